@@ -1,0 +1,342 @@
+#include "platform/UString.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrow {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+template <typename Map>
+UString MapCodePoints(UStringView s, Map map) {
+  UString out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    char16_t c = s[i];
+    if (U16_IS_LEAD(c) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
+      UChar32 cp = map(U16_GET_SUPPLEMENTARY(c, s[i + 1]));
+      if (cp > 0xFFFF) {
+        out.push_back(U16_LEAD(cp));
+        out.push_back(U16_TRAIL(cp));
+      } else {
+        // A one-to-one mapping never leaves the supplementary planes in
+        // practice; keep the original pair so the length stays the same.
+        out.push_back(c);
+        out.push_back(s[i + 1]);
+      }
+      i += 2;
+      continue;
+    }
+    UChar32 cp = map(c);
+    out.push_back(cp <= 0xFFFF ? static_cast<char16_t>(cp) : c);
+    ++i;
+  }
+  return out;
+}
+
+char16_t Fold(char16_t c) {
+  UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+  return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
+}
+
+UString Folded(UStringView s) {
+  return MapCodePoints(s, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+}
+
+template <typename Int>
+bool TryParseSigned(UStringView s, Int& value) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == u' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
+    negative = s[i] == u'-';
+    ++i;
+  }
+  if (i >= s.size()) return false;
+  // Accumulate as a negative number so the most negative value fits.
+  Int acc = 0;
+  constexpr Int kMin = std::numeric_limits<Int>::min();
+  for (; i < s.size(); ++i) {
+    char16_t c = s[i];
+    if (!IsAsciiDigit(c)) return false;
+    Int digit = static_cast<Int>(c - u'0');
+    if (acc < kMin / 10) return false;
+    acc *= 10;
+    if (acc < kMin + digit) return false;
+    acc -= digit;
+  }
+  if (!negative) {
+    if (acc == kMin) return false;
+    acc = -acc;
+  }
+  value = acc;
+  return true;
+}
+
+}  // namespace
+
+UString FromUtf8(std::string_view utf8) {
+  UString out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  const size_t n = utf8.size();
+  while (i < n) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int extra;
+    uint32_t cp;
+    uint32_t min;
+    if ((b & 0xE0) == 0xC0) {
+      extra = 1; cp = b & 0x1F; min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2; cp = b & 0x0F; min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3; cp = b & 0x07; min = 0x10000;
+    } else {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (int k = 0; k < extra; ++k, ++j) {
+      if (j >= n || (static_cast<unsigned char>(utf8[j]) & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[j]) & 0x3F);
+    }
+    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(kReplacement);
+      i = ok ? j : std::max(j, i + 1);
+      continue;
+    }
+    if (cp > 0xFFFF) {
+      out.push_back(static_cast<char16_t>(U16_LEAD(cp)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(cp)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::string ToUtf8(UStringView text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t cp = text[i];
+    if (U16_IS_LEAD(cp) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+      cp = U16_GET_SUPPLEMENTARY(cp, text[i + 1]);
+      ++i;
+    } else if (U16_IS_SURROGATE(cp)) {
+      cp = kReplacement;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+UString Copy(UStringView s, int index, int count) {
+  if (count <= 0) return {};
+  if (index < 1) index = 1;
+  const int len = Length(s);
+  if (index > len) return {};
+  const int available = len - index + 1;
+  return UString(s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(std::min(count, available))));
+}
+
+UString CopyFrom(UStringView s, int index) {
+  return Copy(s, index, std::numeric_limits<int>::max());
+}
+
+int Pos(UStringView sub, UStringView s, int offset) {
+  if (sub.empty()) return 0;
+  if (offset < 1) offset = 1;
+  if (offset > Length(s)) return 0;
+  size_t p = s.find(sub, static_cast<size_t>(offset - 1));
+  return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+int PosText(UStringView sub, UStringView s, int offset) {
+  return Pos(Folded(sub), Folded(s), offset);
+}
+
+void Delete(UString& s, int index, int count) {
+  const int len = Length(s);
+  if (index < 1 || index > len || count <= 0) return;
+  count = std::min(count, len - index + 1);
+  s.erase(static_cast<size_t>(index - 1), static_cast<size_t>(count));
+}
+
+void Insert(UStringView sub, UString& s, int index) {
+  index = std::clamp(index, 1, Length(s) + 1);
+  s.insert(static_cast<size_t>(index - 1), sub);
+}
+
+UString TrimLeft(UStringView s) {
+  size_t b = 0;
+  while (b < s.size() && s[b] <= u' ') ++b;
+  return UString(s.substr(b));
+}
+
+UString TrimRight(UStringView s) {
+  size_t e = s.size();
+  while (e > 0 && s[e - 1] <= u' ') --e;
+  return UString(s.substr(0, e));
+}
+
+UString Trim(UStringView s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return UString(s.substr(b, e - b));
+}
+
+UString UpperCase(UStringView s) {
+  return MapCodePoints(s, [](UChar32 c) { return u_toupper(c); });
+}
+
+UString LowerCase(UStringView s) {
+  return MapCodePoints(s, [](UChar32 c) { return u_tolower(c); });
+}
+
+char16_t UpCase(char16_t c) {
+  UChar32 u = u_toupper(c);
+  return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
+}
+
+char16_t LowCase(char16_t c) {
+  UChar32 u = u_tolower(c);
+  return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
+}
+
+UString UpperCaseAscii(UStringView s) {
+  UString out(s);
+  for (char16_t& c : out)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return out;
+}
+
+UString LowerCaseAscii(UStringView s) {
+  UString out(s);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return out;
+}
+
+bool SameText(UStringView a, UStringView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+int CompareText(UStringView a, UStringView b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    char16_t x = Fold(a[i]);
+    char16_t y = Fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool StartsText(UStringView prefix, UStringView s) {
+  return prefix.size() <= s.size() && SameText(prefix, s.substr(0, prefix.size()));
+}
+
+bool EndsText(UStringView suffix, UStringView s) {
+  return suffix.size() <= s.size() && SameText(suffix, s.substr(s.size() - suffix.size()));
+}
+
+bool ContainsText(UStringView s, UStringView sub) {
+  return sub.empty() || PosText(sub, s) > 0;
+}
+
+bool StartsStr(UStringView prefix, UStringView s) { return s.substr(0, prefix.size()) == prefix; }
+
+bool EndsStr(UStringView suffix, UStringView s) {
+  return suffix.size() <= s.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+namespace {
+
+UString ReplaceImpl(UStringView s, UStringView from, UStringView to, bool all, bool ignoreCase) {
+  if (from.empty()) return UString(s);
+  UString folded;
+  UString foldedFrom;
+  UStringView hay = s;
+  UStringView needle = from;
+  if (ignoreCase) {
+    folded = Folded(s);
+    foldedFrom = Folded(from);
+    hay = folded;
+    needle = foldedFrom;
+  }
+  UString out;
+  out.reserve(s.size());
+  size_t start = 0;
+  while (true) {
+    size_t p = hay.find(needle, start);
+    if (p == UStringView::npos) break;
+    out.append(s.substr(start, p - start));
+    out.append(to);
+    start = p + from.size();
+    if (!all) break;
+  }
+  out.append(s.substr(start));
+  return out;
+}
+
+}  // namespace
+
+UString ReplaceAll(UStringView s, UStringView from, UStringView to) { return ReplaceImpl(s, from, to, true, false); }
+UString ReplaceFirst(UStringView s, UStringView from, UStringView to) { return ReplaceImpl(s, from, to, false, false); }
+UString ReplaceAllText(UStringView s, UStringView from, UStringView to) { return ReplaceImpl(s, from, to, true, true); }
+
+bool IsLetter(char16_t c) { return u_isalpha(c); }
+bool IsDigit(char16_t c) { return u_isdigit(c); }
+bool IsWhiteSpace(char16_t c) { return u_isUWhiteSpace(c); }
+
+UString IntToStr(int64_t value) {
+  std::string digits = std::to_string(value);
+  return UString(digits.begin(), digits.end());
+}
+
+bool TryStrToInt(UStringView s, int32_t& value) { return TryParseSigned(s, value); }
+bool TryStrToInt64(UStringView s, int64_t& value) { return TryParseSigned(s, value); }
+
+int32_t StrToIntDef(UStringView s, int32_t fallback) {
+  int32_t v;
+  return TryStrToInt(s, v) ? v : fallback;
+}
+
+}  // namespace kestrow

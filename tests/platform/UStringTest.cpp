@@ -1,0 +1,107 @@
+#include "platform/UString.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow {
+namespace {
+
+TEST(UString, Utf8RoundTrip) {
+  const char* samples[] = {"", "plain", "Zürich €5", "日本語", "emoji 😀 here"};
+  for (const char* s : samples) EXPECT_EQ(ToUtf8(FromUtf8(s)), s) << s;
+  EXPECT_EQ(FromUtf8("😀").size(), 2u);  // one supplementary character, two code units
+  EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(FromUtf8("\xE2\x82"), u"\uFFFD");  // truncated sequence
+}
+
+struct CopyCase { int index; int count; const char16_t* expected; };
+
+TEST(UString, CopyClampsPositions) {
+  const CopyCase cases[] = {
+      {1, 3, u"abc"}, {2, 2, u"bc"}, {0, 2, u"ab"}, {-5, 1, u"a"}, {4, 10, u"def"},
+      {6, 1, u"f"}, {7, 1, u""}, {3, 0, u""}, {3, -1, u""}, {1, 1000000, u"abcdef"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Copy(u"abcdef", c.index, c.count), c.expected) << c.index << "," << c.count;
+  EXPECT_EQ(CopyFrom(u"abcdef", 5), u"ef");
+}
+
+TEST(UString, PosIsOneBasedWithZeroForNotFound) {
+  EXPECT_EQ(Pos(u"c", u"abcabc"), 3);
+  EXPECT_EQ(Pos(u"c", u"abcabc", 4), 6);
+  EXPECT_EQ(Pos(u"c", u"abcabc", 7), 0);
+  EXPECT_EQ(Pos(u"c", u"abcabc", -3), 3);
+  EXPECT_EQ(Pos(u"", u"abc"), 0);
+  EXPECT_EQ(Pos(u"x", u""), 0);
+  EXPECT_EQ(PosText(u"CA", u"abcabc"), 3);
+}
+
+TEST(UString, DeleteAndInsertClamp) {
+  UString s = u"abcdef";
+  Delete(s, 2, 2);
+  EXPECT_EQ(s, u"adef");
+  Delete(s, 3, 100);
+  EXPECT_EQ(s, u"ad");
+  Delete(s, 0, 1);
+  Delete(s, 9, 1);
+  EXPECT_EQ(s, u"ad");
+  Insert(u"X", s, 2);
+  EXPECT_EQ(s, u"aXd");
+  Insert(u"<", s, -4);
+  Insert(u">", s, 99);
+  EXPECT_EQ(s, u"<aXd>");
+}
+
+TEST(UString, TrimRemovesControlsAndBlanksOnly) {
+  EXPECT_EQ(Trim(u" \t a b \r\n"), u"a b");
+  EXPECT_EQ(TrimLeft(u"  a "), u"a ");
+  EXPECT_EQ(TrimRight(u"  a "), u"  a");
+  EXPECT_EQ(Trim(u"\u00A0a\u00A0"), u"\u00A0a\u00A0");  // no-break space is not trimmed
+  EXPECT_EQ(Trim(u"   "), u"");
+}
+
+TEST(UString, CaseMappingIsUnicodeAndOneToOne) {
+  EXPECT_EQ(UpperCase(u"straße émile"), u"STRAßE ÉMILE");  // ß has no one-to-one upper case
+  EXPECT_EQ(LowerCase(u"ÄÖÜ ABC"), u"äöü abc");
+  EXPECT_EQ(UpperCaseAscii(u"abc é"), u"ABC é");
+  EXPECT_TRUE(SameText(u"Émile", u"éMILE"));
+  EXPECT_FALSE(SameText(u"a", u"ab"));
+  EXPECT_LT(CompareText(u"apple", u"Banana"), 0);
+  EXPECT_EQ(CompareText(u"ABC", u"abc"), 0);
+  EXPECT_TRUE(StartsText(u"usd", u"USD 12"));
+  EXPECT_TRUE(EndsText(u"CSV", u"x.csv"));
+  EXPECT_FALSE(EndsText(u"long suffix", u"csv"));
+}
+
+TEST(UString, Replace) {
+  EXPECT_EQ(ReplaceAll(u"a,b,,c", u",", u" /"), u"a /b / /c");
+  EXPECT_EQ(ReplaceAll(u"aaa", u"aa", u"a"), u"aa");  // no rescanning of replaced text
+  EXPECT_EQ(ReplaceFirst(u"x.x.x", u".", u","), u"x,x.x");
+  EXPECT_EQ(ReplaceAllText(u"Usd 1 USD", u"usd", u""), u" 1 ");
+  EXPECT_EQ(ReplaceAll(u"abc", u"", u"x"), u"abc");
+}
+
+struct IntCase { const char16_t* text; bool ok; int32_t value; };
+
+TEST(UString, IntegersAreSignedDecimalOnly) {
+  const IntCase cases[] = {
+      {u"0", true, 0}, {u"42", true, 42}, {u"-17", true, -17}, {u"+8", true, 8},
+      {u"  12", true, 12}, {u"2147483647", true, 2147483647}, {u"-2147483648", true, INT32_MIN},
+      {u"2147483648", false, 0}, {u"-2147483649", false, 0}, {u"99999999999999999999", false, 0},
+      {u"0x190", false, 0}, {u"$190", false, 0}, {u"12 ", false, 0}, {u"1.5", false, 0},
+      {u"", false, 0}, {u"-", false, 0}, {u"1e3", false, 0}, {u"١٢", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t v = -999;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << ToUtf8(c.text);
+    if (c.ok) EXPECT_EQ(v, c.value) << ToUtf8(c.text);
+  }
+  int64_t big = 0;
+  EXPECT_TRUE(TryStrToInt64(u"-9223372036854775808", big));
+  EXPECT_EQ(big, INT64_MIN);
+  EXPECT_FALSE(TryStrToInt64(u"9223372036854775808", big));
+  EXPECT_EQ(StrToIntDef(u"x", 7), 7);
+  EXPECT_EQ(IntToStr(-1234567890123LL), u"-1234567890123");
+}
+
+}  // namespace
+}  // namespace kestrow
