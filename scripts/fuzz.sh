@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for the given number of
+# seconds (default 60): bash scripts/fuzz.sh [seconds] [target...]
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+bash "$here/deps.sh"
+source "$here/common.sh"
+seconds="${1:-60}"; shift || true
+configure build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DKESTROW_FUZZ=ON -DKESTROW_TESTS=OFF -DKESTROW_BENCH=OFF
+cmake --build "$root/build/fuzz" -j "$jobs"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(find "$root/build/fuzz/fuzz" -maxdepth 1 -type f -executable -name '*_fuzz' -printf '%f\n' | sort)
+fi
+for t in "${targets[@]}"; do
+  corpus="$root/build/fuzz/corpus/$t"; mkdir -p "$corpus"
+  seeds="$root/tests/data/fuzz/$t"
+  echo "== $t for ${seconds}s"
+  "$root/build/fuzz/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -3
+done
