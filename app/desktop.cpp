@@ -33,6 +33,35 @@ TDesktop& CurrentDesktop() {
 
 void SetDesktop(TDesktop* desktop) { installed = desktop; }
 
+std::vector<TFilterEntry> ParseDialogFilter(UStringView Filter) {
+  std::vector<UString> parts;
+  size_t start = 0;
+  while (start <= Filter.size()) {
+    size_t bar = Filter.find(u'|', start);
+    if (bar == UStringView::npos) bar = Filter.size();
+    parts.emplace_back(Filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<TFilterEntry> entries;
+  for (size_t i = 0; i < parts.size(); i += 2) {
+    if (parts[i].empty() && i + 1 >= parts.size()) break;
+    TFilterEntry e{parts[i], {}};
+    if (i + 1 < parts.size()) {
+      UStringView patterns = parts[i + 1];
+      size_t from = 0;
+      while (from <= patterns.size()) {
+        size_t semi = patterns.find(u';', from);
+        if (semi == UStringView::npos) semi = patterns.size();
+        UString p = Trim(patterns.substr(from, semi - from));
+        if (!p.empty()) e.Patterns.push_back(std::move(p));
+        from = semi + 1;
+      }
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
 bool RunGuarded(const std::function<void()>& handler) {
   UString message;
   try {

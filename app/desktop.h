@@ -31,6 +31,15 @@ struct TFileDialog {
   bool OverwritePrompt = false;  // save dialogs: ask before replacing a file
 };
 
+// One entry of a dialog filter: its caption and its name patterns.
+struct TFilterEntry {
+  UString Caption;
+  std::vector<UString> Patterns;
+};
+// Splits "caption|*.a;*.b|caption|*.*" into its entries; empty patterns are
+// dropped, a caption without patterns is kept with none.
+std::vector<TFilterEntry> ParseDialogFilter(UStringView Filter);
+
 class TDesktop {
  public:
   virtual ~TDesktop() = default;

@@ -171,3 +171,25 @@ TEST(AppLog, WritesOnlyWhenAListIsAttached) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST(DialogFilter, SplitsCaptionsAndPatterns) {
+  const auto entries = ParseDialogFilter(u"(CSV/Excel files)|*.xls;*.xlsx;*.csv;*.txt;*.xlsm;|(All Files) *.*|*.*");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Caption, u"(CSV/Excel files)");
+  EXPECT_EQ(entries[0].Patterns, (std::vector<UString>{u"*.xls", u"*.xlsx", u"*.csv", u"*.txt", u"*.xlsm"}));
+  EXPECT_EQ(entries[1].Caption, u"(All Files) *.*");
+  EXPECT_EQ(entries[1].Patterns, std::vector<UString>{u"*.*"});
+  const auto iif = ParseDialogFilter(u"(*.IIF)|*.IIF");
+  ASSERT_EQ(iif.size(), 1u);
+  EXPECT_EQ(iif[0].Patterns, std::vector<UString>{u"*.IIF"});
+  EXPECT_TRUE(ParseDialogFilter(u"").empty());
+  const auto odd = ParseDialogFilter(u"Only a caption");
+  ASSERT_EQ(odd.size(), 1u);
+  EXPECT_TRUE(odd[0].Patterns.empty());
+}
+
+}  // namespace
+}  // namespace kestrow
