@@ -126,7 +126,7 @@ UString ExponentDigits(int exponent, int minDigits) {
 UString FixedText(const Decimal& d, int decimals, char16_t thousands, const FormatSettings& fs) {
   std::string intPart, fracPart;
   SplitFixed(d, intPart, fracPart);
-  if (intPart.empty()) intPart = "0";
+  if (intPart.empty()) intPart.assign(1, '0');
   fracPart.resize(static_cast<size_t>(decimals), '0');
   UString out;
   AppendGrouped(out, intPart, thousands);

@@ -140,7 +140,7 @@ TEST(FloatToStrF, FixedNumberExponentCurrency) {
   EXPECT_EQ(FloatToStrF(1234567.891, FloatFormat::Number, 15, 2, Comma()), u"1.234.567,89");
   EXPECT_EQ(FloatToStrF(1234.5, FloatFormat::Exponent, 4, 2, fs), u"1.235E+03");
   EXPECT_EQ(FloatToStrF(-0.00012, FloatFormat::Exponent, 3, 0, fs), u"-1.20E-4");
-  fs.CurrencyString = u"$";
+  fs.CurrencyString = UString(1, u'$');
   fs.CurrencyFormat = 0;
   fs.NegCurrFormat = 1;
   EXPECT_EQ(FloatToStrF(1234.5, FloatFormat::Currency, 15, 2, fs), u"$1,234.50");
