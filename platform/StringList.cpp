@@ -1,5 +1,8 @@
 #include "platform/StringList.h"
 
+#include "platform/Encoding.h"
+#include "platform/Files.h"
+
 namespace kestrow {
 
 namespace {
@@ -232,6 +235,30 @@ std::vector<UString> TStringList::ToVector() const {
   out.reserve(items_.size());
   for (const Item& item : items_) out.push_back(item.text);
   return out;
+}
+
+void TStringList::LoadFromBytes(const uint8_t* bytes, size_t count, const Encoding& encoding) {
+  SetText(encoding.Decode(bytes, count));
+}
+
+void TStringList::LoadFromBytes(const std::vector<uint8_t>& bytes, const Encoding& encoding) {
+  LoadFromBytes(bytes.data(), bytes.size(), encoding);
+}
+
+void TStringList::LoadFromFile(const std::filesystem::path& path, const Encoding& encoding) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  LoadFromBytes(bytes, encoding);
+}
+
+std::vector<uint8_t> TStringList::SaveToBytes(const Encoding& encoding) const {
+  std::vector<uint8_t> out = encoding.Preamble();
+  std::vector<uint8_t> body = encoding.Encode(Text());
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+void TStringList::SaveToFile(const std::filesystem::path& path, const Encoding& encoding) const {
+  WriteFileAtomic(path, SaveToBytes(encoding));
 }
 
 }  // namespace kestrow

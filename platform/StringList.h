@@ -4,12 +4,16 @@
 // frees it.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "platform/Errors.h"
 #include "platform/UString.h"
 
 namespace kestrow {
+
+class Encoding;
 
 // An index outside the list.
 struct EStringListError : Exception {
@@ -78,6 +82,15 @@ class TStringList {
   // Replaces the items by the lines of text, split at CR, LF or CR LF; a
   // line break at the end adds no empty line.
   void SetText(UStringView text);
+
+  // Decoding with the encoding (its own byte-order mark is skipped), then
+  // SetText. Saving writes the encoding's preamble and Text() through
+  // WriteFileAtomic.
+  void LoadFromBytes(const uint8_t* bytes, size_t count, const Encoding& encoding);
+  void LoadFromBytes(const std::vector<uint8_t>& bytes, const Encoding& encoding);
+  void LoadFromFile(const std::filesystem::path& path, const Encoding& encoding);
+  std::vector<uint8_t> SaveToBytes(const Encoding& encoding) const;
+  void SaveToFile(const std::filesystem::path& path, const Encoding& encoding) const;
 
   std::vector<UString> ToVector() const;
 
