@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 
 namespace kestrow {
@@ -69,12 +70,14 @@ bool RunGuarded(const std::function<void()>& handler) {
     return true;
   } catch (const EFileWriteError&) {
     message = u"Cannot save to this file";
+  } catch (const Exception& e) {
+    message = e.Message;
   } catch (const std::exception& e) {
     message = FromUtf8(e.what());
-    if (message.empty()) message = u"An unexpected error occurred.";
   } catch (...) {
     message = u"An unexpected error occurred.";
   }
+  if (message.empty()) message = u"An unexpected error occurred.";
   // Showing the message must not throw out of the handler either.
   try {
     CurrentDesktop().MessageDialog(message, TMsgButtons::OK);

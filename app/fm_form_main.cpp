@@ -1,7 +1,6 @@
 #include "app/fm_form_main.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "app/utils_kit.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
 
 namespace kestrow {
 
@@ -28,12 +28,10 @@ UString ExtractFileName(const UString& path) {
   return slash == UString::npos ? path : path.substr(slash + 1);
 }
 
-// The year of a date; dates outside the calendar's years give 0.
+// The year of a date; 0 for a value that is no date.
 int YearOf(TDateTime date) {
-  if (!(date > -657434.0 && date < 2958466.0)) return 0;  // 0100-01-01 .. 9999-12-31
-  using namespace std::chrono;
-  const sys_days day = sys_days{1899y / December / 30} + days{static_cast<int>(std::floor(date))};
-  return static_cast<int>(year_month_day{day}.year());
+  int year = 0, month = 0, day = 0;
+  return TryDecodeDate(date, year, month, day) ? year : 0;
 }
 
 constexpr char16_t kOpenFilter[] = u"(CSV/Excel files)|*.xls;*.xlsx;*.csv;*.txt;*.xlsm;|(All Files) *.*|*.*";

@@ -151,7 +151,7 @@ void InitStorage(const UString& AppName) {
     folder = base + u"Tevarrin/";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(ToUtf8(folder)), ec);
-    if (ec) throw EFileWriteError("Cannot create the folder " + ToUtf8(folder) + ": " + ec.message());
+    if (ec) throw EFileWriteError(u"Cannot create the folder \"" + folder + u"\": " + FromUtf8(ec.message()));
   }
   Storage().AssignFile(folder + name);
 }

@@ -1,9 +1,10 @@
 #include "platform/IniFile.h"
 
+#include "platform/Files.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,14 +36,14 @@ std::string ReadWholeFile(const std::string& path, bool& exists) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return {};
-    throw EFileReadError("Cannot read " + path + ": " + ErrorText(errno));
+    throw EFileReadError(FromUtf8("Cannot read \"" + path + "\": " + ErrorText(errno)));
   }
   exists = true;
   std::string bytes;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw EFileReadError("Cannot read " + path + ": not a regular file");
+    throw EFileReadError(FromUtf8("Cannot read \"" + path + "\": not a regular file"));
   }
   char buffer[16384];
   for (;;) {
@@ -51,91 +52,20 @@ std::string ReadWholeFile(const std::string& path, bool& exists) {
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      throw EFileReadError("Cannot read " + path + ": " + ErrorText(e));
+      throw EFileReadError(FromUtf8("Cannot read \"" + path + "\": " + ErrorText(e)));
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
     if (bytes.size() > TIniFile::kMaxFileSize) {
       ::close(fd);
-      throw EFileReadError("Cannot read " + path + ": the file is too large for a settings file");
+      throw EFileReadError(FromUtf8("Cannot read \"" + path + "\": the file is too large for a settings file"));
     }
   }
   ::close(fd);
   return bytes;
 }
 
-std::string ParentFolder(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
-
-void ReplaceFileContents(const std::string& Path, const std::string& bytes) {
-  std::string target = Path;
-  struct stat linkInfo {};
-  if (::lstat(Path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-    if (char* resolved = ::realpath(Path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
-  auto fail = [&](const std::string& reason) -> void {
-    throw EFileWriteError("Cannot write " + Path + ": " + reason);
-  };
-
-  struct stat old {};
-  const bool hadOld = ::stat(target.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) fail("it is a folder");
-
-  // A name of our own beside the target; O_EXCL makes sure it is new.
-  std::string temp;
-  int fd = -1;
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
-           std::to_string(stamp % 1000000);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail(ErrorText(errno));
-  }
-  if (fd < 0) fail("no temporary file name is free");
-
-  auto abandon = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    fail(ErrorText(error));
-  };
-  if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      abandon(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) abandon(errno);
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    fail(ErrorText(e));
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    fail(ErrorText(e));
-  }
-  // Make the rename itself durable; a failure here loses nothing that is written.
-  int dir = ::open(ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-}
 
 TIniFile::TIniFile(UString FileName) : FFileName(std::move(FileName)) {
   bool exists = false;
@@ -298,6 +228,23 @@ std::string TIniFile::Text() const {
   return out;
 }
 
-void TIniFile::UpdateFile() const { ReplaceFileContents(ToUtf8(FFileName), Text()); }
+void TIniFile::UpdateFile() const {
+  std::string target = ToUtf8(FFileName);
+  // A settings file that is a link (kept with the user's other dotfiles, say)
+  // stays a link: the file it points to is the one replaced.
+  struct stat linkInfo {};
+  if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+    if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const std::string text = Text();
+  try {
+    WriteFileAtomic(target, std::vector<uint8_t>(text.begin(), text.end()));
+  } catch (const Exception& e) {
+    throw EFileWriteError(e.Message);
+  }
+}
 
 }  // namespace kestrow

@@ -9,25 +9,23 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/UString.h"
 
 namespace kestrow {
 
 // A file could not be read; the text names the file and the reason.
-class EFileReadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+struct EFileReadError : Exception {
+  using Exception::Exception;
 };
 
 // A file could not be written; the file on disk is unchanged.
-class EFileWriteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+struct EFileWriteError : Exception {
+  using Exception::Exception;
 };
 
 class TIniFile {
@@ -90,10 +88,5 @@ class TIniFile {
   std::vector<Section> FSections;
   std::unordered_map<UString, size_t> FSectionIndex;  // folded name -> section
 };
-
-// Writes bytes to Path through a temporary file beside it and a rename; a
-// link at Path is followed, so the file it points to is the one replaced.
-// Throws EFileWriteError (the old file kept, no temporary file left) on failure.
-void ReplaceFileContents(const std::string& Path, const std::string& bytes);
 
 }  // namespace kestrow
