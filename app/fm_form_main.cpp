@@ -185,11 +185,11 @@ void TfmMain::FormCreate() {
 
   AccountMappingLabel = nullptr;
   ScrollboxMap = nullptr;
-  lines.clear();
-  CSVHeader.clear();
+  lines.Clear();
+  CSVHeader.Clear();
   CSVTargetUsed.clear();
 
-  ColumnNames = ViewHeader();
+  ViewHeader(ColumnNames);
   PopulateGridColumns();
 
   // A settings file that cannot be read or written must not keep the window
@@ -211,7 +211,7 @@ void TfmMain::FormCreate() {
   grTransactions.SetRowCount(0);
   OpenDialog1.Filter = kOpenFilter;
   OpenDialog1.FilterIndex = 1;
-  BL.clear();
+  BL.Clear();
 
   CreateMappingControls();
   paInputCSV.SetVisible(true);
@@ -312,11 +312,11 @@ void TfmMain::FormDestroy() {
   accountMappingLayouts.clear();
   mappedAccounts.clear();
   transactions.Clear();
-  BL.clear();
-  lines.clear();
-  CSVHeader.clear();
+  BL.Clear();
+  lines.Clear();
+  CSVHeader.Clear();
   CSVTargetUsed.clear();
-  ColumnNames.clear();
+  ColumnNames.Clear();
 }
 
 void TfmMain::MenuItem5Click() { btBrowseClick(); }
@@ -354,10 +354,10 @@ void TfmMain::ClearListView() {
 void TfmMain::PopulateGridColumns() {
   grTransactions.ClearColumns();
   TParsedColumnAttributes attributes;
-  for (const UString& name : ColumnNames) {
+  for (int i = 0; i < ColumnNames.Count(); ++i) {
     // A name without a look of its own keeps the previous column's.
-    GetParsedColumnAttributes(name, attributes);
-    grTransactions.AddColumn({name, 13 * attributes.Width, attributes.RightAligned == 1});
+    GetParsedColumnAttributes(ColumnNames[i], attributes);
+    grTransactions.AddColumn({ColumnNames[i], 13 * attributes.Width, attributes.RightAligned == 1});
   }
 }
 

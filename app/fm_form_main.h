@@ -11,6 +11,7 @@
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "model/ParsedTransaction.h"
+#include "platform/StringList.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -83,16 +84,16 @@ class TfmMain {
 
   // ---- fields ----
   uint32_t lasttick = 0;
-  std::vector<UString> ColumnNames;
-  std::vector<UString> CSVHeader;
+  TStringList ColumnNames;             // entry i names grid column i
+  TStringList CSVHeader;               // the statement's source columns
   std::vector<UString> CSVTargetUsed;  // kept sorted, without duplicates
   UString ProfilesFolder;
   bool FirstTime = false;
   TParsedTransactionList transactions;
   std::vector<TParsedAccount*> mappedAccounts;  // not owned
   std::vector<std::unique_ptr<TLayout>> accountMappingLayouts;
-  std::vector<UString> BL;
-  std::vector<UString> lines;
+  TStringList BL;
+  TStringList lines;  // the statement as the parser sees it
   TLabel* AccountMappingLabel = nullptr;
   TScrollBox* ScrollboxMap = nullptr;
 
@@ -184,7 +185,7 @@ class TfmMain {
 
  private:
   // Plug points for the parts of the road that live outside the window.
-  std::vector<UString> ViewHeader();
+  void ViewHeader(TStringList& Header);
   void SetDefaultYearToUse(int Year);
   int DefaultYearToUse() const;
 

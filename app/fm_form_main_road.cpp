@@ -17,7 +17,7 @@ int defaultYearToUse = 0;
 
 }  // namespace
 
-std::vector<UString> TfmMain::ViewHeader() { return {}; }
+void TfmMain::ViewHeader(TStringList& Header) { Header.Clear(); }
 
 void TfmMain::SetDefaultYearToUse(int Year) { defaultYearToUse = Year; }
 

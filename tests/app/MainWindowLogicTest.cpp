@@ -290,3 +290,25 @@ TEST_F(MainWindowLogic, BrowseSendsEachChosenFileItsWay) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST(GridColumns, TakeTheirLookFromTheColumnNamesAndCarryItOverForUnknownNames) {
+  TfmMain form;
+  for (const char16_t* name : {u"Row #", u"Date", u"Amount", u"No Such Column", u"Memo"}) form.ColumnNames.Add(name);
+  form.PopulateGridColumns();
+  const auto& columns = form.grTransactions.Columns();
+  ASSERT_EQ(columns.size(), 5u);
+  const std::tuple<const char16_t*, int, bool> expected[] = {
+      {u"Row #", 65, true}, {u"Date", 91, false}, {u"Amount", 91, true}, {u"No Such Column", 91, true},
+      {u"Memo", 156, false}};
+  for (size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_EQ(columns[i].Header, std::get<0>(expected[i]));
+    EXPECT_EQ(columns[i].Width, std::get<1>(expected[i])) << i;
+    EXPECT_EQ(columns[i].RightAligned, std::get<2>(expected[i])) << i;
+  }
+}
+
+}  // namespace
+}  // namespace kestrow
