@@ -228,6 +228,22 @@ TEST_F(MainWindowTest, SettingsAreWrittenOnCloseAndRestoredInASecondWindow) {
   second.close();
 }
 
+TEST_F(MainWindowTest, AMaximizedWindowReopensMaximized) {
+  {
+    MainWindow w;
+    w.showMaximized();
+    Settle();
+    ASSERT_TRUE(w.isMaximized());
+    w.close();
+  }
+  EXPECT_NE(TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini")).find("Maximized=1\n"), std::string::npos);
+  MainWindow second;
+  second.show();
+  Settle();
+  EXPECT_TRUE(second.isMaximized());
+  second.close();
+}
+
 TEST_F(MainWindowTest, ErrorsInHandlersAreShownAndTheWindowGoesOn) {
   MainWindow w;
   w.show();
