@@ -80,11 +80,11 @@ void TIniFile::Load(const std::string& bytes) {
   Section* current = nullptr;
   size_t start = 0;
   while (start < all.size()) {
-    size_t end = all.find(u'\n', start);
+    // CR, LF and CR LF all end a line (the empty line inside CR LF is skipped).
+    size_t end = all.find_first_of(u"\r\n", start);
     if (end == UString::npos) end = all.size();
     UStringView line(all.data() + start, end - start);
     start = end + 1;
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
     if (line.empty() || line.front() == u';') continue;
     UString trimmed = TrimRight(line);
