@@ -70,11 +70,12 @@ std::string ReadWholeFile(const std::string& path, bool& exists) {
 TIniFile::TIniFile(UString FileName) : FFileName(std::move(FileName)) {
   bool exists = false;
   std::string bytes = ReadWholeFile(ToUtf8(FFileName), exists);
-  if (exists) Load(bytes);
+  if (exists) SetText(bytes);
 }
 
-void TIniFile::Load(const std::string& bytes) {
-  std::string_view text(bytes);
+void TIniFile::SetText(std::string_view text) {
+  FSections.clear();
+  FSectionIndex.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const UString all = FromUtf8(text);
   Section* current = nullptr;
