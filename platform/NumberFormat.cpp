@@ -275,7 +275,7 @@ SectionLayout ScanSection(UStringView s) {
     } else if (c == u'.') {
       afterPoint = true;
     } else if (c == u',') {
-      if (!afterPoint) L.thousands = true;
+      L.thousands = true;  // wherever it stands
     } else if (IsExponentAt(s, i)) {
       L.scientific = true;
       size_t j = i + 2;
@@ -426,6 +426,8 @@ UString FormatFloat(UStringView pattern, double value, const FormatSettings& set
   } else if (value < 0) {
     if (sections.size() >= 2 && !sections[1].empty()) index = 1;
   }
+  // An empty first section means the general format.
+  if (sections[index].empty()) return FloatToStr(value, settings);
   bool writeSign = value < 0 && index == 0;
   return RenderSection(sections[index], value, writeSign, settings);
 }

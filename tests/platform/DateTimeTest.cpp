@@ -121,7 +121,9 @@ TEST(FormatDateTime, InvariantPatterns) {
       {u"hh 'a' h", t, u"14 a 14"},              // quoted "a" does not switch to 12 hours
       {u"hh mm", t, u"14 05"},                   // m after h is the minute
       {u"mm hh", t, u"03 14"},
-      {u"hh:mmm", t, u"14:Mar"},
+      {u"hh:mmm", t, u"14:05"},                  // after an hour even mmm is the minute
+      {u"h x m", t, u"14 x 3"},                  // another letter between: the month
+      {u"h \"x\" m", t, u"14 x 5"},              // quoted letters do not count
       {u"c", t, u"03/07/2024 14:05:09"},
       {u"c", 45359, u"03/08/2024"},
       {u"", 45359, u"03/08/2024"},

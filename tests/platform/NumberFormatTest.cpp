@@ -59,6 +59,9 @@ TEST(FormatFloat, PatternsUnderBothSeparators) {
       {u"0.0;(0.0);\"zero\"", 0, u"zero", u"zero"},
       {u"0.0;(0.0);\"zero\"", -1.25, u"(1.3)", u"(1,3)"},
       {u"0.0;;zero", -2, u"-2.0", u"-2,0"},
+      {u";(0.00)", 1234.5, u"1234.5", u"1234,5"},  // empty first section: general format
+      {u";(0.00)", -1234.5, u"(1234.50)", u"(1234,50)"},
+      {u"0.00,", 1234.5, u"1,234.50", u"1.234,50"},  // the comma may stand anywhere
       // Literals.
       {u"\"USD \"0.00", 3, u"USD 3.00", u"USD 3,00"},
       {u"'x;y' 0", 3, u"x;y 3", u"x;y 3"},
