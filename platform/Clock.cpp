@@ -9,7 +9,7 @@ namespace kestrow {
 
 namespace {
 
-class SystemClockImpl : public Clock {
+class SystemClock final : public Clock {
  public:
   uint32_t TickCount() override {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -40,22 +40,23 @@ class SystemClockImpl : public Clock {
   }
 };
 
-SystemClockImpl systemClock;
+SystemClock systemClock;
 std::atomic<Clock*> current{&systemClock};
 
 }  // namespace
 
+Clock& CurrentClock() { return *current.load(); }
 void SetClock(Clock* clock) { current.store(clock != nullptr ? clock : &systemClock); }
 void ResetClock() { current.store(&systemClock); }
 
-uint32_t GetTickCount() { return current.load()->TickCount(); }
-TDateTime Now() { return current.load()->Now(); }
+uint32_t GetTickCount() { return CurrentClock().TickCount(); }
+TDateTime Now() { return CurrentClock().Now(); }
 
 TDateTime Today() {
   TDateTime now = Now();
   return std::isfinite(now) ? std::trunc(now) : now;
 }
 
-bool GetUtcOffsetMinutes(int& minutes) { return current.load()->UtcOffsetMinutes(minutes); }
+bool GetUtcOffsetMinutes(int& minutes) { return CurrentClock().UtcOffsetMinutes(minutes); }
 
 }  // namespace kestrow

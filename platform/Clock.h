@@ -1,6 +1,7 @@
 // The program's view of time: a millisecond tick count for progress
 // throttling, the local date and time, and the local offset from UTC. Code
-// asks through the free functions; tests install their own Clock.
+// asks through the free functions; tests install their own Clock so nothing
+// depends on the real time.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,12 @@ class Clock {
   // Local date and time.
   virtual TDateTime Now() = 0;
   // The local time zone's current offset from UTC in minutes (east
-  // positive); false when it cannot be read.
-  virtual bool UtcOffsetMinutes(int& minutes) = 0;
+  // positive); false when it cannot be read. A clock that does not say
+  // gives false.
+  virtual bool UtcOffsetMinutes(int& minutes) {
+    (void)minutes;
+    return false;
+  }
 };
 
 // A clock that shows what a test sets.
@@ -38,8 +43,10 @@ class ManualClock : public Clock {
   }
 };
 
-// Installs a clock (not owned; it must outlive its use) or, with nullptr or
-// ResetClock, the system clock again.
+// The clock in use: the system's unless a test installed its own.
+Clock& CurrentClock();
+// Installs a clock (not owned; it must outlive its use); nullptr or
+// ResetClock restores the system clock.
 void SetClock(Clock* clock);
 void ResetClock();
 

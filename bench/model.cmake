@@ -1,0 +1,1 @@
+kestrow_bench(model_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/model_bench.cpp DEPS model)

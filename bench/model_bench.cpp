@@ -1,0 +1,35 @@
+// Adding transactions to accounts and freeing them must grow linearly.
+#include <benchmark/benchmark.h>
+
+#include "model/ParsedTransaction.h"
+
+namespace kestrow {
+namespace {
+
+void AddToAccountsAndClear(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const UString labels[] = {u"Default", u"Chequing:1", u"Visa:2"};
+  for (auto _ : state) {
+    TParsedTransactionList list;
+    for (int i = 0; i < n; ++i) {
+      auto t = std::make_unique<TParsedTransaction>();
+      t->SetDate(45000 + i % 400);
+      t->SetAmount(i % 2 ? -12.5 : 40);
+      t->SetPayee(u"Payee");
+      TParsedAccount* a = t->AssignAccount(labels[i % 3], u"statement.csv");
+      if (a->AccountLabel() == DefaultAccountLabel && i % 3) {
+        a->AccountName = i % 3 == 1 ? u"Chequing" : u"Visa";
+        a->AccountID = i % 3 == 1 ? u"1" : u"2";
+      }
+      list.Add(std::move(t));
+    }
+    list.Clear();  // every removal recomputes the remaining date range
+    ParsedAccounts().Clear();
+  }
+  state.SetComplexityN(n);
+}
+
+BENCHMARK(AddToAccountsAndClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,585 @@
+#include "model/ParsedTransaction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/TextCleanup.h"
+#include "platform/Clock.h"
+
+namespace kestrow {
+
+const UString DefaultAccountLabel = u"Default";
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+// ---------------------------------------------------------------- transaction
+
+TParsedTransaction::TParsedTransaction() = default;
+
+TParsedTransaction::TParsedTransaction(TParsedAccount* anAccount) {
+  FAccount = anAccount;
+  if (anAccount) anAccount->AddTransaction(this);
+}
+
+TParsedTransaction::TParsedTransaction(const UString& anAccountLabel, const UString& AFileName) {
+  AssignAccount(anAccountLabel, AFileName);
+}
+
+TParsedTransaction::~TParsedTransaction() {
+  if (FAccount) FAccount->RemoveTransaction(this);
+}
+
+#define KESTROW_DEFINE_CLEANED(Name)                      \
+  void TParsedTransaction::Set##Name(UStringView v) {     \
+    F##Name = CleanupText(v);                             \
+    FTouched = true;                                      \
+  }
+
+KESTROW_DEFINE_CLEANED(MappedPayee)
+KESTROW_DEFINE_CLEANED(RawName)
+KESTROW_DEFINE_CLEANED(NameType)
+KESTROW_DEFINE_CLEANED(RawMemo)
+KESTROW_DEFINE_CLEANED(Reference)
+KESTROW_DEFINE_CLEANED(Reference2)
+KESTROW_DEFINE_CLEANED(CheckNum)
+KESTROW_DEFINE_CLEANED(Address)
+KESTROW_DEFINE_CLEANED(Address2)
+
+#undef KESTROW_DEFINE_CLEANED
+
+void TParsedTransaction::SetPayee(UStringView v) {
+  FPayee = CleanupText(v);
+  FMappedPayee = FPayee;
+  FTouched = true;
+}
+
+void TParsedTransaction::SetMemo(UStringView v) {
+  FMemo = CleanupText(v);
+  FHasMemo = true;
+  FTouched = true;
+}
+
+void TParsedTransaction::SetRawCategory(UStringView v) {
+  FRawJustCategory = CleanupText(v);
+  FHasCategory = true;
+  FTouched = true;
+}
+
+void TParsedTransaction::SetRawTag(UStringView v) {
+  UString tag = CleanupText(v);
+  tag = ReplaceAll(tag, u" , ", u",");
+  tag = ReplaceAll(tag, u", ", u",");
+  tag = ReplaceAll(tag, u" ,", u",");
+  FRawTag = ReplaceAll(tag, u",", u" /");
+  FTouched = true;
+}
+
+void TParsedTransaction::SetCurrency(UStringView v) {
+  FCurrency = CleanupText(v);
+  FTouched = true;
+}
+
+void TParsedTransaction::SetDate(TDate v) {
+  FDate = v;
+  if (FInitiatedDate == 0) FInitiatedDate = v;
+  if (FAccount) {
+    FAccount->TransactionDateChanged(this);
+    FAccount->UpdateMinMaxDateForTransaction(this);
+  }
+  FTouched = true;
+}
+
+void TParsedTransaction::SetAmountIn(double v) {
+  FAmountIn = v;
+  FHasAmount = true;
+  FTouched = true;
+}
+
+void TParsedTransaction::SetAmountOut(double v) {
+  FAmountOut = v;
+  FHasAmount = true;
+  FTouched = true;
+}
+
+void TParsedTransaction::SetAmount(double v) {
+  FAmountIn = 0;
+  FAmountOut = 0;
+  if (v > 0)
+    FAmountIn = v;
+  else
+    FAmountOut = -v;
+  FHasAmount = true;
+  FTouched = true;
+}
+
+UString TParsedTransaction::RawCategory() const { return FRawJustCategory + u" /" + Trim(FRawTag); }
+
+UString TParsedTransaction::Currency() const {
+  if (!FCurrency.empty()) return FCurrency;
+  return FAccount ? FAccount->Currency : UString();
+}
+
+double TParsedTransaction::Price() const {
+  if (FPrice != 0) return FPrice;
+  const double amount = Amount();
+  if (FQuantity != 0 && amount != 0) {
+    const double price = (std::fabs(amount) - std::fabs(FCommission)) / std::fabs(FQuantity);
+    return std::nearbyint(price * 10000.0) / 10000.0;  // ties to even
+  }
+  return 0;
+}
+
+double TParsedTransaction::SplitAmount() const {
+  if (FSplitParent) return 0;
+  if (FSplitPart) return FSplitAmount;
+  return Amount();
+}
+
+UString TParsedTransaction::Notes() const { return Trim(FMemo + u" " + FReference2); }
+
+UString TParsedTransaction::NotesWithoutCategory() const {
+  if (!FPayee.empty() && !FMemo.empty()) return FPayee + u": " + FMemo;
+  return FPayee.empty() ? FMemo : FPayee;
+}
+
+int TParsedTransaction::AddSplitTransaction(std::unique_ptr<TParsedTransaction> T) {
+  if (!T) return -1;
+  SetSplitParent(true);
+  T->SetSplitPart(true);
+  FSplit.push_back(std::move(T));
+  return static_cast<int>(FSplit.size()) - 1;
+}
+
+double TParsedTransaction::GetSplitAmounts(int part) {
+  if (part < 0 || part >= static_cast<int>(FSplit.size())) return 0;
+  return FSplit[static_cast<size_t>(part)]->SplitAmount();
+}
+
+UString TParsedTransaction::GetSplitCategory(int part) {
+  if (part < 0 || part >= static_cast<int>(FSplit.size())) return {};
+  return FSplit[static_cast<size_t>(part)]->RawCategory();
+}
+
+TParsedAccount* TParsedTransaction::AssignAccount(const UString& anAccountLabel, const UString& AFileName) {
+  TParsedAccount* account = ParsedAccounts().FindByLabel(anAccountLabel);
+  if (!account) account = TParsedAccount::Create(AFileName);
+  if (account != FAccount) {
+    if (FAccount) FAccount->RemoveTransaction(this);
+    account->AddTransaction(this);
+  }
+  FTouched = true;
+  return account;
+}
+
+TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
+  if (!A) return nullptr;
+  if (A != FAccount) {
+    if (FAccount) FAccount->RemoveTransaction(this);
+    A->AddTransaction(this);
+  }
+  FTouched = true;
+  return A;
+}
+
+UString TParsedTransaction::AccountName() const { return FAccount ? FAccount->AccountName : UString(); }
+UString TParsedTransaction::AccountID() const { return FAccount ? FAccount->GetAccountID() : UString(); }
+UString TParsedTransaction::BankID() const { return FAccount ? FAccount->BankID : UString(); }
+UString TParsedTransaction::BranchID() const { return FAccount ? FAccount->BranchID : UString(); }
+UString TParsedTransaction::AccountRawType() const { return FAccount ? FAccount->AccountRawType : UString(); }
+uint8_t TParsedTransaction::AccountType() const { return FAccount ? FAccount->AccountType : 0; }
+UString TParsedTransaction::FileName() const { return FAccount ? FAccount->FileName : UString(); }
+UString TParsedTransaction::IntuBID() const { return FAccount ? FAccount->IntuBID : UString(); }
+UString TParsedTransaction::FinancialOrganization() const {
+  return FAccount ? FAccount->FinancialOrganization : UString();
+}
+UString TParsedTransaction::FinancialOrganizationID() const {
+  return FAccount ? FAccount->FinancialOrganizationID : UString();
+}
+int32_t TParsedTransaction::AccountOrderId() const { return FAccount ? FAccount->OrderID : 0; }
+double TParsedTransaction::AccountBalance() const { return FAccount ? FAccount->Balance : 0; }
+
+UString TParsedTransaction::ParentAccountName() const {
+  const TParsedAccount* parent = FAccount ? FAccount->ParentAccount() : nullptr;
+  return parent ? parent->AccountName : UString();
+}
+UString TParsedTransaction::ParentAccountID() const {
+  const TParsedAccount* parent = FAccount ? FAccount->ParentAccount() : nullptr;
+  return parent ? parent->AccountID : UString();
+}
+UString TParsedTransaction::ParentAccountType() const {
+  const TParsedAccount* parent = FAccount ? FAccount->ParentAccount() : nullptr;
+  return parent ? parent->AccountRawType : UString();
+}
+
+// ---------------------------------------------------------- transaction list
+
+TParsedTransaction* TParsedTransactionList::Add(std::unique_ptr<TParsedTransaction> t) {
+  FItems.push_back(std::move(t));
+  return FItems.back().get();
+}
+
+void TParsedTransactionList::Delete(int i) {
+  if (i < 0 || i >= Count()) return;
+  FItems.erase(FItems.begin() + i);
+}
+
+void TParsedTransactionList::Clear() {
+  while (!FItems.empty()) FItems.pop_back();
+}
+
+// -------------------------------------------------------------------- account
+
+TParsedAccount::TParsedAccount(const UString& AFileName) : FileName(AFileName) {}
+
+TParsedAccount* TParsedAccount::Create(const UString& AFileName) {
+  auto& list = ParsedAccounts();
+  list.FItems.push_back(std::unique_ptr<TParsedAccount>(new TParsedAccount(AFileName)));
+  TParsedAccount* account = list.FItems.back().get();
+  account->FListID = u"A" + IntToStr(list.Count()) + u"-" + IntToStr(GetTickCount());
+  return account;
+}
+
+TParsedAccount::~TParsedAccount() {
+  // The transactions belong to their owning list; they only lose their account.
+  for (TParsedTransaction* t : FSlots) {
+    if (!t) continue;
+    t->FAccount = nullptr;
+    t->FAccountSlot = -1;
+  }
+  for (auto& notify : FNotifiers)
+    if (notify) notify(this);
+}
+
+std::vector<TParsedTransaction*> TParsedAccount::Transactions() const {
+  std::vector<TParsedTransaction*> out;
+  out.reserve(static_cast<size_t>(FLiveCount));
+  for (TParsedTransaction* t : FSlots)
+    if (t) out.push_back(t);
+  return out;
+}
+
+void TParsedAccount::GrowOrCompact() {
+  std::vector<TParsedTransaction*> live = Transactions();
+  size_t capacity = 16;
+  while (capacity < 2 * live.size() + 1) capacity *= 2;
+  FCapacity = capacity;
+  FSlots.clear();
+  FSlotDates.clear();
+  FMinTree.assign(2 * capacity, kInf);
+  FMaxTree.assign(2 * capacity, -kInf);
+  FZeroDateSlots.clear();
+  FNegativeDateCount = 0;
+  FLiveCount = 0;
+  for (TParsedTransaction* t : live) {
+    const size_t slot = FSlots.size();
+    FSlots.push_back(t);
+    FSlotDates.push_back(t->FDate);
+    t->FAccountSlot = static_cast<int>(slot);
+    ++FLiveCount;
+    if (t->FDate == 0) FZeroDateSlots.insert(slot);
+    if (t->FDate < 0) ++FNegativeDateCount;
+    FMinTree[capacity + slot] = t->FDate;
+    FMaxTree[capacity + slot] = t->FDate;
+  }
+  for (size_t i = capacity - 1; i >= 1; --i) {
+    FMinTree[i] = std::min(FMinTree[2 * i], FMinTree[2 * i + 1]);
+    FMaxTree[i] = std::max(FMaxTree[2 * i], FMaxTree[2 * i + 1]);
+  }
+}
+
+namespace {
+
+void UpdateTrees(std::vector<double>& minTree, std::vector<double>& maxTree, size_t capacity, size_t slot,
+                 double minLeaf, double maxLeaf) {
+  size_t i = capacity + slot;
+  minTree[i] = minLeaf;
+  maxTree[i] = maxLeaf;
+  for (i /= 2; i >= 1; i /= 2) {
+    minTree[i] = std::min(minTree[2 * i], minTree[2 * i + 1]);
+    maxTree[i] = std::max(maxTree[2 * i], maxTree[2 * i + 1]);
+  }
+}
+
+}  // namespace
+
+double TParsedAccount::RangeMin(size_t from) const {
+  double result = kInf;
+  size_t lo = FCapacity + from;
+  size_t hi = FCapacity + FSlots.size();
+  while (lo < hi) {
+    if (lo & 1) result = std::min(result, FMinTree[lo++]);
+    if (hi & 1) result = std::min(result, FMinTree[--hi]);
+    lo /= 2;
+    hi /= 2;
+  }
+  return result;
+}
+
+void TParsedAccount::AddTransaction(TParsedTransaction* T) {
+  if (!T) return;
+  if (T->FAccount == this && T->FAccountSlot >= 0) return;  // already listed
+  // A transaction is listed in one account at a time.
+  if (T->FAccount && T->FAccountSlot >= 0) T->FAccount->RemoveTransaction(T);
+  if (FSlots.size() >= FCapacity) GrowOrCompact();
+  const size_t slot = FSlots.size();
+  FSlots.push_back(T);
+  FSlotDates.push_back(T->FDate);
+  ++FLiveCount;
+  if (T->FDate == 0) FZeroDateSlots.insert(slot);
+  if (T->FDate < 0) ++FNegativeDateCount;
+  UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, T->FDate, T->FDate);
+  T->FAccount = this;
+  T->FAccountSlot = static_cast<int>(slot);
+  UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
+  if (T && T->FAccount == this && T->FAccountSlot >= 0) {
+    const size_t slot = static_cast<size_t>(T->FAccountSlot);
+    const double date = FSlotDates[slot];
+    if (date == 0) FZeroDateSlots.erase(slot);
+    if (date < 0) --FNegativeDateCount;
+    UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, kInf, -kInf);
+    FSlots[slot] = nullptr;
+    --FLiveCount;
+    T->FAccountSlot = -1;  // the account field itself stays, as callers expect
+    if (FLiveCount == 0) {
+      FSlots.clear();
+      FSlotDates.clear();
+      std::fill(FMinTree.begin(), FMinTree.end(), kInf);
+      std::fill(FMaxTree.begin(), FMaxTree.end(), -kInf);
+    }
+  }
+  // An emptied account keeps its last date range.
+  if (FLiveCount > 0) RefreshMinMaxDate();
+}
+
+void TParsedAccount::TransactionDateChanged(TParsedTransaction* T) {
+  if (T->FAccount != this || T->FAccountSlot < 0) return;
+  const size_t slot = static_cast<size_t>(T->FAccountSlot);
+  const double old = FSlotDates[slot];
+  if (old == 0) FZeroDateSlots.erase(slot);
+  if (old < 0) --FNegativeDateCount;
+  FSlotDates[slot] = T->FDate;
+  if (T->FDate == 0) FZeroDateSlots.insert(slot);
+  if (T->FDate < 0) ++FNegativeDateCount;
+  UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, T->FDate, T->FDate);
+}
+
+void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {
+  const TDate d = T->FDate;
+  if (d < FMinDate || FMinDate == 0) FMinDate = d;
+  if (d > FMaxDate) FMaxDate = d;
+}
+
+// Gives what applying UpdateMinMaxDateForTransaction to every listed
+// transaction in order, from zero, gives: the maximum is never below 0, and a
+// zero date resets the minimum so the next date sets it again, until a
+// negative date pins it for good.
+void TParsedAccount::RefreshMinMaxDate() {
+  FMinDate = 0;
+  FMaxDate = 0;
+  if (FLiveCount == 0) return;
+  FMaxDate = std::max(0.0, FMaxTree[1]);
+  if (FNegativeDateCount > 0 || FZeroDateSlots.empty()) {
+    FMinDate = FMinTree[1];
+    return;
+  }
+  const double after = RangeMin(*FZeroDateSlots.rbegin() + 1);
+  FMinDate = after == kInf ? 0 : after;
+}
+
+UString TParsedAccount::GetAccountLabel(const UString& AName, const UString& AId, const UString& ARawType) {
+  if (!AName.empty() && !AId.empty()) return AName + u":" + AId;
+  if (!AId.empty()) return AId;
+  if (!AName.empty()) return AName;
+  if (!ARawType.empty()) return ARawType;
+  return DefaultAccountLabel;
+}
+
+UString TParsedAccount::GetAccountID() const {
+  if (AccountID.empty()) return SubAccountID;
+  if (!SubAccountID.empty() && SubAccountID != AccountID) return AccountID + u"-" + SubAccountID;
+  return AccountID;
+}
+
+uint8_t TParsedAccount::GetAccountType(UStringView s) {
+  struct Word {
+    const char16_t* text;
+    uint8_t code;
+  };
+  static const Word kWords[] = {
+      {u"DEBIT", 1},      {u"BANK", 1},   {u"CREDITUNION", 1},      {u"CHECKING", 1},
+      {u"CHEQUING", 1},   {u"CASH", 3},   {u"CREDITLINE", 7},       {u"SAVING", 8},
+      {u"INVESTMENT", 4}, {u"INVST", 4},  {u"VISA", 2},             {u"MASTER", 2},
+      {u"AMERICAN EXPRESS", 2}, {u"CREDITCARD", 2}, {u"CREDIT CARD", 2}, {u"CCARD", 2},
+  };
+  const UString upper = UpperCase(s);
+  for (const Word& w : kWords)
+    if (upper.find(w.text) != UString::npos) return w.code;
+  return 0;
+}
+
+UString TParsedAccount::GetAccountRawType(uint8_t a) {
+  static const char16_t* const kTexts[] = {u"UNKNOWN",  u"CHEQUING",  u"CREDITCARD", u"CASH",  u"INVESTMENT",
+                                           u"ASSET",    u"LIABILITY", u"CREDITLINE", u"SAVING"};
+  return a <= 8 ? kTexts[a] : kTexts[0];
+}
+
+const UString& TParsedAccount::FinalAccountName() const {
+  return TargetAccountName.empty() ? AccountName : TargetAccountName;
+}
+const UString& TParsedAccount::FinalAccountID() const { return TargetAccountID.empty() ? AccountID : TargetAccountID; }
+const UString& TParsedAccount::FinalAccountRawType() const {
+  return TargetAccountRawType.empty() ? AccountRawType : TargetAccountRawType;
+}
+uint8_t TParsedAccount::FinalAccountType() const {
+  return TargetAccountRawType.empty() ? AccountType : GetAccountType(TargetAccountRawType);
+}
+
+UString TParsedAccount::QBJAccountName() const {
+  UString name;
+  if (!AccountName.empty() && !AccountID.empty())
+    name = AccountName + u"#" + AccountID;
+  else
+    name = AccountName.empty() ? AccountID : AccountName;
+  return UpperCase(name);
+}
+
+TParsedAccount* TParsedAccount::AssignParentAccount(const UString& anAccountLabel, const UString& AFileName) {
+  TParsedAccount* account = ParsedAccounts().FindByLabel(anAccountLabel);
+  if (!account) account = Create(AFileName);
+  FParentAccount = account;
+  return account;
+}
+
+void TParsedAccount::AddViewNotify(std::function<void(TParsedAccount*)> NotifyProc) {
+  FNotifiers.push_back(std::move(NotifyProc));
+}
+
+void TParsedAccount::PopulateSecurities() {
+  for (TParsedTransaction* t : FSlots)
+    if (t) t->PopulateSecurityById();
+}
+
+// --------------------------------------------------------------- account list
+
+TParsedAccountList& ParsedAccounts() {
+  static TParsedAccountList list;
+  return list;
+}
+
+TParsedAccount* TParsedAccountList::FindByLabel(const UString& label) const {
+  for (const auto& account : FItems)
+    if (account->AccountLabel() == label) return account.get();
+  return nullptr;
+}
+
+void TParsedAccountList::Free(TParsedAccount* account) {
+  auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& a) { return a.get() == account; });
+  if (it == FItems.end()) return;
+  std::unique_ptr<TParsedAccount> owned = std::move(*it);
+  FItems.erase(it);
+  // A parent is only referred to; don't leave children pointing at freed memory.
+  for (const auto& other : FItems)
+    if (other->FParentAccount == account) other->FParentAccount = nullptr;
+  owned.reset();
+}
+
+void TParsedAccountList::Clear() {
+  while (!FItems.empty()) Free(FItems.back().get());
+}
+
+// ------------------------------------------------------------------ securities
+
+namespace {
+
+std::unique_ptr<TSecurityRegistry>& RegistryHolder() {
+  static std::unique_ptr<TSecurityRegistry> registry;
+  return registry;
+}
+
+}  // namespace
+
+TSecurityRegistry& Securities() {
+  auto& holder = RegistryHolder();
+  if (!holder) holder = std::make_unique<TSecurityRegistry>();
+  return *holder;
+}
+
+bool SecuritiesExist() { return RegistryHolder() != nullptr; }
+void FreeSecurities() { RegistryHolder().reset(); }
+
+TSecurity* TSecurityRegistry::Find(const UString& key) const {
+  auto it = FIndex.find(UpperCase(key));
+  return it == FIndex.end() ? nullptr : FItems[it->second].second.get();
+}
+
+TSecurity* TSecurityRegistry::Add(const UString& key) {
+  FIndex.emplace(UpperCase(key), FItems.size());
+  FItems.emplace_back(key, std::make_unique<TSecurity>());
+  return FItems.back().second.get();
+}
+
+void TParsedTransaction::RegisterSecurityByName() {
+  const UString key = Trim(UpperCase(FSecurityName));
+  if (key.empty()) return;
+  TSecurityRegistry& registry = Securities();
+  TSecurity* s = registry.Find(key);
+  if (!s) {
+    s = registry.Add(key);
+    s->ID = IntToStr(registry.Count());
+    s->TypeID = u"INTERNAL";
+    s->Name = FSecurityName;
+    if (!FTicker.empty()) s->Ticker = FTicker;
+  } else if (!FTicker.empty()) {
+    s->Ticker = FTicker;
+  } else {
+    SetTicker(s->Ticker);
+  }
+  SetSecurityID(s->ID);
+  SetSecurityType(s->TypeID);
+}
+
+void RegisterSecurityLookup(const UString& ID, const UString& TypeID, const UString& Name, const UString& Ticker) {
+  const UString type = TypeID.empty() ? UString(u"INTERNAL") : TypeID;
+  const UString key = UpperCase(type) + u":" + ID;
+  TSecurityRegistry& registry = Securities();
+  TSecurity* s = registry.Find(key);
+  if (!s) {
+    s = registry.Add(key);
+    s->ID = IntToStr(registry.Count() - 1);
+    s->TypeID = type;
+  }
+  s->Name = Name;
+  s->Ticker = Ticker;
+}
+
+void TParsedTransaction::PopulateSecurityByName() {
+  if (!SecuritiesExist()) return;
+  if (FSecurityName.empty()) {
+    FSecurityID.clear();
+    FSecurityType.clear();
+    return;
+  }
+  if (const TSecurity* s = Securities().Find(Trim(UpperCase(FSecurityName)))) {
+    FSecurityID = s->ID;
+    FSecurityType = s->TypeID;
+    FTicker = s->Ticker;
+  }
+}
+
+void TParsedTransaction::PopulateSecurityById() {
+  if (!SecuritiesExist() || FSecurityID.empty()) return;
+  if (const TSecurity* s = Securities().Find(FSecurityType + u":" + FSecurityID)) {
+    FSecurityName = s->Name;
+    FTicker = s->Ticker;
+  }
+}
+
+}  // namespace kestrow

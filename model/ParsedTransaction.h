@@ -1,0 +1,415 @@
+// The transaction model: one TParsedTransaction per statement row, grouped into
+// TParsedAccount objects by account label, plus the security registry.
+//
+// Ownership: a TParsedTransactionList owns the transactions it holds, a split
+// parent owns its split parts, and ParsedAccounts() owns every account. An
+// account only refers to its transactions. Destroying a transaction removes it
+// from its account; destroying an account detaches its transactions (they
+// stay alive in their owning list), so the lists can be freed in any order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+using TDate = double;  // days since 30 December 1899; the fraction is the time of day
+
+class TParsedAccount;
+
+class TParsedTransaction {
+ public:
+  TParsedTransaction();
+  // Created inside anAccount (when not null); not marked touched.
+  explicit TParsedTransaction(TParsedAccount* anAccount);
+  // Created and assigned to the account with that label (see AssignAccount).
+  TParsedTransaction(const UString& anAccountLabel, const UString& AFileName);
+  ~TParsedTransaction();
+
+  TParsedTransaction(const TParsedTransaction&) = delete;
+  TParsedTransaction& operator=(const TParsedTransaction&) = delete;
+
+  // Finds or creates the account with this label in ParsedAccounts() and moves
+  // the transaction into it.
+  TParsedAccount* AssignAccount(const UString& anAccountLabel, const UString& AFileName);
+  // Moves the transaction into A; none when A is none.
+  TParsedAccount* SwitchAccount(TParsedAccount* A);
+
+  // Makes T a split part of this transaction, which takes ownership of it.
+  // Returns its index among the parts, or -1 for no transaction.
+  int AddSplitTransaction(std::unique_ptr<TParsedTransaction> T);
+  double GetSplitAmounts(int part);
+  UString GetSplitCategory(int part);
+
+  // Security registry (see Securities()).
+  void RegisterSecurityByName();
+  void PopulateSecurityByName();
+  void PopulateSecurityById();
+
+  void SetTouched() { FTouched = true; }
+  void SetNotTouched() { FTouched = false; }
+  bool isTouched() const { return FTouched; }
+  bool HasCategory() const { return FHasCategory; }
+  bool HasMemo() const { return FHasMemo; }
+  bool HasAmount() const { return FHasAmount; }
+  bool HasCategoryOrMemo() const { return FHasCategory || FHasMemo; }
+
+#define KESTROW_PLAIN(Type, Name)                  \
+  const Type& Name() const { return F##Name; }     \
+  void Set##Name(const Type& v) {                  \
+    F##Name = v;                                   \
+    FTouched = true;                               \
+  }
+#define KESTROW_CLEANED(Name)                      \
+  const UString& Name() const { return F##Name; }  \
+  void Set##Name(UStringView v);
+
+  KESTROW_PLAIN(int32_t, Row)
+  KESTROW_PLAIN(int32_t, Id)
+  KESTROW_PLAIN(UString, RawDate)
+  KESTROW_PLAIN(TDate, SettleDate)
+  KESTROW_PLAIN(TDate, TradeDate)
+  KESTROW_PLAIN(TDate, InitiatedDate)
+  KESTROW_PLAIN(int32_t, TransactionType)
+  KESTROW_PLAIN(double, Rate)
+  KESTROW_PLAIN(int32_t, Category)
+  KESTROW_PLAIN(UString, RawClass)
+  KESTROW_PLAIN(UString, ParentClass)
+  KESTROW_PLAIN(UString, IIFType)
+  KESTROW_PLAIN(UString, InvItem)
+  KESTROW_PLAIN(UString, MappedCategory)
+  KESTROW_PLAIN(int32_t, AlreadyAdded)
+  KESTROW_PLAIN(UString, TransType)
+  KESTROW_PLAIN(UString, OptionSellType)
+  KESTROW_PLAIN(UString, OptionBuyType)
+  KESTROW_PLAIN(UString, Entry)
+  KESTROW_PLAIN(bool, IsAdjustment)
+  KESTROW_PLAIN(bool, Billable)
+  KESTROW_PLAIN(UString, Cleared)
+  KESTROW_PLAIN(UString, Reimbursed)
+  KESTROW_PLAIN(UString, InvestmentAction)
+  KESTROW_PLAIN(UString, SecurityName)
+  KESTROW_PLAIN(UString, SecurityID)
+  KESTROW_PLAIN(UString, Ticker)
+  KESTROW_PLAIN(UString, SecurityType)
+  KESTROW_PLAIN(double, Quantity)
+  KESTROW_PLAIN(double, Commission)
+  KESTROW_PLAIN(double, AmountTransferred)
+  KESTROW_PLAIN(bool, SplitPart)
+  KESTROW_PLAIN(bool, SplitParent)
+  KESTROW_PLAIN(double, Fees)
+  KESTROW_PLAIN(double, Markup)
+
+  KESTROW_CLEANED(Payee)
+  KESTROW_CLEANED(MappedPayee)
+  KESTROW_CLEANED(RawName)
+  KESTROW_CLEANED(NameType)
+  KESTROW_CLEANED(Memo)
+  KESTROW_CLEANED(RawMemo)
+  KESTROW_CLEANED(Reference)
+  KESTROW_CLEANED(Reference2)
+  KESTROW_CLEANED(CheckNum)
+  KESTROW_CLEANED(Address)
+  KESTROW_CLEANED(Address2)
+  KESTROW_CLEANED(RawTag)
+
+#undef KESTROW_PLAIN
+#undef KESTROW_CLEANED
+
+  // Stores the value without marking the transaction touched.
+  const UString& RawInvestmentAction() const { return FRawInvestmentAction; }
+  void SetRawInvestmentAction(const UString& v) { FRawInvestmentAction = v; }
+
+  TDate Date() const { return FDate; }
+  void SetDate(TDate v);
+
+  double AmountIn() const { return FAmountIn; }
+  double AmountOut() const { return FAmountOut; }
+  void SetAmountIn(double v);
+  void SetAmountOut(double v);
+  // The signed amount: positive is money in, anything else money out.
+  double Amount() const { return FAmountIn - FAmountOut; }
+  void SetAmount(double v);
+
+  const UString& RawJustCategory() const { return FRawJustCategory; }
+  UString RawCategory() const;
+  void SetRawCategory(UStringView v);
+
+  UString Currency() const;
+  void SetCurrency(UStringView v);
+
+  double Price() const;
+  void SetPrice(double v) { FPrice = v; FTouched = true; }
+
+  double SplitAmount() const;
+  void SetSplitAmount(double v) { FSplitAmount = v; FTouched = true; }
+  double OutputAmount() const { return FSplitPart ? SplitAmount() : Amount(); }
+
+  double Balance() const { return FBalance; }
+  void SetBalance(double v) { FBalance = v; FTouched = true; }
+
+  const UString& ClassTag() const { return FRawClass.empty() ? FRawTag : FRawClass; }
+  const UString& Description() const { return FPayee.empty() ? FMemo : FPayee; }
+  const UString& DescriptionOriginal() const { return Description(); }
+  UString Notes() const;
+  UString NotesWithoutCategory() const;
+
+  // The split parts, in the order they were added.
+  const std::vector<std::unique_ptr<TParsedTransaction>>& Split() const { return FSplit; }
+
+  // Values of the owning account; empty or 0 without one.
+  TParsedAccount* Account() const { return FAccount; }
+  UString AccountName() const;
+  UString AccountID() const;
+  UString BankID() const;
+  UString BranchID() const;
+  UString AccountRawType() const;
+  uint8_t AccountType() const;
+  UString FileName() const;
+  UString IntuBID() const;
+  UString FinancialOrganization() const;
+  UString FinancialOrganizationID() const;
+  int32_t AccountOrderId() const;
+  double AccountBalance() const;
+  UString ParentAccountName() const;
+  UString ParentAccountID() const;
+  UString ParentAccountType() const;
+
+ private:
+  friend class TParsedAccount;
+
+  int32_t FRow = 0;
+  int32_t FId = 0;
+  UString FRawDate;
+  TDate FDate = 0;
+  TDate FSettleDate = 0;
+  TDate FTradeDate = 0;
+  TDate FInitiatedDate = 0;
+  int32_t FTransactionType = 0;
+  double FAmountIn = 0;
+  double FAmountOut = 0;
+  int32_t FCategory = 0;
+  double FRate = 1.0;
+  UString FRawClass;
+  UString FParentClass;
+  UString FIIFType;
+  UString FRawJustCategory;
+  UString FRawTag;
+  UString FRawMemo;
+  UString FMemo;
+  UString FPayee;
+  UString FRawName;
+  UString FNameType;
+  UString FReference;
+  UString FReference2;
+  UString FCheckNum;
+  UString FTransType;
+  int32_t FAlreadyAdded = 0;
+  TParsedAccount* FAccount = nullptr;
+  double FBalance = 0;
+  UString FAddress;
+  UString FAddress2;
+  UString FCleared;
+  UString FReimbursed;
+  UString FInvestmentAction;
+  UString FRawInvestmentAction;
+  UString FSecurityName;
+  UString FSecurityID;
+  UString FTicker;
+  UString FSecurityType;
+  double FPrice = 0;
+  double FQuantity = 0;
+  double FCommission = 0;
+  double FAmountTransferred = 0;
+  bool FTouched = false;
+  std::vector<std::unique_ptr<TParsedTransaction>> FSplit;
+  bool FSplitPart = false;
+  bool FSplitParent = false;
+  double FSplitAmount = 0;
+  double FFees = 0;
+  double FMarkup = 0;
+  UString FOptionSellType;
+  UString FOptionBuyType;
+  bool FIsAdjustment = false;
+  UString FEntry;
+  bool FBillable = false;
+  bool FHasCategory = false;
+  bool FHasMemo = false;
+  bool FHasAmount = false;
+  UString FMappedPayee;
+  UString FInvItem;
+  UString FCurrency;
+  UString FMappedCategory;
+
+  // Where the transaction sits in its account's list; -1 when not listed.
+  int FAccountSlot = -1;
+};
+
+// A list that owns its transactions, in the order they were added.
+class TParsedTransactionList {
+ public:
+  TParsedTransactionList() = default;
+  ~TParsedTransactionList() { Clear(); }
+  TParsedTransactionList(const TParsedTransactionList&) = delete;
+  TParsedTransactionList& operator=(const TParsedTransactionList&) = delete;
+
+  TParsedTransaction* Add(std::unique_ptr<TParsedTransaction> t);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TParsedTransaction* operator[](int i) const { return FItems[static_cast<size_t>(i)].get(); }
+  // Destroys the transaction at index i.
+  void Delete(int i);
+  // Destroys every transaction, last first.
+  void Clear();
+
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
+
+ private:
+  std::vector<std::unique_ptr<TParsedTransaction>> FItems;
+};
+
+class TParsedAccount {
+ public:
+  // Makes an account carrying only the file name; ParsedAccounts() owns it.
+  static TParsedAccount* Create(const UString& AFileName);
+  ~TParsedAccount();
+
+  TParsedAccount(const TParsedAccount&) = delete;
+  TParsedAccount& operator=(const TParsedAccount&) = delete;
+
+  void AddTransaction(TParsedTransaction* T);
+  void RemoveTransaction(TParsedTransaction* T);
+  void UpdateMinMaxDateForTransaction(const TParsedTransaction* T);
+  void RefreshMinMaxDate();
+  bool HasTransactions() const { return FLiveCount > 0; }
+  int TransactionCount() const { return FLiveCount; }
+  // The account's transactions in the order they were added.
+  std::vector<TParsedTransaction*> Transactions() const;
+
+  static UString GetAccountLabel(const UString& AName, const UString& AId, const UString& ARawType);
+  UString AccountLabel() const { return GetAccountLabel(AccountName, AccountID, AccountRawType); }
+  UString GetAccountID() const;
+
+  static uint8_t GetAccountType(UStringView s);
+  static UString GetAccountRawType(uint8_t a);
+
+  const UString& FinalAccountName() const;
+  const UString& FinalAccountID() const;
+  const UString& FinalAccountRawType() const;
+  uint8_t FinalAccountType() const;
+  UString QBJAccountName() const;
+
+  // Finds or creates the account with this label and makes it the parent.
+  TParsedAccount* AssignParentAccount(const UString& anAccountLabel, const UString& AFileName);
+  // Called with the account when it is destroyed.
+  void AddViewNotify(std::function<void(TParsedAccount*)> NotifyProc);
+  void PopulateSecurities();
+
+  TDate MinDate() const { return FMinDate; }
+  TDate MaxDate() const { return FMaxDate; }
+  const UString& ListID() const { return FListID; }
+  TParsedAccount* ParentAccount() const { return FParentAccount; }
+
+  // Plain fields, no side effects.
+  UString AccountID, SubAccountID, BankID, BranchID, AccountName, AccountRawType;
+  uint8_t AccountType = 0;
+  UString Currency, RawBalance;
+  double Balance = 0;
+  UString FileName, IntuBID, FinancialOrganization, FinancialOrganizationID;
+  UString TargetAccountRawType, TargetAccountID, TargetAccountName;
+  int32_t OrderID = 0;
+
+ private:
+  explicit TParsedAccount(const UString& AFileName);
+  void TransactionDateChanged(TParsedTransaction* T);
+  void GrowOrCompact();
+  double RangeMin(size_t from) const;
+
+  friend class TParsedTransaction;
+  friend class TParsedAccountList;
+
+  TDate FMinDate = 0;
+  TDate FMaxDate = 0;
+  UString FListID;
+  TParsedAccount* FParentAccount = nullptr;
+  std::vector<std::function<void(TParsedAccount*)>> FNotifiers;
+
+  // The transaction list in order of addition with holes left by removals,
+  // and min/max trees over the members' dates, so that adding, removing and
+  // re-dating a transaction cost O(log n) while giving the same date range
+  // as recomputing it over the whole list.
+  std::vector<TParsedTransaction*> FSlots;
+  std::vector<double> FMinTree, FMaxTree;  // 2 * capacity entries; leaves from capacity on
+  size_t FCapacity = 0;
+  int FLiveCount = 0;
+  std::set<size_t> FZeroDateSlots;
+  int FNegativeDateCount = 0;
+  std::vector<double> FSlotDates;
+};
+
+// Every account that exists, in creation order. Owns them.
+class TParsedAccountList {
+ public:
+  ~TParsedAccountList() { Clear(); }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TParsedAccount* operator[](int i) const { return FItems[static_cast<size_t>(i)].get(); }
+  // The first account whose label equals the text exactly, or none.
+  TParsedAccount* FindByLabel(const UString& label) const;
+  // Destroys one account.
+  void Free(TParsedAccount* account);
+  // Destroys every account, last first.
+  void Clear();
+
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
+
+ private:
+  friend class TParsedAccount;
+  std::vector<std::unique_ptr<TParsedAccount>> FItems;
+};
+
+TParsedAccountList& ParsedAccounts();
+
+// The label of an account without name, number and type text.
+extern const UString DefaultAccountLabel;
+
+// A security registered by name or by identifier.
+struct TSecurity {
+  UString ID;
+  UString TypeID;
+  UString Name;
+  UString Ticker;
+};
+
+// The program-wide security registry: keys in the order they were added,
+// looked up ignoring letter case.
+class TSecurityRegistry {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const UString& Key(int i) const { return FItems[static_cast<size_t>(i)].first; }
+  TSecurity* operator[](int i) const { return FItems[static_cast<size_t>(i)].second.get(); }
+  TSecurity* Find(const UString& key) const;
+  // Appends a new entry (the key must not exist yet).
+  TSecurity* Add(const UString& key);
+
+ private:
+  std::vector<std::pair<UString, std::unique_ptr<TSecurity>>> FItems;
+  std::unordered_map<UString, size_t> FIndex;  // upper-cased key -> position
+};
+
+// The registry, made on first use.
+TSecurityRegistry& Securities();
+// True once the registry was made.
+bool SecuritiesExist();
+// Releases the registry (program end, tests).
+void FreeSecurities();
+
+void RegisterSecurityLookup(const UString& ID, const UString& TypeID, const UString& Name, const UString& Ticker);
+
+}  // namespace kestrow

@@ -1,0 +1,33 @@
+#include "model/utils_cmd.h"
+
+namespace kestrow {
+
+UString FixSpace(UStringView s) {
+  UString out(s);
+  for (char16_t& c : out)
+    if (c == u'\uC2A0' || c == u'\u00A0') c = u' ';
+  return out;
+}
+
+UString FNV1aHash(UStringView s) {
+  uint32_t hash = 2166136261u;
+  for (unsigned char byte : ToUtf8(s)) {
+    hash ^= byte;
+    hash *= 16777619u;
+  }
+  return IntToStr(hash);
+}
+
+int32_t mymaxint(int32_t a, int32_t b) { return b > a ? b : a; }
+
+UString join(UStringView separator, const std::vector<UString>& list,
+             const std::function<UString(const UString&)>& transform) {
+  UString out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out.append(separator);
+    out.append(transform ? transform(list[i]) : list[i]);
+  }
+  return out;
+}
+
+}  // namespace kestrow

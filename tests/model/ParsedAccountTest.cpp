@@ -1,0 +1,222 @@
+#include <random>
+
+#include "ModelFixture.h"
+#include "platform/Clock.h"
+
+namespace kestrow {
+namespace {
+
+using AccountTest = ModelTest;
+
+class FixedTicks final : public Clock {
+ public:
+  uint32_t TickCount() override { return 4242; }
+  TDateTime Now() override { return 45000.5; }
+};
+
+TEST_F(AccountTest, LabelsFromNameNumberAndType) {
+  struct Case { const char16_t* name; const char16_t* id; const char16_t* type; const char16_t* label; };
+  const Case cases[] = {
+      {u"", u"", u"", u"Default"}, {u"Main", u"123", u"", u"Main:123"}, {u"", u"123", u"VISA", u"123"},
+      {u"Main", u"", u"VISA", u"Main"}, {u"", u"", u"VISA", u"VISA"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TParsedAccount::GetAccountLabel(c.name, c.id, c.type), c.label);
+}
+
+TEST_F(AccountTest, AccountTypeWords) {
+  struct Case { const char16_t* text; uint8_t code; };
+  const Case cases[] = {
+      {u"DEBIT CARD", 1}, {u"Checking Savings", 1}, {u"VISA CASH BACK", 3}, {u"Savings", 8}, {u"", 0},
+      {u"American Express", 2}, {u"invst acct", 4}, {u"creditline", 7}, {u"Credit Card", 2}, {u"loan", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TParsedAccount::GetAccountType(c.text), c.code) << ToUtf8(c.text);
+  EXPECT_EQ(TParsedAccount::GetAccountRawType(2), u"CREDITCARD");
+  EXPECT_EQ(TParsedAccount::GetAccountRawType(8), u"SAVING");
+  EXPECT_EQ(TParsedAccount::GetAccountRawType(9), u"UNKNOWN");
+  EXPECT_EQ(TParsedAccount::GetAccountRawType(0), u"UNKNOWN");
+}
+
+TEST_F(AccountTest, AccountIdWithSubAccount) {
+  struct Case { const char16_t* id; const char16_t* sub; const char16_t* expected; };
+  const Case cases[] = {{u"123", u"123", u"123"}, {u"123", u"9", u"123-9"}, {u"", u"9", u"9"}, {u"123", u"", u"123"}};
+  for (const auto& c : cases) {
+    TParsedAccount* a = TParsedAccount::Create(u"f.csv");
+    a->AccountID = c.id;
+    a->SubAccountID = c.sub;
+    EXPECT_EQ(a->GetAccountID(), c.expected);
+  }
+}
+
+TEST_F(AccountTest, FinalValuesPreferTheMapping) {
+  TParsedAccount* a = TParsedAccount::Create(u"f.csv");
+  a->AccountName = u"Stmt";
+  a->AccountID = u"1";
+  a->AccountRawType = u"BANK";
+  a->AccountType = 1;
+  EXPECT_EQ(a->FinalAccountName(), u"Stmt");
+  EXPECT_EQ(a->FinalAccountType(), 1);
+  a->TargetAccountName = u"Mapped";
+  a->TargetAccountRawType = u"Visa";
+  EXPECT_EQ(a->FinalAccountName(), u"Mapped");
+  EXPECT_EQ(a->FinalAccountID(), u"1");
+  EXPECT_EQ(a->FinalAccountType(), 2);
+  EXPECT_EQ(a->QBJAccountName(), u"STMT#1");
+}
+
+TEST_F(AccountTest, ListIdCountsAccountsAndTicks) {
+  FixedTicks clock;
+  SetClock(&clock);
+  EXPECT_EQ(TParsedAccount::Create(u"a")->ListID(), u"A1-4242");
+  EXPECT_EQ(TParsedAccount::Create(u"b")->ListID(), u"A2-4242");
+  ResetClock();
+}
+
+TEST_F(AccountTest, AssignAccountFindsByLabelAndMovesTransactions) {
+  TParsedTransactionList owner;
+  auto* t = owner.Add(std::make_unique<TParsedTransaction>());
+  t->SetDate(100);
+  TParsedAccount* a = t->AssignAccount(u"Default", u"f.csv");
+  EXPECT_EQ(a->FileName, u"f.csv");
+  EXPECT_EQ(t->AssignAccount(u"Default", u"other.csv"), a);
+  EXPECT_EQ(a->TransactionCount(), 1);
+  EXPECT_EQ(ParsedAccounts().Count(), 1);
+
+  auto* u = owner.Add(std::make_unique<TParsedTransaction>());
+  u->SetDate(50);
+  u->AssignAccount(u"Default", u"f.csv");
+  EXPECT_EQ(a->MinDate(), 50);
+  EXPECT_EQ(a->MaxDate(), 100);
+
+  a->AccountName = u"Main";  // the label is now "Main"
+  TParsedAccount* b = u->AssignAccount(u"Other", u"f.csv");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->TransactionCount(), 1);
+  EXPECT_EQ(a->MinDate(), 100);  // recomputed from the rest
+  EXPECT_EQ(u->Account(), b);
+  EXPECT_EQ(t->AssignAccount(u"Main", u""), a);
+  EXPECT_TRUE(u->isTouched());
+}
+
+TEST_F(AccountTest, EmptiedAccountKeepsItsLastDateRange) {
+  TParsedTransactionList owner;
+  TParsedAccount* a = TParsedAccount::Create(u"f");
+  for (double d : {30.0, 10.0}) {
+    auto* t = owner.Add(std::make_unique<TParsedTransaction>(a));
+    t->SetDate(d);
+  }
+  owner.Delete(1);
+  EXPECT_EQ(a->MinDate(), 30);
+  owner.Clear();
+  EXPECT_FALSE(a->HasTransactions());
+  EXPECT_EQ(a->MinDate(), 30);
+  EXPECT_EQ(a->MaxDate(), 30);
+}
+
+// The date range after removals must equal folding the update rule over the
+// remaining transactions in list order, zero and negative dates included.
+TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
+  std::mt19937 rng(7);
+  const double dates[] = {0, 0, -5, 10, 20, 30, 45000, 45001, 1, 2};
+  for (int round = 0; round < 40; ++round) {
+    ParsedAccounts().Clear();
+    TParsedTransactionList owner;
+    TParsedAccount* a = TParsedAccount::Create(u"f");
+    std::vector<TParsedTransaction*> live;
+    for (int step = 0; step < 200; ++step) {
+      const int op = static_cast<int>(rng() % 3);
+      if (op == 0 || live.empty()) {
+        auto* t = owner.Add(std::make_unique<TParsedTransaction>());
+        t->SetDate(dates[rng() % std::size(dates)]);
+        t->SwitchAccount(a);
+        live.push_back(t);
+        continue;
+      }
+      const size_t pick = rng() % live.size();
+      TParsedTransaction* t = live[pick];
+      if (op == 1) {
+        a->RemoveTransaction(t);
+        live.erase(live.begin() + static_cast<long>(pick));
+        if (live.empty()) continue;  // an emptied account keeps its range
+      } else {
+        t->SetDate(dates[rng() % std::size(dates)]);
+        a->RefreshMinMaxDate();
+      }
+      double mn = 0, mx = 0;
+      for (TParsedTransaction* x : a->Transactions()) {
+        if (x->Date() < mn || mn == 0) mn = x->Date();
+        if (x->Date() > mx) mx = x->Date();
+      }
+      ASSERT_EQ(a->MinDate(), mn) << "round " << round << " step " << step;
+      ASSERT_EQ(a->MaxDate(), mx) << "round " << round << " step " << step;
+      ASSERT_EQ(a->Transactions().size(), live.size());
+    }
+  }
+}
+
+TEST_F(AccountTest, ZeroDatePullsTheMinimumDownUntilTheNextDate) {
+  TParsedAccount* a = TParsedAccount::Create(u"f");
+  TParsedTransactionList owner;
+  auto add = [&](double d) {
+    auto* t = owner.Add(std::make_unique<TParsedTransaction>(a));
+    t->SetDate(d);
+  };
+  add(50);
+  add(0);
+  EXPECT_EQ(a->MinDate(), 0);
+  add(70);
+  EXPECT_EQ(a->MinDate(), 70);
+}
+
+TEST_F(AccountTest, FreeingListsInEitherOrderFreesEverythingOnce) {
+  for (bool accountsFirst : {true, false}) {
+    auto owner = std::make_unique<TParsedTransactionList>();
+    for (int i = 0; i < 50; ++i) {
+      auto t = std::make_unique<TParsedTransaction>();
+      t->SetDate(100 + i);
+      t->AssignAccount(i % 2 ? u"Odd" : u"Default", u"f");
+      if (i % 2) t->Account()->AccountName = u"Odd";
+      auto part = std::make_unique<TParsedTransaction>();
+      t->AddSplitTransaction(std::move(part));
+      owner->Add(std::move(t));
+    }
+    if (accountsFirst) {
+      ParsedAccounts().Clear();
+      EXPECT_EQ((*owner)[0]->Account(), nullptr);  // detached, still alive
+      owner.reset();
+    } else {
+      owner.reset();
+      EXPECT_FALSE(ParsedAccounts()[0]->HasTransactions());
+      ParsedAccounts().Clear();
+    }
+    EXPECT_EQ(ParsedAccounts().Count(), 0);
+  }
+}
+
+TEST_F(AccountTest, DestroyingAnAccountNotifiesAndForgetsIt) {
+  TParsedAccount* parent = TParsedAccount::Create(u"f");
+  parent->AccountName = u"Parent";
+  TParsedAccount* child = TParsedAccount::Create(u"f");
+  EXPECT_EQ(child->AssignParentAccount(u"Parent", u"f"), parent);
+  int notified = 0;
+  parent->AddViewNotify([&](TParsedAccount* sender) { notified += sender == parent; });
+  ParsedAccounts().Free(parent);
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(ParsedAccounts().Count(), 1);
+  EXPECT_EQ(child->ParentAccount(), nullptr);
+}
+
+TEST_F(AccountTest, TransactionCreatedInAnAccountIsListedButNotTouched) {
+  TParsedAccount* a = TParsedAccount::Create(u"f");
+  TParsedTransaction t(a);
+  EXPECT_EQ(t.Account(), a);
+  EXPECT_FALSE(t.isTouched());
+  EXPECT_EQ(a->TransactionCount(), 1);
+  a->AddTransaction(&t);  // already listed: nothing happens
+  EXPECT_EQ(a->TransactionCount(), 1);
+  EXPECT_EQ(t.SwitchAccount(nullptr), nullptr);
+  EXPECT_EQ(t.SwitchAccount(a), a);
+  EXPECT_TRUE(t.isTouched());
+}
+
+}  // namespace
+}  // namespace kestrow

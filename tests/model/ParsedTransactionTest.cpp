@@ -1,0 +1,206 @@
+#include <functional>
+
+#include "ModelFixture.h"
+#include "model/TextCleanup.h"
+
+namespace kestrow {
+namespace {
+
+using TransactionTest = ModelTest;
+
+TEST(CleanupText, ReplacesOnlyTheThreeTypographicCharacters) {
+  struct Case { const char16_t* in; const char16_t* out; };
+  const Case cases[] = {
+      {u"Coffee • Tea", u"Coffee - Tea"},
+      {u"a·b", u"a-b"},
+      {u"‘quoted’", u"'quoted’"},
+      {u"“double”", u"“double”"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanupText(c.in), c.out);
+}
+
+struct TextSetter {
+  const char* name;
+  std::function<void(TParsedTransaction&, const UString&)> set;
+  std::function<UString(const TParsedTransaction&)> get;
+  bool cleans;
+};
+
+TEST_F(TransactionTest, TextSettersCleanAndMarkTouched) {
+  using T = TParsedTransaction;
+  const TextSetter setters[] = {
+      {"Payee", [](T& t, const UString& v) { t.SetPayee(v); }, [](const T& t) { return t.Payee(); }, true},
+      {"MappedPayee", [](T& t, const UString& v) { t.SetMappedPayee(v); }, [](const T& t) { return t.MappedPayee(); }, true},
+      {"Memo", [](T& t, const UString& v) { t.SetMemo(v); }, [](const T& t) { return t.Memo(); }, true},
+      {"RawMemo", [](T& t, const UString& v) { t.SetRawMemo(v); }, [](const T& t) { return t.RawMemo(); }, true},
+      {"RawName", [](T& t, const UString& v) { t.SetRawName(v); }, [](const T& t) { return t.RawName(); }, true},
+      {"NameType", [](T& t, const UString& v) { t.SetNameType(v); }, [](const T& t) { return t.NameType(); }, true},
+      {"Reference", [](T& t, const UString& v) { t.SetReference(v); }, [](const T& t) { return t.Reference(); }, true},
+      {"Reference2", [](T& t, const UString& v) { t.SetReference2(v); }, [](const T& t) { return t.Reference2(); }, true},
+      {"CheckNum", [](T& t, const UString& v) { t.SetCheckNum(v); }, [](const T& t) { return t.CheckNum(); }, true},
+      {"Address", [](T& t, const UString& v) { t.SetAddress(v); }, [](const T& t) { return t.Address(); }, true},
+      {"Address2", [](T& t, const UString& v) { t.SetAddress2(v); }, [](const T& t) { return t.Address2(); }, true},
+      {"Currency", [](T& t, const UString& v) { t.SetCurrency(v); }, [](const T& t) { return t.Currency(); }, true},
+      {"RawCategory", [](T& t, const UString& v) { t.SetRawCategory(v); }, [](const T& t) { return t.RawJustCategory(); }, true},
+      {"Cleared", [](T& t, const UString& v) { t.SetCleared(v); }, [](const T& t) { return t.Cleared(); }, false},
+      {"RawClass", [](T& t, const UString& v) { t.SetRawClass(v); }, [](const T& t) { return t.RawClass(); }, false},
+      {"TransType", [](T& t, const UString& v) { t.SetTransType(v); }, [](const T& t) { return t.TransType(); }, false},
+      {"SecurityName", [](T& t, const UString& v) { t.SetSecurityName(v); }, [](const T& t) { return t.SecurityName(); }, false},
+      {"RawDate", [](T& t, const UString& v) { t.SetRawDate(v); }, [](const T& t) { return t.RawDate(); }, false},
+  };
+  for (const auto& s : setters) {
+    TParsedTransaction t;
+    ASSERT_FALSE(t.isTouched());
+    s.set(t, u"A • B");
+    EXPECT_EQ(s.get(t), s.cleans ? u"A - B" : u"A • B") << s.name;
+    EXPECT_TRUE(t.isTouched()) << s.name;
+  }
+}
+
+TEST_F(TransactionTest, RawInvestmentActionDoesNotTouch) {
+  TParsedTransaction t;
+  t.SetRawInvestmentAction(u"BUY");
+  EXPECT_EQ(t.RawInvestmentAction(), u"BUY");
+  EXPECT_FALSE(t.isTouched());
+  t.SetTouched();
+  t.SetNotTouched();
+  EXPECT_FALSE(t.isTouched());
+}
+
+TEST_F(TransactionTest, PayeeSetsMappedPayeeButNotTheOtherWayRound) {
+  TParsedTransaction t;
+  t.SetPayee(u"x");
+  EXPECT_EQ(t.MappedPayee(), u"x");
+  t.SetMappedPayee(u"y");
+  EXPECT_EQ(t.Payee(), u"x");
+  EXPECT_EQ(t.MappedPayee(), u"y");
+}
+
+TEST_F(TransactionTest, SignedAmountSplitsIntoInAndOut) {
+  struct Case { double amount; double in; double out; };
+  const Case cases[] = {{0, 0, 0}, {-12.5, 0, 12.5}, {7.25, 7.25, 0}, {-0.0, 0, 0}};
+  for (const auto& c : cases) {
+    TParsedTransaction t;
+    t.SetAmountIn(99);
+    t.SetAmount(c.amount);
+    EXPECT_EQ(t.AmountIn(), c.in) << c.amount;
+    EXPECT_EQ(t.AmountOut(), c.out) << c.amount;
+    EXPECT_EQ(t.Amount(), c.in - c.out);
+    EXPECT_TRUE(t.HasAmount());
+  }
+  TParsedTransaction t;
+  t.SetAmount(-3);
+  t.SetAmountIn(5);
+  EXPECT_EQ(t.Amount(), 2);
+}
+
+TEST_F(TransactionTest, CategoryAndTags) {
+  TParsedTransaction t;
+  EXPECT_EQ(t.RawCategory(), u" /");
+  t.SetRawCategory(u"Food");
+  EXPECT_TRUE(t.HasCategory());
+  EXPECT_EQ(t.RawCategory(), u"Food /");
+  t.SetRawTag(u"a, b");
+  EXPECT_EQ(t.RawCategory(), u"Food /a /b");
+  t.SetRawTag(u"food, travel ,work");
+  EXPECT_EQ(t.RawTag(), u"food /travel /work");
+  t.SetRawTag(u"x , y");
+  EXPECT_EQ(t.RawTag(), u"x /y");
+  EXPECT_EQ(t.ClassTag(), u"x /y");
+  t.SetRawClass(u"Cls");
+  EXPECT_EQ(t.ClassTag(), u"Cls");
+}
+
+TEST_F(TransactionTest, DerivedTexts) {
+  TParsedTransaction t;
+  EXPECT_EQ(t.Description(), u"");
+  EXPECT_EQ(t.NotesWithoutCategory(), u"");
+  t.SetMemo(u"memo");
+  EXPECT_EQ(t.Description(), u"memo");
+  EXPECT_EQ(t.NotesWithoutCategory(), u"memo");
+  EXPECT_EQ(t.Notes(), u"memo");
+  t.SetReference2(u"ref");
+  EXPECT_EQ(t.Notes(), u"memo ref");
+  t.SetPayee(u"payee");
+  EXPECT_EQ(t.Description(), u"payee");
+  EXPECT_EQ(t.NotesWithoutCategory(), u"payee: memo");
+}
+
+TEST_F(TransactionTest, PriceFromAmountCommissionAndQuantity) {
+  struct Case { double price, amount, commission, quantity, expected; };
+  const Case cases[] = {
+      {0, -1000, 10, 3, 330.0},
+      {0, 100, 0, -7, 14.2857},
+      {12.5, 100, 0, 3, 12.5},   // a stored price wins
+      {0, 0, 0, 3, 0},           // no amount
+      {0, 100, 0, 0, 0},         // no quantity
+      {0, 10, 0, 3, 3.3333},
+  };
+  for (const auto& c : cases) {
+    TParsedTransaction t;
+    t.SetPrice(c.price);
+    t.SetAmount(c.amount);
+    t.SetCommission(c.commission);
+    t.SetQuantity(c.quantity);
+    EXPECT_DOUBLE_EQ(t.Price(), c.expected) << c.amount << " " << c.quantity;
+  }
+}
+
+TEST_F(TransactionTest, SplitPartsAreOwnedAndIndexed) {
+  TParsedTransaction parent;
+  parent.SetAmount(-30);
+  EXPECT_EQ(parent.AddSplitTransaction(nullptr), -1);
+  EXPECT_FALSE(parent.SplitParent());
+  for (int i = 0; i < 2; ++i) {
+    auto part = std::make_unique<TParsedTransaction>();
+    part->SetSplitAmount(-10.0 - i * 10);
+    part->SetRawCategory(i == 0 ? u"Food" : u"Fuel");
+    EXPECT_EQ(parent.AddSplitTransaction(std::move(part)), i);
+  }
+  EXPECT_TRUE(parent.SplitParent());
+  EXPECT_EQ(parent.SplitAmount(), 0);
+  EXPECT_EQ(parent.OutputAmount(), -30);
+  EXPECT_TRUE(parent.Split()[0]->SplitPart());
+  EXPECT_EQ(parent.Split()[1]->OutputAmount(), -20);
+  EXPECT_EQ(parent.GetSplitAmounts(0), -10);
+  EXPECT_EQ(parent.GetSplitAmounts(1), -20);
+  EXPECT_EQ(parent.GetSplitAmounts(2), 0);
+  EXPECT_EQ(parent.GetSplitAmounts(-1), 0);
+  EXPECT_EQ(parent.GetSplitCategory(1), u"Fuel /");
+  EXPECT_EQ(parent.GetSplitCategory(5), u"");
+  TParsedTransaction plain;
+  plain.SetAmount(4);
+  EXPECT_EQ(plain.SplitAmount(), 4);
+}
+
+TEST_F(TransactionTest, DateSetsInitiatedDateOnce) {
+  TParsedTransaction t;
+  t.SetDate(45000);
+  EXPECT_EQ(t.InitiatedDate(), 45000);
+  t.SetDate(45010);
+  EXPECT_EQ(t.InitiatedDate(), 45000);
+  EXPECT_EQ(t.Date(), 45010);
+}
+
+TEST_F(TransactionTest, AccountValuesWithoutAccountAreEmpty) {
+  TParsedTransaction t;
+  EXPECT_EQ(t.Account(), nullptr);
+  EXPECT_EQ(t.AccountName(), u"");
+  EXPECT_EQ(t.AccountID(), u"");
+  EXPECT_EQ(t.AccountType(), 0);
+  EXPECT_EQ(t.AccountBalance(), 0);
+  EXPECT_EQ(t.ParentAccountName(), u"");
+  EXPECT_EQ(t.Currency(), u"");
+}
+
+TEST_F(TransactionTest, CurrencyFallsBackToTheAccount) {
+  TParsedTransaction t(u"Default", u"f.csv");
+  t.Account()->Currency = u"CAD";
+  EXPECT_EQ(t.Currency(), u"CAD");
+  t.SetCurrency(u"USD");
+  EXPECT_EQ(t.Currency(), u"USD");
+}
+
+}  // namespace
+}  // namespace kestrow
