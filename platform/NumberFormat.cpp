@@ -40,6 +40,7 @@ void Scientific(double a, int count, std::string& digits, int& exponent) {
 // result is zero.
 Decimal ToDecimal(double x, int precision, long long decimals) {
   Decimal d;
+  precision = std::min(precision, 40);  // keeps every conversion inside its buffer
   d.negative = std::signbit(x) && x != 0;
   double a = std::fabs(x);
   if (a == 0 || !std::isfinite(a)) return d;
@@ -306,6 +307,9 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
     }
   } else {
     Decimal d = ToDecimal(value, 15, L.fracCount);
+    // More than 18 integer digits: the general format instead of a long row
+    // of zeros.
+    if (d.exponent > 18) return FloatToStr(value, fs);
     SplitFixed(d, intPart, fracPart);
   }
   while (!fracPart.empty() && static_cast<int>(fracPart.size()) > L.fracMin && fracPart.back() == '0')

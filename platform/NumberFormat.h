@@ -37,7 +37,8 @@ UString FloatToStrF(double value, FloatFormat format, int precision, int digits,
 // zero (-0.004 with "0.00" gives "-0.00"). A zero value (also -0) uses the
 // zero section when there is one, else the first section; an empty
 // negative or zero section falls back to the first. An empty pattern or an
-// empty first section gives FloatToStr. NaN and infinities give "NAN", "INF" and "-INF".
+// empty first section gives FloatToStr, and so does a value with more than
+// 18 integer digits in a section without exponent. NaN and infinities give "NAN", "INF" and "-INF".
 UString FormatFloat(UStringView pattern, double value, const FormatSettings& settings);
 
 // Decimal text to double: optional blanks around, an optional sign, digits

@@ -76,8 +76,11 @@ TEST(FormatFloat, PatternsUnderBothSeparators) {
       {u"0.00E+00", 1234.5, u"1.23E+03", u"1,23E+03"},
       {u"00.00E-0", 1234.5, u"12.35E2", u"12,35E2"},
       {u"0.0e+00", 0, u"0.0e+00", u"0,0e+00"},
-      // Large values keep 15 significant digits.
+      // Large values keep 15 significant digits; beyond 18 integer digits
+      // the general format takes over.
       {u"0", 12345678901234567.0, u"12345678901234600", u"12345678901234600"},
+      {u"0.00", 123456789012345678.0, u"123456789012346000.00", u"123456789012346000,00"},
+      {u"0.00;-0.00", -1.5e300, u"-1.5E300", u"-1,5E300"},
       // Non-finite values.
       {u"0.00", std::numeric_limits<double>::quiet_NaN(), u"NAN", u"NAN"},
       {u"0.00", -std::numeric_limits<double>::infinity(), u"-INF", u"-INF"},
