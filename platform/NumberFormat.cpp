@@ -328,7 +328,12 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
   };
 
   UString out;
-  if (writeSign) out.push_back(u'-');
+  // The sign goes right before the number: "$-5.00" for "$0.00".
+  bool signPending = writeSign;
+  auto putSign = [&] {
+    if (signPending) out.push_back(u'-');
+    signPending = false;
+  };
   bool afterPoint = false;
   bool afterExp = false;
   int intPos = 0;
@@ -343,6 +348,7 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
       continue;
     }
     if (!afterExp && (c == u'0' || c == u'#')) {
+      putSign();
       if (!afterPoint) {
         if (intPos == 0) {
           for (int t = 0; t <= n - P; ++t) putIntDigit(out, t);
@@ -360,6 +366,7 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
     if (!afterExp && c == u'.') {
       if (!afterPoint) {
         afterPoint = true;
+        putSign();
         if (P == 0)
           for (int t = 0; t < n; ++t) putIntDigit(out, t);
         if (!fracPart.empty()) out.push_back(fs.DecimalSeparator);
@@ -386,6 +393,7 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
   }
   if (!afterPoint && !afterExp && P == 0 && (L.intCount + L.fracCount) > 0)
     for (int t = 0; t < n; ++t) putIntDigit(out, t);
+  if (signPending) out.insert(out.begin(), u'-');  // a section without placeholders
   return out;
 }
 

@@ -40,6 +40,7 @@ TEST(FormatFloat, PatternsUnderBothSeparators) {
       {u"0.00;-0.00", 9.999, u"10.00", u"10,00"},
       {u"0.00", -0.004, u"-0.00", u"-0,00"},        // single section writes the sign
       {u"0.00", -5, u"-5.00", u"-5,00"},
+      {u"$,0.00", -123, u"$-123.00", u"$-123,00"},  // the sign stands before the digits
       // View patterns with thousands separators.
       {u",0.00;-,0.00", 1234.5, u"1,234.50", u"1.234,50"},
       {u",0.00;-,0.00", -1234567.891, u"-1,234,567.89", u"-1.234.567,89"},
