@@ -30,6 +30,23 @@ TEST(DateTime, EncodeAndDecodeDayCounts) {
   }
 }
 
+TEST(DateTime, EveryDayFollowsThePreviousOne) {
+  int y = 1, m = 1, d = 1;
+  for (int serial = -693593; serial <= 2958465; ++serial) {
+    int dy = 0, dm = 0, dd = 0;
+    ASSERT_TRUE(TryDecodeDate(serial, dy, dm, dd)) << serial;
+    ASSERT_TRUE(dy == y && dm == m && dd == d) << serial << ": " << dy << "-" << dm << "-" << dd;
+    ASSERT_EQ(EncodeDate(y, m, d), serial);
+    if (++d > DaysInAMonth(y, m)) {
+      d = 1;
+      if (++m > 12) {
+        m = 1;
+        ++y;
+      }
+    }
+  }
+}
+
 TEST(DateTime, RejectsInvalidDatesAndSerials) {
   TDateTime t = 0;
   EXPECT_FALSE(TryEncodeDate(2023, 2, 29, t));
