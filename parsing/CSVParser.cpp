@@ -315,6 +315,9 @@ int DetectBody(const TLines& lines, char16_t sep) {
       }
     }
     if (AllBlank(fields)) continue;
+    // A line wider than any statement can be no header; scoring its cells
+    // one by one would only cost time.
+    if (fields.size() > static_cast<size_t>(kMaxColumns)) continue;
     int score = 0;
     for (const UString& f : fields) {
       if (f.empty()) continue;
@@ -456,6 +459,7 @@ void GuessColumnsByNames(const TLines& lines, TCSVConfig& config) {
   constexpr size_t kSteps = sizeof(steps) / sizeof(steps[0]);
   const char16_t* const dateWords[3] = {kDateWords1, kDateWords2, kDateWords3};
 
+  const std::vector<TMatchHelper::PreparedName> names = TMatchHelper::PrepareNames(header);
   std::vector<int> column(kSteps, -1);
   std::vector<UString> exclude;
   auto has = [&](UString TCSVConfig::* field) {
@@ -473,7 +477,7 @@ void GuessColumnsByNames(const TLines& lines, TCSVConfig& config) {
           (has(&TCSVConfig::AmountInField) || has(&TCSVConfig::AmountOutField)))
         continue;
       const char16_t* words = step.words ? step.words : dateWords[pass];
-      int found = TMatchHelper::MatchList(header, words, exact, startsWith, u"", &exclude,
+      int found = TMatchHelper::MatchPrepared(names, words, exact, startsWith, u"", &exclude,
                                           step.negative ? step.negative : u"",
                                           step.negativeStartsWith, false);
       if (step.field != nullptr && found >= 0) column[k] = found;

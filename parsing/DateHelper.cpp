@@ -108,8 +108,10 @@ void ReplaceFirstInPlace(UString& s, UStringView from, UStringView to) {
 
 void DeleteFirst(UString& s, UStringView what) { ReplaceFirstInPlace(s, what, u""); }
 
-void DeleteFirstText(UString& s, UStringView what) {
-  int p = PosText(what, s);
+// The text is upper case already, so an exact search of an upper-case word
+// finds what a search ignoring case would.
+void DeleteFirstUpper(UString& s, UStringView what) {
+  int p = Pos(what, s);
   if (p > 0) Delete(s, p, Length(what));
 }
 
@@ -249,17 +251,41 @@ UString TDateHelper::NormalizeDateFormat(UStringView s) {
 // ---------------------------------------------------------------- months
 
 UString TDateHelper::MonthToEnglish(UStringView s) {
+  // The pairs are searched in a lower-cased copy kept beside the text, so the
+  // text is not case-folded once per pair. Lower-casing and case folding find
+  // the same places except for three characters; a text holding one of them
+  // takes the folding search.
+  struct LoweredPair {
+    UString found, english;
+    bool englishBeginsWithFound;
+  };
+  static const std::vector<LoweredPair> lowered = [] {
+    std::vector<LoweredPair> v;
+    for (const MonthPair& pair : kMonthPairs)
+      v.push_back({LowerCase(pair.found), LowerCase(pair.english),
+                   StartsText(pair.found, pair.english)});
+    return v;
+  }();
   UString r(s);
-  for (const MonthPair& pair : kMonthPairs) {
-    int p = PosText(pair.found, r);
-    if (p == 0) continue;
+  const bool exotic = r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
+  UString low = exotic ? UString() : LowerCase(r);
+  for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
+    const MonthPair& pair = kMonthPairs[i];
+    const LoweredPair& lp = lowered[i];
+    size_t p = 0;
+    if (exotic) {
+      int pos = PosText(pair.found, r);
+      if (pos == 0) continue;
+      p = static_cast<size_t>(pos - 1);
+    } else {
+      p = low.find(lp.found);
+      if (p == UString::npos) continue;
+    }
     // "Januar" and "Februar" are also the beginnings of the English names;
     // a text that already spells the English name stays as it is.
-    UStringView english(pair.english);
-    if (StartsText(pair.found, english) && StartsText(english, UStringView(r).substr(p - 1)))
-      continue;
-    Delete(r, p, Length(pair.found));
-    Insert(english, r, p);
+    if (lp.englishBeginsWithFound && StartsText(pair.english, UStringView(r).substr(p))) continue;
+    r.replace(p, lp.found.size(), pair.english);
+    if (!exotic) low.replace(p, lp.found.size(), lp.english);
   }
   return r;
 }
@@ -331,8 +357,8 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
     if (sp > 0 && br > sp && utc > br) s = Copy(s, 1, sp - 1);
   }
   for (int d = 0; d < 7; ++d) {
-    DeleteFirstText(s, kEnglishLongDays[d]);
-    DeleteFirstText(s, kEnglishShortDays[d]);
+    DeleteFirstUpper(s, kEnglishLongDays[d]);
+    DeleteFirstUpper(s, kEnglishShortDays[d]);
   }
   s = Trim(s);
   // hh:mm:ss
@@ -352,7 +378,7 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
   s = ReplaceAll(s, u"DE C", u"DEC");
   DeleteFirst(s, u"DE ");
   DeleteFirst(s, u"ND");
-  DeleteFirstText(s, u"RD");
+  DeleteFirstUpper(s, u"RD");
   DeleteFirst(s, u"THURSDAY");
   DeleteFirst(s, u"THUR");
   DeleteFirst(s, u"THU");

@@ -27,6 +27,21 @@ class TMatchHelper {
                        bool startsWith, UStringView extra, std::vector<UString>* exclude,
                        UStringView negativeWords, bool negativeStartsWith, bool dryRun);
 
+  // A header name in the forms MatchList compares; a caller that runs many
+  // lists over one header prepares its names once.
+  struct PreparedName {
+    UString upper;             // upper-cased name, with its "#n" suffix
+    UString normalizedUpper;   // for the negative list
+    UString normalizedTested;  // without a "#n" suffix
+  };
+  static std::vector<PreparedName> PrepareNames(const std::vector<UString>& names);
+  static int MatchPrepared(const std::vector<PreparedName>& names, UStringView words, bool exact,
+                       bool startsWith, UStringView extra, std::vector<UString>* exclude,
+                       UStringView negativeWords, bool negativeStartsWith, bool dryRun);
+  // Match of a value that went through NormalizeValue already.
+  static bool MatchNormalized(const UString& normalizedValue, UStringView words, bool exact,
+                              bool startsWith, UStringView extra = {});
+
   // The value as Match compares it.
   static UString NormalizeValue(UStringView value);
   // The words of a list as Match compares them (without an extra word).
