@@ -1,11 +1,7 @@
 #include "parsing/AmountHelper.h"
 
 #include "parsing/ParserSettings.h"
-#if __has_include("platform/NumberFormat.h")
 #include "platform/NumberFormat.h"
-#else
-#include "parsing/PlatformPending.h"
-#endif
 
 namespace kestrow {
 

@@ -11,11 +11,7 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/ParserSettings.h"
 #include "parsing/Vocabulary.h"
-#if __has_include("platform/Errors.h")
 #include "platform/Errors.h"
-#else
-#include "parsing/PlatformPending.h"
-#endif
 
 namespace kestrow {
 

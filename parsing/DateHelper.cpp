@@ -8,11 +8,7 @@
 #include "parsing/ParserSettings.h"
 #include "parsing/TextLists.h"
 #include "platform/Clock.h"
-#if __has_include("platform/DateTime.h")
 #include "platform/DateTime.h"
-#else
-#include "parsing/PlatformPending.h"
-#endif
 
 namespace kestrow {
 

@@ -6,11 +6,7 @@
 // (tests pin it); nothing in the parser changes it.
 #pragma once
 
-#if __has_include("platform/FormatSettings.h")
 #include "platform/FormatSettings.h"
-#else
-#include "parsing/PlatformPending.h"
-#endif
 
 namespace kestrow {
 

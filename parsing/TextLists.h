@@ -1,5 +1,5 @@
-// Reading comma and delimited texts into lists of items, as the string list
-// of the runtime reads its comma text and delimited text.
+// Comma and delimited texts read into plain vectors of items, through the
+// string list's reading.
 #pragma once
 
 #include <vector>
@@ -8,11 +8,8 @@
 
 namespace kestrow {
 
-// Items separated by delimiter; an item may be enclosed in quote characters
-// (a doubled quote inside stands for one). Unless strict is set, blanks and
-// control characters outside quotes also end an item and are skipped. An
-// empty item between two delimiters stays, and a trailing delimiter adds an
-// empty last item.
+// TStringList::SetDelimitedText with the given delimiter, quote character
+// and strictness.
 std::vector<UString> SplitDelimitedText(UStringView text, char16_t delimiter, char16_t quote,
                                         bool strict);
 

@@ -10,6 +10,8 @@
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
 #include "parsing/ParserSettings.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
 
 namespace kestrow::test {
 
