@@ -6,6 +6,7 @@
 
 #include "model/TextCleanup.h"
 #include "platform/Clock.h"
+#include "platform/NumberFormat.h"
 
 namespace kestrow {
 
@@ -449,6 +450,26 @@ UString TParsedAccount::QBJAccountName() const {
   else
     name = AccountName.empty() ? AccountID : AccountName;
   return UpperCase(name);
+}
+
+void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards, const FormatSettings& settings) {
+  double raw = 0;
+  if (TryStrToFloat(RawBalance, raw, settings)) Balance = raw;
+  double running = Balance;
+  std::vector<TParsedTransaction*> list = Transactions();
+  if (FromBeginning) {
+    for (TParsedTransaction* t : list) {
+      t->SetBalance(running);
+      const double change = t->Amount() * t->Rate();
+      running = Backwards ? running - change : running + change;
+    }
+  } else {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      (*it)->SetBalance(running);
+      const double change = (*it)->AmountIn() - (*it)->AmountOut();
+      running = Backwards ? running + change : running - change;
+    }
+  }
 }
 
 TParsedAccount* TParsedAccount::AssignParentAccount(const UString& anAccountLabel, const UString& AFileName) {

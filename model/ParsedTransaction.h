@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FormatSettings.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -304,6 +305,10 @@ class TParsedAccount {
   const UString& FinalAccountRawType() const;
   uint8_t FinalAccountType() const;
   UString QBJAccountName() const;
+  // Stores a running balance in every transaction, starting from RawBalance
+  // read with the user's settings: first to last with FromBeginning, else
+  // last to first; Backwards runs the arithmetic the other way.
+  void ApplyBalance(bool FromBeginning, bool Backwards, const FormatSettings& settings);
 
   // Finds or creates the account with this label and makes it the parent.
   TParsedAccount* AssignParentAccount(const UString& anAccountLabel, const UString& AFileName);

@@ -20,14 +20,30 @@ UString FNV1aHash(UStringView s) {
 
 int32_t mymaxint(int32_t a, int32_t b) { return b > a ? b : a; }
 
-UString join(UStringView separator, const std::vector<UString>& list,
-             const std::function<UString(const UString&)>& transform) {
+namespace {
+
+template <typename List>
+UString JoinItems(UStringView separator, const List& list, size_t count,
+                  const std::function<UString(const UString&)>& transform) {
   UString out;
-  for (size_t i = 0; i < list.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
+    const UString& item = list[static_cast<int>(i)];
     if (i > 0) out.append(separator);
-    out.append(transform ? transform(list[i]) : list[i]);
+    out.append(transform ? transform(item) : item);
   }
   return out;
+}
+
+}  // namespace
+
+UString join(UStringView separator, const std::vector<UString>& list,
+             const std::function<UString(const UString&)>& transform) {
+  return JoinItems(separator, list, list.size(), transform);
+}
+
+UString join(UStringView separator, const TStringList& list,
+             const std::function<UString(const UString&)>& transform) {
+  return JoinItems(separator, list, static_cast<size_t>(list.Count()), transform);
 }
 
 }  // namespace kestrow

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/StringList.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -21,6 +22,8 @@ inline UString iif(bool cond, const UString& a, const UString& b) { return cond 
 
 // The items joined by separator, each passed through transform when given.
 UString join(UStringView separator, const std::vector<UString>& list,
+             const std::function<UString(const UString&)>& transform = nullptr);
+UString join(UStringView separator, const TStringList& list,
              const std::function<UString(const UString&)>& transform = nullptr);
 
 }  // namespace kestrow

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace kestrow {
+#include "platform/DateTime.h"
 
-using TDateTime = double;  // days since 30 December 1899; the fraction is the time of day
+namespace kestrow {
 
 class Clock {
  public:

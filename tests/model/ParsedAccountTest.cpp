@@ -220,3 +220,32 @@ TEST_F(AccountTest, TransactionCreatedInAnAccountIsListedButNotTouched) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST_F(AccountTest, RunningBalanceInBothDirections) {
+  TParsedAccount* a = TParsedAccount::Create(u"f");
+  TParsedTransactionList owner;
+  for (double amount : {10.0, -4.0, 2.5}) owner.Add(std::make_unique<TParsedTransaction>(a))->SetAmount(amount);
+  FormatSettings comma = FormatSettings::Invariant();
+  comma.DecimalSeparator = u',';
+  a->RawBalance = u"100,5";
+  a->ApplyBalance(true, false, comma);
+  EXPECT_EQ(a->Balance, 100.5);
+  EXPECT_EQ(owner[0]->Balance(), 100.5);
+  EXPECT_EQ(owner[1]->Balance(), 110.5);
+  EXPECT_EQ(owner[2]->Balance(), 106.5);
+  a->ApplyBalance(false, false, comma);  // closing balance, walking back
+  EXPECT_EQ(owner[2]->Balance(), 100.5);
+  EXPECT_EQ(owner[1]->Balance(), 98.0);
+  EXPECT_EQ(owner[0]->Balance(), 102.0);
+  a->RawBalance = u"not a number";
+  a->Balance = 7;
+  a->ApplyBalance(true, true, comma);
+  EXPECT_EQ(owner[0]->Balance(), 7);
+  EXPECT_EQ(owner[1]->Balance(), -3);
+}
+
+}  // namespace
+}  // namespace kestrow

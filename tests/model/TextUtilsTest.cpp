@@ -26,7 +26,11 @@ TEST(TextUtils, SmallHelpers) {
   EXPECT_EQ(iif(false, u"a", u"b"), u"b");
   EXPECT_EQ(join(u", ", {u"a", u"b", u"c"}), u"a, b, c");
   EXPECT_EQ(join(u", ", {u"only"}), u"only");
-  EXPECT_EQ(join(u", ", {}), u"");
+  EXPECT_EQ(join(u", ", std::vector<UString>{}), u"");
+  TStringList list;
+  list.Add(u"x");
+  list.Add(u"y");
+  EXPECT_EQ(join(u"-", list), u"x-y");
   EXPECT_EQ(join(u"|", {u"a", u"b"}, [](const UString& s) { return s + s; }), u"aa|bb");
 }
 

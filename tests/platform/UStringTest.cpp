@@ -93,7 +93,9 @@ TEST(UString, IntegersAreSignedDecimalOnly) {
   for (const auto& c : cases) {
     int32_t v = -999;
     EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << ToUtf8(c.text);
-    if (c.ok) EXPECT_EQ(v, c.value) << ToUtf8(c.text);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << ToUtf8(c.text);
+    }
   }
   int64_t big = 0;
   EXPECT_TRUE(TryStrToInt64(u"-9223372036854775808", big));

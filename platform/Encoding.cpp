@@ -1,0 +1,358 @@
+#include "platform/Encoding.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace kestrow {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr uint16_t kUnmapped = 0xFFFF;
+
+}  // namespace
+
+struct Encoding::CodePageData {
+  std::string iconvName;
+  bool singleByte = false;
+  std::array<char16_t, 256> toUnicode{};
+  std::vector<uint16_t> fromUnicode;  // 65536 entries, kUnmapped where absent
+
+  // Multi-byte pages: one handle per direction, used under the lock.
+  std::mutex lock;
+  iconv_t toUtf16 = reinterpret_cast<iconv_t>(-1);
+  iconv_t fromUtf16 = reinterpret_cast<iconv_t>(-1);
+
+  ~CodePageData() {
+    if (toUtf16 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf16);
+    if (fromUtf16 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUtf16);
+  }
+};
+
+namespace {
+
+using Data = Encoding::CodePageData;
+
+const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
+
+std::vector<std::string> IconvNames(int cp) {
+  switch (cp) {
+    case 367: case 20127: return {"ASCII"};
+    case 10000: return {"MACINTOSH"};
+    case 10007: return {"MAC-CYRILLIC"};
+    case 10017: return {"MACUKRAINIAN"};
+    case 10029: return {"MAC-CENTRALEUROPE"};
+    case 10079: return {"MAC-IS"};
+    case 20866: return {"KOI8-R"};
+    case 21866: return {"KOI8-U"};
+    case 28591: case 28592: case 28593: case 28594: case 28595:
+    case 28596: case 28597: case 28598: case 28599:
+      return {"ISO-8859-" + std::to_string(cp - 28590)};
+    case 28603: return {"ISO-8859-13"};
+    case 28605: return {"ISO-8859-15"};
+    case 38598: return {"ISO-8859-8"};
+    case 20932: case 51932: return {"EUC-JP"};
+    case 51936: return {"EUC-CN"};
+    case 51949: return {"EUC-KR"};
+    case 54936: return {"GB18030"};
+    case 50220: case 50221: case 50222: return {"ISO-2022-JP"};
+    case 50225: return {"ISO-2022-KR"};
+    case 65000: return {"UTF-7"};
+    case 12000: return {"UTF-32LE"};
+    case 12001: return {"UTF-32BE"};
+    case 1361: return {"JOHAB"};
+    case 708: return {"ASMO-708"};
+    default: break;
+  }
+  std::vector<std::string> names;
+  if (cp <= 0 || cp > 65535) return names;
+  std::string n = std::to_string(cp);
+  names.push_back("CP" + n);
+  names.push_back("IBM" + n);
+  if (cp < 100) names.push_back("IBM0" + n);
+  names.push_back("WINDOWS-" + n);
+  if (cp > 20000 && cp < 21100) names.push_back("IBM" + std::to_string(cp - 20000));
+  return names;
+}
+
+// Decodes one byte alone: a character, undefined (U+FFFD), or the start of a
+// longer sequence.
+enum class ByteResult { Char, Undefined, Lead };
+
+ByteResult ProbeByte(iconv_t cd, uint8_t b, char16_t& out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char in[1] = {static_cast<char>(b)};
+  char buf[16];
+  char* inp = in;
+  size_t inLeft = 1;
+  char* outp = buf;
+  size_t outLeft = sizeof buf;
+  size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+  if (r == static_cast<size_t>(-1)) return errno == EINVAL ? ByteResult::Lead : ByteResult::Undefined;
+  // Flush a stateful converter.
+  iconv(cd, nullptr, nullptr, &outp, &outLeft);
+  size_t produced = sizeof buf - outLeft;
+  if (produced != 2) return produced == 0 ? ByteResult::Lead : ByteResult::Undefined;
+  out = static_cast<char16_t>(static_cast<uint8_t>(buf[0]) | (static_cast<uint8_t>(buf[1]) << 8));
+  return ByteResult::Char;
+}
+
+std::shared_ptr<Data> LoadCodePage(int cp) {
+  for (const std::string& name : IconvNames(cp)) {
+    iconv_t to = iconv_open("UTF-16LE", name.c_str());
+    if (to == kNoHandle) continue;
+    iconv_t from = iconv_open(name.c_str(), "UTF-16LE");
+    if (from == kNoHandle) {
+      iconv_close(to);
+      continue;
+    }
+    auto data = std::make_shared<Data>();
+    data->iconvName = name;
+    bool single = true;
+    for (int b = 0; b < 256 && single; ++b) {
+      char16_t c = kReplacement;
+      ByteResult r = ProbeByte(to, static_cast<uint8_t>(b), c);
+      if (r == ByteResult::Lead) single = false;
+      data->toUnicode[static_cast<size_t>(b)] = r == ByteResult::Char ? c : kReplacement;
+    }
+    if (single) {
+      iconv_close(to);
+      iconv_close(from);
+      data->singleByte = true;
+      data->fromUnicode.assign(65536, kUnmapped);
+      // Lowest byte wins where two bytes give one character.
+      for (int b = 255; b >= 0; --b) {
+        char16_t c = data->toUnicode[static_cast<size_t>(b)];
+        if (c != kReplacement) data->fromUnicode[c] = static_cast<uint16_t>(b);
+      }
+    } else {
+      data->toUtf16 = to;
+      data->fromUtf16 = from;
+    }
+    return data;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Data> CachedCodePage(int cp) {
+  static std::mutex cacheLock;
+  static std::map<int, std::shared_ptr<Data>> cache;
+  std::lock_guard<std::mutex> guard(cacheLock);
+  auto it = cache.find(cp);
+  if (it != cache.end()) return it->second;
+  std::shared_ptr<Data> data = LoadCodePage(cp);
+  if (data) cache.emplace(cp, data);
+  return data;
+}
+
+UString DecodeMultiByte(Data& data, const uint8_t* bytes, size_t count) {
+  std::lock_guard<std::mutex> guard(data.lock);
+  iconv_t cd = data.toUtf16;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  UString out;
+  // Converted in slices; iconv reports E2BIG when a slice is full.
+  std::vector<char> buffer(std::min<size_t>(count * 2 + 64, size_t{1} << 16));
+  char* inp = reinterpret_cast<char*>(const_cast<uint8_t*>(bytes));
+  size_t inLeft = count;
+  auto take = [&](char* end) {
+    size_t produced = static_cast<size_t>(end - buffer.data());
+    size_t old = out.size();
+    out.resize(old + produced / 2);
+    for (size_t k = 0; k + 1 < produced; k += 2)
+      out[old + k / 2] = static_cast<char16_t>(static_cast<uint8_t>(buffer[k]) |
+                                               (static_cast<uint8_t>(buffer[k + 1]) << 8));
+  };
+  out.reserve(count);
+  while (inLeft > 0) {
+    char* outp = buffer.data();
+    size_t outLeft = buffer.size();
+    size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    int err = errno;
+    take(outp);
+    if (r != static_cast<size_t>(-1)) break;
+    if (err == E2BIG) continue;
+    out.push_back(kReplacement);
+    if (err == EINVAL) break;  // truncated sequence at the end
+    // EILSEQ (or anything else): skip one byte and go on.
+    ++inp;
+    --inLeft;
+  }
+  char* outp = buffer.data();
+  size_t outLeft = buffer.size();
+  iconv(cd, nullptr, nullptr, &outp, &outLeft);
+  take(outp);
+  return out;
+}
+
+std::vector<uint8_t> EncodeMultiByte(Data& data, UStringView text) {
+  std::lock_guard<std::mutex> guard(data.lock);
+  iconv_t cd = data.fromUtf16;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::vector<char> in(text.size() * 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    in[2 * i] = static_cast<char>(text[i] & 0xFF);
+    in[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  std::vector<uint8_t> out;
+  out.reserve(text.size() * 2);
+  std::vector<char> buffer(std::min<size_t>(text.size() * 4 + 64, size_t{1} << 16));
+  char* inp = in.data();
+  size_t inLeft = in.size();
+  auto take = [&](char* end) { out.insert(out.end(), buffer.data(), end); };
+  while (inLeft > 0) {
+    char* outp = buffer.data();
+    size_t outLeft = buffer.size();
+    size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    int err = errno;
+    take(outp);
+    if (r != static_cast<size_t>(-1)) break;
+    if (err == E2BIG) continue;
+    out.push_back('?');
+    // Skip the unmappable character: a surrogate pair counts as one.
+    size_t skip = 2;
+    if (inLeft >= 4) {
+      char16_t lead = static_cast<char16_t>(static_cast<uint8_t>(inp[0]) | (static_cast<uint8_t>(inp[1]) << 8));
+      char16_t trail = static_cast<char16_t>(static_cast<uint8_t>(inp[2]) | (static_cast<uint8_t>(inp[3]) << 8));
+      if (lead >= 0xD800 && lead <= 0xDBFF && trail >= 0xDC00 && trail <= 0xDFFF) skip = 4;
+    }
+    skip = std::min(skip, inLeft);
+    inp += skip;
+    inLeft -= skip;
+  }
+  char* outp = buffer.data();
+  size_t outLeft = buffer.size();
+  iconv(cd, nullptr, nullptr, &outp, &outLeft);
+  take(outp);
+  return out;
+}
+
+bool StartsWith(const uint8_t* bytes, size_t count, std::initializer_list<uint8_t> prefix) {
+  if (count < prefix.size()) return false;
+  size_t i = 0;
+  for (uint8_t b : prefix)
+    if (bytes[i++] != b) return false;
+  return true;
+}
+
+}  // namespace
+
+Encoding Encoding::UTF8() { return Encoding(Kind::Utf8, 65001, true); }
+Encoding Encoding::UTF8NoBOM() { return Encoding(Kind::Utf8, 65001, false); }
+Encoding Encoding::Unicode() { return Encoding(Kind::Utf16LE, 1200, true); }
+Encoding Encoding::BigEndianUnicode() { return Encoding(Kind::Utf16BE, 1201, true); }
+Encoding Encoding::ANSI() { return FromCodePage(1252); }
+
+bool Encoding::TryFromCodePage(int codePage, Encoding& encoding) {
+  switch (codePage) {
+    case 65001: encoding = UTF8NoBOM(); return true;
+    case 1200: encoding = Unicode(); return true;
+    case 1201: encoding = BigEndianUnicode(); return true;
+    default: break;
+  }
+  std::shared_ptr<CodePageData> data = CachedCodePage(codePage);
+  if (!data) return false;
+  encoding = Encoding(Kind::CodePage, codePage, false, std::move(data));
+  return true;
+}
+
+Encoding Encoding::FromCodePage(int codePage) {
+  Encoding e = UTF8NoBOM();
+  if (!TryFromCodePage(codePage, e))
+    throw Exception(u"No mapping for the code page " + IntToStr(codePage) + u" is available");
+  return e;
+}
+
+std::vector<uint8_t> Encoding::Preamble() const {
+  if (!bom_) return {};
+  switch (kind_) {
+    case Kind::Utf8: return {0xEF, 0xBB, 0xBF};
+    case Kind::Utf16LE: return {0xFF, 0xFE};
+    case Kind::Utf16BE: return {0xFE, 0xFF};
+    case Kind::CodePage: return {};
+  }
+  return {};
+}
+
+UString Encoding::Decode(const uint8_t* bytes, size_t count) const {
+  if (count == 0) return {};
+  switch (kind_) {
+    case Kind::Utf8:
+      if (bom_ && StartsWith(bytes, count, {0xEF, 0xBB, 0xBF})) {
+        bytes += 3;
+        count -= 3;
+      }
+      return FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), count));
+    case Kind::Utf16LE:
+    case Kind::Utf16BE: {
+      bool le = kind_ == Kind::Utf16LE;
+      if (bom_ && StartsWith(bytes, count, le ? std::initializer_list<uint8_t>{0xFF, 0xFE}
+                                              : std::initializer_list<uint8_t>{0xFE, 0xFF})) {
+        bytes += 2;
+        count -= 2;
+      }
+      UString out(count / 2, u'\0');
+      for (size_t i = 0; i < count / 2; ++i) {
+        uint8_t a = bytes[2 * i], b = bytes[2 * i + 1];
+        out[i] = le ? static_cast<char16_t>(a | (b << 8)) : static_cast<char16_t>((a << 8) | b);
+      }
+      if (count % 2 != 0) out.push_back(kReplacement);  // a lone last byte
+      return out;
+    }
+    case Kind::CodePage:
+      if (data_->singleByte) {
+        UString out(count, u'\0');
+        for (size_t i = 0; i < count; ++i) out[i] = data_->toUnicode[bytes[i]];
+        return out;
+      }
+      return DecodeMultiByte(*data_, bytes, count);
+  }
+  return {};
+}
+
+std::vector<uint8_t> Encoding::Encode(UStringView text) const {
+  switch (kind_) {
+    case Kind::Utf8: {
+      std::string s = ToUtf8(text);
+      return std::vector<uint8_t>(s.begin(), s.end());
+    }
+    case Kind::Utf16LE:
+    case Kind::Utf16BE: {
+      bool le = kind_ == Kind::Utf16LE;
+      std::vector<uint8_t> out(text.size() * 2);
+      for (size_t i = 0; i < text.size(); ++i) {
+        uint8_t lo = static_cast<uint8_t>(text[i] & 0xFF), hi = static_cast<uint8_t>(text[i] >> 8);
+        out[2 * i] = le ? lo : hi;
+        out[2 * i + 1] = le ? hi : lo;
+      }
+      return out;
+    }
+    case Kind::CodePage:
+      if (data_->singleByte) {
+        std::vector<uint8_t> out;
+        out.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+          char16_t c = text[i];
+          uint16_t b = data_->fromUnicode[c];
+          if (b != kUnmapped) {
+            out.push_back(static_cast<uint8_t>(b));
+            continue;
+          }
+          out.push_back('?');
+          // One "?" for a whole surrogate pair.
+          if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        }
+        return out;
+      }
+      return EncodeMultiByte(*data_, text);
+  }
+  return {};
+}
+
+}  // namespace kestrow

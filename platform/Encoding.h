@@ -1,0 +1,61 @@
+// Text encodings for reading statements and writing IIF and text exports.
+//
+// UTF-8 and UTF-16 are our own code; every other code page goes through the
+// C library's iconv. Single-byte code pages are turned into 256-entry tables
+// once per process, multi-byte ones keep one cached iconv handle each.
+// Decoding never fails: bytes that are invalid or undefined in the code page
+// become U+FFFD. Encoding writes "?" for a character the code page lacks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/UString.h"
+
+namespace kestrow {
+
+class Encoding {
+ public:
+  static Encoding UTF8();       // writes the byte-order mark EF BB BF, skips it on reading
+  static Encoding UTF8NoBOM();  // writes none, skips none
+  static Encoding Unicode();    // UTF-16 little-endian with FF FE
+  static Encoding BigEndianUnicode();  // UTF-16 big-endian with FE FF
+  static Encoding ANSI();       // Windows-1252 on this platform
+  // Windows code page numbers: 1250-1258, 874, 932, 936, 949, 950, 437,
+  // 850..., 10000 (Mac Roman), 20127 (ASCII), 28591-28605 (ISO 8859), 65001
+  // (UTF-8 without mark), 1200/1201 (UTF-16), 12000/12001 (UTF-32) and the
+  // others iconv knows. Raises Exception for a code page without converter.
+  static Encoding FromCodePage(int codePage);
+  static bool TryFromCodePage(int codePage, Encoding& encoding);
+
+  int CodePage() const { return codePage_; }
+  // The byte-order mark written before text; empty for code pages.
+  std::vector<uint8_t> Preamble() const;
+
+  // Skips this encoding's own preamble when the bytes start with it.
+  UString Decode(const uint8_t* bytes, size_t count) const;
+  UString Decode(const std::vector<uint8_t>& bytes) const { return Decode(bytes.data(), bytes.size()); }
+  // The bytes of the text, without preamble.
+  std::vector<uint8_t> Encode(UStringView text) const;
+
+  bool operator==(const Encoding& other) const {
+    return codePage_ == other.codePage_ && bom_ == other.bom_;
+  }
+
+  struct CodePageData;  // converter state shared by all copies
+
+ private:
+  enum class Kind { Utf8, Utf16LE, Utf16BE, CodePage };
+  Encoding(Kind kind, int codePage, bool bom, std::shared_ptr<CodePageData> data = nullptr)
+      : kind_(kind), codePage_(codePage), bom_(bom), data_(std::move(data)) {}
+
+  Kind kind_;
+  int codePage_;
+  bool bom_;
+  std::shared_ptr<CodePageData> data_;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,230 @@
+#include "platform/Encoding.h"
+#include "platform/Files.h"
+#include "platform/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::filesystem::path Fixture(const char* name) {
+  return std::filesystem::path(KESTROW_TEST_DATA) / "encodings" / name;
+}
+
+struct DecodeCase {
+  const char* file;
+  int codePage;  // 0: UTF-8 with BOM, -1: UTF-8 without, -2: UTF-16LE
+  const char* expected;
+};
+
+Encoding Pick(int code) {
+  switch (code) {
+    case 0: return Encoding::UTF8();
+    case -1: return Encoding::UTF8NoBOM();
+    case -2: return Encoding::Unicode();
+    default: return Encoding::FromCodePage(code);
+  }
+}
+
+TEST(Encoding, DecodesEachFixture) {
+  const DecodeCase cases[] = {
+      {"cp932.txt", 932, "日付,金額,摘要\r\n2024/01/15,-1200,コンビニ ① ～\r\n"},
+      {"cp1250.txt", 1250, "Data;Kwota;Opis\r\n15.01.2024;-12,50;Zażółć gęślą jaźń\r\n"},
+      {"cp1255.txt", 1255, "תאריך,סכום,תיאור\r\n15/01/2024,-12.50,קפה ₪\r\n"},
+      {"cp437.txt", 437, "╔══╗ Çüé ░▒▓ ½ £\r\n"},
+      {"utf16le.txt", -2, "Date\tAmount\r\n01/15/2024\t-12.50 Ω 😀\r\n"},
+      {"utf8bom.txt", 0, "Date,Amount,Payee\n01/15/2024,-12.50,Café €\n"},
+      {"utf8bom.txt", -1, "\xEF\xBB\xBF" "Date,Amount,Payee\n01/15/2024,-12.50,Café €\n"},
+      {"utf8bom.txt", 1252, "ï»¿Date,Amount,Payee\n01/15/2024,-12.50,CafÃ© â‚¬\n"},
+      // 0x81, 0x8D, 0x8F, 0x90 and 0x9D are undefined in Windows-1252.
+      {"cp1252.txt", 1252,
+       "€\uFFFD‚ƒ„…†‡ˆ‰Š‹Œ\uFFFDŽ\uFFFD\uFFFD‘’“”•–—˜™š›œ\uFFFDžŸ\r\nCafé\r\n"},
+      {"invalid_utf8.txt", 0, "ok \uFFFD x \uFFFD"},
+      // A lead byte without a valid trail byte, then one cut off at the end.
+      {"invalid_cp932.txt", 932, "a\uFFFD b\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = ReadFileBytes(Fixture(c.file));
+    EXPECT_EQ(ToUtf8(Pick(c.codePage).Decode(bytes)), c.expected) << c.file << " " << c.codePage;
+  }
+}
+
+TEST(Encoding, AnsiIsWindows1252) {
+  EXPECT_EQ(Encoding::ANSI().CodePage(), 1252);
+  EXPECT_TRUE(Encoding::ANSI().Preamble().empty());
+}
+
+struct EncodeCase {
+  int codePage;
+  const char* text;
+  Bytes expected;
+};
+
+TEST(Encoding, EncodesWithQuestionMarksForMissingCharacters) {
+  const EncodeCase cases[] = {
+      {1252, "Café €", {'C', 'a', 'f', 0xE9, ' ', 0x80}},
+      {1252, "Ω日😀x", {'?', '?', '?', 'x'}},  // the surrogate pair is one character
+      {1250, "Łódź", {0xA3, 0xF3, 0x64, 0x9F}},
+      {1255, "קפה ₪", {0xF7, 0xF4, 0xE4, ' ', 0xA4}},
+      {437, "½£", {0xAB, 0x9C}},
+      {932, "日付①", {0x93, 0xFA, 0x95, 0x74, 0x87, 0x40}},
+      {932, "a€😀b", {'a', '?', '?', 'b'}},
+      {65001, "é", {0xC3, 0xA9}},
+      {1200, "A😀", {'A', 0, 0x3D, 0xD8, 0x00, 0xDE}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Encoding::FromCodePage(c.codePage).Encode(FromUtf8(c.text)), c.expected) << c.codePage << " " << c.text;
+  EXPECT_EQ(Encoding::UTF8().Preamble(), (Bytes{0xEF, 0xBB, 0xBF}));
+  EXPECT_TRUE(Encoding::UTF8NoBOM().Preamble().empty());
+  EXPECT_EQ(Encoding::Unicode().Preamble(), (Bytes{0xFF, 0xFE}));
+  EXPECT_EQ(Encoding::BigEndianUnicode().Encode(u"A"), (Bytes{0, 'A'}));
+  EXPECT_EQ(Encoding::Unicode().Decode(Bytes{'A', 0, 'B'}), u"A\uFFFD");  // odd last byte
+}
+
+TEST(Encoding, KnowsTheWorkbookCodePages) {
+  const int known[] = {437, 850, 852, 866, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255,
+                       1256, 1257, 1258, 1361, 10000, 10007, 20127, 20866, 28591, 28605, 37, 500, 20273,
+                       51932, 54936, 50220, 65000, 12000, 1200, 1201, 65001};
+  for (int cp : known) {
+    Encoding e = Encoding::UTF8();
+    ASSERT_TRUE(Encoding::TryFromCodePage(cp, e)) << cp;
+    EXPECT_EQ(e.CodePage(), cp);
+    // Every byte decodes to something, whatever the page.
+    Bytes all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<uint8_t>(b));
+    EXPECT_FALSE(e.Decode(all).empty()) << cp;
+  }
+  EXPECT_EQ(ToUtf8(Encoding::FromCodePage(10000).Decode(Bytes{0x8E, 0xA5})), "é•");
+  EXPECT_EQ(ToUtf8(Encoding::FromCodePage(20127).Decode(Bytes{'a', 0xE9})), "a\uFFFD");
+  const int unknown[] = {0, -1, 12345, 99999, 70000};
+  for (int cp : unknown) {
+    Encoding e = Encoding::UTF8();
+    EXPECT_FALSE(Encoding::TryFromCodePage(cp, e)) << cp;
+    EXPECT_THROW(Encoding::FromCodePage(cp), Exception) << cp;
+  }
+}
+
+TEST(Encoding, RandomBytesNeverBreakTheMultiByteDecoders) {
+  uint32_t seed = 99;
+  Bytes noise(4096);
+  for (auto& b : noise) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  for (int cp : {932, 936, 949, 950, 54936, 50220, 65000, 12000, 1201, 65001, 1200}) {
+    UString text = Encoding::FromCodePage(cp).Decode(noise);
+    EXPECT_LE(text.size(), noise.size() * 2) << cp;
+    EXPECT_FALSE(text.empty()) << cp;
+  }
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrow-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  size_t EntryCount() const {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++n;
+    return n;
+  }
+  std::filesystem::path dir_;
+};
+
+using StringListFiles = TempDir;
+
+TEST_F(StringListFiles, LoadsAndSavesWithAnEncoding) {
+  TStringList lines;
+  lines.LoadFromFile(Fixture("cp1250.txt"), Encoding::FromCodePage(1250));
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(ToUtf8(lines[1]), "15.01.2024;-12,50;Zażółć gęślą jaźń");
+
+  lines.LoadFromFile(Fixture("utf8bom.txt"), Encoding::UTF8());
+  EXPECT_EQ(lines[0], u"Date,Amount,Payee");
+
+  TStringList out;
+  out.Add(u"!TRNS\tDATE");
+  out.Add(FromUtf8("TRNS\tCafé Ω"));
+  out.SaveToFile(dir_ / "out.iif", Encoding::ANSI());
+  EXPECT_EQ(ReadFileBytes(dir_ / "out.iif"),
+            (Bytes{'!', 'T', 'R', 'N', 'S', '\t', 'D', 'A', 'T', 'E', '\n',
+                   'T', 'R', 'N', 'S', '\t', 'C', 'a', 'f', 0xE9, ' ', '?', '\n'}));
+  out.SaveToFile(dir_ / "out.txt", Encoding::UTF8());
+  Bytes utf8 = ReadFileBytes(dir_ / "out.txt");
+  ASSERT_GE(utf8.size(), 3u);
+  EXPECT_EQ(Bytes(utf8.begin(), utf8.begin() + 3), (Bytes{0xEF, 0xBB, 0xBF}));
+  TStringList back;
+  back.LoadFromBytes(utf8, Encoding::UTF8());
+  EXPECT_EQ(back.ToVector(), out.ToVector());
+}
+
+using Files = TempDir;
+
+TEST_F(Files, ReadingReportsTheFile) {
+  try {
+    ReadFileBytes(dir_ / "missing.csv");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.csv"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(ReadFileBytes(dir_), Exception);
+  EXPECT_TRUE(ReadFileBytes(Fixture("cp437.txt")).size() == 18);
+}
+
+TEST_F(Files, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
+  std::filesystem::path target = dir_ / "a.iif";
+  WriteFileAtomic(target, Bytes{'o', 'l', 'd'});
+  EXPECT_EQ(ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
+  WriteFileAtomic(target, Bytes{'n', 'e', 'w', '!'});
+  EXPECT_EQ(ReadFileBytes(target), (Bytes{'n', 'e', 'w', '!'}));
+  WriteFileAtomic(target, Bytes{});
+  EXPECT_TRUE(ReadFileBytes(target).empty());
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(Files, FailedWriteKeepsTheOldFile) {
+  std::filesystem::path target = dir_ / "keep.iif";
+  WriteFileAtomic(target, Bytes{'o', 'l', 'd'});
+
+  // The file system refuses the data part-way: the write fails with EFBIG
+  // once the file would exceed the size limit.
+  Bytes big(64 * 1024, 'x');
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool threw = false;
+  try {
+    WriteFileAtomic(target, big);
+  } catch (const Exception&) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(EntryCount(), 1u);
+
+  // The rename fails: the target is a directory that holds a file.
+  std::filesystem::create_directory(dir_ / "sub");
+  WriteFileAtomic(dir_ / "sub" / "inner", Bytes{'1'});
+  EXPECT_THROW(WriteFileAtomic(dir_ / "sub", Bytes{'2'}), Exception);
+  EXPECT_EQ(EntryCount(), 2u);
+  EXPECT_EQ(ReadFileBytes(dir_ / "sub" / "inner"), (Bytes{'1'}));
+
+  EXPECT_THROW(WriteFileAtomic(dir_ / "no-such-folder" / "x.iif", Bytes{'1'}), Exception);
+}
+
+}  // namespace
+}  // namespace kestrow
