@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "model/ParsedTransaction.h"
+#include "platform/FormatSettings.h"
+#include "platform/StringList.h"
 #include "platform/UString.h"
 
 namespace kestrow {
-
-using TIIFLines = std::vector<UString>;
 
 // Layout kinds. The converter always writes the general-ledger layout.
 inline constexpr uint8_t IIFGeneralLedger = 0;
@@ -26,7 +26,17 @@ inline constexpr char16_t IIFIncomeAccount[] = u"Income";
 inline constexpr char16_t IIFExpenseAccount[] = u"Expenses";
 
 // Appends the three header lines of the layout; nothing for an unknown kind.
-void IIFTransactionsHeader(TIIFLines& lines, uint8_t kind);
+void IIFTransactionsHeader(TStringList& lines, uint8_t kind);
+
+// Appends the block of one transaction: a TRNS line, its SPL lines and
+// "ENDTRNS". A split part alone appends nothing; it is written inside its
+// parent's block. Amounts and dates are formatted with fs (see
+// IIFFormatSettings).
+void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs);
+
+// A copy of fs with "." as decimal and "/" as date separator, the settings an
+// IIF file is written with whatever the machine's locale.
+FormatSettings IIFFormatSettings(FormatSettings fs);
 
 // The text in double quotes (inner quotes are kept as they are).
 UString IIFQuote(UStringView text);
@@ -36,6 +46,6 @@ UString IIFClean(UStringView text);
 // or CR LF) turned into one blank, so that no value can split a line or a cell.
 UString IIFWrap(UStringView text);
 // Joins the cells with single TABs (each cell through IIFWrap) and appends the line.
-void AddRowtoIIFLine(const std::vector<UString>& cells, TIIFLines& lines);
+void AddRowtoIIFLine(const std::vector<UString>& cells, TStringList& lines);
 
 }  // namespace kestrow

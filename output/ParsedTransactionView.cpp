@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "model/ParsedTransactionColumnNames.h"
+#include "platform/DateTime.h"
+#include "platform/NumberFormat.h"
 
 namespace kestrow {
 
@@ -38,9 +40,9 @@ constexpr std::array<ParsedColumn, 4> kDateColumns = {
 const char16_t kDefaultDateFormat[] = u"MM\"/\"DD\"/\"YYYY";
 
 struct ViewState {
-  std::unique_ptr<TViewStrings> header;
-  std::unique_ptr<TViewStrings> right;
-  std::unique_ptr<TViewStrings> dateAmount;
+  std::unique_ptr<TStringList> header;
+  std::unique_ptr<TStringList> right;
+  std::unique_ptr<TStringList> dateAmount;
   UString viewDate, viewAmount, viewPrice, viewQuantity;
   UString outputDate, outputAmount, outputPrice, outputQuantity;
   UString currentDate, currentAmount, currentPrice, currentQuantity;
@@ -72,40 +74,85 @@ ViewState& State() {
 
 }  // namespace
 
-const TViewStrings& TParsedTransactionView::Header() {
+const TStringList& TParsedTransactionView::Header() {
   ViewState& s = State();
   if (!s.header) {
-    auto list = std::make_unique<TViewStrings>();
-    list->reserve(kViewColumns.size());
+    auto list = std::make_unique<TStringList>();
     for (ParsedColumn column : kViewColumns) {
-      SetColumnIndex(column, static_cast<uint8_t>(list->size()));
-      list->push_back(ColumnName(column));
+      SetColumnIndex(column, static_cast<uint8_t>(list->Add(ColumnName(column))));
     }
     s.header = std::move(list);
   }
   return *s.header;
 }
 
-int TParsedTransactionView::ColumnCount() { return static_cast<int>(Header().size()); }
+int TParsedTransactionView::ColumnCount() { return Header().Count(); }
 
 void TParsedTransactionView::FreeHeader() { State().header.reset(); }
 
-const TViewStrings& TParsedTransactionView::RightColumns() {
+UString TParsedTransactionView::ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs) {
+  // 255 marks a column outside the view, so it can never be a position.
+  if (N < 0 || N >= kNotInView) return {};
+  const ViewState& s = State();
+  auto amount = [&](double v) { return FormatFloat(s.currentAmount, v, fs); };
+  for (ParsedColumn column : kViewColumns) {
+    if (ColumnIndex(column) != N) continue;
+    switch (column) {
+      case ParsedColumn::RowNum: return IntToStr(T.Row());
+      case ParsedColumn::Date: return FormatDateTime(s.currentDate, T.Date(), fs);
+      case ParsedColumn::TransType: return {};
+      case ParsedColumn::Amount: return amount(T.Amount());
+      case ParsedColumn::Deposit: return T.AmountIn() == 0 ? UString() : amount(T.AmountIn());
+      case ParsedColumn::Withdrawal: return T.AmountOut() == 0 ? UString() : amount(T.AmountOut());
+      case ParsedColumn::Category: return T.MappedCategory();
+      case ParsedColumn::Payee: return T.MappedPayee();
+      case ParsedColumn::InvItem: return T.InvItem();
+      case ParsedColumn::Memo: return T.Memo();
+      case ParsedColumn::CheckNum: return T.CheckNum();
+      case ParsedColumn::AccountName: return T.AccountName();
+      case ParsedColumn::Class: return T.RawClass();
+      default: break;
+    }
+    const int split = static_cast<int>(column) - static_cast<int>(ParsedColumn::Split1);
+    if (split >= 0 && split < 8) {
+      const auto& parts = T.Split();
+      return amount(static_cast<size_t>(split) < parts.size() ? parts[static_cast<size_t>(split)]->SplitAmount() : 0);
+    }
+    const int category = static_cast<int>(column) - static_cast<int>(ParsedColumn::SplitCategory1);
+    if (category >= 0 && category < 8) {
+      const auto& parts = T.Split();
+      return static_cast<size_t>(category) < parts.size() ? parts[static_cast<size_t>(category)]->RawCategory()
+                                                          : UString();
+    }
+    return {};
+  }
+  return {};
+}
+
+void TParsedTransactionView::Row(const TParsedTransaction& T, bool output, TStringList& row,
+                                 const FormatSettings& fs) {
+  row.Clear();
+  const int count = ColumnCount();
+  SetFormats(output);
+  for (int n = 0; n < count; ++n) row.Add(ColumnValue(T, n, fs));
+}
+
+const TStringList& TParsedTransactionView::RightColumns() {
   ViewState& s = State();
   if (!s.right) {
-    auto list = std::make_unique<TViewStrings>();
-    for (ParsedColumn column : kRightColumns) list->push_back(ColumnName(column));
+    auto list = std::make_unique<TStringList>();
+    for (ParsedColumn column : kRightColumns) list->Add(ColumnName(column));
     s.right = std::move(list);
   }
   return *s.right;
 }
 
-const TViewStrings& TParsedTransactionView::DateAmountColumns() {
+const TStringList& TParsedTransactionView::DateAmountColumns() {
   ViewState& s = State();
   s.dateAmount.reset();
   s.right.reset();
-  auto list = std::make_unique<TViewStrings>(RightColumns());
-  for (ParsedColumn column : kDateColumns) list->push_back(ColumnName(column));
+  auto list = std::make_unique<TStringList>(RightColumns());
+  for (ParsedColumn column : kDateColumns) list->Add(ColumnName(column));
   s.dateAmount = std::move(list);
   return *s.dateAmount;
 }

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "model/ParsedTransaction.h"
+#include "platform/FormatSettings.h"
+#include "platform/StringList.h"
 #include "platform/UString.h"
 
 namespace kestrow {
-
-using TViewStrings = std::vector<UString>;
 
 class TParsedTransactionView {
  public:
@@ -22,17 +22,25 @@ class TParsedTransactionView {
 
   // The 29 columns of the view. The first call builds the list and stores each
   // column's position in its index variable; later calls return the same list.
-  static const TViewStrings& Header();
+  static const TStringList& Header();
   // Number of columns of the view (builds the list when needed).
   static int ColumnCount();
   // Forgets the column list, so that the next Header call builds it again
   // (program end, tests that reset the index variables).
   static void FreeHeader();
 
+  // The text of the view column at position N for T, with the current formats
+  // and the caller's number and date settings; empty for a position that is
+  // no column's.
+  static UString ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs);
+  // The texts of all columns of T in header order, replacing row's contents.
+  // Makes the output (true) or view (false) formats current, and they stay so.
+  static void Row(const TParsedTransaction& T, bool output, TStringList& row, const FormatSettings& fs);
+
   // Right-aligned columns; the list lives until the next DateAmountColumns call.
-  static const TViewStrings& RightColumns();
+  static const TStringList& RightColumns();
   // The right-aligned columns followed by the four date columns; rebuilt on every call.
-  static const TViewStrings& DateAmountColumns();
+  static const TStringList& DateAmountColumns();
 
   static void SetViewDateFormat(const UString& s);
   static void SetViewAmountFormat(const UString& s);

@@ -9,28 +9,30 @@ namespace {
 using IIFTest = OutputTest;
 
 TEST_F(IIFTest, HeaderLinesOfEachLayout) {
-  TIIFLines gl;
-  IIFTransactionsHeader(gl, IIFGeneralLedger);
+  TStringList glList;
+  IIFTransactionsHeader(glList, IIFGeneralLedger);
+  const std::vector<UString> gl = Lines(glList);
   ASSERT_EQ(gl.size(), 3u);
   EXPECT_EQ(gl[0], u"!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tAMOUNT\tMEMO");
   EXPECT_EQ(gl[1], u"!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tCLASS\tAMOUNT\tMEMO");
   EXPECT_EQ(gl[2], u"!ENDTRNS");
   EXPECT_TRUE(CheckIif(gl).empty());
 
-  TIIFLines bill;
+  TStringList bill;
   IIFTransactionsHeader(bill, IIFBill);
-  EXPECT_EQ(bill, gl);
+  EXPECT_EQ(Lines(bill), gl);
 
-  TIIFLines cash;
-  IIFTransactionsHeader(cash, IIFCashSale);
+  TStringList cashList;
+  IIFTransactionsHeader(cashList, IIFCashSale);
+  const std::vector<UString> cash = Lines(cashList);
   ASSERT_EQ(cash.size(), 3u);
   EXPECT_EQ(std::count(cash[0].begin(), cash[0].end(), u'\t'), 21);
   EXPECT_EQ(std::count(cash[1].begin(), cash[1].end(), u'\t'), 14);
   EXPECT_TRUE(cash[1].ends_with(u"\tPAYMETH\tTAXABLE\tEXTRA"));
 
-  TIIFLines none;
+  TStringList none;
   IIFTransactionsHeader(none, 7);
-  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none.IsEmpty());
 }
 
 TEST_F(IIFTest, CellHelpers) {
@@ -48,10 +50,12 @@ TEST_F(IIFTest, CellHelpers) {
 }
 
 TEST_F(IIFTest, RowJoinsCellsWithSingleTabs) {
-  TIIFLines lines{u"kept"};
-  AddRowtoIIFLine({u"A", u"", u"b\tc", u"d\ne"}, lines);
-  AddRowtoIIFLine({}, lines);
-  AddRowtoIIFLine({u"only"}, lines);
+  TStringList list;
+  list.Add(u"kept");
+  AddRowtoIIFLine({u"A", u"", u"b\tc", u"d\ne"}, list);
+  AddRowtoIIFLine({}, list);
+  AddRowtoIIFLine({u"only"}, list);
+  const std::vector<UString> lines = Lines(list);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], u"kept");
   EXPECT_EQ(lines[1], u"A\t\tbc\td e");

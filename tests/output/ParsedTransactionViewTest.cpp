@@ -6,7 +6,7 @@ namespace {
 using ViewTest = OutputTest;
 
 TEST_F(ViewTest, HeaderListsTheColumnsAndSetsTheirPositions) {
-  const TViewStrings& header = TParsedTransactionView::Header();
+  const std::vector<UString> header = Lines(TParsedTransactionView::Header());
   ASSERT_EQ(header.size(), 29u);
   EXPECT_EQ(TParsedTransactionView::ColumnCount(), 29);
   const std::pair<int, const char16_t*> expected[] = {
@@ -33,7 +33,7 @@ TEST_F(ViewTest, HeaderListsTheColumnsAndSetsTheirPositions) {
 }
 
 TEST_F(ViewTest, SecondHeaderCallReturnsTheSameListAndLeavesIndexesAlone) {
-  const TViewStrings* first = &TParsedTransactionView::Header();
+  const TStringList* first = &TParsedTransactionView::Header();
   SetColumnIndex(ParsedColumn::Date, 200);
   EXPECT_EQ(&TParsedTransactionView::Header(), first);
   EXPECT_EQ(ColumnIndex(ParsedColumn::Date), 200);
@@ -45,19 +45,19 @@ TEST_F(ViewTest, ColumnCountBuildsTheListWhenNeeded) {
 }
 
 TEST_F(ViewTest, RightAndDateAmountColumns) {
-  const TViewStrings right = TParsedTransactionView::RightColumns();
+  const std::vector<UString> right = Lines(TParsedTransactionView::RightColumns());
   ASSERT_EQ(right.size(), 19u);
   EXPECT_EQ(right.front(), u"Row #");
   EXPECT_EQ(right[6], u"Quantity of Shares");
   EXPECT_EQ(right.back(), u"Split 8");
 
-  const TViewStrings& both = TParsedTransactionView::DateAmountColumns();
+  const std::vector<UString> both = Lines(TParsedTransactionView::DateAmountColumns());
   ASSERT_EQ(both.size(), 23u);
   EXPECT_TRUE(std::equal(right.begin(), right.end(), both.begin()));
   EXPECT_EQ(both[19], u"Date");
   EXPECT_EQ(both[22], u"Initiated");
   // Rebuilt on every call, never growing.
-  EXPECT_EQ(TParsedTransactionView::DateAmountColumns().size(), 23u);
+  EXPECT_EQ(TParsedTransactionView::DateAmountColumns().Count(), 23);
 }
 
 TEST_F(ViewTest, SetFormatsSwitchesAllFourFormats) {
