@@ -7,16 +7,64 @@ namespace kestrow {
 
 namespace {
 
-struct Formatter {
-  const FormatSettings& fs;
-  UString Date(TDate d) const { return IIFQuote(FormatDateTime(IIFDateFormat, d, fs)); }
-  UString Amount(double v) const {
-    // The negation of a zero amount (the mirror of a 0.00 line) is written
-    // without a sign.
-    if (v == 0) v = 0;
-    return FormatFloat(IIFAmountFormat, v, fs);
+// Appends text as cell content: TABs dropped, each line break (CR, LF or
+// CR LF) as one blank, and with clean "[" and "]" as "-". A value read from a
+// multi-line field must not end the IIF line or split a cell.
+void AppendCellText(UString& out, UStringView text, bool clean) {
+  size_t i = 0;
+  while (i < text.size()) {
+    // Copy the run of ordinary characters in one go.
+    size_t run = i;
+    while (run < text.size()) {
+      const char16_t c = text[run];
+      if (c == u'\t' || c == u'\r' || c == u'\n' || (clean && (c == u'[' || c == u']'))) break;
+      ++run;
+    }
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) return;
+    const char16_t c = text[run];
+    if (c == u'\r' || c == u'\n') {
+      out += u' ';
+      if (c == u'\r' && run + 1 < text.size() && text[run + 1] == u'\n') ++run;
+    } else if (c != u'\t') {
+      out += u'-';
+    }
+    i = run + 1;
   }
+}
+
+// One IIF line, built cell by cell straight into its text.
+class LineBuilder {
+ public:
+  LineBuilder& Bare(UStringView text) {
+    Separate();
+    AppendCellText(line_, text, false);
+    return *this;
+  }
+  LineBuilder& Quoted(UStringView text, bool clean = false) {
+    Separate();
+    line_ += u'"';
+    AppendCellText(line_, text, clean);
+    line_ += u'"';
+    return *this;
+  }
+  void AddTo(TStringList& lines) { lines.Add(std::move(line_)); }
+
+ private:
+  void Separate() {
+    if (!first_) line_ += u'\t';
+    first_ = false;
+  }
+  UString line_;
+  bool first_ = true;
 };
+
+UString Amount(double v, const FormatSettings& fs) {
+  // The negation of a zero amount (the mirror of a 0.00 line) is written
+  // without a sign.
+  if (v == 0) v = 0;
+  return FormatFloat(IIFAmountFormat, v, fs);
+}
 
 UString AccountOf(const TParsedTransaction& T) {
   // A transaction outside any account is written to the default bank account
@@ -26,39 +74,41 @@ UString AccountOf(const TParsedTransaction& T) {
   return name.empty() ? UString(IIFBankAccount) : name;
 }
 
-UString SplitAccount(const UString& category, double baseAmount) {
-  if (!Trim(category).empty()) return IIFQuote(IIFClean(category));
-  return IIFQuote(baseAmount > 0 ? IIFIncomeAccount : IIFExpenseAccount);
+void SplitAccount(LineBuilder& line, const UString& category, double baseAmount) {
+  if (!Trim(category).empty())
+    line.Quoted(category, true);
+  else
+    line.Quoted(baseAmount > 0 ? IIFIncomeAccount : IIFExpenseAccount);
 }
 
-UString OrDefault(const UString& s, const char16_t* fallback) { return s.empty() ? UString(fallback) : s; }
+UStringView OrDefault(const UString& s, const char16_t* fallback) {
+  return s.empty() ? UStringView(fallback) : UStringView(s);
+}
 
 // General-ledger and bill layouts.
-void AddLedgerBlock(TStringList& lines, const TParsedTransaction& T, bool bill, const Formatter& f,
-                    std::vector<UString>& cells) {
+void AddLedgerBlock(TStringList& lines, const TParsedTransaction& T, bool bill, const FormatSettings& fs) {
   const char16_t* defaultType = bill ? u"BILL" : u"GENERAL LEDGER";
-  const UString date = f.Date(T.Date());
-  const UString docnum = IIFQuote(T.CheckNum());
-  cells = {u"TRNS",
-           date,
-           IIFQuote(OrDefault(T.IIFType(), defaultType)),
-           IIFQuote(AccountOf(T)),
-           docnum,
-           IIFQuote(IIFClean(T.MappedPayee())),
-           f.Amount(bill ? -T.Amount() : T.Amount()),
-           IIFQuote(T.Memo())};
-  AddRowtoIIFLine(cells, lines);
+  const UString date = FormatDateTime(IIFDateFormat, T.Date(), fs);
+  LineBuilder trns;
+  trns.Bare(u"TRNS")
+      .Quoted(date)
+      .Quoted(OrDefault(T.IIFType(), defaultType))
+      .Quoted(AccountOf(T))
+      .Quoted(T.CheckNum())
+      .Quoted(T.MappedPayee(), true)
+      .Bare(Amount(bill ? -T.Amount() : T.Amount(), fs))
+      .Quoted(T.Memo())
+      .AddTo(lines);
 
   auto addSpl = [&](const TParsedTransaction& S, double base) {
-    cells = {u"SPL",
-             date,
-             IIFQuote(S.IIFType().empty() ? UString(defaultType) : UString()),
-             SplitAccount(S.MappedCategory(), base),
-             docnum,
-             IIFQuote(IIFClean(S.ClassTag())),
-             f.Amount(bill ? base : -base),
-             IIFQuote(S.Memo())};
-    AddRowtoIIFLine(cells, lines);
+    LineBuilder spl;
+    spl.Bare(u"SPL").Quoted(date).Quoted(S.IIFType().empty() ? UStringView(defaultType) : UStringView());
+    SplitAccount(spl, S.MappedCategory(), base);
+    spl.Quoted(T.CheckNum())
+        .Quoted(S.ClassTag(), true)
+        .Bare(Amount(bill ? base : -base, fs))
+        .Quoted(S.Memo())
+        .AddTo(lines);
   };
   if (T.SplitParent()) {
     for (const auto& S : T.Split()) addSpl(*S, S->SplitAmount());
@@ -67,30 +117,46 @@ void AddLedgerBlock(TStringList& lines, const TParsedTransaction& T, bool bill, 
   }
 }
 
-void AddCashSaleBlock(TStringList& lines, const TParsedTransaction& T, const Formatter& f,
-                      std::vector<UString>& cells) {
-  const UString type = IIFQuote(OrDefault(T.IIFType(), u"CASH SALE"));
-  const UString date = f.Date(T.Date());
-  const UString payee = IIFQuote(IIFClean(T.MappedPayee()));
-  const UString rawClass = IIFQuote(T.RawClass());
-  const UString docnum = IIFQuote(T.CheckNum());
-  const UString memo = IIFQuote(T.Memo());
-  const UString empty = IIFQuote(u"");
-  cells = {u"TRNS", type,  date,  IIFQuote(AccountOf(T)), payee, rawClass, f.Amount(T.Amount()), docnum,
-           memo,    u"N",  u"N",  empty, empty, empty, empty, date, empty, empty, empty, date, empty, u"N"};
-  AddRowtoIIFLine(cells, lines);
-  // The cash-sale SPL date is the one cell of a date written without quotes.
-  cells = {u"SPL",  type,  FormatDateTime(IIFDateFormat, T.Date(), f.fs), SplitAccount(T.MappedCategory(), T.Amount()),
-           payee,   rawClass, f.Amount(-T.Amount()), docnum, memo, u"N", f.Amount(T.Amount()),
-           IIFQuote(T.InvItem()), empty, IIFQuote(u"N"), empty};
-  AddRowtoIIFLine(cells, lines);
+void AddCashSaleBlock(TStringList& lines, const TParsedTransaction& T, const FormatSettings& fs) {
+  const UStringView type = OrDefault(T.IIFType(), u"CASH SALE");
+  const UString date = FormatDateTime(IIFDateFormat, T.Date(), fs);
+  LineBuilder trns;
+  trns.Bare(u"TRNS")
+      .Quoted(type)
+      .Quoted(date)
+      .Quoted(AccountOf(T))
+      .Quoted(T.MappedPayee(), true)
+      .Quoted(T.RawClass())
+      .Bare(Amount(T.Amount(), fs))
+      .Quoted(T.CheckNum())
+      .Quoted(T.Memo())
+      .Bare(u"N")
+      .Bare(u"N");
+  for (int i = 0; i < 4; ++i) trns.Quoted(u"");  // ADDR1-ADDR4
+  trns.Quoted(date).Quoted(u"").Quoted(u"").Quoted(u"").Quoted(date).Quoted(u"").Bare(u"N").AddTo(lines);
+
+  // The cash-sale SPL date is the one date cell written without quotes.
+  LineBuilder spl;
+  spl.Bare(u"SPL").Quoted(type).Bare(date);
+  SplitAccount(spl, T.MappedCategory(), T.Amount());
+  spl.Quoted(T.MappedPayee(), true)
+      .Quoted(T.RawClass())
+      .Bare(Amount(-T.Amount(), fs))
+      .Quoted(T.CheckNum())
+      .Quoted(T.Memo())
+      .Bare(u"N")
+      .Bare(Amount(T.Amount(), fs))
+      .Quoted(T.InvItem())
+      .Quoted(u"")
+      .Quoted(u"N")
+      .Quoted(u"")
+      .AddTo(lines);
 }
 
 void AddCells(TStringList& lines, std::initializer_list<const char16_t*> cells) {
-  std::vector<UString> row;
-  row.reserve(cells.size());
-  for (const char16_t* c : cells) row.emplace_back(c);
-  AddRowtoIIFLine(row, lines);
+  LineBuilder line;
+  for (const char16_t* c : cells) line.Bare(c);
+  line.AddTo(lines);
 }
 
 }  // namespace
@@ -118,17 +184,15 @@ void IIFTransactionsHeader(TStringList& lines, uint8_t kind) {
 
 void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs) {
   if (T.SplitPart()) return;
-  const Formatter f{fs};
-  std::vector<UString> cells;
   switch (kind) {
     case IIFGeneralLedger:
-      AddLedgerBlock(lines, T, false, f, cells);
+      AddLedgerBlock(lines, T, false, fs);
       break;
     case IIFBill:
-      AddLedgerBlock(lines, T, true, f, cells);
+      AddLedgerBlock(lines, T, true, fs);
       break;
     case IIFCashSale:
-      AddCashSaleBlock(lines, T, f, cells);
+      AddCashSaleBlock(lines, T, fs);
       break;
     default:
       break;
@@ -161,29 +225,14 @@ UString IIFClean(UStringView text) {
 UString IIFWrap(UStringView text) {
   UString r;
   r.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c == u'\t') continue;
-    if (c == u'\r' || c == u'\n') {
-      // A value read from a multi-line field must not end the IIF line.
-      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      r += u' ';
-      continue;
-    }
-    r += c;
-  }
+  AppendCellText(r, text, false);
   return r;
 }
 
 void AddRowtoIIFLine(const std::vector<UString>& cells, TStringList& lines) {
-  UString line;
-  UStringView separator;
-  for (const UString& cell : cells) {
-    line += separator;
-    line += IIFWrap(cell);
-    separator = u"\t";
-  }
-  lines.Add(std::move(line));
+  LineBuilder line;
+  for (const UString& cell : cells) line.Bare(cell);
+  line.AddTo(lines);
 }
 
 }  // namespace kestrow
