@@ -1,5 +1,6 @@
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "IifChecker.h"
 #include "OutputFixture.h"
@@ -219,6 +220,47 @@ TEST_F(IIFWriterTest, DateOutsideTheCalendarFailsTheWrite) {
   lines.Add(u"earlier");
   EXPECT_THROW(IIFTransactionsAdd(lines, t, IIFGeneralLedger, DotSettings()), EConvertError);
   EXPECT_EQ(Lines(lines), std::vector<UString>{u"earlier"});
+}
+
+// Any texts and any whole-cent amounts give a file the checker accepts.
+TEST_F(IIFWriterTest, RandomTransactionsAlwaysGiveASoundFile) {
+  std::mt19937 random(20240307);
+  const char16_t alphabet[] = u"ab Z09\t\r\n\"[]/;,.-é€";
+  auto text = [&] {
+    UString s;
+    const int n = static_cast<int>(random() % 12);
+    for (int i = 0; i < n; ++i) s += alphabet[random() % (std::size(alphabet) - 1)];
+    return s;
+  };
+  auto cents = [&] { return (static_cast<double>(random() % 2000001) - 1000000) / 100; };
+  for (int i = 0; i < 300; ++i) {
+    TParsedTransaction& t = Add(cents(), text().c_str(), text().c_str());
+    t.SetDate(static_cast<double>(random() % 80000));
+    t.SetCheckNum(text());
+    t.SetMappedCategory(text());
+    t.SetRawClass(random() % 2 ? text() : UString());
+    t.SetRawTag(text());
+    t.SetIIFType(random() % 3 ? UString() : text());
+    if (random() % 4 == 0) {
+      // Parts that add up to the parent's amount, cent by cent.
+      const int parts = static_cast<int>(random() % 4);
+      long long rest = std::llround(t.Amount() * 100);
+      for (int p = 0; p < parts; ++p) {
+        const long long share = p + 1 == parts ? rest : rest / 2;
+        rest -= share;
+        AddPart(t, static_cast<double>(share) / 100, text().c_str(), text().c_str());
+      }
+      if (parts == 0) t.SetAmount(0);
+      t.SetSplitParent(true);
+    }
+    account->AccountName = text();
+  }
+  TStringList lines;
+  IIFTransactionsHeader(lines, IIFGeneralLedger);
+  for (const auto& item : list) IIFTransactionsAdd(lines, *item, IIFGeneralLedger, IIFFormatSettings(CommaSettings()));
+  const std::vector<std::string> problems = CheckIif(Lines(lines));
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+  EXPECT_GE(lines.Count(), 3 + 300 * 2);
 }
 
 TEST_F(IIFWriterTest, BillLayout) {
