@@ -1,0 +1,30 @@
+// Money amounts as statements write them: "1.234,56", "1,234.56", "1'234.50",
+// "(12.00)", "12.00 DR", "12.00-", "US$ 12", "€12,5".
+//
+// The decimal separator of the locale is the parser's settings value
+// (ParserFormatSettings).
+#pragma once
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+class TAmountHelper {
+ public:
+  // Largest amount; anything above it is not an amount.
+  static constexpr double kMaxAmount = 999999999999.99;
+
+  // Normalises an amount text: signs from brackets and debit/credit marks,
+  // currency signs and codes removed, "1.234,56" turned into "1234.56".
+  static UString AmountCleanup(UStringView s);
+  // Strict: the whole text must be an amount. Lenient: leading and trailing
+  // rubbish is skipped. On failure value is 0 and the result false.
+  static bool TryConvertAmount(UStringView s, double& value, bool strict);
+  static double ConvertAmount(UStringView s);
+  static bool isThisAmount(UStringView s);
+  // A number in exponent form above the largest amount (a long identifier
+  // that a spreadsheet showed in scientific notation).
+  static bool isThisEAmount(UStringView s);
+};
+
+}  // namespace kestrow

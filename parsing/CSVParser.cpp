@@ -1,0 +1,654 @@
+#include "parsing/CSVParser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "model/utils_cmd.h"
+#include "parsing/AmountHelper.h"
+#include "parsing/DateHelper.h"
+#include "parsing/MatchHelper.h"
+#include "parsing/ParserSettings.h"
+#include "parsing/Vocabulary.h"
+#include "platform/Errors.h"
+
+namespace kestrow {
+
+namespace {
+
+std::optional<std::vector<char16_t>>& SeparatorList() {
+  static std::optional<std::vector<char16_t>> list;
+  return list;
+}
+
+bool g_noBodyDetection = false;
+
+std::vector<char16_t>& SharedSeparators() {
+  auto& list = SeparatorList();
+  if (!list) list = std::vector<char16_t>{u',', u'\t', u';', u'|'};
+  return *list;
+}
+
+// Trim that keeps a separator that is itself a blank or control character
+// (TAB): an empty first or last cell must not disappear.
+UString TrimKeeping(UStringView s, char16_t sep) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ' && s[b] != sep) ++b;
+  while (e > b && s[e - 1] <= u' ' && s[e - 1] != sep) --e;
+  return UString(s.substr(b, e - b));
+}
+
+size_t CountQuotes(UStringView s) { return static_cast<size_t>(std::count(s.begin(), s.end(), u'"')); }
+
+bool AllBlank(const std::vector<UString>& fields) {
+  for (const UString& f : fields)
+    if (!Trim(f).empty()) return false;
+  return true;
+}
+
+UString ColumnName(size_t index) { return u"Field" + IntToStr(static_cast<int64_t>(index) + 1); }
+
+void CheckWidth(const std::vector<UString>& fields) {
+  if (fields.size() > static_cast<size_t>(kMaxColumns))
+    throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) +
+                    u" columns in a line.");
+}
+
+}  // namespace
+
+void ResetCSVParserState() {
+  SeparatorList().reset();
+  g_noBodyDetection = false;
+}
+
+// ------------------------------------------------------------------ lines
+
+const std::vector<char16_t>& Separators() { return SharedSeparators(); }
+
+const std::vector<char16_t>& SeparatorsWithCurrent(char16_t c) {
+  std::vector<char16_t>& list = SharedSeparators();
+  auto it = std::find(list.begin(), list.end(), c);
+  if (it == list.begin()) return list;
+  if (it != list.end()) list.erase(it);
+  list.insert(list.begin(), c);
+  return list;
+}
+
+char16_t GuessSeparator(const TLines& lines, char16_t defaultSeparator) {
+  if (lines.empty()) return defaultSeparator;
+  const std::vector<char16_t> candidates = SeparatorsWithCurrent(defaultSeparator);
+  const size_t count = std::min<size_t>(lines.size(), 20);
+  std::vector<UString> sample;
+  sample.reserve(count);
+  for (size_t i = 0; i < count; ++i) sample.push_back(ReplaceAll(lines[i], u"; ; ; ; ,", u""));
+  long long best = -1;
+  char16_t result = defaultSeparator;
+  std::vector<UString> fields;
+  for (char16_t sep : candidates) {
+    long long score = 0;
+    for (const UString& line : sample) {
+      ParseCSVLine(line, fields, sep);
+      score += static_cast<long long>(fields.size());
+    }
+    if (score > best) {
+      best = score;
+      result = sep;
+    }
+  }
+  return result;
+}
+
+void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
+  fields.clear();
+  const size_t total = line.size();  // positions beyond the trimmed text read as nothing
+  UString s = FixSpace(TrimKeeping(line, sep));
+  if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') {
+    UStringView inner = UStringView(s).substr(1, s.size() - 2);
+    if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos)
+      s = UString(inner);
+  }
+  UString field;
+  bool quoted = false;
+  auto endField = [&] {
+    UString f = Trim(field);
+    while (f.size() > 2 && f.front() == u'"' && f.back() == u'"') f = Trim(f.substr(1, f.size() - 2));
+    if (TDateHelper::IsDotConsideredAsSeparator() && TDateHelper::IsDate(f) &&
+        f.find_first_of(u"/-") != UString::npos)
+      TDateHelper::ConsiderDotAsSeparator(false);
+    fields.push_back(std::move(f));
+    field.clear();
+  };
+  for (size_t i = 0; i < total; ++i) {
+    bool endsHere = false;
+    if (i < s.size()) {
+      char16_t c = s[i];
+      if (c == u'"') {
+        if (quoted) {
+          if (i + 1 < s.size() && s[i + 1] == u'"') {
+            field.push_back(u'"');
+            ++i;
+            if (i == total - 1) endField();
+            continue;
+          }
+          quoted = false;
+        } else {
+          quoted = true;
+        }
+      } else if (c == sep && !quoted) {
+        endsHere = true;
+      } else {
+        field.push_back(c);
+      }
+    }
+    if (endsHere || i == total - 1) endField();
+  }
+  if (total > 0 && total - 1 < s.size() && s[total - 1] == sep) fields.emplace_back();
+}
+
+UString DeQuote(UStringView s) {
+  if (s.size() < 4 || s.front() != u'"' || s.substr(s.size() - 3) != u"\"\"\"") return UString(s);
+  UStringView inner = s.substr(1, s.size() - 2);
+  UString out;
+  out.reserve(inner.size());
+  for (size_t i = 0; i < inner.size(); ++i) {
+    out.push_back(inner[i]);
+    if (inner[i] == u'"' && i + 1 < inner.size() && inner[i + 1] == u'"') ++i;
+  }
+  return out;
+}
+
+bool TakeAnotherLine(UStringView s) { return CountQuotes(s) % 2 == 1; }
+
+void NormalizeLines(TLines& lines) {
+  // The joined record grows by appending, and its quote count is kept as it
+  // grows, so a stray quote early in a long file costs one pass, not one
+  // pass per following line.
+  TLines out;
+  out.reserve(lines.size());
+  size_t i = 0;
+  while (i < lines.size()) {
+    UString cur = DeQuote(lines[i]);
+    size_t quotes = CountQuotes(cur);
+    ++i;
+    while (quotes % 2 == 1 && i < lines.size()) {
+      cur.push_back(u' ');
+      cur += lines[i];
+      quotes += CountQuotes(lines[i]);
+      ++i;
+      if (cur.size() >= 4 && cur.front() == u'"' && EndsStr(u"\"\"\"", cur)) {
+        cur = DeQuote(cur);
+        quotes = CountQuotes(cur);
+      }
+    }
+    out.push_back(std::move(cur));
+  }
+  lines = std::move(out);
+}
+
+void TrimStrings(TLines& lines) {
+  size_t n = 0;
+  while (n < lines.size() && Trim(lines[n]).empty()) ++n;
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// ------------------------------------------------------------------ record
+
+void GetNewCSVConfig(TCSVConfig& c) {
+  TCSVConfig fresh;
+  fresh.EntryField = c.EntryField;
+  fresh.AdjustmentField = c.AdjustmentField;
+  fresh.BillableField = c.BillableField;
+  fresh.CHasHeader = true;
+  fresh.StartLine = 1;
+  fresh.CFieldSeparator = ParserFormatSettings().ListSeparator;
+  fresh.CDateFormat = TDateHelper::GetCurrentDateFormat();
+  fresh.ReadyWithoutReview = false;
+  c = std::move(fresh);
+}
+
+void GetNewCSVConfig(const TCSVConfig& old, TCSVConfig& c) {
+  const int32_t startLine = old.StartLine;
+  const char16_t sep = old.CFieldSeparator;
+  const bool hasHeader = old.CHasHeader;
+  const UString dateFormat = old.CDateFormat;
+  GetNewCSVConfig(c);
+  c.StartLine = startLine;
+  c.CFieldSeparator = sep;
+  c.CHasHeader = hasHeader;
+  c.CDateFormat = dateFormat;
+}
+
+bool CSVFieldByNameExists(UStringView name, const std::vector<UString>& header,
+                          const std::vector<UString>& fields, UString& value) {
+  value.clear();
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (SameText(header[i], name)) {
+      if (i < fields.size()) value = Trim(fields[i]);
+      return true;
+    }
+  }
+  return false;
+}
+
+UString CSVFieldByName(UStringView name, const std::vector<UString>& header,
+                       const std::vector<UString>& fields) {
+  UString value;
+  CSVFieldByNameExists(name, header, fields, value);
+  return value;
+}
+
+void GetConfigStrings(const TCSVConfig& c, std::vector<UString>& list) {
+  const UString* const ordered[] = {
+      &c.DateField, &c.MemoField, &c.CheckField, &c.AmountField, &c.AmountInField,
+      &c.AmountOutField, &c.ReferenceField, &c.Reference2Field, &c.AccountField,
+      &c.AccountIDField, &c.AccountTypeField, &c.AddressField, &c.CategoryField, &c.TagField,
+      &c.ClassField, &c.IIFTypeField, &c.Memo2Field, &c.ClearedField, &c.ReimbursedField,
+      &c.InvestmentActionField, &c.SecurityNameField, &c.PriceField, &c.QuantityField,
+      &c.CommissionField, &c.AmountTransferredField, &c.CurrencyField, &c.BankIDField,
+      &c.ColumnTypeField, &c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field,
+      &c.Split5Field, &c.Split6Field, &c.Split7Field, &c.Split8Field, &c.BalanceField,
+      &c.NameField, &c.NameTypeField, &c.EntryField, &c.AdjustmentField, &c.NotesField,
+      &c.DescriptionField, &c.BillableField, &c.ParentAccountNameField,
+      &c.ParentAccountTypeField, &c.ParentAccountIDField, &c.ParentClassField, &c.InvItemFIeld,
+      &c.TickerField,
+  };
+  for (const UString* f : ordered)
+    if (!f->empty()) list.push_back(*f);
+}
+
+void SetNoBodyDetection(bool value) { g_noBodyDetection = value; }
+bool NoBodyDetection() { return g_noBodyDetection; }
+
+void ParseTypes(const std::vector<UString>& fields, UStringView emptyMark, UString& signature) {
+  signature.clear();
+  const char16_t dec = ParserFormatSettings().DecimalSeparator;
+  const UString format = TDateHelper::GetCurrentDateFormat();
+  for (const UString& raw : fields) {
+    UString f = Trim(raw);
+    if (f.empty()) {
+      signature += emptyMark;
+      continue;
+    }
+    TDate d = 0;
+    if (TDateHelper::ConvertDate(f, d, format, 0)) {
+      signature += u'D';
+      continue;
+    }
+    double v = 0;
+    if (TAmountHelper::TryConvertAmount(f, v, true)) {
+      bool fraction = v != std::trunc(v) || f.find(u'.') != UString::npos ||
+                      (dec != u'.' && f.find(dec) != UString::npos);
+      signature += fraction ? u'F' : u'N';
+      continue;
+    }
+    signature += u'S';
+  }
+}
+
+int DetectBody(const TLines& lines, char16_t sep) {
+  if (g_noBodyDetection) return 0;
+  int best = 0;
+  int bestScore = 0;
+  bool typeCheck = true;
+  std::vector<UString> fields, previous;
+  for (size_t idx = 0; idx < lines.size(); ++idx) {
+    const UString& line = lines[idx];
+    if (TMatchHelper::Match(line, u"\"OPENING BALANCE\"", false, true)) continue;
+    if (TMatchHelper::Match(line, u"\"TOTAL\"", false, true) && line.size() > 5 &&
+        (line[5] == u' ' || line[5] == u':'))
+      continue;
+    ParseCSVLine(line, fields, sep);
+    if (idx > 0 && typeCheck) {
+      ParseCSVLine(lines[idx - 1], previous, sep);
+      UString before, here;
+      ParseTypes(previous, u"E", before);
+      ParseTypes(fields, u"E", here);
+      typeCheck = fields.empty() && previous.empty();
+      if ((StartsStr(u"ND", before) || StartsStr(u"SD", before)) && StartsStr(u"D", here)) {
+        best = static_cast<int>(idx);
+        continue;
+      }
+    }
+    if (AllBlank(fields)) continue;
+    // A line wider than any statement can be no header; scoring its cells
+    // one by one would only cost time.
+    if (fields.size() > static_cast<size_t>(kMaxColumns)) continue;
+    int score = 0;
+    for (const UString& f : fields) {
+      if (f.empty()) continue;
+      if (TDateHelper::IsDate(f) || TAmountHelper::isThisAmount(f)) {
+        score = -1000;
+        break;
+      }
+      int colon = Pos(u":", f);
+      if (colon > 0) {
+        UString after = Trim(CopyFrom(f, colon + 1));
+        if (TDateHelper::IsDate(after) || TAmountHelper::isThisAmount(after)) {
+          score = -1000;
+          break;
+        }
+      }
+      if (TMatchHelper::Match(f, vocabulary::kHeaderWords, false, false)) ++score;
+    }
+    if (score > 2 && score > bestScore) {
+      best = static_cast<int>(idx);
+      bestScore = score;
+    }
+    if (idx > 1000) break;
+  }
+  return best;
+}
+
+bool isWithHeader(const TLines& lines, char16_t sep, int startLine) {
+  if (startLine < 1 || lines.size() < static_cast<size_t>(startLine)) return false;
+  const UString& candidate = lines[startLine - 1];
+  UString stripped = candidate;
+  std::erase(stripped, sep);
+  if (Trim(stripped).empty()) return false;
+  std::vector<UString> fields;
+  ParseCSVLine(candidate, fields, sep);
+  auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
+  auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
+  for (const UString& f : fields) {
+    if (f.empty()) continue;
+    if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
+  }
+  return true;
+}
+
+int FirstBodyRow(const TCSVConfig& c) {
+  const int hasHeader = c.CHasHeader ? 1 : 0;
+  if (c.StartLine <= 1) return hasHeader;
+  return c.StartLine + hasHeader - 1;
+}
+
+void GetHeader(const TLines& lines, std::vector<UString>& header, const TCSVConfig& c) {
+  header.clear();
+  if (c.StartLine > 0 && lines.size() < static_cast<size_t>(c.StartLine)) return;
+  if (c.StartLine > 0) {
+    ParseCSVLine(lines[c.StartLine - 1], header, c.CFieldSeparator);
+    CheckWidth(header);
+  }
+  for (size_t i = 0; i < header.size(); ++i)
+    if (!c.CHasHeader || header[i].empty()) header[i] = ColumnName(i);
+  const size_t start = c.StartLine > 0 ? static_cast<size_t>(c.StartLine) : 0;
+  if (lines.size() > start + 1) {
+    std::vector<UString> fields;
+    ParseCSVLine(lines[start], fields, c.CFieldSeparator);
+    CheckWidth(fields);
+    while (header.size() < fields.size()) header.push_back(ColumnName(header.size()));
+  }
+  // A later name equal to an earlier one (trimmed, ignoring case) gets its
+  // 0-based index appended, and is compared in that form with the names that
+  // follow. Names are looked up by key so that wide lines stay fast.
+  std::map<UString, std::vector<size_t>> seen;
+  auto key = [](const UString& s) { return UpperCase(Trim(s)); };
+  for (size_t j = 0; j < header.size(); ++j) {
+    size_t cursor = 0;
+    for (;;) {
+      auto it = seen.find(key(header[j]));
+      if (it == seen.end()) break;
+      auto pos = std::lower_bound(it->second.begin(), it->second.end(), cursor);
+      if (pos == it->second.end()) break;
+      cursor = *pos + 1;
+      header[j] += IntToStr(static_cast<int64_t>(j));
+    }
+    seen[key(header[j])].push_back(j);
+  }
+}
+
+// ------------------------------------------------------------------ roles by names
+
+namespace {
+
+struct RoleStep {
+  const char16_t* words;              // nullptr: the date list of the pass
+  UString TCSVConfig::* field;        // nullptr: excluded words
+  const char16_t* negative;
+  bool negativeStartsWith;
+};
+
+}  // namespace
+
+void GuessColumnsByNames(const TLines& lines, TCSVConfig& config) {
+  using namespace vocabulary;
+  TCSVConfig old = config;
+  GetNewCSVConfig(old, config);
+  if (lines.empty()) return;
+  std::vector<UString> header;
+  GetHeader(lines, header, config);
+
+  const RoleStep steps[] = {
+      {kExcludedWords, nullptr, nullptr, false},
+      {nullptr, &TCSVConfig::DateField, kMoneyWords, false},
+      {kCreditWords, &TCSVConfig::AmountInField, nullptr, false},
+      {kDebitWords, &TCSVConfig::AmountOutField, nullptr, false},
+      {kAmountWords, &TCSVConfig::AmountField, nullptr, false},
+      {kCheckWords, &TCSVConfig::CheckField, kAccountNumberWords, false},
+      {kPayeeWords, &TCSVConfig::NameField, nullptr, false},
+      {kMemoWords, &TCSVConfig::MemoField, nullptr, false},
+      {kBalanceWords, &TCSVConfig::BalanceField, nullptr, false},
+      {kCurrencyWords, &TCSVConfig::CurrencyField, nullptr, false},
+      {kAccountNameWords, &TCSVConfig::AccountField, nullptr, false},
+      {kCategoryWords, &TCSVConfig::CategoryField, kInvItemWords, true},
+      {kClassWords, &TCSVConfig::ClassField, nullptr, false},
+      {kIIFTypeWords, &TCSVConfig::IIFTypeField, nullptr, false},
+      {kAccountTypeWords, &TCSVConfig::AccountTypeField, nullptr, false},
+      {kAddressWords, &TCSVConfig::AddressField, nullptr, false},
+      {kBankIDWords, &TCSVConfig::BankIDField, nullptr, false},
+      {kGrossWords, &TCSVConfig::Split1Field, nullptr, false},
+      {kFeeWords, &TCSVConfig::Split2Field, nullptr, false},
+      {kFlagWords, &TCSVConfig::ColumnTypeField, nullptr, false},
+      {kClearedWords, &TCSVConfig::ClearedField, nullptr, false},
+      {kReferenceWords, &TCSVConfig::ReferenceField, nullptr, false},
+      {kReimbursedWords, &TCSVConfig::ReimbursedField, nullptr, false},
+      {kInvestmentActionWords, &TCSVConfig::InvestmentActionField, nullptr, false},
+      {kPriceWords, &TCSVConfig::PriceField, nullptr, false},
+      {kSecurityNameWords, &TCSVConfig::SecurityNameField, nullptr, false},
+      {kQuantityWords, &TCSVConfig::QuantityField, nullptr, false},
+      {kCommissionWords, &TCSVConfig::CommissionField, nullptr, false},
+      {kTransferredWords, &TCSVConfig::AmountTransferredField, nullptr, false},
+      {kInvItemWords, &TCSVConfig::InvItemFIeld, nullptr, false},
+      {kTickerWords, &TCSVConfig::TickerField, nullptr, false},
+  };
+  constexpr size_t kSteps = sizeof(steps) / sizeof(steps[0]);
+  const char16_t* const dateWords[3] = {kDateWords1, kDateWords2, kDateWords3};
+
+  const std::vector<TMatchHelper::PreparedName> names = TMatchHelper::PrepareNames(header);
+  std::vector<int> column(kSteps, -1);
+  std::vector<UString> exclude;
+  auto has = [&](UString TCSVConfig::* field) {
+    for (size_t k = 0; k < kSteps; ++k)
+      if (steps[k].field == field) return column[k] >= 0;
+    return false;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    const bool exact = pass == 0;
+    const bool startsWith = pass == 1;
+    for (size_t k = 0; k < kSteps; ++k) {
+      const RoleStep& step = steps[k];
+      if (step.field != nullptr && column[k] >= 0) continue;
+      if (step.field == &TCSVConfig::AmountField &&
+          (has(&TCSVConfig::AmountInField) || has(&TCSVConfig::AmountOutField)))
+        continue;
+      const char16_t* words = step.words ? step.words : dateWords[pass];
+      int found = TMatchHelper::MatchPrepared(names, words, exact, startsWith, u"", &exclude,
+                                          step.negative ? step.negative : u"",
+                                          step.negativeStartsWith, false);
+      if (step.field != nullptr && found >= 0) column[k] = found;
+    }
+  }
+  auto index = [&](UString TCSVConfig::* field) -> int& {
+    for (size_t k = 0; k < kSteps; ++k)
+      if (steps[k].field == field) return column[k];
+    static int none = -1;
+    return none;
+  };
+  int& credit = index(&TCSVConfig::AmountInField);
+  int& debit = index(&TCSVConfig::AmountOutField);
+  int& amount = index(&TCSVConfig::AmountField);
+  if (amount < 0 && ((credit >= 0) != (debit >= 0))) {
+    amount = credit >= 0 ? credit : debit;
+    credit = -1;
+    debit = -1;
+  }
+  for (size_t k = 0; k < kSteps; ++k)
+    if (steps[k].field != nullptr && column[k] >= 0)
+      config.*(steps[k].field) = header[static_cast<size_t>(column[k])];
+}
+
+// ------------------------------------------------------------------ roles by content
+
+namespace {
+
+constexpr char16_t kDebitCreditWords[] =
+    u"CRDITO,DBITO,CR\u017DDITO,D\u017DBITO,D\u00C9BIT,CR\u00C9DIT,DEBIT,CREDIT,CHARGE,CR,DR,"
+    u"KREDIT,D,BIJ,AF,CR\u00C9DITO,D\u00C9BITO,CHK,DEP,";
+constexpr char16_t kCurrencyCodes[] = u"EUR,USD,CAD,AUD,GBP,";
+
+bool IsDebitCreditWord(const UString& v) {
+  return UStringView(kDebitCreditWords).find(v + u",") != UStringView::npos;
+}
+
+bool IsCurrencyCode(const UString& v) {
+  return v.size() == 3 && UStringView(kCurrencyCodes).find(v + u",") != UStringView::npos;
+}
+
+void RemoveName(std::vector<UString>& list, UStringView name) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (SameText(*it, name)) {
+      list.erase(it);
+      return;
+    }
+}
+
+}  // namespace
+
+bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
+  if (lines.empty()) return false;
+  std::vector<UString> header;
+  GetHeader(lines, header, config);
+  const UString format = TDateHelper::GetCurrentDateFormat();
+  const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
+  if (first >= lines.size()) return false;
+  const char16_t dec = ParserFormatSettings().DecimalSeparator;
+
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  UString firstCandidate, secondCandidate;
+  bool released = false;
+  UString memoCandidate;
+  size_t memoLength = 0;
+  std::vector<UString> fields;
+
+  for (size_t row = first; row < lines.size(); ++row) {
+    if (TMatchHelper::Match(lines[row], u"\"OPENING BALANCE\"", false, false)) continue;
+    ParseCSVLine(lines[row], fields, config.CFieldSeparator);
+    if (fields.size() < header.size()) fields.resize(header.size());
+    bool rowTaken = false;
+    // Cells beyond the header's names have no name and take no role.
+    for (size_t col = 0; col < header.size(); ++col) {
+      const UString v = UpperCaseAscii(Trim(fields[col]));
+      if (v.empty()) continue;
+      const UString& name = header[col];
+      if (ContainsName(used, name) && name == config.ColumnTypeField && !IsDebitCreditWord(v) &&
+          Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
+        config.ColumnTypeField.clear();
+        RemoveName(used, name);
+        released = true;
+      }
+      if (ContainsName(used, name)) continue;
+      const UString cleaned = TAmountHelper::AmountCleanup(v);
+      double value = 0;
+      const bool isAmount = TAmountHelper::TryConvertAmount(cleaned, value, true);
+
+      TDate date = 0;
+      if (TDateHelper::ConvertDate(v, date, format, 0)) {
+        if (config.DateField.empty()) {
+          config.DateField = name;
+          used.push_back(name);
+        }
+        continue;
+      }
+      if (config.AmountField.empty() && config.AmountInField.empty() &&
+          config.AmountOutField.empty() && isAmount &&
+          (firstCandidate.empty() || secondCandidate.empty()) && !rowTaken) {
+        const int third = Length(cleaned) - 2;
+        const int dot = Pos(u".", cleaned);
+        const int comma = Pos(u",", cleaned);
+        const int decimal = Pos(UString(1, dec), cleaned);
+        bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
+                    (!firstCandidate.empty() && col >= 2 && header[col - 1] == firstCandidate) ||
+                    (dec != u'.' && decimal > 0 && decimal == Length(v) - 2);
+        if (fits) {
+          rowTaken = true;
+          if (name != firstCandidate && name != secondCandidate) {
+            if (firstCandidate.empty())
+              firstCandidate = name;
+            else
+              secondCandidate = name;
+          }
+        }
+        continue;
+      }
+      if (v == u"*" && config.ClearedField.empty()) {
+        config.ClearedField = name;
+        used.push_back(name);
+        continue;
+      }
+      if (IsCurrencyCode(v) && config.CurrencyField.empty()) continue;
+      const bool amountKnown = !config.AmountInField.empty() || !config.AmountOutField.empty() ||
+                               !config.AmountField.empty() || !firstCandidate.empty() ||
+                               !secondCandidate.empty();
+      if (IsDebitCreditWord(v) && amountKnown && config.ColumnTypeField.empty() && !released) {
+        config.ColumnTypeField = name;
+        used.push_back(name);
+        continue;
+      }
+      // The conversion above already tried every field order, so a value
+      // that reaches this point is no date.
+      if (isAmount || TAmountHelper::isThisEAmount(v)) continue;
+      if (!released && TMatchHelper::Match(name, u"\"TYPE\"", false, false)) continue;
+      if (TMatchHelper::Match(name, u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false)) continue;
+      if (!config.MemoField.empty() || !config.NameField.empty()) continue;
+      if (v.size() > memoLength) {
+        memoCandidate = name;
+        memoLength = v.size();
+      }
+    }
+    // Every named column has a role: nothing more to learn from the rows.
+    if (!header.empty() && used.size() >= header.size()) return true;
+  }
+  if (!firstCandidate.empty() && !secondCandidate.empty()) {
+    config.AmountOutField = firstCandidate;
+    config.AmountInField = secondCandidate;
+    used.push_back(firstCandidate);
+    used.push_back(secondCandidate);
+  } else if (!firstCandidate.empty()) {
+    config.AmountField = firstCandidate;
+    used.push_back(firstCandidate);
+  }
+  if (config.MemoField.empty() && !memoCandidate.empty()) config.MemoField = memoCandidate;
+  return false;
+}
+
+// ------------------------------------------------------------------ recognition
+
+void DetectCSVConfig(const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
+  GetNewCSVConfig(config);
+  config.CDateFormat = UString(dateFormat);
+  config.CFieldSeparator = GuessSeparator(lines, ParserFormatSettings().ListSeparator);
+  config.StartLine = g_noBodyDetection ? 0 : DetectBody(lines, config.CFieldSeparator) + 1;
+  config.CHasHeader =
+      config.StartLine > 0 ? isWithHeader(lines, config.CFieldSeparator, config.StartLine) : false;
+  if (config.CHasHeader) {
+    GuessColumnsByNames(lines, config);
+    GuessColumnsByContent(lines, config);
+    config.ReadyWithoutReview = true;
+  } else {
+    config.ReadyWithoutReview = GuessColumnsByContent(lines, config);
+  }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,138 @@
+// Recognising the layout of a delimited statement that no one configured:
+// the field separator, broken lines, the header line and the first body row,
+// the role of every column by header words and by content, the date order.
+//
+// Statements travel as lists of lines, one line of the file per item.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+using TLines = std::vector<UString>;
+
+// The detected layout of one delimited statement. Every "Field" member holds
+// the header name of the role's source column exactly as GetHeader made it;
+// empty means the role has no column.
+struct TCSVConfig {
+  UString CDateFormat;
+  UString DateField;
+  UString MemoField;
+  UString CheckField;
+  UString AmountField;
+  UString AmountInField;
+  UString AmountOutField;
+  UString ReferenceField;
+  UString Reference2Field;
+  UString AccountField;
+  UString AccountIDField;
+  UString AccountTypeField;
+  UString AddressField;
+  UString CategoryField;
+  UString TagField;
+  UString ClassField;
+  UString IIFTypeField;
+  UString Memo2Field;
+  UString ClearedField;
+  UString ReimbursedField;
+  UString InvestmentActionField;
+  UString SecurityNameField;
+  UString PriceField;
+  UString QuantityField;
+  UString CommissionField;
+  UString AmountTransferredField;
+  UString CurrencyField;
+  UString BankIDField;
+  UString ColumnTypeField;
+  bool CHasHeader = true;
+  char16_t CFieldSeparator = u',';
+  int32_t StartLine = 1;
+  bool ReadyWithoutReview = false;
+  UString Split1Field;
+  UString Split2Field;
+  UString Split3Field;
+  UString Split4Field;
+  UString Split5Field;
+  UString Split6Field;
+  UString Split7Field;
+  UString Split8Field;
+  UString BalanceField;
+  UString NameField;
+  UString NameTypeField;
+  UString EntryField;
+  UString AdjustmentField;
+  UString BillableField;
+  UString DescriptionField;
+  UString NotesField;
+  UString OutputAccountQIFType;
+  UString OutputAccountOFXType;
+  UString OutputAccountName;
+  UString OutputAccountID;
+  UString OutputCurrency;
+  UString ParentAccountNameField;
+  UString ParentAccountIDField;
+  UString ParentAccountTypeField;
+  UString ParentClassField;
+  UString InvItemFIeld;
+  UString TickerField;
+
+  bool operator==(const TCSVConfig&) const = default;
+};
+
+// Most columns a statement may have; a wider header or row is an error.
+constexpr int kMaxColumns = 16384;
+
+// --- lines and fields
+
+// The candidate separators (",", TAB, ";", "|"), shared by all calls.
+const std::vector<char16_t>& Separators();
+// Puts c first in the shared candidate list.
+const std::vector<char16_t>& SeparatorsWithCurrent(char16_t c);
+// The separator giving the most fields over the first 20 lines; ties keep
+// the earlier candidate, so the default wins every tie it is part of.
+char16_t GuessSeparator(const TLines& lines, char16_t defaultSeparator);
+// Splits one line at sep; double quotes enclose fields holding separators.
+void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep);
+UString DeQuote(UStringView s);
+bool TakeAnotherLine(UStringView s);
+// Undoes whole-line quoting and re-joins records that a quoted field with
+// line breaks split over several lines (in one pass over the lines).
+void NormalizeLines(TLines& lines);
+// Deletes leading blank lines.
+void TrimStrings(TLines& lines);
+
+// --- layout record, body and header
+
+void GetNewCSVConfig(TCSVConfig& config);
+void GetNewCSVConfig(const TCSVConfig& old, TCSVConfig& config);
+UString CSVFieldByName(UStringView name, const std::vector<UString>& header,
+                       const std::vector<UString>& fields);
+bool CSVFieldByNameExists(UStringView name, const std::vector<UString>& header,
+                          const std::vector<UString>& fields, UString& value);
+void GetConfigStrings(const TCSVConfig& config, std::vector<UString>& list);
+// "Process as is": no search for the body; the flag stays as set.
+void SetNoBodyDetection(bool value);
+bool NoBodyDetection();
+int DetectBody(const TLines& lines, char16_t sep);
+void ParseTypes(const std::vector<UString>& fields, UStringView emptyMark, UString& signature);
+bool isWithHeader(const TLines& lines, char16_t sep, int startLine);
+// One name per column. Throws Exception when a line has more than
+// kMaxColumns fields.
+void GetHeader(const TLines& lines, std::vector<UString>& header, const TCSVConfig& config);
+// Index of the first body row.
+int FirstBodyRow(const TCSVConfig& config);
+
+// --- column roles and recognition
+
+void GuessColumnsByNames(const TLines& lines, TCSVConfig& config);
+bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config);
+void DetectCSVConfig(const TLines& lines, UStringView dateFormat, TCSVConfig& config);
+
+// Puts the parser's program-wide state (candidate separators, "Process as
+// is") back to its start values.
+void ResetCSVParserState();
+
+}  // namespace kestrow

@@ -1,0 +1,633 @@
+#include "parsing/DateHelper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "parsing/MatchHelper.h"
+#include "parsing/ParserSettings.h"
+#include "parsing/TextLists.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+
+namespace kestrow {
+
+namespace {
+
+const UString kEnglishLongMonths[12] = {u"JANUARY", u"FEBRUARY", u"MARCH",     u"APRIL",
+                                        u"MAY",     u"JUNE",     u"JULY",      u"AUGUST",
+                                        u"SEPTEMBER", u"OCTOBER", u"NOVEMBER", u"DECEMBER"};
+const UString kEnglishShortMonths[12] = {u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN",
+                                         u"JUL", u"AUG", u"SEP", u"OCT", u"NOV", u"DEC"};
+const char16_t* const kEnglishShortDays[7] = {u"MON", u"TUE", u"WED", u"THU",
+                                              u"FRI", u"SAT", u"SUN"};
+const char16_t* const kEnglishLongDays[7] = {u"MONDAY", u"TUESDAY",  u"WEDNESDAY", u"THURSDAY",
+                                             u"FRIDAY", u"SATURDAY", u"SUNDAY"};
+const char16_t* const kTimeZones[] = {u"AST", u"EST", u"EDT",  u"CST",  u"CDT",  u"MST",
+                                      u"MDT", u"PST", u"PDT",  u"AKST", u"AKDT", u"HST",
+                                      u"HAST", u"HADT", u"SST", u"SDT", u"CHST"};
+constexpr char16_t kMonthWords[] =
+    u"\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\","
+    u"\"DEC\"";
+constexpr char16_t kFindDateMonthWords[] =
+    u"\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\","
+    u"\"DEC\",\"DIC\"";
+
+struct MonthPair {
+  const char16_t* found;
+  const char16_t* english;
+};
+
+const MonthPair kMonthPairs[] = {
+    {u"Januarie", u"January"},  {u"Februarie", u"February"}, {u"Maart", u"March"},
+    {u"Mei", u"May"},           {u"Junie", u"June"},         {u"Julie", u"July"},
+    {u"Augustus", u"August"},   {u"Desember", u"December"},  {u"janeiro", u"January"},
+    {u"fevereiro", u"February"}, {u"mar\u00E7o", u"March"},  {u"abril", u"April"},
+    {u"maio", u"May"},          {u"junho", u"June"},         {u"julho", u"July"},
+    {u"agosto", u"August"},     {u"setembro", u"September"}, {u"outubro", u"October"},
+    {u"novembro", u"November"}, {u"dezembro", u"December"},  {u"enero", u"January"},
+    {u"febrero", u"February"},  {u"marzo", u"March"},        {u"abril", u"April"},
+    {u"mayo", u"May"},          {u"junio", u"June"},         {u"julio", u"July"},
+    {u"agosto", u"August"},     {u"septiembre", u"September"}, {u"octubre", u"October"},
+    {u"noviembre", u"November"}, {u"diciembre", u"December"}, {u"janvier", u"January"},
+    {u"f\u00E9vrier", u"February"}, {u"mars", u"March"},     {u"avril", u"April"},
+    {u"mai", u"May"},           {u"juin", u"June"},          {u"juillet", u"July"},
+    {u"ao\u00FBt", u"August"},  {u"septembre", u"September"}, {u"octobre", u"October"},
+    {u"novembre", u"November"}, {u"d\u00E9cembre", u"December"}, {u"f\u017Dvr", u"Feb"},
+    {u"f\u00E9v", u"Feb"},      {u"fev", u"Feb"},            {u"avr", u"Apr"},
+    {u"ao\u00FB", u"Aug"},      {u"ao\u017Et", u"Aug"},      {u"aou", u"Aug"},
+    {u"ago", u"Aug"},           {u"d\u00E9c", u"Dec"},       {u"d\u017Dc", u"Dec"},
+    {u"dic", u"Dec"},           {u"juin", u"Jun"},           {u"juil", u"Jul"},
+    {u"abr", u"apr"},           {u"marzo", u"mar"},          {u"Januar", u"January"},
+    {u"Februar", u"February"},  {u"M\u00E4rz", u"March"},    {u"MYE", u"May"},
+    {u"Juni", u"June"},         {u"Juli", u"July"},          {u"Oktober", u"October"},
+    {u"Dezember", u"December"},
+};
+static_assert(sizeof(kMonthPairs) / sizeof(kMonthPairs[0]) == 67);
+
+struct DateState {
+  UString preferred;
+  UString confirmed;
+  int currentYear = 0;
+  int defaultYear = 0;
+  int todayYear = 0;
+  bool dot = true;
+  std::optional<std::vector<UString>> separators;
+  std::optional<std::vector<UString>> formats;
+};
+
+DateState& RawState() {
+  static DateState state;
+  return state;
+}
+
+bool g_initialised = false;
+
+DateState& State() {
+  if (!g_initialised) TDateHelper::ResetState();
+  return RawState();
+}
+
+// N(x, d) of the date rules: x as a signed decimal integer, or d.
+int N(UStringView x, int fallback) {
+  int32_t v = 0;
+  return TryStrToInt(x, v) ? v : fallback;
+}
+
+void ReplaceFirstInPlace(UString& s, UStringView from, UStringView to) {
+  int p = Pos(from, s);
+  if (p > 0) {
+    Delete(s, p, Length(from));
+    Insert(to, s, p);
+  }
+}
+
+void DeleteFirst(UString& s, UStringView what) { ReplaceFirstInPlace(s, what, u""); }
+
+// The text is upper case already, so an exact search of an upper-case word
+// finds what a search ignoring case would.
+void DeleteFirstUpper(UString& s, UStringView what) {
+  int p = Pos(what, s);
+  if (p > 0) Delete(s, p, Length(what));
+}
+
+void ReplaceAllChars(UString& s, char16_t from, char16_t to) {
+  for (char16_t& c : s)
+    if (c == from) c = to;
+}
+
+void DeleteAllChars(UString& s, char16_t what) {
+  std::erase(s, what);
+}
+
+int YearOfToday() {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(Today(), y, m, d);
+  return y;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- state
+
+void TDateHelper::ResetState(int todayYear) {
+  g_initialised = true;
+  DateState& st = RawState();
+  st = DateState{};
+  st.todayYear = todayYear > 0 ? todayYear : YearOfToday();
+  st.currentYear = st.todayYear;
+  st.defaultYear = st.currentYear;
+  const UString& shortFormat = ParserFormatSettings().ShortDateFormat;
+  if (StartsStr(u"Y", UpperCase(shortFormat)))
+    SetPreferredDateFormat(u"M/D/Y");
+  else
+    SetPreferredDateFormat(shortFormat);
+}
+
+const std::vector<UString>& TDateHelper::GetDefaultDateFormats() {
+  DateState& st = State();
+  if (!st.formats) st.formats = SplitCommaText(u"m/d/y,d/m/y,y/m/d");
+  return *st.formats;
+}
+
+UString TDateHelper::GetDateFormatByIndex(int i, const std::vector<UString>* list) {
+  if (i < 0) i = 0;
+  const std::vector<UString>& l = list ? *list : GetDefaultDateFormats();
+  return static_cast<size_t>(i) < l.size() ? l[i] : UString();
+}
+
+int TDateHelper::GetDateFormatIndex(UStringView shortDateFormat) {
+  UString s(shortDateFormat);
+  if (s.empty()) s = Trim(State().preferred);
+  if (s.empty()) return -1;
+  char16_t first = LowCase(s[0]);
+  const std::vector<UString>& formats = GetDefaultDateFormats();
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (!formats[i].empty() && formats[i][0] == first) return static_cast<int>(i);
+  return -1;
+}
+
+UString TDateHelper::GetCurrentDateFormat() { return GetDateFormatByIndex(GetDateFormatIndex(u"")); }
+
+void TDateHelper::SetPreferredDateFormat(UStringView s) {
+  UString f = GetDateFormatByIndex(GetDateFormatIndex(s));
+  DateState& st = State();
+  st.preferred = f;
+  st.confirmed = f;
+}
+
+UString TDateHelper::PreferredDateFormat() { return State().preferred; }
+void TDateHelper::SetConfirmedDateFormat(UStringView s) { State().confirmed = UString(s); }
+UString TDateHelper::ConfirmedDateFormat() { return State().confirmed; }
+
+void TDateHelper::SetConfirmedAsPreferredDateFormat() {
+  DateState& st = State();
+  st.preferred = st.confirmed;
+}
+
+bool TDateHelper::RescanNeeded() {
+  DateState& st = State();
+  return GetDateFormatIndex(st.preferred) != GetDateFormatIndex(st.confirmed);
+}
+
+void TDateHelper::InitCurrentYear() {
+  DateState& st = State();
+  st.todayYear = YearOfToday();
+  st.currentYear = st.todayYear;
+}
+
+void TDateHelper::SetCurrentYear(int year) { State().currentYear = year; }
+int TDateHelper::CurrentYear() { return State().currentYear; }
+int TDateHelper::DefaultYearToUse() { return State().defaultYear; }
+void TDateHelper::SetDefaultYearToUse(int year) { State().defaultYear = year; }
+
+void TDateHelper::ConsiderDotAsSeparator(bool value) {
+  DateState& st = State();
+  st.dot = value;
+  st.separators.reset();
+}
+
+bool TDateHelper::IsDotConsideredAsSeparator() { return State().dot; }
+
+const std::vector<UString>& TDateHelper::GetDateSeparators() {
+  DateState& st = State();
+  if (!st.separators) {
+    std::vector<UString> list;
+    auto add = [&](UString s) {
+      for (const UString& e : list)
+        if (e == s) return;
+      list.push_back(std::move(s));
+    };
+    add(UString(1, ParserFormatSettings().DateSeparator));
+    add(u"/");
+    add(u"-");
+    if (st.dot) add(u".");
+    add(u"'");
+    st.separators = std::move(list);
+  }
+  return *st.separators;
+}
+
+UString TDateHelper::NormalizeDateFormat(UStringView s) {
+  UString out;
+  for (char16_t c : s) {
+    if (c == u'"') continue;
+    char16_t u = UpCase(c);
+    if (u == u'D' || u == u'M' || u == u'Y') {
+      out.push_back(c);
+    } else {
+      out.push_back(u'"');
+      out.push_back(c);
+      out.push_back(u'"');
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- months
+
+UString TDateHelper::MonthToEnglish(UStringView s) {
+  // The pairs are searched in a lower-cased copy kept beside the text, so the
+  // text is not case-folded once per pair. Lower-casing and case folding find
+  // the same places except for three characters; a text holding one of them
+  // takes the folding search.
+  struct LoweredPair {
+    UString found, english;
+    bool englishBeginsWithFound;
+  };
+  static const std::vector<LoweredPair> lowered = [] {
+    std::vector<LoweredPair> v;
+    for (const MonthPair& pair : kMonthPairs)
+      v.push_back({LowerCase(pair.found), LowerCase(pair.english),
+                   StartsText(pair.found, pair.english)});
+    return v;
+  }();
+  UString r(s);
+  const bool exotic = r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
+  UString low = exotic ? UString() : LowerCase(r);
+  for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
+    const MonthPair& pair = kMonthPairs[i];
+    const LoweredPair& lp = lowered[i];
+    size_t p = 0;
+    if (exotic) {
+      int pos = PosText(pair.found, r);
+      if (pos == 0) continue;
+      p = static_cast<size_t>(pos - 1);
+    } else {
+      p = low.find(lp.found);
+      if (p == UString::npos) continue;
+    }
+    // "Januar" and "Februar" are also the beginnings of the English names;
+    // a text that already spells the English name stays as it is.
+    if (lp.englishBeginsWithFound && StartsText(pair.english, UStringView(r).substr(p))) continue;
+    r.replace(p, lp.found.size(), pair.english);
+    if (!exotic) low.replace(p, lp.found.size(), lp.english);
+  }
+  return r;
+}
+
+int TDateHelper::LocateMonth(UStringView s) {
+  UString t = Trim(UpperCase(MonthToEnglish(s)));
+  if (t.size() < 3) return 0;
+  const FormatSettings& fs = ParserFormatSettings();
+  for (int m = 0; m < 12; ++m) {
+    if (StartsStr(t, kEnglishShortMonths[m]) || StartsStr(t, kEnglishLongMonths[m]) ||
+        StartsStr(t, UpperCase(fs.ShortMonthNames[m])) ||
+        StartsStr(t, UpperCase(fs.LongMonthNames[m])))
+      return m + 1;
+  }
+  return 0;
+}
+
+bool TDateHelper::HasMonth(UStringView s) {
+  int m = LocateMonth(s);
+  return m >= 1 && m <= 12;
+}
+
+bool TDateHelper::IsMonthAbbreviation(UStringView s) {
+  return TMatchHelper::Match(MonthToEnglish(s), kMonthWords, true, false);
+}
+
+// ---------------------------------------------------------------- reading
+
+bool TDateHelper::IsDate(UStringView s, bool) {
+  TDate d = 0;
+  return ConvertDate(s, d, 0);
+}
+
+bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, int yearToUse) {
+  return ConvertDate(text, aDate, GetCurrentDateFormat(), yearToUse);
+}
+
+bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFormat,
+                              int yearToUse) {
+  aDate = 0;
+  // No step before the digit test adds a digit, so a text without any digit
+  // 1 to 9 is no date; most cells of a statement end here cheaply.
+  if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
+    return false;
+  DateState& st = State();
+  const UStringView original = text;
+  UString s = UpperCase(text);
+  const int yearNow = st.todayYear;
+
+  if (Pos(u"BALANCE", s) > 0) return false;
+  if (yearToUse == 0) yearToUse = st.defaultYear;
+  UString format(dateFormat);
+  if (format.empty()) format = st.preferred;
+
+  // A time of day after a blank or a "T" is cut, with everything after it.
+  {
+    int c = Pos(u":", s);
+    int p = 0;
+    int limit = c > 0 ? c : Length(s) + 1;
+    for (int i = 1; i < limit; ++i)
+      if (s[i - 1] == u' ' || s[i - 1] == u'T') p = i;
+    if (p < c && c - p <= 3) s = Copy(s, 1, p - 1);
+  }
+  // A zone in brackets such as "(UTC+01:00)".
+  {
+    int sp = Pos(u" ", s);
+    int br = Pos(u"(", s);
+    int utc = Pos(u"UTC", s);
+    if (sp > 0 && br > sp && utc > br) s = Copy(s, 1, sp - 1);
+  }
+  for (int d = 0; d < 7; ++d) {
+    DeleteFirstUpper(s, kEnglishLongDays[d]);
+    DeleteFirstUpper(s, kEnglishShortDays[d]);
+  }
+  s = Trim(s);
+  // hh:mm:ss
+  {
+    int c = Pos(u":", s);
+    if (c > 0 && Pos(u":", CopyFrom(s, c + 1)) == 3 && N(Copy(s, c - 2, 2), -1) >= 0 &&
+        N(Copy(s, c + 1, 2), -1) >= 0 && N(Copy(s, c + 4, 2), -1) >= 0)
+      s = Copy(s, 1, c - 3) + u" " + CopyFrom(s, c + 6);
+  }
+  for (const char16_t* zone : kTimeZones) ReplaceFirstInPlace(s, zone, u" ");
+
+  DeleteAllChars(s, u'#');
+  ReplaceFirstInPlace(s, u" - ", u"/");
+  ReplaceFirstInPlace(s, u"-", u"/");
+  ReplaceFirstInPlace(s, u"/ ", u"/");
+  DeleteFirst(s, u"ST");
+  s = ReplaceAll(s, u"DE C", u"DEC");
+  DeleteFirst(s, u"DE ");
+  DeleteFirst(s, u"ND");
+  DeleteFirstUpper(s, u"RD");
+  DeleteFirst(s, u"THURSDAY");
+  DeleteFirst(s, u"THUR");
+  DeleteFirst(s, u"THU");
+  DeleteFirst(s, u"TH");
+  ReplaceFirstInPlace(s, u"' ", u"/");
+  ReplaceFirstInPlace(s, u"'", u"/");
+  ReplaceFirstInPlace(s, u"'", u"/");
+  DeleteAllChars(s, u'\u00C2');
+  DeleteAllChars(s, u'\u00A0');
+  DeleteAllChars(s, u'*');
+  s = ReplaceAll(s, u", ", u",");
+
+  const bool noSlashOrComma = [&] { return Pos(u"/", s) == 0 && Pos(u",", s) == 0; }();
+  // Dots between the fields, as in "JAN.5.2024" or "3.14.24".
+  {
+    int p = Pos(u".", s);
+    if (p > 1 && noSlashOrComma) {
+      UString w = Copy(s, 1, p - 1);
+      if (IsMonthAbbreviation(w) || (N(w, 99) < 13 && st.dot)) {
+        if (N(Trim(CopyFrom(s, p + 2)), 0) < 32) ReplaceAllChars(s, u'.', u'/');
+      }
+    }
+  }
+  // Blanks between the fields.
+  {
+    int p = Pos(u" ", s);
+    if (p > 1 && Pos(u"/", s) == 0 && Pos(u",", s) == 0) {
+      UString r = CopyFrom(s, p + 1);
+      int q = Pos(u" ", r);
+      if (IsMonthAbbreviation(r) || N(r, 99) < 13) {
+        if (q > 1)
+          ReplaceAllChars(s, u' ', u'/');
+        else if (N(Copy(s, 1, p - 1), 99) < 32)
+          ReplaceAllChars(s, u' ', u'/');
+      }
+    }
+  }
+  {
+    int p = Pos(u" ", s);
+    if (p > 1) {
+      UString w = Copy(s, 1, p - 1);
+      UString r = CopyFrom(s, p + 1);
+      int q = Pos(u" ", r);
+      if ((IsMonthAbbreviation(w) || N(w, 99) < 13) && q > 0 && N(CopyFrom(r, q + 1), 0) > 0)
+        ReplaceAllChars(s, u' ', u'/');
+    }
+  }
+  {
+    int p = Pos(u" ", s);
+    if (p > 1) {
+      UString w = Copy(s, 1, p - 1);
+      UString r = CopyFrom(s, p + 1);
+      if ((IsMonthAbbreviation(w) || N(w, 99) < 13) && N(r, 99) < 32)
+        ReplaceAllChars(s, u' ', u'/');
+      else if ((IsMonthAbbreviation(r) || N(r, 99) < 13) && N(w, 99) < 32)
+        ReplaceAllChars(s, u' ', u'/');
+    }
+  }
+  DeleteAllChars(s, u' ');
+  // "MAR/MAR 14" style repetitions.
+  {
+    int p = Pos(u"/", s);
+    if (p > 4 && p <= 7 && Copy(s, 1, 3) == Copy(s, p + 1, 3) && IsMonthAbbreviation(Copy(s, 1, 3)))
+      s = Copy(s, 1, p - 1);
+  }
+  // A currency sign before the first significant digit makes it an amount.
+  {
+    bool digit = false;
+    for (char16_t c : s) {
+      if (c >= u'1' && c <= u'9') {
+        digit = true;
+        break;
+      }
+      if (c == u'$' || c == u'+' || c == u'\u0080' || c == u'\u00A3' || c == u'\u00A4' ||
+          c == u'\u00A5')
+        return false;
+    }
+    if (!digit) return false;
+  }
+  if (StartsStr(u"BALANCE", s)) return false;
+  s = MonthToEnglish(s);
+  // Letters and digits apart: "MAR14" is "MAR/14".
+  {
+    auto cls = [](char16_t c) {
+      if (IsAsciiDigit(c)) return 1;
+      if (c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'/') return 0;
+      return 2;
+    };
+    UString out;
+    out.reserve(s.size() + 4);
+    int prev = -1;
+    for (char16_t c : s) {
+      int k = cls(c);
+      if ((k == 1 && prev == 2) || (k == 2 && prev == 1)) out.push_back(u'/');
+      out.push_back(c);
+      prev = k;
+    }
+    s = std::move(out);
+  }
+  if (Pos(u".", s) > 0 && !st.dot) return false;
+  s = ReplaceAll(s, u", ", u"/");
+  ReplaceAllChars(s, u',', u'/');
+  for (const UString& sep : GetDateSeparators())
+    if (sep != u"/") s = ReplaceAll(s, sep, u"/");
+  if (Pos(u"/", s) == 0 && s.size() == 8 && N(Copy(s, 1, 4), -1) > 1900)
+    s = Copy(s, 1, 4) + u"/" + Copy(s, 5, 2) + u"/" + Copy(s, 7, 2);
+
+  std::vector<UString> parts = SplitDelimitedText(s, u'/', u'"', false);
+  if (parts.size() == 2) {
+    if (yearToUse > 0)
+      parts.push_back(IntToStr(yearToUse));
+    else
+      return false;
+  }
+  if (parts.size() != 3) {
+    if (s.size() == 6)
+      parts = {Copy(s, 1, 2), Copy(s, 3, 2), Copy(s, 5, 2)};
+    else if (s.size() == 8)
+      parts = {Copy(s, 1, 2), Copy(s, 3, 2), Copy(s, 5, 4)};
+    else
+      return false;
+  }
+
+  const std::vector<UString>& formats = GetDefaultDateFormats();
+  int start = 0;
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (SameText(formats[i], format)) {
+      start = static_cast<int>(i);
+      break;
+    }
+  const int count = static_cast<int>(formats.size());
+  bool result = false;
+  for (int k = 0; k < count && !result; ++k) {
+    const UString& order = formats[(start + k) % count];
+    std::vector<UString> letters = SplitDelimitedText(order, u'/', u'"', true);
+    int di = -1, mi = -1, yi = -1;
+    for (size_t i = 0; i < letters.size() && i < 3; ++i) {
+      if (letters[i].empty()) continue;
+      char16_t c = letters[i][0];
+      if (c == u'd') di = static_cast<int>(i);
+      if (c == u'm') mi = static_cast<int>(i);
+      if (c == u'y') yi = static_cast<int>(i);
+    }
+    if (di < 0 || mi < 0 || yi < 0) continue;
+
+    UString dayText = Trim(parts[di]);
+    if (dayText.size() > 2) continue;
+    int day = N(dayText, 0);
+    if (day <= 0) continue;
+
+    UString yearText = Trim(parts[yi]);
+    if (yearText.empty() || yearText.size() > 4) continue;
+    int y0 = N(yearText, -1);
+    if (y0 >= 9999 || y0 < 0) continue;
+    if (y0 <= 1901) {
+      if (y0 < 70 ? !(2000 + y0 < st.currentYear + 30) : !(1900 + y0 < st.currentYear + 30))
+        continue;
+    }
+    int year = y0;
+    if (y0 < 50)
+      year = 2000 + y0;
+    else if (y0 < 100)
+      year = 1900 + y0;
+
+    UString monthText = Trim(parts[mi]);
+    if (monthText.empty()) continue;
+    bool monthByName = false;
+    int32_t month = 0;
+    if (!TryStrToInt(monthText, month)) {
+      month = LocateMonth(monthText);
+      monthByName = true;
+    }
+    if (month <= 0) continue;
+
+    TDateTime value = 0;
+    if (TryEncodeDate(year, month, day, value)) {
+      aDate = value;
+      result = true;
+    } else if (day == 29 && month == 2) {
+      result = true;  // 29 February of a year without it: a date without a value
+    } else {
+      continue;
+    }
+
+    if (day >= 13 && day <= 31 && N(s, 0) == 0 && !monthByName) {
+      bool separated = original.find_first_of(u"/.-") != UStringView::npos;
+      bool a = separated || (y0 > 2000 && y0 < yearNow + 100);
+      bool b = y0 > 2000 || ((yearNow % 100) - 5 < y0 && y0 <= yearNow % 100);
+      if (a && b) SetConfirmedDateFormat(order);
+    }
+  }
+  if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;
+  return result;
+}
+
+// ---------------------------------------------------------------- searching
+
+bool TDateHelper::FindDate(UStringView text, TDate& d1) {
+  UString s(text);
+  for (;;) {
+    int p = Pos(u" ", s);
+    if (p == 0) return ConvertDate(s, d1, -1);
+    UString w = Copy(s, 1, p - 1);
+    if ((!w.empty() && IsAsciiDigit(w[0])) ||
+        TMatchHelper::Match(w, kFindDateMonthWords, false, true))
+      return ConvertDate(s, d1, -1);
+    s = CopyFrom(s, p + 1);
+  }
+}
+
+bool TDateHelper::FindDateRange(UStringView text, TDate& d1, TDate& d2) {
+  UString s = UpperCase(text);
+  int from = Pos(u"FROM", s);
+  if (from > 0) s = Trim(CopyFrom(s, from + 4));
+  d1 = 0;
+  d2 = 0;
+  auto either = [&](int p, int skip) {
+    FindDate(Copy(s, 1, p - 1), d1);
+    FindDate(CopyFrom(s, p + skip), d2);
+    if (d1 > 0 || d2 > 0) {
+      if (d1 == 0) d1 = d2;
+      if (d2 == 0) d2 = d1;
+      return true;
+    }
+    return false;
+  };
+  int p = Pos(u"TO", s);
+  if (p > 1) return either(p, 3);
+  const std::pair<const char16_t*, int> keys[] = {{u"THROUGH", 8}, {u"THRU", 5}, {u"-", 1}};
+  for (const auto& [key, skip] : keys) {
+    p = Pos(key, s);
+    if (p > 1) {
+      FindDate(Copy(s, 1, p - 1), d1);
+      FindDate(CopyFrom(s, p + skip), d2);
+      return d1 > 0 && d2 > 0;
+    }
+  }
+  p = Pos(u"AU", s);
+  if (p > 1) return either(p, 3);
+  return false;
+}
+
+bool TDateHelper::TwoDatesTogether(UStringView s, UString& d1, UString& d2) {
+  std::vector<UString> parts = SplitDelimitedText(s, u' ', u'"', false);
+  if (parts.size() != 4) return false;
+  int32_t a = 0, b = 0;
+  if (!TryStrToInt(parts[0], a) || a <= 0 || !TryStrToInt(parts[2], b) || b <= 0) return false;
+  UString first = parts[0] + u" " + parts[1];
+  UString second = parts[2] + u" " + parts[3];
+  if (!IsDate(first) || !IsDate(second)) return false;
+  d1 = first;
+  d2 = second;
+  return true;
+}
+
+}  // namespace kestrow

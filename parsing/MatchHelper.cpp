@@ -1,0 +1,172 @@
+#include "parsing/MatchHelper.h"
+
+#include <bitset>
+#include <memory>
+#include <unordered_map>
+
+#include "parsing/TextLists.h"
+#include "parsing/TextSearch.h"
+
+namespace kestrow {
+
+namespace {
+
+// Characters that never take part in a comparison of values.
+constexpr char16_t kIgnored[] = u"():/$\u20AC\u00A3\u00A5\u00C2\u2122\u00AE*&\\|.=-#'`";
+
+bool IsIgnored(char16_t c) {
+  for (const char16_t* p = kIgnored; *p; ++p)
+    if (*p == c) return true;
+  return false;
+}
+
+std::vector<UString> BuildWords(UStringView words) {
+  UString text = UpperCase(words);
+  UString packed;
+  packed.reserve(text.size());
+  for (char16_t c : text)
+    if (c != u' ' && c != u'.') packed.push_back(c);
+  return SplitCommaText(packed);
+}
+
+// Vocabularies are fixed texts of the program, so their parsed form is kept.
+// The cache is bounded in case a caller builds lists on the fly.
+using WordCache = std::unordered_map<UString, std::unique_ptr<std::vector<UString>>>;
+
+WordCache& Cache() {
+  static WordCache cache;
+  return cache;
+}
+
+bool MatchWord(const UString& word, const UString& value, bool exact, bool startsWith) {
+  if (exact) return word == value;
+  if (word.empty()) return false;
+  size_t p = value.find(word);
+  if (p == UString::npos) return false;
+  return !startsWith || p == 0;
+}
+
+bool HasPaymentAscii(const UString& v) {
+  static constexpr char16_t kWord[] = u"payment";
+  for (size_t i = 0; i + 7 <= v.size(); ++i) {
+    size_t k = 0;
+    while (k < 7 && (v[i + k] | 0x20) == kWord[k]) ++k;
+    if (k == 7) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ContainsName(const std::vector<UString>& list, UStringView text) {
+  for (const UString& s : list)
+    if (SameText(s, text)) return true;
+  return false;
+}
+
+UString TMatchHelper::NormalizeValue(UStringView value) {
+  UString v;
+  v.reserve(value.size());
+  for (char16_t c : value)
+    if (!IsIgnored(c)) v.push_back(c);
+  // Only ASCII letters fold to the letters of "payment", so a text without
+  // it in ASCII letters of any case needs no case-folding search.
+  if (v.size() > 5 && HasPaymentAscii(v)) v = ReplaceAllTextFast(v, u"payment s", u"payment_s");
+  UString packed;
+  packed.reserve(v.size());
+  for (char16_t c : v)
+    if (c != u' ') packed.push_back(c);
+  return UpperCase(packed);
+}
+
+const std::vector<UString>& TMatchHelper::NormalizedWords(UStringView words) {
+  WordCache& cache = Cache();
+  UString key(words);
+  auto it = cache.find(key);
+  if (it != cache.end()) return *it->second;
+  if (cache.size() >= 4096) cache.clear();
+  auto list = std::make_unique<std::vector<UString>>(BuildWords(words));
+  return *cache.emplace(std::move(key), std::move(list)).first->second;
+}
+
+bool TMatchHelper::Match(UStringView value, UStringView words, bool exact, bool startsWith,
+                         UStringView extra) {
+  return MatchNormalized(NormalizeValue(value), words, exact, startsWith, extra);
+}
+
+bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exact,
+                                   bool startsWith, UStringView extra) {
+  const std::vector<UString>& list = NormalizedWords(words);
+  if (!exact && v.size() > 64) {
+    // Long values (a megabyte header cell): a word holding an ASCII character
+    // that the value lacks cannot occur in it, which spares the search.
+    std::bitset<128> present;
+    for (char16_t c : v)
+      if (c < 128) present.set(c);
+    for (const UString& w : list) {
+      bool possible = true;
+      for (char16_t c : w)
+        if (c < 128 && !present.test(c)) {
+          possible = false;
+          break;
+        }
+      if (possible && MatchWord(w, v, exact, startsWith)) return true;
+    }
+  } else {
+    for (const UString& w : list)
+      if (MatchWord(w, v, exact, startsWith)) return true;
+  }
+  if (!extra.empty()) {
+    UString e = UpperCase(extra);
+    if (!ContainsName(list, e) && MatchWord(e, v, exact, startsWith)) return true;
+  }
+  return false;
+}
+
+std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
+    const std::vector<UString>& names) {
+  std::vector<PreparedName> out;
+  out.reserve(names.size());
+  for (const UString& n : names) {
+    PreparedName p;
+    p.upper = UpperCaseAscii(UpperCase(n));
+    p.normalizedUpper = NormalizeValue(p.upper);
+    UString tested = p.upper;
+    int hash = Pos(u"#", p.upper);
+    int32_t number = 0;
+    if (hash > 0 && TryStrToInt(CopyFrom(p.upper, hash + 1), number))
+      tested = Trim(Copy(p.upper, 1, hash - 1));
+    p.normalizedTested = tested == p.upper ? p.normalizedUpper : NormalizeValue(tested);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+int TMatchHelper::MatchList(const std::vector<UString>& names, UStringView words, bool exact,
+                            bool startsWith, UStringView extra, std::vector<UString>* exclude,
+                            UStringView negativeWords, bool negativeStartsWith, bool dryRun) {
+  return MatchPrepared(PrepareNames(names), words, exact, startsWith, extra, exclude, negativeWords,
+                   negativeStartsWith, dryRun);
+}
+
+int TMatchHelper::MatchPrepared(const std::vector<PreparedName>& names, UStringView words,
+                            bool exact, bool startsWith, UStringView extra,
+                            std::vector<UString>* exclude, UStringView negativeWords,
+                            bool negativeStartsWith, bool dryRun) {
+  // Only the first match counts and the tests have no side effects, so the
+  // walk stops there.
+  for (size_t i = 0; i < names.size(); ++i) {
+    const PreparedName& name = names[i];
+    if (exclude && ContainsName(*exclude, name.upper)) continue;
+    if (!negativeWords.empty() &&
+        MatchNormalized(name.normalizedUpper, negativeWords, false, negativeStartsWith))
+      continue;
+    if (MatchNormalized(name.normalizedTested, words, exact, startsWith, extra)) {
+      if (exclude && !name.upper.empty() && !dryRun) exclude->push_back(name.upper);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace kestrow

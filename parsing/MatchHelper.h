@@ -1,0 +1,54 @@
+// Comparing a text with a vocabulary of the statement parser.
+//
+// Every vocabulary is a comma text of (mostly quoted) words. Both the value
+// and the words are normalised the same way, so the lists may mix letter case
+// and hold blanks and dots that play no part in the comparison.
+#pragma once
+
+#include <vector>
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+class TMatchHelper {
+ public:
+  // True when a word of the list matches the value: with exact set the word
+  // equals the normalised value, otherwise it occurs in it (at its start when
+  // startsWith is set). extra is one further word tried after the list.
+  static bool Match(UStringView value, UStringView words, bool exact, bool startsWith,
+                    UStringView extra = {});
+
+  // Index of the first name that matches the list and is not taken yet, or
+  // -1. Names in exclude (ignoring case) and names that match the negative
+  // list are skipped; a suffix "#<integer>" is ignored when testing. Unless
+  // dryRun is set, the matched name (upper case) joins exclude.
+  static int MatchList(const std::vector<UString>& names, UStringView words, bool exact,
+                       bool startsWith, UStringView extra, std::vector<UString>* exclude,
+                       UStringView negativeWords, bool negativeStartsWith, bool dryRun);
+
+  // A header name in the forms MatchList compares; a caller that runs many
+  // lists over one header prepares its names once.
+  struct PreparedName {
+    UString upper;             // upper-cased name, with its "#n" suffix
+    UString normalizedUpper;   // for the negative list
+    UString normalizedTested;  // without a "#n" suffix
+  };
+  static std::vector<PreparedName> PrepareNames(const std::vector<UString>& names);
+  static int MatchPrepared(const std::vector<PreparedName>& names, UStringView words, bool exact,
+                       bool startsWith, UStringView extra, std::vector<UString>* exclude,
+                       UStringView negativeWords, bool negativeStartsWith, bool dryRun);
+  // Match of a value that went through NormalizeValue already.
+  static bool MatchNormalized(const UString& normalizedValue, UStringView words, bool exact,
+                              bool startsWith, UStringView extra = {});
+
+  // The value as Match compares it.
+  static UString NormalizeValue(UStringView value);
+  // The words of a list as Match compares them (without an extra word).
+  static const std::vector<UString>& NormalizedWords(UStringView words);
+};
+
+// True when list holds text, ignoring letter case.
+bool ContainsName(const std::vector<UString>& list, UStringView text);
+
+}  // namespace kestrow

@@ -1,0 +1,19 @@
+// Reducing a bank's wording around the other party's name to the payee, and
+// picking a check number out of a memo.
+#pragma once
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+// Strips lead-in phrases ("BILL PAYMENT TO" ...) and dates at either end.
+UString CleanupMemoForPayee(UStringView memo);
+// The payee name from a payee or memo text; the input itself when nothing
+// is left of it.
+UString CleanupPayee(UStringView s);
+// A check number found in a memo ("CHK#1234" gives "1234"), or empty.
+UString ExtractCheckFromMemo(UStringView memo);
+// Tidies a check-number text ("12 T" gives "12").
+UString CleanUpCheck(UStringView s);
+
+}  // namespace kestrow

@@ -1,0 +1,111 @@
+#include "parsing/AmountHelper.h"
+
+#include <string>
+
+#include "TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+class AmountHelperTest : public test::ParserTest {};
+
+constexpr double kNo = 1e300;  // marks "not an amount"
+
+struct AmountCase {
+  const char16_t* text;
+  double strict;
+  double lenient;
+};
+
+void Check(const AmountCase& c) {
+  double v = 7;
+  bool ok = TAmountHelper::TryConvertAmount(c.text, v, true);
+  EXPECT_EQ(ok, c.strict != kNo) << "strict " << ToUtf8(c.text);
+  EXPECT_DOUBLE_EQ(v, ok ? c.strict : 0) << "strict " << ToUtf8(c.text);
+  v = 7;
+  ok = TAmountHelper::TryConvertAmount(c.text, v, false);
+  EXPECT_EQ(ok, c.lenient != kNo) << "lenient " << ToUtf8(c.text);
+  EXPECT_DOUBLE_EQ(v, ok ? c.lenient : 0) << "lenient " << ToUtf8(c.text);
+}
+
+TEST_F(AmountHelperTest, WithDotDecimalSeparator) {
+  const AmountCase cases[] = {
+      {u"12.34", 12.34, 12.34},
+      {u"-12.34", -12.34, -12.34},
+      {u"(1,234.56)", -1234.56, -1234.56},
+      {u"(-5)", 5, 5},
+      {u"12.00 DR", -12, -12},
+      {u"12.00-", -12, -12},
+      {u"12.00 CR", -12, -12},
+      {u"CR 12.00", -12, -12},
+      {u"12.00C", 12, 12},
+      {u"12.00DR", kNo, 12},
+      {u"12.00 D", -12, -12},
+      {u"12.00OD", -12, -12},
+      {u"1.234,56", 1234.56, 1234.56},
+      {u"1 234,56", 1234.56, 1234.56},
+      {u"1'234.50", 1234.5, 1234.5},
+      {u"1,5", 1.5, 1.5},
+      {u"1,234", 1234, 1234},
+      {u"1,2345", 1.2345, 1.2345},
+      {u"1.234.56", kNo, kNo},
+      {u"1E5", kNo, kNo},
+      {u"999999999999.99", 999999999999.99, 999999999999.99},
+      {u"1000000000000", kNo, kNo},
+      {u"-5000000000000", -5000000000000.0, -5000000000000.0},
+      {u"ABC12", kNo, 12},
+      {u"12 USD", 12, 12},
+      {u"US$ 12", 12, 12},
+      {u"\u20AC12,5", 12.5, 12.5},
+      {u"\u00A3 1,000.00", 1000, 1000},
+      {u"12.00 EUR", 12, 12},
+      // trailing currency codes are no debit marks
+      {u"12.00 CAD", 12, 12},
+      {u"12.00 AUD", 12, 12},
+      {u"12.00 NZD", 12, 12},
+      {u"CAD 12.00", 12, 12},
+      {u"12.00 CAD DR", -12, -12},
+      {u"", kNo, kNo},
+      {u".", kNo, kNo},
+      {u"-", kNo, kNo},
+      {u"abc", kNo, kNo},
+      {u"0x190", kNo, kNo},
+      {u"1-2", kNo, kNo},
+  };
+  for (const auto& c : cases) Check(c);
+  Check({std::u16string(121, u'1').c_str(), kNo, kNo});
+  Check({(u"1" + std::u16string(119, u' ')).c_str(), 1, 1});
+}
+
+TEST_F(AmountHelperTest, WithCommaDecimalSeparator) {
+  test::PinParser(test::GermanSettings());
+  const AmountCase cases[] = {
+      {u"1,234", 1.234, 1.234},
+      {u"1.234,56", 1234.56, 1234.56},
+      {u"12,50", 12.5, 12.5},
+      {u"-12,50", -12.5, -12.5},
+      {u"1,234.56", 1234.56, 1234.56},
+      {u"12.50", 12.5, 12.5},
+      {u"12,00 CAD", 12, 12},
+      {u"1.234.56", kNo, kNo},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
+TEST_F(AmountHelperTest, OtherEntryPoints) {
+  EXPECT_FALSE(TAmountHelper::isThisAmount(u""));
+  EXPECT_TRUE(TAmountHelper::isThisAmount(u"12.00"));
+  EXPECT_FALSE(TAmountHelper::isThisAmount(u"12.00DR"));
+  EXPECT_DOUBLE_EQ(TAmountHelper::ConvertAmount(u"12.00DR"), 12);
+  EXPECT_DOUBLE_EQ(TAmountHelper::ConvertAmount(u"nothing"), 0);
+  EXPECT_TRUE(TAmountHelper::isThisEAmount(u"1.23E+15"));
+  EXPECT_FALSE(TAmountHelper::isThisEAmount(u"1E5"));
+  EXPECT_FALSE(TAmountHelper::isThisEAmount(u"123456789012345"));
+  EXPECT_FALSE(TAmountHelper::isThisEAmount(u"1.2E+15x"));
+  EXPECT_EQ(TAmountHelper::AmountCleanup(u" 1.234,56 "), u"1234.56");
+  EXPECT_EQ(TAmountHelper::AmountCleanup(u"(12.00)"), u"-12.00");
+  EXPECT_EQ(TAmountHelper::AmountCleanup(u"12.00 cad"), u"12.00");
+}
+
+}  // namespace
+}  // namespace kestrow

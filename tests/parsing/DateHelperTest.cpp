@@ -1,0 +1,234 @@
+#include "parsing/DateHelper.h"
+
+#include "TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+using test::DayAt13;
+
+class DateHelperTest : public test::ParserTest {};
+
+struct DateCase {
+  const char16_t* text;
+  const char16_t* firstOrder;
+  int y, m, d;  // y == 0: not a date
+};
+
+TEST_F(DateHelperTest, NotationsInEveryStartingOrder) {
+  const DateCase cases[] = {
+      {u"03/14/2024", u"m/d/y", 2024, 3, 14},
+      {u"03/14/2024", u"d/m/y", 2024, 3, 14},
+      {u"03/04/2024", u"m/d/y", 2024, 3, 4},
+      {u"03/04/2024", u"d/m/y", 2024, 4, 3},
+      {u"03/04/2024", u"y/m/d", 2024, 3, 4},
+      {u"2024-03-14T10:22:05", u"m/d/y", 2024, 3, 14},
+      {u"2024-03-14T10:22:05", u"d/m/y", 2024, 3, 14},
+      {u"2024-03-14", u"y/m/d", 2024, 3, 14},
+      {u"03/14/2024 9:05 PM", u"m/d/y", 2024, 3, 14},
+      {u"9:05", u"m/d/y", 0, 0, 0},
+      {u"14/03/2024 10:22:05 (UTC+01:00)", u"d/m/y", 2024, 3, 14},
+      {u"14 MAR 2024", u"m/d/y", 2024, 3, 14},
+      {u"14 MAR 2024", u"y/m/d", 2024, 3, 14},
+      {u"MAR 14, 2024", u"d/m/y", 2024, 3, 14},
+      {u"Mar 14, 2024", u"y/m/d", 2024, 3, 14},
+      {u"14.03.2024", u"m/d/y", 2024, 3, 14},
+      {u"14.03.24", u"d/m/y", 2024, 3, 14},
+      {u"20240314", u"m/d/y", 2024, 3, 14},
+      {u"20240314", u"d/m/y", 2024, 3, 14},
+      {u"14-Mar-24", u"m/d/y", 2024, 3, 14},
+      {u"14-Mar-24", u"d/m/y", 2024, 3, 14},
+      {u"14-Mar-24", u"y/m/d", 2014, 3, 24},
+      {u"14032024", u"m/d/y", 2024, 3, 14},
+      {u"Thursday 14 March", u"m/d/y", 2025, 3, 14},
+      {u"March 14th, 2024", u"m/d/y", 2024, 3, 14},
+      {u"1st Aug 2024", u"d/m/y", 2024, 8, 1},
+      {u"MAR14", u"m/d/y", 2025, 3, 14},
+      {u"JAN05", u"m/d/y", 2025, 1, 5},
+      {u"Mar 14", u"m/d/y", 2025, 3, 14},
+      {u"01/01/50", u"m/d/y", 1950, 1, 1},
+      {u"01/01/55", u"m/d/y", 0, 0, 0},
+      {u"01/01/55", u"y/m/d", 0, 0, 0},
+      {u"12/31/99", u"m/d/y", 1999, 12, 31},
+      {u"13/13/2024", u"m/d/y", 0, 0, 0},
+      {u"BALANCE 01/02/2024", u"m/d/y", 0, 0, 0},
+      {u"$12.50", u"m/d/y", 0, 0, 0},
+      {u"000", u"m/d/y", 0, 0, 0},
+      {u"", u"m/d/y", 0, 0, 0},
+      {u"Coffee shop", u"m/d/y", 0, 0, 0},
+      {u"0x190", u"m/d/y", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TDateHelper::ResetState(2025);
+    TDate d = -1;
+    bool ok = TDateHelper::ConvertDate(c.text, d, c.firstOrder, 0);
+    EXPECT_EQ(ok, c.y != 0) << ToUtf8(c.text) << " " << ToUtf8(c.firstOrder);
+    if (c.y != 0)
+      EXPECT_DOUBLE_EQ(d, DayAt13(c.y, c.m, c.d)) << ToUtf8(c.text) << " " << ToUtf8(c.firstOrder);
+    else
+      EXPECT_EQ(d, 0) << ToUtf8(c.text);
+  }
+}
+
+// Month names written out in full, in English and in the other languages of
+// the translation table, January and February included.
+TEST_F(DateHelperTest, FullMonthNames) {
+  const DateCase cases[] = {
+      {u"January 5, 2024", u"m/d/y", 2024, 1, 5},
+      {u"5 January 2024", u"d/m/y", 2024, 1, 5},
+      {u"February 3, 2024", u"m/d/y", 2024, 2, 3},
+      {u"3 February 2024", u"m/d/y", 2024, 2, 3},
+      {u"3 FEBRUARY", u"d/m/y", 2025, 2, 3},
+      {u"15 Januar 2024", u"d/m/y", 2024, 1, 15},
+      {u"15 Februar 2024", u"d/m/y", 2024, 2, 15},
+      {u"3 Februarie 2024", u"d/m/y", 2024, 2, 3},
+      {u"5 janvier 2024", u"d/m/y", 2024, 1, 5},
+      {u"5 f\u00E9vrier 2024", u"d/m/y", 2024, 2, 5},
+      {u"5 enero 2024", u"d/m/y", 2024, 1, 5},
+      {u"5 fevereiro 2024", u"d/m/y", 2024, 2, 5},
+      {u"14 mars 2024", u"d/m/y", 2024, 3, 14},
+      {u"14 M\u00E4rz 2024", u"d/m/y", 2024, 3, 14},
+      {u"14 marzo 2024", u"d/m/y", 2024, 3, 14},
+      {u"1 Dezember 2024", u"d/m/y", 2024, 12, 1},
+      {u"14 September 2024", u"d/m/y", 2024, 9, 14},
+      {u"14 August 2024", u"d/m/y", 2024, 8, 14},
+      {u"02-ao\u00FBt-2024", u"d/m/y", 2024, 8, 2},
+  };
+  for (const auto& c : cases) {
+    TDate d = 0;
+    EXPECT_TRUE(TDateHelper::ConvertDate(c.text, d, c.firstOrder, 0)) << ToUtf8(c.text);
+    EXPECT_DOUBLE_EQ(d, DayAt13(c.y, c.m, c.d)) << ToUtf8(c.text);
+  }
+  EXPECT_EQ(TDateHelper::LocateMonth(u"January"), 1);
+  EXPECT_EQ(TDateHelper::LocateMonth(u"februar"), 2);
+  EXPECT_EQ(TDateHelper::LocateMonth(u"SEPT"), 9);
+  EXPECT_EQ(TDateHelper::LocateMonth(u"JUNE"), 6);
+  EXPECT_EQ(TDateHelper::LocateMonth(u"JU"), 0);
+  EXPECT_EQ(TDateHelper::MonthToEnglish(u"Januar"), u"January");
+  EXPECT_EQ(TDateHelper::MonthToEnglish(u"January"), u"January");
+}
+
+TEST_F(DateHelperTest, ConfirmedOrder) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* first;
+    const char16_t* confirmed;  // after starting from the preferred "m/d/y"
+  };
+  const Case cases[] = {
+      {u"03/14/2024", u"m/d/y", u"m/d/y"},
+      {u"03/14/2024", u"d/m/y", u"m/d/y"},
+      {u"14/03/2024", u"m/d/y", u"d/m/y"},
+      {u"2024-03-14T10:22:05", u"d/m/y", u"y/m/d"},
+      {u"03/04/2024", u"d/m/y", u"m/d/y"},   // day below 13: nothing confirmed
+      {u"14 MAR 2024", u"d/m/y", u"m/d/y"},  // a month name never confirms
+      {u"14032024", u"d/m/y", u"m/d/y"},     // nor does a plain number
+      {u"29/02/2023", u"d/m/y", u"d/m/y"},
+      {u"14/03/24", u"m/d/y", u"d/m/y"},     // two-digit year of this year or the four before
+      {u"14/03/18", u"m/d/y", u"m/d/y"},     // ...but not a two-digit year further back
+      {u"14/03/2018", u"m/d/y", u"d/m/y"},
+  };
+  for (const auto& c : cases) {
+    TDateHelper::ResetState(2025);
+    TDate d = 0;
+    TDateHelper::ConvertDate(c.text, d, c.first, 0);
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), c.confirmed) << ToUtf8(c.text);
+  }
+}
+
+TEST_F(DateHelperTest, TwentyNinthOfFebruaryWithoutLeapYearIsDateZero) {
+  TDate d = 5;
+  EXPECT_TRUE(TDateHelper::ConvertDate(u"29/02/2023", d, u"d/m/y", 0));
+  EXPECT_EQ(d, 0);
+  EXPECT_TRUE(TDateHelper::ConvertDate(u"29/02/2024", d, u"d/m/y", 0));
+  EXPECT_DOUBLE_EQ(d, DayAt13(2024, 2, 29));
+  EXPECT_FALSE(TDateHelper::ConvertDate(u"30/02/2024", d, u"d/m/y", 0));
+}
+
+TEST_F(DateHelperTest, YearToUse) {
+  TDate d = 0;
+  EXPECT_FALSE(TDateHelper::ConvertDate(u"Mar 14", d, u"m/d/y", -1));
+  EXPECT_TRUE(TDateHelper::ConvertDate(u"Mar 14", d, u"m/d/y", 2019));
+  EXPECT_DOUBLE_EQ(d, DayAt13(2019, 3, 14));
+  TDateHelper::SetDefaultYearToUse(2022);
+  EXPECT_TRUE(TDateHelper::ConvertDate(u"Mar 14", d, u"m/d/y", 0));
+  EXPECT_DOUBLE_EQ(d, DayAt13(2022, 3, 14));
+  // a year of three digits stays as it is; dates before 1899 get no time of day
+  EXPECT_TRUE(TDateHelper::ConvertDate(u"01/01/154", d, u"m/d/y", 0));
+  double expected = 0;
+  ASSERT_TRUE(TryEncodeDate(154, 1, 1, expected));
+  EXPECT_DOUBLE_EQ(d, expected);
+}
+
+TEST_F(DateHelperTest, DotAsSeparator) {
+  TDate d = 0;
+  TDateHelper::ConsiderDotAsSeparator(false);
+  EXPECT_FALSE(TDateHelper::ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
+  EXPECT_TRUE(TDateHelper::ConvertDate(u"JAN.5.2024", d, u"m/d/y", 0));
+  EXPECT_DOUBLE_EQ(d, DayAt13(2024, 1, 5));
+  for (const UString& s : TDateHelper::GetDateSeparators()) EXPECT_NE(s, u".");
+  TDateHelper::ConsiderDotAsSeparator(true);
+  const auto& seps = TDateHelper::GetDateSeparators();
+  EXPECT_EQ(seps, (std::vector<UString>{u"/", u"-", u".", u"'"}));
+  EXPECT_TRUE(TDateHelper::ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
+}
+
+TEST_F(DateHelperTest, StartOrderFromShortDateFormat) {
+  struct Case {
+    const char16_t* shortFormat;
+    const char16_t* preferred;
+  };
+  const Case cases[] = {{u"dd/MM/yyyy", u"d/m/y"}, {u"yyyy-MM-dd", u"m/d/y"},
+                        {u"M/d/yyyy", u"m/d/y"}, {u"dd.MM.yyyy", u"d/m/y"}};
+  for (const auto& c : cases) {
+    FormatSettings fs = test::UsSettings();
+    fs.ShortDateFormat = c.shortFormat;
+    test::PinParser(fs);
+    EXPECT_EQ(TDateHelper::PreferredDateFormat(), c.preferred) << ToUtf8(c.shortFormat);
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), c.preferred);
+    EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), c.preferred);
+  }
+}
+
+TEST_F(DateHelperTest, FormatsAndState) {
+  EXPECT_EQ(TDateHelper::GetDateFormatByIndex(-5), u"m/d/y");
+  EXPECT_EQ(TDateHelper::GetDateFormatByIndex(1), u"d/m/y");
+  EXPECT_EQ(TDateHelper::GetDateFormatByIndex(3), u"");
+  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"M/D/Y"), 0);
+  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"mm-dd"), 0);
+  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"DD.MM.YYYY"), 1);
+  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"yyyy/mm/dd"), 2);
+  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"Q"), -1);
+  TDateHelper::SetPreferredDateFormat(u"Q");
+  EXPECT_EQ(TDateHelper::PreferredDateFormat(), u"m/d/y");
+
+  EXPECT_FALSE(TDateHelper::RescanNeeded());
+  TDate d = 0;
+  TDateHelper::ConvertDate(u"14/03/2024", d, 0);
+  EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), u"d/m/y");
+  EXPECT_TRUE(TDateHelper::RescanNeeded());
+  TDateHelper::SetConfirmedAsPreferredDateFormat();
+  EXPECT_FALSE(TDateHelper::RescanNeeded());
+  EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), u"d/m/y");
+
+  EXPECT_EQ(TDateHelper::NormalizeDateFormat(u"MM/DD/YYYY"), u"MM\"/\"DD\"/\"YYYY");
+  EXPECT_EQ(TDateHelper::NormalizeDateFormat(u"m.d.y"), u"m\".\"d\".\"y");
+  EXPECT_EQ(TDateHelper::NormalizeDateFormat(u"MM\"/\"DD"), u"MM\"/\"DD");
+}
+
+TEST_F(DateHelperTest, DatesInsideTexts) {
+  TDate d1 = 0, d2 = 0;
+  EXPECT_TRUE(TDateHelper::FindDate(u"Statement period JAN 1 2024", d1));
+  EXPECT_DOUBLE_EQ(d1, DayAt13(2024, 1, 1));
+  EXPECT_FALSE(TDateHelper::FindDate(u"JAN 1", d1));
+  EXPECT_TRUE(TDateHelper::FindDateRange(u"From 01/01/2024 to 01/31/2024", d1, d2));
+  EXPECT_DOUBLE_EQ(d1, DayAt13(2024, 1, 1));
+  EXPECT_DOUBLE_EQ(d2, DayAt13(2024, 1, 31));
+  UString a, b;
+  EXPECT_TRUE(TDateHelper::TwoDatesTogether(u"12 JAN 15 FEB", a, b));
+  EXPECT_EQ(a, u"12 JAN");
+  EXPECT_EQ(b, u"15 FEB");
+  EXPECT_FALSE(TDateHelper::TwoDatesTogether(u"12 JAN 15", a, b));
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,296 @@
+#include "TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+class LayoutTest : public test::ParserTest {};
+
+TCSVConfig Config(int startLine, bool hasHeader, char16_t sep = u',') {
+  TCSVConfig c;
+  GetNewCSVConfig(c);
+  c.StartLine = startLine;
+  c.CHasHeader = hasHeader;
+  c.CFieldSeparator = sep;
+  return c;
+}
+
+TEST_F(LayoutTest, DetectBody) {
+  struct Case {
+    const char* what;
+    TLines lines;
+    int expected;
+  };
+  const Case cases[] = {
+      {"account lines before the header",
+       {u"Account,Checking", u"Number,12345", u"Owner,J Smith", u"", u"Date,Description,Amount,Balance",
+        u"01/02/2024,Coffee,-4.50,100.00"},
+       4},
+      {"two header words are not enough",
+       {u"Date,Amount,Foo", u"01/02/2024,-4.50,x"},
+       0},
+      {"a date in a line makes it no header",
+       {u"Statement date: 01/02/2024,Date,Description,Amount", u"01/02/2024,Coffee,-4.50,x"},
+       0},
+      {"total lines are skipped",
+       {u"Total: Date,Description,Amount,Balance", u"Totals Date,Description,Amount,Balance"},
+       1},
+      {"opening balance lines are skipped",
+       {u"Opening balance Date,Description,Amount,Balance", u"x"},
+       0},
+      {"no header at all",
+       {u"01/02/2024,Coffee,-4.50", u"01/03/2024,Tea,-3.50"},
+       0},
+      {"the type check finds date rows below an address line",
+       {u"123 Main St,01/02/2024", u"01/02/2024,Coffee,-4.50", u"01/03/2024,Tea,-3.50"},
+       1},
+  };
+  for (const auto& c : cases) {
+    test::PinParser();
+    EXPECT_EQ(DetectBody(c.lines, u','), c.expected) << c.what;
+  }
+  SetNoBodyDetection(true);
+  EXPECT_EQ(DetectBody(cases[0].lines, u','), 0);
+}
+
+TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
+  UString sig;
+  ParseTypes({u"01/02/2024", u"12.50", u"12", u"abc", u" ", u"1,234"}, u"E", sig);
+  EXPECT_EQ(sig, u"DFNSEN");
+  const TLines lines = {u"Date,Description,Amount", u"01/02/2024,Coffee,-4.50", u"(4.50),x", u",,,",
+                        u"2024 report,x"};
+  EXPECT_TRUE(isWithHeader(lines, u',', 1));
+  EXPECT_FALSE(isWithHeader(lines, u',', 2));
+  EXPECT_FALSE(isWithHeader(lines, u',', 3));
+  EXPECT_FALSE(isWithHeader(lines, u',', 4));
+  EXPECT_TRUE(isWithHeader(lines, u',', 5));
+  EXPECT_FALSE(isWithHeader(lines, u',', 6));
+  EXPECT_FALSE(isWithHeader(lines, u',', 0));
+}
+
+TEST_F(LayoutTest, GetHeader) {
+  std::vector<UString> header;
+  const TLines lines = {u"Date,Amount, ,Memo,Amount", u"01/02/2024,1,x,y,2,extra", u"01/03/2024,1"};
+  GetHeader(lines, header, Config(1, true));
+  EXPECT_EQ(header, (std::vector<UString>{u"Date", u"Amount", u"Field3", u"Memo", u"Amount4", u"Field6"}));
+  GetHeader(lines, header, Config(1, false));
+  EXPECT_EQ(header, (std::vector<UString>{u"Field1", u"Field2", u"Field3", u"Field4", u"Field5", u"Field6"}));
+  // "Process as is": no header line, names from the first line's width
+  GetHeader(lines, header, Config(0, false));
+  EXPECT_EQ(header, (std::vector<UString>{u"Field1", u"Field2", u"Field3", u"Field4", u"Field5"}));
+  GetHeader(lines, header, Config(7, true));
+  EXPECT_TRUE(header.empty());
+  // a renamed duplicate is compared in its new form with later names
+  GetHeader({u"a,A,a1,x", u"1,2,3,4"}, header, Config(1, true));
+  EXPECT_EQ(header, (std::vector<UString>{u"a", u"A1", u"a12", u"x"}));
+}
+
+TEST_F(LayoutTest, FieldsByNameAndConfigStrings) {
+  const std::vector<UString> header = {u"Date", u"Amount"};
+  UString v;
+  EXPECT_EQ(CSVFieldByName(u"amount", header, {u"01/02/2024", u" 12.00 "}), u"12.00");
+  EXPECT_EQ(CSVFieldByName(u"memo", header, {u"01/02/2024", u"12.00"}), u"");
+  EXPECT_TRUE(CSVFieldByNameExists(u"AMOUNT", header, {u"x", u""}, v));
+  EXPECT_EQ(v, u"");
+  EXPECT_TRUE(CSVFieldByNameExists(u"Amount", header, {u"x"}, v));  // short row: no read past it
+  EXPECT_FALSE(CSVFieldByNameExists(u"Memo", header, {u"x", u"y"}, v));
+
+  TCSVConfig c;
+  c.TickerField = u"T";
+  c.DateField = u"D";
+  c.BalanceField = u"B";
+  c.NotesField = u"N";
+  c.ColumnTypeField = u"CT";
+  c.OutputAccountName = u"ignored";
+  std::vector<UString> list = {u"kept"};
+  GetConfigStrings(c, list);
+  EXPECT_EQ(list, (std::vector<UString>{u"kept", u"D", u"CT", u"B", u"N", u"T"}));
+
+  TCSVConfig old;
+  old.StartLine = 5;
+  old.CFieldSeparator = u';';
+  old.CHasHeader = false;
+  old.CDateFormat = u"d/m/y";
+  old.DateField = u"Date";
+  old.EntryField = u"E";
+  TCSVConfig fresh = old;
+  GetNewCSVConfig(old, fresh);
+  EXPECT_EQ(fresh.StartLine, 5);
+  EXPECT_EQ(fresh.CFieldSeparator, u';');
+  EXPECT_FALSE(fresh.CHasHeader);
+  EXPECT_EQ(fresh.CDateFormat, u"d/m/y");
+  EXPECT_EQ(fresh.DateField, u"");
+  EXPECT_EQ(fresh.EntryField, u"E");
+}
+
+TCSVConfig ByNames(const UString& headerLine) {
+  TCSVConfig c = Config(1, true);
+  GuessColumnsByNames({headerLine, u"x"}, c);
+  return c;
+}
+
+TEST_F(LayoutTest, GuessColumnsByNames) {
+  TCSVConfig c = ByNames(u"Date,Description,Debit,Credit,Balance");
+  EXPECT_EQ(c.DateField, u"Date");
+  EXPECT_EQ(c.MemoField, u"Description");
+  EXPECT_EQ(c.AmountOutField, u"Debit");
+  EXPECT_EQ(c.AmountInField, u"Credit");
+  EXPECT_EQ(c.BalanceField, u"Balance");
+  EXPECT_EQ(c.AmountField, u"");
+
+  c = ByNames(u"Posting Date,Payee,Amount (USD)");
+  EXPECT_EQ(c.DateField, u"Posting Date");
+  EXPECT_EQ(c.NameField, u"Payee");
+  EXPECT_EQ(c.AmountField, u"Amount (USD)");
+
+  c = ByNames(u"Transaction Date,Post Date,Description,Amount");
+  EXPECT_EQ(c.DateField, u"Transaction Date");
+
+  c = ByNames(u"Date,Description,Debit");
+  EXPECT_EQ(c.AmountField, u"Debit");
+  EXPECT_EQ(c.AmountOutField, u"");
+
+  c = ByNames(u"Date,Acct Number,Memo");
+  EXPECT_EQ(c.CheckField, u"");
+  c = ByNames(u"Date,Account Number,Check Number");
+  EXPECT_EQ(c.AccountField, u"Account Number");
+  EXPECT_EQ(c.CheckField, u"Check Number");
+
+  c = ByNames(u"Payment Due Date,Amount");
+  EXPECT_EQ(c.DateField, u"");
+  EXPECT_EQ(c.AmountField, u"Amount");
+
+  c = ByNames(u"Date,Item Category,Amount");
+  EXPECT_EQ(c.InvItemFIeld, u"Item Category");
+  EXPECT_EQ(c.CategoryField, u"");
+
+  c = ByNames(u"Transaction,Amount,Date");
+  EXPECT_EQ(c.MemoField, u"Transaction");
+  EXPECT_EQ(c.DateField, u"Date");
+
+  c = ByNames(u"Date,Amount,Amount,Type,Reference,Currency,Cleared");
+  EXPECT_EQ(c.AmountField, u"Amount");
+  EXPECT_EQ(c.ColumnTypeField, u"Type");
+  EXPECT_EQ(c.ReferenceField, u"Reference");
+  EXPECT_EQ(c.CurrencyField, u"Currency");
+  EXPECT_EQ(c.ClearedField, u"Cleared");
+
+  c = Config(1, true);
+  GuessColumnsByNames({}, c);
+  EXPECT_EQ(c.DateField, u"");
+}
+
+TCSVConfig ByContent(const TLines& lines, bool hasHeader, bool* result = nullptr) {
+  TCSVConfig c = Config(1, hasHeader);
+  if (hasHeader) GuessColumnsByNames(lines, c);
+  bool r = GuessColumnsByContent(lines, c);
+  if (result) *result = r;
+  return c;
+}
+
+TEST_F(LayoutTest, GuessColumnsByContent) {
+  bool all = true;
+  TCSVConfig c = ByContent({u"01/02/2024,COFFEE SHOP 123,-4.50", u"01/03/2024,TEA,-3.50"}, false, &all);
+  EXPECT_EQ(c.DateField, u"Field1");
+  EXPECT_EQ(c.AmountField, u"Field3");
+  EXPECT_EQ(c.MemoField, u"Field2");
+  EXPECT_FALSE(all);
+
+  // debit and credit filled one per row: the first seen is money out
+  c = ByContent({u"01/02/2024,SHOP,4.50,", u"01/03/2024,SALARY,,100.00"}, false);
+  EXPECT_EQ(c.AmountOutField, u"Field3");
+  EXPECT_EQ(c.AmountInField, u"Field4");
+
+  // both filled in one row: only the left one is found there; the right one
+  // qualifies by adjacency even as a whole number
+  c = ByContent({u"01/02/2024,SHOP,4.50,100.00", u"01/03/2024,SALARY,,100"}, false);
+  EXPECT_EQ(c.AmountOutField, u"Field3");
+  EXPECT_EQ(c.AmountInField, u"Field4");
+
+  c = ByContent({u"01/02/2024,SHOP,4.50,DR", u"01/03/2024,SALARY,100.00,CR"}, false);
+  EXPECT_EQ(c.ColumnTypeField, u"Field4");
+  // before any amount column is known a flag is no flag
+  c = ByContent({u"01/02/2024,DR,SHOP,4.50"}, false);
+  EXPECT_EQ(c.ColumnTypeField, u"");
+
+  // a flag column by name that holds other values loses the role
+  c = ByContent({u"Date,Type,Amount", u"01/02/2024,POS,-4.50", u"01/03/2024,ATM,-20.00"}, true);
+  EXPECT_EQ(c.ColumnTypeField, u"");
+  EXPECT_EQ(c.MemoField, u"Type");
+
+  c = ByContent({u"01/02/2024,USD,-4.50", u"01/03/2024,USD,-3.50"}, false);
+  EXPECT_EQ(c.MemoField, u"");
+  c = ByContent({u"01/02/2024,*,SHOP,-4.50", u"01/03/2024,,TEA,-3.50"}, false);
+  EXPECT_EQ(c.ClearedField, u"Field2");
+
+  c = ByContent({u"Opening balance,,1000.00", u"01/02/2024,SHOP,-4.50"}, false);
+  EXPECT_EQ(c.AmountField, u"Field3");
+  EXPECT_EQ(c.DateField, u"Field1");
+
+  // every column named by the header: done after the first row
+  c = ByContent({u"Date,Description,Amount", u"01/02/2024,SHOP,-4.50"}, true, &all);
+  EXPECT_TRUE(all);
+
+  // rows wider than the header's names (the names come from the header and
+  // the first body row): the cells without a name take no role
+  const TLines wide = {u"Date,Description", u"01/02/2024,SHOP", u"01/03/2024,TEA,-3.50,x,y,z",
+                       u"01/04/2024,CAFE,-2.50,*,DR,LONG MEMO TEXT HERE"};
+  c = ByContent(wide, true, &all);
+  std::vector<UString> header, used;
+  GetHeader(wide, header, c);
+  EXPECT_EQ(header.size(), 2u);
+  GetConfigStrings(c, used);
+  for (const UString& name : used) EXPECT_TRUE(name == u"Date" || name == u"Description") << ToUtf8(name);
+  EXPECT_TRUE(all);
+
+  c = Config(1, true);
+  EXPECT_FALSE(GuessColumnsByContent({}, c));
+  c = Config(5, true);
+  EXPECT_FALSE(GuessColumnsByContent({u"a", u"b"}, c));
+  // no column at all is no success
+  c = Config(0, false);
+  EXPECT_FALSE(GuessColumnsByContent({u"01/02/2024,x"}, c));
+}
+
+TEST_F(LayoutTest, DetectCSVConfig) {
+  const TLines lines = {u"Account,Checking", u"Number,12345", u"Owner,J Smith", u"",
+                        u"Date,Description,Amount,Balance", u"01/02/2024,Coffee,-4.50,100.00",
+                        u"01/03/2024,Tea,-3.50,96.50"};
+  TCSVConfig c;
+  DetectCSVConfig(lines, u"m/d/y", c);
+  EXPECT_EQ(c.StartLine, 5);
+  EXPECT_TRUE(c.CHasHeader);
+  EXPECT_EQ(c.CFieldSeparator, u',');
+  EXPECT_EQ(c.CDateFormat, u"m/d/y");
+  EXPECT_EQ(c.DateField, u"Date");
+  EXPECT_EQ(c.MemoField, u"Description");
+  EXPECT_EQ(c.AmountField, u"Amount");
+  EXPECT_EQ(c.BalanceField, u"Balance");
+  EXPECT_TRUE(c.ReadyWithoutReview);
+  EXPECT_EQ(FirstBodyRow(c), 5);
+
+  const TLines plain = {u"01/02/2024,COFFEE,-4.50", u"01/03/2024,TEA,-3.50"};
+  DetectCSVConfig(plain, u"m/d/y", c);
+  EXPECT_EQ(c.StartLine, 1);
+  EXPECT_FALSE(c.CHasHeader);
+  EXPECT_EQ(c.DateField, u"Field1");
+  EXPECT_FALSE(c.ReadyWithoutReview);
+  EXPECT_EQ(FirstBodyRow(c), 0);
+
+  SetNoBodyDetection(true);
+  DetectCSVConfig(lines, u"m/d/y", c);
+  EXPECT_EQ(c.StartLine, 0);
+  EXPECT_FALSE(c.CHasHeader);
+  EXPECT_EQ(FirstBodyRow(c), 0);
+  EXPECT_EQ(c.DateField, u"Field1");
+
+  SetNoBodyDetection(false);
+  DetectCSVConfig({}, u"d/m/y", c);
+  EXPECT_EQ(c.StartLine, 1);
+  EXPECT_FALSE(c.CHasHeader);
+  EXPECT_EQ(c.CDateFormat, u"d/m/y");
+  EXPECT_EQ(c.DateField, u"");
+  EXPECT_FALSE(c.ReadyWithoutReview);
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,79 @@
+#include "parsing/ParserCommons.h"
+
+#include "TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+class ParserCommonsTest : public test::ParserTest {};
+
+struct TextCase {
+  const char16_t* input;
+  const char16_t* expected;
+};
+
+TEST_F(ParserCommonsTest, CleanupPayee) {
+  const TextCase cases[] = {
+      // only a bank phrase: pass B empties it and the fallback brings it back
+      {u"DEBIT CARD PURCHASE", u"DEBIT CARD PURCHASE"},
+      // a phrase directly followed by a letter stays
+      {u"DEPOSITS", u"DEPOSITS"},
+      {u"ONLINE TRANSFER TO 12345 AT SHOP", u"SHOP"},
+      {u"VISA DDA PUR AUT 123456 WALMART", u"WALMART"},
+      {u"ACH DEPOSIT 240314 PAYROLL ACME", u"PAYROLL ACME"},
+      {u"POS PURCHASE 03/14 10:30A AT WALMART", u"WALMART"},
+      // number runs after the first word
+      {u"SHOP 12", u"SHOP"},
+      {u"SHOP 12 MAIN", u"SHOP 12 MAIN"},
+      {u"SHOP 12A", u"SHOP 12A"},
+      {u"SHOP 1234 MAIN", u"SHOP MAIN"},
+      {u"7ELEVEN STORE", u"7ELEVEN STORE"},
+      {u"COSTCO PURCHASES", u"COSTCO PURCHASES"},
+      {u"COSTCO PURCHASE", u"COSTCO"},
+      {u"Coffee \u2022 Tea", u"Coffee - Tea"},
+      {u"AMAZON,  MKTP   US", u"AMAZON MKTP US"},
+      {u"BILL PAYMENT TO ACME INSURANCE", u"ACME INSURANCE"},
+      {u"", u""},
+      {u"   ", u"   "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanupPayee(c.input), c.expected) << ToUtf8(c.input);
+}
+
+TEST_F(ParserCommonsTest, CleanupMemoForPayee) {
+  const TextCase cases[] = {
+      {u"BILL PAYMENT TO ACME", u"ACME"},
+      {u"bill payment to acme", u"acme"},
+      {u"03/14/2024 ACME STORE", u"ACME STORE"},
+      {u"ACME STORE 03/14/2024", u"ACME STORE"},
+      {u"ACME^STORE #12", u"ACMESTORE  12"},
+      // the end test looks at the text as it is after the lead-in went
+      {u"BILL PAYMENT TO X", u"X"},
+      {u"BILL PAYMENT TO 03/14/2024", u"03/14/2024"},
+      {u"Direct Debit to 1", u"1"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanupMemoForPayee(c.input), c.expected) << ToUtf8(c.input);
+}
+
+TEST_F(ParserCommonsTest, CheckNumbers) {
+  const TextCase memos[] = {
+      {u"CHK#1234", u"1234"},
+      {u"CHECK 1043", u"1043"},
+      {u"Cheque number: 00123", u"00123"},
+      {u"CHECK NO. 0", u""},
+      {u"PAYMENT FOR CHECK 123", u""},
+      {u"CHECK ORDER", u""},
+      {u"CHECK FEE CHK 77", u"77"},
+      {u"CHQ 0x190", u""},
+      {u"GROCERIES", u""},
+      {u"", u""},
+  };
+  for (const auto& c : memos) EXPECT_EQ(ExtractCheckFromMemo(c.input), c.expected) << ToUtf8(c.input);
+  const TextCase checks[] = {
+      {u"12 T", u"12"}, {u" *123* ", u"123"}, {u"<12>|", u"12"}, {u"\u202212^", u"12"}, {u"", u""},
+  };
+  for (const auto& c : checks) EXPECT_EQ(CleanUpCheck(c.input), c.expected) << ToUtf8(c.input);
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,146 @@
+// Golden test over small statements as banks export them: every file X.csv
+// or X.txt in the folder has its expected layout in X.layout beside it, as
+// key=value lines (the role fields by their record names, plus separator,
+// start_line, has_header, ready and date_order; locale and date_format set
+// the conditions). KESTROW_STATEMENTS_DIR overrides the folder.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Layout = std::map<std::string, std::string>;
+
+struct RoleField {
+  const char* name;
+  UString TCSVConfig::* field;
+};
+
+#define KESTROW_ROLE(f) {#f, &TCSVConfig::f}
+const RoleField kRoles[] = {
+    KESTROW_ROLE(DateField),         KESTROW_ROLE(MemoField),
+    KESTROW_ROLE(CheckField),        KESTROW_ROLE(AmountField),
+    KESTROW_ROLE(AmountInField),     KESTROW_ROLE(AmountOutField),
+    KESTROW_ROLE(ReferenceField),    KESTROW_ROLE(Reference2Field),
+    KESTROW_ROLE(AccountField),      KESTROW_ROLE(AccountIDField),
+    KESTROW_ROLE(AccountTypeField),  KESTROW_ROLE(AddressField),
+    KESTROW_ROLE(CategoryField),     KESTROW_ROLE(TagField),
+    KESTROW_ROLE(ClassField),        KESTROW_ROLE(IIFTypeField),
+    KESTROW_ROLE(Memo2Field),        KESTROW_ROLE(ClearedField),
+    KESTROW_ROLE(ReimbursedField),   KESTROW_ROLE(InvestmentActionField),
+    KESTROW_ROLE(SecurityNameField), KESTROW_ROLE(PriceField),
+    KESTROW_ROLE(QuantityField),     KESTROW_ROLE(CommissionField),
+    KESTROW_ROLE(AmountTransferredField), KESTROW_ROLE(CurrencyField),
+    KESTROW_ROLE(BankIDField),       KESTROW_ROLE(ColumnTypeField),
+    KESTROW_ROLE(Split1Field),       KESTROW_ROLE(Split2Field),
+    KESTROW_ROLE(BalanceField),      KESTROW_ROLE(NameField),
+    KESTROW_ROLE(InvItemFIeld),      KESTROW_ROLE(TickerField),
+};
+#undef KESTROW_ROLE
+
+fs::path Folder() {
+  if (const char* dir = std::getenv("KESTROW_STATEMENTS_DIR")) return dir;
+  return fs::path(KESTROW_TEST_DATA) / "statements";
+}
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Lines as the window reads a UTF-8 statement: BOM skipped, CR LF or LF.
+TLines ReadLines(const fs::path& p) {
+  std::string bytes = ReadBytes(p);
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+  TLines lines;
+  std::string line;
+  std::istringstream in(bytes);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(FromUtf8(line));
+  }
+  return lines;
+}
+
+Layout ReadLayout(const fs::path& p) {
+  Layout layout;
+  std::istringstream in(ReadBytes(p));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) layout[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return layout;
+}
+
+std::string SeparatorName(char16_t c) {
+  switch (c) {
+    case u',': return "comma";
+    case u';': return "semicolon";
+    case u'\t': return "tab";
+    case u'|': return "pipe";
+    default: return ToUtf8(UString(1, c));
+  }
+}
+
+Layout Describe(const TCSVConfig& c) {
+  Layout l;
+  l["separator"] = SeparatorName(c.CFieldSeparator);
+  l["start_line"] = std::to_string(c.StartLine);
+  l["has_header"] = c.CHasHeader ? "true" : "false";
+  l["ready"] = c.ReadyWithoutReview ? "true" : "false";
+  l["date_order"] = ToUtf8(TDateHelper::ConfirmedDateFormat());
+  for (const RoleField& r : kRoles)
+    if (!(c.*(r.field)).empty()) l[r.name] = ToUtf8(c.*(r.field));
+  return l;
+}
+
+std::string Text(const Layout& l) {
+  std::string s;
+  for (const auto& [k, v] : l) s += k + "=" + v + "\n";
+  return s;
+}
+
+TEST(StatementFixtures, LayoutsAreRecognised) {
+  const fs::path folder = Folder();
+  ASSERT_TRUE(fs::is_directory(folder)) << folder;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const fs::path p = entry.path();
+    if (p.extension() != ".csv" && p.extension() != ".txt") continue;
+    ++count;
+    fs::path layoutPath = p;
+    layoutPath.replace_extension(".layout");
+    ASSERT_TRUE(fs::exists(layoutPath)) << "no expected layout beside " << p;
+    Layout expected = ReadLayout(layoutPath);
+    const std::string locale = expected.count("locale") ? expected["locale"] : "us";
+    const std::string dateFormat = expected.count("date_format") ? expected["date_format"] : "m/d/y";
+    expected.erase("locale");
+    expected.erase("date_format");
+
+    test::PinParser(locale == "de" ? test::GermanSettings() : test::UsSettings());
+    TLines lines = ReadLines(p);
+    NormalizeLines(lines);
+    TrimStrings(lines);
+    TCSVConfig config;
+    DetectCSVConfig(lines, FromUtf8(dateFormat), config);
+    const Layout actual = Describe(config);
+    EXPECT_EQ(Text(actual), Text(expected)) << p.filename();
+  }
+  EXPECT_GE(count, 11);
+  test::PinParser();
+}
+
+}  // namespace
+}  // namespace kestrow
