@@ -17,6 +17,8 @@
 namespace kestrow {
 
 enum class TAlign { None, Top, Bottom, Left, Right, Client };
+// Where a label puts its text inside its own area.
+enum class TTextAlign { Leading, Center, Trailing };
 
 enum class TControlKind {
   Layout, ScrollBox, Label, Button, Edit, CheckBox, ComboBox, SpinBox, TabControl, TabItem, Grid, Memo,
@@ -100,6 +102,7 @@ class TLabel : public TTextControl {
   TLabel(UString Name, TControl* Parent, const UString& Text) : TTextControl(TControlKind::Label, std::move(Name), Parent) {
     FText = Text;
   }
+  TTextAlign TextAlign = TTextAlign::Leading;
 };
 
 class TButton : public TTextControl {

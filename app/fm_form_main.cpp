@@ -185,7 +185,7 @@ void TfmMain::FormCreate() {
 
   AccountMappingLabel = nullptr;
   ScrollboxMap = nullptr;
-  lines.Clear();
+  lines.clear();
   CSVHeader.Clear();
   CSVTargetUsed.clear();
 
@@ -313,7 +313,7 @@ void TfmMain::FormDestroy() {
   mappedAccounts.clear();
   transactions.Clear();
   BL.Clear();
-  lines.Clear();
+  lines.clear();
   CSVHeader.Clear();
   CSVTargetUsed.clear();
   ColumnNames.Clear();

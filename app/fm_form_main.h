@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "model/ParsedTransaction.h"
+#include "parsing/CSVParser.h"
+#include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/UString.h"
 
@@ -34,6 +37,35 @@ struct TFormBounds {
   int Height = 604;
   bool Maximized = false;
   bool Centered = false;  // set by FormCreate: centre on the screen instead of Left/Top
+};
+
+// One row of the column mapping: the view column's name and a drop-down of
+// the statement's source columns. The drop-down's Tag is the view column's
+// position.
+class TMappingRow : public TLayout {
+ public:
+  TMappingRow(TControl* Parent, int Position, const UString& Caption);
+  TComboBox cbMapping;
+  TLabel laMapping;
+};
+
+// One row of the account mapping: the account's label and an edit for the
+// account's name in the IIF file. The edit's Tag is the account's position.
+class TAccountMappingRow : public TLayout {
+ public:
+  TAccountMappingRow(TControl* Parent, int Index, const UString& AccountLabel);
+  TLabel laAccount;
+  TEdit edAccount;
+};
+
+// A statement file loaded by the last Browse: its lines after repair, its
+// layout and its source columns. A re-scan goes over every one of them, so
+// files loaded together keep all their rows.
+struct TLoadedStatement {
+  UString FileName;
+  TLines Lines;
+  TCSVConfig Conf;
+  std::vector<UString> Header;
 };
 
 class TfmMain {
@@ -64,23 +96,55 @@ class TfmMain {
   void ClearListView();
   void ShowCSVFile(const UString& FileName);
   void ShowExcelFile(const UString& FileName);
+  bool LoadCSVRow(uint32_t RowNumber);
   void ReloadFile();
   void ReloadCSVFile();
   void PostParse();
   void PopulateGridColumns();
   UString grTransactionsGetValue(int ACol, int ARow);
+  // The text of view column N for T; AFormat '' gives the grid's formats,
+  // any other text is the date pattern of the output formats.
+  UString GetTransactionValue(int N, TParsedTransaction& T, const UString& AFormat);
   void ViewUpdate();
   void ShowDatesChange();
   void edYearChange();
+  void AdjustYear(int AYear);
   void btChangeAmountSignClick();
   void CreateMappingControls();
+  void UpdateMappingDropDowns();
+  void MappingChange(TComboBox& Sender);
+  void UpdateAccountMapping();
+  void AddAccountMapping(TParsedAccount* A);
+  void edQIFAccountMappingChange(TEdit& Sender);
+  void AccountTypeMappingChange(TComboBox& Sender);
   void btSaveClick();
+  bool SaveIIFFile(const UString& FileName);
   void cbEncodingChange();
   void InputDateFormatChange();
   void PDFLibraryChange();
   void ckProcessAsIsClick();
   void DuplicatePayeeMemoChange();
   void DuplicateMemoPayeeChange();
+
+  // ---- operations the window carries for the converter family ----
+  std::vector<TParsedTransaction*> PrepareTransactionList(int ALimit);
+  void PrepareTransactionView(TParsedTransaction& T, TStringList& List, bool IncludeRowNumber);
+  UString PopulateTransactionLine(const UString& Separator, TParsedTransaction& T,
+                                  const std::function<UString(const UString&)>& Transform);
+  void TransactionColumns(TStringList& List);
+  void PopulateMoreTransactionDetails();
+  void UpdateProfileList();
+  UString GetCurrentProfile();
+  bool LoadingProgress();
+  void ParseCallback();
+  void SetStatusBar(const UString& Text);
+  void CheckForIssues();
+  UString grTransactions2GetCellData(int ACol, int ARow);
+  void cbInputDateFormatChange();
+  void btINTUBIDUSClick();
+  void btINTUBIDCanadaClick();
+  void ButtonLookupClick();
+  void cbQIFTargetChange();
 
   // ---- fields ----
   uint32_t lasttick = 0;
@@ -93,9 +157,19 @@ class TfmMain {
   std::vector<TParsedAccount*> mappedAccounts;  // not owned
   std::vector<std::unique_ptr<TLayout>> accountMappingLayouts;
   TStringList BL;
-  TStringList lines;  // the statement as the parser sees it
+  TLines lines;  // the statement as the parser sees it
+  TCSVConfig conf;
+  std::vector<TLoadedStatement> loadedStatements;
+  std::vector<std::unique_ptr<TMappingRow>> mappingRows;
   TLabel* AccountMappingLabel = nullptr;
   TScrollBox* ScrollboxMap = nullptr;
+
+  // Number and date settings of the texts the grid shows: the machine's,
+  // unless a test pins others.
+  FormatSettings Locale = FormatSettings::Machine();
+  // The width a label's text takes on screen; the window layer measures with
+  // its font, without one an estimate is used.
+  std::function<int(const UString&)> MeasureText;
 
   // ---- the window ----
   TTextControl Form;  // the client area; its text is the caption
@@ -198,7 +272,12 @@ class TfmMain {
 
   void ReadSettings();
   void WriteSettings();
+  // Scans every loaded statement again with its lines and layout.
+  int RescanLoaded(bool WithProgress);
+  void ShowRowCount();
   bool FDestroyed = false;
+  std::unique_ptr<TScrollBox> FScrollboxMap;
+  std::unique_ptr<TLabel> FAccountMappingLabel;
 };
 
 class TScanScope {

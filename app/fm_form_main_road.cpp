@@ -1,27 +1,425 @@
-// The window's road from a statement to the grid and on to an IIF file:
-// reading and scanning statements, the grid's cell texts, the column and
-// account mapping, and the conversion. The parser and the writers join here;
-// until they do, these handlers keep the window's state consistent and
-// change nothing else.
-#include "app/fm_form_main.h"
+// The window's road from a statement to the grid and on to an IIF file: the
+// grid's cell texts, the year box, the amount sign, the column and account
+// mapping, and the operations the window carries for the converter family.
+#include <algorithm>
+#include <cmath>
 
+#include "app/fm_form_main.h"
+#include "app/settings_helper.h"
 #include "app/utils_fm.h"
+#include "model/ParsedTransactionColumnNames.h"
+#include "model/utils_cmd.h"
+#include "output/ParsedTransactionView.h"
+#include "parsing/DateHelper.h"
+#include "platform/DateTime.h"
+#include "platform/NumberFormat.h"
+#include "platform/Clock.h"
 
 namespace kestrow {
 
 namespace {
 
-// The year the parser gives dates written without one; owned by the date
-// recognition once it joins.
-int defaultYearToUse = 0;
+using C = ParsedColumn;
+
+constexpr char16_t kDoNotUse[] = u"Do not use";
+
+// The layout field a column drop-down edits: its view column is looked up in
+// this order, and the first column at the drop-down's position decides.
+// Columns the view does not list sit at 255 and never match.
+struct TMappedField {
+  ParsedColumn Column;
+  UString TCSVConfig::*Field;
+};
+constexpr TMappedField kMappedFields[] = {
+    {C::Date, &TCSVConfig::DateField},
+    {C::Memo, &TCSVConfig::MemoField},
+    {C::Amount, &TCSVConfig::AmountField},
+    {C::Withdrawal, &TCSVConfig::AmountOutField},
+    {C::Deposit, &TCSVConfig::AmountInField},
+    {C::Payee, &TCSVConfig::NameField},
+    {C::CheckNum, &TCSVConfig::CheckField},
+    {C::Reference, &TCSVConfig::ReferenceField},
+    {C::AccountName, &TCSVConfig::AccountField},
+    {C::AccountType, &TCSVConfig::AccountTypeField},
+    {C::AccountNum, &TCSVConfig::AccountIDField},
+    {C::Address, &TCSVConfig::AddressField},
+    {C::Category, &TCSVConfig::CategoryField},
+    {C::Tags, &TCSVConfig::TagField},
+    {C::Class, &TCSVConfig::ClassField},
+    {C::Cleared, &TCSVConfig::ClearedField},
+    {C::Reimburse, &TCSVConfig::ReimbursedField},
+    {C::InvestmentAction, &TCSVConfig::InvestmentActionField},
+    {C::SecurityName, &TCSVConfig::SecurityNameField},
+    {C::Price, &TCSVConfig::PriceField},
+    {C::Quantity, &TCSVConfig::QuantityField},
+    {C::Commission, &TCSVConfig::CommissionField},
+    {C::Transferred, &TCSVConfig::AmountTransferredField},
+    {C::Currency, &TCSVConfig::CurrencyField},
+    {C::BankID, &TCSVConfig::BankIDField},
+    {C::DebitCredit, &TCSVConfig::ColumnTypeField},
+    {C::Split1, &TCSVConfig::Split1Field},
+    {C::Split2, &TCSVConfig::Split2Field},
+    {C::Split3, &TCSVConfig::Split3Field},
+    {C::Split4, &TCSVConfig::Split4Field},
+    {C::ParentAccName, &TCSVConfig::ParentAccountNameField},
+    {C::ParentAccNum, &TCSVConfig::ParentAccountIDField},
+    {C::ParentClass, &TCSVConfig::ParentClassField},
+    {C::EntryNo, &TCSVConfig::EntryField},
+    {C::IsAdjustment, &TCSVConfig::AdjustmentField},
+    {C::NameType, &TCSVConfig::NameTypeField},
+    {C::Billable, &TCSVConfig::BillableField},
+};
+
+UString TCSVConfig::*MappedField(int Position) {
+  if (Position < 0 || Position >= kNotInView) return nullptr;
+  for (const TMappedField& m : kMappedFields)
+    if (ColumnIndex(m.Column) == Position) return m.Field;
+  return nullptr;
+}
+
+UString YesNo(bool v) { return v ? u"yes" : u"no"; }
+
+// Without a window layer to measure, a label's text is taken as 7 units a character.
+int EstimateTextWidth(const UString& Text) { return 7 * static_cast<int>(Text.size()); }
 
 }  // namespace
 
-void TfmMain::ViewHeader(TStringList& Header) { Header.Clear(); }
+// ---------------------------------------------------------------- mapping rows
 
-void TfmMain::SetDefaultYearToUse(int Year) { defaultYearToUse = Year; }
+TMappingRow::TMappingRow(TControl* Parent, int Position, const UString& Caption)
+    : TLayout(u"paMapping" + IntToStr(Position), Parent),
+      cbMapping(u"cbMapping" + IntToStr(Position), this, {kDoNotUse}, 0),
+      laMapping(u"laMapping" + IntToStr(Position), this, Caption) {
+  Align = TAlign::Top;
+  cbMapping.Align = TAlign::Client;
+  cbMapping.DropDownCount = 20;
+  cbMapping.Tag = Position;
+  laMapping.Align = TAlign::Left;
+  laMapping.TextAlign = TTextAlign::Trailing;
+}
 
-int TfmMain::DefaultYearToUse() const { return defaultYearToUse; }
+TAccountMappingRow::TAccountMappingRow(TControl* Parent, int Index, const UString& AccountLabel)
+    : TLayout(u"paAccountMapping" + IntToStr(Index), Parent),
+      laAccount(u"laAccountMapping" + IntToStr(Index), this, AccountLabel),
+      edAccount(u"edAccountMapping" + IntToStr(Index), this) {
+  Align = TAlign::Top;
+  laAccount.Align = TAlign::Top;
+  edAccount.Align = TAlign::Bottom;
+  edAccount.Tag = Index;
+}
+
+// ---------------------------------------------------------------- plug points
+
+void TfmMain::ViewHeader(TStringList& Header) {
+  Header.Clear();
+  Header.AddStrings(TParsedTransactionView::Header());
+}
+
+void TfmMain::SetDefaultYearToUse(int Year) { TDateHelper::SetDefaultYearToUse(Year); }
+
+int TfmMain::DefaultYearToUse() const { return TDateHelper::DefaultYearToUse(); }
+
+// ---------------------------------------------------------------- review grid
+
+UString TfmMain::grTransactionsGetValue(int ACol, int ARow) {
+  if (ARow < 0 || ARow >= transactions.Count()) return UString();
+  return GetTransactionValue(ACol, *transactions[ARow], UString());
+}
+
+UString TfmMain::GetTransactionValue(int N, TParsedTransaction& T, const UString& AFormat) {
+  if (N < 0 || N >= kNotInView) return UString();
+  UString dateFormat, amountFormat, priceFormat;
+  if (AFormat.empty()) {
+    dateFormat = TDateHelper::NormalizeDateFormat(ShowDates.SelectedText());
+    amountFormat = u",0.00;-,0.00";
+    priceFormat = u",0.000000;-,0.000000";
+  } else {
+    dateFormat = AFormat;
+    amountFormat = u"0.00;-0.00";
+    priceFormat = u"0.000000;-0.000000";
+  }
+  const FormatSettings& fs = Locale;
+  auto at = [N](ParsedColumn c) { return ColumnIndex(c) == N; };
+  auto date = [&](TDate d) { return FormatDateTime(dateFormat, d, fs); };
+  auto amount = [&](double v) { return FormatFloat(amountFormat, v, fs); };
+  auto price = [&](double v) { return FormatFloat(priceFormat, v, fs); };
+
+  if (at(C::RowNum)) return IntToStr(T.Row());
+  if (at(C::Date)) return date(T.Date());
+  if (at(C::EntryNo)) return T.Entry();
+  if (at(C::IsAdjustment)) return YesNo(T.IsAdjustment());
+  if (at(C::AccountName)) return T.AccountName();
+  if (at(C::AccountNum)) return T.AccountID();
+  if (at(C::AccountType)) return T.AccountRawType();
+  if (at(C::Amount)) return amount(T.Amount());
+  if (at(C::Withdrawal)) return T.AmountOut() == 0 ? UString() : amount(T.AmountOut());
+  if (at(C::Deposit)) return T.AmountIn() == 0 ? UString() : amount(T.AmountIn());
+  if (at(C::Memo)) return T.Memo();
+  if (at(C::Description)) return T.Description();
+  if (at(C::Notes)) return T.Notes();
+  if (at(C::Payee)) return T.Payee();
+  if (at(C::NameType)) return T.NameType();
+  if (at(C::Billable)) return YesNo(T.Billable());
+  if (at(C::CheckNum)) return T.CheckNum();
+  if (at(C::Reference)) return T.Reference();
+  if (at(C::Currency)) return T.Currency();
+  if (at(C::BankID)) return T.BankID();
+  if (at(C::DebitCredit)) return T.TransType();
+  if (at(C::Category)) return T.RawJustCategory();
+  if (at(C::Tags)) return T.RawTag();
+  if (at(C::Class)) return T.RawClass();
+  if (at(C::Address)) return T.Address();
+  if (at(C::Cleared)) return T.Cleared();
+  if (at(C::Reimburse)) return T.Reimbursed();
+  if (at(C::InvestmentAction)) return T.InvestmentAction();
+  if (at(C::SecurityID)) return T.SecurityID();
+  if (at(C::SecurityName)) return T.SecurityName();
+  if (at(C::Ticker)) return T.Ticker();
+  if (at(C::Price)) return price(T.Price());
+  if (at(C::Quantity)) return price(T.Quantity());
+  if (at(C::Commission)) return amount(T.Commission());
+  for (int part = 0; part < 4; ++part)
+    if (at(SplitColumn(part + 1))) return amount(T.GetSplitAmounts(part));
+  for (int part = 0; part < 4; ++part)
+    if (at(SplitCategoryColumn(part + 1))) return T.GetSplitCategory(part);
+  if (at(C::Balance)) return amount(T.Balance());
+  if (at(C::Initiated)) return date(T.InitiatedDate());
+  if (at(C::SettleDate)) return date(T.SettleDate());
+  if (at(C::TradeDate)) return date(T.TradeDate());
+  if (at(C::ParentAccNum)) return T.ParentAccountID();
+  if (at(C::ParentAccName)) return T.ParentAccountName();
+  if (at(C::ParentClass)) return T.ParentClass();
+  return UString();
+}
+
+void TfmMain::edYearChange() {
+  const double value = edYear.Value();
+  if (!(value >= 1 && value <= 9999)) return;
+  AdjustYear(static_cast<int>(std::trunc(value)));
+}
+
+void TfmMain::AdjustYear(int AYear) {
+  if (Busy() || transactions.Count() == 0 || AYear < 1 || AYear > 9999) return;
+  // Every new date is worked out before the first one is set, so the list
+  // never ends half in the old year. A 29 February the new year lacks
+  // becomes 28 February.
+  std::vector<TDate> moved(static_cast<size_t>(transactions.Count()));
+  for (int i = 0; i < transactions.Count(); ++i) {
+    const TDate old = transactions[i]->Date();
+    TDate& target = moved[static_cast<size_t>(i)];
+    target = old;
+    if (!std::isfinite(old)) continue;
+    const double day = std::trunc(old);
+    const double time = std::fabs(old - day);
+    int year = 0, month = 0, dayOfMonth = 0;
+    if (!TryDecodeDate(day, year, month, dayOfMonth)) continue;
+    dayOfMonth = std::min(dayOfMonth, DaysInAMonth(AYear, month));
+    TDateTime recoded = 0;
+    if (TryEncodeDate(AYear, month, dayOfMonth, recoded)) target = recoded + time;
+  }
+  for (int i = 0; i < transactions.Count(); ++i) transactions[i]->SetDate(moved[static_cast<size_t>(i)]);
+  TDateHelper::SetDefaultYearToUse(AYear);
+  ViewUpdate();
+}
+
+void TfmMain::btChangeAmountSignClick() {
+  if (Busy()) return;
+  grTransactions.BeginUpdate();
+  for (const auto& T : transactions) {
+    const double in = T->AmountIn();
+    const double out = T->AmountOut();
+    T->SetAmountIn(out);
+    T->SetAmountOut(in);
+    for (const auto& part : T->Split()) part->SetSplitAmount(-part->SplitAmount());
+  }
+  grTransactions.EndUpdate();
+}
+
+// ---------------------------------------------------------------- column mapping
+
+void TfmMain::CreateMappingControls() {
+  mappingRows.clear();
+  const auto measure = MeasureText ? MeasureText : std::function<int(const UString&)>(EstimateTextWidth);
+  int widest = 0;
+  for (int i = 1; i < ColumnNames.Count(); ++i) widest = std::max(widest, measure(ColumnNames[i]));
+  for (int i = 1; i < ColumnNames.Count(); ++i) {
+    auto row = std::make_unique<TMappingRow>(&Scrollbox1, i, ColumnNames[i]);
+    row->laMapping.Width = widest + 20;
+    row->Announce();
+    mappingRows.push_back(std::move(row));
+  }
+}
+
+void TfmMain::UpdateMappingDropDowns() {
+  for (const auto& row : mappingRows) {
+    TComboBox& combo = row->cbMapping;
+    combo.OnChange = nullptr;
+    combo.SetItems(CSVHeader.ToVector());
+    combo.SetItemIndex(0);
+    if (auto field = MappedField(combo.Tag); field && !(conf.*field).empty())
+      combo.SetItemIndex(CSVHeader.IndexOf(conf.*field));
+    combo.OnChange = [this, &combo] { MappingChange(combo); };
+  }
+}
+
+void TfmMain::MappingChange(TComboBox& Sender) {
+  if (Busy()) return;
+  if (Sender.ItemIndex() >= 0) {
+    const UString value = Sender.ItemIndex() == 0 ? UString() : Sender.SelectedText();
+    if (auto field = MappedField(Sender.Tag)) {
+      conf.*field = value;
+      // Files loaded together with the same columns share the correction;
+      // a file with other columns keeps its own layout.
+      if (!loadedStatements.empty()) {
+        const std::vector<UString> shown = loadedStatements.back().Header;
+        for (TLoadedStatement& s : loadedStatements)
+          if (s.Header == shown) s.Conf.*field = value;
+      }
+    }
+  }
+  ReloadCSVFile();
+}
+
+// ---------------------------------------------------------------- account mapping
+
+void TfmMain::UpdateAccountMapping() {
+  std::vector<std::pair<UString, TParsedAccount*>> labels;
+  for (const auto& T : transactions) {
+    TParsedAccount* account = T->Account();
+    if (!account) continue;
+    const UString label = account->AccountLabel();
+    auto same = std::find_if(labels.begin(), labels.end(), [&](const auto& e) { return SameText(e.first, label); });
+    if (same == labels.end())
+      labels.emplace_back(label, account);
+    else if (same->second != account)
+      T->SwitchAccount(same->second);
+  }
+  for (const auto& entry : labels) AddAccountMapping(entry.second);
+}
+
+void TfmMain::AddAccountMapping(TParsedAccount* A) {
+  if (!A || std::find(mappedAccounts.begin(), mappedAccounts.end(), A) != mappedAccounts.end()) return;
+  const int Idx = static_cast<int>(mappedAccounts.size());
+  mappedAccounts.push_back(A);
+
+  if (!FScrollboxMap) {
+    FScrollboxMap = std::make_unique<TScrollBox>(u"ScrollboxMap", &paOUT);
+    FScrollboxMap->Align = TAlign::Client;
+    FAccountMappingLabel = std::make_unique<TLabel>(u"AccountMappingLabel", FScrollboxMap.get(), u"Map Account Names:");
+    FAccountMappingLabel->Align = TAlign::Top;
+    FAccountMappingLabel->TextAlign = TTextAlign::Center;
+    ScrollboxMap = FScrollboxMap.get();
+    AccountMappingLabel = FAccountMappingLabel.get();
+    FScrollboxMap->Announce();
+  }
+
+  auto row = std::make_unique<TAccountMappingRow>(ScrollboxMap, Idx, A->AccountLabel());
+  TEdit& edit = row->edAccount;
+  if (A->AccountName.empty()) A->AccountName = Storage().ReadString(u"DefaultAccountName" + IntToStr(Idx), u"");
+  if (A->AccountName.empty()) {
+    UString name;
+    switch (A->AccountType) {
+      case 2: name = u"CreditCard"; break;
+      case 3: name = u"Cash"; break;
+      case 4: name = u"Investments"; break;
+      default: name = u"Checking"; break;
+    }
+    if (Idx > 0) name += IntToStr(Idx);
+    edit.SetText(name);
+    A->AccountName = edit.Text();
+    A->TargetAccountName = edit.Text();
+  } else {
+    edit.SetText(A->AccountName);
+  }
+  edit.OnChange = [this, &edit] { edQIFAccountMappingChange(edit); };
+  row->Announce();
+  accountMappingLayouts.push_back(std::move(row));
+}
+
+void TfmMain::edQIFAccountMappingChange(TEdit& Sender) {
+  if (Sender.Tag < 0 || Sender.Tag >= static_cast<int>(mappedAccounts.size())) return;
+  mappedAccounts[static_cast<size_t>(Sender.Tag)]->TargetAccountName = Trim(Sender.Text());
+  Storage().WriteString(u"DefaultAccountName" + IntToStr(Sender.Tag), Sender.Text());
+}
+
+void TfmMain::AccountTypeMappingChange(TComboBox& Sender) {
+  if (Sender.Tag < 0 || Sender.Tag >= static_cast<int>(mappedAccounts.size())) return;
+  mappedAccounts[static_cast<size_t>(Sender.Tag)]->TargetAccountRawType = Trim(Sender.SelectedText());
+  if (Sender.ItemIndex() >= 0)
+    Storage().WriteString(u"DefaultAccountType" + IntToStr(Sender.Tag), Sender.SelectedText());
+}
+
+// ---------------------------------------------------------------- outside the main road
+
+std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList(int ALimit) {
+  std::vector<TParsedTransaction*> list;
+  for (const auto& T : transactions) {
+    if (ALimit > 0 && static_cast<int>(list.size()) >= ALimit) break;
+    list.push_back(T.get());
+  }
+  return list;
+}
+
+void TfmMain::PrepareTransactionView(TParsedTransaction& T, TStringList& List, bool IncludeRowNumber) {
+  List.Clear();
+  for (int i = IncludeRowNumber ? 0 : 1; i < ColumnNames.Count(); ++i) List.Add(GetTransactionValue(i, T, UString()));
+}
+
+UString TfmMain::PopulateTransactionLine(const UString& Separator, TParsedTransaction& T,
+                                         const std::function<UString(const UString&)>& Transform) {
+  TStringList texts;
+  PrepareTransactionView(T, texts, true);
+  return join(Separator, texts, Transform);
+}
+
+void TfmMain::TransactionColumns(TStringList& List) {
+  List.Clear();
+  for (const TGridColumn& c : grTransactions.Columns()) List.Add(c.Header);
+}
+
+void TfmMain::PopulateMoreTransactionDetails() {
+  for (const auto& T : transactions)
+    if ((!T->SecurityName().empty() || !T->SecurityID().empty()) && T->Ticker().empty()) T->PopulateSecurityByName();
+}
+
+void TfmMain::UpdateProfileList() {
+  // Mapping profiles are files "*.csvmap" in ProfilesFolder; there is no
+  // profile folder here, so the list stays empty.
+  if (ProfilesFolder.empty()) return;
+}
+
+UString TfmMain::GetCurrentProfile() { return UString(); }
+
+bool TfmMain::LoadingProgress() { return true; }
+
+void TfmMain::ParseCallback() { CurrentDesktop().ProcessMessages(); }
+
+void TfmMain::SetStatusBar(const UString&) {}
+
+void TfmMain::CheckForIssues() {}
+
+UString TfmMain::grTransactions2GetCellData(int ACol, int ARow) {
+  if (ARow < 0 || ARow >= transactions.Count()) return UString();
+  return GetTransactionValue(ACol, *transactions[ARow], UString());
+}
+
+void TfmMain::cbInputDateFormatChange() { ReloadFile(); }
+
+void TfmMain::btINTUBIDUSClick() {
+  edINTUBID.SetText(u"3000");
+  if (int i = cbCurrency.IndexOfText(u"USD"); i >= 0) cbCurrency.SetItemIndex(i);
+}
+
+void TfmMain::btINTUBIDCanadaClick() {
+  edINTUBID.SetText(u"2");
+  if (int i = cbCurrency.IndexOfText(u"CAD"); i >= 0) cbCurrency.SetItemIndex(i);
+}
+
+void TfmMain::ButtonLookupClick() {}
+
+void TfmMain::cbQIFTargetChange() {}
+
+// ---------------------------------------------------------------- loading (joins the statement road)
 
 void TfmMain::ShowCSVFile(const UString&) {}
 
@@ -30,21 +428,29 @@ void TfmMain::ShowExcelFile(const UString&) {
   MesBox(u"Cannot open the file. If you have it opened in Excel, please close there and try again.", 0x40);
 }
 
+bool TfmMain::LoadCSVRow(uint32_t RowNumber) {
+  const uint32_t now = GetTickCount();
+  if (static_cast<uint32_t>(now - lasttick) > 1000) {
+    lasttick = now;
+    laProgress.SetText(u"Loading row: " + IntToStr(static_cast<int64_t>(RowNumber)));
+    CurrentDesktop().ProcessMessages();
+  }
+  return true;
+}
+
+int TfmMain::RescanLoaded(bool) { return 0; }
+
+void TfmMain::ShowRowCount() { grTransactions.SetRowCount(transactions.Count()); }
+
 void TfmMain::ReloadFile() {}
 
 void TfmMain::ReloadCSVFile() {}
 
 void TfmMain::PostParse() {}
 
-UString TfmMain::grTransactionsGetValue(int, int) { return UString(); }
-
-void TfmMain::edYearChange() {}
-
-void TfmMain::btChangeAmountSignClick() {}
-
-void TfmMain::CreateMappingControls() {}
-
 void TfmMain::btSaveClick() {}
+
+bool TfmMain::SaveIIFFile(const UString&) { return false; }
 
 void TfmMain::miExcelToIIFClick() {}
 

@@ -251,6 +251,10 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
       auto& label = static_cast<TLabel&>(c);
       auto* w = new QLabel(parent);
       w->setTextFormat(Qt::PlainText);
+      const Qt::Alignment horizontal = label.TextAlign == TTextAlign::Trailing ? Qt::AlignRight
+                                       : label.TextAlign == TTextAlign::Center ? Qt::AlignHCenter
+                                                                               : Qt::AlignLeft;
+      w->setAlignment(horizontal | Qt::AlignVCenter);
       widget = w;
       sync = [w, &label] { w->setText(ToQ(label.Text())); };
       break;
