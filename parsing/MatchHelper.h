@@ -48,6 +48,23 @@ class TMatchHelper {
   static const std::vector<UString>& NormalizedWords(UStringView words);
 };
 
+// A vocabulary parsed once, for the recognisers that test every cell of a
+// statement against the same list: Match(value) gives what
+// TMatchHelper::Match(value, words, exact, startsWith) gives.
+class TWordMatcher {
+ public:
+  TWordMatcher(UStringView words, bool exact, bool startsWith)
+      : words_(&TMatchHelper::NormalizedWords(words)), exact_(exact), startsWith_(startsWith) {}
+  bool Match(UStringView value) const;
+  bool MatchNormalized(const UString& normalizedValue) const;
+
+ private:
+  // Parsed vocabularies stay for the whole run.
+  const std::vector<UString>* words_;
+  bool exact_;
+  bool startsWith_;
+};
+
 // True when list holds text, ignoring letter case.
 bool ContainsName(const std::vector<UString>& list, UStringView text);
 
