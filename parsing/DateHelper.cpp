@@ -380,26 +380,34 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
     UString confirmed;
   };
   static std::vector<Entry> cache(1024);
+  aDate = 0;
+  // No step before the digit test adds a digit, so a text without any digit
+  // 1 to 9 is no date; most cells of a statement end here cheaply.
+  if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
+    return false;
+  // The reading starts from the upper-cased text, which is therefore also the
+  // key: a cell and its upper-cased form share one answer.
+  const UString upper = IsAsciiText(text) ? UpperCaseAscii(text) : UpperCase(text);
   DateState& st = State();
   if (yearToUse == 0) yearToUse = st.defaultYear;
   UString format(dateFormat);
   if (format.empty()) format = st.preferred;
   const uint64_t generation = g_generation + (ParserSettingsGeneration() << 32);
-  const size_t slot = (std::hash<UStringView>{}(text) ^ (std::hash<UString>{}(format) * 31) ^
+  const size_t slot = (std::hash<UString>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
                        static_cast<size_t>(yearToUse) * 1000003u) %
                       cache.size();
   Entry& e = cache[slot];
-  if (e.valid && e.generation == generation && e.year == yearToUse && e.text == text &&
+  if (e.valid && e.generation == generation && e.year == yearToUse && e.text == upper &&
       e.format == format) {
     aDate = e.date;
     if (!e.confirmed.empty()) SetConfirmedDateFormat(e.confirmed);
     return e.result;
   }
   UString confirmed;
-  bool result = ConvertDateUncached(text, aDate, format, yearToUse, confirmed);
+  bool result = ConvertDateUncached(upper, aDate, format, yearToUse, confirmed);
   if (!confirmed.empty()) SetConfirmedDateFormat(confirmed);
-  if (text.size() <= 64) {
-    e.text.assign(text);
+  if (upper.size() <= 64) {
+    e.text = upper;
     e.format = format;
     e.year = yearToUse;
     e.generation = generation;
@@ -411,16 +419,13 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
   return result;
 }
 
-bool TDateHelper::ConvertDateUncached(UStringView text, TDate& aDate, const UString& format,
+bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const UString& format,
                                       int yearToUse, UString& confirmed) {
   aDate = 0;
-  // No step before the digit test adds a digit, so a text without any digit
-  // 1 to 9 is no date; most cells of a statement end here cheaply.
-  if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
-    return false;
   DateState& st = State();
-  const UStringView original = text;
-  UString s = UpperCase(text);
+  // Upper-casing leaves the separators where they were.
+  const UStringView original = upper;
+  UString s(upper);
   const int yearNow = st.todayYear;
 
   if (Pos(u"BALANCE", s) > 0) return false;

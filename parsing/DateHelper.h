@@ -60,6 +60,7 @@ class TDateHelper {
   static void ResetState(int todayYear = 0);
 
  private:
+  // s is the upper-cased text.
   static bool ConvertDateUncached(UStringView s, TDate& aDate, const UString& format,
                                   int yearToUse, UString& confirmed);
 };
