@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -13,35 +14,49 @@ class SystemClock final : public Clock {
   uint32_t TickCount() override {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<uint32_t>(ms.count());
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()));
   }
 
   TDateTime Now() override {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
+    auto now = std::chrono::system_clock::now();
+    std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    if (ms < 0) ms += 1000;
     std::tm local{};
-    localtime_r(&t, &local);
-    // Local wall-clock time as seconds since 1970-01-01, then as days since 1899-12-30.
-    const auto days = sys_days{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday}.time_since_epoch().count();
-    const double ms = static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    const double secondsOfDay = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ms / 1000.0;
-    constexpr double kUnixEpochSerial = 25569.0;  // 1970-01-01
-    return kUnixEpochSerial + static_cast<double>(days) + secondsOfDay / 86400.0;
+    if (localtime_r(&secs, &local) == nullptr) return 0;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date)) return 0;
+    // A leap second reads as 59.
+    TryEncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(ms), time);
+    return date + time;
+  }
+
+  bool UtcOffsetMinutes(int& minutes) override {
+    std::time_t secs = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&secs, &local) == nullptr) return false;
+    minutes = static_cast<int>(local.tm_gmtoff / 60);
+    return true;
   }
 };
 
-SystemClock& System() {
-  static SystemClock clock;
-  return clock;
-}
-
-Clock* installed = nullptr;
+SystemClock systemClock;
+std::atomic<Clock*> current{&systemClock};
 
 }  // namespace
 
-Clock& CurrentClock() { return installed ? *installed : System(); }
-void SetClock(Clock* clock) { installed = clock; }
-TDateTime Today() { return std::floor(Now()); }
+Clock& CurrentClock() { return *current.load(); }
+void SetClock(Clock* clock) { current.store(clock != nullptr ? clock : &systemClock); }
+void ResetClock() { current.store(&systemClock); }
+
+uint32_t GetTickCount() { return CurrentClock().TickCount(); }
+TDateTime Now() { return CurrentClock().Now(); }
+
+TDateTime Today() {
+  TDateTime now = Now();
+  return std::isfinite(now) ? std::trunc(now) : now;
+}
+
+bool GetUtcOffsetMinutes(int& minutes) { return CurrentClock().UtcOffsetMinutes(minutes); }
 
 }  // namespace kestrow

@@ -93,6 +93,7 @@ class Formatter {
 
   void Format(UStringView f, int level) {
     char16_t lastToken = 0;
+    char16_t previous = 0;
     size_t i = 0;
     while (i < f.size()) {
       char16_t c = f[i];
@@ -103,6 +104,12 @@ class Formatter {
         out_.append(f.substr(i + 1, end - i - 1));
         i = end + 1;
         continue;
+      }
+      if (IsAsciiLetter(c)) {
+        // An "m" run right after an "h" token, with no other letter between,
+        // is minutes; any letter, also a literal one, breaks that link.
+        previous = lastToken;
+        lastToken = u;
       }
       if (u == u'A') {
         if (StartsAt(f, i, u"AM/PM")) {
@@ -153,11 +160,10 @@ class Formatter {
             AppendNumber(out_, p_.year, 4);
           break;
         case u'M':
-          if (n <= 2) {
-            if (lastToken == u'H')
-              AppendNumber(out_, p_.min, static_cast<int>(n));
-            else
-              AppendNumber(out_, p_.month, static_cast<int>(n));
+          if (previous == u'H') {
+            AppendNumber(out_, p_.min, n >= 2 ? 2 : 1);
+          } else if (n <= 2) {
+            AppendNumber(out_, p_.month, static_cast<int>(n));
           } else if (n == 3) {
             out_ += fs_.ShortMonthNames[static_cast<size_t>(p_.month - 1)];
           } else {
@@ -210,7 +216,6 @@ class Formatter {
         default:
           break;
       }
-      lastToken = u;
       i = next;
     }
   }

@@ -33,8 +33,8 @@ void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
 int DayOfWeek(TDateTime value);
 
 // Pattern letters, any case: y/yy two-digit year, yyy+ four-digit year;
-// m/mm month (minutes right after an h token), mmm short and mmmm long month
-// name; d/dd day, ddd/dddd short/long day name, ddddd short and dddddd long
+// m/mm month, mmm short and mmmm long month name (any m run right after an h
+// token, no other letter between, is the minute); d/dd day, ddd/dddd short/long day name, ddddd short and dddddd long
 // date pattern; h/hh hour (12-hour when the first "a" after it starts am/pm,
 // a/p or ampm), n/nn minute, s/ss second, z/zzz milliseconds; t/tt short/long
 // time pattern; c short date and, unless midnight, long time; am/pm, a/p as

@@ -19,6 +19,9 @@ namespace kestrow {
 
 class Encoding {
  public:
+  // UTF-8 with byte-order mark, the encoding used where none is chosen.
+  Encoding() : Encoding(Kind::Utf8, 65001, true) {}
+
   static Encoding UTF8();       // writes the byte-order mark EF BB BF, skips it on reading
   static Encoding UTF8NoBOM();  // writes none, skips none
   static Encoding Unicode();    // UTF-16 little-endian with FF FE

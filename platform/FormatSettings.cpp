@@ -9,7 +9,10 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/ures.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace kestrow {
 
@@ -264,14 +267,40 @@ FormatSettings FormatSettings::Invariant() {
   return fs;
 }
 
+namespace {
+
+struct CachedLocale {
+  bool known = false;
+  FormatSettings settings;
+};
+
+// Building settings from ICU data takes a few hundred microseconds, and
+// number formats with locale tags ask for them for every cell they render.
+CachedLocale LookUp(std::string_view name) {
+  static std::mutex lock;
+  static std::map<std::string, CachedLocale, std::less<>> cache;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  icu::Locale locale = MakeLocale(name);
+  CachedLocale entry;
+  entry.known = HasLocaleData(locale);
+  entry.settings = Build(locale);
+  if (cache.size() >= 512) cache.clear();  // names come from fixed tables; this only bounds memory
+  cache.emplace(std::string(name), entry);
+  return entry;
+}
+
+}  // namespace
+
 FormatSettings FormatSettings::FromLocale(std::string_view icuLocaleName) {
-  return Build(MakeLocale(icuLocaleName));
+  return LookUp(icuLocaleName).settings;
 }
 
 bool FormatSettings::TryFromLocale(std::string_view icuLocaleName, FormatSettings& settings) {
-  icu::Locale locale = MakeLocale(icuLocaleName);
-  if (!HasLocaleData(locale)) return false;
-  settings = Build(locale);
+  CachedLocale entry = LookUp(icuLocaleName);
+  if (!entry.known) return false;
+  settings = std::move(entry.settings);
   return true;
 }
 

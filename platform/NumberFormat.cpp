@@ -40,6 +40,7 @@ void Scientific(double a, int count, std::string& digits, int& exponent) {
 // result is zero.
 Decimal ToDecimal(double x, int precision, long long decimals) {
   Decimal d;
+  precision = std::min(precision, 40);  // keeps every conversion inside its buffer
   d.negative = std::signbit(x) && x != 0;
   double a = std::fabs(x);
   if (a == 0 || !std::isfinite(a)) return d;
@@ -275,7 +276,7 @@ SectionLayout ScanSection(UStringView s) {
     } else if (c == u'.') {
       afterPoint = true;
     } else if (c == u',') {
-      if (!afterPoint) L.thousands = true;
+      L.thousands = true;  // wherever it stands
     } else if (IsExponentAt(s, i)) {
       L.scientific = true;
       size_t j = i + 2;
@@ -306,6 +307,9 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
     }
   } else {
     Decimal d = ToDecimal(value, 15, L.fracCount);
+    // More than 18 integer digits: the general format instead of a long row
+    // of zeros.
+    if (d.exponent > 18) return FloatToStr(value, fs);
     SplitFixed(d, intPart, fracPart);
   }
   while (!fracPart.empty() && static_cast<int>(fracPart.size()) > L.fracMin && fracPart.back() == '0')
@@ -324,7 +328,12 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
   };
 
   UString out;
-  if (writeSign) out.push_back(u'-');
+  // The sign goes right before the number: "$-5.00" for "$0.00".
+  bool signPending = writeSign;
+  auto putSign = [&] {
+    if (signPending) out.push_back(u'-');
+    signPending = false;
+  };
   bool afterPoint = false;
   bool afterExp = false;
   int intPos = 0;
@@ -339,6 +348,7 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
       continue;
     }
     if (!afterExp && (c == u'0' || c == u'#')) {
+      putSign();
       if (!afterPoint) {
         if (intPos == 0) {
           for (int t = 0; t <= n - P; ++t) putIntDigit(out, t);
@@ -356,6 +366,7 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
     if (!afterExp && c == u'.') {
       if (!afterPoint) {
         afterPoint = true;
+        putSign();
         if (P == 0)
           for (int t = 0; t < n; ++t) putIntDigit(out, t);
         if (!fracPart.empty()) out.push_back(fs.DecimalSeparator);
@@ -382,6 +393,7 @@ UString RenderSection(UStringView s, double value, bool writeSign, const FormatS
   }
   if (!afterPoint && !afterExp && P == 0 && (L.intCount + L.fracCount) > 0)
     for (int t = 0; t < n; ++t) putIntDigit(out, t);
+  if (signPending) out.insert(out.begin(), u'-');  // a section without placeholders
   return out;
 }
 
@@ -426,6 +438,8 @@ UString FormatFloat(UStringView pattern, double value, const FormatSettings& set
   } else if (value < 0) {
     if (sections.size() >= 2 && !sections[1].empty()) index = 1;
   }
+  // An empty first section means the general format.
+  if (sections[index].empty()) return FloatToStr(value, settings);
   bool writeSign = value < 0 && index == 0;
   return RenderSection(sections[index], value, writeSign, settings);
 }

@@ -30,14 +30,16 @@ UString FloatToStrF(double value, FloatFormat format, int precision, int digits,
 
 // Pattern formatting: up to three sections "positive;negative;zero". In a
 // section "0" is a digit or zero, "#" a digit when there is one, "." the
-// decimal separator, "," anywhere before the point turns on thousands
-// separators, "E+", "E-", "e+", "e-" followed by zeros give scientific
+// decimal separator, "," anywhere turns on thousands separators, "E+", "E-", "e+", "e-" followed by zeros give scientific
 // notation, text in double quotes or apostrophes is literal, and every other
 // character is literal. The negative section writes no sign of its own; with
-// a single section a negative value gets "-" in front, also when it rounds to
-// zero (-0.004 with "0.00" gives "-0.00"). A zero value (also -0) uses the
-// zero section when there is one, else the first section. An empty pattern
-// gives FloatToStr. NaN and infinities give "NAN", "INF" and "-INF".
+// a single section a negative value gets "-" right before its first digit
+// ("$-5.00" for "$0.00"), also when it rounds to zero (-0.004 with "0.00"
+// gives "-0.00"). A zero value (also -0) uses the
+// zero section when there is one, else the first section; an empty
+// negative or zero section falls back to the first. An empty pattern or an
+// empty first section gives FloatToStr, and so does a value with more than
+// 18 integer digits in a section without exponent. NaN and infinities give "NAN", "INF" and "-INF".
 UString FormatFloat(UStringView pattern, double value, const FormatSettings& settings);
 
 // Decimal text to double: optional blanks around, an optional sign, digits

@@ -30,6 +30,23 @@ TEST(DateTime, EncodeAndDecodeDayCounts) {
   }
 }
 
+TEST(DateTime, EveryDayFollowsThePreviousOne) {
+  int y = 1, m = 1, d = 1;
+  for (int serial = -693593; serial <= 2958465; ++serial) {
+    int dy = 0, dm = 0, dd = 0;
+    ASSERT_TRUE(TryDecodeDate(serial, dy, dm, dd)) << serial;
+    ASSERT_TRUE(dy == y && dm == m && dd == d) << serial << ": " << dy << "-" << dm << "-" << dd;
+    ASSERT_EQ(EncodeDate(y, m, d), serial);
+    if (++d > DaysInAMonth(y, m)) {
+      d = 1;
+      if (++m > 12) {
+        m = 1;
+        ++y;
+      }
+    }
+  }
+}
+
 TEST(DateTime, RejectsInvalidDatesAndSerials) {
   TDateTime t = 0;
   EXPECT_FALSE(TryEncodeDate(2023, 2, 29, t));
@@ -121,7 +138,9 @@ TEST(FormatDateTime, InvariantPatterns) {
       {u"hh 'a' h", t, u"14 a 14"},              // quoted "a" does not switch to 12 hours
       {u"hh mm", t, u"14 05"},                   // m after h is the minute
       {u"mm hh", t, u"03 14"},
-      {u"hh:mmm", t, u"14:Mar"},
+      {u"hh:mmm", t, u"14:05"},                  // after an hour even mmm is the minute
+      {u"h x m", t, u"14 x 3"},                  // another letter between: the month
+      {u"h \"x\" m", t, u"14 x 5"},              // quoted letters do not count
       {u"c", t, u"03/07/2024 14:05:09"},
       {u"c", 45359, u"03/08/2024"},
       {u"", 45359, u"03/08/2024"},

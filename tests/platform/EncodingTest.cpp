@@ -58,7 +58,8 @@ TEST(Encoding, DecodesEachFixture) {
   }
 }
 
-TEST(Encoding, AnsiIsWindows1252) {
+TEST(Encoding, AnsiIsWindows1252AndTheDefaultIsUtf8) {
+  EXPECT_TRUE(Encoding() == Encoding::UTF8());
   EXPECT_EQ(Encoding::ANSI().CodePage(), 1252);
   EXPECT_TRUE(Encoding::ANSI().Preamble().empty());
 }

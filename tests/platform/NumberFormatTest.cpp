@@ -40,6 +40,7 @@ TEST(FormatFloat, PatternsUnderBothSeparators) {
       {u"0.00;-0.00", 9.999, u"10.00", u"10,00"},
       {u"0.00", -0.004, u"-0.00", u"-0,00"},        // single section writes the sign
       {u"0.00", -5, u"-5.00", u"-5,00"},
+      {u"$,0.00", -123, u"$-123.00", u"$-123,00"},  // the sign stands before the digits
       // View patterns with thousands separators.
       {u",0.00;-,0.00", 1234.5, u"1,234.50", u"1.234,50"},
       {u",0.00;-,0.00", -1234567.891, u"-1,234,567.89", u"-1.234.567,89"},
@@ -59,6 +60,9 @@ TEST(FormatFloat, PatternsUnderBothSeparators) {
       {u"0.0;(0.0);\"zero\"", 0, u"zero", u"zero"},
       {u"0.0;(0.0);\"zero\"", -1.25, u"(1.3)", u"(1,3)"},
       {u"0.0;;zero", -2, u"-2.0", u"-2,0"},
+      {u";(0.00)", 1234.5, u"1234.5", u"1234,5"},  // empty first section: general format
+      {u";(0.00)", -1234.5, u"(1234.50)", u"(1234,50)"},
+      {u"0.00,", 1234.5, u"1,234.50", u"1.234,50"},  // the comma may stand anywhere
       // Literals.
       {u"\"USD \"0.00", 3, u"USD 3.00", u"USD 3,00"},
       {u"'x;y' 0", 3, u"x;y 3", u"x;y 3"},
@@ -73,8 +77,11 @@ TEST(FormatFloat, PatternsUnderBothSeparators) {
       {u"0.00E+00", 1234.5, u"1.23E+03", u"1,23E+03"},
       {u"00.00E-0", 1234.5, u"12.35E2", u"12,35E2"},
       {u"0.0e+00", 0, u"0.0e+00", u"0,0e+00"},
-      // Large values keep 15 significant digits.
+      // Large values keep 15 significant digits; beyond 18 integer digits
+      // the general format takes over.
       {u"0", 12345678901234567.0, u"12345678901234600", u"12345678901234600"},
+      {u"0.00", 123456789012345678.0, u"123456789012346000.00", u"123456789012346000,00"},
+      {u"0.00;-0.00", -1.5e300, u"-1.5E300", u"-1,5E300"},
       // Non-finite values.
       {u"0.00", std::numeric_limits<double>::quiet_NaN(), u"NAN", u"NAN"},
       {u"0.00", -std::numeric_limits<double>::infinity(), u"-INF", u"-INF"},

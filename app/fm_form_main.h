@@ -1,0 +1,197 @@
+// The main window's logic: its controls (as plain objects, see controls.h),
+// its fields and its event handlers. The Qt layer (app/ui) shows the
+// controls and forwards the user's actions; everything here runs without a
+// display, so tests drive it directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/desktop.h"
+#include "model/ParsedTransaction.h"
+#include "platform/StringList.h"
+#include "platform/UString.h"
+
+namespace kestrow {
+
+// The built-in version shown in the caption.
+inline constexpr char16_t kBaseVersion[] = u"3.8.7";
+
+// The version text: "3.8.7", or "3.8.7-" + the first line of
+// "../Resources/origin.txt" beside the executable (cut to 50 characters and
+// trimmed) when that line is not empty. Read once per executable folder.
+UString GetVersion();
+// The same for a given executable folder, read every time.
+UString ReadVersionText(const UString& ExecutableFolder);
+
+// The window's size and place as the window layer reports and applies them.
+struct TFormBounds {
+  int Left = 200;
+  int Top = 120;
+  int Width = 812;   // client size
+  int Height = 604;
+  bool Maximized = false;
+  bool Centered = false;  // set by FormCreate: centre on the screen instead of Left/Top
+};
+
+class TfmMain {
+ public:
+  // Builds the controls as designed; nothing is read yet (see FormCreate).
+  TfmMain();
+  ~TfmMain();  // FormDestroy
+  TfmMain(const TfmMain&) = delete;
+  TfmMain& operator=(const TfmMain&) = delete;
+
+  // ---- handlers of the window's life cycle ----
+  void FormCreate();
+  // The application's idle event; FormCreate sets IdleHandlerSet.
+  void AppIdle();
+  // Writes the settings; the window may always close.
+  bool FormCloseQuery();
+  void FormDestroy();
+  UString Caption() const { return Form.Text(); }
+
+  // ---- menu commands ----
+  void MenuItem5Click();     // File > Browse
+  void MenuItem6Click();     // File > Save
+  void miExcelToIIFClick();  // File > Convert Excel with IIF layout to IIF format...
+  void MenuItem2Click();     // Help > Online Help
+
+  // ---- the statement's road (loading, grid, mapping, conversion) ----
+  void btBrowseClick();
+  void ClearListView();
+  void ShowCSVFile(const UString& FileName);
+  void ShowExcelFile(const UString& FileName);
+  void ReloadFile();
+  void ReloadCSVFile();
+  void PostParse();
+  void PopulateGridColumns();
+  UString grTransactionsGetValue(int ACol, int ARow);
+  void ViewUpdate();
+  void ShowDatesChange();
+  void edYearChange();
+  void btChangeAmountSignClick();
+  void CreateMappingControls();
+  void btSaveClick();
+  void cbEncodingChange();
+  void InputDateFormatChange();
+  void PDFLibraryChange();
+  void ckProcessAsIsClick();
+  void DuplicatePayeeMemoChange();
+  void DuplicateMemoPayeeChange();
+
+  // ---- fields ----
+  uint32_t lasttick = 0;
+  TStringList ColumnNames;             // entry i names grid column i
+  TStringList CSVHeader;               // the statement's source columns
+  std::vector<UString> CSVTargetUsed;  // kept sorted, without duplicates
+  UString ProfilesFolder;
+  bool FirstTime = false;
+  TParsedTransactionList transactions;
+  std::vector<TParsedAccount*> mappedAccounts;  // not owned
+  std::vector<std::unique_ptr<TLayout>> accountMappingLayouts;
+  TStringList BL;
+  TStringList lines;  // the statement as the parser sees it
+  TLabel* AccountMappingLabel = nullptr;
+  TScrollBox* ScrollboxMap = nullptr;
+
+  // ---- the window ----
+  TTextControl Form;  // the client area; its text is the caption
+  TFormBounds Bounds;
+  bool IdleHandlerSet = false;
+  TFileDialog OpenDialog1;
+  TFileDialog SaveDialog1;
+  TMenuItem MainMenu1{u"MainMenu1", u""};
+
+  TLayout Panel1{u"Panel1", &Form};
+  TButton btBrowse{u"btBrowse", &Panel1, u"Browse"};
+  TEdit edFileName{u"edFileName", &Panel1};
+
+  TLayout paBottomButtons{u"paBottomButtons", &Form};
+  TButton btSave{u"btSave", &paBottomButtons, u"Convert"};
+  TComboBox ShowDates{u"ShowDates", &paBottomButtons,
+                      {u"MM/DD/YYYY", u"DD/MM/YYYY", u"YYYY-MM-DD", u"DD.MM.YYYY", u"DD-MM-YYYY"}, 0};
+  TLabel laShowDates{u"laShowDates", &paBottomButtons, u"Show Dates as:"};
+  TButton btChangeAmountSign{u"btChangeAmountSign", &paBottomButtons, u"Change amount sign"};
+  TLabel laProgress{u"laProgress", &paBottomButtons, u""};
+
+  TScrollBox Scrollbox1{u"Scrollbox1", &Form};
+  TLayout paInputCSV{u"paInputCSV", &Scrollbox1};
+  TCheckBox ckProcessAsIs{u"ckProcessAsIs", &paInputCSV, u"Process as is", false};
+  TLayout paEncoding{u"paEncoding", &Scrollbox1};
+  TLabel laEncoding{u"laEncoding", &paEncoding, u"Input Encoding:"};
+  TComboBox cbEncoding{u"cbEncoding", &paEncoding,
+                       {u"Western (ANSI)", u"UTF8", u"Unicode", u"Polish", u"Hebrew", u"Japanese"}, 0};
+  TLayout paPDFLibrary{u"paPDFLibrary", &Scrollbox1};
+  TLabel laPDFLibrary{u"laPDFLibrary", &paPDFLibrary, u"PDF Library:"};
+  TComboBox PDFLibrary{u"PDFLibrary", &paPDFLibrary, {u"PDFium"}, 0};
+  TLayout paInputDates{u"paInputDates", &Scrollbox1};
+  TLabel laInputDates{u"laInputDates", &paInputDates, u"Input Dates:"};
+  TComboBox InputDateFormat{u"InputDateFormat", &paInputDates, {u"M/D/Y", u"D/M/Y", u"Y/M/D"}, 0};
+  TLabel laYear{u"laYear", &paInputDates, u"Year is:"};
+  TSpinBox edYear{u"edYear", &paInputDates};
+  TRadioGroup rgCSVTarget{u"rgCSVTarget", &Scrollbox1, {u"Regular CSV"}, 0};
+  TLayout paCSVDateFormat{u"paCSVDateFormat", &Scrollbox1};
+  TLabel laOutputDates{u"laOutputDates", &paCSVDateFormat, u"Output Dates:"};
+  TComboBox cbOutputCSVDateFormat{u"cbOutputCSVDateFormat", &paCSVDateFormat,
+                                  {u"MM/DD/YYYY", u"DD/MM/YYYY", u"YYYY-MM-DD", u"DD.MM.YYYY", u"YYYY/MM/DD"}, 0};
+
+  TLayout paOUT{u"paOUT", &Form};
+  TLayout paOpenAfterSave{u"paOpenAfterSave", &paOUT};
+  TCheckBox ckOpenAfterSave{u"ckOpenAfterSave", &paOpenAfterSave, u"Open after save", true};
+  TLayout paOFXEncoding{u"paOFXEncoding", &paOUT};
+  TLabel laOFXEncoding{u"laOFXEncoding", &paOFXEncoding, u"Encoding:"};
+  TComboBox cbOFXEncoding{u"cbOFXEncoding", &paOFXEncoding,
+                          {u"Western (ANSI)", u"UTF8", u"Polish", u"Hebrew", u"Japanese"}, 0};
+  TLayout paDuplicatePayeeMemo{u"paDuplicatePayeeMemo", &paOUT};
+  TCheckBox DuplicatePayeeMemo{u"DuplicatePayeeMemo", &paDuplicatePayeeMemo, u"Get missing name from memo", true};
+  TLayout paOFXBranchId{u"paOFXBranchId", &paOUT};
+  TLabel laOFXBranchId{u"laOFXBranchId", &paOFXBranchId, u"Branch ID:"};
+  TEdit OFXBranchID{u"OFXBranchID", &paOFXBranchId};
+  TLayout paOFXBalance{u"paOFXBalance", &paOUT};
+  TEdit edOFXBalance{u"edOFXBalance", &paOFXBalance};
+  TLayout paDuplicateMemoPayee{u"paDuplicateMemoPayee", &paOUT};
+  TCheckBox DuplicateMemoPayee{u"DuplicateMemoPayee", &paDuplicateMemoPayee, u"Get missing memo from name", false};
+  TLayout paRegenerateReferences{u"paRegenerateReferences", &paOUT};
+  TLayout paDeterministicReferences{u"paDeterministicReferences", &paOUT};
+  TLayout paQIFTarget{u"paQIFTarget", &paOUT};
+  TComboBox cbQIFTarget{u"cbQIFTarget", &paQIFTarget};
+  TLayout paQIFOutputDates{u"paQIFOutputDates", &paOUT};
+  TLayout paOFXVersion{u"paOFXVersion", &paOUT};
+  TLayout paOFXBankID{u"paOFXBankID", &paOUT};
+  TLayout paINTUBID{u"paINTUBID", &paOUT};
+  TLabel laINTUBID{u"laINTUBID", &paINTUBID, u"Bank INTU.BID:"};
+  TEdit edINTUBID{u"edINTUBID", &paINTUBID};
+  TButton btINTUBIDUS{u"btINTUBIDUS", &paINTUBID, u"US"};
+  TButton btINTUBIDCanada{u"btINTUBIDCanada", &paINTUBID, u"Canada"};
+  TButton ButtonLookup{u"ButtonLookup", &paINTUBID, u"Lookup"};
+  TLayout paCurrency{u"paCurrency", &paOUT};
+  TComboBox cbCurrency{u"cbCurrency", &paCurrency};
+
+  TTabControl tcMain{u"tcMain", &Form};
+  TTabItem tsTransactions{u"tsTransactions", &tcMain, u"Transactions"};
+  TGrid grTransactions{u"grTransactions", &tsTransactions};
+  TTabItem tsSource{u"tsSource", &tcMain, u"Source"};
+  TMemo meSource{u"meSource", &tsSource};
+  TTabItem tsIssues{u"tsIssues", &tcMain, u"Issues"};
+  TMemo meIssues{u"meIssues", &tsIssues};
+  TTabItem tsLog{u"tsLog", &tcMain, u"Log"};
+  TListBox LogList{u"LogList", &tsLog};
+
+  // Every control in creation order, for finding one by its name.
+  TControl* FindControl(UStringView Name) const;
+
+ private:
+  // Plug points for the parts of the road that live outside the window.
+  void ViewHeader(TStringList& Header);
+  void SetDefaultYearToUse(int Year);
+  int DefaultYearToUse() const;
+
+  void ReadSettings();
+  void WriteSettings();
+  bool FDestroyed = false;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,106 @@
+#include "app/ui/DockLayout.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace kestrow::ui {
+
+DockLayout::DockLayout(QWidget* parent) : QLayout(parent) {
+  setContentsMargins(2, 2, 2, 2);
+  setSpacing(3);
+}
+
+DockLayout::~DockLayout() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void DockLayout::addDocked(QWidget* widget, TAlign align, int width, int height) {
+  addChildWidget(widget);
+  items_.append({new QWidgetItem(widget), align == TAlign::None ? TAlign::Top : align, width, height});
+  invalidate();
+}
+
+void DockLayout::addItem(QLayoutItem* item) { items_.append({item, TAlign::Top, 0, 0}); }
+
+QLayoutItem* DockLayout::itemAt(int index) const {
+  return index >= 0 && index < items_.size() ? items_[index].item : nullptr;
+}
+
+QLayoutItem* DockLayout::takeAt(int index) {
+  if (index < 0 || index >= items_.size()) return nullptr;
+  return items_.takeAt(index).item;
+}
+
+int DockLayout::count() const { return static_cast<int>(items_.size()); }
+
+int DockLayout::ItemWidth(const Docked& d, bool minimum) const {
+  if (d.width > 0) return d.width;
+  return minimum ? d.item->minimumSize().width() : d.item->sizeHint().width();
+}
+
+int DockLayout::ItemHeight(const Docked& d, bool minimum) const {
+  if (d.height > 0) return d.height;
+  return minimum ? d.item->minimumSize().height() : d.item->sizeHint().height();
+}
+
+// The size docked items need: worked out from the innermost (the filling
+// items) to the outermost (the first docked).
+QSize DockLayout::Needed(bool minimum) const {
+  QSize need(0, 0);
+  for (const Docked& d : items_)
+    if (d.align == TAlign::Client && !d.item->isEmpty())
+      need = need.expandedTo(minimum ? d.item->minimumSize() : d.item->sizeHint());
+  for (auto it = items_.crbegin(); it != items_.crend(); ++it) {
+    const Docked& d = *it;
+    if (d.align == TAlign::Client || d.item->isEmpty()) continue;
+    if (d.align == TAlign::Top || d.align == TAlign::Bottom)
+      need = QSize(std::max(need.width(), ItemWidth(d, minimum)), need.height() + ItemHeight(d, minimum) + spacing());
+    else
+      need = QSize(need.width() + ItemWidth(d, minimum) + spacing(), std::max(need.height(), ItemHeight(d, minimum)));
+  }
+  const QMargins m = contentsMargins();
+  return need + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize DockLayout::sizeHint() const { return Needed(false); }
+QSize DockLayout::minimumSize() const { return Needed(true); }
+
+void DockLayout::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  QRect r = rect.marginsRemoved(contentsMargins());
+  for (const Docked& d : items_) {
+    if (d.align == TAlign::Client || d.item->isEmpty()) continue;
+    switch (d.align) {
+      case TAlign::Top: {
+        const int h = std::min(ItemHeight(d, false), std::max(0, r.height()));
+        d.item->setGeometry(QRect(r.left(), r.top(), r.width(), h));
+        r.setTop(r.top() + h + spacing());
+        break;
+      }
+      case TAlign::Bottom: {
+        const int h = std::min(ItemHeight(d, false), std::max(0, r.height()));
+        d.item->setGeometry(QRect(r.left(), r.bottom() - h + 1, r.width(), h));
+        r.setBottom(r.bottom() - h - spacing());
+        break;
+      }
+      case TAlign::Left: {
+        const int w = std::min(ItemWidth(d, false), std::max(0, r.width()));
+        d.item->setGeometry(QRect(r.left(), r.top(), w, r.height()));
+        r.setLeft(r.left() + w + spacing());
+        break;
+      }
+      case TAlign::Right: {
+        const int w = std::min(ItemWidth(d, false), std::max(0, r.width()));
+        d.item->setGeometry(QRect(r.right() - w + 1, r.top(), w, r.height()));
+        r.setRight(r.right() - w - spacing());
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  for (const Docked& d : items_)
+    if (d.align == TAlign::Client && !d.item->isEmpty()) d.item->setGeometry(r.isValid() ? r : QRect(r.topLeft(), QSize(0, 0)));
+}
+
+}  // namespace kestrow::ui

@@ -1,0 +1,428 @@
+#include "app/ui/MainWindow.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/ui/DockLayout.h"
+#include "app/ui/QtDesktop.h"
+
+namespace kestrow::ui {
+
+namespace {
+
+void Guarded(const std::function<void()>& handler) { RunGuarded(handler); }
+
+// The review grid's cells, asked for only when drawn.
+class GridModel final : public QAbstractTableModel {
+ public:
+  explicit GridModel(TGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : grid_.RowCount(); }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(grid_.Columns().size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    const auto& columns = grid_.Columns();
+    if (role == Qt::TextAlignmentRole && index.column() < static_cast<int>(columns.size()))
+      return QVariant::fromValue(Qt::AlignVCenter |
+                                 (columns[static_cast<size_t>(index.column())].RightAligned ? Qt::AlignRight : Qt::AlignLeft));
+    if (role != Qt::DisplayRole) return {};
+    try {
+      return ToQ(grid_.Value(index.column(), index.row()));
+    } catch (const std::exception& e) {
+      ReportLater(FromUtf8(e.what()));
+    } catch (...) {
+      ReportLater(u"An unexpected error occurred.");
+    }
+    return {};
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    const auto& columns = grid_.Columns();
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns.size())) return {};
+    if (role == Qt::DisplayRole) return ToQ(columns[static_cast<size_t>(section)].Header);
+    return {};
+  }
+
+  // Row count or columns changed: everything anew; otherwise just redraw.
+  void Refresh() {
+    if (rows_ != grid_.RowCount() || cols_ != static_cast<int>(grid_.Columns().size()) || headers_ != Headers()) {
+      beginResetModel();
+      rows_ = grid_.RowCount();
+      cols_ = static_cast<int>(grid_.Columns().size());
+      headers_ = Headers();
+      endResetModel();
+    } else if (rows_ > 0 && cols_ > 0) {
+      emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+    }
+  }
+
+ private:
+  std::vector<UString> Headers() const {
+    std::vector<UString> h;
+    for (const auto& c : grid_.Columns()) h.push_back(c.Header);
+    return h;
+  }
+  // A cell being drawn cannot open a modal box; the error is shown once the
+  // drawing is over, and only once until the grid changes.
+  void ReportLater(const UString& text) const {
+    if (reported_) return;
+    reported_ = true;
+    QTimer::singleShot(0, const_cast<GridModel*>(this), [text] { CurrentDesktop().MessageDialog(text, TMsgButtons::OK); });
+  }
+
+  TGrid& grid_;
+  int rows_ = 0;
+  int cols_ = 0;
+  std::vector<UString> headers_;
+  mutable bool reported_ = false;
+};
+
+QStringList ToQList(const std::vector<UString>& items) {
+  QStringList out;
+  for (const auto& s : items) out << ToQ(s);
+  return out;
+}
+
+}  // namespace
+
+MainWindow::MainWindow() : form_(std::make_unique<TfmMain>()) {
+  setObjectName(QStringLiteral("fmMain"));
+  auto* central = Build(form_->Form, this);
+  setCentralWidget(central);
+  BuildMenus();
+  resize(form_->Bounds.Width, form_->Bounds.Height);
+  form_->Form.Changed = [this] { setWindowTitle(ToQ(form_->Form.Text())); };
+  setWindowTitle(ToQ(form_->Form.Text()));
+
+  // The default button answers Enter anywhere in the window.
+  for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      if (form_->btSave.Visible() && form_->btSave.Enabled()) Guarded([this] { form_->btSave.Click(); });
+    });
+  }
+
+  Guarded([this] { form_->FormCreate(); });
+  ApplyBounds();
+
+  // The first idle moment: once the events queued by now are handled.
+  QTimer::singleShot(0, this, [this] {
+    if (form_->IdleHandlerSet) Guarded([this] { form_->AppIdle(); });
+  });
+}
+
+MainWindow::~MainWindow() {
+  // The controls must not call into widgets that are going, nor the grid's
+  // widgets into controls that are gone: unhook, then drop the widgets first.
+  ClearHooks(form_->Form);
+  delete takeCentralWidget();
+}
+
+void MainWindow::ClearHooks(TControl& control) {
+  control.Changed = nullptr;
+  control.ChildAdded = nullptr;
+  control.Detach = nullptr;
+  for (TControl* child : control.Children()) ClearHooks(*child);
+}
+
+void MainWindow::ApplyBounds() {
+  const TFormBounds& b = form_->Bounds;
+  const int width = std::max(b.Width, 200);
+  const int height = std::max(b.Height, 150);
+  resize(width, height);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  QRect wanted(b.Left, b.Top, width, height);
+  bool onScreen = false;
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->availableGeometry().intersects(wanted)) onScreen = true;
+  // A window stored where no screen is any more would open out of sight.
+  if (b.Centered || !onScreen)
+    move(available.center() - QPoint(width / 2, height / 2));
+  else
+    move(b.Left, b.Top);
+  if (b.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    TFormBounds& b = form_->Bounds;
+    b.Left = x();
+    b.Top = y();
+    b.Width = width();
+    b.Height = height();
+    b.Maximized = isMaximized();
+    bool mayClose = true;
+    Guarded([&] { mayClose = form_->FormCloseQuery(); });
+    if (!mayClose) {
+      event->ignore();
+      return;
+    }
+    closed_ = true;
+  }
+  event->accept();
+}
+
+void MainWindow::BuildMenus() {
+  for (const auto& top : form_->MainMenu1.Items) {
+    QMenu* menu = menuBar()->addMenu(ToQ(top->Text));
+    menu->setObjectName(ToQ(top->Name));
+    for (const auto& item : top->Items) {
+      QAction* action = menu->addAction(ToQ(item->Text));
+      action->setObjectName(ToQ(item->Name));
+      TMenuItem* target = item.get();
+      connect(action, &QAction::triggered, this, [target] { Guarded([target] { target->Click(); }); });
+    }
+  }
+}
+
+void MainWindow::BuildChildren(TControl& container, QWidget* widget) {
+  auto* layout = new DockLayout(widget);
+  for (TControl* child : container.Children()) {
+    QWidget* w = Build(*child, widget);
+    layout->addDocked(w, child->Align, child->Width, child->Height);
+  }
+  // Controls made later (the mapping rows) join the same layout.
+  container.ChildAdded = [this, layout, widget](TControl& child) {
+    QWidget* w = Build(child, widget);
+    layout->addDocked(w, child.Align, child.Width, child.Height);
+    w->setVisible(child.Visible());
+  };
+}
+
+QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
+  QWidget* widget = nullptr;
+  std::function<void()> sync;  // makes the widget show the control's state
+
+  switch (c.Kind()) {
+    case TControlKind::Layout: {
+      widget = new QWidget(parent);
+      BuildChildren(c, widget);
+      break;
+    }
+    case TControlKind::ScrollBox: {
+      auto* area = new QScrollArea(parent);
+      area->setWidgetResizable(true);
+      area->setFrameShape(QFrame::NoFrame);
+      area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      auto* inner = new QWidget(area);
+      BuildChildren(c, inner);
+      area->setWidget(inner);
+      widget = area;
+      break;
+    }
+    case TControlKind::Label: {
+      auto& label = static_cast<TLabel&>(c);
+      auto* w = new QLabel(parent);
+      w->setTextFormat(Qt::PlainText);
+      widget = w;
+      sync = [w, &label] { w->setText(ToQ(label.Text())); };
+      break;
+    }
+    case TControlKind::Button: {
+      auto& button = static_cast<TButton&>(c);
+      auto* w = new QPushButton(parent);
+      w->setDefault(button.Default);
+      widget = w;
+      sync = [w, &button] { w->setText(ToQ(button.Text())); };
+      connect(w, &QPushButton::clicked, this, [&button] { Guarded([&button] { button.Click(); }); });
+      break;
+    }
+    case TControlKind::Edit: {
+      auto& edit = static_cast<TEdit&>(c);
+      auto* w = new QLineEdit(parent);
+      widget = w;
+      sync = [w, &edit] {
+        const QString text = ToQ(edit.Text());
+        if (w->text() != text) w->setText(text);
+      };
+      connect(w, &QLineEdit::textEdited, this,
+              [&edit](const QString& text) { Guarded([&edit, text] { edit.SetText(FromQ(text)); }); });
+      break;
+    }
+    case TControlKind::CheckBox: {
+      auto& box = static_cast<TCheckBox&>(c);
+      auto* w = new QCheckBox(parent);
+      widget = w;
+      sync = [w, &box] {
+        w->setText(ToQ(box.Text()));
+        w->setChecked(box.IsChecked());
+      };
+      connect(w, &QCheckBox::clicked, this, [&box, w](bool checked) {
+        Guarded([&box, checked] { box.SetChecked(checked); });
+        w->setChecked(box.IsChecked());
+      });
+      break;
+    }
+    case TControlKind::ComboBox: {
+      auto& combo = static_cast<TComboBox&>(c);
+      auto* w = new QComboBox(parent);
+      widget = w;
+      sync = [w, &combo] {
+        const QStringList items = ToQList(combo.Items());
+        QStringList shown;
+        for (int i = 0; i < w->count(); ++i) shown << w->itemText(i);
+        if (shown != items) {
+          w->clear();
+          w->addItems(items);
+        }
+        w->setMaxVisibleItems(combo.DropDownCount);
+        w->setCurrentIndex(combo.ItemIndex());
+      };
+      connect(w, &QComboBox::activated, this, [&combo, w](int index) {
+        Guarded([&combo, index] { combo.SetItemIndex(index); });
+        w->setCurrentIndex(combo.ItemIndex());
+      });
+      break;
+    }
+    case TControlKind::SpinBox: {
+      auto& spin = static_cast<TSpinBox&>(c);
+      auto* w = new QSpinBox(parent);
+      w->setKeyboardTracking(false);  // one change when the typed year is complete
+      widget = w;
+      sync = [w, &spin] {
+        w->setRange(static_cast<int>(std::lround(spin.Min())), static_cast<int>(std::lround(spin.Max())));
+        w->setValue(static_cast<int>(std::lround(spin.Value())));
+      };
+      connect(w, &QSpinBox::valueChanged, this, [&spin, w](int value) {
+        Guarded([&spin, value] { spin.SetValue(value); });
+        const QSignalBlocker block(w);
+        w->setValue(static_cast<int>(std::lround(spin.Value())));
+      });
+      break;
+    }
+    case TControlKind::TabControl: {
+      auto* tabs = new QTabWidget(parent);
+      widget = tabs;
+      for (TControl* child : c.Children()) {
+        auto& tab = static_cast<TTabItem&>(*child);
+        auto* page = new QWidget(tabs);
+        page->setObjectName(ToQ(tab.Name()));
+        BuildChildren(tab, page);
+        const int index = tabs->addTab(page, ToQ(tab.Text()));
+        QPointer<QTabWidget> guard(tabs);
+        auto syncTab = [guard, page, index, &tab] {
+          if (!guard) return;
+          const QSignalBlocker block(guard.data());
+          guard->setTabText(index, ToQ(tab.Text()));
+          guard->setTabVisible(index, tab.Visible());
+          guard->setTabEnabled(index, tab.Enabled());
+          (void)page;
+        };
+        tab.Changed = syncTab;
+        syncTab();
+      }
+      break;
+    }
+    case TControlKind::TabItem:
+      widget = new QWidget(parent);  // only inside a tab control
+      break;
+    case TControlKind::Grid: {
+      auto& grid = static_cast<TGrid&>(c);
+      auto* view = new QTableView(parent);
+      auto* model = new GridModel(grid, view);
+      view->setModel(model);
+      view->setAlternatingRowColors(grid.AlternatingRows);
+      view->setSelectionBehavior(grid.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+      view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      view->setShowGrid(true);
+      view->setWordWrap(false);
+      view->verticalHeader()->hide();
+      view->verticalHeader()->setDefaultSectionSize(grid.RowHeight);
+      view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+      view->horizontalHeader()->setSectionsClickable(true);
+      widget = view;
+      sync = [view, model, &grid] {
+        model->Refresh();
+        for (size_t i = 0; i < grid.Columns().size(); ++i)
+          if (grid.Columns()[i].Width > 0) view->setColumnWidth(static_cast<int>(i), grid.Columns()[i].Width);
+        view->viewport()->update();
+      };
+      break;
+    }
+    case TControlKind::Memo: {
+      auto& memo = static_cast<TMemo&>(c);
+      auto* w = new QPlainTextEdit(parent);
+      w->setLineWrapMode(QPlainTextEdit::NoWrap);
+      if (!memo.FontFamily.empty()) {
+        QFont font(ToQ(memo.FontFamily));
+        font.setStyleHint(QFont::Monospace);
+        w->setFont(font);
+      }
+      widget = w;
+      sync = [w, &memo] {
+        QStringList lines = ToQList(memo.Lines());
+        w->setPlainText(lines.join(QLatin1Char('\n')));
+      };
+      break;
+    }
+    case TControlKind::ListBox: {
+      auto& list = static_cast<TListBox&>(c);
+      auto* w = new QListWidget(parent);
+      widget = w;
+      sync = [w, &list] {
+        w->clear();
+        w->addItems(ToQList(list.Items));
+      };
+      break;
+    }
+    case TControlKind::RadioGroup: {
+      auto& group = static_cast<TRadioGroup&>(c);
+      auto* w = new QGroupBox(ToQ(group.Text()), parent);
+      auto* layout = new QVBoxLayout(w);
+      for (size_t i = 0; i < group.Items.size(); ++i) {
+        auto* radio = new QRadioButton(ToQ(group.Items[i]), w);
+        radio->setChecked(static_cast<int>(i) == group.ItemIndex);
+        layout->addWidget(radio);
+      }
+      widget = w;
+      break;
+    }
+  }
+
+  widget->setObjectName(ToQ(c.Name()));
+  QPointer<QWidget> guard(widget);
+  auto full = [guard, sync, &c] {
+    if (!guard) return;
+    const QSignalBlocker block(guard.data());
+    if (sync) sync();
+    guard->setEnabled(c.Enabled());
+    if (c.Parent()) guard->setVisible(c.Visible());
+  };
+  if (c.Kind() != TControlKind::TabItem) c.Changed = full;
+  c.Detach = [guard] {
+    if (!guard) return;
+    guard->disconnect();
+    guard->hide();
+    guard->deleteLater();
+  };
+  full();
+  return widget;
+}
+
+}  // namespace kestrow::ui

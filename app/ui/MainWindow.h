@@ -1,0 +1,38 @@
+// The main window on Qt Widgets: shows the controls of TfmMain as widgets of
+// the same names and forwards the user's actions to its handlers. Nothing is
+// decided here; every handler runs guarded, so no exception reaches Qt.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "app/fm_form_main.h"
+
+class QCloseEvent;
+
+namespace kestrow::ui {
+
+class MainWindow : public QMainWindow {
+ public:
+  // Builds the widgets, runs FormCreate and places the window as the settings
+  // say. The first idle moment after this runs AppIdle.
+  MainWindow();
+  ~MainWindow() override;
+
+  TfmMain& Form() { return *form_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QWidget* Build(TControl& control, QWidget* parent);
+  void BuildChildren(TControl& container, QWidget* widget);
+  void BuildMenus();
+  void ApplyBounds();
+  void ClearHooks(TControl& control);
+
+  std::unique_ptr<TfmMain> form_;
+  bool closed_ = false;
+};
+
+}  // namespace kestrow::ui

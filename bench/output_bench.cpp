@@ -1,0 +1,48 @@
+// Writing IIF lines must grow linearly with the number of transactions.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "model/ParsedTransaction.h"
+#include "output/IIFParser.h"
+
+namespace kestrow {
+namespace {
+
+void WriteIIF(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TParsedAccount* account = TParsedAccount::Create(u"statement.csv");
+  account->AccountName = u"Checking";
+  TParsedTransactionList list;
+  for (int i = 0; i < n; ++i) {
+    auto t = std::make_unique<TParsedTransaction>(account);
+    t->SetDate(45000 + i % 400);
+    t->SetAmount(i % 2 ? -12.5 - i : 40.25 + i);
+    t->SetMappedPayee(u"Payee [store] 1234");
+    t->SetMemo(u"Card purchase\twith a tab");
+    if (i % 10 == 0) {
+      for (double part : {10.0, t->Amount() - 10.0}) {
+        auto s = std::make_unique<TParsedTransaction>();
+        s->SetSplitAmount(part);
+        s->SetMappedCategory(u"Groceries");
+        t->AddSplitTransaction(std::move(s));
+      }
+    }
+    list.Add(std::move(t));
+  }
+  const FormatSettings fs = IIFFormatSettings(FormatSettings::Invariant());
+  for (auto _ : state) {
+    TStringList lines;
+    IIFTransactionsHeader(lines, IIFGeneralLedger);
+    for (const auto& t : list) IIFTransactionsAdd(lines, *t, IIFGeneralLedger, fs);
+    benchmark::DoNotOptimize(lines.Count());
+  }
+  state.SetComplexityN(n);
+  list.Clear();
+  ParsedAccounts().Clear();
+}
+
+BENCHMARK(WriteIIF)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+}  // namespace kestrow

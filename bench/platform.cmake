@@ -1,0 +1,1 @@
+kestrow_bench(platform_bench SOURCES platform/DecodeBench.cpp DEPS platform)

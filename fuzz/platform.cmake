@@ -1,0 +1,1 @@
+kestrow_fuzz(platform_text_fuzz SOURCES platform/TextFuzz.cpp DEPS platform)

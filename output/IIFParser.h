@@ -1,0 +1,51 @@
+// The IIF writer: transactions as the tab-separated lines that desktop
+// accounting software imports. Lines are appended to a list the caller owns;
+// the writer keeps no state between calls.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/ParsedTransaction.h"
+#include "platform/FormatSettings.h"
+#include "platform/StringList.h"
+#include "platform/UString.h"
+
+namespace kestrow {
+
+// Layout kinds. The converter always writes the general-ledger layout.
+inline constexpr uint8_t IIFGeneralLedger = 0;
+inline constexpr uint8_t IIFBill = 1;
+inline constexpr uint8_t IIFCashSale = 2;
+
+// Month, day and year with literal slashes, whatever the date separator.
+inline constexpr char16_t IIFDateFormat[] = u"MM\"/\"DD\"/\"YYYY";
+inline constexpr char16_t IIFAmountFormat[] = u"0.00;-0.00";
+inline constexpr char16_t IIFBankAccount[] = u"Bank";
+inline constexpr char16_t IIFIncomeAccount[] = u"Income";
+inline constexpr char16_t IIFExpenseAccount[] = u"Expenses";
+
+// Appends the three header lines of the layout; nothing for an unknown kind.
+void IIFTransactionsHeader(TStringList& lines, uint8_t kind);
+
+// Appends the block of one transaction: a TRNS line, its SPL lines and
+// "ENDTRNS". A split part alone appends nothing; it is written inside its
+// parent's block. Amounts and dates are formatted with fs (see
+// IIFFormatSettings).
+void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs);
+
+// A copy of fs with "." as decimal and "/" as date separator, the settings an
+// IIF file is written with whatever the machine's locale.
+FormatSettings IIFFormatSettings(FormatSettings fs);
+
+// The text in double quotes (inner quotes are kept as they are).
+UString IIFQuote(UStringView text);
+// "[" and "]" become "-".
+UString IIFClean(UStringView text);
+// The text made safe as one cell: TABs removed, and every line break (CR, LF
+// or CR LF) turned into one blank, so that no value can split a line or a cell.
+UString IIFWrap(UStringView text);
+// Joins the cells with single TABs (each cell through IIFWrap) and appends the line.
+void AddRowtoIIFLine(const std::vector<UString>& cells, TStringList& lines);
+
+}  // namespace kestrow

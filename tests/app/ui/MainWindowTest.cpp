@@ -1,0 +1,295 @@
+// The window with real widgets on Qt's offscreen platform, its dialogs and
+// message boxes answered by a script.
+#include "app/ui/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <stdexcept>
+
+#include "../ScriptedDesktop.h"
+#include "app/settings_helper.h"
+#include "app/u_browse_url.h"
+#include "app/ui/QtDesktop.h"
+
+// The system's font configuration keeps a cache for the process's lifetime;
+// the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace kestrow {
+namespace {
+
+using testing::FixedClock;
+using testing::ScriptedDesktop;
+using testing::TempFolders;
+using ui::MainWindow;
+using ui::ToQ;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);  // lives until the process ends
+  return *app;
+}
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { App(); }
+  void TearDown() override {
+    try {
+      Storage().ReleaseIni();
+    } catch (...) {
+    }
+  }
+  template <class W>
+  static W* Find(MainWindow& w, const char* name) {
+    W* found = w.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  static QStringList Items(QComboBox* c) {
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+  }
+
+  TempFolders folders;
+  FixedClock clock;
+  ScriptedDesktop desktop;
+};
+
+TEST_F(MainWindowTest, ControlsCarryTheirNamesCaptionsItemsAndVisibility) {
+  MainWindow w;
+  w.show();
+  Settle();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrow (3.8.7)"));
+
+  EXPECT_EQ(Find<QPushButton>(w, "btBrowse")->text(), QStringLiteral("Browse"));
+  EXPECT_EQ(Find<QPushButton>(w, "btSave")->text(), QStringLiteral("Convert"));
+  EXPECT_EQ(Find<QPushButton>(w, "btChangeAmountSign")->text(), QStringLiteral("Change amount sign"));
+  EXPECT_EQ(Find<QCheckBox>(w, "ckProcessAsIs")->text(), QStringLiteral("Process as is"));
+  EXPECT_FALSE(Find<QCheckBox>(w, "ckProcessAsIs")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>(w, "ckOpenAfterSave")->isChecked());
+  EXPECT_EQ(Find<QCheckBox>(w, "DuplicatePayeeMemo")->text(), QStringLiteral("Get missing name from memo"));
+  EXPECT_TRUE(Find<QCheckBox>(w, "DuplicatePayeeMemo")->isChecked());
+  EXPECT_EQ(Items(Find<QComboBox>(w, "cbEncoding")),
+            (QStringList{"Western (ANSI)", "UTF8", "Unicode", "Polish", "Hebrew", "Japanese"}));
+  EXPECT_EQ(Items(Find<QComboBox>(w, "cbOFXEncoding")),
+            (QStringList{"Western (ANSI)", "UTF8", "Polish", "Hebrew", "Japanese"}));
+  EXPECT_EQ(Items(Find<QComboBox>(w, "InputDateFormat")), (QStringList{"M/D/Y", "D/M/Y", "Y/M/D"}));
+  EXPECT_EQ(Items(Find<QComboBox>(w, "ShowDates")),
+            (QStringList{"MM/DD/YYYY", "DD/MM/YYYY", "YYYY-MM-DD", "DD.MM.YYYY", "DD-MM-YYYY"}));
+  EXPECT_EQ(Items(Find<QComboBox>(w, "PDFLibrary")), QStringList{"PDFium"});
+  EXPECT_EQ(Find<QComboBox>(w, "InputDateFormat")->currentIndex(), 0);
+  auto* year = Find<QSpinBox>(w, "edYear");
+  EXPECT_EQ(year->minimum(), 2006);
+  EXPECT_EQ(year->maximum(), 2026);
+  EXPECT_EQ(year->value(), 2026);
+  EXPECT_EQ(Find<QScrollArea>(w, "Scrollbox1")->width(), 233);
+  EXPECT_EQ(Find<QWidget>(w, "paOUT")->width(), 238);
+  EXPECT_EQ(Find<QPlainTextEdit>(w, "meSource")->font().family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(Find<QTableView>(w, "grTransactions")->model()->rowCount(), 0);
+
+  for (const char* label : {"Input Encoding:", "PDF Library:", "Input Dates:", "Year is:", "Encoding:",
+                            "Branch ID:", "Show Dates as:"}) {
+    bool found = false;
+    for (QLabel* l : w.findChildren<QLabel*>())
+      if (l->text() == QString::fromLatin1(label) && l->isVisible()) found = true;
+    EXPECT_TRUE(found) << label;
+  }
+
+  auto* tabs = Find<QTabWidget>(w, "tcMain");
+  ASSERT_EQ(tabs->count(), 4);
+  EXPECT_EQ(tabs->tabText(0), QStringLiteral("Transactions"));
+  EXPECT_EQ(tabs->tabText(1), QStringLiteral("Source"));
+  EXPECT_EQ(tabs->tabText(2), QStringLiteral("Issues"));
+  EXPECT_EQ(tabs->tabText(3), QStringLiteral("Log"));
+  EXPECT_TRUE(tabs->isTabVisible(0));
+  EXPECT_TRUE(tabs->isTabVisible(1));
+  EXPECT_FALSE(tabs->isTabVisible(2));
+  EXPECT_FALSE(tabs->isTabVisible(3));
+
+  for (const char* name : {"rgCSVTarget", "paCSVDateFormat", "paOFXBalance", "paDuplicateMemoPayee",
+                           "paRegenerateReferences", "paDeterministicReferences", "paQIFTarget", "paQIFOutputDates",
+                           "paOFXVersion", "paOFXBankID", "paINTUBID", "paCurrency"}) {
+    QWidget* hidden = Find<QWidget>(w, name);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->isVisible()) << name;
+  }
+  for (const char* name : {"Panel1", "edFileName", "paInputCSV", "paEncoding", "paPDFLibrary", "paInputDates",
+                           "paOpenAfterSave", "paOFXEncoding", "paDuplicatePayeeMemo", "paOFXBranchId",
+                           "paBottomButtons", "laProgress", "grTransactions"})
+    EXPECT_TRUE(Find<QWidget>(w, name)->isVisible()) << name;
+
+  // Left column, grid, right column, top to bottom as designed.
+  EXPECT_LT(Find<QWidget>(w, "Scrollbox1")->mapTo(&w, QPoint()).x(), Find<QWidget>(w, "tcMain")->mapTo(&w, QPoint()).x());
+  EXPECT_LT(Find<QWidget>(w, "tcMain")->mapTo(&w, QPoint()).x(), Find<QWidget>(w, "paOUT")->mapTo(&w, QPoint()).x());
+  EXPECT_LT(Find<QWidget>(w, "Panel1")->mapTo(&w, QPoint()).y(), Find<QWidget>(w, "tcMain")->mapTo(&w, QPoint()).y());
+  EXPECT_GT(Find<QWidget>(w, "paBottomButtons")->mapTo(&w, QPoint()).y(), Find<QWidget>(w, "tcMain")->mapTo(&w, QPoint()).y());
+  EXPECT_LT(Find<QWidget>(w, "paEncoding")->mapTo(&w, QPoint()).y(), Find<QWidget>(w, "paInputDates")->mapTo(&w, QPoint()).y());
+
+  QStringList menus;
+  for (QAction* a : w.menuBar()->actions()) {
+    menus << a->text();
+    for (QAction* sub : a->menu()->actions()) menus << sub->objectName() + "=" + sub->text();
+  }
+  EXPECT_EQ(menus, (QStringList{"File", "MenuItem5=Browse", "MenuItem6=Save",
+                                "miExcelToIIF=Convert Excel with IIF layout to IIF format...", "Help",
+                                "MenuItem2=Online Help"}));
+  w.close();
+}
+
+TEST_F(MainWindowTest, TheOpenDialogOpensOnceAtTheFirstIdleMoment) {
+  MainWindow w;
+  EXPECT_TRUE(desktop.OpenRequests.empty());  // not while the window is being made
+  w.show();
+  Settle();
+  ASSERT_EQ(desktop.OpenRequests.size(), 1u);
+  const TFileDialog& d = desktop.OpenRequests[0];
+  EXPECT_EQ(d.Title, u"Please select a bank file to convert");
+  EXPECT_EQ(d.Filter, u"(CSV/Excel files)|*.xls;*.xlsx;*.csv;*.txt;*.xlsm;|(All Files) *.*|*.*");
+  EXPECT_EQ(d.FilterIndex, 1);
+  EXPECT_EQ(d.InitialDir, folders.folders.Downloads);
+  EXPECT_TRUE(d.MultiSelect);
+  EXPECT_EQ(ui::QtNameFilters(d.Filter),
+            (QStringList{"(CSV/Excel files) (*.[xX][lL][sS] *.[xX][lL][sS][xX] *.[cC][sS][vV] *.[tT][xX][tT] "
+                         "*.[xX][lL][sS][mM])",
+                         "(All Files) *.* (*)"}));
+  Settle();
+  Find<QWidget>(w, "edFileName")->setFocus();
+  Settle();
+  EXPECT_EQ(desktop.OpenRequests.size(), 1u);  // later idle moments do nothing
+
+  Find<QPushButton>(w, "btBrowse")->click();
+  EXPECT_EQ(desktop.OpenRequests.size(), 2u);
+  w.close();
+}
+
+TEST_F(MainWindowTest, SettingsAreWrittenOnCloseAndRestoredInASecondWindow) {
+  {
+    MainWindow w;
+    w.show();
+    Settle();
+    auto* dates = Find<QComboBox>(w, "InputDateFormat");
+    dates->setCurrentIndex(2);
+    emit dates->activated(2);
+    auto* show = Find<QComboBox>(w, "ShowDates");
+    show->setCurrentIndex(3);
+    emit show->activated(3);
+    auto* enc = Find<QComboBox>(w, "cbEncoding");
+    enc->setCurrentIndex(1);
+    emit enc->activated(1);
+    Find<QCheckBox>(w, "ckProcessAsIs")->click();
+    Find<QCheckBox>(w, "DuplicatePayeeMemo")->click();
+    EXPECT_TRUE(w.Form().ckProcessAsIs.IsChecked());
+    EXPECT_FALSE(w.Form().DuplicatePayeeMemo.IsChecked());
+    EXPECT_EQ(w.Form().InputDateFormat.SelectedText(), u"Y/M/D");
+    w.move(40, 50);
+    w.resize(900, 650);
+    Settle();
+    w.close();
+  }
+  const std::string ini = TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini"));
+  EXPECT_NE(ini.find("showdates=DD.MM.YYYY\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("formwidth=900\nformheight=650\nMaximized=0\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("nobodydetection=1\nencoding=UTF8\ninputdateformat=Y/M/D\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("payeememoduplicate=0\n"), std::string::npos) << ini;
+
+  MainWindow second;
+  second.show();
+  Settle();
+  EXPECT_EQ(Find<QComboBox>(second, "InputDateFormat")->currentText(), QStringLiteral("Y/M/D"));
+  EXPECT_EQ(Find<QComboBox>(second, "ShowDates")->currentText(), QStringLiteral("DD.MM.YYYY"));
+  EXPECT_EQ(Find<QComboBox>(second, "cbEncoding")->currentText(), QStringLiteral("UTF8"));
+  EXPECT_TRUE(Find<QCheckBox>(second, "ckProcessAsIs")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(second, "DuplicatePayeeMemo")->isChecked());
+  EXPECT_EQ(second.size(), QSize(900, 650));
+  EXPECT_EQ(second.pos(), QPoint(40, 50));
+  second.close();
+}
+
+TEST_F(MainWindowTest, ErrorsInHandlersAreShownAndTheWindowGoesOn) {
+  MainWindow w;
+  w.show();
+  Settle();
+  w.Form().btChangeAmountSign.OnClick = [] { throw std::runtime_error("Amounts are on fire"); };
+  w.Form().grTransactions.AddColumn({u"Row #", 65, true});
+  w.Form().grTransactions.SetRowCount(3);
+  w.Form().grTransactions.OnGetValue = [](int, int row) -> UString {
+    if (row == 1) throw std::out_of_range("no such row");
+    return u"ok";
+  };
+  Find<QPushButton>(w, "btChangeAmountSign")->click();
+  auto* grid = Find<QTableView>(w, "grTransactions");
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->data(grid->model()->index(0, 0)).toString(), QStringLiteral("ok"));
+  EXPECT_FALSE(grid->model()->data(grid->model()->index(1, 0)).isValid());
+  EXPECT_FALSE(grid->model()->data(grid->model()->index(1, 0)).isValid());
+  Settle();
+  ASSERT_EQ(desktop.Messages.size(), 2u);
+  EXPECT_EQ(desktop.Messages[0].Text, u"Amounts are on fire");
+  EXPECT_EQ(desktop.Messages[1].Text, u"no such row");  // once, after drawing
+  EXPECT_TRUE(w.isVisible());
+  w.close();
+}
+
+TEST_F(MainWindowTest, CaptionFromTheVersionFileAndTheHelpPage) {
+  TempFolders::Put(folders.Path("bin/Resources/origin.txt"), "  nightly-42  \nmore\n");
+  MainWindow w;
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrow (3.8.7-nightly-42)"));
+  QAction* help = w.findChild<QAction*>(QStringLiteral("MenuItem2"));
+  ASSERT_NE(help, nullptr);
+  help->trigger();
+  EXPECT_EQ(desktop.OpenedURLs, std::vector<UString>{kSupportPageURL});
+  w.close();
+}
+
+TEST_F(MainWindowTest, ModelChangesReachTheWidgets) {
+  MainWindow w;
+  w.show();
+  Settle();
+  TfmMain& f = w.Form();
+  f.edFileName.SetText(u"/d/bank.csv");
+  f.laProgress.SetText(u"Loading row: 1200");
+  f.meSource.SetLines({u"a;b", u"1;2"});
+  f.cbEncoding.SetItemIndex(4);
+  EXPECT_EQ(Find<QLineEdit>(w, "edFileName")->text(), QStringLiteral("/d/bank.csv"));
+  EXPECT_EQ(Find<QLabel>(w, "laProgress")->text(), QStringLiteral("Loading row: 1200"));
+  EXPECT_EQ(Find<QPlainTextEdit>(w, "meSource")->toPlainText(), QStringLiteral("a;b\n1;2"));
+  EXPECT_EQ(Find<QComboBox>(w, "cbEncoding")->currentText(), QStringLiteral("Hebrew"));
+  // A row made after the window was built appears in its container.
+  auto row = std::make_unique<TLabel>(u"laLater", &f.paOUT, u"Map Account Names:");
+  row->Align = TAlign::Top;
+  row->Announce();
+  Settle();
+  QLabel* later = Find<QLabel>(w, "laLater");
+  ASSERT_NE(later, nullptr);
+  EXPECT_TRUE(later->isVisible());
+  row.reset();
+  Settle();
+  EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("laLater")), nullptr);
+  w.close();
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,303 @@
+#include <limits>
+#include <memory>
+#include <random>
+
+#include "IifChecker.h"
+#include "OutputFixture.h"
+#include "output/IIFParser.h"
+
+namespace kestrow {
+namespace {
+
+constexpr TDate kMarch7th2024 = 45358;
+
+class IIFWriterTest : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    account = TParsedAccount::Create(u"bank.csv");
+    account->AccountName = u"Checking";
+  }
+
+  TParsedTransaction& Add(double amount, const char16_t* payee = u"", const char16_t* memo = u"") {
+    auto t = std::make_unique<TParsedTransaction>(account);
+    t->SetDate(kMarch7th2024);
+    t->SetAmount(amount);
+    t->SetMappedPayee(payee);
+    t->SetMemo(memo);
+    return *list.Add(std::move(t));
+  }
+
+  static TParsedTransaction& AddPart(TParsedTransaction& parent, double amount, const char16_t* category,
+                                     const char16_t* memo = u"") {
+    auto part = std::make_unique<TParsedTransaction>();
+    part->SetSplitAmount(amount);
+    part->SetMappedCategory(category);
+    part->SetMemo(memo);
+    TParsedTransaction& ref = *part;
+    parent.AddSplitTransaction(std::move(part));
+    return ref;
+  }
+
+  // The block lines of T alone (no header), checked as a whole file on the way.
+  std::vector<UString> Block(const TParsedTransaction& t, uint8_t kind = IIFGeneralLedger,
+                             const FormatSettings& fs = DotSettings()) {
+    TStringList list;
+    IIFTransactionsHeader(list, kind);
+    IIFTransactionsAdd(list, t, kind, fs);
+    const std::vector<UString> lines = Lines(list);
+    if (kind == IIFGeneralLedger) {
+      const std::vector<std::string> problems = CheckIif(lines);
+      EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+    return std::vector<UString>(lines.begin() + 3, lines.end());
+  }
+
+  TParsedAccount* account = nullptr;
+  TParsedTransactionList list;
+};
+
+TEST_F(IIFWriterTest, PlainTransactions) {
+  struct Case {
+    const char* what;
+    double amount;
+    const char16_t* trnsAmount;
+    const char16_t* splAccount;
+    const char16_t* splAmount;
+  };
+  const Case cases[] = {
+      {"withdrawal", -12.5, u"-12.50", u"Expenses", u"12.50"},
+      {"deposit", 1234.5, u"1234.50", u"Income", u"-1234.50"},
+      {"zero", 0, u"0.00", u"Expenses", u"0.00"},
+      {"large, no thousands separators", 1234567.891, u"1234567.89", u"Income", u"-1234567.89"},
+      {"below half a cent, negative", -0.004, u"-0.00", u"Expenses", u"0.00"},
+      {"below half a cent, positive", 0.004, u"0.00", u"Income", u"-0.00"},
+  };
+  for (const auto& c : cases) {
+    TParsedTransaction& t = Add(c.amount, u"Shop", u"card 1234");
+    t.SetCheckNum(u"101");
+    const std::vector<UString> block = Block(t);
+    ASSERT_EQ(block.size(), 3u) << c.what;
+    EXPECT_EQ(block[0], u"TRNS\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Checking\"\t\"101\"\t\"Shop\"\t" +
+                            UString(c.trnsAmount) + u"\t\"card 1234\"")
+        << c.what;
+    EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"" + UString(c.splAccount) +
+                            u"\"\t\"101\"\t\"\"\t" + UString(c.splAmount) + u"\t\"card 1234\"")
+        << c.what;
+    EXPECT_EQ(block[2], u"ENDTRNS");
+  }
+}
+
+TEST_F(IIFWriterTest, TypeCategoryAndClassCells) {
+  TParsedTransaction& t = Add(-5, u"A [b] \"c\"", u"memo [kept]");
+  t.SetIIFType(u"CHECK");
+  t.SetCheckNum(u"[7]");
+  t.SetMappedCategory(u" Food [x] ");
+  t.SetRawTag(u"tag[1]");
+  std::vector<UString> block = Block(t);
+  EXPECT_EQ(block[0], u"TRNS\t\"03/07/2024\"\t\"CHECK\"\t\"Checking\"\t\"[7]\"\t\"A -b- \"c\"\"\t-5.00\t\"memo [kept]\"");
+  EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"\"\t\" Food -x- \"\t\"[7]\"\t\"tag-1-\"\t5.00\t\"memo [kept]\"");
+
+  // A class wins over a tag; a category of blanks is no category.
+  t.SetRawClass(u"Dept");
+  t.SetMappedCategory(u"   ");
+  block = Block(t);
+  EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"\"\t\"Expenses\"\t\"[7]\"\t\"Dept\"\t5.00\t\"memo [kept]\"");
+}
+
+TEST_F(IIFWriterTest, AccountNames) {
+  TParsedTransaction& t = Add(1);
+  account->TargetAccountName = u"Mapped";
+  EXPECT_TRUE(Block(t)[0].starts_with(u"TRNS\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Mapped\"\t"));
+  account->TargetAccountName.clear();
+  account->AccountName.clear();
+  EXPECT_TRUE(Block(t)[0].starts_with(u"TRNS\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Bank\"\t"));
+  // A transaction outside any account goes to the default bank account.
+  TParsedTransaction loose;
+  loose.SetAmount(2);
+  EXPECT_TRUE(Block(loose)[0].starts_with(u"TRNS\t\"12/30/1899\"\t\"GENERAL LEDGER\"\t\"Bank\"\t"));
+}
+
+TEST_F(IIFWriterTest, SplitParentWritesOneLinePerPart) {
+  TParsedTransaction& t = Add(100, u"Payroll", u"parent memo");
+  t.SetCheckNum(u"55");
+  AddPart(t, 60.01, u"Salary", u"base");
+  TParsedTransaction& bonus = AddPart(t, 39.99, u"");
+  bonus.SetIIFType(u"X");
+  bonus.SetRawClass(u"C");
+  bonus.SetDate(1);  // the parent's date is written
+  const std::vector<UString> block = Block(t);
+  ASSERT_EQ(block.size(), 4u);
+  EXPECT_EQ(block[0], u"TRNS\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Checking\"\t\"55\"\t\"Payroll\"\t100.00\t\"parent memo\"");
+  EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Salary\"\t\"55\"\t\"\"\t-60.01\t\"base\"");
+  EXPECT_EQ(block[2], u"SPL\t\"03/07/2024\"\t\"\"\t\"Income\"\t\"55\"\t\"C\"\t-39.99\t\"\"");
+  EXPECT_EQ(block[3], u"ENDTRNS");
+
+  // A part alone appends nothing, not even ENDTRNS.
+  TStringList lines;
+  IIFTransactionsAdd(lines, *t.Split()[0], IIFGeneralLedger, DotSettings());
+  EXPECT_TRUE(lines.IsEmpty());
+}
+
+TEST_F(IIFWriterTest, SplitParentWithoutPartsAndUnbalancedParts) {
+  TParsedTransaction& t = Add(10);
+  t.SetSplitParent(true);
+  TStringList lines;
+  IIFTransactionsAdd(lines, t, IIFGeneralLedger, DotSettings());
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_TRUE(lines[0].starts_with(u"TRNS\t"));
+  EXPECT_EQ(lines[1], u"ENDTRNS");
+
+  // The writer writes parts as they are; the checker is what notices.
+  TParsedTransaction& u = Add(10);
+  AddPart(u, 4, u"a");
+  AddPart(u, 5, u"b");
+  lines.Clear();
+  IIFTransactionsHeader(lines, IIFGeneralLedger);
+  IIFTransactionsAdd(lines, u, IIFGeneralLedger, DotSettings());
+  const std::vector<std::string> problems = CheckIif(Lines(lines));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "line 7: SPL amounts add up to -900 cents, the TRNS amount is 1000 cents (block of line 4)");
+}
+
+TEST_F(IIFWriterTest, LineBreaksAndTabsNeverSplitTheFile) {
+  TParsedTransaction& t = Add(-3, u"Pay\tee", u"first line\r\nsecond\tline\rthird\nfourth");
+  t.SetCheckNum(u"1\t2");
+  t.SetMappedCategory(u"Cat\negory");
+  t.SetRawClass(u"Cl\r\nass");
+  t.SetIIFType(u"GEN\tERAL");
+  account->AccountName = u"Check\ning";
+  const std::vector<UString> block = Block(t);  // checked
+  ASSERT_EQ(block.size(), 3u);
+  EXPECT_EQ(block[0], u"TRNS\t\"03/07/2024\"\t\"GENERAL\"\t\"Check ing\"\t\"12\"\t\"Payee\"\t-3.00\t"
+                      u"\"first line secondline third fourth\"");
+  EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"\"\t\"Cat egory\"\t\"12\"\t\"Cl ass\"\t3.00\t"
+                      u"\"first line secondline third fourth\"");
+}
+
+TEST_F(IIFWriterTest, Dates) {
+  struct Case { TDate date; const char16_t* text; };
+  const Case cases[] = {
+      {0, u"12/30/1899"}, {kMarch7th2024, u"03/07/2024"}, {45351.75, u"02/29/2024"}, {2, u"01/01/1900"},
+  };
+  for (const auto& c : cases) {
+    TParsedTransaction& t = Add(1);
+    t.SetDate(c.date);
+    EXPECT_EQ(Block(t)[0].substr(5, 12), u"\"" + UString(c.text) + u"\"") << c.date;
+  }
+}
+
+TEST_F(IIFWriterTest, SettingsAreArgumentsNotGlobals) {
+  TParsedTransaction& t = Add(-1234.5, u"Shop");
+  AddPart(Add(2500.25), 2500.25, u"Rent");
+
+  FormatSettings european = CommaSettings();
+  auto write = [&](const FormatSettings& fs) {
+    TStringList lines;
+    IIFTransactionsHeader(lines, IIFGeneralLedger);
+    for (const auto& item : list) IIFTransactionsAdd(lines, *item, IIFGeneralLedger, fs);
+    return Lines(lines);
+  };
+  const std::vector<UString> dot = write(DotSettings());
+  EXPECT_EQ(write(IIFFormatSettings(european)), dot);
+  // The caller's own settings are left as they were.
+  EXPECT_EQ(european.DecimalSeparator, u',');
+  EXPECT_EQ(european.DateSeparator, u'.');
+  // A machine locale with a decimal comma, pinned by name.
+  EXPECT_EQ(write(IIFFormatSettings(FormatSettings::FromLocale("de_DE"))), dot);
+  // The date pattern's slashes are literal: only the amounts follow the settings.
+  const std::vector<UString> comma = write(european);
+  EXPECT_EQ(comma[3], u"TRNS\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Checking\"\t\"\"\t\"Shop\"\t-1234,50\t\"\"");
+  (void)t;
+}
+
+TEST_F(IIFWriterTest, DateOutsideTheCalendarFailsTheWrite) {
+  // A date no calendar can show fails the whole write (the conversion reports
+  // it) rather than putting a made-up date into the file.
+  TParsedTransaction& t = Add(1);
+  t.SetDate(std::numeric_limits<double>::quiet_NaN());
+  TStringList lines;
+  lines.Add(u"earlier");
+  EXPECT_THROW(IIFTransactionsAdd(lines, t, IIFGeneralLedger, DotSettings()), EConvertError);
+  EXPECT_EQ(Lines(lines), std::vector<UString>{u"earlier"});
+}
+
+// Any texts and any whole-cent amounts give a file the checker accepts.
+TEST_F(IIFWriterTest, RandomTransactionsAlwaysGiveASoundFile) {
+  std::mt19937 random(20240307);
+  const char16_t alphabet[] = u"ab Z09\t\r\n\"[]/;,.-é€";
+  auto text = [&] {
+    UString s;
+    const int n = static_cast<int>(random() % 12);
+    for (int i = 0; i < n; ++i) s += alphabet[random() % (std::size(alphabet) - 1)];
+    return s;
+  };
+  auto cents = [&] { return (static_cast<double>(random() % 2000001) - 1000000) / 100; };
+  for (int i = 0; i < 300; ++i) {
+    TParsedTransaction& t = Add(cents(), text().c_str(), text().c_str());
+    t.SetDate(static_cast<double>(random() % 80000));
+    t.SetCheckNum(text());
+    t.SetMappedCategory(text());
+    t.SetRawClass(random() % 2 ? text() : UString());
+    t.SetRawTag(text());
+    t.SetIIFType(random() % 3 ? UString() : text());
+    if (random() % 4 == 0) {
+      // Parts that add up to the parent's amount, cent by cent.
+      const int parts = static_cast<int>(random() % 4);
+      long long rest = std::llround(t.Amount() * 100);
+      for (int p = 0; p < parts; ++p) {
+        const long long share = p + 1 == parts ? rest : rest / 2;
+        rest -= share;
+        AddPart(t, static_cast<double>(share) / 100, text().c_str(), text().c_str());
+      }
+      if (parts == 0) t.SetAmount(0);
+      t.SetSplitParent(true);
+    }
+    account->AccountName = text();
+  }
+  TStringList lines;
+  IIFTransactionsHeader(lines, IIFGeneralLedger);
+  for (const auto& item : list) IIFTransactionsAdd(lines, *item, IIFGeneralLedger, IIFFormatSettings(CommaSettings()));
+  const std::vector<std::string> problems = CheckIif(Lines(lines));
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+  EXPECT_GE(lines.Count(), 3 + 300 * 2);
+}
+
+TEST_F(IIFWriterTest, BillLayout) {
+  TParsedTransaction& t = Add(-20, u"Vendor");
+  const std::vector<UString> block = Block(t, IIFBill);
+  ASSERT_EQ(block.size(), 3u);
+  EXPECT_EQ(block[0], u"TRNS\t\"03/07/2024\"\t\"BILL\"\t\"Checking\"\t\"\"\t\"Vendor\"\t20.00\t\"\"");
+  EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"BILL\"\t\"Expenses\"\t\"\"\t\"\"\t-20.00\t\"\"");
+}
+
+TEST_F(IIFWriterTest, CashSaleLayout) {
+  TParsedTransaction& t = Add(15, u"Cust[1]", u"sold");
+  t.SetRawClass(u"Cl[a]");
+  t.SetInvItem(u"Widget");
+  AddPart(t, 15, u"ignored");  // one SPL line whatever the splits
+  const std::vector<UString> block = Block(t, IIFCashSale);
+  ASSERT_EQ(block.size(), 3u);
+  EXPECT_EQ(block[0], u"TRNS\t\"CASH SALE\"\t\"03/07/2024\"\t\"Checking\"\t\"Cust-1-\"\t\"Cl[a]\"\t15.00\t\"\"\t"
+                      u"\"sold\"\tN\tN\t\"\"\t\"\"\t\"\"\t\"\"\t\"03/07/2024\"\t\"\"\t\"\"\t\"\"\t\"03/07/2024\"\t\"\"\tN");
+  EXPECT_EQ(block[1], u"SPL\t\"CASH SALE\"\t03/07/2024\t\"Income\"\t\"Cust-1-\"\t\"Cl[a]\"\t-15.00\t\"\"\t\"sold\"\tN\t"
+                      u"15.00\t\"Widget\"\t\"\"\t\"N\"\t\"\"");
+  EXPECT_EQ(block[2], u"ENDTRNS");
+  const std::vector<std::string> problems = CheckIif([&] {
+    TStringList list;
+    IIFTransactionsHeader(list, IIFCashSale);
+    std::vector<UString> lines = Lines(list);
+    lines.insert(lines.end(), block.begin(), block.end());
+    return lines;
+  }());
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(IIFWriterTest, UnknownKindWritesOnlyTheEnd) {
+  TStringList lines;
+  IIFTransactionsAdd(lines, Add(1), 9, DotSettings());
+  EXPECT_EQ(Lines(lines), std::vector<UString>{u"ENDTRNS"});
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "model/ParsedTransaction.h"
+#include "model/ParsedTransactionColumnNames.h"
+#include "output/ParsedTransactionView.h"
+#include "platform/FormatSettings.h"
+#include "platform/StringList.h"
+
+namespace kestrow {
+
+// "." decimals, "," thousands, "/" dates.
+inline FormatSettings DotSettings() { return FormatSettings::Invariant(); }
+inline FormatSettings CommaThousandsSettings() { return FormatSettings::Invariant(); }
+// A machine that writes 1.234,50 and 07.03.2024.
+inline FormatSettings CommaSettings() {
+  FormatSettings fs = FormatSettings::Invariant();
+  fs.DecimalSeparator = u',';
+  fs.ThousandSeparator = u'.';
+  fs.DateSeparator = u'.';
+  fs.ShortDateFormat = u"dd.MM.yyyy";
+  return fs;
+}
+
+inline std::vector<UString> Lines(const TStringList& list) { return list.ToVector(); }
+
+// Accounts, column indexes and the view's column list are program-wide; every
+// test starts and ends with them fresh.
+class OutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    ParsedAccounts().Clear();
+    ResetColumnIndexes();
+    TParsedTransactionView::FreeHeader();
+    const UString date = u"MM\"/\"DD\"/\"YYYY";
+    TParsedTransactionView::SetViewDateFormat(date);
+    TParsedTransactionView::SetOutputDateFormat(date);
+    TParsedTransactionView::SetViewAmountFormat(u",0.00;-,0.00");
+    TParsedTransactionView::SetOutputAmountFormat(u"0.00;-0.00");
+    TParsedTransactionView::SetFormats(false);
+  }
+};
+
+}  // namespace kestrow

@@ -1,0 +1,130 @@
+#include <memory>
+
+#include "OutputFixture.h"
+
+namespace kestrow {
+namespace {
+
+class ViewValuesTest : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    TParsedTransactionView::Header();
+    account = TParsedAccount::Create(u"bank.csv");
+    account->AccountName = u"Checking";
+    account->TargetAccountName = u"Mapped";  // the view shows the account's own name
+  }
+  UString Value(const TParsedTransaction& t, ParsedColumn c, const FormatSettings& fs = CommaThousandsSettings()) {
+    return TParsedTransactionView::ColumnValue(t, ColumnIndex(c), fs);
+  }
+  TParsedAccount* account = nullptr;
+};
+
+TEST_F(ViewValuesTest, ColumnTexts) {
+  TParsedTransaction t(account);
+  t.SetRow(42);
+  t.SetDate(45358);  // 7 March 2024
+  t.SetAmountOut(12.5);
+  t.SetMappedCategory(u"Food");
+  t.SetMappedPayee(u"Shop");
+  t.SetInvItem(u"Item");
+  t.SetMemo(u"memo");
+  t.SetCheckNum(u"101");
+  t.SetRawClass(u"Cls");
+  t.SetTransType(u"DEBIT");
+  t.SetIIFType(u"CHECK");
+
+  struct Case { ParsedColumn column; const char16_t* text; };
+  const Case cases[] = {
+      {ParsedColumn::RowNum, u"42"},         {ParsedColumn::Date, u"03/07/2024"},
+      {ParsedColumn::TransType, u""},        {ParsedColumn::Amount, u"-12.50"},
+      {ParsedColumn::Deposit, u""},          {ParsedColumn::Withdrawal, u"12.50"},
+      {ParsedColumn::Category, u"Food"},     {ParsedColumn::Payee, u"Shop"},
+      {ParsedColumn::InvItem, u"Item"},      {ParsedColumn::Memo, u"memo"},
+      {ParsedColumn::CheckNum, u"101"},      {ParsedColumn::AccountName, u"Checking"},
+      {ParsedColumn::Class, u"Cls"},         {ParsedColumn::Split1, u"0.00"},
+      {ParsedColumn::SplitCategory1, u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Value(t, c.column), c.text) << ToUtf8(ColumnName(c.column));
+
+  t.SetAmountIn(1234.5);
+  t.SetAmountOut(0);
+  EXPECT_EQ(Value(t, ParsedColumn::Deposit), u"1,234.50");
+  EXPECT_EQ(Value(t, ParsedColumn::Withdrawal), u"");
+  EXPECT_EQ(Value(t, ParsedColumn::Amount), u"1,234.50");
+
+  TParsedTransaction loose;
+  EXPECT_EQ(Value(loose, ParsedColumn::AccountName), u"");
+}
+
+TEST_F(ViewValuesTest, SplitColumns) {
+  TParsedTransaction t(account);
+  t.SetAmount(100);
+  for (auto [amount, category] : {std::pair{60.0, u"Rent"}, std::pair{-40.0, u"Fees"}}) {
+    auto part = std::make_unique<TParsedTransaction>();
+    part->SetSplitAmount(amount);
+    part->SetRawCategory(category);
+    t.AddSplitTransaction(std::move(part));
+  }
+  EXPECT_EQ(Value(t, SplitColumn(1)), u"60.00");
+  // The part's raw category, as the model composes it from category and tag.
+  EXPECT_EQ(Value(t, SplitCategoryColumn(1)), t.Split()[0]->RawCategory());
+  EXPECT_TRUE(Value(t, SplitCategoryColumn(1)).starts_with(u"Rent"));
+  EXPECT_EQ(Value(t, SplitColumn(2)), u"-40.00");
+  EXPECT_EQ(Value(t, SplitCategoryColumn(2)), t.Split()[1]->RawCategory());
+  for (int n = 3; n <= 8; ++n) {
+    EXPECT_EQ(Value(t, SplitColumn(n)), u"0.00") << n;
+    EXPECT_EQ(Value(t, SplitCategoryColumn(n)), u"") << n;
+  }
+}
+
+TEST_F(ViewValuesTest, PositionsOutsideTheView) {
+  TParsedTransaction t(account);
+  t.SetRow(1);
+  for (int n : {-1, 29, 200, 255, 256, 100000})
+    EXPECT_EQ(TParsedTransactionView::ColumnValue(t, n, CommaThousandsSettings()), u"") << n;
+  // Even before the view is built, no position reads a column marked "not in view".
+  ResetColumnIndexes();
+  EXPECT_EQ(TParsedTransactionView::ColumnValue(t, 255, CommaThousandsSettings()), u"");
+}
+
+TEST_F(ViewValuesTest, RowSwitchesFormats) {
+  TParsedTransaction t(account);
+  t.SetDate(45358);
+  t.SetAmount(-1234.5);
+  TParsedTransactionView::SetOutputDateFormat(u"DD/MM/YYYY");
+
+  TStringList list;
+  list.Add(u"old");
+  TParsedTransactionView::Row(t, true, list, CommaThousandsSettings());
+  std::vector<UString> row = Lines(list);
+  ASSERT_EQ(row.size(), 29u);
+  EXPECT_EQ(row[1], u"07/03/2024");
+  EXPECT_EQ(row[3], u"-1234.50");
+  EXPECT_EQ(TParsedTransactionView::CurrentAmountFormat(), u"0.00;-0.00");  // stays switched
+
+  TParsedTransactionView::Row(t, false, list, CommaThousandsSettings());
+  row = Lines(list);
+  ASSERT_EQ(row.size(), 29u);
+  EXPECT_EQ(row[1], u"03/07/2024");
+  EXPECT_EQ(row[3], u"-1,234.50");
+  EXPECT_EQ(row[2], u"");
+  TParsedTransactionView::SetOutputDateFormat(u"MM\"/\"DD\"/\"YYYY");
+}
+
+TEST_F(ViewValuesTest, NumbersFollowTheCallersSettings) {
+  TParsedTransaction t(account);
+  t.SetDate(45358);
+  t.SetAmount(-1234.5);
+  const FormatSettings european = CommaSettings();
+  EXPECT_EQ(Value(t, ParsedColumn::Amount, european), u"-1.234,50");
+  // The view's date pattern has literal slashes.
+  EXPECT_EQ(Value(t, ParsedColumn::Date, european), u"03/07/2024");
+  TParsedTransactionView::SetViewDateFormat(u"DD/MM/YYYY");
+  TParsedTransactionView::SetFormats(false);
+  EXPECT_EQ(Value(t, ParsedColumn::Date, european), u"07.03.2024");
+  TParsedTransactionView::SetViewDateFormat(u"MM\"/\"DD\"/\"YYYY");
+}
+
+}  // namespace
+}  // namespace kestrow
