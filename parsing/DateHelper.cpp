@@ -1,6 +1,7 @@
 #include "parsing/DateHelper.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <optional>
 
@@ -307,10 +308,16 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
     return r;
   const bool exotic = r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
   UString low = exotic ? UString() : (ascii ? LowerCaseAscii(r) : LowerCase(r));
+  // Every text to find begins with an ASCII letter; one the text lacks rules
+  // its pairs out without a search.
+  std::bitset<128> letters;
+  for (char16_t c : low)
+    if (c < 128) letters.set(c);
   for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
     const MonthPair& pair = kMonthPairs[i];
     const LoweredPair& lp = lowered[i];
     size_t p = 0;
+    if (!exotic && lp.found[0] < 128 && !letters.test(lp.found[0])) continue;
     if (exotic) {
       int pos = PosText(pair.found, r);
       if (pos == 0) continue;
@@ -323,7 +330,10 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
     // a text that already spells the English name stays as it is.
     if (lp.englishBeginsWithFound && StartsText(pair.english, UStringView(r).substr(p))) continue;
     r.replace(p, lp.found.size(), pair.english);
-    if (!exotic) low.replace(p, lp.found.size(), lp.english);
+    if (!exotic) {
+      low.replace(p, lp.found.size(), lp.english);
+      for (char16_t c : lp.english) letters.set(c);
+    }
   }
   return r;
 }

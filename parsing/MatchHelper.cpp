@@ -120,7 +120,7 @@ bool TWordMatcher::Match(UStringView value) const {
 }
 
 bool TWordMatcher::MatchNormalized(const UString& v) const {
-  return MatchList_(v, *words_, exact_, startsWith_);
+  return MatchList_(v, words_, exact_, startsWith_);
 }
 
 namespace {

@@ -44,7 +44,8 @@ class TMatchHelper {
 
   // The value as Match compares it.
   static UString NormalizeValue(UStringView value);
-  // The words of a list as Match compares them (without an extra word).
+  // The words of a list as Match compares them (without an extra word); the
+  // reference stays valid until the next call.
   static const std::vector<UString>& NormalizedWords(UStringView words);
 };
 
@@ -54,13 +55,12 @@ class TMatchHelper {
 class TWordMatcher {
  public:
   TWordMatcher(UStringView words, bool exact, bool startsWith)
-      : words_(&TMatchHelper::NormalizedWords(words)), exact_(exact), startsWith_(startsWith) {}
+      : words_(TMatchHelper::NormalizedWords(words)), exact_(exact), startsWith_(startsWith) {}
   bool Match(UStringView value) const;
   bool MatchNormalized(const UString& normalizedValue) const;
 
  private:
-  // Parsed vocabularies stay for the whole run.
-  const std::vector<UString>* words_;
+  std::vector<UString> words_;
   bool exact_;
   bool startsWith_;
 };
