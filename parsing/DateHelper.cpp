@@ -358,6 +358,9 @@ bool TDateHelper::HasMonth(UStringView s) {
 
 bool TDateHelper::IsMonthAbbreviation(UStringView s) {
   static const TWordMatcher months(kMonthWords, true, false);
+  // Without a letter a text is no month name in any language of the table.
+  if (IsAsciiText(s) && std::none_of(s.begin(), s.end(), [](char16_t c) { return IsAsciiLetter(c); }))
+    return false;
   return months.Match(MonthToEnglish(s));
 }
 
