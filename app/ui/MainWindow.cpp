@@ -1,6 +1,8 @@
 #include "app/ui/MainWindow.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -127,6 +129,10 @@ MainWindow::MainWindow() : form_(std::make_unique<TfmMain>()) {
     });
   }
 
+  // Labels measure their texts in the font they are shown with.
+  form_->MeasureText = [](const UString& text) {
+    return QFontMetrics(QApplication::font("QLabel")).horizontalAdvance(ToQ(text));
+  };
   Guarded([this] { form_->FormCreate(); });
   ApplyBounds();
 
