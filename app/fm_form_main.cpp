@@ -17,17 +17,6 @@ namespace kestrow {
 
 namespace {
 
-// Folder part of a path, with its trailing "/"; '' when there is none.
-UString ExtractFilePath(const UString& path) {
-  auto slash = path.rfind(u'/');
-  return slash == UString::npos ? UString() : path.substr(0, slash + 1);
-}
-
-UString ExtractFileName(const UString& path) {
-  auto slash = path.rfind(u'/');
-  return slash == UString::npos ? path : path.substr(slash + 1);
-}
-
 // The year of a date; 0 for a value that is no date.
 int YearOf(TDateTime date) {
   int year = 0, month = 0, day = 0;
@@ -38,6 +27,25 @@ constexpr char16_t kOpenFilter[] = u"(CSV/Excel files)|*.xls;*.xlsx;*.csv;*.txt;
 constexpr char16_t kAppName[] = u"Kestrow";
 
 }  // namespace
+
+// ---------------------------------------------------------------- paths
+
+UString ExtractFilePath(const UString& path) {
+  auto slash = path.rfind(u'/');
+  return slash == UString::npos ? UString() : path.substr(0, slash + 1);
+}
+
+UString ExtractFileName(const UString& path) {
+  auto slash = path.rfind(u'/');
+  return slash == UString::npos ? path : path.substr(slash + 1);
+}
+
+UString ChangeFileExt(const UString& path, const UString& extension) {
+  const auto slash = path.rfind(u'/');
+  const auto dot = path.rfind(u'.');
+  if (dot == UString::npos || (slash != UString::npos && dot < slash)) return path + extension;
+  return path.substr(0, dot) + extension;
+}
 
 // ---------------------------------------------------------------- version
 
@@ -326,8 +334,10 @@ void TfmMain::MenuItem2Click() { BrowseURL(kSupportPageURL); }
 // ---------------------------------------------------------------- loading
 
 void TfmMain::btBrowseClick() {
+  if (Busy()) return;
   if (CurrentDesktop().ExecuteOpenDialog(OpenDialog1)) {
     ClearListView();
+    loadedStatements.clear();
     for (const UString& f : std::vector<UString>(OpenDialog1.Files)) {
       edFileName.SetText(f);
       auto dot = f.rfind(u'.');

@@ -19,6 +19,14 @@
 
 namespace kestrow {
 
+// Folder part of a path, with its trailing "/"; '' when there is none.
+UString ExtractFilePath(const UString& path);
+// The path without its folder part.
+UString ExtractFileName(const UString& path);
+// The path with everything from the last dot of its name on replaced by
+// extension; a name without a dot gets extension appended.
+UString ChangeFileExt(const UString& path, const UString& extension);
+
 // The built-in version shown in the caption.
 inline constexpr char16_t kBaseVersion[] = u"3.8.7";
 

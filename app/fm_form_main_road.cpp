@@ -3,6 +3,7 @@
 // mapping, and the operations the window carries for the converter family.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "app/fm_form_main.h"
 #include "app/settings_helper.h"
@@ -22,6 +23,9 @@ namespace {
 using C = ParsedColumn;
 
 constexpr char16_t kDoNotUse[] = u"Do not use";
+constexpr char16_t kIIFExtension[] = u".IIF";
+constexpr char16_t kCannotOpenFile[] =
+    u"Cannot open the file. If you have it opened in Excel, please close there and try again.";
 
 // The layout field a column drop-down edits: its view column is looked up in
 // this order, and the first column at the drop-down's position decides.
@@ -425,7 +429,7 @@ void TfmMain::ShowCSVFile(const UString&) {}
 
 void TfmMain::ShowExcelFile(const UString&) {
   // No workbook reader yet: every workbook is one that cannot be opened.
-  MesBox(u"Cannot open the file. If you have it opened in Excel, please close there and try again.", 0x40);
+  MesBox(kCannotOpenFile, 0x40);
 }
 
 bool TfmMain::LoadCSVRow(uint32_t RowNumber) {
@@ -448,10 +452,48 @@ void TfmMain::ReloadCSVFile() {}
 
 void TfmMain::PostParse() {}
 
-void TfmMain::btSaveClick() {}
+// ---------------------------------------------------------------- conversion
+
+void TfmMain::btSaveClick() {
+  if (Busy()) return;
+  if (cbOutputCSVDateFormat.ItemIndex() >= 0)
+    TParsedTransactionView::SetOutputDateFormat(TDateHelper::NormalizeDateFormat(cbOutputCSVDateFormat.SelectedText()));
+  const UString statement = edFileName.Text();
+  const UString name = ExtractFileName(statement);
+  const UString base = ChangeFileExt(name, UString());  // the name without its extension
+  const UString suffix = UpperCase(name.substr(base.size())) == kIIFExtension ? UString(u"-new") : UString();
+  SaveDialog1.InitialDir = ExtractFilePath(statement);
+  SaveDialog1.FileName = ChangeFileExt(base + suffix, kIIFExtension);
+  SaveDialog1.Filter = UString(u"(*") + kIIFExtension + u")|*" + kIIFExtension;
+  SaveDialog1.FilterIndex = 1;
+  if (!CurrentDesktop().ExecuteSaveDialog(SaveDialog1)) return;
+  SaveIIFFile(ChangeFileExt(SaveDialog1.FileName, kIIFExtension));
+}
 
 bool TfmMain::SaveIIFFile(const UString&) { return false; }
 
-void TfmMain::miExcelToIIFClick() {}
+void TfmMain::miExcelToIIFClick() {
+  if (Busy()) return;
+  const UString current = Trim(edFileName.Text());
+  if (!current.empty()) {
+    if (OpenDialog1.InitialDir.empty()) {
+      const UString folder = ExtractFilePath(current);
+      std::error_code ec;
+      OpenDialog1.InitialDir =
+          !folder.empty() && std::filesystem::is_directory(std::filesystem::path(folder), ec) ? folder
+                                                                                              : GetDownloadsFolder();
+    }
+    OpenDialog1.FileName = ExtractFileName(current);
+  } else if (OpenDialog1.InitialDir.empty()) {
+    OpenDialog1.InitialDir = GetDownloadsFolder();
+  }
+  if (!CurrentDesktop().ExecuteOpenDialog(OpenDialog1)) return;
+  // There is no workbook reader on this platform yet: every workbook is one
+  // that cannot be opened, and nothing is written.
+  MesBox(u"It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
+         u"otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "
+         u"clipboard here.",
+         0x40);
+}
 
 }  // namespace kestrow

@@ -321,3 +321,70 @@ TEST_F(ReviewAndMapping, SideOperationsOfTheWindow) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+class SaveNames : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    try {
+      Storage().ReleaseIni();
+    } catch (...) {
+    }
+  }
+  TempFolders folders;
+  FixedClock clock;
+  ScriptedDesktop desktop;
+};
+
+TEST_F(SaveNames, ConvertProposesTheStatementsNameWithTheIIFExtension) {
+  TfmMain form;
+  form.FormCreate();
+  const UString downloads = folders.folders.Downloads + u"/";
+  const std::tuple<UString, UString, UString> cases[] = {
+      {downloads + u"bank.csv", downloads, u"bank.IIF"},
+      {u"/data/export.iif", u"/data/", u"export-new.IIF"},
+      {u"/data/EXPORT.Iif", u"/data/", u"EXPORT-new.IIF"},
+      {u"/data/jan.2024.csv", u"/data/", u"jan.IIF"},
+      {u"/data/noextension", u"/data/", u"noextension.IIF"},
+      {u"/data.d/statement", u"/data.d/", u"statement.IIF"},
+      {u"", u"", u".IIF"},
+  };
+  for (const auto& [statement, folder, proposal] : cases) {
+    form.edFileName.SetText(statement);
+    desktop.SaveRequests.clear();
+    form.btSave.Click();  // cancelled: nothing is written
+    ASSERT_EQ(desktop.SaveRequests.size(), 1u);
+    const TFileDialog& d = desktop.SaveRequests[0];
+    EXPECT_EQ(d.InitialDir, folder) << ToUtf8(statement);
+    EXPECT_EQ(d.FileName, proposal) << ToUtf8(statement);
+    EXPECT_EQ(d.Filter, u"(*.IIF)|*.IIF");
+    EXPECT_EQ(d.Title, u"Please select folder and filename to save");
+    EXPECT_TRUE(d.OverwritePrompt);
+  }
+  EXPECT_TRUE(desktop.Messages.empty());
+}
+
+TEST_F(SaveNames, WorkbookToIIFCannotOpenWorkbooksYet) {
+  TfmMain form;
+  form.FormCreate();
+  form.OpenDialog1.InitialDir.clear();
+  form.edFileName.SetText(u"/no/such/folder/ledger.xlsx");
+  desktop.OpenAnswers = {{u"/no/such/folder/ledger.xlsx"}};
+  form.miExcelToIIFClick();
+  ASSERT_EQ(desktop.OpenRequests.size(), 1u);
+  EXPECT_EQ(desktop.OpenRequests[0].InitialDir, folders.folders.Downloads);
+  EXPECT_EQ(desktop.OpenRequests[0].FileName, u"ledger.xlsx");
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text,
+            u"It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
+            u"otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "
+            u"clipboard here.");
+  EXPECT_EQ(desktop.Messages[0].Buttons, TMsgButtons::OK);
+  form.miExcelToIIFClick();  // cancelled: nothing more
+  EXPECT_EQ(desktop.Messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrow
