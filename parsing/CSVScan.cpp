@@ -414,7 +414,7 @@ int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* heade
 
     auto T = std::make_unique<TParsedTransaction>();
     if (!Convert(col, fields, *T, fileName, config, accounts.get())) continue;
-    if (TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true) && T->Date() == 0 && T->Amount() == 0)
+    if (T->Date() == 0 && T->Amount() == 0 && TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true))
       continue;
     TParsedTransaction* t = transactions->Add(std::move(T));
     t->SetRow(transactions->Count());
