@@ -140,7 +140,8 @@ void WriteIIFFile(const std::filesystem::path& file, const TParsedTransactionLis
 }
 
 int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options,
-                      TParsedTransactionList& transactions, TCSVConfig& conf, std::vector<UString>& header) {
+                      TParsedTransactionList& transactions, TCSVConfig& conf, std::vector<UString>& header,
+                      const TBeforeScan& beforeScan) {
   TLines lines;
   if (!ReadStatementLines(file, options.EncodingItem, lines))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
@@ -148,6 +149,7 @@ int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions
   RepairStatementLines(lines, fileName);
   SetNoBodyDetection(options.ProcessAsIs);
   RecognizeStatement(lines, options.DateOrderIndex, conf);
+  if (beforeScan) beforeScan(lines, conf);
   const int added = ScanStatement(lines, conf, header, transactions, TCSVRowCallback(), fileName);
   if (added > 0) FillPayeesAndMemos(transactions, options.GetMissingNameFromMemo);
   return added;

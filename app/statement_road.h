@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "model/ParsedTransaction.h"
@@ -81,11 +82,16 @@ struct TStatementOptions {
   bool GetMissingNameFromMemo = true;
 };
 
+// Called between recognition and scan with the repaired lines and the
+// layout; may raise to stop the load before any transaction is made.
+using TBeforeScan = std::function<void(const TLines& lines, const TCSVConfig& conf)>;
+
 // One file's load as Browse runs it, into transactions: read, repair,
 // recognise, scan, fill payees and memos. conf receives the layout, header
 // the column names. Returns the number of transactions added. Raises
 // Exception when the file cannot be read or the item names no encoding.
 int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options,
-                      TParsedTransactionList& transactions, TCSVConfig& conf, std::vector<UString>& header);
+                      TParsedTransactionList& transactions, TCSVConfig& conf, std::vector<UString>& header,
+                      const TBeforeScan& beforeScan = {});
 
 }  // namespace kestrow

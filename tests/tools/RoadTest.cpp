@@ -304,8 +304,8 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
     int status;
     const char* message;  // part of the error
   } cases[] = {
-      {"missing file", {(dir_ / "nothing.csv").string()}, 1, "cannot read"},
-      {"folder", {dir_.string()}, 1, "cannot read"},
+      {"missing file", {(dir_ / "nothing.csv").string()}, 1, "Cannot"},
+      {"folder", {dir_.string()}, 1, "Cannot"},
       {"empty file", {File("empty.csv", "").string()}, 1, "holds no lines"},
       {"blank lines only", {File("blank.csv", "\n \r\n\t\n").string()}, 1, "holds no lines"},
       {"no date column", {File("nodate.csv", "Name,Amount\nCOFFEE,-4.50\nTEA,-2.00\n").string()}, 1,
@@ -356,7 +356,7 @@ TEST_F(Road, ProgramReportsUnreadableFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string text = ReadBytes(err);
-  EXPECT_NE(text.find("cannot read"), std::string::npos) << text;
+  EXPECT_NE(text.find("Cannot"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 

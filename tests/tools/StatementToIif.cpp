@@ -20,34 +20,28 @@ bool Recognised(const TCSVConfig& c) {
   return !c.DateField.empty() && !(c.AmountField.empty() && c.AmountInField.empty() && c.AmountOutField.empty());
 }
 
+// A statement the driver refuses before it is scanned.
+struct ENotRecognised : Exception {
+  using Exception::Exception;
+};
+
 int Load(const std::string& file, const TStatementOptions& options, TParsedTransactionList& transactions,
          std::string& err) {
-  TLines lines;
-  try {
-    if (!ReadStatementLines(std::filesystem::path(file), options.EncodingItem, lines)) {
-      err = "statement_to_iif: unknown encoding \"" + ToUtf8(options.EncodingItem) + "\"";
-      return 2;
-    }
-  } catch (const Exception& e) {
-    err = "statement_to_iif: cannot read " + file + ": " + e.what();
-    return 1;
-  }
-  const UString fileName = FromUtf8(file);
-  RepairStatementLines(lines, fileName);
-  if (lines.empty()) {
-    err = "statement_to_iif: " + file + ": the file holds no lines";
-    return 1;
-  }
-  SetNoBodyDetection(options.ProcessAsIs);
   TCSVConfig conf;
-  RecognizeStatement(lines, options.DateOrderIndex, conf);
-  if (!Recognised(conf)) {
-    err = "statement_to_iif: " + file + ": no date or amount column recognised";
+  std::vector<UString> header;
+  try {
+    LoadStatementFile(std::filesystem::path(file), options, transactions, conf, header,
+                      [](const TLines& lines, const TCSVConfig& recognised) {
+                        if (lines.empty()) throw ENotRecognised("the file holds no lines");
+                        if (!Recognised(recognised)) throw ENotRecognised("no date or amount column recognised");
+                      });
+  } catch (const ENotRecognised& e) {
+    err = "statement_to_iif: " + file + ": " + e.what();
+    return 1;
+  } catch (const Exception& e) {
+    err = std::string("statement_to_iif: ") + e.what();
     return 1;
   }
-  std::vector<UString> header;
-  if (ScanStatement(lines, conf, header, transactions, TCSVRowCallback(), fileName) > 0)
-    FillPayeesAndMemos(transactions, options.GetMissingNameFromMemo);
   return 0;
 }
 
@@ -90,6 +84,11 @@ int RunStatementToIif(const std::vector<std::string>& args, std::vector<uint8_t>
   }
   if (files.empty()) {
     err = kUsage;
+    return 2;
+  }
+  Encoding encoding;
+  if (!EncodingForItem(options.EncodingItem, encoding)) {
+    err = "statement_to_iif: unknown encoding \"" + ToUtf8(options.EncodingItem) + "\"";
     return 2;
   }
 
