@@ -180,6 +180,13 @@ class TfmMain {
   TTabItem tsLog{u"tsLog", &tcMain, u"Log"};
   TListBox LogList{u"LogList", &tsLog};
 
+  // A scan that lets the window process events holds ScanDepth above 0
+  // (through TScanScope). Meanwhile the window layer refuses every user
+  // command and closing, so the lines, layout and list being scanned stay
+  // as they are until the scan returns.
+  int ScanDepth = 0;
+  bool Busy() const { return ScanDepth > 0; }
+
   // Every control in creation order, for finding one by its name.
   TControl* FindControl(UStringView Name) const;
 
@@ -192,6 +199,17 @@ class TfmMain {
   void ReadSettings();
   void WriteSettings();
   bool FDestroyed = false;
+};
+
+class TScanScope {
+ public:
+  explicit TScanScope(TfmMain& Form) : FForm(Form) { ++FForm.ScanDepth; }
+  ~TScanScope() { --FForm.ScanDepth; }
+  TScanScope(const TScanScope&) = delete;
+  TScanScope& operator=(const TScanScope&) = delete;
+
+ private:
+  TfmMain& FForm;
 };
 
 }  // namespace kestrow

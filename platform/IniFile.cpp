@@ -70,21 +70,22 @@ std::string ReadWholeFile(const std::string& path, bool& exists) {
 TIniFile::TIniFile(UString FileName) : FFileName(std::move(FileName)) {
   bool exists = false;
   std::string bytes = ReadWholeFile(ToUtf8(FFileName), exists);
-  if (exists) Load(bytes);
+  if (exists) SetText(bytes);
 }
 
-void TIniFile::Load(const std::string& bytes) {
-  std::string_view text(bytes);
+void TIniFile::SetText(std::string_view text) {
+  FSections.clear();
+  FSectionIndex.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const UString all = FromUtf8(text);
   Section* current = nullptr;
   size_t start = 0;
   while (start < all.size()) {
-    size_t end = all.find(u'\n', start);
+    // CR, LF and CR LF all end a line (the empty line inside CR LF is skipped).
+    size_t end = all.find_first_of(u"\r\n", start);
     if (end == UString::npos) end = all.size();
     UStringView line(all.data() + start, end - start);
     start = end + 1;
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
     if (line.empty() || line.front() == u';') continue;
     UString trimmed = TrimRight(line);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +40,9 @@ class TIniFile {
   explicit TIniFile(UString FileName);
 
   const UString& FileName() const { return FFileName; }
+
+  // Replaces the contents with those of an INI text (UTF-8, BOM allowed).
+  void SetText(std::string_view bytes);
 
   UString ReadString(UStringView Section, UStringView Ident, UStringView Default) const;
   // Decimal integers; anything else (or a value out of range) gives Default.
@@ -82,7 +86,6 @@ class TIniFile {
   Section* FindSection(UStringView Name);
   Section& AddSection(UStringView Name);
   const Entry* FindEntry(UStringView SectionName, UStringView Ident) const;
-  void Load(const std::string& bytes);
 
   UString FFileName;
   std::vector<Section> FSections;

@@ -123,7 +123,7 @@ MainWindow::MainWindow() : form_(std::make_unique<TfmMain>()) {
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
-      if (form_->btSave.Visible() && form_->btSave.Enabled()) Guarded([this] { form_->btSave.Click(); });
+      if (form_->btSave.Visible() && form_->btSave.Enabled()) UserAction([this] { form_->btSave.Click(); });
     });
   }
 
@@ -169,7 +169,18 @@ void MainWindow::ApplyBounds() {
   if (b.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void MainWindow::UserAction(const std::function<void()>& action) {
+  // While a scan lets events through, its lines, layout and list are in use;
+  // nothing the user does may change them until it ends.
+  if (form_->Busy()) return;
+  Guarded(action);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (form_->Busy()) {
+    event->ignore();
+    return;
+  }
   if (!closed_) {
     TFormBounds& b = form_->Bounds;
     b.Left = x();
@@ -196,7 +207,7 @@ void MainWindow::BuildMenus() {
       QAction* action = menu->addAction(ToQ(item->Text));
       action->setObjectName(ToQ(item->Name));
       TMenuItem* target = item.get();
-      connect(action, &QAction::triggered, this, [target] { Guarded([target] { target->Click(); }); });
+      connect(action, &QAction::triggered, this, [this, target] { UserAction([target] { target->Click(); }); });
     }
   }
 }
@@ -250,7 +261,7 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
       w->setDefault(button.Default);
       widget = w;
       sync = [w, &button] { w->setText(ToQ(button.Text())); };
-      connect(w, &QPushButton::clicked, this, [&button] { Guarded([&button] { button.Click(); }); });
+      connect(w, &QPushButton::clicked, this, [this, &button] { UserAction([&button] { button.Click(); }); });
       break;
     }
     case TControlKind::Edit: {
@@ -261,8 +272,10 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
         const QString text = ToQ(edit.Text());
         if (w->text() != text) w->setText(text);
       };
-      connect(w, &QLineEdit::textEdited, this,
-              [&edit](const QString& text) { Guarded([&edit, text] { edit.SetText(FromQ(text)); }); });
+      connect(w, &QLineEdit::textEdited, this, [this, &edit, w](const QString& text) {
+        UserAction([&edit, text] { edit.SetText(FromQ(text)); });
+        if (w->text() != ToQ(edit.Text())) w->setText(ToQ(edit.Text()));
+      });
       break;
     }
     case TControlKind::CheckBox: {
@@ -273,8 +286,8 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
         w->setText(ToQ(box.Text()));
         w->setChecked(box.IsChecked());
       };
-      connect(w, &QCheckBox::clicked, this, [&box, w](bool checked) {
-        Guarded([&box, checked] { box.SetChecked(checked); });
+      connect(w, &QCheckBox::clicked, this, [this, &box, w](bool checked) {
+        UserAction([&box, checked] { box.SetChecked(checked); });
         w->setChecked(box.IsChecked());
       });
       break;
@@ -294,8 +307,8 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
         w->setMaxVisibleItems(combo.DropDownCount);
         w->setCurrentIndex(combo.ItemIndex());
       };
-      connect(w, &QComboBox::activated, this, [&combo, w](int index) {
-        Guarded([&combo, index] { combo.SetItemIndex(index); });
+      connect(w, &QComboBox::activated, this, [this, &combo, w](int index) {
+        UserAction([&combo, index] { combo.SetItemIndex(index); });
         w->setCurrentIndex(combo.ItemIndex());
       });
       break;
@@ -309,8 +322,8 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
         w->setRange(static_cast<int>(std::lround(spin.Min())), static_cast<int>(std::lround(spin.Max())));
         w->setValue(static_cast<int>(std::lround(spin.Value())));
       };
-      connect(w, &QSpinBox::valueChanged, this, [&spin, w](int value) {
-        Guarded([&spin, value] { spin.SetValue(value); });
+      connect(w, &QSpinBox::valueChanged, this, [this, &spin, w](int value) {
+        UserAction([&spin, value] { spin.SetValue(value); });
         const QSignalBlocker block(w);
         w->setValue(static_cast<int>(std::lround(spin.Value())));
       });

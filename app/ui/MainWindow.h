@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "app/fm_form_main.h"
@@ -30,6 +31,8 @@ class MainWindow : public QMainWindow {
   void BuildMenus();
   void ApplyBounds();
   void ClearHooks(TControl& control);
+  // Runs a handler for something the user did, unless a scan is running.
+  void UserAction(const std::function<void()>& action);
 
   std::unique_ptr<TfmMain> form_;
   bool closed_ = false;

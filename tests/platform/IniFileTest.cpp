@@ -110,12 +110,14 @@ TEST_F(IniFileTest, ReadsFilesOfOtherWriters) {
       "noequals\r\n"
       "key one=second wins not\r\n"
       "=no key\r\n"
-      "[empty]\r\n");
+      "[empty]\r\n"
+      "[mac]\rone=1\rtwo=2\r");
   TIniFile ini(FromUtf8(path));
   EXPECT_EQ(ini.ReadString(u"main", u"KEY ONE", u""), u" value with = sign ");
   EXPECT_EQ(ini.ReadSection(u"main"), std::vector<UString>{u"key one"});
   EXPECT_TRUE(ini.SectionExists(u"EMPTY"));
   EXPECT_FALSE(ini.ValueExists(u"main", u"stray"));
+  EXPECT_EQ(ini.ReadSection(u"mac"), (std::vector<UString>{u"one", u"two"}));
 }
 
 TEST_F(IniFileTest, LineBreaksInValuesCannotForgeKeys) {

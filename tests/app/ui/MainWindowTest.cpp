@@ -228,6 +228,22 @@ TEST_F(MainWindowTest, SettingsAreWrittenOnCloseAndRestoredInASecondWindow) {
   second.close();
 }
 
+TEST_F(MainWindowTest, AMaximizedWindowReopensMaximized) {
+  {
+    MainWindow w;
+    w.showMaximized();
+    Settle();
+    ASSERT_TRUE(w.isMaximized());
+    w.close();
+  }
+  EXPECT_NE(TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini")).find("Maximized=1\n"), std::string::npos);
+  MainWindow second;
+  second.show();
+  Settle();
+  EXPECT_TRUE(second.isMaximized());
+  second.close();
+}
+
 TEST_F(MainWindowTest, ErrorsInHandlersAreShownAndTheWindowGoesOn) {
   MainWindow w;
   w.show();
@@ -251,6 +267,41 @@ TEST_F(MainWindowTest, ErrorsInHandlersAreShownAndTheWindowGoesOn) {
   EXPECT_EQ(desktop.Messages[1].Text, u"no such row");  // once, after drawing
   EXPECT_TRUE(w.isVisible());
   w.close();
+}
+
+TEST_F(MainWindowTest, WhileAScanRunsUserCommandsAndClosingAreRefused) {
+  MainWindow w;
+  w.show();
+  Settle();
+  TfmMain& f = w.Form();
+  int clicks = 0;
+  f.btSave.OnClick = [&] { ++clicks; };
+  {
+    TScanScope scan(f);
+    Find<QPushButton>(w, "btSave")->click();
+    Find<QPushButton>(w, "btBrowse")->click();
+    w.findChild<QAction*>(QStringLiteral("MenuItem5"))->trigger();
+    auto* encoding = Find<QComboBox>(w, "cbEncoding");
+    encoding->setCurrentIndex(3);
+    emit encoding->activated(3);
+    Find<QCheckBox>(w, "ckProcessAsIs")->click();
+    auto* year = Find<QSpinBox>(w, "edYear");
+    year->setValue(2010);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    // Nothing reached the window's state, and the widgets show it unchanged.
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(desktop.OpenRequests.size(), 1u);  // only the one of the first idle moment
+    EXPECT_EQ(f.cbEncoding.ItemIndex(), 0);
+    EXPECT_EQ(encoding->currentIndex(), 0);
+    EXPECT_FALSE(f.ckProcessAsIs.IsChecked());
+    EXPECT_FALSE(Find<QCheckBox>(w, "ckProcessAsIs")->isChecked());
+    EXPECT_EQ(f.edYear.Value(), 2026);
+    EXPECT_EQ(year->value(), 2026);
+  }
+  Find<QPushButton>(w, "btSave")->click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(w.close());
 }
 
 TEST_F(MainWindowTest, CaptionFromTheVersionFileAndTheHelpPage) {

@@ -1,0 +1,1 @@
+kestrow_bench(workbook_core_bench SOURCES workbook_core_bench.cpp DEPS workbook_core)

@@ -1,0 +1,1 @@
+kestrow_fuzz(ini_fuzz SOURCES ini_fuzz.cpp DEPS platform)

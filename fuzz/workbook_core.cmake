@@ -1,0 +1,2 @@
+kestrow_fuzz(date_text_fuzz SOURCES workbook_core/DateTextFuzz.cpp DEPS workbook_core)
+kestrow_fuzz(text_to_number_fuzz SOURCES workbook_core/TextToNumberFuzz.cpp DEPS workbook_core)
