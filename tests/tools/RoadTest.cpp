@@ -140,7 +140,8 @@ TEST_F(Road, EveryStatementConvertsToItsExpectedIif) {
     ASSERT_EQ(german.status, 0) << german.err;
     EXPECT_EQ(german.out, expected);
   }
-  EXPECT_GE(count, 19);
+  // The folder of this repository holds at least these; another may hold fewer.
+  EXPECT_GE(count, std::getenv("KESTROW_STATEMENTS_DIR") ? 1 : 20);
 }
 
 // The real program under a German machine locale: the locale reaches it
@@ -278,6 +279,27 @@ TEST(RoadLines, AlignedColumnsOfTxtFilesAreSeparated) {
   TLines txt{u"A  B"};
   RepairStatementLines(txt, u"/x/bank.TXT");
   EXPECT_EQ(txt, TLines{u"A\t B"});
+}
+
+// A ".txt" export with columns aligned by blanks reads like its CSV twin; the
+// same text named ".csv" gets no such repair.
+TEST_F(Road, BlankAlignedTxtReadsLikeCsv) {
+  const std::string aligned =
+      "Date        Description          Amount\n"
+      "03/01/2024  COFFEE SHOP          -4.50\n"
+      "03/02/2024  PAYROLL ACME CORP    1500.00\n"
+      "03/14/2024  GAS STATION 12       -40.00\n";
+  const DriverRun txt = Convert({File("aligned.txt", aligned).string()});
+  const DriverRun csv = Convert({File("twin.csv",
+                                      "Date,Description,Amount\n"
+                                      "03/01/2024,COFFEE SHOP,-4.50\n"
+                                      "03/02/2024,PAYROLL ACME CORP,1500.00\n"
+                                      "03/14/2024,GAS STATION 12,-40.00\n")
+                                     .string()});
+  ASSERT_EQ(txt.status, 0) << txt.err;
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(txt.out, csv.out);
+  EXPECT_EQ(Convert({File("aligned.csv", aligned).string()}).status, 1);
 }
 
 // ------------------------------------------------------------------ writing
