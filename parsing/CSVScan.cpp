@@ -12,6 +12,7 @@
 #include "parsing/ParserSettings.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/Errors.h"
 
 namespace kestrow {
 
@@ -406,6 +407,8 @@ int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* heade
     const UString& line = lines[i];
     if (line.find(sep) == UString::npos) continue;
     ParseCSVLine(line, fields, sep);
+    if (fields.size() > static_cast<size_t>(kMaxColumns))
+      throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
     if (fields.size() < names.size()) fields.resize(names.size());
     if (AllEmpty(fields)) continue;
     if (i + 1 == count && firstRow > 1 && AnyFieldHasTotal(fields)) break;

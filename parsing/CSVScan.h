@@ -34,7 +34,8 @@ using TCSVRowCallback =
 // only the callbacks run. fileName is the account source of the new
 // transactions. Signs are fixed and dates re-read only for the transactions
 // this scan added: rows already in the list (an earlier file) keep theirs.
-// Returns the number of transactions added.
+// Returns the number of transactions added. A row of more than kMaxColumns
+// fields raises Exception.
 int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TParsedTransactionList* transactions, const TCSVHeaderCallback& onHeader,
             const TCSVRowCallback& onRow, const UString& fileName);

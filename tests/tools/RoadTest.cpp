@@ -337,6 +337,11 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
        "no date or amount column"},
       {"prose", {File("prose.txt", "Dear customer,\nthank you for banking with us.\n").string()}, 1,
        "no date or amount column"},
+      {"row too wide",
+       {File("wide.csv", "Date,Description,Amount\n03/01/2024,A,-1.00\n03/02/2024,B,-2.00" +
+                             std::string(20000, ',') + "\n")
+            .string()},
+       1, "more than 16384 columns"},
       {"no file", {"--process-as-is"}, 2, "usage"},
       {"unknown option", {"--fast", "x.csv"}, 2, "usage"},
       {"bad date order", {"--date-order", "d/y/m", "x.csv"}, 2, "date order"},

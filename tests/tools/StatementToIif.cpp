@@ -39,7 +39,7 @@ int Load(const std::string& file, const TStatementOptions& options, TParsedTrans
     err = "statement_to_iif: " + file + ": " + e.what();
     return 1;
   } catch (const Exception& e) {
-    err = std::string("statement_to_iif: ") + e.what();
+    err = "statement_to_iif: " + file + ": " + e.what();
     return 1;
   }
   return 0;
