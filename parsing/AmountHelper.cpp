@@ -42,12 +42,22 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
     Delete(t, CharPos(t, u'('), 1);
     t.insert(t.begin(), u'-');
   }
-  t = ReplaceAll(t, u"\u00AF$", u"-");
-  t = ReplaceAll(t, u"_$", u"-");
-  t = ReplaceAll(t, u"\u0096", u"-");
-  for (const char16_t* r : kRemoved) t = ReplaceAll(t, r, u"");
+  if (t.find(u'$') != UString::npos) {
+    t = ReplaceAll(t, u"\u00AF$", u"-");
+    t = ReplaceAll(t, u"_$", u"-");
+  }
+  for (char16_t& c : t)
+    if (c == u'\u0096') c = u'-';
+  for (const char16_t* r : kRemoved)
+    if (t.find(r) != UString::npos) t = ReplaceAll(t, r, u"");
 
-  if (EndsStr(u" DR", t)) t = ReplaceAll(t, u" DR", u"-");
+  if (EndsStr(u" DR", t)) {
+    t = ReplaceAll(t, u" DR", u"-");
+  } else if (EndsStr(u"DR", t)) {
+    // A debit mark written straight after the number is still a debit.
+    t.resize(t.size() - 2);
+    t.push_back(u'-');
+  }
   if (EndsStr(u"OD", t)) t = ReplaceAll(t, u"OD", u"-");
   if (EndsStr(u" D", t)) t = ReplaceAll(t, u" D", u"-");
   if (EndsStr(u"D", t)) {
@@ -61,7 +71,7 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   if (EndsStr(u"DB", t)) ReplaceFirstInPlace(t, u"DB", u"-");
 
   std::erase(t, u'R');
-  t = ReplaceAll(t, u"KT", u"");
+  if (t.find(u"KT") != UString::npos) t = ReplaceAll(t, u"KT", u"");
   std::erase(t, u' ');
   std::erase(t, u'\'');
 

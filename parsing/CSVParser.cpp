@@ -288,14 +288,17 @@ void ParseTypes(const std::vector<UString>& fields, UStringView emptyMark, UStri
 
 int DetectBody(const TLines& lines, char16_t sep) {
   if (g_noBodyDetection) return 0;
+  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, true);
+  static const TWordMatcher total(u"\"TOTAL\"", false, true);
+  static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
   int best = 0;
   int bestScore = 0;
   bool typeCheck = true;
   std::vector<UString> fields, previous;
   for (size_t idx = 0; idx < lines.size(); ++idx) {
     const UString& line = lines[idx];
-    if (TMatchHelper::Match(line, u"\"OPENING BALANCE\"", false, true)) continue;
-    if (TMatchHelper::Match(line, u"\"TOTAL\"", false, true) && line.size() > 5 &&
+    if (openingBalance.Match(line)) continue;
+    if (total.Match(line) && line.size() > 5 &&
         (line[5] == u' ' || line[5] == u':'))
       continue;
     ParseCSVLine(line, fields, sep);
@@ -329,7 +332,7 @@ int DetectBody(const TLines& lines, char16_t sep) {
           break;
         }
       }
-      if (TMatchHelper::Match(f, vocabulary::kHeaderWords, false, false)) ++score;
+      if (headerWords.Match(f)) ++score;
     }
     if (score > 2 && score > bestScore) {
       best = static_cast<int>(idx);
@@ -534,6 +537,9 @@ bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
   if (first >= lines.size()) return false;
   const char16_t dec = ParserFormatSettings().DecimalSeparator;
 
+  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
+  static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
+  static const TWordMatcher otherWords(u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false);
   std::vector<UString> used;
   GetConfigStrings(config, used);
   UString firstCandidate, secondCandidate;
@@ -543,7 +549,7 @@ bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
   std::vector<UString> fields;
 
   for (size_t row = first; row < lines.size(); ++row) {
-    if (TMatchHelper::Match(lines[row], u"\"OPENING BALANCE\"", false, false)) continue;
+    if (openingBalance.Match(lines[row])) continue;
     ParseCSVLine(lines[row], fields, config.CFieldSeparator);
     if (fields.size() < header.size()) fields.resize(header.size());
     bool rowTaken = false;
@@ -609,8 +615,8 @@ bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
       if (isAmount || TAmountHelper::isThisEAmount(v)) continue;
-      if (!released && TMatchHelper::Match(name, u"\"TYPE\"", false, false)) continue;
-      if (TMatchHelper::Match(name, u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false)) continue;
+      if (!released && typeWord.Match(name)) continue;
+      if (otherWords.Match(name)) continue;
       if (!config.MemoField.empty() || !config.NameField.empty()) continue;
       if (v.size() > memoLength) {
         memoCandidate = name;

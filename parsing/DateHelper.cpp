@@ -1,12 +1,14 @@
 #include "parsing/DateHelper.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <optional>
 
 #include "parsing/MatchHelper.h"
 #include "parsing/ParserSettings.h"
 #include "parsing/TextLists.h"
+#include "parsing/TextSearch.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
@@ -82,6 +84,8 @@ DateState& RawState() {
 }
 
 bool g_initialised = false;
+// Changes with every change of the date state that ConvertDate reads.
+uint64_t g_generation = 0;
 
 DateState& State() {
   if (!g_initialised) TDateHelper::ResetState();
@@ -120,6 +124,31 @@ void DeleteAllChars(UString& s, char16_t what) {
   std::erase(s, what);
 }
 
+// The parts of a date text split at "/" as the string list reads delimited
+// text; a text without quotes and control characters (every date after the
+// clean-up) is split directly.
+std::vector<UString> SplitDateParts(const UString& s) {
+  if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'"' || c <= u' '; }))
+    return SplitDelimitedText(s, u'/', u'"', false);
+  std::vector<UString> parts;
+  if (s.empty()) return parts;
+  size_t start = 0;
+  for (;;) {
+    size_t p = s.find(u'/', start);
+    if (p == UString::npos) {
+      parts.push_back(s.substr(start));
+      break;
+    }
+    parts.push_back(s.substr(start, p - start));
+    start = p + 1;
+    if (start == s.size()) {
+      parts.emplace_back();
+      break;
+    }
+  }
+  return parts;
+}
+
 int YearOfToday() {
   int y = 0, m = 0, d = 0;
   DecodeDate(Today(), y, m, d);
@@ -132,6 +161,7 @@ int YearOfToday() {
 
 void TDateHelper::ResetState(int todayYear) {
   g_initialised = true;
+  ++g_generation;
   DateState& st = RawState();
   st = DateState{};
   st.todayYear = todayYear > 0 ? todayYear : YearOfToday();
@@ -194,16 +224,24 @@ void TDateHelper::InitCurrentYear() {
   DateState& st = State();
   st.todayYear = YearOfToday();
   st.currentYear = st.todayYear;
+  ++g_generation;
 }
 
-void TDateHelper::SetCurrentYear(int year) { State().currentYear = year; }
+void TDateHelper::SetCurrentYear(int year) {
+  State().currentYear = year;
+  ++g_generation;
+}
 int TDateHelper::CurrentYear() { return State().currentYear; }
 int TDateHelper::DefaultYearToUse() { return State().defaultYear; }
-void TDateHelper::SetDefaultYearToUse(int year) { State().defaultYear = year; }
+void TDateHelper::SetDefaultYearToUse(int year) {
+  State().defaultYear = year;
+  ++g_generation;
+}
 
 void TDateHelper::ConsiderDotAsSeparator(bool value) {
   DateState& st = State();
   st.dot = value;
+  ++g_generation;
   st.separators.reset();
 }
 
@@ -263,12 +301,23 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
     return v;
   }();
   UString r(s);
+  // Every text to find begins with a letter: a text without any (a date
+  // written in digits) has nothing to translate.
+  const bool ascii = IsAsciiText(r);
+  if (ascii && std::none_of(r.begin(), r.end(), [](char16_t c) { return IsAsciiLetter(c); }))
+    return r;
   const bool exotic = r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
-  UString low = exotic ? UString() : LowerCase(r);
+  UString low = exotic ? UString() : (ascii ? LowerCaseAscii(r) : LowerCase(r));
+  // Every text to find begins with an ASCII letter; one the text lacks rules
+  // its pairs out without a search.
+  std::bitset<128> letters;
+  for (char16_t c : low)
+    if (c < 128) letters.set(c);
   for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
     const MonthPair& pair = kMonthPairs[i];
     const LoweredPair& lp = lowered[i];
     size_t p = 0;
+    if (!exotic && lp.found[0] < 128 && !letters.test(lp.found[0])) continue;
     if (exotic) {
       int pos = PosText(pair.found, r);
       if (pos == 0) continue;
@@ -281,7 +330,10 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
     // a text that already spells the English name stays as it is.
     if (lp.englishBeginsWithFound && StartsText(pair.english, UStringView(r).substr(p))) continue;
     r.replace(p, lp.found.size(), pair.english);
-    if (!exotic) low.replace(p, lp.found.size(), lp.english);
+    if (!exotic) {
+      low.replace(p, lp.found.size(), lp.english);
+      for (char16_t c : lp.english) letters.set(c);
+    }
   }
   return r;
 }
@@ -305,7 +357,11 @@ bool TDateHelper::HasMonth(UStringView s) {
 }
 
 bool TDateHelper::IsMonthAbbreviation(UStringView s) {
-  return TMatchHelper::Match(MonthToEnglish(s), kMonthWords, true, false);
+  static const TWordMatcher months(kMonthWords, true, false);
+  // Without a letter a text is no month name in any language of the table.
+  if (IsAsciiText(s) && std::none_of(s.begin(), s.end(), [](char16_t c) { return IsAsciiLetter(c); }))
+    return false;
+  return months.Match(MonthToEnglish(s));
 }
 
 // ---------------------------------------------------------------- reading
@@ -321,20 +377,71 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, int yearToUse) {
 
 bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFormat,
                               int yearToUse) {
+  // Statements repeat their dates, and the recognisers look at one cell
+  // several times (the line splitter, then the column roles), so recent
+  // answers are kept. An answer depends only on the text, the resolved order
+  // and year and the date state, whose every change starts a new generation;
+  // a kept answer repeats the confirmation it made.
+  struct Entry {
+    UString text;
+    UString format;
+    int year = 0;
+    uint64_t generation = 0;
+    bool valid = false;
+    bool result = false;
+    TDate date = 0;
+    UString confirmed;
+  };
+  static std::vector<Entry> cache(1024);
   aDate = 0;
   // No step before the digit test adds a digit, so a text without any digit
   // 1 to 9 is no date; most cells of a statement end here cheaply.
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
     return false;
+  // The reading starts from the upper-cased text, which is therefore also the
+  // key: a cell and its upper-cased form share one answer.
+  const UString upper = IsAsciiText(text) ? UpperCaseAscii(text) : UpperCase(text);
   DateState& st = State();
-  const UStringView original = text;
-  UString s = UpperCase(text);
-  const int yearNow = st.todayYear;
-
-  if (Pos(u"BALANCE", s) > 0) return false;
   if (yearToUse == 0) yearToUse = st.defaultYear;
   UString format(dateFormat);
   if (format.empty()) format = st.preferred;
+  const uint64_t generation = g_generation + (ParserSettingsGeneration() << 32);
+  const size_t slot = (std::hash<UString>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
+                       static_cast<size_t>(yearToUse) * 1000003u) %
+                      cache.size();
+  Entry& e = cache[slot];
+  if (e.valid && e.generation == generation && e.year == yearToUse && e.text == upper &&
+      e.format == format) {
+    aDate = e.date;
+    if (!e.confirmed.empty()) SetConfirmedDateFormat(e.confirmed);
+    return e.result;
+  }
+  UString confirmed;
+  bool result = ConvertDateUncached(upper, aDate, format, yearToUse, confirmed);
+  if (!confirmed.empty()) SetConfirmedDateFormat(confirmed);
+  if (upper.size() <= 64) {
+    e.text = upper;
+    e.format = format;
+    e.year = yearToUse;
+    e.generation = generation;
+    e.valid = true;
+    e.result = result;
+    e.date = aDate;
+    e.confirmed = std::move(confirmed);
+  }
+  return result;
+}
+
+bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const UString& format,
+                                      int yearToUse, UString& confirmed) {
+  aDate = 0;
+  DateState& st = State();
+  // Upper-casing leaves the separators where they were.
+  const UStringView original = upper;
+  UString s(upper);
+  const int yearNow = st.todayYear;
+
+  if (Pos(u"BALANCE", s) > 0) return false;
 
   // A time of day after a blank or a "T" is cut, with everything after it.
   {
@@ -482,7 +589,7 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
   if (Pos(u"/", s) == 0 && s.size() == 8 && N(Copy(s, 1, 4), -1) > 1900)
     s = Copy(s, 1, 4) + u"/" + Copy(s, 5, 2) + u"/" + Copy(s, 7, 2);
 
-  std::vector<UString> parts = SplitDelimitedText(s, u'/', u'"', false);
+  std::vector<UString> parts = SplitDateParts(s);
   if (parts.size() == 2) {
     if (yearToUse > 0)
       parts.push_back(IntToStr(yearToUse));
@@ -509,7 +616,7 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
   bool result = false;
   for (int k = 0; k < count && !result; ++k) {
     const UString& order = formats[(start + k) % count];
-    std::vector<UString> letters = SplitDelimitedText(order, u'/', u'"', true);
+    std::vector<UString> letters = SplitDateParts(order);
     int di = -1, mi = -1, yi = -1;
     for (size_t i = 0; i < letters.size() && i < 3; ++i) {
       if (letters[i].empty()) continue;
@@ -563,7 +670,7 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
       bool separated = original.find_first_of(u"/.-") != UStringView::npos;
       bool a = separated || (y0 > 2000 && y0 < yearNow + 100);
       bool b = y0 > 2000 || ((yearNow % 100) - 5 < y0 && y0 <= yearNow % 100);
-      if (a && b) SetConfirmedDateFormat(order);
+      if (a && b) confirmed = order;
     }
   }
   if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;

@@ -58,6 +58,11 @@ class TDateHelper {
   // positive, which tests use to pin the clock), the dot counting as a
   // separator.
   static void ResetState(int todayYear = 0);
+
+ private:
+  // s is the upper-cased text.
+  static bool ConvertDateUncached(UStringView s, TDate& aDate, const UString& format,
+                                  int yearToUse, UString& confirmed);
 };
 
 }  // namespace kestrow

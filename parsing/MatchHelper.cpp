@@ -15,6 +15,15 @@ namespace {
 constexpr char16_t kIgnored[] = u"():/$\u20AC\u00A3\u00A5\u00C2\u2122\u00AE*&\\|.=-#'`";
 
 bool IsIgnored(char16_t c) {
+  if (c < 128) {
+    switch (c) {
+      case u'(': case u')': case u':': case u'/': case u'$': case u'*': case u'&':
+      case u'\\': case u'|': case u'.': case u'=': case u'-': case u'#': case u'\'': case u'`':
+        return true;
+      default:
+        return false;
+    }
+  }
   for (const char16_t* p = kIgnored; *p; ++p)
     if (*p == c) return true;
   return false;
@@ -72,11 +81,8 @@ UString TMatchHelper::NormalizeValue(UStringView value) {
   // Only ASCII letters fold to the letters of "payment", so a text without
   // it in ASCII letters of any case needs no case-folding search.
   if (v.size() > 5 && HasPaymentAscii(v)) v = ReplaceAllTextFast(v, u"payment s", u"payment_s");
-  UString packed;
-  packed.reserve(v.size());
-  for (char16_t c : v)
-    if (c != u' ') packed.push_back(c);
-  return UpperCase(packed);
+  std::erase(v, u' ');
+  return IsAsciiText(v) ? UpperCaseAscii(v) : UpperCase(v);
 }
 
 const std::vector<UString>& TMatchHelper::NormalizedWords(UStringView words) {
@@ -94,9 +100,31 @@ bool TMatchHelper::Match(UStringView value, UStringView words, bool exact, bool 
   return MatchNormalized(NormalizeValue(value), words, exact, startsWith, extra);
 }
 
+namespace {
+bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith);
+}
+
 bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exact,
                                    bool startsWith, UStringView extra) {
   const std::vector<UString>& list = NormalizedWords(words);
+  if (MatchList_(v, list, exact, startsWith)) return true;
+  if (!extra.empty()) {
+    UString e = UpperCase(extra);
+    if (!ContainsName(list, e) && MatchWord(e, v, exact, startsWith)) return true;
+  }
+  return false;
+}
+
+bool TWordMatcher::Match(UStringView value) const {
+  return MatchNormalized(TMatchHelper::NormalizeValue(value));
+}
+
+bool TWordMatcher::MatchNormalized(const UString& v) const {
+  return MatchList_(v, words_, exact_, startsWith_);
+}
+
+namespace {
+bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith) {
   if (!exact && v.size() > 64) {
     // Long values (a megabyte header cell): a word holding an ASCII character
     // that the value lacks cannot occur in it, which spares the search.
@@ -116,12 +144,9 @@ bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exa
     for (const UString& w : list)
       if (MatchWord(w, v, exact, startsWith)) return true;
   }
-  if (!extra.empty()) {
-    UString e = UpperCase(extra);
-    if (!ContainsName(list, e) && MatchWord(e, v, exact, startsWith)) return true;
-  }
   return false;
 }
+}  // namespace
 
 std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
     const std::vector<UString>& names) {

@@ -44,8 +44,25 @@ class TMatchHelper {
 
   // The value as Match compares it.
   static UString NormalizeValue(UStringView value);
-  // The words of a list as Match compares them (without an extra word).
+  // The words of a list as Match compares them (without an extra word); the
+  // reference stays valid until the next call.
   static const std::vector<UString>& NormalizedWords(UStringView words);
+};
+
+// A vocabulary parsed once, for the recognisers that test every cell of a
+// statement against the same list: Match(value) gives what
+// TMatchHelper::Match(value, words, exact, startsWith) gives.
+class TWordMatcher {
+ public:
+  TWordMatcher(UStringView words, bool exact, bool startsWith)
+      : words_(TMatchHelper::NormalizedWords(words)), exact_(exact), startsWith_(startsWith) {}
+  bool Match(UStringView value) const;
+  bool MatchNormalized(const UString& normalizedValue) const;
+
+ private:
+  std::vector<UString> words_;
+  bool exact_;
+  bool startsWith_;
 };
 
 // True when list holds text, ignoring letter case.

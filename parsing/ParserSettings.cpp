@@ -17,6 +17,15 @@ const FormatSettings& ParserFormatSettings() {
   return *s;
 }
 
-void SetParserFormatSettings(const FormatSettings& settings) { Current() = settings; }
+namespace {
+uint64_t g_settingsGeneration = 0;
+}
+
+void SetParserFormatSettings(const FormatSettings& settings) {
+  Current() = settings;
+  ++g_settingsGeneration;
+}
+
+uint64_t ParserSettingsGeneration() { return g_settingsGeneration; }
 
 }  // namespace kestrow

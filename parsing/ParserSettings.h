@@ -6,6 +6,8 @@
 // (tests pin it); nothing in the parser changes it.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/FormatSettings.h"
 
 namespace kestrow {
@@ -13,5 +15,7 @@ namespace kestrow {
 // The settings in use; the machine's own until SetParserFormatSettings runs.
 const FormatSettings& ParserFormatSettings();
 void SetParserFormatSettings(const FormatSettings& settings);
+// Counts the calls of SetParserFormatSettings, for answers kept by value.
+uint64_t ParserSettingsGeneration();
 
 }  // namespace kestrow

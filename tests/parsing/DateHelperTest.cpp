@@ -170,6 +170,13 @@ TEST_F(DateHelperTest, DotAsSeparator) {
   const auto& seps = TDateHelper::GetDateSeparators();
   EXPECT_EQ(seps, (std::vector<UString>{u"/", u"-", u".", u"'"}));
   EXPECT_TRUE(TDateHelper::ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
+
+  // the system's own date separator comes first and stays
+  test::PinParser(test::GermanSettings());
+  EXPECT_EQ(TDateHelper::GetDateSeparators(), (std::vector<UString>{u".", u"/", u"-", u"'"}));
+  TDateHelper::ConsiderDotAsSeparator(false);
+  EXPECT_EQ(TDateHelper::GetDateSeparators(), (std::vector<UString>{u".", u"/", u"-", u"'"}));
+  EXPECT_FALSE(TDateHelper::ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
 }
 
 TEST_F(DateHelperTest, StartOrderFromShortDateFormat) {

@@ -155,6 +155,11 @@ TEST_F(LayoutTest, GuessColumnsByNames) {
   EXPECT_EQ(c.AccountField, u"Account Number");
   EXPECT_EQ(c.CheckField, u"Check Number");
 
+  // excluded words give their column no role; one excluded column per pass
+  c = ByNames(u"Date,Debit Card No.,Amount");
+  EXPECT_EQ(c.AmountOutField, u"");
+  EXPECT_EQ(c.AmountField, u"Amount");
+
   c = ByNames(u"Payment Due Date,Amount");
   EXPECT_EQ(c.DateField, u"");
   EXPECT_EQ(c.AmountField, u"Amount");

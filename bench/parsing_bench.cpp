@@ -1,0 +1,114 @@
+// Recognising the layout of a generated 100,000-row statement, beside the
+// time of reading the same file's lines, for a US export ("," and m/d/y) and
+// a European one (";", "1.234,56" and dd.mm.yyyy, where the dot stays a date
+// separator for the whole file).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "parsing/CSVParser.h"
+#include "parsing/DateHelper.h"
+#include "parsing/ParserSettings.h"
+#include "platform/Encoding.h"
+#include "platform/StringList.h"
+
+namespace kestrow {
+namespace {
+
+constexpr int kRows = 100000;
+
+std::filesystem::path Statement(bool european) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    (european ? "kestrow_bench_eu.csv" : "kestrow_bench_us.csv");
+  if (std::filesystem::exists(path)) return path;
+  std::ofstream out(path, std::ios::binary);
+  const char* payees[] = {"AMAZON MKTP US*2K4", "SHELL OIL 5744", "PAYROLL ACME CORP",
+                          "DEBIT CARD PURCHASE COFFEE \"BEANS\"", "ATM WITHDRAWAL 0042"};
+  const char sep = european ? ';' : ',';
+  out << "Account Name" << sep << "Everyday Checking\n\n";
+  out << (european ? "Buchungsdatum;Empfaenger;Verwendungszweck;Betrag;Saldo\n"
+                   : "Date,Description,Memo,Amount,Balance\n");
+  for (int i = 0; i < kRows; ++i) {
+    int day = 1 + i % 28, month = 1 + (i / 28) % 12, year = 2020 + (i / 336) % 5;
+    char date[16];
+    if (european)
+      std::snprintf(date, sizeof date, "%02d.%02d.%04d", day, month, year);
+    else
+      std::snprintf(date, sizeof date, "%02d/%02d/%04d", month, day, year);
+    const char* payee = payees[i % 5];
+    long cents = (i % 7 == 0 ? 1 : -1) * (100 + (i * 7919L) % 250000);
+    char amount[32], balance[32];
+    if (european) {
+      std::snprintf(amount, sizeof amount, "%ld,%02ld", cents / 100, std::labs(cents % 100));
+      std::snprintf(balance, sizeof balance, "%d.%03d,%02d", 1 + i % 9, i % 1000, i % 100);
+    } else {
+      std::snprintf(amount, sizeof amount, "%ld.%02ld", cents / 100, std::labs(cents % 100));
+      std::snprintf(balance, sizeof balance, "\"%d,%03d.%02d\"", 1 + i % 9, i % 1000, i % 100);
+    }
+    out << date << sep << '"' << payee << "\"" << sep << "Ref " << i << sep << amount << sep
+        << balance << "\n";
+  }
+  return path;
+}
+
+TLines ReadLines(const std::filesystem::path& path) {
+  TStringList list;
+  list.LoadFromFile(path, Encoding::UTF8());
+  return list.ToVector();
+}
+
+void Pin(bool european) {
+  FormatSettings fs = FormatSettings::Invariant();
+  if (european) {
+    fs.DecimalSeparator = u',';
+    fs.ThousandSeparator = u'.';
+    fs.ListSeparator = u';';
+    fs.DateSeparator = u'.';
+    fs.ShortDateFormat = u"dd.MM.yyyy";
+  }
+  SetParserFormatSettings(fs);
+  TDateHelper::ResetState(2025);
+  ResetCSVParserState();
+}
+
+void PeakMemory(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void ReadStatementLines(benchmark::State& state) {
+  const auto path = Statement(state.range(0) != 0);
+  for (auto _ : state) {
+    TLines lines = ReadLines(path);
+    benchmark::DoNotOptimize(lines.data());
+  }
+  PeakMemory(state);
+}
+
+void RecogniseLayout(benchmark::State& state) {
+  const bool european = state.range(0) != 0;
+  const TLines original = ReadLines(Statement(european));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TLines lines = original;
+    Pin(european);
+    state.ResumeTiming();
+    NormalizeLines(lines);
+    TrimStrings(lines);
+    TCSVConfig config;
+    DetectCSVConfig(lines, TDateHelper::GetCurrentDateFormat(), config);
+    if (config.AmountField.empty()) state.SkipWithError("layout not recognised");
+    benchmark::DoNotOptimize(config);
+  }
+  PeakMemory(state);
+}
+
+BENCHMARK(ReadStatementLines)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecogniseLayout)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kestrow

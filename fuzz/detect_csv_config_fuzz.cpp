@@ -1,0 +1,56 @@
+// Arbitrary bytes as the lines of a statement, through the repair of the
+// lines and the whole layout recognition. The first byte picks the locale,
+// the starting date order and "Process as is".
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "parsing/CSVParser.h"
+#include "parsing/DateHelper.h"
+#include "parsing/ParserSettings.h"
+#include "platform/Errors.h"
+
+using namespace kestrow;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t control = data[0];
+  std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  FormatSettings fs = FormatSettings::Invariant();
+  if (control & 1) {
+    fs.DecimalSeparator = u',';
+    fs.ThousandSeparator = u'.';
+    fs.ListSeparator = u';';
+    fs.DateSeparator = u'.';
+    fs.ShortDateFormat = u"dd.MM.yyyy";
+  }
+  SetParserFormatSettings(fs);
+  TDateHelper::ResetState(2025);
+  ResetCSVParserState();
+  SetNoBodyDetection((control & 2) != 0);
+  static const char16_t* const orders[] = {u"m/d/y", u"d/m/y", u"y/m/d", u""};
+  const char16_t* order = orders[(control >> 2) & 3];
+
+  TLines lines;
+  size_t start = 0;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    if (i == bytes.size() || bytes[i] == '\n') {
+      std::string_view line = bytes.substr(start, i - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      lines.push_back(FromUtf8(line));
+      start = i + 1;
+    }
+  }
+  try {
+    NormalizeLines(lines);
+    TrimStrings(lines);
+    TCSVConfig config;
+    DetectCSVConfig(lines, order, config);
+    std::vector<UString> header;
+    GetHeader(lines, header, config);
+  } catch (const Exception&) {
+    // A statement wider than the column limit is reported, not recognised.
+  }
+  return 0;
+}

@@ -1,0 +1,1 @@
+kestrow_fuzz(detect_csv_config_fuzz SOURCES detect_csv_config_fuzz.cpp DEPS parsing)
