@@ -417,8 +417,9 @@ int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* heade
 
     auto T = std::make_unique<TParsedTransaction>();
     if (!Convert(col, fields, *T, fileName, config, accounts.get())) continue;
-    if (T->Date() == 0 && T->Amount() == 0 && TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true))
-      continue;
+    // A balance or total line without a date is no transaction, whether or
+    // not it carries a figure in the amount column.
+    if (T->Date() == 0 && TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true)) continue;
     TParsedTransaction* t = transactions->Add(std::move(T));
     t->SetRow(transactions->Count());
     ++added;
