@@ -51,7 +51,13 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   for (const char16_t* r : kRemoved)
     if (t.find(r) != UString::npos) t = ReplaceAll(t, r, u"");
 
-  if (EndsStr(u" DR", t)) t = ReplaceAll(t, u" DR", u"-");
+  if (EndsStr(u" DR", t)) {
+    t = ReplaceAll(t, u" DR", u"-");
+  } else if (EndsStr(u"DR", t)) {
+    // A debit mark written straight after the number is still a debit.
+    t.resize(t.size() - 2);
+    t.push_back(u'-');
+  }
   if (EndsStr(u"OD", t)) t = ReplaceAll(t, u"OD", u"-");
   if (EndsStr(u" D", t)) t = ReplaceAll(t, u" D", u"-");
   if (EndsStr(u"D", t)) {

@@ -8,7 +8,6 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/ParserSettings.h"
 #include "parsing/TextLists.h"
-#include "parsing/TextSearch.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
@@ -400,7 +399,7 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
     return false;
   // The reading starts from the upper-cased text, which is therefore also the
   // key: a cell and its upper-cased form share one answer.
-  const UString upper = IsAsciiText(text) ? UpperCaseAscii(text) : UpperCase(text);
+  const UString upper = UpperCase(text);
   DateState& st = State();
   if (yearToUse == 0) yearToUse = st.defaultYear;
   UString format(dateFormat);

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "parsing/TextLists.h"
-#include "parsing/TextSearch.h"
 
 namespace kestrow {
 
@@ -80,9 +79,9 @@ UString TMatchHelper::NormalizeValue(UStringView value) {
     if (!IsIgnored(c)) v.push_back(c);
   // Only ASCII letters fold to the letters of "payment", so a text without
   // it in ASCII letters of any case needs no case-folding search.
-  if (v.size() > 5 && HasPaymentAscii(v)) v = ReplaceAllTextFast(v, u"payment s", u"payment_s");
+  if (v.size() > 5 && HasPaymentAscii(v)) v = ReplaceAllText(v, u"payment s", u"payment_s");
   std::erase(v, u' ');
-  return IsAsciiText(v) ? UpperCaseAscii(v) : UpperCase(v);
+  return UpperCase(v);
 }
 
 const std::vector<UString>& TMatchHelper::NormalizedWords(UStringView words) {

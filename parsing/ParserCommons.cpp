@@ -5,7 +5,6 @@
 #include "model/TextCleanup.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
-#include "parsing/TextSearch.h"
 
 namespace kestrow {
 
@@ -135,7 +134,7 @@ void RemoveNumberRuns(UString& r) {
 
 UString CleanupMemoForPayee(UStringView memo) {
   UString s(memo);
-  for (const char16_t* phrase : kMemoLeadIns) s = ReplaceAllTextFast(s, phrase, u"");
+  for (const char16_t* phrase : kMemoLeadIns) s = ReplaceAllText(s, phrase, u"");
   std::erase(s, u'^');
   for (char16_t& c : s)
     if (c == u'#') c = u' ';
@@ -165,7 +164,7 @@ UString CleanupPayee(UStringView input) {
   for (const char16_t* phrase : kPhrasesB) {
     if (UStringView(phrase) == u"PURCHASE" && TMatchHelper::Match(r, u"\"PURCHASES\"", false, false))
       continue;
-    r = ReplaceAllTextFast(r, phrase, u"");
+    r = ReplaceAllText(r, phrase, u"");
   }
   r = Trim(r);
   if (r.empty()) r = f;
@@ -216,7 +215,7 @@ UString ExtractCheckFromMemo(UStringView memo) {
 UString CleanUpCheck(UStringView s) {
   UString r = Trim(s);
   std::erase(r, u'*');
-  r = ReplaceAllTextFast(r, u" T", u"");
+  r = ReplaceAllText(r, u" T", u"");
   for (char16_t c : {u'^', u'<', u'>', u'|', u'\u2022'}) std::erase(r, c);
   return Trim(r);
 }

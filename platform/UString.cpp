@@ -4,6 +4,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <bitset>
 #include <limits>
 
 namespace kestrow {
@@ -47,6 +48,38 @@ char16_t Fold(char16_t c) {
 
 UString Folded(UStringView s) {
   return MapCodePoints(s, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+}
+
+char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+// 0-based position of sub in s from start, ignoring ASCII letter case.
+size_t FindAscii(UStringView sub, UStringView s, size_t start) {
+  if (sub.empty() || sub.size() > s.size()) return UStringView::npos;
+  const char16_t first = AsciiLower(sub[0]);
+  for (size_t i = start; i + sub.size() <= s.size(); ++i) {
+    if (AsciiLower(s[i]) != first) continue;
+    size_t k = 1;
+    while (k < sub.size() && AsciiLower(s[i + k]) == AsciiLower(sub[k])) ++k;
+    if (k == sub.size()) return i;
+  }
+  return UStringView::npos;
+}
+
+// False when sub cannot occur in s ignoring case: one of its ASCII characters
+// is missing from s in both cases. Only two characters outside ASCII fold into
+// ASCII letters (the long s and the Kelvin sign); with them in s the answer is
+// always "maybe".
+bool MayContainIgnoringCase(UStringView sub, UStringView s) {
+  std::bitset<128> present;
+  for (char16_t c : s) {
+    if (c < 128)
+      present.set(AsciiLower(c));
+    else if (c == u'\u017F' || c == u'\u212A')
+      return true;
+  }
+  for (char16_t c : sub)
+    if (c < 128 && !present.test(AsciiLower(c))) return false;
+  return true;
 }
 
 template <typename Int>
@@ -184,6 +217,16 @@ int Pos(UStringView sub, UStringView s, int offset) {
 }
 
 int PosText(UStringView sub, UStringView s, int offset) {
+  // Statement cells are mostly plain ASCII and searched once per cell, so
+  // avoid folding whole texts where the answer is clear without it.
+  if (IsAsciiText(sub) && IsAsciiText(s)) {
+    if (sub.empty()) return 0;
+    if (offset < 1) offset = 1;
+    if (offset > Length(s)) return 0;
+    size_t p = FindAscii(sub, s, static_cast<size_t>(offset - 1));
+    return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
+  }
+  if (!MayContainIgnoringCase(sub, s)) return 0;
   return Pos(Folded(sub), Folded(s), offset);
 }
 
@@ -219,11 +262,19 @@ UString Trim(UStringView s) {
   return UString(s.substr(b, e - b));
 }
 
+bool IsAsciiText(UStringView s) {
+  for (char16_t c : s)
+    if (c >= 128) return false;
+  return true;
+}
+
 UString UpperCase(UStringView s) {
+  if (IsAsciiText(s)) return UpperCaseAscii(s);
   return MapCodePoints(s, [](UChar32 c) { return u_toupper(c); });
 }
 
 UString LowerCase(UStringView s) {
+  if (IsAsciiText(s)) return LowerCaseAscii(s);
   return MapCodePoints(s, [](UChar32 c) { return u_tolower(c); });
 }
 
@@ -291,6 +342,22 @@ namespace {
 
 UString ReplaceImpl(UStringView s, UStringView from, UStringView to, bool all, bool ignoreCase) {
   if (from.empty()) return UString(s);
+  if (ignoreCase && IsAsciiText(from) && IsAsciiText(s)) {
+    size_t p = FindAscii(from, s, 0);
+    if (p == UStringView::npos) return UString(s);
+    UString out;
+    out.reserve(s.size());
+    size_t start = 0;
+    while (p != UStringView::npos) {
+      out.append(s.substr(start, p - start));
+      out.append(to);
+      start = p + from.size();
+      p = all ? FindAscii(from, s, start) : UStringView::npos;
+    }
+    out.append(s.substr(start));
+    return out;
+  }
+  if (ignoreCase && !MayContainIgnoringCase(from, s)) return UString(s);
   UString folded;
   UString foldedFrom;
   UStringView hay = s;

@@ -73,6 +73,9 @@ UString ReplaceAll(UStringView s, UStringView from, UStringView to);
 UString ReplaceFirst(UStringView s, UStringView from, UStringView to);
 UString ReplaceAllText(UStringView s, UStringView from, UStringView to);  // ignoring case
 
+// True when every character is below U+0080.
+bool IsAsciiText(UStringView s);
+
 // Character classes.
 inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }

@@ -39,7 +39,8 @@ TEST_F(AmountHelperTest, WithDotDecimalSeparator) {
       {u"12.00 CR", -12, -12},
       {u"CR 12.00", -12, -12},
       {u"12.00C", 12, 12},
-      {u"12.00DR", kNo, 12},
+      {u"12.00DR", -12, -12},
+      {u"DR", kNo, kNo},
       {u"12.00 D", -12, -12},
       {u"12.00OD", -12, -12},
       {u"1.234,56", 1234.56, 1234.56},
@@ -95,8 +96,8 @@ TEST_F(AmountHelperTest, WithCommaDecimalSeparator) {
 TEST_F(AmountHelperTest, OtherEntryPoints) {
   EXPECT_FALSE(TAmountHelper::isThisAmount(u""));
   EXPECT_TRUE(TAmountHelper::isThisAmount(u"12.00"));
-  EXPECT_FALSE(TAmountHelper::isThisAmount(u"12.00DR"));
-  EXPECT_DOUBLE_EQ(TAmountHelper::ConvertAmount(u"12.00DR"), 12);
+  EXPECT_TRUE(TAmountHelper::isThisAmount(u"12.00DR"));
+  EXPECT_DOUBLE_EQ(TAmountHelper::ConvertAmount(u"12.00DR"), -12);
   EXPECT_DOUBLE_EQ(TAmountHelper::ConvertAmount(u"nothing"), 0);
   EXPECT_TRUE(TAmountHelper::isThisEAmount(u"1.23E+15"));
   EXPECT_FALSE(TAmountHelper::isThisEAmount(u"1E5"));

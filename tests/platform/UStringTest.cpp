@@ -35,6 +35,19 @@ TEST(UString, PosIsOneBasedWithZeroForNotFound) {
   EXPECT_EQ(PosText(u"CA", u"abcabc"), 3);
 }
 
+TEST(UString, CaseIgnoringSearchOnAsciiAndOtherTexts) {
+  struct Case { const char16_t* sub; const char16_t* s; int offset; int expected; };
+  const Case cases[] = {
+      {u"pay", u"AUTO PAYMENT", 1, 6}, {u"PAY", u"autopay pay", 6, 9}, {u"x", u"abc", 1, 0},
+      {u"ÉTÉ", u"l'été", 1, 3}, {u"k", u"\u212A", 1, 1},  // Kelvin sign folds to k
+      {u"s", u"\u017F", 1, 1}, {u"q", u"été", 1, 0}, {u"", u"abc", 1, 0}, {u"a", u"abc", 9, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PosText(c.sub, c.s, c.offset), c.expected) << ToUtf8(c.sub) << " in " << ToUtf8(c.s);
+  EXPECT_EQ(ReplaceAllText(u"Payment payments", u"PAYMENT", u"x"), u"x xs");
+  EXPECT_EQ(ReplaceAllText(u"Straße STRASSE", u"straße", u"-"), u"- STRASSE");
+  EXPECT_EQ(ReplaceAllText(u"été ÉTÉ", u"Été", u"e"), u"e e");
+}
+
 TEST(UString, DeleteAndInsertClamp) {
   UString s = u"abcdef";
   Delete(s, 2, 2);

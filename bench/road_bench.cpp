@@ -1,0 +1,87 @@
+// The whole delimited road on a generated statement: reading the file,
+// line repair, recognition, the row scan, payees and memos, and the IIF
+// bytes. Time and peak memory must grow linearly with the rows.
+//
+// Peak memory is the process's resident high-water mark (ru_maxrss), so the
+// sizes run from small to large and each figure is the peak up to that run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/statement_road.h"
+#include "model/ParsedTransaction.h"
+#include "parsing/CSVParser.h"
+#include "parsing/DateHelper.h"
+#include "parsing/ParserSettings.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A bank export: account lines, a header, then rows with month-first dates,
+// payees inside card-purchase memos, check numbers and signed amounts.
+fs::path WriteStatement(int rows) {
+  const fs::path path = fs::temp_directory_path() / ("kestrow_road_bench_" + std::to_string(::getpid()) + "_" +
+                                                     std::to_string(rows) + ".csv");
+  std::ofstream out(path, std::ios::binary);
+  out << "Account Name:,Everyday Checking\r\nAccount Number:,XXXX1234\r\n\r\n";
+  out << "Date,Description,Check Number,Amount,Balance\r\n";
+  const char* memos[] = {"DEBIT CARD PURCHASE COFFEE HOUSE", "BILL PAYMENT TO CITY WATER", "PAYROLL ACME CORP",
+                         "POS PURCHASE CORNER SHOP 1234", "CHECK", "ATM WITHDRAWAL"};
+  double balance = 1000;
+  for (int i = 0; i < rows; ++i) {
+    const int month = 1 + (i / 28) % 12, day = 1 + i % 28;
+    const int kind = i % 6;
+    const double amount = kind == 2 ? 2500.0 + i % 100 : -(4.5 + (i % 997) * 0.37);
+    balance += amount;
+    char line[200];
+    std::snprintf(line, sizeof line, "%02d/%02d/2024,%s %d,%s,%.2f,%.2f\r\n", month, day, memos[kind], i % 1000,
+                  kind == 4 ? std::to_string(1000 + i % 9000).c_str() : "", amount, balance);
+    out << line;
+  }
+  return path;
+}
+
+void Road(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const fs::path file = WriteStatement(rows);
+  FormatSettings us = FormatSettings::Invariant();
+  us.ShortDateFormat = u"M/d/yyyy";
+  SetParserFormatSettings(us);
+  size_t bytes = 0;
+  int added = 0;
+  for (auto _ : state) {
+    TDateHelper::ResetState(2025);
+    ResetCSVParserState();
+    {
+      TParsedTransactionList transactions;
+      TCSVConfig conf;
+      std::vector<UString> header;
+      added = LoadStatementFile(file, TStatementOptions(), transactions, conf, header);
+      bytes = IIFFileBytes(transactions, us).size();
+    }
+    ParsedAccounts().Clear();
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (added != rows) state.SkipWithError("not every row became a transaction");
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["rows"] = rows;
+  state.counters["iif_bytes"] = static_cast<double>(bytes);
+  state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetComplexityN(rows);
+}
+
+BENCHMARK(Road)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// The million-row figure: run with --benchmark_filter=RoadMillion.
+BENCHMARK(Road)->Name("RoadMillion")->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kestrow

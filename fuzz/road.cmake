@@ -1,0 +1,1 @@
+kestrow_fuzz(road_fuzz SOURCES road/RoadFuzz.cpp DEPS app)

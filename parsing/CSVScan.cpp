@@ -1,0 +1,464 @@
+#include "parsing/CSVScan.h"
+
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "parsing/AmountHelper.h"
+#include "parsing/DateHelper.h"
+#include "parsing/MatchHelper.h"
+#include "parsing/ParserCommons.h"
+#include "parsing/ParserHost.h"
+#include "parsing/ParserSettings.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr char16_t kDebitTypeWords[] =
+    u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,";
+constexpr char16_t kCreditTypeWords[] =
+    u",CREDIT,CR,KREDIT,C,1,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,";
+
+// Lines that carry a balance or a total, not a transaction (starts-with).
+constexpr char16_t kBalanceLineWords[] =
+    u"\"START BALANCE\",\"CLOSING TOTAL\",\"TOTAL OF\",\"SUBTOTAL\",\"SALDO AWAL\",\"SALDO AKHIR\","
+    u"\"CLOSING BALANCE\",\"NEW BALANCE\",\"OPENING BALANCE\",\"TOTALS YEAR\",\"BALANCE BROUGHT FORWARD\","
+    u"\"Saldo oorgebring\",\"Average credit balance\",\"SALDO ANTERIOR\",\"SALDO INICIAL\",\"Openingsaldo\","
+    u"\"Afsluitingsaldo\",\"BALANCE FORWARD\",\"TOTALS\",\"TOTAL WITHDRAWALS\",\"TOTAL DEPOSITS\","
+    u"\"NET AMOUNT ACTIVITY\",\"CLOSING TOTALS\",\"TOTAL CHECKS\",\"TOTAL CHECKS PAID\",\"Votre ancien solde\","
+    u"\"Votre nouveau solde\",\"TOTAL PAYMENT ACTIVITY\",\"TOTAL PURCHASE ACTIVITY\",\"TOTAL CHECKS PAID\","
+    u"\"Total des op\u00E9rations\",\"Nouveau solde\",\"TOTAL TRANSACTIONS THIS\",\"TOTAL OTHER\","
+    u"\"SALDO INIZIALE\",\"SALDO FINALE\",\"TOTAL ATM\",\"Z\u016Fstatek\",\"ALANCE\",\"MINIMUM DUE\","
+    u"\"PLEASE PAY AT LEAST\",\"OPEN BALANCE\",\"CLOSE BALANCE\",\"RESULTS TOTAL\",\"TOTAL TRANSACTIONS FOR\","
+    u"\"TOTAL PURCHASES\",\"NET AMOUNT OF MONTHLY\",\"CLOSING BALANCE\",\"LESSTHAN\",\"TOTAL DEBITS\","
+    u"\"TOTAL CREDITS\",\"TOTAL INTEREST\",\"TOTAL DEPOSIT\",\"TOTAL WITH\",\"TOTAL CHAR\",\"TOTAL PAY\","
+    u"\"TOTAL EL\",\"TOTAL ADD\",\"TOTAL SUB\",\"TOTAL NEW\",\"TOTAL CHE\",\"TOTAL ATM\",\"TOTAL FEE\","
+    u"\"TOTAL DES\"";
+
+constexpr char16_t kInvestmentWords[] = u"BUY,SELL,PURCHASE,SALE,";
+
+bool IsTypeWord(UStringView words, const UString& upperText) {
+  UString probe;
+  probe.reserve(upperText.size() + 2);
+  probe += u',';
+  probe += upperText;
+  probe += u',';
+  return words.find(probe) != UStringView::npos;
+}
+
+// The header position of every role of the layout, looked up once per scan
+// with CSVFieldByName's rule (first name equal ignoring case); -1 when the
+// role has no column or the header lacks its name.
+struct Columns {
+  explicit Columns(const std::vector<UString>& header, const TCSVConfig& c) : header_(header) {
+    date = Find(c.DateField);
+    type = Find(c.ColumnTypeField);
+    check = Find(c.CheckField);
+    reference = Find(c.ReferenceField);
+    reference2 = Find(c.Reference2Field);
+    amount = Find(c.AmountField);
+    amountIn = Find(c.AmountInField);
+    amountOut = Find(c.AmountOutField);
+    payee = Find(c.NameField);
+    memo = Find(c.MemoField);
+    category = Find(c.CategoryField);
+    tag = Find(c.TagField);
+    parentClass = Find(c.ParentClassField);
+    cls = Find(c.ClassField);
+    iifType = Find(c.IIFTypeField);
+    invItem = Find(c.InvItemFIeld);
+    address = Find(c.AddressField);
+    cleared = Find(c.ClearedField);
+    reimbursed = Find(c.ReimbursedField);
+    action = Find(c.InvestmentActionField);
+    security = Find(c.SecurityNameField);
+    ticker = Find(c.TickerField);
+    price = Find(c.PriceField);
+    quantity = Find(c.QuantityField);
+    commission = Find(c.CommissionField);
+    transferred = Find(c.AmountTransferredField);
+    balance = Find(c.BalanceField);
+    bankId = Find(c.BankIDField);
+    account = Find(c.AccountField);
+    accountId = Find(c.AccountIDField);
+    currency = Find(c.CurrencyField);
+    accountType = Find(c.AccountTypeField);
+    const UString* splits[] = {&c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field,
+                               &c.Split5Field, &c.Split6Field, &c.Split7Field, &c.Split8Field};
+    for (int k = 0; k < 8; ++k) split[k] = Find(*splits[k]);
+    // A memo column numbered 1 continues in the columns numbered 2, 3, ...
+    const UString& m = c.MemoField;
+    if (!m.empty() && m.back() == u'1' && !StartsStr(u"Field", m)) {
+      const UString stem = m.substr(0, m.size() - 1);
+      for (int64_t n = 2;; ++n) {
+        const int at = Find(stem + IntToStr(n));
+        if (at < 0) break;
+        memoMore.push_back(at);
+      }
+    }
+  }
+
+  int Find(const UString& name) const {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < header_.size(); ++i)
+      if (SameText(header_[i], name)) return static_cast<int>(i);
+    return -1;
+  }
+
+  const std::vector<UString>& header_;
+  int date, type, check, reference, reference2, amount, amountIn, amountOut, payee, memo;
+  int category, tag, parentClass, cls, iifType, invItem, address, cleared, reimbursed, action;
+  int security, ticker, price, quantity, commission, transferred, balance;
+  int bankId, account, accountId, currency, accountType;
+  int split[8];
+  std::vector<int> memoMore;
+};
+
+UString Value(const std::vector<UString>& fields, int at) {
+  if (at < 0 || static_cast<size_t>(at) >= fields.size()) return UString();
+  return Trim(fields[static_cast<size_t>(at)]);
+}
+
+// The accounts by label for one scan. Labels do not change while a scan runs
+// (a row sets its account's name, number and type text to the values that
+// gave the label), so a map gives FindByLabel's answer without walking every
+// account for every row, which a column of distinct account values would
+// make quadratic.
+class AccountIndex {
+ public:
+  AccountIndex() {
+    for (const auto& a : ParsedAccounts()) byLabel_.emplace(a->AccountLabel(), a.get());
+  }
+  TParsedAccount* FindOrCreate(const UString& label, const UString& fileName) {
+    auto it = byLabel_.find(label);
+    if (it != byLabel_.end()) return it->second;
+    TParsedAccount* a = TParsedAccount::Create(fileName);
+    byLabel_.emplace(label, a);
+    return a;
+  }
+
+ private:
+  std::unordered_map<UString, TParsedAccount*> byLabel_;
+};
+
+bool ConvertLenient(const UString& s, double& v) { return TAmountHelper::TryConvertAmount(s, v, false); }
+
+void StoreSigned(TParsedTransaction& T, double a) {
+  if (a >= 0) {
+    T.SetAmountIn(a);
+    T.SetAmountOut(0);
+  } else {
+    T.SetAmountOut(-a);
+    T.SetAmountIn(0);
+  }
+}
+
+bool Convert(const Columns& col, const std::vector<UString>& fields, TParsedTransaction& T,
+             const UString& fileName, const TCSVConfig& c, AccountIndex* accounts) {
+  // 1. Date.
+  if (!c.DateField.empty()) {
+    const UString raw = Value(fields, col.date);
+    T.SetRawDate(raw);
+    TDate d = 0;
+    if (TDateHelper::ConvertDate(raw, d, c.CDateFormat, 0)) T.SetDate(d);
+  } else {
+    T.SetDate(Today());
+  }
+
+  // 2. Type from the flag column.
+  const UString flag = Value(fields, col.type);
+  if (!c.ColumnTypeField.empty() && !flag.empty()) {
+    T.SetTransType(flag);
+    const UString up = UpperCase(flag);
+    int32_t number = 0;
+    if (!TryStrToInt(up, number)) number = 0;
+    if (IsTypeWord(kDebitTypeWords, up) || number >= 400)
+      T.SetTransactionType(kTypeDebit);
+    else if (IsTypeWord(kCreditTypeWords, up))
+      T.SetTransactionType(kTypeCredit);
+  }
+
+  // 3. Check number.
+  if (!c.CheckField.empty()) {
+    UString v = Value(fields, col.check);
+    if (!v.empty() && v != u"0") {
+      v = ReplaceAll(ReplaceAll(v, u"'", u""), u"\"", u"");
+      const UString found = ExtractCheckFromMemo(v);
+      T.SetCheckNum(found.empty() ? v : found);
+    }
+  }
+
+  // 4. References.
+  if (UString v = Value(fields, col.reference); !v.empty()) T.SetReference(v);
+  if (UString v = Value(fields, col.reference2); !v.empty()) T.SetReference2(v);
+
+  // 5. Amounts.
+  double a = 0;
+  if (c.AmountField.empty() && c.AmountInField != c.AmountOutField) {
+    if (ConvertLenient(Value(fields, col.amountIn), a)) T.SetAmountIn(std::fabs(a));
+    if (ConvertLenient(Value(fields, col.amountOut), a)) T.SetAmountOut(std::fabs(a));
+  } else {
+    const int at = c.AmountField.empty() ? col.amountIn : col.amount;
+    if (ConvertLenient(Value(fields, at), a)) {
+      if (T.TransactionType() == kTypeDebit)
+        a = -std::fabs(a);
+      else if (T.TransactionType() == kTypeCredit && !c.AmountField.empty())
+        a = std::fabs(a);
+      StoreSigned(T, a);
+    }
+  }
+  if (T.TransactionType() == kTypeUndecided) T.SetTransactionType(T.Amount() < 0 ? kTypeDebit : kTypeCredit);
+
+  // 6. Payee.
+  if (!c.NameField.empty()) {
+    const UString v = Value(fields, col.payee);
+    if (!v.empty()) T.SetRawName(v);
+    if (T.CheckNum().empty() || SameText(T.CheckNum(), u"N/A")) T.SetCheckNum(ExtractCheckFromMemo(v));
+  }
+
+  // 7. Memo, continued over the numbered memo columns.
+  if (!c.MemoField.empty()) {
+    const UString v = Value(fields, col.memo);
+    if (!v.empty()) {
+      T.SetMemo(v);
+      T.SetRawMemo(v);
+    }
+    if (!col.memoMore.empty()) {
+      UString joined = T.RawMemo();
+      for (int at : col.memoMore) {
+        joined += u' ';
+        joined += Value(fields, at);
+      }
+      T.SetRawMemo(joined);
+      T.SetMemo(T.RawMemo());
+    }
+    if (T.CheckNum().empty()) T.SetCheckNum(ExtractCheckFromMemo(v));
+  }
+
+  // 8. Text roles.
+  auto text = [&](int at, auto set) {
+    const UString v = Value(fields, at);
+    if (!v.empty()) set(v);
+  };
+  text(col.category, [&](const UString& v) { T.SetRawCategory(v); });
+  text(col.tag, [&](const UString& v) { T.SetRawTag(v); });
+  text(col.parentClass, [&](const UString& v) { T.SetParentClass(v); });
+  text(col.cls, [&](const UString& v) { T.SetRawClass(v); });
+  text(col.iifType, [&](const UString& v) { T.SetIIFType(v); });
+  text(col.invItem, [&](const UString& v) { T.SetInvItem(v); });
+  text(col.address, [&](const UString& v) { T.SetAddress(v); });
+  text(col.cleared, [&](const UString& v) { T.SetCleared(v); });
+  text(col.reimbursed, [&](const UString& v) { T.SetReimbursed(v); });
+  text(col.action, [&](const UString& v) { T.SetInvestmentAction(v); });
+  text(col.security, [&](const UString& v) {
+    T.SetSecurityName(v);
+    T.SetSecurityType(u"INTERNAL");
+    T.RegisterSecurityByName();
+  });
+  text(col.ticker, [&](const UString& v) {
+    T.SetTicker(v);
+    T.RegisterSecurityByName();
+  });
+
+  // 9. Number roles.
+  if (!c.PriceField.empty()) T.SetPrice(TAmountHelper::ConvertAmount(Value(fields, col.price)));
+  if (!c.QuantityField.empty()) T.SetQuantity(TAmountHelper::ConvertAmount(Value(fields, col.quantity)));
+  if (!c.CommissionField.empty())
+    T.SetCommission(std::fabs(TAmountHelper::ConvertAmount(Value(fields, col.commission))));
+  if (!c.AmountTransferredField.empty())
+    T.SetAmountTransferred(TAmountHelper::ConvertAmount(Value(fields, col.transferred)));
+  if (!c.BalanceField.empty()) T.SetBalance(TAmountHelper::ConvertAmount(Value(fields, col.balance)));
+
+  // 10. Account.
+  const UString bankId = Value(fields, col.bankId);
+  const UString name = Trim(Value(fields, col.account));
+  const UString number = Value(fields, col.accountId);
+  UString currency = Value(fields, col.currency);
+  int32_t ignored = 0;
+  if (currency.size() != 3 || TryStrToInt(currency, ignored)) currency.clear();
+  const UString typeText = Trim(Value(fields, col.accountType));
+  const UString label = TParsedAccount::GetAccountLabel(name, number, typeText);
+  if (accounts) {
+    T.SwitchAccount(accounts->FindOrCreate(label, fileName));
+    T.SetTouched();
+  } else {
+    T.AssignAccount(label, fileName);
+  }
+  if (!bankId.empty() || !name.empty() || !number.empty() || !currency.empty() || !typeText.empty()) {
+    TParsedAccount* acc = T.Account();
+    acc->AccountName = name;
+    acc->AccountRawType = typeText;
+    if (!typeText.empty()) acc->AccountType = TParsedAccount::GetAccountType(typeText);
+    if (acc->AccountType == 0) acc->AccountType = TParsedAccount::GetAccountType(name);
+    acc->BankID = bankId;
+    acc->AccountID = number;
+    acc->Currency = currency;
+  }
+
+  // 11. Splits, one part per split column.
+  for (int k = 0; k < 8; ++k) {
+    const UString* names[] = {&c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field,
+                              &c.Split5Field, &c.Split6Field, &c.Split7Field, &c.Split8Field};
+    if (names[k]->empty()) continue;
+    auto S = std::make_unique<TParsedTransaction>();
+    S->SetCategory(k + 1);
+    S->SetRawCategory(*names[k]);
+    S->SetRawName(T.RawName());
+    double v = 0;
+    if (ConvertLenient(Value(fields, col.split[k]), v)) S->SetSplitAmount(v);
+    T.AddSplitTransaction(std::move(S));
+  }
+
+  // 12. Investment rows.
+  if (T.Price() != 0 || T.Quantity() != 0) {
+    if (T.SecurityName().empty() && !T.RawMemo().empty()) {
+      UString m = UpperCase(T.RawMemo());
+      m = ReplaceFirst(m, u" WASH SALE ", u"@");
+      m = ReplaceFirst(m, u" SPONS ADR ", u"@");
+      m = ReplaceFirst(m, u" CL A ", u"@");
+      const size_t at = m.find(u'@');
+      if (at != UString::npos) T.SetSecurityName(Trim(UStringView(m).substr(0, at)));
+    }
+    if (T.InvestmentAction().empty()) {
+      const UString probe = UpperCase(T.TransType()) + u",";
+      if (UStringView(kInvestmentWords).find(probe) != UStringView::npos) T.SetInvestmentAction(T.TransType());
+    }
+    const UString& action = T.InvestmentAction();
+    if (SameText(action, u"SALE") || SameText(action, u"SOLD"))
+      T.SetInvestmentAction(u"SELL");
+    else if (SameText(action, u"PURCHASE") || SameText(action, u"BOUGHT"))
+      T.SetInvestmentAction(u"BUY");
+    if (!T.SecurityName().empty() && T.InvestmentAction().empty()) {
+      if (T.Amount() > 0)
+        T.SetInvestmentAction(u"BUY");
+      else if (T.Amount() < 0)
+        T.SetInvestmentAction(u"SELL");
+    }
+    T.SetQuantity(std::fabs(T.Quantity()));
+    const double price = T.Price();
+    if (price < 0) T.SetPrice(-price);
+  }
+
+  // 13. A row made a transaction when it set something that counts.
+  return T.isTouched() && (T.Date() != 0 || T.Amount() != 0 || T.Quantity() != 0);
+}
+
+bool AllEmpty(const std::vector<UString>& fields) {
+  for (const UString& f : fields)
+    if (!Trim(f).empty()) return false;
+  return true;
+}
+
+bool AnyFieldHasTotal(const std::vector<UString>& fields) {
+  for (const UString& f : fields)
+    if (UpperCase(f).find(u"TOTAL:") != UString::npos) return true;
+  return false;
+}
+
+// The field order the rows are read with: the layout's, or the preferred
+// one when the layout names none.
+int OrderIndex(const UString& format) {
+  const int i = TDateHelper::GetDateFormatIndex(format);
+  return i < 0 ? 0 : i;
+}
+
+}  // namespace
+
+bool RowToTransaction(const std::vector<UString>& header, const std::vector<UString>& fields,
+                      TParsedTransaction& T, const UString& fileName, const TCSVConfig& config) {
+  const Columns col(header, config);
+  return Convert(col, fields, T, fileName, config, nullptr);
+}
+
+int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
+            TParsedTransactionList* transactions, const TCSVHeaderCallback& onHeader,
+            const TCSVRowCallback& onRow, const UString& fileName) {
+  TDateHelper::ConsiderDotAsSeparator(true);
+  TrimStrings(lines);
+  const size_t count = lines.size();
+
+  std::vector<UString> ownHeader;
+  std::vector<UString>& names = header ? *header : ownHeader;
+  GetHeader(lines, names, config);
+  if (onHeader) onHeader(names);
+
+  // Only the dates of this scan may confirm an order: the rows are compared
+  // with the order they were read with, not with what an earlier statement
+  // or the machine's date format left behind.
+  const int usedOrder = OrderIndex(config.CDateFormat);
+  TDateHelper::SetConfirmedDateFormat(TDateHelper::GetDateFormatByIndex(usedOrder));
+
+  const Columns col(names, config);
+  std::unique_ptr<AccountIndex> accounts;
+  if (transactions) accounts = std::make_unique<AccountIndex>();
+  const int firstOfScan = transactions ? transactions->Count() : 0;
+  const char16_t sep = config.CFieldSeparator;
+  const int firstRow = FirstBodyRow(config);
+  const bool logging = ParserHost() != nullptr;
+  int added = 0;
+  UString firstDebit, firstCredit;
+  std::vector<UString> fields;
+
+  for (size_t i = firstRow < 0 ? 0 : static_cast<size_t>(firstRow); i < count; ++i) {
+    const UString& line = lines[i];
+    if (line.find(sep) == UString::npos) continue;
+    ParseCSVLine(line, fields, sep);
+    if (fields.size() > static_cast<size_t>(kMaxColumns))
+      throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
+    if (fields.size() < names.size()) fields.resize(names.size());
+    if (AllEmpty(fields)) continue;
+    if (i + 1 == count && firstRow > 1 && AnyFieldHasTotal(fields)) break;
+    if (onRow) onRow(static_cast<uint32_t>(i), names, fields, config, fileName);
+    if (!transactions) continue;
+
+    auto T = std::make_unique<TParsedTransaction>();
+    if (!Convert(col, fields, *T, fileName, config, accounts.get())) continue;
+    // A balance or total line without a date is no transaction, whether or
+    // not it carries a figure in the amount column.
+    if (T->Date() == 0 && TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true)) continue;
+    TParsedTransaction* t = transactions->Add(std::move(T));
+    t->SetRow(transactions->Count());
+    ++added;
+    if (logging) ParserLog(DateToStr(t->Date(), ParserFormatSettings()) + u";" + t->RawDate());
+    if (t->Date() == 0) {
+      // Only for what the recogniser learns from it.
+      TDate unused = 0;
+      TDateHelper::ConvertDate(t->RawDate(), unused, 0);
+    }
+    if (t->TransactionType() == kTypeDebit && firstDebit.empty()) firstDebit = t->TransType();
+    if (t->TransactionType() == kTypeCredit && firstCredit.empty()) firstCredit = t->TransType();
+  }
+
+  if (!transactions) return added;
+  const int end = transactions->Count();
+
+  // Only credits carry a type text: the rows without one are the debits,
+  // written unsigned.
+  if (firstDebit.empty() && !firstCredit.empty()) {
+    for (int k = firstOfScan; k < end; ++k) {
+      TParsedTransaction* t = (*transactions)[k];
+      if (t->TransType().empty()) t->SetAmount(-t->Amount());
+    }
+  }
+
+  // The statement proved to use another field order than the one its rows
+  // were read with: read them again in that order.
+  const bool orderChanged = OrderIndex(TDateHelper::ConfirmedDateFormat()) != usedOrder;
+  if (orderChanged || TDateHelper::RescanNeeded()) {
+    TDateHelper::SetConfirmedAsPreferredDateFormat();
+    if (orderChanged) {
+      for (int k = firstOfScan; k < end; ++k) {
+        TParsedTransaction* t = (*transactions)[k];
+        TDate d = 0;
+        if (TDateHelper::ConvertDate(t->RawDate(), d, 0)) t->SetDate(d);
+      }
+    }
+  }
+  return added;
+}
+
+}  // namespace kestrow

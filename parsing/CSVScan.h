@@ -1,0 +1,48 @@
+// Turning the body rows of a recognised statement into transactions: one
+// TParsedTransaction per row, filed under its account, balance and total
+// lines dropped, and afterwards the signs and dates that only the whole
+// statement reveals.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "model/ParsedTransaction.h"
+#include "parsing/CSVParser.h"
+#include "platform/UString.h"
+
+namespace kestrow {
+
+// Transaction types.
+inline constexpr int32_t kTypeUndecided = 0;
+inline constexpr int32_t kTypeDebit = 1;
+inline constexpr int32_t kTypeCredit = 2;
+
+// Receives the statement's column names once.
+using TCSVHeaderCallback = std::function<void(const std::vector<UString>& header)>;
+// Receives every body row before it is converted: the line index, the column
+// names, the row's fields, the layout and the file name. The result is not
+// used. It must not change the lines, the layout or the list.
+using TCSVRowCallback =
+    std::function<bool(uint32_t row, const std::vector<UString>& header, const std::vector<UString>& fields,
+                       const TCSVConfig& config, const UString& fileName)>;
+
+// Walks the body rows of lines (leading blank lines are deleted first) and
+// appends one transaction per row to transactions. header receives the
+// column names (a scan without one uses its own); without a transaction list
+// only the callbacks run. fileName is the account source of the new
+// transactions. Signs are fixed and dates re-read only for the transactions
+// this scan added: rows already in the list (an earlier file) keep theirs.
+// Returns the number of transactions added. A row of more than kMaxColumns
+// fields raises Exception.
+int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
+            TParsedTransactionList* transactions, const TCSVHeaderCallback& onHeader,
+            const TCSVRowCallback& onRow, const UString& fileName);
+
+// Fills T (new and empty) from one row; fields hold at least as many items as
+// header. True when the row made a transaction.
+bool RowToTransaction(const std::vector<UString>& header, const std::vector<UString>& fields,
+                      TParsedTransaction& T, const UString& fileName, const TCSVConfig& config);
+
+}  // namespace kestrow

@@ -1,0 +1,248 @@
+// Row conversion and the row scan: types and amounts, memos, check numbers,
+// splits, investments, accounts, dropped lines, and the fixes that only the
+// whole statement reveals.
+#include "TestSupport.h"
+
+#include "parsing/CSVScan.h"
+#include "parsing/ParserHost.h"
+#include "platform/Clock.h"
+
+namespace kestrow {
+namespace {
+
+using test::DayAt13;
+
+class ScanTest : public test::ParserTest {
+ protected:
+  void TearDown() override {
+    ParsedAccounts().Clear();
+    FreeSecurities();
+    SetParserHost(nullptr);
+    ResetClock();
+    test::ParserTest::TearDown();
+  }
+};
+
+struct Row {
+  std::vector<UString> header;
+  std::vector<UString> fields;
+};
+
+TCSVConfig Config() {
+  TCSVConfig c;
+  GetNewCSVConfig(c);
+  c.CDateFormat = u"m/d/y";
+  return c;
+}
+
+TEST_F(ScanTest, FlagColumnDecidesTypeAndSign) {
+  struct Case {
+    const char16_t* flag;
+    const char16_t* amount;
+    double expected;
+    int32_t type;
+  } cases[] = {
+      {u"DR", u"12.00", -12, kTypeDebit},   {u"DR", u"-12.00", -12, kTypeDebit},
+      {u"CR", u"-12.00", 12, kTypeCredit},  {u"495", u"12.00", -12, kTypeDebit},
+      {u"1", u"-12.00", 12, kTypeCredit},   {u"0", u"12.00", -12, kTypeDebit},
+      {u"POS", u"-12.00", -12, kTypeDebit}, {u"POS", u"12.00", 12, kTypeCredit},
+      {u"dr", u"3", -3, kTypeDebit},        {u"", u"-7", -7, kTypeDebit},
+  };
+  TCSVConfig c = Config();
+  c.DateField = u"Date";
+  c.AmountField = u"Amount";
+  c.ColumnTypeField = u"Type";
+  const std::vector<UString> header{u"Date", u"Amount", u"Type"};
+  for (const Case& k : cases) {
+    TParsedTransaction T;
+    ASSERT_TRUE(RowToTransaction(header, {u"03/14/2024", k.amount, k.flag}, T, u"f.csv", c)) << ToUtf8(k.flag);
+    EXPECT_DOUBLE_EQ(T.Amount(), k.expected) << ToUtf8(k.flag) << " " << ToUtf8(k.amount);
+    EXPECT_EQ(T.TransactionType(), k.type) << ToUtf8(k.flag);
+    EXPECT_EQ(T.TransType(), UString(k.flag));
+  }
+}
+
+TEST_F(ScanTest, InAndOutColumnsGiveAbsoluteAmounts) {
+  TCSVConfig c = Config();
+  c.DateField = u"Date";
+  c.AmountInField = u"Credit";
+  c.AmountOutField = u"Debit";
+  const std::vector<UString> header{u"Date", u"Debit", u"Credit"};
+  TParsedTransaction out, in, none;
+  ASSERT_TRUE(RowToTransaction(header, {u"03/14/2024", u"-45.10", u""}, out, u"f", c));
+  ASSERT_TRUE(RowToTransaction(header, {u"03/14/2024", u"", u"2,100.00"}, in, u"f", c));
+  EXPECT_DOUBLE_EQ(out.Amount(), -45.10);
+  EXPECT_DOUBLE_EQ(in.Amount(), 2100);
+  // No date that reads and no amount: no transaction.
+  EXPECT_FALSE(RowToTransaction(header, {u"Closing", u"", u""}, none, u"f", c));
+}
+
+TEST_F(ScanTest, MemoAndCheckNumbers) {
+  TCSVConfig c = Config();
+  c.DateField = u"Date";
+  c.AmountField = u"Amount";
+  c.MemoField = u"Description1";
+  c.CheckField = u"Check";
+  const std::vector<UString> header{u"Date", u"Description1", u"Description2", u"Description3", u"Amount", u"Check"};
+  TParsedTransaction T;
+  ASSERT_TRUE(RowToTransaction(header, {u"03/14/2024", u"CARD", u"", u"TESCO", u"-1", u"'00123"}, T, u"f", c));
+  EXPECT_EQ(T.RawMemo(), u"CARD  TESCO");
+  EXPECT_EQ(T.Memo(), u"CARD  TESCO");
+  EXPECT_EQ(T.CheckNum(), u"00123");
+
+  // A "Field1" memo column is never continued; a payee gives the check number.
+  TCSVConfig f = Config();
+  f.DateField = u"Field1";
+  f.AmountField = u"Field4";
+  f.MemoField = u"Field2";
+  f.NameField = u"Field3";
+  TParsedTransaction U;
+  ASSERT_TRUE(RowToTransaction({u"Field1", u"Field2", u"Field3", u"Field4"},
+                               {u"03/14/2024", u"RENT", u"CHECK 1043", u"-900"}, U, u"f", f));
+  EXPECT_EQ(U.RawMemo(), u"RENT");
+  EXPECT_EQ(U.RawName(), u"CHECK 1043");
+  EXPECT_EQ(U.CheckNum(), u"1043");
+}
+
+TEST_F(ScanTest, SplitsInvestmentsAndAccounts) {
+  TCSVConfig c = Config();
+  c.DateField = u"Date";
+  c.AmountField = u"Amount";
+  c.MemoField = u"Memo";
+  c.Split1Field = u"Tax";
+  c.QuantityField = u"Qty";
+  const std::vector<UString> header{u"Date", u"Memo", u"Amount", u"Tax", u"Qty"};
+  TParsedTransaction T;
+  ASSERT_TRUE(
+      RowToTransaction(header, {u"03/14/2024", u"ACME CORP CL A COMMON", u"-100", u"1.50", u"-10"}, T, u"f", c));
+  ASSERT_EQ(T.Split().size(), 1u);
+  EXPECT_EQ(T.Split()[0]->Category(), 1);
+  EXPECT_EQ(T.Split()[0]->RawJustCategory(), u"Tax");
+  EXPECT_DOUBLE_EQ(T.Split()[0]->SplitAmount(), 1.5);
+  EXPECT_EQ(T.SecurityName(), u"ACME CORP");
+  EXPECT_DOUBLE_EQ(T.Quantity(), 10);
+  EXPECT_EQ(T.InvestmentAction(), u"SELL");
+  // No account columns: the default account.
+  ASSERT_NE(T.Account(), nullptr);
+  EXPECT_EQ(T.Account()->AccountLabel(), DefaultAccountLabel);
+}
+
+TEST_F(ScanTest, TodayWithoutDateColumn) {
+  ManualClock clock;
+  clock.Time = DayAt13(2024, 5, 6);
+  SetClock(&clock);
+  TCSVConfig c = Config();
+  c.AmountField = u"Amount";
+  TParsedTransaction T;
+  ASSERT_TRUE(RowToTransaction({u"Amount"}, {u"-1"}, T, u"f", c));
+  EXPECT_DOUBLE_EQ(T.Date(), std::floor(DayAt13(2024, 5, 6)));
+}
+
+// A statement as the scan sees it, with the layout the recognition gave.
+struct Statement {
+  TLines lines;
+  TCSVConfig conf;
+};
+
+Statement Recognised(TLines lines, const char16_t* order = u"m/d/y") {
+  Statement s{std::move(lines), {}};
+  DetectCSVConfig(s.lines, order, s.conf);
+  return s;
+}
+
+TEST_F(ScanTest, TotalLinesAtTheEndAndLinesWithoutSeparator) {
+  // The body starts at line 3: the last line's "Total:" ends the scan.
+  Statement late = Recognised({u"Account:,Checking", u"Period:,March", u"", u"Date,Description,Amount",
+                               u"03/01/2024,GROCERY,-20.00", u"A TITLE WITHOUT SEPARATOR", u"03/02/2024,SALARY,1000.00",
+                               u"Total:,,980.00"});
+  TParsedTransactionList list;
+  std::vector<UString> header;
+  std::vector<uint32_t> rows;
+  int headers = 0;
+  const int n = ScanCSV(
+      late.lines, late.conf, &header, &list, [&](const std::vector<UString>&) { ++headers; },
+      [&](uint32_t row, const std::vector<UString>&, const std::vector<UString>&, const TCSVConfig&, const UString&) {
+        rows.push_back(row);
+        return true;
+      },
+      u"late.csv");
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(headers, 1);
+  EXPECT_EQ(header, (std::vector<UString>{u"Date", u"Description", u"Amount"}));
+  EXPECT_EQ(rows, (std::vector<uint32_t>{4, 6}));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[1]->Row(), 2);
+
+  // Body from line 1: the same total line is an ordinary row.
+  Statement early = Recognised({u"Date,Description,Amount", u"03/01/2024,GROCERY,-20.00", u"Total:,,980.00"});
+  TParsedTransactionList list2;
+  EXPECT_EQ(ScanCSV(early.lines, early.conf, nullptr, &list2, {}, {}, u"early.csv"), 2);
+}
+
+TEST_F(ScanTest, ScanWithoutListRunsOnlyTheCallbacks) {
+  Statement s = Recognised({u"Date,Description,Amount", u"03/01/2024,A,-1", u"03/02/2024,B,-2"});
+  int calls = 0;
+  EXPECT_EQ(ScanCSV(s.lines, s.conf, nullptr, nullptr, {},
+                    [&](uint32_t, const std::vector<UString>&, const std::vector<UString>&, const TCSVConfig&,
+                        const UString&) { return ++calls > 0; },
+                    u"f"),
+            0);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ParsedAccounts().Count(), 0);
+}
+
+TEST_F(ScanTest, SignFixAndRedatingTouchOnlyThisScan) {
+  TParsedTransactionList list;
+  // A row an earlier file left: no type text, a month-first date.
+  Statement first = Recognised({u"Date,Description,Amount", u"03/04/2024,COFFEE,-4.50", u"03/14/2024,BOOK,-20"});
+  ASSERT_EQ(ScanCSV(first.lines, first.conf, nullptr, &list, {}, {}, u"first.csv"), 2);
+  ASSERT_DOUBLE_EQ(list[0]->Date(), DayAt13(2024, 3, 4));
+
+  // Only credits carry a type text, and the dates prove day-first.
+  Statement second = Recognised(
+      {u"Date,Description,Type,Amount", u"05/06/2024,GROCERY,,54.12", u"16/06/2024,PAYROLL,DEP,1500.00"});
+  ASSERT_EQ(second.conf.ColumnTypeField, u"Type");
+  ASSERT_EQ(ScanCSV(second.lines, second.conf, nullptr, &list, {}, {}, u"second.csv"), 2);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_DOUBLE_EQ(list[2]->Amount(), -54.12);
+  EXPECT_DOUBLE_EQ(list[2]->Date(), DayAt13(2024, 6, 5));
+  EXPECT_DOUBLE_EQ(list[3]->Amount(), 1500);
+  // The earlier file's rows kept their signs and dates.
+  EXPECT_DOUBLE_EQ(list[0]->Amount(), -4.50);
+  EXPECT_DOUBLE_EQ(list[0]->Date(), DayAt13(2024, 3, 4));
+  EXPECT_DOUBLE_EQ(list[1]->Amount(), -20);
+}
+
+// A statement read day-first on a machine that prefers day-first too: the
+// rows read month-first before the proof are still re-dated.
+TEST_F(ScanTest, RedatingFollowsTheOrderTheRowsWereReadWith) {
+  test::PinParser(test::GermanSettings());
+  ASSERT_EQ(TDateHelper::PreferredDateFormat(), u"d/m/y");
+  TParsedTransactionList list;
+  Statement s = Recognised({u"Date,Description,Amount", u"03/04/2024,RENT,-900", u"14/04/2024,GROCERY,-60"});
+  ASSERT_EQ(ScanCSV(s.lines, s.conf, nullptr, &list, {}, {}, u"f.csv"), 2);
+  EXPECT_DOUBLE_EQ(list[0]->Date(), DayAt13(2024, 4, 3));
+  EXPECT_DOUBLE_EQ(list[1]->Date(), DayAt13(2024, 4, 14));
+}
+
+TEST_F(ScanTest, AccountsByLabelAndTheLog) {
+  struct Host : TParserHost {
+    std::vector<UString> lines;
+    void Log(const UString& Msg) override { lines.push_back(Msg); }
+    int MesBox(const UString&, uint16_t) override { return 1; }
+  } host;
+  SetParserHost(&host);
+  Statement s = Recognised({u"Account Name,Date,Description,Amount", u"Checking,03/01/2024,COFFEE,-4.50",
+                            u"Savings,03/01/2024,TRANSFER,100.00", u"Checking,03/02/2024,TRANSFER,-100.00"});
+  TParsedTransactionList list;
+  ASSERT_EQ(ScanCSV(s.lines, s.conf, nullptr, &list, {}, {}, u"two.csv"), 3);
+  EXPECT_EQ(list[0]->Account(), list[2]->Account());
+  EXPECT_NE(list[0]->Account(), list[1]->Account());
+  EXPECT_EQ(list[1]->Account()->AccountName, u"Savings");
+  EXPECT_EQ(list[1]->Account()->FileName, u"two.csv");
+  EXPECT_EQ(list[0]->Account()->TransactionCount(), 2);
+  EXPECT_EQ(host.lines, (std::vector<UString>{u"3/1/2024;03/01/2024", u"3/1/2024;03/01/2024", u"3/2/2024;03/02/2024"}));
+}
+
+}  // namespace
+}  // namespace kestrow

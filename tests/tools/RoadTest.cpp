@@ -1,0 +1,391 @@
+// The whole delimited road through the test driver: golden statements, the
+// machine locale, files loaded together, encodings and bad input.
+//
+// Golden files: every X.csv or X.txt in the statements folder converts to the
+// bytes of X.iif beside it; X.args holds driver arguments (blank-separated).
+// KESTROW_STATEMENTS_DIR overrides the folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "IifChecker.h"
+#include "StatementToIif.h"
+#include "app/statement_road.h"
+#include "parsing/DateHelper.h"
+#include "parsing/ParserSettings.h"
+#include "platform/Errors.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+FormatSettings UsSettings() {
+  FormatSettings s = FormatSettings::Invariant();
+  s.ShortDateFormat = u"M/d/yyyy";
+  return s;
+}
+
+// A machine with "," as decimal and "." as date separator.
+FormatSettings GermanSettings() {
+  FormatSettings s = UsSettings();
+  s.DecimalSeparator = u',';
+  s.ThousandSeparator = u'.';
+  s.ListSeparator = u';';
+  s.DateSeparator = u'.';
+  s.ShortDateFormat = u"dd.MM.yyyy";
+  return s;
+}
+
+fs::path Folder() {
+  if (const char* dir = std::getenv("KESTROW_STATEMENTS_DIR")) return dir;
+  return fs::path(KESTROW_TEST_DATA) / "statements";
+}
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+struct DriverRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// The driver in this process with the machine settings given, and the
+// parser's settings pinned to the same machine.
+DriverRun Convert(const std::vector<std::string>& args, const FormatSettings& machine = UsSettings()) {
+  SetParserFormatSettings(machine);
+  DriverRun r;
+  std::vector<uint8_t> out;
+  r.status = RunStatementToIif(args, out, r.err, machine, 2025);
+  r.out.assign(out.begin(), out.end());
+  SetParserFormatSettings(UsSettings());
+  return r;
+}
+
+class Road : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kestrow_road_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    SetParserFormatSettings(UsSettings());
+  }
+  fs::path File(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir_ / name;
+    WriteBytes(p, bytes);
+    return p;
+  }
+  fs::path dir_;
+};
+
+// ------------------------------------------------------------------ golden
+
+TEST_F(Road, EveryStatementConvertsToItsExpectedIif) {
+  const fs::path folder = Folder();
+  ASSERT_TRUE(fs::is_directory(folder)) << folder;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const fs::path p = entry.path();
+    if (p.extension() != ".csv" && p.extension() != ".txt") continue;
+    SCOPED_TRACE(p.filename().string());
+    fs::path expectedPath = p, argsPath = p;
+    expectedPath.replace_extension(".iif");
+    argsPath.replace_extension(".args");
+    ASSERT_TRUE(fs::exists(expectedPath)) << "no expected IIF beside " << p;
+    ++count;
+    const std::string expected = ReadBytes(expectedPath);
+
+    // The expected file itself must be a sound IIF file.
+    const std::vector<std::string> problems = CheckIif(SplitIifLines(expected));
+    for (const std::string& problem : problems) ADD_FAILURE() << expectedPath.filename() << ": " << problem;
+
+    std::vector<std::string> args = fs::exists(argsPath) ? Words(ReadBytes(argsPath)) : std::vector<std::string>{};
+    args.push_back(p.string());
+    const DriverRun us = Convert(args);
+    ASSERT_EQ(us.status, 0) << us.err;
+    EXPECT_EQ(us.out, expected);
+
+    // The same bytes on a machine writing 1.234,56 and 14.03.2024.
+    const DriverRun german = Convert(args, GermanSettings());
+    ASSERT_EQ(german.status, 0) << german.err;
+    EXPECT_EQ(german.out, expected);
+  }
+  // The folder of this repository holds at least these; another may hold fewer.
+  EXPECT_GE(count, std::getenv("KESTROW_STATEMENTS_DIR") ? 1 : 20);
+}
+
+// The real program under a German machine locale: the locale reaches it
+// through the environment, as on a user's machine.
+TEST_F(Road, ProgramOutputDoesNotDependOnTheMachineLocale) {
+  const fs::path statement = Folder() / "european_semicolon.csv";
+  const fs::path expected = Folder() / "european_semicolon.iif";
+  if (!fs::exists(statement) || !fs::exists(expected)) GTEST_SKIP() << "fixture not in this folder";
+  const fs::path out = dir_ / "out.iif";
+  for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8"}) {
+    const std::string command = std::string("LC_ALL=") + locale + " LANG=" + locale + " '" + STATEMENT_TO_IIF +
+                                "' --encoding UTF8 '" + statement.string() + "' > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(ReadBytes(out), ReadBytes(expected)) << locale;
+  }
+}
+
+// ------------------------------------------------------------------ several files
+
+// Two files loaded together: the second one's sign fix and re-dating must
+// leave the first one's rows alone, so the joint output is the first file's
+// blocks followed by the second's.
+TEST_F(Road, LaterFileNeverChangesEarlierRows) {
+  const fs::path first = File("first.csv",
+                              "Date,Description,Amount\n"
+                              "03/04/2024,COFFEE SHOP,-4.50\n"
+                              "03/14/2024,BOOK STORE,-20.00\n");
+  const fs::path second = File("second.csv",
+                               "Date,Description,Type,Amount\n"
+                               "05/06/2024,GROCERY STORE,,54.12\n"
+                               "16/06/2024,PAYROLL,DEP,1500.00\n");
+  const DriverRun a = Convert({first.string()});
+  const DriverRun b = Convert({second.string()});
+  const DriverRun both = Convert({first.string(), second.string()});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  ASSERT_EQ(both.status, 0) << both.err;
+
+  const std::string header = "!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tAMOUNT\tMEMO\n"
+                             "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tCLASS\tAMOUNT\tMEMO\n"
+                             "!ENDTRNS\n";
+  ASSERT_EQ(a.out.compare(0, header.size(), header), 0);
+  EXPECT_EQ(both.out, a.out + b.out.substr(header.size()));
+  // The second file was fixed: debits negated, day-first dates read again.
+  EXPECT_NE(b.out.find("\"06/05/2024\"\t\"GENERAL LEDGER\"\t\"Bank\"\t\"\"\t\"GROCERY STORE\"\t-54.12"),
+            std::string::npos)
+      << b.out;
+  // The first kept its month-first dates and its signs.
+  EXPECT_NE(both.out.find("\"03/04/2024\"\t\"GENERAL LEDGER\"\t\"Bank\"\t\"\"\t\"COFFEE SHOP\"\t-4.50"),
+            std::string::npos)
+      << both.out;
+}
+
+// ------------------------------------------------------------------ encodings
+
+TEST(RoadEncodings, ItemsChooseTheirCodePage) {
+  struct Case {
+    const char16_t* item;
+    int codePage;  // 0: no encoding
+  } cases[] = {
+      {u"Western (ANSI)", 1252}, {u"UTF8", 65001},  {u"Unicode", 1200}, {u"Polish", 1250},
+      {u"Hebrew", 1255},         {u"Japanese", 932}, {u"utf8", 65001},  {u"Klingon", 0},
+  };
+  for (const Case& c : cases) {
+    Encoding e;
+    const bool found = EncodingForItem(c.item, e);
+    EXPECT_EQ(found, c.codePage != 0) << ToUtf8(c.item);
+    if (found) {
+      EXPECT_EQ(e.CodePage(), c.codePage) << ToUtf8(c.item);
+    }
+  }
+}
+
+TEST(RoadEncodings, StatementsReadWithTheChosenItem) {
+  const fs::path dir = fs::path(KESTROW_TEST_DATA) / "encodings";
+  struct Case {
+    const char* file;
+    const char16_t* item;
+    const char* firstLine;
+  } cases[] = {
+      {"cp932.txt", u"Japanese", "日付,金額,摘要"},
+      {"cp1250.txt", u"Polish", "Data;Kwota;Opis"},
+      {"cp1255.txt", u"Hebrew", "תאריך,סכום,תיאור"},
+      {"utf16le.txt", u"Unicode", "Date\tAmount"},
+      {"utf8bom.txt", u"UTF8", "Date,Amount,Payee"},
+  };
+  for (const Case& c : cases) {
+    TLines lines;
+    ASSERT_TRUE(ReadStatementLines(dir / c.file, c.item, lines)) << c.file;
+    ASSERT_EQ(lines.size(), 2u) << c.file;
+    EXPECT_EQ(ToUtf8(lines[0]), c.firstLine) << c.file;
+  }
+  // An item that names no encoding leaves the lines alone.
+  TLines kept{u"kept"};
+  EXPECT_FALSE(ReadStatementLines(dir / "cp932.txt", u"EBCDIC", kept));
+  EXPECT_EQ(kept, TLines{u"kept"});
+}
+
+TEST_F(Road, JapaneseStatementConverts) {
+  // "コンビニ" in code page 932.
+  const fs::path file = File("sjis.csv",
+                             "Date,Description,Amount\r\n"
+                             "2024/01/15,\x83\x52\x83\x93\x83\x72\x83\x6a,-1200\r\n"
+                             "2024/01/16,ATM,-300\r\n");
+  const DriverRun r = Convert({"--encoding", "Japanese", file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Read as four characters, written as four "?": the ANSI code page lacks them.
+  EXPECT_NE(r.out.find("TRNS\t\"01/15/2024\"\t\"GENERAL LEDGER\"\t\"Bank\"\t\"\"\t\"????\"\t-1200.00\t\"????\"\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// ------------------------------------------------------------------ lines
+
+TEST(RoadLines, AlignedColumnsOfTxtFilesAreSeparated) {
+  struct Case {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      {u"DATE  AMOUNT", u"DATE\t AMOUNT"},
+      {u"COFFEE $4.50", u"COFFEE\t$4.50"},
+      {u"  LEADING  X", u"  LEADING\t X"},
+      {u"A\tB  C", u"A\tB  C"},
+      {u"A    B", u"A\t   B"},
+      {u"PLAIN TEXT", u"PLAIN TEXT"},
+  };
+  for (const Case& c : cases) {
+    TLines lines{c.in};
+    SeparateAlignedColumns(lines);
+    EXPECT_EQ(lines[0], UString(c.out)) << ToUtf8(c.in);
+  }
+  TLines csv{u"", u"A  B"};
+  RepairStatementLines(csv, u"/x/bank.csv");
+  EXPECT_EQ(csv, TLines{u"A  B"});
+  TLines txt{u"A  B"};
+  RepairStatementLines(txt, u"/x/bank.TXT");
+  EXPECT_EQ(txt, TLines{u"A\t B"});
+}
+
+// A ".txt" export with columns aligned by blanks reads like its CSV twin; the
+// same text named ".csv" gets no such repair.
+TEST_F(Road, BlankAlignedTxtReadsLikeCsv) {
+  const std::string aligned =
+      "Date        Description          Amount\n"
+      "03/01/2024  COFFEE SHOP          -4.50\n"
+      "03/02/2024  PAYROLL ACME CORP    1500.00\n"
+      "03/14/2024  GAS STATION 12       -40.00\n";
+  const DriverRun txt = Convert({File("aligned.txt", aligned).string()});
+  const DriverRun csv = Convert({File("twin.csv",
+                                      "Date,Description,Amount\n"
+                                      "03/01/2024,COFFEE SHOP,-4.50\n"
+                                      "03/02/2024,PAYROLL ACME CORP,1500.00\n"
+                                      "03/14/2024,GAS STATION 12,-40.00\n")
+                                     .string()});
+  ASSERT_EQ(txt.status, 0) << txt.err;
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(txt.out, csv.out);
+  EXPECT_EQ(Convert({File("aligned.csv", aligned).string()}).status, 1);
+}
+
+// ------------------------------------------------------------------ writing
+
+TEST_F(Road, IifFileIsWrittenWholeOrNotAtAll) {
+  TParsedTransactionList none;
+  const fs::path target = dir_ / "out.IIF";
+  WriteBytes(target, "old");
+  WriteIIFFile(target, none, UsSettings());
+  EXPECT_EQ(ReadBytes(target),
+            "!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tAMOUNT\tMEMO\n"
+            "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tCLASS\tAMOUNT\tMEMO\n"
+            "!ENDTRNS\n");
+  EXPECT_THROW(WriteIIFFile(dir_ / "missing" / "out.IIF", none, UsSettings()), Exception);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+// ------------------------------------------------------------------ bad input
+
+TEST_F(Road, BadInputGivesOneLineErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // part of the error
+  } cases[] = {
+      {"missing file", {(dir_ / "nothing.csv").string()}, 1, "Cannot"},
+      {"folder", {dir_.string()}, 1, "Cannot"},
+      {"empty file", {File("empty.csv", "").string()}, 1, "holds no lines"},
+      {"blank lines only", {File("blank.csv", "\n \r\n\t\n").string()}, 1, "holds no lines"},
+      {"no date column", {File("nodate.csv", "Name,Amount\nCOFFEE,-4.50\nTEA,-2.00\n").string()}, 1,
+       "no date or amount column"},
+      {"no amount column",
+       {File("noamount.csv", "Date,Name\n03/01/2024,COFFEE\n03/02/2024,TEA\n").string()}, 1,
+       "no date or amount column"},
+      {"prose", {File("prose.txt", "Dear customer,\nthank you for banking with us.\n").string()}, 1,
+       "no date or amount column"},
+      {"row too wide",
+       {File("wide.csv", "Date,Description,Amount\n03/01/2024,A,-1.00\n03/02/2024,B,-2.00" +
+                             std::string(20000, ',') + "\n")
+            .string()},
+       1, "more than 16384 columns"},
+      {"no file", {"--process-as-is"}, 2, "usage"},
+      {"unknown option", {"--fast", "x.csv"}, 2, "usage"},
+      {"bad date order", {"--date-order", "d/y/m", "x.csv"}, 2, "date order"},
+      {"bad encoding", {"--encoding", "EBCDIC", File("e.csv", "Date,Amount\n").string()}, 2, "encoding"},
+      {"bad year", {"--year", "0", "x.csv"}, 2, "year"},
+  };
+  for (const Case& c : cases) {
+    const DriverRun r = Convert(c.args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_TRUE(r.out.empty()) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+// Bytes that are no statement at all still end in an answer, not a crash.
+TEST_F(Road, BinaryAndHostileFilesEndCleanly) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 7919) & 0xFF));
+  std::string longLine = "Date,Description,Amount\n03/01/2024,";
+  longLine += std::string(1 << 20, 'x');
+  longLine += ",-1.00\n";
+  std::string quotes = "Date,Description,Amount\n\"03/01/2024,\"open quote,-1.00\n03/02/2024,B,-2.00\n";
+  for (const std::string& bytes : {binary, longLine, quotes, std::string("\xEF\xBB\xBF"), std::string(",,,,\n;;;;\n")}) {
+    const DriverRun r = Convert({File("hostile.csv", bytes).string()});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
+    if (r.status == 0) {
+      EXPECT_TRUE(CheckIif(SplitIifLines(r.out)).empty());
+    }
+  }
+}
+
+// The program itself: exit status and one line on standard error.
+TEST_F(Road, ProgramReportsUnreadableFile) {
+  const fs::path err = dir_ / "err.txt";
+  const std::string command = std::string("'") + STATEMENT_TO_IIF + "' '" + (dir_ / "nothing.csv").string() +
+                              "' > /dev/null 2> '" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string text = ReadBytes(err);
+  EXPECT_NE(text.find("Cannot"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,114 @@
+#include "StatementToIif.h"
+
+#include <filesystem>
+
+#include "app/statement_road.h"
+#include "model/ParsedTransaction.h"
+#include "parsing/CSVParser.h"
+#include "parsing/DateHelper.h"
+#include "platform/Errors.h"
+
+namespace kestrow {
+
+namespace {
+
+const char* const kUsage =
+    "usage: statement_to_iif [--encoding NAME] [--date-order m/d/y|d/m/y|y/m/d] [--process-as-is] "
+    "[--year YYYY] FILE...";
+
+bool Recognised(const TCSVConfig& c) {
+  return !c.DateField.empty() && !(c.AmountField.empty() && c.AmountInField.empty() && c.AmountOutField.empty());
+}
+
+// A statement the driver refuses before it is scanned.
+struct ENotRecognised : Exception {
+  using Exception::Exception;
+};
+
+int Load(const std::string& file, const TStatementOptions& options, TParsedTransactionList& transactions,
+         std::string& err) {
+  TCSVConfig conf;
+  std::vector<UString> header;
+  try {
+    LoadStatementFile(std::filesystem::path(file), options, transactions, conf, header,
+                      [](const TLines& lines, const TCSVConfig& recognised) {
+                        if (lines.empty()) throw ENotRecognised("the file holds no lines");
+                        if (!Recognised(recognised)) throw ENotRecognised("no date or amount column recognised");
+                      });
+  } catch (const ENotRecognised& e) {
+    err = "statement_to_iif: " + file + ": " + e.what();
+    return 1;
+  } catch (const Exception& e) {
+    err = "statement_to_iif: " + file + ": " + e.what();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunStatementToIif(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err,
+                      const FormatSettings& fs, int currentYear) {
+  out.clear();
+  err.clear();
+  TStatementOptions options;
+  int year = 0;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--encoding" && hasValue) {
+      options.EncodingItem = FromUtf8(args[++i]);
+    } else if (a == "--date-order" && hasValue) {
+      const std::string v = args[++i];
+      options.DateOrderIndex = v == "m/d/y" ? 0 : v == "d/m/y" ? 1 : v == "y/m/d" ? 2 : -1;
+      if (options.DateOrderIndex < 0) {
+        err = "statement_to_iif: unknown date order \"" + v + "\"";
+        return 2;
+      }
+    } else if (a == "--process-as-is") {
+      options.ProcessAsIs = true;
+    } else if (a == "--year" && hasValue) {
+      int32_t y = 0;
+      if (!TryStrToInt(FromUtf8(args[++i]), y) || y < 1 || y > 9999) {
+        err = "statement_to_iif: bad year \"" + args[i] + "\"";
+        return 2;
+      }
+      year = y;
+    } else if (!a.empty() && a[0] == '-') {
+      err = kUsage;
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) {
+    err = kUsage;
+    return 2;
+  }
+  Encoding encoding;
+  if (!EncodingForItem(options.EncodingItem, encoding)) {
+    err = "statement_to_iif: unknown encoding \"" + ToUtf8(options.EncodingItem) + "\"";
+    return 2;
+  }
+
+  // A fresh start of the program's parser state.
+  TDateHelper::ResetState(currentYear);
+  ResetCSVParserState();
+  if (year > 0) TDateHelper::SetDefaultYearToUse(year);
+
+  int status = 0;
+  {
+    TParsedTransactionList transactions;
+    for (const std::string& file : files) {
+      status = Load(file, options, transactions, err);
+      if (status != 0) break;
+    }
+    if (status == 0) out = IIFFileBytes(transactions, fs);
+  }
+  ParsedAccounts().Clear();
+  FreeSecurities();
+  return status;
+}
+
+}  // namespace kestrow
