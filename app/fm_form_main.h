@@ -281,7 +281,7 @@ class TfmMain {
   void ReadSettings();
   void WriteSettings();
   // Scans every loaded statement again with its lines and layout.
-  int RescanLoaded(bool WithProgress);
+  int RescanLoaded();
   void ShowRowCount();
   bool FDestroyed = false;
   std::unique_ptr<TScrollBox> FScrollboxMap;

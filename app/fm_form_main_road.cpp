@@ -7,6 +7,7 @@
 
 #include "app/fm_form_main.h"
 #include "app/settings_helper.h"
+#include "app/statement_road.h"
 #include "app/utils_fm.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "model/utils_cmd.h"
@@ -423,12 +424,68 @@ void TfmMain::ButtonLookupClick() {}
 
 void TfmMain::cbQIFTargetChange() {}
 
-// ---------------------------------------------------------------- loading (joins the statement road)
+// ---------------------------------------------------------------- loading
 
-void TfmMain::ShowCSVFile(const UString&) {}
+void TfmMain::ShowCSVFile(const UString& FileName) {
+  if (Busy()) return;
+  TLines read;
+  bool named = false;
+  try {
+    // With no item selected the file is read as UTF-8.
+    const UString item = cbEncoding.ItemIndex() >= 0 ? cbEncoding.SelectedText() : UString(u"UTF8");
+    named = ReadStatementLines(std::filesystem::path(FileName), item, read);
+  } catch (...) {
+    // What this file would have replaced goes too, so that a re-scan cannot
+    // bring back the previous file's rows under this file's name.
+    lines.clear();
+    CSVHeader.Clear();
+    meSource.SetLines({});
+    MesBox(kCannotOpenFile, 0x40);
+    return;
+  }
+  if (!named) return;  // an item that names no encoding reads nothing
+  lines = std::move(read);
+  RepairStatementLines(lines, FileName);
+  meSource.SetLines(lines);
+
+  TLoadedStatement loaded{FileName, {}, {}, {}};
+  const int before = transactions.Count();
+  int added = 0;
+  const bool scanned = RunGuarded([&] {
+    // "Process as is" reaches the recognition of the load it is ticked for.
+    SetNoBodyDetection(ckProcessAsIs.IsChecked());
+    RecognizeStatement(lines, InputDateFormat.ItemIndex(), conf);
+    TScanScope scan(*this);
+    added = ScanStatement(
+        lines, conf, loaded.Header, transactions,
+        [this](uint32_t row, const std::vector<UString>&, const std::vector<UString>&, const TCSVConfig&,
+               const UString&) { return LoadCSVRow(row); },
+        FileName);
+  });
+  if (!scanned) {
+    // A statement that failed half way leaves none of its rows behind.
+    while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);
+    ShowRowCount();
+    return;
+  }
+  loaded.Lines = lines;
+  loaded.Conf = conf;
+  CSVHeader.Clear();
+  for (const UString& name : loaded.Header) CSVHeader.Add(name);
+  loadedStatements.push_back(std::move(loaded));
+  if (added > 0) {
+    CSVHeader.Insert(0, kDoNotUse);
+    PostParse();
+    ShowRowCount();
+    UpdateMappingDropDowns();
+    UpdateAccountMapping();
+  }
+  CheckForIssues();
+}
 
 void TfmMain::ShowExcelFile(const UString&) {
-  // No workbook reader yet: every workbook is one that cannot be opened.
+  // No workbook reader yet: every workbook is one that cannot be opened, and
+  // as with any workbook that fails to open, what is loaded stays.
   MesBox(kCannotOpenFile, 0x40);
 }
 
@@ -442,15 +499,56 @@ bool TfmMain::LoadCSVRow(uint32_t RowNumber) {
   return true;
 }
 
-int TfmMain::RescanLoaded(bool) { return 0; }
+int TfmMain::RescanLoaded() {
+  // Every file of the last Browse again, each with its own lines and layout
+  // and the date order chosen now, so that files loaded together keep all
+  // their rows.
+  const UString dateFormat = TDateHelper::GetDateFormatByIndex(InputDateFormat.ItemIndex());
+  conf.CDateFormat = dateFormat;
+  int total = 0;
+  for (TLoadedStatement& s : loadedStatements) {
+    s.Conf.CDateFormat = dateFormat;
+    const int before = transactions.Count();
+    std::vector<UString> header;
+    int added = 0;
+    const bool scanned = RunGuarded([&] {
+      TScanScope scan(*this);
+      added = ScanStatement(s.Lines, s.Conf, header, transactions, TCSVRowCallback(), s.FileName);
+    });
+    if (!scanned) {
+      while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);
+      continue;
+    }
+    total += added;
+  }
+  return total;
+}
 
 void TfmMain::ShowRowCount() { grTransactions.SetRowCount(transactions.Count()); }
 
-void TfmMain::ReloadFile() {}
+void TfmMain::ReloadFile() {
+  if (Busy() || edFileName.Text().empty()) return;
+  ClearListView();
+  SetNoBodyDetection(ckProcessAsIs.IsChecked());
+  if (RescanLoaded() > 0) {
+    PostParse();
+    ShowRowCount();
+  }
+  UpdateAccountMapping();
+}
 
-void TfmMain::ReloadCSVFile() {}
+void TfmMain::ReloadCSVFile() {
+  if (Busy()) return;
+  SetNoBodyDetection(ckProcessAsIs.IsChecked());
+  ClearListView();
+  if (RescanLoaded() > 0) {
+    PostParse();
+    ShowRowCount();
+    UpdateAccountMapping();
+  }
+}
 
-void TfmMain::PostParse() {}
+void TfmMain::PostParse() { FillPayeesAndMemos(transactions, DuplicatePayeeMemo.IsChecked()); }
 
 // ---------------------------------------------------------------- conversion
 
@@ -470,7 +568,17 @@ void TfmMain::btSaveClick() {
   SaveIIFFile(ChangeFileExt(SaveDialog1.FileName, kIIFExtension));
 }
 
-bool TfmMain::SaveIIFFile(const UString&) { return false; }
+bool TfmMain::SaveIIFFile(const UString& FileName) {
+  // The file is written beside and renamed over the target, with "." and
+  // "/" whatever the machine's settings: a failed write keeps the old file.
+  try {
+    WriteIIFFile(std::filesystem::path(FileName), transactions, Locale);
+    return true;
+  } catch (...) {
+    MesBox(u"Cannot save to this file", 0x40);
+    return false;
+  }
+}
 
 void TfmMain::miExcelToIIFClick() {
   if (Busy()) return;

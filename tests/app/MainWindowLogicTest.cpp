@@ -279,10 +279,11 @@ TEST_F(MainWindowLogic, BrowseSendsEachChosenFileItsWay) {
   form.laProgress.SetText(u"Loading row: 5");
   desktop.OpenAnswers = {{u"/d/a.CSV", u"/d/b.xlsx", u"/d/c.ofx"}};
   form.btBrowse.Click();
-  // The workbook reader is not there yet: the workbook ends in its message.
-  ASSERT_EQ(desktop.Messages.size(), 1u);
-  EXPECT_EQ(desktop.Messages[0].Text,
-            u"Cannot open the file. If you have it opened in Excel, please close there and try again.");
+  // a.CSV does not exist, and the workbook reader is not there yet: both end
+  // in the same message; the OFX file loads nothing.
+  ASSERT_EQ(desktop.Messages.size(), 2u);
+  for (const auto& m : desktop.Messages)
+    EXPECT_EQ(m.Text, u"Cannot open the file. If you have it opened in Excel, please close there and try again.");
   EXPECT_EQ(form.edFileName.Text(), u"/d/c.ofx");  // the last one, loaded or not
   EXPECT_EQ(form.OpenDialog1.FileName, u"/d/a.CSV");
   EXPECT_EQ(form.laProgress.Text(), u"");

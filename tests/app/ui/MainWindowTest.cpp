@@ -342,5 +342,87 @@ TEST_F(MainWindowTest, ModelChangesReachTheWidgets) {
   w.close();
 }
 
+TEST_F(MainWindowTest, AStatementLoadsIntoTheWidgetsAndConverts) {
+  const std::string statement = std::string(KESTROW_TEST_DATA) + "/statements/debit_credit_balance.csv";
+  desktop.OpenAnswers = {{FromUtf8(statement)}};
+  MainWindow w;
+  w.Form().Locale = FormatSettings::Invariant();
+  w.show();
+  Settle();
+  ASSERT_EQ(desktop.OpenRequests.size(), 1u);
+  EXPECT_TRUE(desktop.Messages.empty());
+  EXPECT_EQ(Find<QLineEdit>(w, "edFileName")->text(), QString::fromStdString(statement));
+  auto* grid = Find<QTableView>(w, "grTransactions");
+  QAbstractItemModel* model = grid->model();
+  auto cell = [&](int row, int col) { return model->data(model->index(row, col)).toString(); };
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->columnCount(), 29);
+  EXPECT_EQ(model->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Name (Payee/r)"));
+  EXPECT_EQ(cell(0, 1), QStringLiteral("03/14/2024"));
+  EXPECT_EQ(cell(0, 3), QStringLiteral("-45.10"));
+  EXPECT_EQ(cell(1, 4), QStringLiteral("2,100.00"));
+  EXPECT_EQ(cell(2, 9), QStringLiteral("DIRECT DEBIT BRITISH GAS"));
+  EXPECT_EQ(model->data(model->index(0, 3), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+            Qt::AlignRight);
+  w.Form().Locale = FormatSettings::FromLocale("de_DE");
+  EXPECT_EQ(cell(1, 4), QStringLiteral("2.100,00"));
+  w.Form().Locale = FormatSettings::Invariant();
+  EXPECT_NE(Find<QPlainTextEdit>(w, "meSource")->toPlainText().indexOf(QStringLiteral("SALARY ACME LTD")), -1);
+
+  // The recognised mapping in the drop-downs, the account row with its name.
+  auto* dateMapping = Find<QComboBox>(w, "cbMapping1");
+  EXPECT_EQ(dateMapping->currentText(), QStringLiteral("Date"));
+  EXPECT_EQ(Find<QComboBox>(w, "cbMapping9")->currentText(), QStringLiteral("Description"));
+  EXPECT_EQ(Find<QComboBox>(w, "cbMapping3")->currentText(), QStringLiteral("Do not use"));
+  EXPECT_EQ(Find<QLabel>(w, "laMapping1")->text(), QStringLiteral("Date"));
+  EXPECT_EQ(Find<QLabel>(w, "AccountMappingLabel")->text(), QStringLiteral("Map Account Names:"));
+  auto* account = Find<QLineEdit>(w, "edAccountMapping0");
+  EXPECT_EQ(account->text(), QStringLiteral("Checking"));
+  EXPECT_TRUE(account->isVisible());
+
+  // Change amount sign twice restores the amounts.
+  auto* sign = Find<QPushButton>(w, "btChangeAmountSign");
+  sign->click();
+  EXPECT_EQ(cell(0, 3), QStringLiteral("45.10"));
+  sign->click();
+  EXPECT_EQ(cell(0, 3), QStringLiteral("-45.10"));
+
+  // The year box moves the dates.
+  auto* year = Find<QSpinBox>(w, "edYear");
+  year->setValue(2023);
+  EXPECT_EQ(cell(0, 1), QStringLiteral("03/14/2023"));
+
+  // A new input date order scans again: the moved year and a changed sign are gone.
+  sign->click();
+  auto* order = Find<QComboBox>(w, "InputDateFormat");
+  order->setCurrentIndex(1);
+  emit order->activated(1);
+  EXPECT_EQ(cell(0, 1), QStringLiteral("03/14/2024"));
+  EXPECT_EQ(cell(0, 3), QStringLiteral("-45.10"));
+  // So does a column mapping.
+  sign->click();
+  dateMapping->setCurrentIndex(0);
+  emit dateMapping->activated(0);
+  EXPECT_EQ(cell(0, 1), QStringLiteral("12/12/2026"));
+  EXPECT_EQ(cell(0, 3), QStringLiteral("-45.10"));
+  Settle();
+  // The account rows were made again; type a name into the new one.
+  account = Find<QLineEdit>(w, "edAccountMapping0");
+  ASSERT_NE(account, nullptr);
+  account->setText(QStringLiteral("Household "));
+  emit account->textEdited(QStringLiteral("Household "));
+  EXPECT_NE(TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini")).find("DefaultAccountName0=Household \n"),
+            std::string::npos);
+
+  desktop.SaveAnswers = {FromUtf8(folders.Path("out.IIF"))};
+  Find<QPushButton>(w, "btSave")->click();
+  ASSERT_EQ(desktop.SaveRequests.size(), 1u);
+  EXPECT_EQ(desktop.SaveRequests[0].FileName, u"debit_credit_balance.IIF");
+  const std::string iif = TempFolders::Slurp(folders.Path("out.IIF"));
+  EXPECT_NE(iif.find("\t\"Household\"\t"), std::string::npos) << iif;
+  EXPECT_TRUE(desktop.Messages.empty());
+  w.close();
+}
+
 }  // namespace
 }  // namespace kestrow

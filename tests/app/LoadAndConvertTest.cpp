@@ -1,0 +1,337 @@
+// Statements loaded through Browse, scanned again when an option changes, and
+// converted to IIF files, with scripted dialogs, a fixed clock and pinned
+// number settings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "ScriptedDesktop.h"
+#include "StatementToIif.h"
+#include "app/fm_form_main.h"
+#include "app/settings_helper.h"
+#include "parsing/CSVParser.h"
+#include "parsing/DateHelper.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FixedClock;
+using testing::ScriptedDesktop;
+using testing::TempFolders;
+
+enum Col { Date = 1, Amount = 3, Deposit = 4, Withdrawal = 5, Name = 7, Memo = 9, AccountName = 11 };
+
+const char16_t kCannotOpen[] =
+    u"Cannot open the file. If you have it opened in Excel, please close there and try again.";
+
+std::string Statement(const std::string& name) { return std::string(KESTROW_TEST_DATA) + "/statements/" + name; }
+
+// A desktop that runs a probe whenever a scan lets events through.
+class ProbingDesktop : public ScriptedDesktop {
+ public:
+  std::function<void()> During;
+  void ProcessMessages() override {
+    ScriptedDesktop::ProcessMessages();
+    if (During) During();
+  }
+};
+
+class LoadAndConvert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TDateHelper::ResetState(2026);
+    ResetCSVParserState();
+    form = std::make_unique<TfmMain>();
+    form->FormCreate();
+    form->Locale = FormatSettings::Invariant();
+  }
+  void TearDown() override {
+    form.reset();
+    try {
+      Storage().ReleaseIni();
+    } catch (...) {
+    }
+  }
+  void Browse(const std::vector<std::string>& files) {
+    std::vector<UString> answer;
+    for (const auto& f : files) answer.push_back(FromUtf8(f));
+    desktop.OpenAnswers.push_back(answer);
+    form->btBrowse.Click();
+  }
+  UString Cell(int col, int row) const { return form->grTransactions.Value(col, row); }
+  TMappingRow& MappingRow(int position) { return *form->mappingRows.at(static_cast<size_t>(position - 1)); }
+  TAccountMappingRow& AccountRow(size_t i) { return static_cast<TAccountMappingRow&>(*form->accountMappingLayouts.at(i)); }
+  std::string Convert(const std::string& name) {
+    const std::string target = folders.Path(name);
+    desktop.SaveAnswers.push_back(FromUtf8(target));
+    form->btSave.Click();
+    return target;
+  }
+
+  TempFolders folders;
+  FixedClock clock;
+  ProbingDesktop desktop;
+  std::unique_ptr<TfmMain> form;
+};
+
+TEST_F(LoadAndConvert, AStatementFillsTheGridTheSourceAndTheMapping) {
+  Browse({Statement("debit_credit_balance.csv")});
+  EXPECT_TRUE(desktop.Messages.empty());
+  EXPECT_EQ(form->edFileName.Text(), FromUtf8(Statement("debit_credit_balance.csv")));
+  ASSERT_EQ(form->grTransactions.RowCount(), 3);
+  const std::tuple<int, int, const char16_t*> expected[] = {
+      {0, 0, u"1"},
+      {Date, 0, u"03/14/2024"},
+      {Amount, 0, u"-45.10"},
+      {Withdrawal, 0, u"45.10"},
+      {Deposit, 0, u""},
+      {Memo, 0, u"CARD PAYMENT TO TESCO STORES"},
+      {Name, 0, u"TESCO STORES"},
+      {AccountName, 0, u"Checking"},
+      {Date, 1, u"03/15/2024"},
+      {Amount, 1, u"2,100.00"},
+      {Deposit, 1, u"2,100.00"},
+      {Name, 2, u"BRITISH GAS"},
+  };
+  for (const auto& [col, row, text] : expected) EXPECT_EQ(Cell(col, row), text) << col << "," << row;
+  form->Locale = FormatSettings::FromLocale("de_DE");
+  EXPECT_EQ(Cell(Amount, 0), u"-45,10");
+  EXPECT_EQ(Cell(Amount, 1), u"2.100,00");
+
+  EXPECT_EQ(form->meSource.Lines().size(), 4u);
+  EXPECT_EQ(form->meSource.Lines()[0], u"Date,Description,Debit,Credit,Balance");
+  EXPECT_EQ(form->CSVHeader[0], u"Do not use");
+  // The recognised mapping in the drop-downs.
+  EXPECT_EQ(MappingRow(Date).cbMapping.SelectedText(), u"Date");
+  EXPECT_EQ(MappingRow(Memo).cbMapping.SelectedText(), u"Description");
+  EXPECT_EQ(MappingRow(Withdrawal).cbMapping.SelectedText(), u"Debit");
+  EXPECT_EQ(MappingRow(Deposit).cbMapping.SelectedText(), u"Credit");
+  EXPECT_EQ(MappingRow(Amount).cbMapping.SelectedText(), u"Do not use");
+  EXPECT_EQ(MappingRow(Date).cbMapping.Items(),
+            (std::vector<UString>{u"Do not use", u"Date", u"Description", u"Debit", u"Credit", u"Balance"}));
+  ASSERT_EQ(form->accountMappingLayouts.size(), 1u);
+  EXPECT_EQ(AccountRow(0).edAccount.Text(), u"Checking");
+  // The progress text came once (the first row) and was cleared at the end.
+  EXPECT_EQ(desktop.ProcessMessagesCalls, 1);
+  EXPECT_EQ(form->laProgress.Text(), u"");
+}
+
+TEST_F(LoadAndConvert, DateOrderProcessAsIsAndColumnMappingScanAgain) {
+  Browse({Statement("debit_credit_balance.csv")});
+  ASSERT_EQ(form->grTransactions.RowCount(), 3);
+  // A re-scan builds the transactions anew from the lines: a changed sign is gone.
+  auto rescanned = [&](const std::function<void()>& change) {
+    form->btChangeAmountSign.Click();
+    EXPECT_EQ(Cell(Amount, 0), u"45.10");
+    change();
+    return Cell(Amount, 0) == u"-45.10" && form->grTransactions.RowCount() == 3;
+  };
+  EXPECT_TRUE(rescanned([&] { form->InputDateFormat.SetItemIndex(1); }));
+  EXPECT_EQ(Cell(Date, 0), u"03/14/2024");
+  EXPECT_TRUE(rescanned([&] { form->ckProcessAsIs.SetChecked(true); }));
+  EXPECT_TRUE(rescanned([&] { form->ckProcessAsIs.SetChecked(false); }));
+  EXPECT_TRUE(rescanned([&] { MappingRow(Memo).cbMapping.SetItemIndex(0); }));
+  EXPECT_EQ(form->conf.MemoField, u"");
+  EXPECT_EQ(Cell(Memo, 0), u"");
+  EXPECT_TRUE(rescanned([&] { MappingRow(Memo).cbMapping.SetItemIndex(2); }));
+  EXPECT_EQ(Cell(Memo, 0), u"CARD PAYMENT TO TESCO STORES");
+  // Without a date column every transaction takes today's date.
+  MappingRow(Date).cbMapping.SetItemIndex(0);
+  EXPECT_EQ(Cell(Date, 0), u"12/12/2026");
+  EXPECT_EQ(Cell(Date, 2), u"12/12/2026");
+  // The drop-downs are not refilled by a re-scan.
+  EXPECT_EQ(MappingRow(Memo).cbMapping.SelectedText(), u"Description");
+  // "Get missing name from memo" fills payees again without a scan.
+  form->DuplicatePayeeMemo.SetChecked(false);
+  EXPECT_EQ(Cell(Name, 0), u"TESCO STORES");
+}
+
+TEST_F(LoadAndConvert, FilesLoadedTogetherKeepAllTheirRowsWhenScannedAgain) {
+  const std::string second = folders.Path("Downloads/april.csv");
+  TempFolders::Put(second, "Date,Description,Debit,Credit,Balance\n02/04/2024,RENT,700.00,,100.00\n");
+  Browse({Statement("debit_credit_balance.csv"), second});
+  ASSERT_EQ(form->grTransactions.RowCount(), 4);
+  EXPECT_EQ(Cell(Memo, 3), u"RENT");
+  form->InputDateFormat.SetItemIndex(1);
+  EXPECT_EQ(form->grTransactions.RowCount(), 4);
+  MappingRow(Memo).cbMapping.SetItemIndex(0);  // the same columns: both lose their memos
+  ASSERT_EQ(form->grTransactions.RowCount(), 4);
+  EXPECT_EQ(Cell(Memo, 0), u"");
+  EXPECT_EQ(Cell(Memo, 3), u"");
+  form->ckProcessAsIs.SetChecked(true);
+  EXPECT_EQ(form->grTransactions.RowCount(), 4);
+  // Both files' accounts have the same label: one account row.
+  EXPECT_EQ(form->accountMappingLayouts.size(), 1u);
+}
+
+TEST_F(LoadAndConvert, AFailedReadDropsWhatItWouldHaveReplaced) {
+  Browse({Statement("debit_credit_balance.csv"), folders.Path("Downloads/missing.csv")});
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text, kCannotOpen);
+  EXPECT_EQ(desktop.Messages[0].Buttons, TMsgButtons::OK);
+  EXPECT_EQ(form->grTransactions.RowCount(), 3);  // the first file stays
+  EXPECT_TRUE(form->lines.empty());
+  EXPECT_EQ(form->CSVHeader.Count(), 0);
+  EXPECT_TRUE(form->meSource.Lines().empty());
+  form->InputDateFormat.SetItemIndex(2);
+  EXPECT_EQ(form->grTransactions.RowCount(), 3);
+
+  // Alone, a file that cannot be read leaves nothing a re-scan could bring back.
+  Browse({folders.Path("Downloads/missing.csv")});
+  EXPECT_EQ(desktop.Messages.size(), 2u);
+  EXPECT_EQ(form->grTransactions.RowCount(), 0);
+  form->ckProcessAsIs.SetChecked(true);
+  form->InputDateFormat.SetItemIndex(0);
+  EXPECT_EQ(form->grTransactions.RowCount(), 0);
+  EXPECT_EQ(form->transactions.Count(), 0);
+}
+
+TEST_F(LoadAndConvert, AStatementTheScanRefusesLeavesNoRowsAndTheWindowGoesOn) {
+  const std::string wide = folders.Path("Downloads/wide.csv");
+  TempFolders::Put(wide, "Date,Amount\n03/01/2024,1.00" + std::string(20000, ',') + "\n03/02/2024,2.00\n");
+  Browse({Statement("debit_credit_balance.csv"), wide});
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_FALSE(desktop.Messages[0].Text.empty());
+  EXPECT_EQ(form->grTransactions.RowCount(), 3);
+  EXPECT_EQ(form->transactions.Count(), 3);
+  EXPECT_EQ(form->laProgress.Text(), u"");
+}
+
+TEST_F(LoadAndConvert, WhileAScanLetsEventsThroughCommandsAreRefused) {
+  bool probed = false;
+  desktop.During = [&] {
+    probed = true;
+    const int before = form->transactions.Count();
+    form->btBrowse.Click();
+    form->btSave.Click();
+    form->btChangeAmountSign.Click();
+    form->AdjustYear(2010);
+    form->ReloadFile();
+    form->ReloadCSVFile();
+    MappingRow(Memo).cbMapping.SetItemIndex(0);
+    form->miExcelToIIFClick();
+    EXPECT_EQ(form->transactions.Count(), before);
+  };
+  Browse({Statement("debit_credit_balance.csv")});
+  desktop.During = nullptr;
+  EXPECT_TRUE(probed);
+  EXPECT_EQ(desktop.OpenRequests.size(), 1u);
+  EXPECT_TRUE(desktop.SaveRequests.empty());
+  ASSERT_EQ(form->grTransactions.RowCount(), 3);
+  EXPECT_EQ(Cell(Amount, 0), u"-45.10");
+  EXPECT_EQ(Cell(Date, 0), u"03/14/2024");
+}
+
+TEST_F(LoadAndConvert, ConvertWritesTheBytesOfTheTestDriver) {
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> args;
+    int encoding;   // item of "Input Encoding"
+    int dateOrder;  // item of "Input Dates"
+    bool asIs;
+  };
+  const Case cases[] = {
+      {{"debit_credit_balance.csv"}, {}, 0, 0, false},
+      {{"european_semicolon.csv"}, {"--encoding", "UTF8"}, 1, 0, false},
+      {{"month_names_fr.csv"}, {"--encoding", "UTF8"}, 1, 0, false},
+      {{"gross_fee_splits.csv"}, {"--date-order", "d/m/y"}, 0, 1, false},
+      {{"tab_separated.txt"}, {}, 0, 0, false},
+      {{"two_accounts.csv"}, {}, 0, 0, false},
+      {{"signed_amount.csv", "iso_dates.csv"}, {"--process-as-is", "--date-order", "y/m/d"}, 0, 2, true},
+      {{"ansi_statement.csv"}, {}, 0, 0, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files[0]);
+    std::vector<std::string> args = c.args;
+    for (const auto& f : c.files) args.push_back(Statement(f));
+    std::vector<uint8_t> expected;
+    std::string err;
+    form.reset();  // the driver starts the program's parser state afresh
+    ASSERT_EQ(RunStatementToIif(args, expected, err, FormatSettings::Invariant(), 2026), 0) << err;
+
+    TDateHelper::ResetState(2026);
+    ResetCSVParserState();
+    form = std::make_unique<TfmMain>();
+    form->FormCreate();
+    form->Locale = FormatSettings::Invariant();
+    form->cbEncoding.SetItemIndex(c.encoding);
+    form->InputDateFormat.SetItemIndex(c.dateOrder);
+    form->ckProcessAsIs.SetChecked(c.asIs);
+    std::vector<std::string> files;
+    for (const auto& f : c.files) files.push_back(Statement(f));
+    Browse(files);
+    ASSERT_TRUE(desktop.Messages.empty());
+    // The driver leaves nameless accounts unnamed, which the IIF file shows
+    // as "Bank"; the window names them, so type the driver's name in.
+    for (size_t i = 0; i < form->accountMappingLayouts.size(); ++i) {
+      TEdit& edit = AccountRow(i).edAccount;
+      const bool named = Pos(edit.Text(), AccountRow(i).laAccount.Text()) > 0;  // by the statement
+      for (const char16_t* given : {u"Checking", u"CreditCard", u"Cash", u"Investments"})
+        if (!named && edit.Text() == given + (i > 0 ? IntToStr(static_cast<int64_t>(i)) : UString()))
+          edit.SetText(u"Bank");
+    }
+    const std::string target = Convert("out" + std::to_string(n++) + ".IIF");
+    const std::string written = TempFolders::Slurp(target);
+    EXPECT_EQ(written, std::string(expected.begin(), expected.end()));
+    EXPECT_FALSE(written.empty());
+  }
+}
+
+TEST_F(LoadAndConvert, TypedAccountNameReachesTheIIFFileAndTheSettings) {
+  Browse({Statement("debit_credit_balance.csv")});
+  ASSERT_EQ(form->accountMappingLayouts.size(), 1u);
+  AccountRow(0).edAccount.SetText(u"Joint Account ");
+  // Typed as "result.txt": written as result.IIF.
+  desktop.SaveAnswers.push_back(FromUtf8(folders.Path("result.txt")));
+  form->btSave.Click();
+  EXPECT_FALSE(fs::exists(folders.Path("result.txt")));
+  const std::string iif = TempFolders::Slurp(folders.Path("result.IIF"));
+  EXPECT_NE(iif.find("TRNS\t\"03/14/2024\"\t\"GENERAL LEDGER\"\t\"Joint Account\"\t"), std::string::npos) << iif;
+  const std::string ini = TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini"));
+  EXPECT_NE(ini.find("DefaultAccountName0=Joint Account \n"), std::string::npos) << ini;
+  EXPECT_TRUE(desktop.Messages.empty());
+
+  // Under a "," decimal locale the file still has decimal points; the grid keeps its commas.
+  form->Locale = FormatSettings::FromLocale("de_DE");
+  Convert("comma.IIF");
+  EXPECT_NE(TempFolders::Slurp(folders.Path("comma.IIF")).find("\t-45.10\t"), std::string::npos);
+  EXPECT_EQ(Cell(Amount, 0), u"-45,10");
+}
+
+TEST_F(LoadAndConvert, AFailedConvertKeepsWhatWasThereAndSaysSo) {
+  Browse({Statement("debit_credit_balance.csv")});
+  // A folder that does not exist.
+  Convert("nowhere/out.IIF");
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text, u"Cannot save to this file");
+  EXPECT_EQ(desktop.Messages[0].Buttons, TMsgButtons::OK);
+  EXPECT_FALSE(fs::exists(folders.Path("nowhere")));
+  // A name taken by a folder: it stays, and nothing is left beside it.
+  fs::create_directories(folders.Path("taken.IIF/inside"));
+  Convert("taken.IIF");
+  EXPECT_EQ(desktop.Messages.size(), 2u);
+  EXPECT_TRUE(fs::is_directory(folders.Path("taken.IIF/inside")));
+  for (const auto& entry : fs::directory_iterator(folders.root))
+    EXPECT_EQ(entry.path().filename().string().find("taken.IIF."), std::string::npos) << entry.path();
+  // An existing file is replaced whole.
+  TempFolders::Put(folders.Path("old.IIF"), "old contents");
+  Convert("old.IIF");
+  EXPECT_EQ(desktop.Messages.size(), 2u);
+  EXPECT_EQ(TempFolders::Slurp(folders.Path("old.IIF")).rfind("!TRNS\t", 0), 0u);
+  EXPECT_EQ(form->grTransactions.RowCount(), 3);
+}
+
+TEST_F(LoadAndConvert, ConvertWithNothingLoadedWritesTheHeaderOnly) {
+  Convert("empty.IIF");
+  const std::string iif = TempFolders::Slurp(folders.Path("empty.IIF"));
+  EXPECT_EQ(iif,
+            "!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tAMOUNT\tMEMO\n"
+            "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tCLASS\tAMOUNT\tMEMO\n"
+            "!ENDTRNS\n");
+}
+
+}  // namespace
+}  // namespace kestrow
