@@ -6,7 +6,7 @@
 # when they are missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/.." && pwd)"
+source "$here/common.sh"
 
 out="$root/build/screenshot.png"
 files=()
@@ -28,8 +28,8 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/release" --target kestrow_screenshot >/dev/null
+configure build/release
+cmake --build "$root/build/release" -j "$jobs" --target kestrow_screenshot >/dev/null
 
 work="$(mktemp -d)"
 pids=()

@@ -261,6 +261,22 @@ TEST_F(ReviewAndMapping, AccountRowsNameNamelessAccountsAndRememberTypedNames) {
   EXPECT_EQ(form.ScrollboxMap->Children().front(), form.AccountMappingLabel);  // heading stays
 }
 
+TEST_F(ReviewAndMapping, AnAccountNameThatCannotBeStoredIsStillUsedAndTheFailureShown) {
+  TParsedAccount* account = NewAccount(u"4444");
+  Add(account, EncodeDate(2024, 1, 2), 0, 1);
+  form.UpdateAccountMapping();
+  ASSERT_EQ(form.accountMappingLayouts.size(), 1u);
+  // The settings folder went away: the settings file cannot be written.
+  std::filesystem::remove_all(folders.Path("config/Tevarrin"));
+  TEdit& edit = static_cast<TAccountMappingRow&>(*form.accountMappingLayouts[0]).edAccount;
+  // The window layer runs every handler guarded, as here.
+  EXPECT_FALSE(RunGuarded([&] { edit.SetText(u"Savings"); }));
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text, u"Cannot save to this file");
+  EXPECT_EQ(account->TargetAccountName, u"Savings");
+  EXPECT_FALSE(std::filesystem::exists(folders.Path("config/Tevarrin")));
+}
+
 TEST_F(ReviewAndMapping, AccountsWithTheSameLabelUpToCaseBecomeOne) {
   TParsedAccount* a = NewAccount(u"ACC-1");
   TParsedAccount* b = NewAccount(u"acc-1");
