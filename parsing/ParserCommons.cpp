@@ -65,7 +65,7 @@ bool IsRunDigit(char16_t c) { return c == u'-' || c == u'/' || IsAsciiDigit(c); 
 
 // Pass A: a phrase of list A and the reference run after it become a blank.
 void RemovePhraseWithReference(UString& r, UStringView phrase) {
-  int p = Pos(phrase, UpperCaseAscii(r));
+  int p = PosAsciiText(phrase, r);  // the phrases are upper-case ASCII
   if (p == 0) return;
   const int n = Length(r);
   const int start = p + Length(phrase);
@@ -134,7 +134,8 @@ void RemoveNumberRuns(UString& r) {
 
 UString CleanupMemoForPayee(UStringView memo) {
   UString s(memo);
-  for (const char16_t* phrase : kMemoLeadIns) s = ReplaceAllText(s, phrase, u"");
+  for (const char16_t* phrase : kMemoLeadIns)
+    if (PosText(phrase, s) > 0) s = ReplaceAllText(s, phrase, u"");
   std::erase(s, u'^');
   for (char16_t& c : s)
     if (c == u'#') c = u' ';
@@ -164,7 +165,7 @@ UString CleanupPayee(UStringView input) {
   for (const char16_t* phrase : kPhrasesB) {
     if (UStringView(phrase) == u"PURCHASE" && TMatchHelper::Match(r, u"\"PURCHASES\"", false, false))
       continue;
-    r = ReplaceAllText(r, phrase, u"");
+    if (PosText(phrase, r) > 0) r = ReplaceAllText(r, phrase, u"");
   }
   r = Trim(r);
   if (r.empty()) r = f;

@@ -216,16 +216,18 @@ int Pos(UStringView sub, UStringView s, int offset) {
   return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
 }
 
+int PosAsciiText(UStringView sub, UStringView s, int offset) {
+  if (sub.empty()) return 0;
+  if (offset < 1) offset = 1;
+  if (offset > Length(s)) return 0;
+  size_t p = FindAscii(sub, s, static_cast<size_t>(offset - 1));
+  return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
+}
+
 int PosText(UStringView sub, UStringView s, int offset) {
   // Statement cells are mostly plain ASCII and searched once per cell, so
   // avoid folding whole texts where the answer is clear without it.
-  if (IsAsciiText(sub) && IsAsciiText(s)) {
-    if (sub.empty()) return 0;
-    if (offset < 1) offset = 1;
-    if (offset > Length(s)) return 0;
-    size_t p = FindAscii(sub, s, static_cast<size_t>(offset - 1));
-    return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
-  }
+  if (IsAsciiText(sub) && IsAsciiText(s)) return PosAsciiText(sub, s, offset);
   if (!MayContainIgnoringCase(sub, s)) return 0;
   return Pos(Folded(sub), Folded(s), offset);
 }

@@ -38,6 +38,9 @@ int Pos(UStringView sub, UStringView s, int offset = 1);
 // The same ignoring letter case (simple case folding).
 int PosText(UStringView sub, UStringView s, int offset = 1);
 
+// The same ignoring the case of ASCII letters only.
+int PosAsciiText(UStringView sub, UStringView s, int offset = 1);
+
 // Remove count characters from the 1-based position index (clamped).
 void Delete(UString& s, int index, int count);
 // Insert sub before the 1-based position index (clamped to 1..length+1).

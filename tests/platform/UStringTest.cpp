@@ -43,6 +43,8 @@ TEST(UString, CaseIgnoringSearchOnAsciiAndOtherTexts) {
       {u"s", u"\u017F", 1, 1}, {u"q", u"été", 1, 0}, {u"", u"abc", 1, 0}, {u"a", u"abc", 9, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(PosText(c.sub, c.s, c.offset), c.expected) << ToUtf8(c.sub) << " in " << ToUtf8(c.s);
+  EXPECT_EQ(PosAsciiText(u"REF", u"a ref 1"), 3);
+  EXPECT_EQ(PosAsciiText(u"K", u"\u212A"), 0);  // only ASCII letters fold
   EXPECT_EQ(ReplaceAllText(u"Payment payments", u"PAYMENT", u"x"), u"x xs");
   EXPECT_EQ(ReplaceAllText(u"Straße STRASSE", u"straße", u"-"), u"- STRASSE");
   EXPECT_EQ(ReplaceAllText(u"été ÉTÉ", u"Été", u"e"), u"e e");
