@@ -273,7 +273,7 @@ class TfmMain {
   TControl* FindControl(UStringView Name) const;
 
  private:
-  // Plug points for the parts of the road that live outside the window.
+  // The view's column list and the date recognition's year of dates without one.
   void ViewHeader(TStringList& Header);
   void SetDefaultYearToUse(int Year);
   int DefaultYearToUse() const;

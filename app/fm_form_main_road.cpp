@@ -1,6 +1,8 @@
-// The window's road from a statement to the grid and on to an IIF file: the
+// The window's road from a statement to the grid and on to an IIF file:
+// loading and re-scanning statements through the shared statement road, the
 // grid's cell texts, the year box, the amount sign, the column and account
-// mapping, and the operations the window carries for the converter family.
+// mapping, the conversion, and the operations the window carries for the
+// converter family.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

@@ -128,6 +128,11 @@ TEST_F(LoadAndConvert, DateOrderProcessAsIsAndColumnMappingScanAgain) {
     change();
     return Cell(Amount, 0) == u"-45.10" && form->grTransactions.RowCount() == 3;
   };
+  // A new input encoding scans the lines in memory again; the file is not read again.
+  const std::vector<UString> source = form->meSource.Lines();
+  EXPECT_TRUE(rescanned([&] { form->cbEncoding.SetItemIndex(5); }));
+  EXPECT_EQ(form->meSource.Lines(), source);
+  EXPECT_EQ(Cell(Memo, 0), u"CARD PAYMENT TO TESCO STORES");
   EXPECT_TRUE(rescanned([&] { form->InputDateFormat.SetItemIndex(1); }));
   EXPECT_EQ(Cell(Date, 0), u"03/14/2024");
   EXPECT_TRUE(rescanned([&] { form->ckProcessAsIs.SetChecked(true); }));

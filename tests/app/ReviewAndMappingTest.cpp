@@ -277,6 +277,22 @@ TEST_F(ReviewAndMapping, AnAccountNameThatCannotBeStoredIsStillUsedAndTheFailure
   EXPECT_FALSE(std::filesystem::exists(folders.Path("config/Tevarrin")));
 }
 
+TEST_F(ReviewAndMapping, ProgressTextChangesAtMostOnceASecond) {
+  const std::tuple<uint32_t, uint32_t, const char16_t*, int> steps[] = {
+      {5000, 7, u"Loading row: 7", 1},
+      {5999, 8, u"Loading row: 7", 1},
+      {6001, 9, u"Loading row: 9", 2},
+      {6500, 10, u"Loading row: 9", 2},
+      {100, 11, u"Loading row: 11", 3},  // the tick count wrapped
+  };
+  for (const auto& [ticks, row, text, calls] : steps) {
+    clock.Ticks = ticks;
+    form.LoadCSVRow(row);
+    EXPECT_EQ(form.laProgress.Text(), text) << ticks;
+    EXPECT_EQ(desktop.ProcessMessagesCalls, calls) << ticks;
+  }
+}
+
 TEST_F(ReviewAndMapping, AccountsWithTheSameLabelUpToCaseBecomeOne) {
   TParsedAccount* a = NewAccount(u"ACC-1");
   TParsedAccount* b = NewAccount(u"acc-1");
