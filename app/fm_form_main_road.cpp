@@ -390,9 +390,18 @@ void TfmMain::PopulateMoreTransactionDetails() {
 }
 
 void TfmMain::UpdateProfileList() {
-  // Mapping profiles are files "*.csvmap" in ProfilesFolder; there is no
-  // profile folder here, so the list stays empty.
+  // Mapping profiles are the files "*.csvmap" of ProfilesFolder; their names
+  // are gathered, and nothing shows them yet. There is no profile folder
+  // here, and a folder that cannot be listed gives no names.
   if (ProfilesFolder.empty()) return;
+  std::vector<UString> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(std::filesystem::path(ProfilesFolder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const UString file = it->path().filename().u16string();
+    if (file.size() > 7 && SameText(UStringView(file).substr(file.size() - 7), u".csvmap"))
+      names.push_back(file.substr(0, file.size() - 7));
+  }
 }
 
 UString TfmMain::GetCurrentProfile() { return UString(); }

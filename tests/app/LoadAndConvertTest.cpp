@@ -116,6 +116,13 @@ TEST_F(LoadAndConvert, AStatementFillsTheGridTheSourceAndTheMapping) {
   // The progress text came once (the first row) and was cleared at the end.
   EXPECT_EQ(desktop.ProcessMessagesCalls, 1);
   EXPECT_EQ(form->laProgress.Text(), u"");
+
+  // Cancelling the open dialog keeps what is loaded and clears the progress text.
+  form->laProgress.SetText(u"Loading row: 2");
+  desktop.OpenAnswers.push_back({});
+  form->btBrowse.Click();
+  EXPECT_EQ(form->grTransactions.RowCount(), 3);
+  EXPECT_EQ(form->laProgress.Text(), u"");
 }
 
 TEST_F(LoadAndConvert, DateOrderProcessAsIsAndColumnMappingScanAgain) {
