@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "tests/support/StatementFolder.h"
 
 namespace kestrow {
 namespace {
@@ -45,17 +46,8 @@ const RoleField kRoles[] = {
 };
 #undef KESTROW_ROLE
 
-fs::path Folder() {
-  if (const char* dir = std::getenv("KESTROW_STATEMENTS_DIR")) return dir;
-  return fs::path(KESTROW_TEST_DATA) / "statements";
-}
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kestrow::testing::ReadBytes;
+fs::path Folder() { return kestrow::testing::StatementsFolder(); }
 
 // Lines as the window reads a UTF-8 statement: BOM skipped, CR LF or LF.
 TLines ReadLines(const fs::path& p) {

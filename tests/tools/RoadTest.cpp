@@ -23,6 +23,7 @@
 #include "parsing/DateHelper.h"
 #include "parsing/ParserSettings.h"
 #include "platform/Errors.h"
+#include "tests/support/StatementFolder.h"
 
 namespace kestrow {
 namespace {
@@ -46,17 +47,8 @@ FormatSettings GermanSettings() {
   return s;
 }
 
-fs::path Folder() {
-  if (const char* dir = std::getenv("KESTROW_STATEMENTS_DIR")) return dir;
-  return fs::path(KESTROW_TEST_DATA) / "statements";
-}
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kestrow::testing::ReadBytes;
+fs::path Folder() { return kestrow::testing::StatementsFolder(); }
 
 void WriteBytes(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary);
