@@ -18,6 +18,7 @@
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
 #include "platform/Clock.h"
+#include "parsing/ParserSettings.h"
 
 namespace kestrow {
 
@@ -463,6 +464,8 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
   const int before = transactions.Count();
   int added = 0;
   const bool scanned = RunGuarded([&] {
+    // The parser reads amounts and dates with the window's own settings.
+    SetParserFormatSettings(Locale);
     // "Process as is" reaches the recognition of the load it is ticked for.
     SetNoBodyDetection(ckProcessAsIs.IsChecked());
     RecognizeStatement(lines, InputDateFormat.ItemIndex(), conf);
@@ -516,6 +519,7 @@ int TfmMain::RescanLoaded() {
   // their rows.
   const UString dateFormat = TDateHelper::GetDateFormatByIndex(InputDateFormat.ItemIndex());
   conf.CDateFormat = dateFormat;
+  SetParserFormatSettings(Locale);
   int total = 0;
   for (TLoadedStatement& s : loadedStatements) {
     s.Conf.CDateFormat = dateFormat;
