@@ -16,6 +16,7 @@
 #include "app/desktop.h"
 #include "app/utils_fm.h"
 #include "platform/Clock.h"
+#include "tests/support/TestFiles.h"
 
 namespace kestrow::testing {
 
@@ -114,16 +115,8 @@ class TempFolders {
     std::filesystem::remove_all(root);
   }
   std::string Path(const std::string& relative) const { return (root / relative).string(); }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  static std::string Slurp(const std::string& path) { return ReadBytes(path); }
+  static void Put(const std::string& path, const std::string& bytes) { WriteBytes(path, bytes); }
 
   std::filesystem::path root;
   TSystemFolders folders;

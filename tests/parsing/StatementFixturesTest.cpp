@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
-#include "tests/support/StatementFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace kestrow {
 namespace {

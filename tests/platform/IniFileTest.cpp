@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ class IniFileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   std::string Path(const char* name) const { return (dir / name).string(); }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string Slurp(const std::string& path) { return kestrow::testing::ReadBytes(path); }
   static void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }

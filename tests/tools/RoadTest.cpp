@@ -23,7 +23,7 @@
 #include "parsing/DateHelper.h"
 #include "parsing/ParserSettings.h"
 #include "platform/Errors.h"
-#include "tests/support/StatementFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace kestrow {
 namespace {
@@ -48,12 +48,8 @@ FormatSettings GermanSettings() {
 }
 
 using kestrow::testing::ReadBytes;
+using kestrow::testing::WriteBytes;
 fs::path Folder() { return kestrow::testing::StatementsFolder(); }
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
 
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;

@@ -1,5 +1,6 @@
-// The folder of golden statements and plain byte reading for the tests that
-// walk it. KESTROW_STATEMENTS_DIR points the tests at another folder.
+// Small file helpers shared by the tests: the folder of golden statements
+// (KESTROW_STATEMENTS_DIR points the tests at another one) and plain byte
+// reading and writing.
 #pragma once
 
 #include <cstdlib>
@@ -20,6 +21,11 @@ inline std::string ReadBytes(const std::filesystem::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
 }
 
 }  // namespace kestrow::testing
