@@ -32,6 +32,15 @@ bool ReadStatementLines(const std::filesystem::path& file, const UString& encodi
   Encoding encoding;
   if (!EncodingForItem(encodingItem, encoding)) return false;
   const std::vector<uint8_t> bytes = ReadFileBytes(file);
+  // A byte-order mark says how the file is written, whatever the chosen item:
+  // read as an 8-bit code page, a UTF-8 mark would stick to the first header
+  // name and the column behind it would lose its role.
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    encoding = Encoding::UTF8();
+  else if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+    encoding = Encoding::Unicode();
+  else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+    encoding = Encoding::BigEndianUnicode();
   TStringList list;
   list.LoadFromBytes(bytes, encoding);
   TLines read;
