@@ -441,7 +441,11 @@ int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* heade
   if (firstDebit.empty() && !firstCredit.empty()) {
     for (int k = firstOfScan; k < end; ++k) {
       TParsedTransaction* t = (*transactions)[k];
-      if (t->TransType().empty()) t->SetAmount(-t->Amount());
+      if (t->TransType().empty()) {
+        t->SetAmount(-t->Amount());
+        // The parts follow their parent, or its block would no longer balance.
+        for (const auto& part : t->Split()) part->SetSplitAmount(-part->SplitAmount());
+      }
     }
   }
 

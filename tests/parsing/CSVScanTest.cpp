@@ -213,6 +213,19 @@ TEST_F(ScanTest, SignFixAndRedatingTouchOnlyThisScan) {
   EXPECT_DOUBLE_EQ(list[1]->Amount(), -20);
 }
 
+TEST_F(ScanTest, SignFixTurnsSplitPartsWithTheirParent) {
+  TParsedTransactionList list;
+  Statement s = Recognised({u"Date,Description,Type,Amount,Fee", u"03/04/2024,GROCERY,,54.12,1.12",
+                            u"03/05/2024,PAYROLL,DEP,1500.00,0"});
+  ASSERT_EQ(s.conf.ColumnTypeField, u"Type");
+  ASSERT_EQ(ScanCSV(s.lines, s.conf, nullptr, &list, {}, {}, u"s.csv"), 2);
+  EXPECT_DOUBLE_EQ(list[0]->Amount(), -54.12);
+  ASSERT_EQ(list[0]->Split().size(), 1u);
+  EXPECT_DOUBLE_EQ(list[0]->Split()[0]->SplitAmount(), -1.12);
+  ASSERT_EQ(list[1]->Split().size(), 1u);
+  EXPECT_DOUBLE_EQ(list[1]->Split()[0]->SplitAmount(), 0);
+}
+
 // A statement read day-first on a machine that prefers day-first too: the
 // rows read month-first before the proof are still re-dated.
 TEST_F(ScanTest, RedatingFollowsTheOrderTheRowsWereReadWith) {
