@@ -14,6 +14,7 @@
 #include "parsing/ParserSettings.h"
 #include "platform/Encoding.h"
 #include "platform/StringList.h"
+#include "tests/support/PinnedSettings.h"
 
 namespace kestrow {
 namespace {
@@ -61,14 +62,7 @@ TLines ReadLines(const std::filesystem::path& path) {
 }
 
 void Pin(bool european) {
-  FormatSettings fs = FormatSettings::Invariant();
-  if (european) {
-    fs.DecimalSeparator = u',';
-    fs.ThousandSeparator = u'.';
-    fs.ListSeparator = u';';
-    fs.DateSeparator = u'.';
-    fs.ShortDateFormat = u"dd.MM.yyyy";
-  }
+  const FormatSettings fs = (european) ? testing::GermanSettings() : FormatSettings::Invariant();
   SetParserFormatSettings(fs);
   TDateHelper::ResetState(2025);
   ResetCSVParserState();

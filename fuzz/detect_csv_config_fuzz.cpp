@@ -9,6 +9,7 @@
 #include "parsing/DateHelper.h"
 #include "parsing/ParserSettings.h"
 #include "platform/Errors.h"
+#include "tests/support/PinnedSettings.h"
 
 using namespace kestrow;
 
@@ -17,14 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t control = data[0];
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  FormatSettings fs = FormatSettings::Invariant();
-  if (control & 1) {
-    fs.DecimalSeparator = u',';
-    fs.ThousandSeparator = u'.';
-    fs.ListSeparator = u';';
-    fs.DateSeparator = u'.';
-    fs.ShortDateFormat = u"dd.MM.yyyy";
-  }
+  const FormatSettings fs = (control & 1) ? testing::GermanSettings() : FormatSettings::Invariant();
   SetParserFormatSettings(fs);
   TDateHelper::ResetState(2025);
   ResetCSVParserState();

@@ -12,28 +12,12 @@
 #include "parsing/ParserSettings.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "tests/support/PinnedSettings.h"
 
 namespace kestrow::test {
 
-inline FormatSettings UsSettings() {
-  FormatSettings fs = FormatSettings::Invariant();
-  fs.DecimalSeparator = u'.';
-  fs.ThousandSeparator = u',';
-  fs.ListSeparator = u',';
-  fs.DateSeparator = u'/';
-  fs.ShortDateFormat = u"M/d/yyyy";
-  return fs;
-}
-
-inline FormatSettings GermanSettings() {
-  FormatSettings fs = UsSettings();
-  fs.DecimalSeparator = u',';
-  fs.ThousandSeparator = u'.';
-  fs.ListSeparator = u';';
-  fs.DateSeparator = u'.';
-  fs.ShortDateFormat = u"dd.MM.yyyy";
-  return fs;
-}
+using kestrow::testing::UsSettings;
+using kestrow::testing::GermanSettings;
 
 inline void PinParser(const FormatSettings& fs = UsSettings(), int year = 2025) {
   SetParserFormatSettings(fs);

@@ -24,28 +24,16 @@
 #include "parsing/ParserSettings.h"
 #include "platform/Errors.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/PinnedSettings.h"
 
 namespace kestrow {
 namespace {
 
 namespace fs = std::filesystem;
 
-FormatSettings UsSettings() {
-  FormatSettings s = FormatSettings::Invariant();
-  s.ShortDateFormat = u"M/d/yyyy";
-  return s;
-}
+using kestrow::testing::UsSettings;
 
-// A machine with "," as decimal and "." as date separator.
-FormatSettings GermanSettings() {
-  FormatSettings s = UsSettings();
-  s.DecimalSeparator = u',';
-  s.ThousandSeparator = u'.';
-  s.ListSeparator = u';';
-  s.DateSeparator = u'.';
-  s.ShortDateFormat = u"dd.MM.yyyy";
-  return s;
-}
+using kestrow::testing::GermanSettings;
 
 using kestrow::testing::ReadBytes;
 using kestrow::testing::WriteBytes;
