@@ -17,6 +17,8 @@ void log(const UString& Msg) {
   attached->push_back(TimeToStr(Now(), FormatSettings::Invariant()) + u":" + Msg);
 }
 
+bool LogAttached() { return attached != nullptr; }
+
 void AttachLogList(std::vector<UString>* List) { attached = List; }
 
 }  // namespace kestrow

@@ -10,6 +10,9 @@ namespace kestrow {
 
 // Appends "<time>:" + Msg to the attached list, if any.
 void log(const UString& Msg);
+// True while a list is attached: without one, callers need not even format
+// their lines.
+bool LogAttached();
 // Attaches a list (not owned); nullptr detaches.
 void AttachLogList(std::vector<UString>* List);
 

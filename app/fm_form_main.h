@@ -11,6 +11,7 @@
 
 #include "app/controls.h"
 #include "app/desktop.h"
+#include "app/statement_road.h"
 #include "model/ParsedTransaction.h"
 #include "parsing/CSVParser.h"
 #include "platform/FormatSettings.h"
@@ -69,12 +70,7 @@ class TAccountMappingRow : public TLayout {
 // A statement file loaded by the last Browse: its lines after repair, its
 // layout and its source columns. A re-scan goes over every one of them, so
 // files loaded together keep all their rows.
-struct TLoadedStatement {
-  UString FileName;
-  TLines Lines;
-  TCSVConfig Conf;
-  std::vector<UString> Header;
-};
+using TLoadedStatement = TStatement;
 
 class TfmMain {
  public:
@@ -105,6 +101,8 @@ class TfmMain {
   void ShowCSVFile(const UString& FileName);
   void ShowExcelFile(const UString& FileName);
   bool LoadCSVRow(uint32_t RowNumber);
+  // The row callback of a load: LoadCSVRow for every row.
+  TCSVRowCallback ProgressCallback();
   void ReloadFile();
   void ReloadCSVFile();
   void PostParse();
@@ -269,14 +267,19 @@ class TfmMain {
   int ScanDepth = 0;
   bool Busy() const { return ScanDepth > 0; }
 
+  // The choices a load or re-scan reads with: the window's encoding, date
+  // order, "Process as is", "Get missing name from memo", locale and year.
+  TStatementOptions LoadOptions() const;
+  // The year of dates written without one (the "Year is:" box).
+  int DefaultYearToUse() const { return FDefaultYear; }
+
   // Every control in creation order, for finding one by its name.
   TControl* FindControl(UStringView Name) const;
 
  private:
   // The view's column list and the date recognition's year of dates without one.
   void ViewHeader(TStringList& Header);
-  void SetDefaultYearToUse(int Year);
-  int DefaultYearToUse() const;
+  void SetDefaultYearToUse(int Year) { FDefaultYear = Year; }
 
   void ReadSettings();
   void WriteSettings();
@@ -284,6 +287,7 @@ class TfmMain {
   int RescanLoaded();
   void ShowRowCount();
   bool FDestroyed = false;
+  int FDefaultYear = 0;
   std::unique_ptr<TScrollBox> FScrollboxMap;
   std::unique_ptr<TLabel> FAccountMappingLabel;
 };

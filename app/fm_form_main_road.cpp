@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/fm_form_main.h"
+#include "app/applog.h"
 #include "app/settings_helper.h"
 #include "app/statement_road.h"
 #include "app/utils_fm.h"
@@ -18,7 +19,6 @@
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
 #include "platform/Clock.h"
-#include "parsing/ParserSettings.h"
 
 namespace kestrow {
 
@@ -123,9 +123,19 @@ void TfmMain::ViewHeader(TStringList& Header) {
   Header.AddStrings(TParsedTransactionView::Header());
 }
 
-void TfmMain::SetDefaultYearToUse(int Year) { TDateHelper::SetDefaultYearToUse(Year); }
-
-int TfmMain::DefaultYearToUse() const { return TDateHelper::DefaultYearToUse(); }
+TStatementOptions TfmMain::LoadOptions() const {
+  TStatementOptions o;
+  // With no item selected the file is read as UTF-8.
+  o.EncodingItem = cbEncoding.ItemIndex() >= 0 ? cbEncoding.SelectedText() : UString(u"UTF8");
+  o.DateOrderIndex = InputDateFormat.ItemIndex();
+  o.ProcessAsIs = ckProcessAsIs.IsChecked();
+  o.GetMissingNameFromMemo = DuplicatePayeeMemo.IsChecked();
+  // The parser reads amounts and dates with the window's own settings.
+  o.Settings = Locale;
+  o.DefaultYear = FDefaultYear;
+  if (LogAttached()) o.Log = [](const UString& line) { log(line); };
+  return o;
+}
 
 // ---------------------------------------------------------------- review grid
 
@@ -226,7 +236,7 @@ void TfmMain::AdjustYear(int AYear) {
     if (TryEncodeDate(AYear, month, dayOfMonth, recoded)) target = recoded + time;
   }
   for (int i = 0; i < transactions.Count(); ++i) transactions[i]->SetDate(moved[static_cast<size_t>(i)]);
-  TDateHelper::SetDefaultYearToUse(AYear);
+  SetDefaultYearToUse(AYear);
   ViewUpdate();
 }
 
@@ -440,12 +450,12 @@ void TfmMain::cbQIFTargetChange() {}
 
 void TfmMain::ShowCSVFile(const UString& FileName) {
   if (Busy()) return;
-  TLines read;
-  bool named = false;
+  const TStatementOptions options = LoadOptions();
+  Encoding named;
+  if (!EncodingForItem(options.EncodingItem, named)) return;  // an item that names no encoding reads nothing
+  TLoadedStatement loaded;
   try {
-    // With no item selected the file is read as UTF-8.
-    const UString item = cbEncoding.ItemIndex() >= 0 ? cbEncoding.SelectedText() : UString(u"UTF8");
-    named = ReadStatementLines(std::filesystem::path(FileName), item, read);
+    ReadStatement(std::filesystem::path(FileName), options, loaded);
   } catch (...) {
     // What this file would have replaced goes too, so that a re-scan cannot
     // bring back the previous file's rows under this file's name.
@@ -455,41 +465,25 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
     MesBox(kCannotOpenFile, 0x40);
     return;
   }
-  if (!named) return;  // an item that names no encoding reads nothing
-  lines = std::move(read);
-  RepairStatementLines(lines, FileName);
+  lines = loaded.Lines;
   meSource.SetLines(lines);
 
-  TLoadedStatement loaded{FileName, {}, {}, {}};
-  const int before = transactions.Count();
   int added = 0;
   const bool scanned = RunGuarded([&] {
-    // The parser reads amounts and dates with the window's own settings.
-    SetParserFormatSettings(Locale);
-    // "Process as is" reaches the recognition of the load it is ticked for.
-    SetNoBodyDetection(ckProcessAsIs.IsChecked());
-    RecognizeStatement(lines, InputDateFormat.ItemIndex(), conf);
     TScanScope scan(*this);
-    added = ScanStatement(
-        lines, conf, loaded.Header, transactions,
-        [this](uint32_t row, const std::vector<UString>&, const std::vector<UString>&, const TCSVConfig&,
-               const UString&) { return LoadCSVRow(row); },
-        FileName);
+    added = ParseStatement(loaded, options, true, transactions, ProgressCallback());
   });
   if (!scanned) {
-    // A statement that failed half way leaves none of its rows behind.
-    while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);
+    // The load took back the rows it had added.
     ShowRowCount();
     return;
   }
-  loaded.Lines = lines;
-  loaded.Conf = conf;
+  conf = loaded.Conf;
   CSVHeader.Clear();
   for (const UString& name : loaded.Header) CSVHeader.Add(name);
   loadedStatements.push_back(std::move(loaded));
   if (added > 0) {
     CSVHeader.Insert(0, kDoNotUse);
-    PostParse();
     ShowRowCount();
     UpdateMappingDropDowns();
     UpdateAccountMapping();
@@ -501,6 +495,11 @@ void TfmMain::ShowExcelFile(const UString&) {
   // No workbook reader yet: every workbook is one that cannot be opened, and
   // as with any workbook that fails to open, what is loaded stays.
   MesBox(kCannotOpenFile, 0x40);
+}
+
+TCSVRowCallback TfmMain::ProgressCallback() {
+  return [this](uint32_t row, const std::vector<UString>&, const std::vector<UString>&, const TCSVConfig&,
+                const UString&) { return LoadCSVRow(row); };
 }
 
 bool TfmMain::LoadCSVRow(uint32_t RowNumber) {
@@ -515,26 +514,21 @@ bool TfmMain::LoadCSVRow(uint32_t RowNumber) {
 
 int TfmMain::RescanLoaded() {
   // Every file of the last Browse again, each with its own lines and layout
-  // and the date order chosen now, so that files loaded together keep all
-  // their rows.
-  const UString dateFormat = TDateHelper::GetDateFormatByIndex(InputDateFormat.ItemIndex());
-  conf.CDateFormat = dateFormat;
-  SetParserFormatSettings(Locale);
+  // and the choices made now. Each file's accounts are mapped right after
+  // its scan, as its first load did, so files loaded together keep their
+  // rows and their accounts apart.
+  const TStatementOptions options = LoadOptions();
+  conf.CDateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrderIndex);
   int total = 0;
   for (TLoadedStatement& s : loadedStatements) {
-    s.Conf.CDateFormat = dateFormat;
-    const int before = transactions.Count();
-    std::vector<UString> header;
     int added = 0;
     const bool scanned = RunGuarded([&] {
       TScanScope scan(*this);
-      added = ScanStatement(s.Lines, s.Conf, header, transactions, TCSVRowCallback(), s.FileName);
+      added = ParseStatement(s, options, false, transactions, ProgressCallback());
     });
-    if (!scanned) {
-      while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);
-      continue;
-    }
+    if (!scanned || added == 0) continue;
     total += added;
+    UpdateAccountMapping();
   }
   return total;
 }
@@ -544,26 +538,20 @@ void TfmMain::ShowRowCount() { grTransactions.SetRowCount(transactions.Count());
 void TfmMain::ReloadFile() {
   if (Busy() || edFileName.Text().empty()) return;
   ClearListView();
-  SetNoBodyDetection(ckProcessAsIs.IsChecked());
-  if (RescanLoaded() > 0) {
-    PostParse();
-    ShowRowCount();
-  }
-  UpdateAccountMapping();
+  RescanLoaded();
+  ShowRowCount();
 }
 
 void TfmMain::ReloadCSVFile() {
   if (Busy()) return;
-  SetNoBodyDetection(ckProcessAsIs.IsChecked());
   ClearListView();
-  if (RescanLoaded() > 0) {
-    PostParse();
-    ShowRowCount();
-    UpdateAccountMapping();
-  }
+  RescanLoaded();
+  ShowRowCount();
 }
 
-void TfmMain::PostParse() { FillPayeesAndMemos(transactions, DuplicatePayeeMemo.IsChecked()); }
+void TfmMain::PostParse() {
+  FillPayeesAndMemos(LoadOptions(), transactions, 0, DuplicatePayeeMemo.IsChecked());
+}
 
 // ---------------------------------------------------------------- conversion
 

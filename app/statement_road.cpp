@@ -1,11 +1,12 @@
 #include "app/statement_road.h"
 
-#include "app/parser_host.h"
 #include "output/IIFParser.h"
 #include "parsing/DateHelper.h"
 #include "parsing/ParserCommons.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+
+#include <algorithm>
 
 namespace kestrow {
 
@@ -31,7 +32,12 @@ bool EncodingForItem(const UString& itemText, Encoding& encoding) {
 bool ReadStatementLines(const std::filesystem::path& file, const UString& encodingItem, TLines& lines) {
   Encoding encoding;
   if (!EncodingForItem(encodingItem, encoding)) return false;
-  const std::vector<uint8_t> bytes = ReadFileBytes(file);
+  return DecodeStatementLines(ReadFileBytes(file), encodingItem, lines);
+}
+
+bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, TLines& lines) {
+  Encoding encoding;
+  if (!EncodingForItem(encodingItem, encoding)) return false;
   // A byte-order mark says how the file is written, whatever the chosen item:
   // read as an 8-bit code page, a UTF-8 mark would stick to the first header
   // name and the column behind it would lose its role.
@@ -92,24 +98,82 @@ void RepairStatementLines(TLines& lines, const UString& fileName) {
   if (UpperFileExt(fileName) == u".TXT") SeparateAlignedColumns(lines);
 }
 
-void RecognizeStatement(const TLines& lines, int dateOrderIndex, TCSVConfig& conf) {
-  DetectCSVConfig(lines, TDateHelper::GetDateFormatByIndex(dateOrderIndex), conf);
+void InitParseContext(const TStatementOptions& options, TParseContext& ctx) {
+  ctx.NoBodyDetection = options.ProcessAsIs;
+  ctx.Log = options.Log;
+  if (options.DefaultYear > 0) ctx.Dates.SetDefaultYearToUse(options.DefaultYear);
 }
 
-int ScanStatement(TLines& lines, const TCSVConfig& conf, std::vector<UString>& header,
-                  TParsedTransactionList& transactions, const TCSVRowCallback& onRow, const UString& fileName) {
-  ConnectParserToApp();
-  const UString source = std::filesystem::path(ToUtf8(fileName)).filename().u16string();
-  return ScanCSV(lines, conf, &header, &transactions, TCSVHeaderCallback(), onRow, source);
+void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement) {
+  Encoding encoding;
+  if (!EncodingForItem(options.EncodingItem, encoding))
+    throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
+  DecodeStatement(ReadFileBytes(file), file.u16string(), options, statement);
 }
 
-void FillPayeesAndMemos(TParsedTransactionList& transactions, bool getMissingNameFromMemo) {
-  for (const auto& T : transactions) {
+void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
+                     TStatement& statement) {
+  TLines lines;
+  if (!DecodeStatementLines(bytes, options.EncodingItem, lines))
+    throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
+  statement.FileName = fileName;
+  RepairStatementLines(lines, statement.FileName);
+  statement.Lines = std::move(lines);
+}
+
+namespace {
+
+bool Recognised(const TCSVConfig& c) {
+  return !c.DateField.empty() && !(c.AmountField.empty() && c.AmountInField.empty() && c.AmountOutField.empty());
+}
+
+}  // namespace
+
+int ParseStatement(TStatement& statement, const TStatementOptions& options, bool recognise,
+                   TParsedTransactionList& transactions, const TCSVRowCallback& onRow) {
+  const int before = transactions.Count();
+  try {
+    TParseContext ctx(options.Settings, options.TodayYear);
+    InitParseContext(options, ctx);
+    const UString dateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrderIndex);
+    if (recognise) {
+      if (statement.Lines.empty()) throw Exception(u"the file holds no lines");
+      DetectCSVConfig(ctx, statement.Lines, dateFormat, statement.Conf);
+      if (!Recognised(statement.Conf)) throw Exception(u"no date or amount column recognised");
+    } else {
+      statement.Conf.CDateFormat = dateFormat;
+    }
+    const UString source = std::filesystem::path(ToUtf8(statement.FileName)).filename().u16string();
+    statement.Header.clear();
+    const int added = ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &transactions,
+                              TCSVHeaderCallback(), onRow, source);
+    if (added > 0) FillPayeesAndMemos(options, transactions, before, options.GetMissingNameFromMemo);
+    return added;
+  } catch (...) {
+    while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);
+    throw;
+  }
+}
+
+int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options,
+                      TParsedTransactionList& transactions, TStatement& statement, const TCSVRowCallback& onRow) {
+  ReadStatement(file, options, statement);
+  return ParseStatement(statement, options, true, transactions, onRow);
+}
+
+void FillPayeesAndMemos(const TStatementOptions& options, TParsedTransactionList& transactions, int from,
+                        bool getMissingNameFromMemo) {
+  // The payee clean-up only asks whether words look like dates: a context of
+  // its own, so the answer never depends on what a scan learnt.
+  TParseContext ctx(options.Settings, options.TodayYear);
+  InitParseContext(options, ctx);
+  for (int i = std::max(0, from); i < transactions.Count(); ++i) {
+    TParsedTransaction* T = transactions[i];
     T->SetMemo(T->RawMemo());
     if (!T->RawName().empty())
       T->SetPayee(T->RawName());
     else if (getMissingNameFromMemo)
-      T->SetPayee(CleanupPayee(T->Memo()));
+      T->SetPayee(CleanupPayee(ctx.Dates, T->Memo()));
   }
 }
 
@@ -146,22 +210,6 @@ std::vector<uint8_t> IIFFileBytes(const TParsedTransactionList& transactions, co
 void WriteIIFFile(const std::filesystem::path& file, const TParsedTransactionList& transactions,
                   const FormatSettings& fs) {
   WriteFileAtomic(file, IIFFileBytes(transactions, fs));
-}
-
-int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options,
-                      TParsedTransactionList& transactions, TCSVConfig& conf, std::vector<UString>& header,
-                      const TBeforeScan& beforeScan) {
-  TLines lines;
-  if (!ReadStatementLines(file, options.EncodingItem, lines))
-    throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
-  const UString fileName = file.u16string();
-  RepairStatementLines(lines, fileName);
-  SetNoBodyDetection(options.ProcessAsIs);
-  RecognizeStatement(lines, options.DateOrderIndex, conf);
-  if (beforeScan) beforeScan(lines, conf);
-  const int added = ScanStatement(lines, conf, header, transactions, TCSVRowCallback(), fileName);
-  if (added > 0) FillPayeesAndMemos(transactions, options.GetMissingNameFromMemo);
-  return added;
 }
 
 }  // namespace kestrow

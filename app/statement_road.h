@@ -13,6 +13,7 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/CSVParser.h"
 #include "parsing/CSVScan.h"
+#include "parsing/ParseContext.h"
 #include "platform/Encoding.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
@@ -35,6 +36,9 @@ bool EncodingForItem(const UString& itemText, Encoding& encoding);
 // Raises Exception when the file cannot be read.
 bool ReadStatementLines(const std::filesystem::path& file, const UString& encodingItem, TLines& lines);
 
+// The same from the file's bytes.
+bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, TLines& lines);
+
 // The upper-cased extension of a file name, with its dot ("" when none).
 UString UpperFileExt(const UString& fileName);
 
@@ -47,20 +51,63 @@ void SeparateAlignedColumns(TLines& lines);
 // and for a ".TXT" file the aligned columns separated.
 void RepairStatementLines(TLines& lines, const UString& fileName);
 
-// The layout of the statement, its rows read in the order of the "Input
-// Dates" item (0 M/D/Y, 1 D/M/Y, 2 Y/M/D).
-void RecognizeStatement(const TLines& lines, int dateOrderIndex, TCSVConfig& conf);
+// The choices of the window that a load depends on.
+struct TStatementOptions {
+  UString EncodingItem = kInputEncodings[0];
+  // The "Input Dates" item: 0 M/D/Y, 1 D/M/Y, 2 Y/M/D.
+  int DateOrderIndex = 0;
+  bool ProcessAsIs = false;
+  bool GetMissingNameFromMemo = true;
+  // The locale the statement's amounts and dates are read with.
+  FormatSettings Settings = FormatSettings::Machine();
+  // The year of dates written without one; 0 for today's year.
+  int DefaultYear = 0;
+  // Today's year when positive (tests pin it); otherwise the clock's.
+  int TodayYear = 0;
+  // Where the scan's log lines go; nothing is logged without it.
+  TParseLog Log;
+};
 
-// Scans the lines with the layout, appending the new transactions to the
-// list (after those of earlier files); header receives the column names.
-// The account source is the file's name without its folder. Returns the
-// number of transactions added.
-int ScanStatement(TLines& lines, const TCSVConfig& conf, std::vector<UString>& header,
-                  TParsedTransactionList& transactions, const TCSVRowCallback& onRow, const UString& fileName);
+// A fresh parse context for one statement under these options.
+void InitParseContext(const TStatementOptions& options, TParseContext& ctx);
 
-// After a scan: every memo from the raw memo, every payee from the raw name
-// or, with getMissingNameFromMemo, from the memo's payee words.
-void FillPayeesAndMemos(TParsedTransactionList& transactions, bool getMissingNameFromMemo);
+// One loaded statement: its file, its repaired lines, its layout and its
+// column names. A re-scan starts again from these.
+struct TStatement {
+  UString FileName;
+  TLines Lines;
+  TCSVConfig Conf;
+  std::vector<UString> Header;
+};
+
+// Reads and repairs the file's lines into statement (FileName, Lines).
+// Raises Exception when the file cannot be read or the item names no
+// encoding.
+void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement);
+// The same from bytes already read; fileName is the statement's name.
+void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
+                     TStatement& statement);
+
+// Turns a read statement into transactions appended to the list: with
+// recognise, its layout is recognised first (and a statement without lines,
+// or without a date and an amount column, is refused); without, the layout
+// it holds is used as it is. Then its rows are scanned in a parse context of
+// its own and their payees and memos filled. All or nothing: when anything
+// fails, the rows it added are removed again and the Exception passes on.
+// onRow sees every body row. Returns the number of transactions added.
+int ParseStatement(TStatement& statement, const TStatementOptions& options, bool recognise,
+                   TParsedTransactionList& transactions, const TCSVRowCallback& onRow = {});
+
+// ReadStatement followed by ParseStatement with recognition: one file's load.
+int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options,
+                      TParsedTransactionList& transactions, TStatement& statement,
+                      const TCSVRowCallback& onRow = {});
+
+// Payees and memos of the transactions from index `from` on: every memo
+// from the raw memo, every payee from the raw name or, with
+// getMissingNameFromMemo, from the memo's payee words.
+void FillPayeesAndMemos(const TStatementOptions& options, TParsedTransactionList& transactions, int from,
+                        bool getMissingNameFromMemo);
 
 // The lines of the IIF file: the header once, then a block per transaction in
 // list order, amounts and dates with "." and "/" whatever the machine's
@@ -73,25 +120,5 @@ std::vector<uint8_t> IIFFileBytes(const TParsedTransactionList& transactions, co
 // and keeps an existing one. Raises Exception on failure.
 void WriteIIFFile(const std::filesystem::path& file, const TParsedTransactionList& transactions,
                   const FormatSettings& fs);
-
-// The choices of the window that a load depends on.
-struct TStatementOptions {
-  UString EncodingItem = kInputEncodings[0];
-  int DateOrderIndex = 0;
-  bool ProcessAsIs = false;
-  bool GetMissingNameFromMemo = true;
-};
-
-// Called between recognition and scan with the repaired lines and the
-// layout; may raise to stop the load before any transaction is made.
-using TBeforeScan = std::function<void(const TLines& lines, const TCSVConfig& conf)>;
-
-// One file's load as Browse runs it, into transactions: read, repair,
-// recognise, scan, fill payees and memos. conf receives the layout, header
-// the column names. Returns the number of transactions added. Raises
-// Exception when the file cannot be read or the item names no encoding.
-int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options,
-                      TParsedTransactionList& transactions, TCSVConfig& conf, std::vector<UString>& header,
-                      const TBeforeScan& beforeScan = {});
 
 }  // namespace kestrow

@@ -11,7 +11,7 @@
 
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
-#include "parsing/ParserSettings.h"
+#include "parsing/ParseContext.h"
 #include "platform/Encoding.h"
 #include "platform/StringList.h"
 #include "tests/support/PinnedSettings.h"
@@ -61,11 +61,8 @@ TLines ReadLines(const std::filesystem::path& path) {
   return list.ToVector();
 }
 
-void Pin(bool european) {
-  const FormatSettings fs = (european) ? testing::GermanSettings() : FormatSettings::Invariant();
-  SetParserFormatSettings(fs);
-  TDateHelper::ResetState(2025);
-  ResetCSVParserState();
+FormatSettings Pinned(bool european) {
+  return european ? testing::GermanSettings() : FormatSettings::Invariant();
 }
 
 void PeakMemory(benchmark::State& state) {
@@ -89,12 +86,12 @@ void RecogniseLayout(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TLines lines = original;
-    Pin(european);
+    TParseContext ctx(Pinned(european), 2025);
     state.ResumeTiming();
     NormalizeLines(lines);
     TrimStrings(lines);
     TCSVConfig config;
-    DetectCSVConfig(lines, TDateHelper::GetCurrentDateFormat(), config);
+    DetectCSVConfig(ctx, lines, ctx.Dates.GetCurrentDateFormat(), config);
     if (config.AmountField.empty()) state.SkipWithError("layout not recognised");
     benchmark::DoNotOptimize(config);
   }

@@ -16,7 +16,6 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
-#include "parsing/ParserSettings.h"
 
 namespace kestrow {
 namespace {
@@ -52,17 +51,16 @@ void Road(benchmark::State& state) {
   const fs::path file = WriteStatement(rows);
   FormatSettings us = FormatSettings::Invariant();
   us.ShortDateFormat = u"M/d/yyyy";
-  SetParserFormatSettings(us);
+  TStatementOptions options;
+  options.Settings = us;
+  options.TodayYear = 2025;
   size_t bytes = 0;
   int added = 0;
   for (auto _ : state) {
-    TDateHelper::ResetState(2025);
-    ResetCSVParserState();
     {
       TParsedTransactionList transactions;
-      TCSVConfig conf;
-      std::vector<UString> header;
-      added = LoadStatementFile(file, TStatementOptions(), transactions, conf, header);
+      TStatement statement;
+      added = LoadStatementFile(file, options, transactions, statement);
       bytes = IIFFileBytes(transactions, us).size();
     }
     ParsedAccounts().Clear();

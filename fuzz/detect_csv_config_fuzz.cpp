@@ -7,7 +7,7 @@
 
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
-#include "parsing/ParserSettings.h"
+#include "parsing/ParseContext.h"
 #include "platform/Errors.h"
 #include "tests/support/PinnedSettings.h"
 
@@ -19,10 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   const FormatSettings fs = (control & 1) ? testing::GermanSettings() : FormatSettings::Invariant();
-  SetParserFormatSettings(fs);
-  TDateHelper::ResetState(2025);
-  ResetCSVParserState();
-  SetNoBodyDetection((control & 2) != 0);
+  TParseContext ctx(fs, 2025);
+  ctx.NoBodyDetection = (control & 2) != 0;
   static const char16_t* const orders[] = {u"m/d/y", u"d/m/y", u"y/m/d", u""};
   const char16_t* order = orders[(control >> 2) & 3];
 
@@ -40,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NormalizeLines(lines);
     TrimStrings(lines);
     TCSVConfig config;
-    DetectCSVConfig(lines, order, config);
+    DetectCSVConfig(ctx, lines, order, config);
     std::vector<UString> header;
-    GetHeader(lines, header, config);
+    GetHeader(ctx, lines, header, config);
   } catch (const Exception&) {
     // A statement wider than the column limit is reported, not recognised.
   }

@@ -1,6 +1,5 @@
 #include "parsing/AmountHelper.h"
 
-#include "parsing/ParserSettings.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -82,10 +81,10 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   return t;
 }
 
-bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) {
+bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) const {
   value = 0;
   if (s.size() > 120) return false;
-  const FormatSettings& fs = ParserFormatSettings();
+  const FormatSettings& fs = *settings_;
   const char16_t dec = fs.DecimalSeparator;
   UString t = AmountCleanup(s);
 
@@ -146,21 +145,21 @@ bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) 
   return true;
 }
 
-double TAmountHelper::ConvertAmount(UStringView s) {
+double TAmountHelper::ConvertAmount(UStringView s) const {
   double v = 0;
   return TryConvertAmount(s, v, false) ? v : 0;
 }
 
-bool TAmountHelper::isThisAmount(UStringView s) {
+bool TAmountHelper::isThisAmount(UStringView s) const {
   if (s.empty()) return false;
   double v = 0;
   return TryConvertAmount(s, v, true);
 }
 
-bool TAmountHelper::isThisEAmount(UStringView s) {
+bool TAmountHelper::isThisEAmount(UStringView s) const {
   if (s.find_first_of(u"Ee") == UStringView::npos) return false;
   double v = 0;
-  if (!TryStrToFloat(s, v, ParserFormatSettings())) return false;
+  if (!TryStrToFloat(s, v, *settings_)) return false;
   return v > kMaxAmount;
 }
 

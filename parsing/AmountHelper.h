@@ -1,16 +1,20 @@
 // Money amounts as statements write them: "1.234,56", "1,234.56", "1'234.50",
 // "(12.00)", "12.00 DR", "12.00-", "US$ 12", "€12,5".
 //
-// The decimal separator of the locale is the parser's settings value
-// (ParserFormatSettings).
+// The decimal separator of the locale comes from the settings the helper is
+// made with (the parse's own).
 #pragma once
 
+#include "platform/FormatSettings.h"
 #include "platform/UString.h"
 
 namespace kestrow {
 
 class TAmountHelper {
  public:
+  // settings must outlive the helper.
+  explicit TAmountHelper(const FormatSettings& settings) : settings_(&settings) {}
+
   // Largest amount; anything above it is not an amount.
   static constexpr double kMaxAmount = 999999999999.99;
 
@@ -19,12 +23,15 @@ class TAmountHelper {
   static UString AmountCleanup(UStringView s);
   // Strict: the whole text must be an amount. Lenient: leading and trailing
   // rubbish is skipped. On failure value is 0 and the result false.
-  static bool TryConvertAmount(UStringView s, double& value, bool strict);
-  static double ConvertAmount(UStringView s);
-  static bool isThisAmount(UStringView s);
+  bool TryConvertAmount(UStringView s, double& value, bool strict) const;
+  double ConvertAmount(UStringView s) const;
+  bool isThisAmount(UStringView s) const;
   // A number in exponent form above the largest amount (a long identifier
   // that a spreadsheet showed in scientific notation).
-  static bool isThisEAmount(UStringView s);
+  bool isThisEAmount(UStringView s) const;
+
+ private:
+  const FormatSettings* settings_;
 };
 
 }  // namespace kestrow

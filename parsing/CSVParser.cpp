@@ -3,32 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <optional>
 
 #include "model/utils_cmd.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
-#include "parsing/ParserSettings.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Errors.h"
 
 namespace kestrow {
 
 namespace {
-
-std::optional<std::vector<char16_t>>& SeparatorList() {
-  static std::optional<std::vector<char16_t>> list;
-  return list;
-}
-
-bool g_noBodyDetection = false;
-
-std::vector<char16_t>& SharedSeparators() {
-  auto& list = SeparatorList();
-  if (!list) list = std::vector<char16_t>{u',', u'\t', u';', u'|'};
-  return *list;
-}
 
 // Trim that keeps a separator that is itself a blank or control character
 // (TAB): an empty first or last cell must not disappear.
@@ -57,27 +42,18 @@ void CheckWidth(const std::vector<UString>& fields) {
 
 }  // namespace
 
-void ResetCSVParserState() {
-  SeparatorList().reset();
-  g_noBodyDetection = false;
-}
-
 // ------------------------------------------------------------------ lines
 
-const std::vector<char16_t>& Separators() { return SharedSeparators(); }
-
-const std::vector<char16_t>& SeparatorsWithCurrent(char16_t c) {
-  std::vector<char16_t>& list = SharedSeparators();
-  auto it = std::find(list.begin(), list.end(), c);
-  if (it == list.begin()) return list;
-  if (it != list.end()) list.erase(it);
-  list.insert(list.begin(), c);
-  return list;
+std::vector<char16_t> SeparatorsWithCurrent(const std::vector<char16_t>& list, char16_t c) {
+  std::vector<char16_t> out{c};
+  for (char16_t s : list)
+    if (s != c) out.push_back(s);
+  return out;
 }
 
-char16_t GuessSeparator(const TLines& lines, char16_t defaultSeparator) {
+char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaultSeparator) {
   if (lines.empty()) return defaultSeparator;
-  const std::vector<char16_t> candidates = SeparatorsWithCurrent(defaultSeparator);
+  const std::vector<char16_t> candidates = SeparatorsWithCurrent(ctx.Separators, defaultSeparator);
   const size_t count = std::min<size_t>(lines.size(), 20);
   std::vector<UString> sample;
   sample.reserve(count);
@@ -88,7 +64,7 @@ char16_t GuessSeparator(const TLines& lines, char16_t defaultSeparator) {
   for (char16_t sep : candidates) {
     long long score = 0;
     for (const UString& line : sample) {
-      ParseCSVLine(line, fields, sep);
+      SplitLine(ctx, line, fields, sep);
       score += static_cast<long long>(fields.size());
     }
     if (score > best) {
@@ -113,9 +89,6 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
   auto endField = [&] {
     UString f = Trim(field);
     while (f.size() > 2 && f.front() == u'"' && f.back() == u'"') f = Trim(f.substr(1, f.size() - 2));
-    if (TDateHelper::IsDotConsideredAsSeparator() && TDateHelper::IsDate(f) &&
-        f.find_first_of(u"/-") != UString::npos)
-      TDateHelper::ConsiderDotAsSeparator(false);
     fields.push_back(std::move(f));
     field.clear();
   };
@@ -144,6 +117,19 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
     if (endsHere || i == total - 1) endField();
   }
   if (total > 0 && total - 1 < s.size() && s[total - 1] == sep) fields.emplace_back();
+}
+
+void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
+  for (const UString& f : fields) {
+    if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
+    if (f.find_first_of(u"/-") != UString::npos && ctx.Dates.LooksLikeDate(f))
+      ctx.Dates.ConsiderDotAsSeparator(false);
+  }
+}
+
+void SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep) {
+  ParseCSVLine(line, fields, sep);
+  NoteDateSeparators(ctx, fields);
 }
 
 UString DeQuote(UStringView s) {
@@ -194,25 +180,25 @@ void TrimStrings(TLines& lines) {
 
 // ------------------------------------------------------------------ record
 
-void GetNewCSVConfig(TCSVConfig& c) {
+void GetNewCSVConfig(const TParseContext& ctx, TCSVConfig& c) {
   TCSVConfig fresh;
   fresh.EntryField = c.EntryField;
   fresh.AdjustmentField = c.AdjustmentField;
   fresh.BillableField = c.BillableField;
   fresh.CHasHeader = true;
   fresh.StartLine = 1;
-  fresh.CFieldSeparator = ParserFormatSettings().ListSeparator;
-  fresh.CDateFormat = TDateHelper::GetCurrentDateFormat();
+  fresh.CFieldSeparator = ctx.Settings().ListSeparator;
+  fresh.CDateFormat = ctx.Dates.GetCurrentDateFormat();
   fresh.ReadyWithoutReview = false;
   c = std::move(fresh);
 }
 
-void GetNewCSVConfig(const TCSVConfig& old, TCSVConfig& c) {
+void GetNewCSVConfig(const TParseContext& ctx, const TCSVConfig& old, TCSVConfig& c) {
   const int32_t startLine = old.StartLine;
   const char16_t sep = old.CFieldSeparator;
   const bool hasHeader = old.CHasHeader;
   const UString dateFormat = old.CDateFormat;
-  GetNewCSVConfig(c);
+  GetNewCSVConfig(ctx, c);
   c.StartLine = startLine;
   c.CFieldSeparator = sep;
   c.CHasHeader = hasHeader;
@@ -257,13 +243,11 @@ void GetConfigStrings(const TCSVConfig& c, std::vector<UString>& list) {
     if (!f->empty()) list.push_back(*f);
 }
 
-void SetNoBodyDetection(bool value) { g_noBodyDetection = value; }
-bool NoBodyDetection() { return g_noBodyDetection; }
-
-void ParseTypes(const std::vector<UString>& fields, UStringView emptyMark, UString& signature) {
+void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringView emptyMark,
+                UString& signature) {
   signature.clear();
-  const char16_t dec = ParserFormatSettings().DecimalSeparator;
-  const UString format = TDateHelper::GetCurrentDateFormat();
+  const char16_t dec = ctx.Settings().DecimalSeparator;
+  const UString format = ctx.Dates.GetCurrentDateFormat();
   for (const UString& raw : fields) {
     UString f = Trim(raw);
     if (f.empty()) {
@@ -271,12 +255,12 @@ void ParseTypes(const std::vector<UString>& fields, UStringView emptyMark, UStri
       continue;
     }
     TDate d = 0;
-    if (TDateHelper::ConvertDate(f, d, format, 0)) {
+    if (ctx.Dates.ConvertDate(f, d, format, 0)) {
       signature += u'D';
       continue;
     }
     double v = 0;
-    if (TAmountHelper::TryConvertAmount(f, v, true)) {
+    if (ctx.Amounts.TryConvertAmount(f, v, true)) {
       bool fraction = v != std::trunc(v) || f.find(u'.') != UString::npos ||
                       (dec != u'.' && f.find(dec) != UString::npos);
       signature += fraction ? u'F' : u'N';
@@ -286,8 +270,8 @@ void ParseTypes(const std::vector<UString>& fields, UStringView emptyMark, UStri
   }
 }
 
-int DetectBody(const TLines& lines, char16_t sep) {
-  if (g_noBodyDetection) return 0;
+int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
+  if (ctx.NoBodyDetection) return 0;
   static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, true);
   static const TWordMatcher total(u"\"TOTAL\"", false, true);
   static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
@@ -301,12 +285,12 @@ int DetectBody(const TLines& lines, char16_t sep) {
     if (total.Match(line) && line.size() > 5 &&
         (line[5] == u' ' || line[5] == u':'))
       continue;
-    ParseCSVLine(line, fields, sep);
+    SplitLine(ctx, line, fields, sep);
     if (idx > 0 && typeCheck) {
-      ParseCSVLine(lines[idx - 1], previous, sep);
+      SplitLine(ctx, lines[idx - 1], previous, sep);
       UString before, here;
-      ParseTypes(previous, u"E", before);
-      ParseTypes(fields, u"E", here);
+      ParseTypes(ctx, previous, u"E", before);
+      ParseTypes(ctx, fields, u"E", here);
       typeCheck = fields.empty() && previous.empty();
       if ((StartsStr(u"ND", before) || StartsStr(u"SD", before)) && StartsStr(u"D", here)) {
         best = static_cast<int>(idx);
@@ -320,14 +304,14 @@ int DetectBody(const TLines& lines, char16_t sep) {
     int score = 0;
     for (const UString& f : fields) {
       if (f.empty()) continue;
-      if (TDateHelper::IsDate(f) || TAmountHelper::isThisAmount(f)) {
+      if (ctx.Dates.IsDate(f) || ctx.Amounts.isThisAmount(f)) {
         score = -1000;
         break;
       }
       int colon = Pos(u":", f);
       if (colon > 0) {
         UString after = Trim(CopyFrom(f, colon + 1));
-        if (TDateHelper::IsDate(after) || TAmountHelper::isThisAmount(after)) {
+        if (ctx.Dates.IsDate(after) || ctx.Amounts.isThisAmount(after)) {
           score = -1000;
           break;
         }
@@ -343,14 +327,14 @@ int DetectBody(const TLines& lines, char16_t sep) {
   return best;
 }
 
-bool isWithHeader(const TLines& lines, char16_t sep, int startLine) {
+bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {
   if (startLine < 1 || lines.size() < static_cast<size_t>(startLine)) return false;
   const UString& candidate = lines[startLine - 1];
   UString stripped = candidate;
   std::erase(stripped, sep);
   if (Trim(stripped).empty()) return false;
   std::vector<UString> fields;
-  ParseCSVLine(candidate, fields, sep);
+  SplitLine(ctx, candidate, fields, sep);
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
   for (const UString& f : fields) {
@@ -366,11 +350,12 @@ int FirstBodyRow(const TCSVConfig& c) {
   return c.StartLine + hasHeader - 1;
 }
 
-void GetHeader(const TLines& lines, std::vector<UString>& header, const TCSVConfig& c) {
+void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header,
+               const TCSVConfig& c) {
   header.clear();
   if (c.StartLine > 0 && lines.size() < static_cast<size_t>(c.StartLine)) return;
   if (c.StartLine > 0) {
-    ParseCSVLine(lines[c.StartLine - 1], header, c.CFieldSeparator);
+    SplitLine(ctx, lines[c.StartLine - 1], header, c.CFieldSeparator);
     CheckWidth(header);
   }
   for (size_t i = 0; i < header.size(); ++i)
@@ -378,7 +363,7 @@ void GetHeader(const TLines& lines, std::vector<UString>& header, const TCSVConf
   const size_t start = c.StartLine > 0 ? static_cast<size_t>(c.StartLine) : 0;
   if (lines.size() > start + 1) {
     std::vector<UString> fields;
-    ParseCSVLine(lines[start], fields, c.CFieldSeparator);
+    SplitLine(ctx, lines[start], fields, c.CFieldSeparator);
     CheckWidth(fields);
     while (header.size() < fields.size()) header.push_back(ColumnName(header.size()));
   }
@@ -414,13 +399,13 @@ struct RoleStep {
 
 }  // namespace
 
-void GuessColumnsByNames(const TLines& lines, TCSVConfig& config) {
+void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
   using namespace vocabulary;
   TCSVConfig old = config;
-  GetNewCSVConfig(old, config);
+  GetNewCSVConfig(ctx, old, config);
   if (lines.empty()) return;
   std::vector<UString> header;
-  GetHeader(lines, header, config);
+  GetHeader(ctx, lines, header, config);
 
   const RoleStep steps[] = {
       {kExcludedWords, nullptr, nullptr, false},
@@ -528,14 +513,14 @@ void RemoveName(std::vector<UString>& list, UStringView name) {
 
 }  // namespace
 
-bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
+bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
   if (lines.empty()) return false;
   std::vector<UString> header;
-  GetHeader(lines, header, config);
-  const UString format = TDateHelper::GetCurrentDateFormat();
+  GetHeader(ctx, lines, header, config);
+  const UString format = ctx.Dates.GetCurrentDateFormat();
   const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
   if (first >= lines.size()) return false;
-  const char16_t dec = ParserFormatSettings().DecimalSeparator;
+  const char16_t dec = ctx.Settings().DecimalSeparator;
 
   static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
   static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
@@ -550,7 +535,7 @@ bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
 
   for (size_t row = first; row < lines.size(); ++row) {
     if (openingBalance.Match(lines[row])) continue;
-    ParseCSVLine(lines[row], fields, config.CFieldSeparator);
+    SplitLine(ctx, lines[row], fields, config.CFieldSeparator);
     if (fields.size() < header.size()) fields.resize(header.size());
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
@@ -567,10 +552,10 @@ bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
       if (ContainsName(used, name)) continue;
       const UString cleaned = TAmountHelper::AmountCleanup(v);
       double value = 0;
-      const bool isAmount = TAmountHelper::TryConvertAmount(cleaned, value, true);
+      const bool isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
 
       TDate date = 0;
-      if (TDateHelper::ConvertDate(v, date, format, 0)) {
+      if (ctx.Dates.ConvertDate(v, date, format, 0)) {
         if (config.DateField.empty()) {
           config.DateField = name;
           used.push_back(name);
@@ -614,7 +599,7 @@ bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
       }
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
-      if (isAmount || TAmountHelper::isThisEAmount(v)) continue;
+      if (isAmount || ctx.Amounts.isThisEAmount(v)) continue;
       if (!released && typeWord.Match(name)) continue;
       if (otherWords.Match(name)) continue;
       if (!config.MemoField.empty() || !config.NameField.empty()) continue;
@@ -641,19 +626,21 @@ bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config) {
 
 // ------------------------------------------------------------------ recognition
 
-void DetectCSVConfig(const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
-  GetNewCSVConfig(config);
+void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
+  // What the splitting learns about date separators belongs to this statement.
+  ctx.Dates.ConsiderDotAsSeparator(true);
+  GetNewCSVConfig(ctx, config);
   config.CDateFormat = UString(dateFormat);
-  config.CFieldSeparator = GuessSeparator(lines, ParserFormatSettings().ListSeparator);
-  config.StartLine = g_noBodyDetection ? 0 : DetectBody(lines, config.CFieldSeparator) + 1;
+  config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);
+  config.StartLine = ctx.NoBodyDetection ? 0 : DetectBody(ctx, lines, config.CFieldSeparator) + 1;
   config.CHasHeader =
-      config.StartLine > 0 ? isWithHeader(lines, config.CFieldSeparator, config.StartLine) : false;
+      config.StartLine > 0 ? isWithHeader(ctx, lines, config.CFieldSeparator, config.StartLine) : false;
   if (config.CHasHeader) {
-    GuessColumnsByNames(lines, config);
-    GuessColumnsByContent(lines, config);
+    GuessColumnsByNames(ctx, lines, config);
+    GuessColumnsByContent(ctx, lines, config);
     config.ReadyWithoutReview = true;
   } else {
-    config.ReadyWithoutReview = GuessColumnsByContent(lines, config);
+    config.ReadyWithoutReview = GuessColumnsByContent(ctx, lines, config);
   }
 }
 

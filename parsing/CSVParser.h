@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "parsing/ParseContext.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -87,15 +88,22 @@ constexpr int kMaxColumns = 16384;
 
 // --- lines and fields
 
-// The candidate separators (",", TAB, ";", "|"), shared by all calls.
-const std::vector<char16_t>& Separators();
-// Puts c first in the shared candidate list.
-const std::vector<char16_t>& SeparatorsWithCurrent(char16_t c);
-// The separator giving the most fields over the first 20 lines; ties keep
-// the earlier candidate, so the default wins every tie it is part of.
-char16_t GuessSeparator(const TLines& lines, char16_t defaultSeparator);
+// The candidates of list with c moved to the front.
+std::vector<char16_t> SeparatorsWithCurrent(const std::vector<char16_t>& list, char16_t c);
+// The separator giving the most fields over the first 20 lines among the
+// context's candidates; ties keep the earlier candidate, so the default wins
+// every tie it is part of.
+char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaultSeparator);
 // Splits one line at sep; double quotes enclose fields holding separators.
+// It only splits: nothing is learnt from the fields.
 void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep);
+// A field that reads as a date written with "/" or "-" shows the statement
+// does not separate date fields with ".": from then on a dotted number is no
+// date. Only such fields are tested, and the test confirms no date order.
+void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields);
+// ParseCSVLine followed by NoteDateSeparators: how recognition and the row
+// scan read a line.
+void SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep);
 UString DeQuote(UStringView s);
 bool TakeAnotherLine(UStringView s);
 // Undoes whole-line quoting and re-joins records that a quoted field with
@@ -106,33 +114,29 @@ void TrimStrings(TLines& lines);
 
 // --- layout record, body and header
 
-void GetNewCSVConfig(TCSVConfig& config);
-void GetNewCSVConfig(const TCSVConfig& old, TCSVConfig& config);
+void GetNewCSVConfig(const TParseContext& ctx, TCSVConfig& config);
+void GetNewCSVConfig(const TParseContext& ctx, const TCSVConfig& old, TCSVConfig& config);
 UString CSVFieldByName(UStringView name, const std::vector<UString>& header,
                        const std::vector<UString>& fields);
 bool CSVFieldByNameExists(UStringView name, const std::vector<UString>& header,
                           const std::vector<UString>& fields, UString& value);
 void GetConfigStrings(const TCSVConfig& config, std::vector<UString>& list);
-// "Process as is": no search for the body; the flag stays as set.
-void SetNoBodyDetection(bool value);
-bool NoBodyDetection();
-int DetectBody(const TLines& lines, char16_t sep);
-void ParseTypes(const std::vector<UString>& fields, UStringView emptyMark, UString& signature);
-bool isWithHeader(const TLines& lines, char16_t sep, int startLine);
+// The body's first line; 0 with "Process as is".
+int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep);
+void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringView emptyMark,
+                UString& signature);
+bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine);
 // One name per column. Throws Exception when a line has more than
 // kMaxColumns fields.
-void GetHeader(const TLines& lines, std::vector<UString>& header, const TCSVConfig& config);
+void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header,
+               const TCSVConfig& config);
 // Index of the first body row.
 int FirstBodyRow(const TCSVConfig& config);
 
 // --- column roles and recognition
 
-void GuessColumnsByNames(const TLines& lines, TCSVConfig& config);
-bool GuessColumnsByContent(const TLines& lines, TCSVConfig& config);
-void DetectCSVConfig(const TLines& lines, UStringView dateFormat, TCSVConfig& config);
-
-// Puts the parser's program-wide state (candidate separators, "Process as
-// is") back to its start values.
-void ResetCSVParserState();
+void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config);
+bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config);
+void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config);
 
 }  // namespace kestrow

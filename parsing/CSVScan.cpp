@@ -8,8 +8,6 @@
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
 #include "parsing/ParserCommons.h"
-#include "parsing/ParserHost.h"
-#include "parsing/ParserSettings.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -145,7 +143,6 @@ class AccountIndex {
   std::unordered_map<UString, TParsedAccount*> byLabel_;
 };
 
-bool ConvertLenient(const UString& s, double& v) { return TAmountHelper::TryConvertAmount(s, v, false); }
 
 void StoreSigned(TParsedTransaction& T, double a) {
   if (a >= 0) {
@@ -157,14 +154,16 @@ void StoreSigned(TParsedTransaction& T, double a) {
   }
 }
 
-bool Convert(const Columns& col, const std::vector<UString>& fields, TParsedTransaction& T,
-             const UString& fileName, const TCSVConfig& c, AccountIndex* accounts) {
+bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
+             TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, AccountIndex* accounts) {
+  const TAmountHelper& amounts = ctx.Amounts;
+  auto ConvertLenient = [&](const UString& s, double& v) { return amounts.TryConvertAmount(s, v, false); };
   // 1. Date.
   if (!c.DateField.empty()) {
     const UString raw = Value(fields, col.date);
     T.SetRawDate(raw);
     TDate d = 0;
-    if (TDateHelper::ConvertDate(raw, d, c.CDateFormat, 0)) T.SetDate(d);
+    if (ctx.Dates.ConvertDate(raw, d, c.CDateFormat, 0)) T.SetDate(d);
   } else {
     T.SetDate(Today());
   }
@@ -265,13 +264,13 @@ bool Convert(const Columns& col, const std::vector<UString>& fields, TParsedTran
   });
 
   // 9. Number roles.
-  if (!c.PriceField.empty()) T.SetPrice(TAmountHelper::ConvertAmount(Value(fields, col.price)));
-  if (!c.QuantityField.empty()) T.SetQuantity(TAmountHelper::ConvertAmount(Value(fields, col.quantity)));
+  if (!c.PriceField.empty()) T.SetPrice(amounts.ConvertAmount(Value(fields, col.price)));
+  if (!c.QuantityField.empty()) T.SetQuantity(amounts.ConvertAmount(Value(fields, col.quantity)));
   if (!c.CommissionField.empty())
-    T.SetCommission(std::fabs(TAmountHelper::ConvertAmount(Value(fields, col.commission))));
+    T.SetCommission(std::fabs(amounts.ConvertAmount(Value(fields, col.commission))));
   if (!c.AmountTransferredField.empty())
-    T.SetAmountTransferred(TAmountHelper::ConvertAmount(Value(fields, col.transferred)));
-  if (!c.BalanceField.empty()) T.SetBalance(TAmountHelper::ConvertAmount(Value(fields, col.balance)));
+    T.SetAmountTransferred(amounts.ConvertAmount(Value(fields, col.transferred)));
+  if (!c.BalanceField.empty()) T.SetBalance(amounts.ConvertAmount(Value(fields, col.balance)));
 
   // 10. Account.
   const UString bankId = Value(fields, col.bankId);
@@ -361,36 +360,38 @@ bool AnyFieldHasTotal(const std::vector<UString>& fields) {
 
 // The field order the rows are read with: the layout's, or the preferred
 // one when the layout names none.
-int OrderIndex(const UString& format) {
-  const int i = TDateHelper::GetDateFormatIndex(format);
+int OrderIndex(const TDateHelper& dates, const UString& format) {
+  const int i = dates.GetDateFormatIndex(format);
   return i < 0 ? 0 : i;
 }
 
 }  // namespace
 
-bool RowToTransaction(const std::vector<UString>& header, const std::vector<UString>& fields,
-                      TParsedTransaction& T, const UString& fileName, const TCSVConfig& config) {
+bool RowToTransaction(TParseContext& ctx, const std::vector<UString>& header,
+                      const std::vector<UString>& fields, TParsedTransaction& T, const UString& fileName,
+                      const TCSVConfig& config) {
   const Columns col(header, config);
-  return Convert(col, fields, T, fileName, config, nullptr);
+  return Convert(ctx, col, fields, T, fileName, config, nullptr);
 }
 
-int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
+int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TParsedTransactionList* transactions, const TCSVHeaderCallback& onHeader,
             const TCSVRowCallback& onRow, const UString& fileName) {
-  TDateHelper::ConsiderDotAsSeparator(true);
+  TDateHelper& dates = ctx.Dates;
+  dates.ConsiderDotAsSeparator(true);
   TrimStrings(lines);
   const size_t count = lines.size();
 
   std::vector<UString> ownHeader;
   std::vector<UString>& names = header ? *header : ownHeader;
-  GetHeader(lines, names, config);
+  GetHeader(ctx, lines, names, config);
   if (onHeader) onHeader(names);
 
   // Only the dates of this scan may confirm an order: the rows are compared
   // with the order they were read with, not with what an earlier statement
   // or the machine's date format left behind.
-  const int usedOrder = OrderIndex(config.CDateFormat);
-  TDateHelper::SetConfirmedDateFormat(TDateHelper::GetDateFormatByIndex(usedOrder));
+  const int usedOrder = OrderIndex(dates, config.CDateFormat);
+  dates.SetConfirmedDateFormat(TDateHelper::GetDateFormatByIndex(usedOrder));
 
   const Columns col(names, config);
   std::unique_ptr<AccountIndex> accounts;
@@ -398,7 +399,7 @@ int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* heade
   const int firstOfScan = transactions ? transactions->Count() : 0;
   const char16_t sep = config.CFieldSeparator;
   const int firstRow = FirstBodyRow(config);
-  const bool logging = ParserHost() != nullptr;
+  const bool logging = static_cast<bool>(ctx.Log);
   int added = 0;
   UString firstDebit, firstCredit;
   std::vector<UString> fields;
@@ -406,7 +407,7 @@ int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* heade
   for (size_t i = firstRow < 0 ? 0 : static_cast<size_t>(firstRow); i < count; ++i) {
     const UString& line = lines[i];
     if (line.find(sep) == UString::npos) continue;
-    ParseCSVLine(line, fields, sep);
+    SplitLine(ctx, line, fields, sep);
     if (fields.size() > static_cast<size_t>(kMaxColumns))
       throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
     if (fields.size() < names.size()) fields.resize(names.size());
@@ -416,18 +417,18 @@ int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* heade
     if (!transactions) continue;
 
     auto T = std::make_unique<TParsedTransaction>();
-    if (!Convert(col, fields, *T, fileName, config, accounts.get())) continue;
+    if (!Convert(ctx, col, fields, *T, fileName, config, accounts.get())) continue;
     // A balance or total line without a date is no transaction, whether or
     // not it carries a figure in the amount column.
     if (T->Date() == 0 && TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true)) continue;
     TParsedTransaction* t = transactions->Add(std::move(T));
     t->SetRow(transactions->Count());
     ++added;
-    if (logging) ParserLog(DateToStr(t->Date(), ParserFormatSettings()) + u";" + t->RawDate());
+    if (logging) ctx.Log(DateToStr(t->Date(), ctx.Settings()) + u";" + t->RawDate());
     if (t->Date() == 0) {
       // Only for what the recogniser learns from it.
       TDate unused = 0;
-      TDateHelper::ConvertDate(t->RawDate(), unused, 0);
+      dates.ConvertDate(t->RawDate(), unused, 0);
     }
     if (t->TransactionType() == kTypeDebit && firstDebit.empty()) firstDebit = t->TransType();
     if (t->TransactionType() == kTypeCredit && firstCredit.empty()) firstCredit = t->TransType();
@@ -451,14 +452,14 @@ int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* heade
 
   // The statement proved to use another field order than the one its rows
   // were read with: read them again in that order.
-  const bool orderChanged = OrderIndex(TDateHelper::ConfirmedDateFormat()) != usedOrder;
-  if (orderChanged || TDateHelper::RescanNeeded()) {
-    TDateHelper::SetConfirmedAsPreferredDateFormat();
+  const bool orderChanged = OrderIndex(dates, dates.ConfirmedDateFormat()) != usedOrder;
+  if (orderChanged || dates.RescanNeeded()) {
+    dates.SetConfirmedAsPreferredDateFormat();
     if (orderChanged) {
       for (int k = firstOfScan; k < end; ++k) {
         TParsedTransaction* t = (*transactions)[k];
         TDate d = 0;
-        if (TDateHelper::ConvertDate(t->RawDate(), d, 0)) t->SetDate(d);
+        if (dates.ConvertDate(t->RawDate(), d, 0)) t->SetDate(d);
       }
     }
   }

@@ -35,14 +35,16 @@ using TCSVRowCallback =
 // transactions. Signs are fixed and dates re-read only for the transactions
 // this scan added: rows already in the list (an earlier file) keep theirs.
 // Returns the number of transactions added. A row of more than kMaxColumns
-// fields raises Exception.
-int ScanCSV(TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
+// fields raises Exception. The scan starts from the layout's date order;
+// afterwards ctx.Dates.PreferredDateFormat() is the order the statement's
+// dates confirmed.
+int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TParsedTransactionList* transactions, const TCSVHeaderCallback& onHeader,
             const TCSVRowCallback& onRow, const UString& fileName);
 
 // Fills T (new and empty) from one row; fields hold at least as many items as
 // header. True when the row made a transaction.
-bool RowToTransaction(const std::vector<UString>& header, const std::vector<UString>& fields,
+bool RowToTransaction(TParseContext& ctx, const std::vector<UString>& header, const std::vector<UString>& fields,
                       TParsedTransaction& T, const UString& fileName, const TCSVConfig& config);
 
 }  // namespace kestrow

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
-#include <optional>
+
 
 #include "parsing/MatchHelper.h"
-#include "parsing/ParserSettings.h"
 #include "parsing/TextLists.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -65,31 +64,6 @@ const MonthPair kMonthPairs[] = {
     {u"Dezember", u"December"},
 };
 static_assert(sizeof(kMonthPairs) / sizeof(kMonthPairs[0]) == 67);
-
-struct DateState {
-  UString preferred;
-  UString confirmed;
-  int currentYear = 0;
-  int defaultYear = 0;
-  int todayYear = 0;
-  bool dot = true;
-  std::optional<std::vector<UString>> separators;
-  std::optional<std::vector<UString>> formats;
-};
-
-DateState& RawState() {
-  static DateState state;
-  return state;
-}
-
-bool g_initialised = false;
-// Changes with every change of the date state that ConvertDate reads.
-uint64_t g_generation = 0;
-
-DateState& State() {
-  if (!g_initialised) TDateHelper::ResetState();
-  return RawState();
-}
 
 // N(x, d) of the date rules: x as a signed decimal integer, or d.
 int N(UStringView x, int fallback) {
@@ -158,25 +132,20 @@ int YearOfToday() {
 
 // ---------------------------------------------------------------- state
 
-void TDateHelper::ResetState(int todayYear) {
-  g_initialised = true;
-  ++g_generation;
-  DateState& st = RawState();
-  st = DateState{};
-  st.todayYear = todayYear > 0 ? todayYear : YearOfToday();
-  st.currentYear = st.todayYear;
-  st.defaultYear = st.currentYear;
-  const UString& shortFormat = ParserFormatSettings().ShortDateFormat;
-  if (StartsStr(u"Y", UpperCase(shortFormat)))
+TDateHelper::TDateHelper(const FormatSettings& settings, int todayYear) : settings_(settings) {
+  todayYear_ = todayYear > 0 ? todayYear : YearOfToday();
+  currentYear_ = todayYear_;
+  defaultYear_ = currentYear_;
+  if (StartsStr(u"Y", UpperCase(settings_.ShortDateFormat)))
     SetPreferredDateFormat(u"M/D/Y");
   else
-    SetPreferredDateFormat(shortFormat);
+    SetPreferredDateFormat(settings_.ShortDateFormat);
+  ConsiderDotAsSeparator(true);
 }
 
 const std::vector<UString>& TDateHelper::GetDefaultDateFormats() {
-  DateState& st = State();
-  if (!st.formats) st.formats = SplitCommaText(u"m/d/y,d/m/y,y/m/d");
-  return *st.formats;
+  static const std::vector<UString> formats = SplitCommaText(u"m/d/y,d/m/y,y/m/d");
+  return formats;
 }
 
 UString TDateHelper::GetDateFormatByIndex(int i, const std::vector<UString>* list) {
@@ -185,9 +154,9 @@ UString TDateHelper::GetDateFormatByIndex(int i, const std::vector<UString>* lis
   return static_cast<size_t>(i) < l.size() ? l[i] : UString();
 }
 
-int TDateHelper::GetDateFormatIndex(UStringView shortDateFormat) {
+int TDateHelper::GetDateFormatIndex(UStringView shortDateFormat) const {
   UString s(shortDateFormat);
-  if (s.empty()) s = Trim(State().preferred);
+  if (s.empty()) s = Trim(preferred_);
   if (s.empty()) return -1;
   char16_t first = LowCase(s[0]);
   const std::vector<UString>& formats = GetDefaultDateFormats();
@@ -196,73 +165,42 @@ int TDateHelper::GetDateFormatIndex(UStringView shortDateFormat) {
   return -1;
 }
 
-UString TDateHelper::GetCurrentDateFormat() { return GetDateFormatByIndex(GetDateFormatIndex(u"")); }
+UString TDateHelper::GetCurrentDateFormat() const { return GetDateFormatByIndex(GetDateFormatIndex(u"")); }
 
 void TDateHelper::SetPreferredDateFormat(UStringView s) {
   UString f = GetDateFormatByIndex(GetDateFormatIndex(s));
-  DateState& st = State();
-  st.preferred = f;
-  st.confirmed = f;
+  preferred_ = f;
+  confirmed_ = f;
 }
 
-UString TDateHelper::PreferredDateFormat() { return State().preferred; }
-void TDateHelper::SetConfirmedDateFormat(UStringView s) { State().confirmed = UString(s); }
-UString TDateHelper::ConfirmedDateFormat() { return State().confirmed; }
-
-void TDateHelper::SetConfirmedAsPreferredDateFormat() {
-  DateState& st = State();
-  st.preferred = st.confirmed;
-}
-
-bool TDateHelper::RescanNeeded() {
-  DateState& st = State();
-  return GetDateFormatIndex(st.preferred) != GetDateFormatIndex(st.confirmed);
-}
-
-void TDateHelper::InitCurrentYear() {
-  DateState& st = State();
-  st.todayYear = YearOfToday();
-  st.currentYear = st.todayYear;
-  ++g_generation;
+bool TDateHelper::RescanNeeded() const {
+  return GetDateFormatIndex(preferred_) != GetDateFormatIndex(confirmed_);
 }
 
 void TDateHelper::SetCurrentYear(int year) {
-  State().currentYear = year;
-  ++g_generation;
+  currentYear_ = year;
+  Changed();
 }
-int TDateHelper::CurrentYear() { return State().currentYear; }
-int TDateHelper::DefaultYearToUse() { return State().defaultYear; }
+
 void TDateHelper::SetDefaultYearToUse(int year) {
-  State().defaultYear = year;
-  ++g_generation;
+  defaultYear_ = year > 0 ? year : currentYear_;
+  Changed();
 }
 
 void TDateHelper::ConsiderDotAsSeparator(bool value) {
-  DateState& st = State();
-  st.dot = value;
-  ++g_generation;
-  st.separators.reset();
-}
-
-bool TDateHelper::IsDotConsideredAsSeparator() { return State().dot; }
-
-const std::vector<UString>& TDateHelper::GetDateSeparators() {
-  DateState& st = State();
-  if (!st.separators) {
-    std::vector<UString> list;
-    auto add = [&](UString s) {
-      for (const UString& e : list)
-        if (e == s) return;
-      list.push_back(std::move(s));
-    };
-    add(UString(1, ParserFormatSettings().DateSeparator));
-    add(u"/");
-    add(u"-");
-    if (st.dot) add(u".");
-    add(u"'");
-    st.separators = std::move(list);
-  }
-  return *st.separators;
+  dot_ = value;
+  Changed();
+  separators_.clear();
+  auto add = [&](UString s) {
+    for (const UString& e : separators_)
+      if (e == s) return;
+    separators_.push_back(std::move(s));
+  };
+  add(UString(1, settings_.DateSeparator));
+  add(u"/");
+  add(u"-");
+  if (dot_) add(u".");
+  add(u"'");
 }
 
 UString TDateHelper::NormalizeDateFormat(UStringView s) {
@@ -337,10 +275,10 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
   return r;
 }
 
-int TDateHelper::LocateMonth(UStringView s) {
+int TDateHelper::LocateMonth(UStringView s) const {
   UString t = Trim(UpperCase(MonthToEnglish(s)));
   if (t.size() < 3) return 0;
-  const FormatSettings& fs = ParserFormatSettings();
+  const FormatSettings& fs = settings_;
   for (int m = 0; m < 12; ++m) {
     if (StartsStr(t, kEnglishShortMonths[m]) || StartsStr(t, kEnglishLongMonths[m]) ||
         StartsStr(t, UpperCase(fs.ShortMonthNames[m])) ||
@@ -350,7 +288,7 @@ int TDateHelper::LocateMonth(UStringView s) {
   return 0;
 }
 
-bool TDateHelper::HasMonth(UStringView s) {
+bool TDateHelper::HasMonth(UStringView s) const {
   int m = LocateMonth(s);
   return m >= 1 && m <= 12;
 }
@@ -365,33 +303,31 @@ bool TDateHelper::IsMonthAbbreviation(UStringView s) {
 
 // ---------------------------------------------------------------- reading
 
-bool TDateHelper::IsDate(UStringView s, bool) {
+bool TDateHelper::IsDate(UStringView s) {
   TDate d = 0;
   return ConvertDate(s, d, 0);
+}
+
+bool TDateHelper::LooksLikeDate(UStringView s) {
+  TDate d = 0;
+  return Convert(s, d, u"", 0, false);
 }
 
 bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, int yearToUse) {
   return ConvertDate(text, aDate, GetCurrentDateFormat(), yearToUse);
 }
 
-bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFormat,
-                              int yearToUse) {
+bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFormat, int yearToUse) {
+  return Convert(text, aDate, dateFormat, yearToUse, true);
+}
+
+bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat, int yearToUse,
+                          bool confirm) {
   // Statements repeat their dates, and the recognisers look at one cell
   // several times (the line splitter, then the column roles), so recent
   // answers are kept. An answer depends only on the text, the resolved order
   // and year and the date state, whose every change starts a new generation;
   // a kept answer repeats the confirmation it made.
-  struct Entry {
-    UString text;
-    UString format;
-    int year = 0;
-    uint64_t generation = 0;
-    bool valid = false;
-    bool result = false;
-    TDate date = 0;
-    UString confirmed;
-  };
-  static std::vector<Entry> cache(1024);
   aDate = 0;
   // No step before the digit test adds a digit, so a text without any digit
   // 1 to 9 is no date; most cells of a statement end here cheaply.
@@ -400,29 +336,28 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
   // The reading starts from the upper-cased text, which is therefore also the
   // key: a cell and its upper-cased form share one answer.
   const UString upper = UpperCase(text);
-  DateState& st = State();
-  if (yearToUse == 0) yearToUse = st.defaultYear;
+  if (yearToUse == 0) yearToUse = defaultYear_;
   UString format(dateFormat);
-  if (format.empty()) format = st.preferred;
-  const uint64_t generation = g_generation + (ParserSettingsGeneration() << 32);
+  if (format.empty()) format = preferred_;
+  if (cache_.empty()) cache_.resize(1024);
   const size_t slot = (std::hash<UString>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
                        static_cast<size_t>(yearToUse) * 1000003u) %
-                      cache.size();
-  Entry& e = cache[slot];
-  if (e.valid && e.generation == generation && e.year == yearToUse && e.text == upper &&
+                      cache_.size();
+  CacheEntry& e = cache_[slot];
+  if (e.valid && e.generation == generation_ && e.year == yearToUse && e.text == upper &&
       e.format == format) {
     aDate = e.date;
-    if (!e.confirmed.empty()) SetConfirmedDateFormat(e.confirmed);
+    if (confirm && !e.confirmed.empty()) confirmed_ = e.confirmed;
     return e.result;
   }
   UString confirmed;
   bool result = ConvertDateUncached(upper, aDate, format, yearToUse, confirmed);
-  if (!confirmed.empty()) SetConfirmedDateFormat(confirmed);
+  if (confirm && !confirmed.empty()) confirmed_ = confirmed;
   if (upper.size() <= 64) {
     e.text = upper;
     e.format = format;
     e.year = yearToUse;
-    e.generation = generation;
+    e.generation = generation_;
     e.valid = true;
     e.result = result;
     e.date = aDate;
@@ -432,13 +367,12 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
 }
 
 bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const UString& format,
-                                      int yearToUse, UString& confirmed) {
+                                      int yearToUse, UString& confirmed) const {
   aDate = 0;
-  DateState& st = State();
   // Upper-casing leaves the separators where they were.
   const UStringView original = upper;
   UString s(upper);
-  const int yearNow = st.todayYear;
+  const int yearNow = todayYear_;
 
   if (Pos(u"BALANCE", s) > 0) return false;
 
@@ -499,7 +433,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     int p = Pos(u".", s);
     if (p > 1 && noSlashOrComma) {
       UString w = Copy(s, 1, p - 1);
-      if (IsMonthAbbreviation(w) || (N(w, 99) < 13 && st.dot)) {
+      if (IsMonthAbbreviation(w) || (N(w, 99) < 13 && dot_)) {
         if (N(Trim(CopyFrom(s, p + 2)), 0) < 32) ReplaceAllChars(s, u'.', u'/');
       }
     }
@@ -580,7 +514,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     }
     s = std::move(out);
   }
-  if (Pos(u".", s) > 0 && !st.dot) return false;
+  if (Pos(u".", s) > 0 && !dot_) return false;
   s = ReplaceAll(s, u", ", u"/");
   ReplaceAllChars(s, u',', u'/');
   for (const UString& sep : GetDateSeparators())
@@ -636,7 +570,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     int y0 = N(yearText, -1);
     if (y0 >= 9999 || y0 < 0) continue;
     if (y0 <= 1901) {
-      if (y0 < 70 ? !(2000 + y0 < st.currentYear + 30) : !(1900 + y0 < st.currentYear + 30))
+      if (y0 < 70 ? !(2000 + y0 < currentYear_ + 30) : !(1900 + y0 < currentYear_ + 30))
         continue;
     }
     int year = y0;

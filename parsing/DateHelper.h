@@ -1,11 +1,15 @@
 // Reading the dates of bank statements in every notation banks produce, and
-// the program-wide date state: the field order the statement is expected to
-// use (preferred), the order its dates proved to use (confirmed), the year of
-// dates written without one, and whether "." separates date fields.
+// the date state of one statement's parse: the field order the statement is
+// expected to use (preferred), the order its dates proved to use (confirmed),
+// the year of dates written without one, and whether "." separates date
+// fields. Each parse owns its own helper, so statements never see each
+// other's state.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "platform/FormatSettings.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -14,55 +18,90 @@ using TDate = double;  // days since 30 December 1899
 
 class TDateHelper {
  public:
+  // settings supply the date separator, the short date format that gives
+  // the preferred order, and the month names. todayYear pins the clock's
+  // year when positive (tests); otherwise today's year is used.
+  explicit TDateHelper(const FormatSettings& settings, int todayYear = 0);
+
+  const FormatSettings& Settings() const { return settings_; }
+
   // Reads s as a date. aDateFormat ("m/d/y", "d/m/y" or "y/m/d"; empty for
   // the preferred order) is the field order tried first; the others follow.
   // yearToUse is the year of texts without one: 0 means DefaultYearToUse, a
-  // negative value means such texts are no dates. Never throws.
-  static bool ConvertDate(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse);
-  static bool ConvertDate(UStringView s, TDate& aDate, int yearToUse);
-  static bool IsDate(UStringView s, bool ignoreAlphas = false);
+  // negative value means such texts are no dates. A date of a day above 12
+  // confirms the order it was read in. Never throws.
+  bool ConvertDate(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse);
+  bool ConvertDate(UStringView s, TDate& aDate, int yearToUse);
+  bool IsDate(UStringView s);
+  // As IsDate, but the answer confirms no order: for texts that are tested
+  // for what they look like rather than read as the statement's dates.
+  bool LooksLikeDate(UStringView s);
 
   static UString MonthToEnglish(UStringView s);
-  static int LocateMonth(UStringView s);
-  static bool HasMonth(UStringView s);
+  int LocateMonth(UStringView s) const;
+  bool HasMonth(UStringView s) const;
   static bool IsMonthAbbreviation(UStringView s);
 
-  // Field orders and date state.
+  // Field orders.
   static const std::vector<UString>& GetDefaultDateFormats();
   static UString GetDateFormatByIndex(int i, const std::vector<UString>* list = nullptr);
-  static int GetDateFormatIndex(UStringView shortDateFormat);
-  static UString GetCurrentDateFormat();
-  static void SetPreferredDateFormat(UStringView s);
-  static UString PreferredDateFormat();
-  static void SetConfirmedDateFormat(UStringView s);
-  static UString ConfirmedDateFormat();
-  static void SetConfirmedAsPreferredDateFormat();
-  static bool RescanNeeded();
-  static void InitCurrentYear();
-  static void SetCurrentYear(int year);
-  static int CurrentYear();
-  static int DefaultYearToUse();
-  static void SetDefaultYearToUse(int year);
-  static void ConsiderDotAsSeparator(bool value);
-  static bool IsDotConsideredAsSeparator();
-  static const std::vector<UString>& GetDateSeparators();
   static UString NormalizeDateFormat(UStringView s);
+  // Index of the order whose first letter is the text's (the preferred
+  // order for an empty text), -1 for none.
+  int GetDateFormatIndex(UStringView shortDateFormat) const;
+  UString GetCurrentDateFormat() const;
+
+  // Date state.
+  void SetPreferredDateFormat(UStringView s);
+  const UString& PreferredDateFormat() const { return preferred_; }
+  void SetConfirmedDateFormat(UStringView s) { confirmed_ = UString(s); }
+  const UString& ConfirmedDateFormat() const { return confirmed_; }
+  void SetConfirmedAsPreferredDateFormat() { preferred_ = confirmed_; }
+  bool RescanNeeded() const;
+  void SetCurrentYear(int year);
+  int CurrentYear() const { return currentYear_; }
+  int DefaultYearToUse() const { return defaultYear_; }
+  // The year of dates without one; 0 or less keeps the current year.
+  void SetDefaultYearToUse(int year);
+  void ConsiderDotAsSeparator(bool value);
+  bool IsDotConsideredAsSeparator() const { return dot_; }
+  const std::vector<UString>& GetDateSeparators() const { return separators_; }
 
   // Dates inside longer texts.
-  static bool FindDate(UStringView s, TDate& d1);
-  static bool FindDateRange(UStringView s, TDate& d1, TDate& d2);
-  static bool TwoDatesTogether(UStringView s, UString& d1, UString& d2);
-
-  // Puts the state back to its start values: the orders from the parser's
-  // short date format, the years from today (or from todayYear when it is
-  // positive, which tests use to pin the clock), the dot counting as a
-  // separator.
-  static void ResetState(int todayYear = 0);
+  bool FindDate(UStringView s, TDate& d1);
+  bool FindDateRange(UStringView s, TDate& d1, TDate& d2);
+  bool TwoDatesTogether(UStringView s, UString& d1, UString& d2);
 
  private:
+  struct CacheEntry {
+    UString text;
+    UString format;
+    int year = 0;
+    uint64_t generation = 0;
+    bool valid = false;
+    bool result = false;
+    TDate date = 0;
+    UString confirmed;
+  };
+
+  bool Convert(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse, bool confirm);
   // s is the upper-cased text.
-  static bool ConvertDateUncached(UStringView s, TDate& aDate, const UString& format,
-                                  int yearToUse, UString& confirmed);
+  bool ConvertDateUncached(UStringView s, TDate& aDate, const UString& format, int yearToUse,
+                           UString& confirmed) const;
+  void Changed() { ++generation_; }
+
+  FormatSettings settings_;
+  UString preferred_;
+  UString confirmed_;
+  int currentYear_ = 0;
+  int defaultYear_ = 0;
+  int todayYear_ = 0;
+  bool dot_ = true;
+  std::vector<UString> separators_;
+  // Recent answers; every change of the state that ConvertDate reads starts
+  // a new generation.
+  std::vector<CacheEntry> cache_;
+  uint64_t generation_ = 1;
 };
 
 }  // namespace kestrow

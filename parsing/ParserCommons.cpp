@@ -132,7 +132,7 @@ void RemoveNumberRuns(UString& r) {
 
 }  // namespace
 
-UString CleanupMemoForPayee(UStringView memo) {
+UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo) {
   UString s(memo);
   for (const char16_t* phrase : kMemoLeadIns)
     if (PosText(phrase, s) > 0) s = ReplaceAllText(s, phrase, u"");
@@ -142,17 +142,17 @@ UString CleanupMemoForPayee(UStringView memo) {
   s = Trim(s);
 
   int blank = Pos(u" ", s);
-  if (blank > 8 && TDateHelper::IsDate(Copy(s, 1, blank - 1))) s = CopyFrom(s, blank + 1);
+  if (blank > 8 && dates.LooksLikeDate(Copy(s, 1, blank - 1))) s = CopyFrom(s, blank + 1);
   // The length tested is the one of the text as it now is, so the position
   // taken below always lies inside it.
   const int n = Length(s);
-  if (n > 11 && s[n - 11] == u' ' && TDateHelper::IsDate(CopyFrom(s, n - 9))) s = Copy(s, 1, n - 11);
+  if (n > 11 && s[n - 11] == u' ' && dates.LooksLikeDate(CopyFrom(s, n - 9))) s = Copy(s, 1, n - 11);
   return Trim(s);
 }
 
-UString CleanupPayee(UStringView input) {
+UString CleanupPayee(TDateHelper& dates, UStringView input) {
   const UString original(input);
-  UString r = CleanupMemoForPayee(CleanupText(input));
+  UString r = CleanupMemoForPayee(dates, CleanupText(input));
   if (r.empty()) return original;
   UString f = r;
   if (StartsStr(u"LOAN PAYMENT NO", UpperCase(original))) f = original;

@@ -2,15 +2,17 @@
 // picking a check number out of a memo.
 #pragma once
 
+#include "parsing/DateHelper.h"
 #include "platform/UString.h"
 
 namespace kestrow {
 
-// Strips lead-in phrases ("BILL PAYMENT TO" ...) and dates at either end.
-UString CleanupMemoForPayee(UStringView memo);
+// Strips lead-in phrases ("BILL PAYMENT TO" ...) and dates at either end
+// (read with dates, confirming no order).
+UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo);
 // The payee name from a payee or memo text; the input itself when nothing
 // is left of it.
-UString CleanupPayee(UStringView s);
+UString CleanupPayee(TDateHelper& dates, UStringView s);
 // A check number found in a memo ("CHK#1234" gives "1234"), or empty.
 UString ExtractCheckFromMemo(UStringView memo);
 // Tidies a check-number text ("12 T" gives "12").

@@ -41,8 +41,6 @@ class ProbingDesktop : public ScriptedDesktop {
 class LoadAndConvert : public ::testing::Test {
  protected:
   void SetUp() override {
-    TDateHelper::ResetState(2026);
-    ResetCSVParserState();
     form = std::make_unique<TfmMain>();
     form->FormCreate();
     form->Locale = FormatSettings::Invariant();
@@ -166,16 +164,27 @@ TEST_F(LoadAndConvert, FilesLoadedTogetherKeepAllTheirRowsWhenScannedAgain) {
   Browse({Statement("debit_credit_balance.csv"), second});
   ASSERT_EQ(form->grTransactions.RowCount(), 4);
   EXPECT_EQ(Cell(Memo, 3), u"RENT");
+  // Each file's rows sit in an account of their own, as loaded.
+  auto accounts = [&] {
+    std::vector<UString> v;
+    for (size_t i = 0; i < form->accountMappingLayouts.size(); ++i) v.push_back(AccountRow(i).edAccount.Text());
+    for (int r = 0; r < form->grTransactions.RowCount(); ++r) v.push_back(Cell(AccountName, r));
+    return v;
+  };
+  const std::vector<UString> loaded = accounts();
+  EXPECT_EQ(loaded, (std::vector<UString>{u"Checking", u"Checking1", u"Checking", u"Checking", u"Checking",
+                                          u"Checking1"}));
   form->InputDateFormat.SetItemIndex(1);
   EXPECT_EQ(form->grTransactions.RowCount(), 4);
+  EXPECT_EQ(accounts(), loaded);
   MappingRow(Memo).cbMapping.SetItemIndex(0);  // the same columns: both lose their memos
   ASSERT_EQ(form->grTransactions.RowCount(), 4);
   EXPECT_EQ(Cell(Memo, 0), u"");
   EXPECT_EQ(Cell(Memo, 3), u"");
   form->ckProcessAsIs.SetChecked(true);
   EXPECT_EQ(form->grTransactions.RowCount(), 4);
-  // Both files' accounts have the same label: one account row.
-  EXPECT_EQ(form->accountMappingLayouts.size(), 1u);
+  // A re-scan keeps the files' accounts apart exactly as the load made them.
+  EXPECT_EQ(accounts(), loaded);
 }
 
 TEST_F(LoadAndConvert, AFailedReadDropsWhatItWouldHaveReplaced) {
@@ -264,8 +273,6 @@ TEST_F(LoadAndConvert, ConvertWritesTheBytesOfTheTestDriver) {
     form.reset();  // the driver starts the program's parser state afresh
     ASSERT_EQ(RunStatementToIif(args, expected, err, FormatSettings::Invariant(), 2026), 0) << err;
 
-    TDateHelper::ResetState(2026);
-    ResetCSVParserState();
     form = std::make_unique<TfmMain>();
     form->FormCreate();
     form->Locale = FormatSettings::Invariant();

@@ -26,7 +26,6 @@ enum Col {
 class ReviewAndMapping : public ::testing::Test {
  protected:
   void SetUp() override {
-    TDateHelper::ResetState(2026);
     form.FormCreate();
     form.Locale = FormatSettings::Invariant();
   }
@@ -118,7 +117,7 @@ TEST_F(ReviewAndMapping, GridCellTextsFollowTheLocaleAndTheChosenDateFormat) {
 TEST_F(ReviewAndMapping, YearBoxMovesEveryDateAndTurnsTheLeapDayIntoTheLastOfFebruary) {
   // With nothing loaded the year box changes nothing, the default year included.
   form.edYear.SetValue(2019);
-  EXPECT_EQ(TDateHelper::DefaultYearToUse(), 2026);
+  EXPECT_EQ(form.DefaultYearToUse(), 2026);
 
   TParsedAccount* account = NewAccount();
   Add(account, EncodeDate(2024, 1, 31) + 0.25, 0, 1);
@@ -128,7 +127,7 @@ TEST_F(ReviewAndMapping, YearBoxMovesEveryDateAndTurnsTheLeapDayIntoTheLastOfFeb
   EXPECT_EQ(form.transactions[0]->Date(), EncodeDate(2023, 1, 31) + 0.25);  // the time stays
   EXPECT_EQ(form.transactions[1]->Date(), EncodeDate(2023, 2, 28));
   EXPECT_EQ(form.transactions[2]->Date(), EncodeDate(2023, 3, 1));
-  EXPECT_EQ(TDateHelper::DefaultYearToUse(), 2023);
+  EXPECT_EQ(form.DefaultYearToUse(), 2023);
   EXPECT_EQ(account->MinDate(), EncodeDate(2023, 1, 31) + 0.25);
   EXPECT_TRUE(desktop.Messages.empty());
 
@@ -143,7 +142,7 @@ TEST_F(ReviewAndMapping, YearBoxMovesEveryDateAndTurnsTheLeapDayIntoTheLastOfFeb
     form.AdjustYear(2020);
   }
   EXPECT_EQ(form.transactions[2]->Date(), EncodeDate(2026, 3, 1));
-  EXPECT_EQ(TDateHelper::DefaultYearToUse(), 2026);
+  EXPECT_EQ(form.DefaultYearToUse(), 2026);
 }
 
 TEST_F(ReviewAndMapping, ChangeAmountSignTwiceRestoresTheAmounts) {

@@ -19,11 +19,11 @@ struct AmountCase {
 
 void Check(const AmountCase& c) {
   double v = 7;
-  bool ok = TAmountHelper::TryConvertAmount(c.text, v, true);
+  bool ok = Amounts().TryConvertAmount(c.text, v, true);
   EXPECT_EQ(ok, c.strict != kNo) << "strict " << ToUtf8(c.text);
   EXPECT_DOUBLE_EQ(v, ok ? c.strict : 0) << "strict " << ToUtf8(c.text);
   v = 7;
-  ok = TAmountHelper::TryConvertAmount(c.text, v, false);
+  ok = Amounts().TryConvertAmount(c.text, v, false);
   EXPECT_EQ(ok, c.lenient != kNo) << "lenient " << ToUtf8(c.text);
   EXPECT_DOUBLE_EQ(v, ok ? c.lenient : 0) << "lenient " << ToUtf8(c.text);
 }
@@ -79,7 +79,7 @@ TEST_F(AmountHelperTest, WithDotDecimalSeparator) {
 }
 
 TEST_F(AmountHelperTest, WithCommaDecimalSeparator) {
-  test::PinParser(test::GermanSettings());
+  PinParser(test::GermanSettings());
   const AmountCase cases[] = {
       {u"1,234", 1.234, 1.234},
       {u"1.234,56", 1234.56, 1234.56},
@@ -94,15 +94,15 @@ TEST_F(AmountHelperTest, WithCommaDecimalSeparator) {
 }
 
 TEST_F(AmountHelperTest, OtherEntryPoints) {
-  EXPECT_FALSE(TAmountHelper::isThisAmount(u""));
-  EXPECT_TRUE(TAmountHelper::isThisAmount(u"12.00"));
-  EXPECT_TRUE(TAmountHelper::isThisAmount(u"12.00DR"));
-  EXPECT_DOUBLE_EQ(TAmountHelper::ConvertAmount(u"12.00DR"), -12);
-  EXPECT_DOUBLE_EQ(TAmountHelper::ConvertAmount(u"nothing"), 0);
-  EXPECT_TRUE(TAmountHelper::isThisEAmount(u"1.23E+15"));
-  EXPECT_FALSE(TAmountHelper::isThisEAmount(u"1E5"));
-  EXPECT_FALSE(TAmountHelper::isThisEAmount(u"123456789012345"));
-  EXPECT_FALSE(TAmountHelper::isThisEAmount(u"1.2E+15x"));
+  EXPECT_FALSE(Amounts().isThisAmount(u""));
+  EXPECT_TRUE(Amounts().isThisAmount(u"12.00"));
+  EXPECT_TRUE(Amounts().isThisAmount(u"12.00DR"));
+  EXPECT_DOUBLE_EQ(Amounts().ConvertAmount(u"12.00DR"), -12);
+  EXPECT_DOUBLE_EQ(Amounts().ConvertAmount(u"nothing"), 0);
+  EXPECT_TRUE(Amounts().isThisEAmount(u"1.23E+15"));
+  EXPECT_FALSE(Amounts().isThisEAmount(u"1E5"));
+  EXPECT_FALSE(Amounts().isThisEAmount(u"123456789012345"));
+  EXPECT_FALSE(Amounts().isThisEAmount(u"1.2E+15x"));
   EXPECT_EQ(TAmountHelper::AmountCleanup(u" 1.234,56 "), u"1234.56");
   EXPECT_EQ(TAmountHelper::AmountCleanup(u"(12.00)"), u"-12.00");
   EXPECT_EQ(TAmountHelper::AmountCleanup(u"12.00 cad"), u"12.00");

@@ -12,7 +12,7 @@ class BadInputTest : public test::ParserTest {};
 // Every role names a column of the header GetHeader builds.
 void ExpectRolesInHeader(const TLines& lines, const TCSVConfig& c) {
   std::vector<UString> header, used;
-  GetHeader(lines, header, c);
+  GetHeader(Ctx(), lines, header, c);
   GetConfigStrings(c, used);
   for (const UString& name : used) {
     bool found = false;
@@ -25,7 +25,7 @@ TCSVConfig Recognise(TLines lines) {
   NormalizeLines(lines);
   TrimStrings(lines);
   TCSVConfig c;
-  DetectCSVConfig(lines, u"m/d/y", c);
+  DetectCSVConfig(Ctx(), lines, u"m/d/y", c);
   ExpectRolesInHeader(lines, c);
   return c;
 }
@@ -63,7 +63,7 @@ TEST_F(BadInputTest, BinaryBytes) {
         lines.push_back(FromUtf8(std::string_view(bytes).substr(start, i - start)));
         start = i + 1;
       }
-    test::PinParser();
+    PinParser();
     Recognise(lines);
   }
 }
@@ -80,7 +80,7 @@ TEST_F(BadInputTest, MegabyteLines) {
   for (int i = 0; i < 300000; ++i) cells += u"ab,";
   TCSVConfig c;
   try {
-    DetectCSVConfig({cells, u"1,2"}, u"m/d/y", c);
+    DetectCSVConfig(Ctx(), {cells, u"1,2"}, u"m/d/y", c);
     FAIL() << "expected an error";
   } catch (const Exception& e) {
     EXPECT_NE(ToUtf8(e.Message).find("columns"), std::string::npos);

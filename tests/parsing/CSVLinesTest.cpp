@@ -44,10 +44,31 @@ TEST_F(CSVLinesTest, ParseCSVLine) {
 }
 
 TEST_F(CSVLinesTest, SlashDatesSwitchOffTheDotSeparator) {
-  Split(u"12.03.2024,x", u',');
-  EXPECT_TRUE(TDateHelper::IsDotConsideredAsSeparator());
-  Split(u"12/03/2024,x", u',');
-  EXPECT_FALSE(TDateHelper::IsDotConsideredAsSeparator());
+  std::vector<UString> fields;
+  // Splitting alone learns nothing.
+  ParseCSVLine(u"12/03/2024,x", fields, u',');
+  EXPECT_TRUE(Dates().IsDotConsideredAsSeparator());
+  SplitLine(Ctx(), u"12.03.2024,x", fields, u',');
+  EXPECT_TRUE(Dates().IsDotConsideredAsSeparator());
+  SplitLine(Ctx(), u"12/03/2024,x", fields, u',');
+  EXPECT_FALSE(Dates().IsDotConsideredAsSeparator());
+}
+
+// Only fields written with "/" or "-" are tested, and the test confirms no
+// date order: a comma amount such as "8,20" (20 August when read as a date)
+// must not make a day-first statement month-first.
+TEST_F(CSVLinesTest, TheDotRuleConfirmsNoDateOrder) {
+  PinParser(test::GermanSettings());
+  std::vector<UString> fields;
+  Dates().SetConfirmedDateFormat(u"d/m/y");
+  SplitLine(Ctx(), u"01.02.2024;REFUND;8,20", fields, u';');
+  EXPECT_EQ(Dates().ConfirmedDateFormat(), u"d/m/y");
+  EXPECT_TRUE(Dates().IsDotConsideredAsSeparator());
+  // A month-first date in another column still ends the dot rule, but only
+  // the date column's values may confirm an order.
+  SplitLine(Ctx(), u"01.02.2024;05/13/2024;8,20", fields, u';');
+  EXPECT_FALSE(Dates().IsDotConsideredAsSeparator());
+  EXPECT_EQ(Dates().ConfirmedDateFormat(), u"d/m/y");
 }
 
 TEST_F(CSVLinesTest, GuessSeparator) {
@@ -67,13 +88,15 @@ TEST_F(CSVLinesTest, GuessSeparator) {
       {{u"; ; ; ; ,x", u"; ; ; ; ,y"}, u',', u','},
   };
   for (const auto& c : cases) {
-    test::PinParser();
-    EXPECT_EQ(GuessSeparator(c.lines, c.defaultSep), c.expected);
+    PinParser();
+    EXPECT_EQ(GuessSeparator(Ctx(), c.lines, c.defaultSep), c.expected);
   }
-  test::PinParser();
-  EXPECT_EQ(SeparatorsWithCurrent(u';'), (std::vector<char16_t>{u';', u',', u'\t', u'|'}));
-  EXPECT_EQ(SeparatorsWithCurrent(u'#'), (std::vector<char16_t>{u'#', u';', u',', u'\t', u'|'}));
-  EXPECT_EQ(Separators().size(), 5u);
+  const std::vector<char16_t> base = Ctx().Separators;
+  EXPECT_EQ(SeparatorsWithCurrent(base, u';'), (std::vector<char16_t>{u';', u',', u'\t', u'|'}));
+  EXPECT_EQ(SeparatorsWithCurrent(base, u'#'), (std::vector<char16_t>{u'#', u',', u'\t', u';', u'|'}));
+  // The context's own order is never changed by a guess.
+  GuessSeparator(Ctx(), {u"a;b"}, u';');
+  EXPECT_EQ(Ctx().Separators, base);
 }
 
 TEST_F(CSVLinesTest, DeQuoteAndTakeAnotherLine) {

@@ -59,9 +59,9 @@ TEST_F(DateHelperTest, NotationsInEveryStartingOrder) {
       {u"0x190", u"m/d/y", 0, 0, 0},
   };
   for (const auto& c : cases) {
-    TDateHelper::ResetState(2025);
+    PinParser(Ctx().Settings(), 2025);
     TDate d = -1;
-    bool ok = TDateHelper::ConvertDate(c.text, d, c.firstOrder, 0);
+    bool ok = Dates().ConvertDate(c.text, d, c.firstOrder, 0);
     EXPECT_EQ(ok, c.y != 0) << ToUtf8(c.text) << " " << ToUtf8(c.firstOrder);
     if (c.y != 0)
       EXPECT_DOUBLE_EQ(d, DayAt13(c.y, c.m, c.d)) << ToUtf8(c.text) << " " << ToUtf8(c.firstOrder);
@@ -96,14 +96,14 @@ TEST_F(DateHelperTest, FullMonthNames) {
   };
   for (const auto& c : cases) {
     TDate d = 0;
-    EXPECT_TRUE(TDateHelper::ConvertDate(c.text, d, c.firstOrder, 0)) << ToUtf8(c.text);
+    EXPECT_TRUE(Dates().ConvertDate(c.text, d, c.firstOrder, 0)) << ToUtf8(c.text);
     EXPECT_DOUBLE_EQ(d, DayAt13(c.y, c.m, c.d)) << ToUtf8(c.text);
   }
-  EXPECT_EQ(TDateHelper::LocateMonth(u"January"), 1);
-  EXPECT_EQ(TDateHelper::LocateMonth(u"februar"), 2);
-  EXPECT_EQ(TDateHelper::LocateMonth(u"SEPT"), 9);
-  EXPECT_EQ(TDateHelper::LocateMonth(u"JUNE"), 6);
-  EXPECT_EQ(TDateHelper::LocateMonth(u"JU"), 0);
+  EXPECT_EQ(Dates().LocateMonth(u"January"), 1);
+  EXPECT_EQ(Dates().LocateMonth(u"februar"), 2);
+  EXPECT_EQ(Dates().LocateMonth(u"SEPT"), 9);
+  EXPECT_EQ(Dates().LocateMonth(u"JUNE"), 6);
+  EXPECT_EQ(Dates().LocateMonth(u"JU"), 0);
   EXPECT_EQ(TDateHelper::MonthToEnglish(u"Januar"), u"January");
   EXPECT_EQ(TDateHelper::MonthToEnglish(u"January"), u"January");
 }
@@ -128,32 +128,32 @@ TEST_F(DateHelperTest, ConfirmedOrder) {
       {u"14/03/2018", u"m/d/y", u"d/m/y"},
   };
   for (const auto& c : cases) {
-    TDateHelper::ResetState(2025);
+    PinParser(Ctx().Settings(), 2025);
     TDate d = 0;
-    TDateHelper::ConvertDate(c.text, d, c.first, 0);
-    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), c.confirmed) << ToUtf8(c.text);
+    Dates().ConvertDate(c.text, d, c.first, 0);
+    EXPECT_EQ(Dates().ConfirmedDateFormat(), c.confirmed) << ToUtf8(c.text);
   }
 }
 
 TEST_F(DateHelperTest, TwentyNinthOfFebruaryWithoutLeapYearIsDateZero) {
   TDate d = 5;
-  EXPECT_TRUE(TDateHelper::ConvertDate(u"29/02/2023", d, u"d/m/y", 0));
+  EXPECT_TRUE(Dates().ConvertDate(u"29/02/2023", d, u"d/m/y", 0));
   EXPECT_EQ(d, 0);
-  EXPECT_TRUE(TDateHelper::ConvertDate(u"29/02/2024", d, u"d/m/y", 0));
+  EXPECT_TRUE(Dates().ConvertDate(u"29/02/2024", d, u"d/m/y", 0));
   EXPECT_DOUBLE_EQ(d, DayAt13(2024, 2, 29));
-  EXPECT_FALSE(TDateHelper::ConvertDate(u"30/02/2024", d, u"d/m/y", 0));
+  EXPECT_FALSE(Dates().ConvertDate(u"30/02/2024", d, u"d/m/y", 0));
 }
 
 TEST_F(DateHelperTest, YearToUse) {
   TDate d = 0;
-  EXPECT_FALSE(TDateHelper::ConvertDate(u"Mar 14", d, u"m/d/y", -1));
-  EXPECT_TRUE(TDateHelper::ConvertDate(u"Mar 14", d, u"m/d/y", 2019));
+  EXPECT_FALSE(Dates().ConvertDate(u"Mar 14", d, u"m/d/y", -1));
+  EXPECT_TRUE(Dates().ConvertDate(u"Mar 14", d, u"m/d/y", 2019));
   EXPECT_DOUBLE_EQ(d, DayAt13(2019, 3, 14));
-  TDateHelper::SetDefaultYearToUse(2022);
-  EXPECT_TRUE(TDateHelper::ConvertDate(u"Mar 14", d, u"m/d/y", 0));
+  Dates().SetDefaultYearToUse(2022);
+  EXPECT_TRUE(Dates().ConvertDate(u"Mar 14", d, u"m/d/y", 0));
   EXPECT_DOUBLE_EQ(d, DayAt13(2022, 3, 14));
   // a year of three digits stays as it is; dates before 1899 get no time of day
-  EXPECT_TRUE(TDateHelper::ConvertDate(u"01/01/154", d, u"m/d/y", 0));
+  EXPECT_TRUE(Dates().ConvertDate(u"01/01/154", d, u"m/d/y", 0));
   double expected = 0;
   ASSERT_TRUE(TryEncodeDate(154, 1, 1, expected));
   EXPECT_DOUBLE_EQ(d, expected);
@@ -161,22 +161,22 @@ TEST_F(DateHelperTest, YearToUse) {
 
 TEST_F(DateHelperTest, DotAsSeparator) {
   TDate d = 0;
-  TDateHelper::ConsiderDotAsSeparator(false);
-  EXPECT_FALSE(TDateHelper::ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
-  EXPECT_TRUE(TDateHelper::ConvertDate(u"JAN.5.2024", d, u"m/d/y", 0));
+  Dates().ConsiderDotAsSeparator(false);
+  EXPECT_FALSE(Dates().ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
+  EXPECT_TRUE(Dates().ConvertDate(u"JAN.5.2024", d, u"m/d/y", 0));
   EXPECT_DOUBLE_EQ(d, DayAt13(2024, 1, 5));
-  for (const UString& s : TDateHelper::GetDateSeparators()) EXPECT_NE(s, u".");
-  TDateHelper::ConsiderDotAsSeparator(true);
-  const auto& seps = TDateHelper::GetDateSeparators();
+  for (const UString& s : Dates().GetDateSeparators()) EXPECT_NE(s, u".");
+  Dates().ConsiderDotAsSeparator(true);
+  const auto& seps = Dates().GetDateSeparators();
   EXPECT_EQ(seps, (std::vector<UString>{u"/", u"-", u".", u"'"}));
-  EXPECT_TRUE(TDateHelper::ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
+  EXPECT_TRUE(Dates().ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
 
   // the system's own date separator comes first and stays
-  test::PinParser(test::GermanSettings());
-  EXPECT_EQ(TDateHelper::GetDateSeparators(), (std::vector<UString>{u".", u"/", u"-", u"'"}));
-  TDateHelper::ConsiderDotAsSeparator(false);
-  EXPECT_EQ(TDateHelper::GetDateSeparators(), (std::vector<UString>{u".", u"/", u"-", u"'"}));
-  EXPECT_FALSE(TDateHelper::ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
+  PinParser(test::GermanSettings());
+  EXPECT_EQ(Dates().GetDateSeparators(), (std::vector<UString>{u".", u"/", u"-", u"'"}));
+  Dates().ConsiderDotAsSeparator(false);
+  EXPECT_EQ(Dates().GetDateSeparators(), (std::vector<UString>{u".", u"/", u"-", u"'"}));
+  EXPECT_FALSE(Dates().ConvertDate(u"14.03.2024", d, u"d/m/y", 0));
 }
 
 TEST_F(DateHelperTest, StartOrderFromShortDateFormat) {
@@ -189,10 +189,10 @@ TEST_F(DateHelperTest, StartOrderFromShortDateFormat) {
   for (const auto& c : cases) {
     FormatSettings fs = test::UsSettings();
     fs.ShortDateFormat = c.shortFormat;
-    test::PinParser(fs);
-    EXPECT_EQ(TDateHelper::PreferredDateFormat(), c.preferred) << ToUtf8(c.shortFormat);
-    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), c.preferred);
-    EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), c.preferred);
+    PinParser(fs);
+    EXPECT_EQ(Dates().PreferredDateFormat(), c.preferred) << ToUtf8(c.shortFormat);
+    EXPECT_EQ(Dates().ConfirmedDateFormat(), c.preferred);
+    EXPECT_EQ(Dates().GetCurrentDateFormat(), c.preferred);
   }
 }
 
@@ -200,22 +200,22 @@ TEST_F(DateHelperTest, FormatsAndState) {
   EXPECT_EQ(TDateHelper::GetDateFormatByIndex(-5), u"m/d/y");
   EXPECT_EQ(TDateHelper::GetDateFormatByIndex(1), u"d/m/y");
   EXPECT_EQ(TDateHelper::GetDateFormatByIndex(3), u"");
-  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"M/D/Y"), 0);
-  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"mm-dd"), 0);
-  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"DD.MM.YYYY"), 1);
-  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"yyyy/mm/dd"), 2);
-  EXPECT_EQ(TDateHelper::GetDateFormatIndex(u"Q"), -1);
-  TDateHelper::SetPreferredDateFormat(u"Q");
-  EXPECT_EQ(TDateHelper::PreferredDateFormat(), u"m/d/y");
+  EXPECT_EQ(Dates().GetDateFormatIndex(u"M/D/Y"), 0);
+  EXPECT_EQ(Dates().GetDateFormatIndex(u"mm-dd"), 0);
+  EXPECT_EQ(Dates().GetDateFormatIndex(u"DD.MM.YYYY"), 1);
+  EXPECT_EQ(Dates().GetDateFormatIndex(u"yyyy/mm/dd"), 2);
+  EXPECT_EQ(Dates().GetDateFormatIndex(u"Q"), -1);
+  Dates().SetPreferredDateFormat(u"Q");
+  EXPECT_EQ(Dates().PreferredDateFormat(), u"m/d/y");
 
-  EXPECT_FALSE(TDateHelper::RescanNeeded());
+  EXPECT_FALSE(Dates().RescanNeeded());
   TDate d = 0;
-  TDateHelper::ConvertDate(u"14/03/2024", d, 0);
-  EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), u"d/m/y");
-  EXPECT_TRUE(TDateHelper::RescanNeeded());
-  TDateHelper::SetConfirmedAsPreferredDateFormat();
-  EXPECT_FALSE(TDateHelper::RescanNeeded());
-  EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), u"d/m/y");
+  Dates().ConvertDate(u"14/03/2024", d, 0);
+  EXPECT_EQ(Dates().ConfirmedDateFormat(), u"d/m/y");
+  EXPECT_TRUE(Dates().RescanNeeded());
+  Dates().SetConfirmedAsPreferredDateFormat();
+  EXPECT_FALSE(Dates().RescanNeeded());
+  EXPECT_EQ(Dates().GetCurrentDateFormat(), u"d/m/y");
 
   EXPECT_EQ(TDateHelper::NormalizeDateFormat(u"MM/DD/YYYY"), u"MM\"/\"DD\"/\"YYYY");
   EXPECT_EQ(TDateHelper::NormalizeDateFormat(u"m.d.y"), u"m\".\"d\".\"y");
@@ -224,17 +224,17 @@ TEST_F(DateHelperTest, FormatsAndState) {
 
 TEST_F(DateHelperTest, DatesInsideTexts) {
   TDate d1 = 0, d2 = 0;
-  EXPECT_TRUE(TDateHelper::FindDate(u"Statement period JAN 1 2024", d1));
+  EXPECT_TRUE(Dates().FindDate(u"Statement period JAN 1 2024", d1));
   EXPECT_DOUBLE_EQ(d1, DayAt13(2024, 1, 1));
-  EXPECT_FALSE(TDateHelper::FindDate(u"JAN 1", d1));
-  EXPECT_TRUE(TDateHelper::FindDateRange(u"From 01/01/2024 to 01/31/2024", d1, d2));
+  EXPECT_FALSE(Dates().FindDate(u"JAN 1", d1));
+  EXPECT_TRUE(Dates().FindDateRange(u"From 01/01/2024 to 01/31/2024", d1, d2));
   EXPECT_DOUBLE_EQ(d1, DayAt13(2024, 1, 1));
   EXPECT_DOUBLE_EQ(d2, DayAt13(2024, 1, 31));
   UString a, b;
-  EXPECT_TRUE(TDateHelper::TwoDatesTogether(u"12 JAN 15 FEB", a, b));
+  EXPECT_TRUE(Dates().TwoDatesTogether(u"12 JAN 15 FEB", a, b));
   EXPECT_EQ(a, u"12 JAN");
   EXPECT_EQ(b, u"15 FEB");
-  EXPECT_FALSE(TDateHelper::TwoDatesTogether(u"12 JAN 15", a, b));
+  EXPECT_FALSE(Dates().TwoDatesTogether(u"12 JAN 15", a, b));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ class LayoutTest : public test::ParserTest {};
 
 TCSVConfig Config(int startLine, bool hasHeader, char16_t sep = u',') {
   TCSVConfig c;
-  GetNewCSVConfig(c);
+  GetNewCSVConfig(Ctx(), c);
   c.StartLine = startLine;
   c.CHasHeader = hasHeader;
   c.CFieldSeparator = sep;
@@ -45,42 +45,42 @@ TEST_F(LayoutTest, DetectBody) {
        1},
   };
   for (const auto& c : cases) {
-    test::PinParser();
-    EXPECT_EQ(DetectBody(c.lines, u','), c.expected) << c.what;
+    PinParser();
+    EXPECT_EQ(DetectBody(Ctx(), c.lines, u','), c.expected) << c.what;
   }
-  SetNoBodyDetection(true);
-  EXPECT_EQ(DetectBody(cases[0].lines, u','), 0);
+  Ctx().NoBodyDetection = true;
+  EXPECT_EQ(DetectBody(Ctx(), cases[0].lines, u','), 0);
 }
 
 TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
   UString sig;
-  ParseTypes({u"01/02/2024", u"12.50", u"12", u"abc", u" ", u"1,234"}, u"E", sig);
+  ParseTypes(Ctx(), {u"01/02/2024", u"12.50", u"12", u"abc", u" ", u"1,234"}, u"E", sig);
   EXPECT_EQ(sig, u"DFNSEN");
   const TLines lines = {u"Date,Description,Amount", u"01/02/2024,Coffee,-4.50", u"(4.50),x", u",,,",
                         u"2024 report,x"};
-  EXPECT_TRUE(isWithHeader(lines, u',', 1));
-  EXPECT_FALSE(isWithHeader(lines, u',', 2));
-  EXPECT_FALSE(isWithHeader(lines, u',', 3));
-  EXPECT_FALSE(isWithHeader(lines, u',', 4));
-  EXPECT_TRUE(isWithHeader(lines, u',', 5));
-  EXPECT_FALSE(isWithHeader(lines, u',', 6));
-  EXPECT_FALSE(isWithHeader(lines, u',', 0));
+  EXPECT_TRUE(isWithHeader(Ctx(), lines, u',', 1));
+  EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 2));
+  EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 3));
+  EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 4));
+  EXPECT_TRUE(isWithHeader(Ctx(), lines, u',', 5));
+  EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 6));
+  EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 0));
 }
 
 TEST_F(LayoutTest, GetHeader) {
   std::vector<UString> header;
   const TLines lines = {u"Date,Amount, ,Memo,Amount", u"01/02/2024,1,x,y,2,extra", u"01/03/2024,1"};
-  GetHeader(lines, header, Config(1, true));
+  GetHeader(Ctx(), lines, header, Config(1, true));
   EXPECT_EQ(header, (std::vector<UString>{u"Date", u"Amount", u"Field3", u"Memo", u"Amount4", u"Field6"}));
-  GetHeader(lines, header, Config(1, false));
+  GetHeader(Ctx(), lines, header, Config(1, false));
   EXPECT_EQ(header, (std::vector<UString>{u"Field1", u"Field2", u"Field3", u"Field4", u"Field5", u"Field6"}));
   // "Process as is": no header line, names from the first line's width
-  GetHeader(lines, header, Config(0, false));
+  GetHeader(Ctx(), lines, header, Config(0, false));
   EXPECT_EQ(header, (std::vector<UString>{u"Field1", u"Field2", u"Field3", u"Field4", u"Field5"}));
-  GetHeader(lines, header, Config(7, true));
+  GetHeader(Ctx(), lines, header, Config(7, true));
   EXPECT_TRUE(header.empty());
   // a renamed duplicate is compared in its new form with later names
-  GetHeader({u"a,A,a1,x", u"1,2,3,4"}, header, Config(1, true));
+  GetHeader(Ctx(), {u"a,A,a1,x", u"1,2,3,4"}, header, Config(1, true));
   EXPECT_EQ(header, (std::vector<UString>{u"a", u"A1", u"a12", u"x"}));
 }
 
@@ -113,7 +113,7 @@ TEST_F(LayoutTest, FieldsByNameAndConfigStrings) {
   old.DateField = u"Date";
   old.EntryField = u"E";
   TCSVConfig fresh = old;
-  GetNewCSVConfig(old, fresh);
+  GetNewCSVConfig(Ctx(), old, fresh);
   EXPECT_EQ(fresh.StartLine, 5);
   EXPECT_EQ(fresh.CFieldSeparator, u';');
   EXPECT_FALSE(fresh.CHasHeader);
@@ -124,7 +124,7 @@ TEST_F(LayoutTest, FieldsByNameAndConfigStrings) {
 
 TCSVConfig ByNames(const UString& headerLine) {
   TCSVConfig c = Config(1, true);
-  GuessColumnsByNames({headerLine, u"x"}, c);
+  GuessColumnsByNames(Ctx(), {headerLine, u"x"}, c);
   return c;
 }
 
@@ -180,14 +180,14 @@ TEST_F(LayoutTest, GuessColumnsByNames) {
   EXPECT_EQ(c.ClearedField, u"Cleared");
 
   c = Config(1, true);
-  GuessColumnsByNames({}, c);
+  GuessColumnsByNames(Ctx(), {}, c);
   EXPECT_EQ(c.DateField, u"");
 }
 
 TCSVConfig ByContent(const TLines& lines, bool hasHeader, bool* result = nullptr) {
   TCSVConfig c = Config(1, hasHeader);
-  if (hasHeader) GuessColumnsByNames(lines, c);
-  bool r = GuessColumnsByContent(lines, c);
+  if (hasHeader) GuessColumnsByNames(Ctx(), lines, c);
+  bool r = GuessColumnsByContent(Ctx(), lines, c);
   if (result) *result = r;
   return c;
 }
@@ -241,19 +241,19 @@ TEST_F(LayoutTest, GuessColumnsByContent) {
                        u"01/04/2024,CAFE,-2.50,*,DR,LONG MEMO TEXT HERE"};
   c = ByContent(wide, true, &all);
   std::vector<UString> header, used;
-  GetHeader(wide, header, c);
+  GetHeader(Ctx(), wide, header, c);
   EXPECT_EQ(header.size(), 2u);
   GetConfigStrings(c, used);
   for (const UString& name : used) EXPECT_TRUE(name == u"Date" || name == u"Description") << ToUtf8(name);
   EXPECT_TRUE(all);
 
   c = Config(1, true);
-  EXPECT_FALSE(GuessColumnsByContent({}, c));
+  EXPECT_FALSE(GuessColumnsByContent(Ctx(), {}, c));
   c = Config(5, true);
-  EXPECT_FALSE(GuessColumnsByContent({u"a", u"b"}, c));
+  EXPECT_FALSE(GuessColumnsByContent(Ctx(), {u"a", u"b"}, c));
   // no column at all is no success
   c = Config(0, false);
-  EXPECT_FALSE(GuessColumnsByContent({u"01/02/2024,x"}, c));
+  EXPECT_FALSE(GuessColumnsByContent(Ctx(), {u"01/02/2024,x"}, c));
 }
 
 TEST_F(LayoutTest, DetectCSVConfig) {
@@ -261,7 +261,7 @@ TEST_F(LayoutTest, DetectCSVConfig) {
                         u"Date,Description,Amount,Balance", u"01/02/2024,Coffee,-4.50,100.00",
                         u"01/03/2024,Tea,-3.50,96.50"};
   TCSVConfig c;
-  DetectCSVConfig(lines, u"m/d/y", c);
+  DetectCSVConfig(Ctx(), lines, u"m/d/y", c);
   EXPECT_EQ(c.StartLine, 5);
   EXPECT_TRUE(c.CHasHeader);
   EXPECT_EQ(c.CFieldSeparator, u',');
@@ -274,22 +274,22 @@ TEST_F(LayoutTest, DetectCSVConfig) {
   EXPECT_EQ(FirstBodyRow(c), 5);
 
   const TLines plain = {u"01/02/2024,COFFEE,-4.50", u"01/03/2024,TEA,-3.50"};
-  DetectCSVConfig(plain, u"m/d/y", c);
+  DetectCSVConfig(Ctx(), plain, u"m/d/y", c);
   EXPECT_EQ(c.StartLine, 1);
   EXPECT_FALSE(c.CHasHeader);
   EXPECT_EQ(c.DateField, u"Field1");
   EXPECT_FALSE(c.ReadyWithoutReview);
   EXPECT_EQ(FirstBodyRow(c), 0);
 
-  SetNoBodyDetection(true);
-  DetectCSVConfig(lines, u"m/d/y", c);
+  Ctx().NoBodyDetection = true;
+  DetectCSVConfig(Ctx(), lines, u"m/d/y", c);
   EXPECT_EQ(c.StartLine, 0);
   EXPECT_FALSE(c.CHasHeader);
   EXPECT_EQ(FirstBodyRow(c), 0);
   EXPECT_EQ(c.DateField, u"Field1");
 
-  SetNoBodyDetection(false);
-  DetectCSVConfig({}, u"d/m/y", c);
+  Ctx().NoBodyDetection = false;
+  DetectCSVConfig(Ctx(), {}, u"d/m/y", c);
   EXPECT_EQ(c.StartLine, 1);
   EXPECT_FALSE(c.CHasHeader);
   EXPECT_EQ(c.CDateFormat, u"d/m/y");

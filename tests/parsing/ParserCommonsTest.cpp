@@ -36,7 +36,7 @@ TEST_F(ParserCommonsTest, CleanupPayee) {
       {u"", u""},
       {u"   ", u"   "},
   };
-  for (const auto& c : cases) EXPECT_EQ(CleanupPayee(c.input), c.expected) << ToUtf8(c.input);
+  for (const auto& c : cases) EXPECT_EQ(CleanupPayee(Dates(), c.input), c.expected) << ToUtf8(c.input);
 }
 
 TEST_F(ParserCommonsTest, CleanupMemoForPayee) {
@@ -52,7 +52,7 @@ TEST_F(ParserCommonsTest, CleanupMemoForPayee) {
       {u"Direct Debit to 1", u"1"},
       {u"", u""},
   };
-  for (const auto& c : cases) EXPECT_EQ(CleanupMemoForPayee(c.input), c.expected) << ToUtf8(c.input);
+  for (const auto& c : cases) EXPECT_EQ(CleanupMemoForPayee(Dates(), c.input), c.expected) << ToUtf8(c.input);
 }
 
 TEST_F(ParserCommonsTest, CheckNumbers) {

@@ -92,7 +92,7 @@ Layout Describe(const TCSVConfig& c) {
   l["start_line"] = std::to_string(c.StartLine);
   l["has_header"] = c.CHasHeader ? "true" : "false";
   l["ready"] = c.ReadyWithoutReview ? "true" : "false";
-  l["date_order"] = ToUtf8(TDateHelper::ConfirmedDateFormat());
+  l["date_order"] = ToUtf8(Dates().ConfirmedDateFormat());
   for (const RoleField& r : kRoles)
     if (!(c.*(r.field)).empty()) l[r.name] = ToUtf8(c.*(r.field));
   return l;
@@ -121,17 +121,17 @@ TEST(StatementFixtures, LayoutsAreRecognised) {
     expected.erase("locale");
     expected.erase("date_format");
 
-    test::PinParser(locale == "de" ? test::GermanSettings() : test::UsSettings());
+    PinParser(locale == "de" ? test::GermanSettings() : test::UsSettings());
     TLines lines = ReadLines(p);
     NormalizeLines(lines);
     TrimStrings(lines);
     TCSVConfig config;
-    DetectCSVConfig(lines, FromUtf8(dateFormat), config);
+    DetectCSVConfig(Ctx(), lines, FromUtf8(dateFormat), config);
     const Layout actual = Describe(config);
     EXPECT_EQ(Text(actual), Text(expected)) << p.filename();
   }
   EXPECT_GE(count, 11);
-  test::PinParser();
+  PinParser();
 }
 
 }  // namespace

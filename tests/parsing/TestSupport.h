@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
-#include "parsing/ParserSettings.h"
+#include "parsing/ParseContext.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "tests/support/PinnedSettings.h"
@@ -19,16 +20,28 @@ namespace kestrow::test {
 using kestrow::testing::UsSettings;
 using kestrow::testing::GermanSettings;
 
-inline void PinParser(const FormatSettings& fs = UsSettings(), int year = 2025) {
-  SetParserFormatSettings(fs);
-  TDateHelper::ResetState(year);
-  ResetCSVParserState();
+// The parse context of the running test, with pinned settings and year;
+// PinParser makes a fresh one. Test code only: the product passes its
+// contexts explicitly.
+inline std::unique_ptr<TParseContext>& TestContext() {
+  static std::unique_ptr<TParseContext> ctx;
+  return ctx;
 }
+
+inline void PinParser(FormatSettings fs = UsSettings(), int year = 2025) {
+  TestContext() = std::make_unique<TParseContext>(fs, year);
+}
+
+inline TParseContext& Ctx() {
+  if (!TestContext()) PinParser();
+  return *TestContext();
+}
+inline TDateHelper& Dates() { return Ctx().Dates; }
+inline const TAmountHelper& Amounts() { return Ctx().Amounts; }
 
 class ParserTest : public ::testing::Test {
  protected:
   void SetUp() override { PinParser(); }
-  void TearDown() override { PinParser(); }
 };
 
 // A date as ConvertDate gives it: the day at 13:00.
@@ -39,3 +52,10 @@ inline double DayAt13(int y, int m, int d) {
 }
 
 }  // namespace kestrow::test
+
+namespace kestrow {
+using test::Amounts;
+using test::Ctx;
+using test::Dates;
+using test::PinParser;
+}  // namespace kestrow

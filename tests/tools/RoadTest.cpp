@@ -21,7 +21,6 @@
 #include "StatementToIif.h"
 #include "app/statement_road.h"
 #include "parsing/DateHelper.h"
-#include "parsing/ParserSettings.h"
 #include "platform/Errors.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/PinnedSettings.h"
@@ -53,15 +52,12 @@ struct DriverRun {
   std::string err;
 };
 
-// The driver in this process with the machine settings given, and the
-// parser's settings pinned to the same machine.
+// The driver in this process with the machine settings given.
 DriverRun Convert(const std::vector<std::string>& args, const FormatSettings& machine = UsSettings()) {
-  SetParserFormatSettings(machine);
   DriverRun r;
   std::vector<uint8_t> out;
   r.status = RunStatementToIif(args, out, r.err, machine, 2025);
   r.out.assign(out.begin(), out.end());
-  SetParserFormatSettings(UsSettings());
   return r;
 }
 
@@ -74,7 +70,6 @@ class Road : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    SetParserFormatSettings(UsSettings());
   }
   fs::path File(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;

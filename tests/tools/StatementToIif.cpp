@@ -5,7 +5,6 @@
 #include "app/statement_road.h"
 #include "model/ParsedTransaction.h"
 #include "parsing/CSVParser.h"
-#include "parsing/DateHelper.h"
 #include "platform/Errors.h"
 
 namespace kestrow {
@@ -16,28 +15,11 @@ const char* const kUsage =
     "usage: statement_to_iif [--encoding NAME] [--date-order m/d/y|d/m/y|y/m/d] [--process-as-is] "
     "[--year YYYY] FILE...";
 
-bool Recognised(const TCSVConfig& c) {
-  return !c.DateField.empty() && !(c.AmountField.empty() && c.AmountInField.empty() && c.AmountOutField.empty());
-}
-
-// A statement the driver refuses before it is scanned.
-struct ENotRecognised : Exception {
-  using Exception::Exception;
-};
-
 int Load(const std::string& file, const TStatementOptions& options, TParsedTransactionList& transactions,
          std::string& err) {
-  TCSVConfig conf;
-  std::vector<UString> header;
+  TStatement statement;
   try {
-    LoadStatementFile(std::filesystem::path(file), options, transactions, conf, header,
-                      [](const TLines& lines, const TCSVConfig& recognised) {
-                        if (lines.empty()) throw ENotRecognised("the file holds no lines");
-                        if (!Recognised(recognised)) throw ENotRecognised("no date or amount column recognised");
-                      });
-  } catch (const ENotRecognised& e) {
-    err = "statement_to_iif: " + file + ": " + e.what();
-    return 1;
+    LoadStatementFile(std::filesystem::path(file), options, transactions, statement);
   } catch (const Exception& e) {
     err = "statement_to_iif: " + file + ": " + e.what();
     return 1;
@@ -92,10 +74,9 @@ int RunStatementToIif(const std::vector<std::string>& args, std::vector<uint8_t>
     return 2;
   }
 
-  // A fresh start of the program's parser state.
-  TDateHelper::ResetState(currentYear);
-  ResetCSVParserState();
-  if (year > 0) TDateHelper::SetDefaultYearToUse(year);
+  options.Settings = fs;
+  options.TodayYear = currentYear;
+  options.DefaultYear = year;
 
   int status = 0;
   {

@@ -20,9 +20,9 @@ namespace kestrow {
 // Runs the driver with its arguments (without the program name). The IIF
 // bytes go to out; a one-line message goes to err on failure. Returns the
 // exit status: 0 done, 1 a file could not be read or recognised, 2 bad
-// arguments. The program-wide parser state is reset first (as in a fresh
-// process; currentYear 0 takes it from the clock). fs are the machine's
-// settings the IIF lines are written with.
+// arguments. fs are the machine's settings: the statements are read and the
+// IIF lines written with them. currentYear pins today's year (0 takes it
+// from the clock).
 int RunStatementToIif(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err,
                       const FormatSettings& fs, int currentYear = 0);
 

@@ -1,0 +1,41 @@
+// Everything one statement's parse reads and learns besides its lines: the
+// locale settings, the date state with its cache, the order in which the
+// separators are tried, the "Process as is" switch and where log lines go.
+// The caller makes one per statement and passes it down, so two statements
+// in one run, or two tests in one process, never see each other's state.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "parsing/AmountHelper.h"
+#include "parsing/DateHelper.h"
+#include "platform/FormatSettings.h"
+#include "platform/UString.h"
+
+namespace kestrow {
+
+// Receives one log line; empty when no one listens, and then no line is
+// even formatted.
+using TParseLog = std::function<void(const UString&)>;
+
+class TParseContext {
+ public:
+  // todayYear pins the year of "today" when positive (tests).
+  explicit TParseContext(const FormatSettings& settings, int todayYear = 0)
+      : Dates(settings, todayYear), Amounts(Dates.Settings()) {}
+  TParseContext(const TParseContext&) = delete;
+  TParseContext& operator=(const TParseContext&) = delete;
+
+  const FormatSettings& Settings() const { return Dates.Settings(); }
+
+  TDateHelper Dates;
+  TAmountHelper Amounts;
+  // "Process as is": the body is not searched for.
+  bool NoBodyDetection = false;
+  // The candidate field separators, tried in this order.
+  std::vector<char16_t> Separators{u',', u'\t', u';', u'|'};
+  TParseLog Log;
+};
+
+}  // namespace kestrow
