@@ -137,9 +137,9 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
     InitParseContext(options, ctx);
     const UString dateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrderIndex);
     if (recognise) {
-      if (statement.Lines.empty()) throw Exception(u"the file holds no lines");
+      if (statement.Lines.empty()) throw Exception(u"The file holds no lines.");
       DetectCSVConfig(ctx, statement.Lines, dateFormat, statement.Conf);
-      if (!Recognised(statement.Conf)) throw Exception(u"no date or amount column recognised");
+      if (!Recognised(statement.Conf)) throw Exception(u"This file does not look like a statement: no date or amount column recognised.");
     } else {
       statement.Conf.CDateFormat = dateFormat;
     }

@@ -187,6 +187,23 @@ TEST_F(LoadAndConvert, FilesLoadedTogetherKeepAllTheirRowsWhenScannedAgain) {
   EXPECT_EQ(accounts(), loaded);
 }
 
+// The window refuses what the test driver refuses: a picture renamed to
+// ".csv" gives no rows dated today, but a message, and what was loaded
+// before it stays.
+TEST_F(LoadAndConvert, AFileThatIsNoStatementIsRefused) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (int i = 0; i < 4000; ++i) png.push_back(static_cast<char>((i * 7919 + i / 13) & 0xFF));
+  const std::string picture = folders.Path("Downloads/picture.csv");
+  TempFolders::Put(picture, png);
+  Browse({Statement("debit_credit_balance.csv"), picture});
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_NE(desktop.Messages[0].Text.find(u"no date or amount column"), UString::npos);
+  EXPECT_EQ(form->grTransactions.RowCount(), 3);
+  EXPECT_EQ(form->accountMappingLayouts.size(), 1u);
+  form->InputDateFormat.SetItemIndex(1);  // a re-scan brings nothing of it back
+  EXPECT_EQ(form->grTransactions.RowCount(), 3);
+}
+
 TEST_F(LoadAndConvert, AFailedReadDropsWhatItWouldHaveReplaced) {
   Browse({Statement("debit_credit_balance.csv"), folders.Path("Downloads/missing.csv")});
   ASSERT_EQ(desktop.Messages.size(), 1u);

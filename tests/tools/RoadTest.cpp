@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ DriverRun Convert(const std::vector<std::string>& args, const FormatSettings& ma
   r.status = RunStatementToIif(args, out, r.err, machine, 2025);
   r.out.assign(out.begin(), out.end());
   return r;
+}
+
+// An IIF file without its three header lines.
+std::string IifBody(const std::string& iif) {
+  size_t at = 0;
+  for (int i = 0; i < 3 && at != std::string::npos; ++i) at = iif.find('\n', at) + 1;
+  return iif.substr(at);
 }
 
 class Road : public ::testing::Test {
@@ -164,6 +172,56 @@ TEST_F(Road, LaterFileNeverChangesEarlierRows) {
   EXPECT_NE(both.out.find("\"03/04/2024\"\t\"GENERAL LEDGER\"\t\"Bank\"\t\"\"\t\"COFFEE SHOP\"\t-4.50"),
             std::string::npos)
       << both.out;
+}
+
+// A statement's recognition never depends on the statements loaded before
+// it: a day-first file with dotted dates and no header converts the same
+// after a slash-dated one.
+TEST_F(Road, EarlierFileLeavesNoStateBehind) {
+  const fs::path dots = File("dots.csv", "14.03.2024,COFFEE SHOP,-4.50\n15.03.2024,BOOK STORE,-20.00\n");
+  const fs::path slash = File("slash.csv", "Date,Description,Amount\n03/04/2024,TEA,-1.50\n");
+  const DriverRun alone = Convert({"--date-order", "d/m/y", dots.string()});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_NE(alone.out.find("\"03/15/2024\"\t\"GENERAL LEDGER\"\t\"Bank\"\t\"\"\t\"BOOK STORE\"\t-20.00"), std::string::npos)
+      << alone.out;
+  const DriverRun first = Convert({"--date-order", "d/m/y", slash.string()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const DriverRun both = Convert({"--date-order", "d/m/y", slash.string(), dots.string()});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, first.out + IifBody(alone.out));
+}
+
+// Every golden statement loaded in one run after all the others (in several
+// orders) gives its own IIF blocks.
+TEST_F(Road, GoldenStatementsInOneRunInAnyOrder) {
+  std::map<std::string, std::vector<fs::path>> byArgs;  // statements grouped by their options
+  for (const auto& entry : fs::directory_iterator(Folder())) {
+    const fs::path p = entry.path();
+    if (p.extension() != ".csv" && p.extension() != ".txt") continue;
+    fs::path argsPath = p;
+    argsPath.replace_extension(".args");
+    byArgs[fs::exists(argsPath) ? ReadBytes(argsPath) : std::string()].push_back(p);
+  }
+  for (auto& [argsText, files] : byArgs) {
+    std::sort(files.begin(), files.end());
+    for (int order = 0; order < 3; ++order) {
+      std::vector<fs::path> run = files;
+      if (order == 1) std::reverse(run.begin(), run.end());
+      if (order == 2) std::rotate(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(run.size() / 2), run.end());
+      std::vector<std::string> args = Words(argsText);
+      std::string expected;
+      for (const fs::path& p : run) {
+        args.push_back(p.string());
+        fs::path iif = p;
+        iif.replace_extension(".iif");
+        const std::string own = ReadBytes(iif);
+        expected += expected.empty() ? own : IifBody(own);
+      }
+      const DriverRun all = Convert(args);
+      ASSERT_EQ(all.status, 0) << all.err;
+      EXPECT_EQ(all.out, expected) << "options \"" << argsText << "\", order " << order;
+    }
+  }
 }
 
 // ------------------------------------------------------------------ encodings
