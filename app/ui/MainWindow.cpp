@@ -139,6 +139,7 @@ MainWindow::MainWindow() : form_(std::make_unique<TfmMain>()) {
   // The first idle moment: once the events queued by now are handled.
   QTimer::singleShot(0, this, [this] {
     if (form_->IdleHandlerSet) Guarded([this] { form_->AppIdle(); });
+    CloseIfAsked();
   });
 }
 
@@ -180,10 +181,19 @@ void MainWindow::UserAction(const std::function<void()>& action) {
   // nothing the user does may change them until it ends.
   if (form_->Busy()) return;
   Guarded(action);
+  CloseIfAsked();
+}
+
+void MainWindow::CloseIfAsked() {
+  // A close asked for while a load ran takes effect once it has ended.
+  if (!closeAsked_ || form_->Busy()) return;
+  closeAsked_ = false;
+  QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (form_->Busy()) {
+    closeAsked_ = true;
     event->ignore();
     return;
   }

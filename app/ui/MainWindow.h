@@ -33,9 +33,12 @@ class MainWindow : public QMainWindow {
   void ClearHooks(TControl& control);
   // Runs a handler for something the user did, unless a scan is running.
   void UserAction(const std::function<void()>& action);
+  // Closes the window when a close was refused during a load that has ended.
+  void CloseIfAsked();
 
   std::unique_ptr<TfmMain> form_;
   bool closed_ = false;
+  bool closeAsked_ = false;
 };
 
 }  // namespace kestrow::ui

@@ -304,6 +304,26 @@ TEST_F(MainWindowTest, WhileAScanRunsUserCommandsAndClosingAreRefused) {
   EXPECT_TRUE(w.close());
 }
 
+// A close asked for in the middle of a load (the load lets events through)
+// is not lost: the window closes when the load has ended.
+TEST_F(MainWindowTest, ACloseDuringALoadTakesEffectWhenItEnds) {
+  MainWindow w;
+  w.show();
+  Settle();
+  TfmMain& f = w.Form();
+  bool stillOpenAfterClose = false;
+  f.btSave.OnClick = [&] {
+    TScanScope scan(f);
+    w.close();
+    QApplication::processEvents();
+    stillOpenAfterClose = w.isVisible();
+  };
+  Find<QPushButton>(w, "btSave")->click();
+  EXPECT_TRUE(stillOpenAfterClose);
+  Settle();
+  EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(MainWindowTest, CaptionFromTheVersionFileAndTheHelpPage) {
   TempFolders::Put(folders.Path("bin/Resources/origin.txt"), "  nightly-42  \nmore\n");
   MainWindow w;
