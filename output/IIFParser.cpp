@@ -7,9 +7,13 @@ namespace kestrow {
 
 namespace {
 
+// A character that must not reach a cell as it is: the C0 controls and DEL.
+bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+
 // Appends text as cell content: TABs dropped, each line break (CR, LF or
-// CR LF) as one blank, and with clean "[" and "]" as "-". A value read from a
-// multi-line field must not end the IIF line or split a cell.
+// CR LF) and every other control character as one blank, and with clean "["
+// and "]" as "-". A value read from a multi-line field or a binary file must
+// not end the IIF line, split a cell or carry bytes importers choke on.
 void AppendCellText(UString& out, UStringView text, bool clean) {
   size_t i = 0;
   while (i < text.size()) {
@@ -17,18 +21,14 @@ void AppendCellText(UString& out, UStringView text, bool clean) {
     size_t run = i;
     while (run < text.size()) {
       const char16_t c = text[run];
-      if (c == u'\t' || c == u'\r' || c == u'\n' || (clean && (c == u'[' || c == u']'))) break;
+      if (IsControl(c) || (clean && (c == u'[' || c == u']'))) break;
       ++run;
     }
     out.append(text.data() + i, run - i);
     if (run == text.size()) return;
     const char16_t c = text[run];
-    if (c == u'\r' || c == u'\n') {
-      out += u' ';
-      if (c == u'\r' && run + 1 < text.size() && text[run + 1] == u'\n') ++run;
-    } else if (c != u'\t') {
-      out += u'-';
-    }
+    if (c == u'\r' && run + 1 < text.size() && text[run + 1] == u'\n') ++run;  // CR LF is one break
+    if (c != u'\t') out += IsControl(c) ? u' ' : u'-';                         // a TAB is dropped
     i = run + 1;
   }
 }

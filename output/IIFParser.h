@@ -42,8 +42,9 @@ FormatSettings IIFFormatSettings(FormatSettings fs);
 UString IIFQuote(UStringView text);
 // "[" and "]" become "-".
 UString IIFClean(UStringView text);
-// The text made safe as one cell: TABs removed, and every line break (CR, LF
-// or CR LF) turned into one blank, so that no value can split a line or a cell.
+// The text made safe as one cell: TABs removed, every line break (CR, LF or
+// CR LF) turned into one blank and so is every other control character
+// (U+0000-U+001F, U+007F), so that no value can split a line or a cell.
 UString IIFWrap(UStringView text);
 // Joins the cells with single TABs (each cell through IIFWrap) and appends the line.
 void AddRowtoIIFLine(const std::vector<UString>& cells, TStringList& lines);

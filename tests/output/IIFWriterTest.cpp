@@ -1,6 +1,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include "IifChecker.h"
 #include "OutputFixture.h"
@@ -10,6 +11,14 @@ namespace kestrow {
 namespace {
 
 constexpr TDate kMarch7th2024 = 45358;
+
+// Field i of a tab-separated line.
+UString Cell(const UString& line, size_t i) {
+  size_t start = 0;
+  for (; i > 0; --i) start = line.find(u'\t', start) + 1;
+  return line.substr(start, line.find(u'\t', start) - start);
+}
+
 
 class IIFWriterTest : public OutputTest {
  protected:
@@ -173,6 +182,46 @@ TEST_F(IIFWriterTest, LineBreaksAndTabsNeverSplitTheFile) {
                       u"\"first line secondline third fourth\"");
   EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"\"\t\"Cat egory\"\t\"12\"\t\"Cl ass\"\t3.00\t"
                       u"\"first line secondline third fourth\"");
+}
+
+// Every control character in a value becomes a blank (CR LF together one),
+// TABs are dropped, and the characters around the control range stay.
+TEST_F(IIFWriterTest, ControlCharactersInEveryValueBecomeBlanks) {
+  using namespace std::string_view_literals;
+  struct Case { const char* what; std::u16string_view in; std::u16string_view out; };
+  const Case cases[] = {
+      {"NUL", u"a\0b"sv, u"a b"sv},
+      {"two NULs", u"a\0\0b"sv, u"a  b"sv},
+      {"U+0001", u"a\001b"sv, u"a b"sv},
+      {"ESC", u"a\033(Bb"sv, u"a (Bb"sv},
+      {"U+001F", u"a\037b"sv, u"a b"sv},
+      {"DEL", u"a\177b"sv, u"a b"sv},
+      {"VT and FF", u"a\v\fb"sv, u"a  b"sv},
+      {"CR LF", u"a\r\nb"sv, u"a b"sv},
+      {"LF CR", u"a\n\rb"sv, u"a  b"sv},
+      {"TAB dropped", u"a\tb"sv, u"ab"sv},
+      {"at both ends", u"\007a\033"sv, u" a "sv},
+      {"blank, tilde and U+0080 stay", u"a ~\u0080b"sv, u"a ~\u0080b"sv},
+  };
+  for (const auto& c : cases) {
+    const UString in(c.in);
+    const UString out = u"\"" + UString(c.out) + u"\"";
+    TParsedTransaction& t = Add(-3);
+    t.SetMappedPayee(in);
+    t.SetMemo(in);
+    t.SetCheckNum(in);
+    t.SetMappedCategory(u"c" + in);
+    t.SetRawClass(in);
+    t.SetIIFType(in);
+    account->AccountName = in;
+    const std::vector<UString> block = Block(t);  // checked
+    ASSERT_EQ(block.size(), 3u) << c.what;
+    for (size_t cell : {2, 3, 4, 5, 7}) EXPECT_EQ(Cell(block[0], cell), out) << c.what << ", TRNS cell " << cell;
+    for (size_t cell : {4, 5, 7}) EXPECT_EQ(Cell(block[1], cell), out) << c.what << ", SPL cell " << cell;
+    EXPECT_EQ(Cell(block[1], 3), u"\"c" + UString(c.out) + u"\"") << c.what << ", category";
+    EXPECT_EQ(std::count(block[0].begin(), block[0].end(), u'\t'), 7) << c.what;
+    EXPECT_EQ(std::count(block[1].begin(), block[1].end(), u'\t'), 7) << c.what;
+  }
 }
 
 TEST_F(IIFWriterTest, Dates) {
