@@ -19,6 +19,7 @@ UString Cell(const UString& line, size_t i) {
   return line.substr(start, line.find(u'\t', start) - start);
 }
 
+UString Unquoted(const UString& cell) { return cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : cell; }
 
 class IIFWriterTest : public OutputTest {
  protected:
@@ -148,25 +149,79 @@ TEST_F(IIFWriterTest, SplitParentWritesOneLinePerPart) {
   EXPECT_TRUE(lines.IsEmpty());
 }
 
-TEST_F(IIFWriterTest, SplitParentWithoutPartsAndUnbalancedParts) {
+// The SPL lines of a split block add up to minus its TRNS amount as written:
+// what the parts leave over, in whole cents, goes on one more line booked like
+// the mirror line of an unsplit transaction. Block() checks every block.
+TEST_F(IIFWriterTest, SplitBlocksAlwaysBalance) {
+  struct Part { double amount; const char16_t* category; };
+  struct Case {
+    const char* what;
+    double amount;
+    const char16_t* category;  // the parent's
+    std::vector<Part> parts;
+    uint8_t kind;
+    const char16_t* trns;                 // TRNS amount
+    std::vector<const char16_t*> spls;    // "account amount" of every SPL line
+  };
+  const Case cases[] = {
+      {"a fee part alone", -100, u"", {{-0.5, u""}}, IIFGeneralLedger, u"-100.00",
+       {u"Expenses 0.50", u"Expenses 99.50"}},
+      {"a zero part", 500, u"", {{0, u""}}, IIFGeneralLedger, u"500.00", {u"Expenses 0.00", u"Income -500.00"}},
+      {"parts rounded one by one", 10, u"", {{3.333, u"a"}, {3.333, u"b"}, {3.334, u"c"}}, IIFGeneralLedger,
+       u"10.00", {u"a -3.33", u"b -3.33", u"c -3.33", u"Income -0.01"}},
+      {"parts over the parent, category", 10, u"Misc", {{4, u"a"}, {7, u""}}, IIFGeneralLedger, u"10.00",
+       {u"a -4.00", u"Income -7.00", u"Misc 1.00"}},
+      {"parts under the parent", 10, u"", {{4, u"a"}, {5, u"b"}}, IIFGeneralLedger, u"10.00",
+       {u"a -4.00", u"b -5.00", u"Income -1.00"}},
+      {"no parts", 10, u"", {}, IIFGeneralLedger, u"10.00", {u"Income -10.00"}},
+      {"already balanced", 100, u"", {{60.01, u"x"}, {39.99, u"y"}}, IIFGeneralLedger, u"100.00",
+       {u"x -60.01", u"y -39.99"}},
+      {"balanced only as written", 1, u"", {{0.334, u"x"}, {0.666, u"y"}}, IIFGeneralLedger, u"1.00",
+       {u"x -0.33", u"y -0.67"}},
+      {"zero parent, zero parts", 0, u"", {{0, u"x"}}, IIFGeneralLedger, u"0.00", {u"x 0.00"}},
+      {"bill, a part short", -20, u"", {{-15, u"Stock"}}, IIFBill, u"20.00", {u"Stock -15.00", u"Expenses -5.00"}},
+      {"bill, a credit", 20, u"", {{5, u"x"}}, IIFBill, u"-20.00", {u"x 5.00", u"Income 15.00"}},
+      {"more cents than a double holds", 12345678901234.5, u"", {{0.01, u"x"}}, IIFGeneralLedger,
+       u"12345678901234.50", {u"x -0.01", u"Income -12345678901234.49"}},
+  };
+  for (const auto& c : cases) {
+    TParsedTransaction& t = Add(c.amount);
+    t.SetMappedCategory(c.category);
+    t.SetSplitParent(true);
+    for (const Part& p : c.parts) AddPart(t, p.amount, p.category);
+    const std::vector<UString> block = Block(t, c.kind);  // checked, bills as well
+    ASSERT_EQ(block.size(), c.spls.size() + 2) << c.what;
+    EXPECT_EQ(Cell(block[0], 6), c.trns) << c.what;
+    for (size_t i = 0; i < c.spls.size(); ++i)
+      EXPECT_EQ(Unquoted(Cell(block[i + 1], 3)) + u" " + Cell(block[i + 1], 6), c.spls[i]) << c.what << " " << i;
+    EXPECT_EQ(block.back(), u"ENDTRNS") << c.what;
+  }
+}
+
+TEST_F(IIFWriterTest, RemainderLineCarriesTheParentsCells) {
+  TParsedTransaction& t = Add(-100, u"Card shop", u"parent memo");
+  t.SetCheckNum(u"77");
+  t.SetRawClass(u"Dept[2]");
+  AddPart(t, -0.5, u"Fees", u"fee");
+  const std::vector<UString> block = Block(t);
+  ASSERT_EQ(block.size(), 4u);
+  EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Fees\"\t\"77\"\t\"\"\t0.50\t\"fee\"");
+  EXPECT_EQ(block[2], u"SPL\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Expenses\"\t\"77\"\t\"Dept-2-\"\t99.50\t"
+                      u"\"parent memo\"");
+  // With a type of its own the parent's SPL type cell is empty, as on its mirror line.
+  t.SetIIFType(u"CHECK");
+  EXPECT_EQ(Cell(Block(t)[2], 2), u"\"\"");
+}
+
+// An amount that is not a whole number of cents when written (not a number)
+// leaves the block as it is rather than guessing a remainder.
+TEST_F(IIFWriterTest, NoRemainderLineForAnAmountThatIsNotANumber) {
   TParsedTransaction& t = Add(10);
-  t.SetSplitParent(true);
+  AddPart(t, std::numeric_limits<double>::quiet_NaN(), u"x");
   TStringList lines;
   IIFTransactionsAdd(lines, t, IIFGeneralLedger, DotSettings());
-  ASSERT_EQ(lines.Count(), 2);
-  EXPECT_TRUE(lines[0].starts_with(u"TRNS\t"));
-  EXPECT_EQ(lines[1], u"ENDTRNS");
-
-  // The writer writes parts as they are; the checker is what notices.
-  TParsedTransaction& u = Add(10);
-  AddPart(u, 4, u"a");
-  AddPart(u, 5, u"b");
-  lines.Clear();
-  IIFTransactionsHeader(lines, IIFGeneralLedger);
-  IIFTransactionsAdd(lines, u, IIFGeneralLedger, DotSettings());
-  const std::vector<std::string> problems = CheckIif(Lines(lines));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], "line 7: SPL amounts add up to -900 cents, the TRNS amount is 1000 cents (block of line 4)");
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_EQ(Cell(lines[1], 6), u"NAN");
 }
 
 TEST_F(IIFWriterTest, LineBreaksAndTabsNeverSplitTheFile) {
@@ -300,6 +355,12 @@ TEST_F(IIFWriterTest, RandomTransactionsAlwaysGiveASoundFile) {
         AddPart(t, static_cast<double>(share) / 100, text().c_str(), text().c_str());
       }
       if (parts == 0) t.SetAmount(0);
+      t.SetSplitParent(true);
+    } else if (random() % 4 == 0) {
+      // Parts of any amount, fractions of a cent included: the writer balances the block.
+      const int parts = static_cast<int>(random() % 4);
+      for (int p = 0; p < parts; ++p)
+        AddPart(t, cents() + static_cast<double>(random() % 1000) / 100000, text().c_str(), text().c_str());
       t.SetSplitParent(true);
     }
     account->AccountName = text();
