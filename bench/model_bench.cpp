@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/ParsedTransaction.h"
+#include "platform/UString.h"
 
 namespace kestrow {
 namespace {
@@ -30,6 +31,33 @@ void AddToAccountsAndClear(benchmark::State& state) {
 }
 
 BENCHMARK(AddToAccountsAndClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A statement whose account column holds a different value on every row:
+// freeing n accounts, each with one transaction, must stay linear. Only the
+// freeing is timed.
+void ClearDistinctAccounts(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TParsedTransactionList list;
+    for (int i = 0; i < n; ++i) {
+      TParsedAccount* a = TParsedAccount::Create(u"statement.csv");
+      a->AccountName = u"Account " + IntToStr(i);
+      auto t = std::make_unique<TParsedTransaction>(a);
+      t->SetDate(45000 + i % 400);
+      t->SetAmount(i % 2 ? -12.5 : 40);
+      list.Add(std::move(t));
+    }
+    state.ResumeTiming();
+    ParsedAccounts().Clear();  // detaches every transaction
+    state.PauseTiming();
+    list.Clear();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(n);
+}
+
+BENCHMARK(ClearDistinctAccounts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 }  // namespace kestrow

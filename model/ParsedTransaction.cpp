@@ -241,11 +241,19 @@ TParsedAccount* TParsedAccount::Create(const UString& AFileName) {
   auto& list = ParsedAccounts();
   list.FItems.push_back(std::unique_ptr<TParsedAccount>(new TParsedAccount(AFileName)));
   TParsedAccount* account = list.FItems.back().get();
+  list.FIndex[account] = list.FItems.size() - 1;
   account->FListID = u"A" + IntToStr(list.Count()) + u"-" + IntToStr(GetTickCount());
   return account;
 }
 
 TParsedAccount::~TParsedAccount() {
+  // A parent is only referred to; don't leave children pointing at freed memory.
+  for (TParsedAccount* child : FChildren) {
+    child->FParentAccount = nullptr;
+    child->FChildSlot = -1;
+  }
+  FChildren.clear();
+  LeaveParent();
   // The transactions belong to their owning list; they only lose their account.
   for (TParsedTransaction* t : FSlots) {
     if (!t) continue;
@@ -475,8 +483,29 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards, const Form
 TParsedAccount* TParsedAccount::AssignParentAccount(const UString& anAccountLabel, const UString& AFileName) {
   TParsedAccount* account = ParsedAccounts().FindByLabel(anAccountLabel);
   if (!account) account = Create(AFileName);
-  FParentAccount = account;
+  SetParentAccount(account);
   return account;
+}
+
+void TParsedAccount::LeaveParent() {
+  if (!FParentAccount || FChildSlot < 0) return;
+  // The last child takes this one's place.
+  std::vector<TParsedAccount*>& siblings = FParentAccount->FChildren;
+  const size_t slot = static_cast<size_t>(FChildSlot);
+  siblings[slot] = siblings.back();
+  siblings[slot]->FChildSlot = static_cast<int>(slot);
+  siblings.pop_back();
+  FChildSlot = -1;
+}
+
+void TParsedAccount::SetParentAccount(TParsedAccount* parent) {
+  if (parent == FParentAccount) return;
+  LeaveParent();
+  FParentAccount = parent;
+  if (parent) {
+    FChildSlot = static_cast<int>(parent->FChildren.size());
+    parent->FChildren.push_back(this);
+  }
 }
 
 void TParsedAccount::AddViewNotify(std::function<void(TParsedAccount*)> NotifyProc) {
@@ -497,23 +526,42 @@ TParsedAccountList& ParsedAccounts() {
 
 TParsedAccount* TParsedAccountList::FindByLabel(const UString& label) const {
   for (const auto& account : FItems)
-    if (account->AccountLabel() == label) return account.get();
+    if (account && account->AccountLabel() == label) return account.get();
   return nullptr;
 }
 
 void TParsedAccountList::Free(TParsedAccount* account) {
-  auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& a) { return a.get() == account; });
-  if (it == FItems.end()) return;
-  std::unique_ptr<TParsedAccount> owned = std::move(*it);
-  FItems.erase(it);
-  // A parent is only referred to; don't leave children pointing at freed memory.
-  for (const auto& other : FItems)
-    if (other->FParentAccount == account) other->FParentAccount = nullptr;
-  owned.reset();
+  const auto found = FIndex.find(account);
+  if (found == FIndex.end()) return;
+  std::unique_ptr<TParsedAccount> owned = std::move(FItems[found->second]);
+  FIndex.erase(found);
+  ++FHoles;
+  // Holes at the end go at once (Clear frees last first, so it never leaves
+  // any); others wait until they outnumber the accounts.
+  while (!FItems.empty() && !FItems.back()) {
+    FItems.pop_back();
+    --FHoles;
+  }
+  if (FHoles > 16 && FHoles > FItems.size() / 2) Compact();
+  owned.reset();  // clears the children's parent and notifies
 }
 
 void TParsedAccountList::Clear() {
+  // Free leaves no hole at the end, so the last entry is always an account.
   while (!FItems.empty()) Free(FItems.back().get());
+}
+
+void TParsedAccountList::Compact() const {
+  if (FHoles == 0) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (!FItems[i]) continue;
+    FIndex[FItems[i].get()] = kept;
+    if (i != kept) FItems[kept] = std::move(FItems[i]);
+    ++kept;
+  }
+  FItems.resize(kept);
+  FHoles = 0;
 }
 
 // ------------------------------------------------------------------ securities

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/FormatSettings.h"
@@ -339,10 +340,20 @@ class TParsedAccount {
   friend class TParsedTransaction;
   friend class TParsedAccountList;
 
+  // Makes parent (none allowed) this account's parent.
+  void SetParentAccount(TParsedAccount* parent);
+  // Takes this account out of its parent's child list; the parent field stays.
+  void LeaveParent();
+
   TDate FMinDate = 0;
   TDate FMaxDate = 0;
   UString FListID;
   TParsedAccount* FParentAccount = nullptr;
+  // The accounts whose parent this one is, so that freeing it clears their
+  // parent in O(children); FChildSlot is this account's place in its
+  // parent's list (-1 without a parent).
+  std::vector<TParsedAccount*> FChildren;
+  int FChildSlot = -1;
   std::vector<std::function<void(TParsedAccount*)>> FNotifiers;
 
   // The transaction list in order of addition with holes left by removals,
@@ -359,24 +370,45 @@ class TParsedAccount {
 };
 
 // Every account that exists, in creation order. Owns them.
+//
+// Freeing an account leaves a hole in the list instead of moving every later
+// account down, so that Free costs O(children) (amortised) and Clear is
+// linear; the holes are squeezed out before the list is indexed or iterated
+// (and once they outnumber the accounts), so callers never see one.
 class TParsedAccountList {
  public:
   ~TParsedAccountList() { Clear(); }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TParsedAccount* operator[](int i) const { return FItems[static_cast<size_t>(i)].get(); }
+  int Count() const { return static_cast<int>(FItems.size() - FHoles); }
+  TParsedAccount* operator[](int i) const {
+    Compact();
+    return FItems[static_cast<size_t>(i)].get();
+  }
   // The first account whose label equals the text exactly, or none.
   TParsedAccount* FindByLabel(const UString& label) const;
-  // Destroys one account.
+  // Destroys one account; nothing for none or one the list doesn't hold.
   void Free(TParsedAccount* account);
   // Destroys every account, last first.
   void Clear();
 
-  auto begin() const { return FItems.begin(); }
-  auto end() const { return FItems.end(); }
+  // Both compact, whichever is called first, so a pair is always valid.
+  auto begin() const {
+    Compact();
+    return std::as_const(FItems).begin();
+  }
+  auto end() const {
+    Compact();
+    return std::as_const(FItems).end();
+  }
 
  private:
   friend class TParsedAccount;
-  std::vector<std::unique_ptr<TParsedAccount>> FItems;
+  void Compact() const;
+
+  mutable std::vector<std::unique_ptr<TParsedAccount>> FItems;
+  mutable size_t FHoles = 0;
+  // Where each account sits in FItems; looked up by address alone, so that
+  // freeing an account twice or one from elsewhere does nothing.
+  mutable std::unordered_map<const TParsedAccount*, size_t> FIndex;
 };
 
 TParsedAccountList& ParsedAccounts();

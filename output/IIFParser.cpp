@@ -1,5 +1,9 @@
 #include "output/IIFParser.h"
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
 
@@ -7,9 +11,13 @@ namespace kestrow {
 
 namespace {
 
+// A character that must not reach a cell as it is: the C0 controls and DEL.
+bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+
 // Appends text as cell content: TABs dropped, each line break (CR, LF or
-// CR LF) as one blank, and with clean "[" and "]" as "-". A value read from a
-// multi-line field must not end the IIF line or split a cell.
+// CR LF) and every other control character as one blank, and with clean "["
+// and "]" as "-". A value read from a multi-line field or a binary file must
+// not end the IIF line, split a cell or carry bytes importers choke on.
 void AppendCellText(UString& out, UStringView text, bool clean) {
   size_t i = 0;
   while (i < text.size()) {
@@ -17,18 +25,14 @@ void AppendCellText(UString& out, UStringView text, bool clean) {
     size_t run = i;
     while (run < text.size()) {
       const char16_t c = text[run];
-      if (c == u'\t' || c == u'\r' || c == u'\n' || (clean && (c == u'[' || c == u']'))) break;
+      if (IsControl(c) || (clean && (c == u'[' || c == u']'))) break;
       ++run;
     }
     out.append(text.data() + i, run - i);
     if (run == text.size()) return;
     const char16_t c = text[run];
-    if (c == u'\r' || c == u'\n') {
-      out += u' ';
-      if (c == u'\r' && run + 1 < text.size() && text[run + 1] == u'\n') ++run;
-    } else if (c != u'\t') {
-      out += u'-';
-    }
+    if (c == u'\r' && run + 1 < text.size() && text[run + 1] == u'\n') ++run;  // CR LF is one break
+    if (c != u'\t') out += IsControl(c) ? u' ' : u'-';                         // a TAB is dropped
     i = run + 1;
   }
 }
@@ -85,10 +89,70 @@ UStringView OrDefault(const UString& s, const char16_t* fallback) {
   return s.empty() ? UStringView(fallback) : UStringView(s);
 }
 
+// The amount of a written "-?digits.dd" text in cents; none for any other
+// text (NAN, INF, the general format of a huge value) or one past the range
+// the sums below can carry.
+std::optional<int64_t> WrittenCents(UStringView text, const FormatSettings& fs) {
+  constexpr size_t kMaxDigits = 18;  // below 10^18 cents, so adding two never overflows
+  const bool negative = !text.empty() && text[0] == u'-';
+  size_t i = negative ? 1 : 0;
+  if (text.size() < i + 4 || text[text.size() - 3] != fs.DecimalSeparator) return std::nullopt;
+  const size_t point = text.size() - 3;
+  int64_t cents = 0;
+  size_t digits = 0;
+  for (; i < text.size(); ++i) {
+    if (i == point) continue;
+    if (!IsAsciiDigit(text[i]) || ++digits > kMaxDigits) return std::nullopt;
+    cents = cents * 10 + (text[i] - u'0');
+  }
+  return negative ? -cents : cents;
+}
+
+// Cents as the amount format writes them ("-12.05"), digit for digit even
+// where a double could no longer hold every cent.
+UString CentsText(int64_t cents, const FormatSettings& fs) {
+  const bool negative = cents < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  UString digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude > 0 || digits.size() < 3);
+  digits.insert(digits.end() - 2, fs.DecimalSeparator);
+  return negative ? u"-" + digits : digits;
+}
+
+// What the SPL lines of a split block still have to carry so that the block
+// adds up to zero as written: the TRNS amount negated minus the parts, in
+// whole cents. Unknown once any amount is not a plain cent amount.
+class BlockRemainder {
+ public:
+  BlockRemainder(UStringView trnsAmount, const FormatSettings& fs) : fs_(fs) {
+    const auto cents = WrittenCents(trnsAmount, fs);
+    known_ = cents.has_value();
+    if (known_) rest_ = -*cents;
+  }
+  void Take(UStringView splAmount) {
+    const auto cents = WrittenCents(splAmount, fs_);
+    // Give up rather than overflow on an absurd total.
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 2;
+    known_ = known_ && cents && rest_ - *cents > -kLimit && rest_ - *cents < kLimit;
+    if (known_) rest_ -= *cents;
+  }
+  // Zero when the block already balances or when it cannot be told.
+  int64_t Cents() const { return known_ ? rest_ : 0; }
+
+ private:
+  const FormatSettings& fs_;
+  int64_t rest_ = 0;
+  bool known_ = false;
+};
+
 // General-ledger and bill layouts.
 void AddLedgerBlock(TStringList& lines, const TParsedTransaction& T, bool bill, const FormatSettings& fs) {
   const char16_t* defaultType = bill ? u"BILL" : u"GENERAL LEDGER";
   const UString date = FormatDateTime(IIFDateFormat, T.Date(), fs);
+  const UString trnsAmount = Amount(bill ? -T.Amount() : T.Amount(), fs);
   LineBuilder trns;
   trns.Bare(u"TRNS")
       .Quoted(date)
@@ -96,24 +160,40 @@ void AddLedgerBlock(TStringList& lines, const TParsedTransaction& T, bool bill, 
       .Quoted(AccountOf(T))
       .Quoted(T.CheckNum())
       .Quoted(T.MappedPayee(), true)
-      .Bare(Amount(bill ? -T.Amount() : T.Amount(), fs))
+      .Bare(trnsAmount)
       .Quoted(T.Memo())
       .AddTo(lines);
 
-  auto addSpl = [&](const TParsedTransaction& S, double base) {
+  // The line that books base, the amount as seen from the bank account, on
+  // the other side; its account is S's category or, without one, Income or
+  // Expenses by base's sign.
+  auto addSpl = [&](const TParsedTransaction& S, double base, UStringView amount) {
     LineBuilder spl;
     spl.Bare(u"SPL").Quoted(date).Quoted(S.IIFType().empty() ? UStringView(defaultType) : UStringView());
     SplitAccount(spl, S.MappedCategory(), base);
     spl.Quoted(T.CheckNum())
         .Quoted(S.ClassTag(), true)
-        .Bare(Amount(bill ? base : -base, fs))
+        .Bare(amount)
         .Quoted(S.Memo())
         .AddTo(lines);
   };
-  if (T.SplitParent()) {
-    for (const auto& S : T.Split()) addSpl(*S, S->SplitAmount());
-  } else {
-    addSpl(T, T.Amount());
+  auto mirrored = [&](double base) { return Amount(bill ? base : -base, fs); };
+  if (!T.SplitParent()) {
+    addSpl(T, T.Amount(), mirrored(T.Amount()));
+    return;
+  }
+  BlockRemainder remainder(trnsAmount, fs);
+  for (const auto& S : T.Split()) {
+    const UString amount = mirrored(S->SplitAmount());
+    remainder.Take(amount);
+    addSpl(*S, S->SplitAmount(), amount);
+  }
+  // Importers refuse a block whose lines don't add up to zero (a fee part
+  // alone, a zero part, parts rounded one by one): what the parts leave over
+  // is booked like the mirror line of an unsplit transaction of that amount.
+  if (const int64_t rest = remainder.Cents(); rest != 0) {
+    const double written = static_cast<double>(rest) / 100;
+    addSpl(T, bill ? written : -written, CentsText(rest, fs));
   }
 }
 

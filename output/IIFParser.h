@@ -30,8 +30,10 @@ void IIFTransactionsHeader(TStringList& lines, uint8_t kind);
 
 // Appends the block of one transaction: a TRNS line, its SPL lines and
 // "ENDTRNS". A split part alone appends nothing; it is written inside its
-// parent's block. Amounts and dates are formatted with fs (see
-// IIFFormatSettings).
+// parent's block, one SPL line per part, and when the parts as written don't
+// add up to the parent's amount one more SPL line carries the cents left
+// over, so that every block sums to zero. Amounts and dates are formatted
+// with fs (see IIFFormatSettings).
 void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs);
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an
@@ -42,8 +44,9 @@ FormatSettings IIFFormatSettings(FormatSettings fs);
 UString IIFQuote(UStringView text);
 // "[" and "]" become "-".
 UString IIFClean(UStringView text);
-// The text made safe as one cell: TABs removed, and every line break (CR, LF
-// or CR LF) turned into one blank, so that no value can split a line or a cell.
+// The text made safe as one cell: TABs removed, every line break (CR, LF or
+// CR LF) turned into one blank and so is every other control character
+// (U+0000-U+001F, U+007F), so that no value can split a line or a cell.
 UString IIFWrap(UStringView text);
 // Joins the cells with single TABs (each cell through IIFWrap) and appends the line.
 void AddRowtoIIFLine(const std::vector<UString>& cells, TStringList& lines);

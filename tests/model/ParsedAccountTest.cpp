@@ -1,4 +1,5 @@
 #include <random>
+#include <unordered_map>
 
 #include "ModelFixture.h"
 #include "platform/Clock.h"
@@ -203,6 +204,74 @@ TEST_F(AccountTest, DestroyingAnAccountNotifiesAndForgetsIt) {
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(ParsedAccounts().Count(), 1);
   EXPECT_EQ(child->ParentAccount(), nullptr);
+}
+
+// Creating, re-parenting and freeing accounts in any order keeps the list in
+// creation order and never leaves a parent pointing at a freed account (run
+// under ASan, a stale pointer is a failure even where the values look right).
+TEST_F(AccountTest, FreeingInAnyOrderKeepsTheListAndParentsRight) {
+  std::mt19937 rng(11);
+  TParsedTransactionList owner;
+  for (int round = 0; round < 20; ++round) {
+    ParsedAccounts().Clear();
+    std::vector<TParsedAccount*> model;                       // live accounts, creation order
+    std::unordered_map<TParsedAccount*, TParsedAccount*> parentOf;
+    int created = 0;
+    for (int step = 0; step < 300; ++step) {
+      const unsigned op = rng() % 10;
+      if (op < 4 || model.size() < 2) {
+        TParsedAccount* a = TParsedAccount::Create(u"f");
+        a->AccountName = u"A" + IntToStr(++created);
+        owner.Add(std::make_unique<TParsedTransaction>(a));
+        model.push_back(a);
+      } else if (op < 7) {
+        TParsedAccount* child = model[rng() % model.size()];
+        TParsedAccount* parent = model[rng() % model.size()];  // itself now and then
+        ASSERT_EQ(child->AssignParentAccount(parent->AccountLabel(), u"f"), parent);
+        parentOf[child] = parent;
+      } else {
+        const size_t pick = rng() % model.size();
+        TParsedAccount* gone = model[pick];
+        ParsedAccounts().Free(gone);
+        if (op == 9) {
+          ParsedAccounts().Free(gone);  // freed already: nothing happens
+          ParsedAccounts().Free(nullptr);
+        }
+        model.erase(model.begin() + static_cast<long>(pick));
+        for (auto& [child, parent] : parentOf)
+          if (parent == gone) parent = nullptr;
+        parentOf.erase(gone);
+      }
+      // Count never needs the holes squeezed out; check it before indexing does.
+      ASSERT_EQ(ParsedAccounts().Count(), static_cast<int>(model.size())) << "round " << round << " step " << step;
+      if (step % 3 == 0) {
+        size_t i = 0;
+        for (const auto& a : ParsedAccounts()) ASSERT_EQ(a.get(), model[i++]) << "step " << step;
+      } else {
+        for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(ParsedAccounts()[static_cast<int>(i)], model[i]);
+      }
+      for (TParsedAccount* a : model) {
+        const auto it = parentOf.find(a);
+        ASSERT_EQ(a->ParentAccount(), it == parentOf.end() ? nullptr : it->second) << "step " << step;
+      }
+    }
+    EXPECT_EQ(ParsedAccounts().FindByLabel(model.back()->AccountLabel()), model.back());
+  }
+  ParsedAccounts().Clear();
+  for (const auto& t : owner) EXPECT_EQ(t->Account(), nullptr);
+}
+
+// A long run of frees before the list is looked at again.
+TEST_F(AccountTest, ManyFreesThenIndexing) {
+  std::vector<TParsedAccount*> all;
+  for (int i = 0; i < 1000; ++i) all.push_back(TParsedAccount::Create(u"f"));
+  for (int i = 0; i < 1000; ++i)
+    if (i % 7 != 3) ParsedAccounts().Free(all[static_cast<size_t>(i)]);
+  ASSERT_EQ(ParsedAccounts().Count(), 143);
+  for (int i = 0; i < 143; ++i) EXPECT_EQ(ParsedAccounts()[i], all[static_cast<size_t>(i * 7 + 3)]);
+  TParsedAccount* later = TParsedAccount::Create(u"f");
+  EXPECT_EQ(ParsedAccounts()[143], later);
+  EXPECT_EQ(later->ListID().substr(0, 5), u"A144-");
 }
 
 TEST_F(AccountTest, TransactionCreatedInAnAccountIsListedButNotTouched) {

@@ -1,6 +1,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include "IifChecker.h"
 #include "OutputFixture.h"
@@ -10,6 +11,15 @@ namespace kestrow {
 namespace {
 
 constexpr TDate kMarch7th2024 = 45358;
+
+// Field i of a tab-separated line.
+UString Cell(const UString& line, size_t i) {
+  size_t start = 0;
+  for (; i > 0; --i) start = line.find(u'\t', start) + 1;
+  return line.substr(start, line.find(u'\t', start) - start);
+}
+
+UString Unquoted(const UString& cell) { return cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : cell; }
 
 class IIFWriterTest : public OutputTest {
  protected:
@@ -139,25 +149,79 @@ TEST_F(IIFWriterTest, SplitParentWritesOneLinePerPart) {
   EXPECT_TRUE(lines.IsEmpty());
 }
 
-TEST_F(IIFWriterTest, SplitParentWithoutPartsAndUnbalancedParts) {
+// The SPL lines of a split block add up to minus its TRNS amount as written:
+// what the parts leave over, in whole cents, goes on one more line booked like
+// the mirror line of an unsplit transaction. Block() checks every block.
+TEST_F(IIFWriterTest, SplitBlocksAlwaysBalance) {
+  struct Part { double amount; const char16_t* category; };
+  struct Case {
+    const char* what;
+    double amount;
+    const char16_t* category;  // the parent's
+    std::vector<Part> parts;
+    uint8_t kind;
+    const char16_t* trns;                 // TRNS amount
+    std::vector<const char16_t*> spls;    // "account amount" of every SPL line
+  };
+  const Case cases[] = {
+      {"a fee part alone", -100, u"", {{-0.5, u""}}, IIFGeneralLedger, u"-100.00",
+       {u"Expenses 0.50", u"Expenses 99.50"}},
+      {"a zero part", 500, u"", {{0, u""}}, IIFGeneralLedger, u"500.00", {u"Expenses 0.00", u"Income -500.00"}},
+      {"parts rounded one by one", 10, u"", {{3.333, u"a"}, {3.333, u"b"}, {3.334, u"c"}}, IIFGeneralLedger,
+       u"10.00", {u"a -3.33", u"b -3.33", u"c -3.33", u"Income -0.01"}},
+      {"parts over the parent, category", 10, u"Misc", {{4, u"a"}, {7, u""}}, IIFGeneralLedger, u"10.00",
+       {u"a -4.00", u"Income -7.00", u"Misc 1.00"}},
+      {"parts under the parent", 10, u"", {{4, u"a"}, {5, u"b"}}, IIFGeneralLedger, u"10.00",
+       {u"a -4.00", u"b -5.00", u"Income -1.00"}},
+      {"no parts", 10, u"", {}, IIFGeneralLedger, u"10.00", {u"Income -10.00"}},
+      {"already balanced", 100, u"", {{60.01, u"x"}, {39.99, u"y"}}, IIFGeneralLedger, u"100.00",
+       {u"x -60.01", u"y -39.99"}},
+      {"balanced only as written", 1, u"", {{0.334, u"x"}, {0.666, u"y"}}, IIFGeneralLedger, u"1.00",
+       {u"x -0.33", u"y -0.67"}},
+      {"zero parent, zero parts", 0, u"", {{0, u"x"}}, IIFGeneralLedger, u"0.00", {u"x 0.00"}},
+      {"bill, a part short", -20, u"", {{-15, u"Stock"}}, IIFBill, u"20.00", {u"Stock -15.00", u"Expenses -5.00"}},
+      {"bill, a credit", 20, u"", {{5, u"x"}}, IIFBill, u"-20.00", {u"x 5.00", u"Income 15.00"}},
+      {"more cents than a double holds", 12345678901234.5, u"", {{0.01, u"x"}}, IIFGeneralLedger,
+       u"12345678901234.50", {u"x -0.01", u"Income -12345678901234.49"}},
+  };
+  for (const auto& c : cases) {
+    TParsedTransaction& t = Add(c.amount);
+    t.SetMappedCategory(c.category);
+    t.SetSplitParent(true);
+    for (const Part& p : c.parts) AddPart(t, p.amount, p.category);
+    const std::vector<UString> block = Block(t, c.kind);  // checked, bills as well
+    ASSERT_EQ(block.size(), c.spls.size() + 2) << c.what;
+    EXPECT_EQ(Cell(block[0], 6), c.trns) << c.what;
+    for (size_t i = 0; i < c.spls.size(); ++i)
+      EXPECT_EQ(Unquoted(Cell(block[i + 1], 3)) + u" " + Cell(block[i + 1], 6), c.spls[i]) << c.what << " " << i;
+    EXPECT_EQ(block.back(), u"ENDTRNS") << c.what;
+  }
+}
+
+TEST_F(IIFWriterTest, RemainderLineCarriesTheParentsCells) {
+  TParsedTransaction& t = Add(-100, u"Card shop", u"parent memo");
+  t.SetCheckNum(u"77");
+  t.SetRawClass(u"Dept[2]");
+  AddPart(t, -0.5, u"Fees", u"fee");
+  const std::vector<UString> block = Block(t);
+  ASSERT_EQ(block.size(), 4u);
+  EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Fees\"\t\"77\"\t\"\"\t0.50\t\"fee\"");
+  EXPECT_EQ(block[2], u"SPL\t\"03/07/2024\"\t\"GENERAL LEDGER\"\t\"Expenses\"\t\"77\"\t\"Dept-2-\"\t99.50\t"
+                      u"\"parent memo\"");
+  // With a type of its own the parent's SPL type cell is empty, as on its mirror line.
+  t.SetIIFType(u"CHECK");
+  EXPECT_EQ(Cell(Block(t)[2], 2), u"\"\"");
+}
+
+// An amount that is not a whole number of cents when written (not a number)
+// leaves the block as it is rather than guessing a remainder.
+TEST_F(IIFWriterTest, NoRemainderLineForAnAmountThatIsNotANumber) {
   TParsedTransaction& t = Add(10);
-  t.SetSplitParent(true);
+  AddPart(t, std::numeric_limits<double>::quiet_NaN(), u"x");
   TStringList lines;
   IIFTransactionsAdd(lines, t, IIFGeneralLedger, DotSettings());
-  ASSERT_EQ(lines.Count(), 2);
-  EXPECT_TRUE(lines[0].starts_with(u"TRNS\t"));
-  EXPECT_EQ(lines[1], u"ENDTRNS");
-
-  // The writer writes parts as they are; the checker is what notices.
-  TParsedTransaction& u = Add(10);
-  AddPart(u, 4, u"a");
-  AddPart(u, 5, u"b");
-  lines.Clear();
-  IIFTransactionsHeader(lines, IIFGeneralLedger);
-  IIFTransactionsAdd(lines, u, IIFGeneralLedger, DotSettings());
-  const std::vector<std::string> problems = CheckIif(Lines(lines));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], "line 7: SPL amounts add up to -900 cents, the TRNS amount is 1000 cents (block of line 4)");
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_EQ(Cell(lines[1], 6), u"NAN");
 }
 
 TEST_F(IIFWriterTest, LineBreaksAndTabsNeverSplitTheFile) {
@@ -173,6 +237,46 @@ TEST_F(IIFWriterTest, LineBreaksAndTabsNeverSplitTheFile) {
                       u"\"first line secondline third fourth\"");
   EXPECT_EQ(block[1], u"SPL\t\"03/07/2024\"\t\"\"\t\"Cat egory\"\t\"12\"\t\"Cl ass\"\t3.00\t"
                       u"\"first line secondline third fourth\"");
+}
+
+// Every control character in a value becomes a blank (CR LF together one),
+// TABs are dropped, and the characters around the control range stay.
+TEST_F(IIFWriterTest, ControlCharactersInEveryValueBecomeBlanks) {
+  using namespace std::string_view_literals;
+  struct Case { const char* what; std::u16string_view in; std::u16string_view out; };
+  const Case cases[] = {
+      {"NUL", u"a\0b"sv, u"a b"sv},
+      {"two NULs", u"a\0\0b"sv, u"a  b"sv},
+      {"U+0001", u"a\001b"sv, u"a b"sv},
+      {"ESC", u"a\033(Bb"sv, u"a (Bb"sv},
+      {"U+001F", u"a\037b"sv, u"a b"sv},
+      {"DEL", u"a\177b"sv, u"a b"sv},
+      {"VT and FF", u"a\v\fb"sv, u"a  b"sv},
+      {"CR LF", u"a\r\nb"sv, u"a b"sv},
+      {"LF CR", u"a\n\rb"sv, u"a  b"sv},
+      {"TAB dropped", u"a\tb"sv, u"ab"sv},
+      {"at both ends", u"\007a\033"sv, u" a "sv},
+      {"blank, tilde and U+0080 stay", u"a ~\u0080b"sv, u"a ~\u0080b"sv},
+  };
+  for (const auto& c : cases) {
+    const UString in(c.in);
+    const UString out = u"\"" + UString(c.out) + u"\"";
+    TParsedTransaction& t = Add(-3);
+    t.SetMappedPayee(in);
+    t.SetMemo(in);
+    t.SetCheckNum(in);
+    t.SetMappedCategory(u"c" + in);
+    t.SetRawClass(in);
+    t.SetIIFType(in);
+    account->AccountName = in;
+    const std::vector<UString> block = Block(t);  // checked
+    ASSERT_EQ(block.size(), 3u) << c.what;
+    for (size_t cell : {2, 3, 4, 5, 7}) EXPECT_EQ(Cell(block[0], cell), out) << c.what << ", TRNS cell " << cell;
+    for (size_t cell : {4, 5, 7}) EXPECT_EQ(Cell(block[1], cell), out) << c.what << ", SPL cell " << cell;
+    EXPECT_EQ(Cell(block[1], 3), u"\"c" + UString(c.out) + u"\"") << c.what << ", category";
+    EXPECT_EQ(std::count(block[0].begin(), block[0].end(), u'\t'), 7) << c.what;
+    EXPECT_EQ(std::count(block[1].begin(), block[1].end(), u'\t'), 7) << c.what;
+  }
 }
 
 TEST_F(IIFWriterTest, Dates) {
@@ -251,6 +355,12 @@ TEST_F(IIFWriterTest, RandomTransactionsAlwaysGiveASoundFile) {
         AddPart(t, static_cast<double>(share) / 100, text().c_str(), text().c_str());
       }
       if (parts == 0) t.SetAmount(0);
+      t.SetSplitParent(true);
+    } else if (random() % 4 == 0) {
+      // Parts of any amount, fractions of a cent included: the writer balances the block.
+      const int parts = static_cast<int>(random() % 4);
+      for (int p = 0; p < parts; ++p)
+        AddPart(t, cents() + static_cast<double>(random() % 1000) / 100000, text().c_str(), text().c_str());
       t.SetSplitParent(true);
     }
     account->AccountName = text();
