@@ -213,7 +213,7 @@ void TfmMain::FormCreate() {
                                                       &paDeterministicReferences})
     c->SetVisible(false);
 
-  transactions.Clear();
+  statements.Clear();
   accountMappingLayouts.clear();
   mappedAccounts.clear();
   grTransactions.SetRowCount(0);
@@ -319,7 +319,7 @@ void TfmMain::FormDestroy() {
   FDestroyed = true;
   accountMappingLayouts.clear();
   mappedAccounts.clear();
-  transactions.Clear();
+  statements.Clear();
   BL.Clear();
   lines.clear();
   CSVHeader.Clear();
@@ -355,7 +355,7 @@ void TfmMain::btBrowseClick() {
 }
 
 void TfmMain::ClearListView() {
-  transactions.Clear();
+  statements.Clear();
   grTransactions.SetRowCount(0);
   mappedAccounts.clear();
   accountMappingLayouts.clear();

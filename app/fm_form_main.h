@@ -159,7 +159,9 @@ class TfmMain {
   std::vector<UString> CSVTargetUsed;  // kept sorted, without duplicates
   UString ProfilesFolder;
   bool FirstTime = false;
-  TParsedTransactionList transactions;
+  // The loaded statements' transactions, accounts and securities.
+  TStatementSet statements;
+  TParsedTransactionList& transactions = statements.Transactions;
   std::vector<TParsedAccount*> mappedAccounts;  // not owned
   std::vector<std::unique_ptr<TLayout>> accountMappingLayouts;
   TStringList BL;

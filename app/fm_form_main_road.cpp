@@ -397,7 +397,7 @@ void TfmMain::TransactionColumns(TStringList& List) {
 
 void TfmMain::PopulateMoreTransactionDetails() {
   for (const auto& T : transactions)
-    if ((!T->SecurityName().empty() || !T->SecurityID().empty()) && T->Ticker().empty()) T->PopulateSecurityByName();
+    if ((!T->SecurityName().empty() || !T->SecurityID().empty()) && T->Ticker().empty()) T->PopulateSecurityByName(statements.Securities);
 }
 
 void TfmMain::UpdateProfileList() {
@@ -471,7 +471,7 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
   int added = 0;
   const bool scanned = RunGuarded([&] {
     TScanScope scan(*this);
-    added = ParseStatement(loaded, options, true, transactions, ProgressCallback());
+    added = ParseStatement(loaded, options, true, statements, ProgressCallback());
   });
   if (!scanned) {
     // The load took back the rows it had added.
@@ -524,7 +524,7 @@ int TfmMain::RescanLoaded() {
     int added = 0;
     const bool scanned = RunGuarded([&] {
       TScanScope scan(*this);
-      added = ParseStatement(s, options, false, transactions, ProgressCallback());
+      added = ParseStatement(s, options, false, statements, ProgressCallback());
     });
     if (!scanned || added == 0) continue;
     total += added;

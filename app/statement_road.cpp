@@ -129,8 +129,9 @@ bool Recognised(const TCSVConfig& c) {
 
 }  // namespace
 
-int ParseStatement(TStatement& statement, const TStatementOptions& options, bool recognise,
-                   TParsedTransactionList& transactions, const TCSVRowCallback& onRow) {
+int ParseStatement(TStatement& statement, const TStatementOptions& options, bool recognise, TStatementSet& set,
+                   const TCSVRowCallback& onRow) {
+  TParsedTransactionList& transactions = set.Transactions;
   const int before = transactions.Count();
   try {
     TParseContext ctx(options.Settings, options.TodayYear);
@@ -145,7 +146,7 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
     }
     const UString source = std::filesystem::path(ToUtf8(statement.FileName)).filename().u16string();
     statement.Header.clear();
-    const int added = ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &transactions,
+    const int added = ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &set,
                               TCSVHeaderCallback(), onRow, source);
     if (added > 0) FillPayeesAndMemos(options, transactions, before, options.GetMissingNameFromMemo);
     return added;
@@ -155,10 +156,10 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
   }
 }
 
-int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options,
-                      TParsedTransactionList& transactions, TStatement& statement, const TCSVRowCallback& onRow) {
+int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options, TStatementSet& set,
+                      TStatement& statement, const TCSVRowCallback& onRow) {
   ReadStatement(file, options, statement);
-  return ParseStatement(statement, options, true, transactions, onRow);
+  return ParseStatement(statement, options, true, set, onRow);
 }
 
 void FillPayeesAndMemos(const TStatementOptions& options, TParsedTransactionList& transactions, int from,

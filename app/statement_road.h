@@ -88,20 +88,20 @@ void ReadStatement(const std::filesystem::path& file, const TStatementOptions& o
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
                      TStatement& statement);
 
-// Turns a read statement into transactions appended to the list: with
+// Turns a read statement into transactions appended to the set's list (with
+// their accounts and securities in the set): with
 // recognise, its layout is recognised first (and a statement without lines,
 // or without a date and an amount column, is refused); without, the layout
 // it holds is used as it is. Then its rows are scanned in a parse context of
 // its own and their payees and memos filled. All or nothing: when anything
 // fails, the rows it added are removed again and the Exception passes on.
 // onRow sees every body row. Returns the number of transactions added.
-int ParseStatement(TStatement& statement, const TStatementOptions& options, bool recognise,
-                   TParsedTransactionList& transactions, const TCSVRowCallback& onRow = {});
+int ParseStatement(TStatement& statement, const TStatementOptions& options, bool recognise, TStatementSet& set,
+                   const TCSVRowCallback& onRow = {});
 
 // ReadStatement followed by ParseStatement with recognition: one file's load.
-int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options,
-                      TParsedTransactionList& transactions, TStatement& statement,
-                      const TCSVRowCallback& onRow = {});
+int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions& options, TStatementSet& set,
+                      TStatement& statement, const TCSVRowCallback& onRow = {});
 
 // Payees and memos of the transactions from index `from` on: every memo
 // from the raw memo, every payee from the raw name or, with

@@ -2,9 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include "model/ParsedTransaction.h"
+#include "tests/support/TestSet.h"
 #include "platform/UString.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 namespace {
 
 void AddToAccountsAndClear(benchmark::State& state) {
@@ -17,7 +20,7 @@ void AddToAccountsAndClear(benchmark::State& state) {
       t->SetDate(45000 + i % 400);
       t->SetAmount(i % 2 ? -12.5 : 40);
       t->SetPayee(u"Payee");
-      TParsedAccount* a = t->AssignAccount(labels[i % 3], u"statement.csv");
+      TParsedAccount* a = t->AssignAccount(Accounts(), labels[i % 3], u"statement.csv");
       if (a->AccountLabel() == DefaultAccountLabel && i % 3) {
         a->AccountName = i % 3 == 1 ? u"Chequing" : u"Visa";
         a->AccountID = i % 3 == 1 ? u"1" : u"2";
@@ -25,7 +28,7 @@ void AddToAccountsAndClear(benchmark::State& state) {
       list.Add(std::move(t));
     }
     list.Clear();  // every removal recomputes the remaining date range
-    ParsedAccounts().Clear();
+    Accounts().Clear();
   }
   state.SetComplexityN(n);
 }
@@ -41,7 +44,7 @@ void ClearDistinctAccounts(benchmark::State& state) {
     state.PauseTiming();
     TParsedTransactionList list;
     for (int i = 0; i < n; ++i) {
-      TParsedAccount* a = TParsedAccount::Create(u"statement.csv");
+      TParsedAccount* a = Accounts().Create(u"statement.csv");
       a->AccountName = u"Account " + IntToStr(i);
       auto t = std::make_unique<TParsedTransaction>(a);
       t->SetDate(45000 + i % 400);
@@ -49,7 +52,7 @@ void ClearDistinctAccounts(benchmark::State& state) {
       list.Add(std::move(t));
     }
     state.ResumeTiming();
-    ParsedAccounts().Clear();  // detaches every transaction
+    Accounts().Clear();  // detaches every transaction
     state.PauseTiming();
     list.Clear();
     state.ResumeTiming();

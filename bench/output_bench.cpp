@@ -4,14 +4,17 @@
 #include <memory>
 
 #include "model/ParsedTransaction.h"
+#include "tests/support/TestSet.h"
 #include "output/IIFParser.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 namespace {
 
 void WriteIIF(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TParsedAccount* account = TParsedAccount::Create(u"statement.csv");
+  TParsedAccount* account = Accounts().Create(u"statement.csv");
   account->AccountName = u"Checking";
   TParsedTransactionList list;
   for (int i = 0; i < n; ++i) {
@@ -39,7 +42,7 @@ void WriteIIF(benchmark::State& state) {
   }
   state.SetComplexityN(n);
   list.Clear();
-  ParsedAccounts().Clear();
+  Accounts().Clear();
 }
 
 BENCHMARK(WriteIIF)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();

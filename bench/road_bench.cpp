@@ -58,12 +58,11 @@ void Road(benchmark::State& state) {
   int added = 0;
   for (auto _ : state) {
     {
-      TParsedTransactionList transactions;
+      TStatementSet set;
       TStatement statement;
-      added = LoadStatementFile(file, options, transactions, statement);
-      bytes = IIFFileBytes(transactions, us).size();
+      added = LoadStatementFile(file, options, set, statement);
+      bytes = IIFFileBytes(set.Transactions, us).size();
     }
-    ParsedAccounts().Clear();
   }
   std::error_code ec;
   fs::remove(file, ec);

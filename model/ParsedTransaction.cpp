@@ -27,8 +27,9 @@ TParsedTransaction::TParsedTransaction(TParsedAccount* anAccount) {
   if (anAccount) anAccount->AddTransaction(this);
 }
 
-TParsedTransaction::TParsedTransaction(const UString& anAccountLabel, const UString& AFileName) {
-  AssignAccount(anAccountLabel, AFileName);
+TParsedTransaction::TParsedTransaction(TParsedAccountList& accounts, const UString& anAccountLabel,
+                                       const UString& AFileName) {
+  AssignAccount(accounts, anAccountLabel, AFileName);
 }
 
 TParsedTransaction::~TParsedTransaction() {
@@ -166,9 +167,10 @@ UString TParsedTransaction::GetSplitCategory(int part) {
   return FSplit[static_cast<size_t>(part)]->RawCategory();
 }
 
-TParsedAccount* TParsedTransaction::AssignAccount(const UString& anAccountLabel, const UString& AFileName) {
-  TParsedAccount* account = ParsedAccounts().FindByLabel(anAccountLabel);
-  if (!account) account = TParsedAccount::Create(AFileName);
+TParsedAccount* TParsedTransaction::AssignAccount(TParsedAccountList& accounts, const UString& anAccountLabel,
+                                                  const UString& AFileName) {
+  TParsedAccount* account = accounts.FindByLabel(anAccountLabel);
+  if (!account) account = accounts.Create(AFileName);
   if (account != FAccount) {
     if (FAccount) FAccount->RemoveTransaction(this);
     account->AddTransaction(this);
@@ -237,12 +239,11 @@ void TParsedTransactionList::Clear() {
 
 TParsedAccount::TParsedAccount(const UString& AFileName) : FileName(AFileName) {}
 
-TParsedAccount* TParsedAccount::Create(const UString& AFileName) {
-  auto& list = ParsedAccounts();
-  list.FItems.push_back(std::unique_ptr<TParsedAccount>(new TParsedAccount(AFileName)));
-  TParsedAccount* account = list.FItems.back().get();
-  list.FIndex[account] = list.FItems.size() - 1;
-  account->FListID = u"A" + IntToStr(list.Count()) + u"-" + IntToStr(GetTickCount());
+TParsedAccount* TParsedAccountList::Create(const UString& AFileName) {
+  FItems.push_back(std::unique_ptr<TParsedAccount>(new TParsedAccount(AFileName)));
+  TParsedAccount* account = FItems.back().get();
+  FIndex[account] = FItems.size() - 1;
+  account->FListID = u"A" + IntToStr(Count()) + u"-" + IntToStr(GetTickCount());
   return account;
 }
 
@@ -480,9 +481,10 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards, const Form
   }
 }
 
-TParsedAccount* TParsedAccount::AssignParentAccount(const UString& anAccountLabel, const UString& AFileName) {
-  TParsedAccount* account = ParsedAccounts().FindByLabel(anAccountLabel);
-  if (!account) account = Create(AFileName);
+TParsedAccount* TParsedAccount::AssignParentAccount(TParsedAccountList& accounts, const UString& anAccountLabel,
+                                                    const UString& AFileName) {
+  TParsedAccount* account = accounts.FindByLabel(anAccountLabel);
+  if (!account) account = accounts.Create(AFileName);
   SetParentAccount(account);
   return account;
 }
@@ -512,17 +514,12 @@ void TParsedAccount::AddViewNotify(std::function<void(TParsedAccount*)> NotifyPr
   FNotifiers.push_back(std::move(NotifyProc));
 }
 
-void TParsedAccount::PopulateSecurities() {
+void TParsedAccount::PopulateSecurities(const TSecurityRegistry& securities) {
   for (TParsedTransaction* t : FSlots)
-    if (t) t->PopulateSecurityById();
+    if (t) t->PopulateSecurityById(securities);
 }
 
 // --------------------------------------------------------------- account list
-
-TParsedAccountList& ParsedAccounts() {
-  static TParsedAccountList list;
-  return list;
-}
 
 TParsedAccount* TParsedAccountList::FindByLabel(const UString& label) const {
   for (const auto& account : FItems)
@@ -566,24 +563,6 @@ void TParsedAccountList::Compact() const {
 
 // ------------------------------------------------------------------ securities
 
-namespace {
-
-std::unique_ptr<TSecurityRegistry>& RegistryHolder() {
-  static std::unique_ptr<TSecurityRegistry> registry;
-  return registry;
-}
-
-}  // namespace
-
-TSecurityRegistry& Securities() {
-  auto& holder = RegistryHolder();
-  if (!holder) holder = std::make_unique<TSecurityRegistry>();
-  return *holder;
-}
-
-bool SecuritiesExist() { return RegistryHolder() != nullptr; }
-void FreeSecurities() { RegistryHolder().reset(); }
-
 TSecurity* TSecurityRegistry::Find(const UString& key) const {
   auto it = FIndex.find(UpperCase(key));
   return it == FIndex.end() ? nullptr : FItems[it->second].second.get();
@@ -595,10 +574,9 @@ TSecurity* TSecurityRegistry::Add(const UString& key) {
   return FItems.back().second.get();
 }
 
-void TParsedTransaction::RegisterSecurityByName() {
+void TParsedTransaction::RegisterSecurityByName(TSecurityRegistry& registry) {
   const UString key = Trim(UpperCase(FSecurityName));
   if (key.empty()) return;
-  TSecurityRegistry& registry = Securities();
   TSecurity* s = registry.Find(key);
   if (!s) {
     s = registry.Add(key);
@@ -615,10 +593,10 @@ void TParsedTransaction::RegisterSecurityByName() {
   SetSecurityType(s->TypeID);
 }
 
-void RegisterSecurityLookup(const UString& ID, const UString& TypeID, const UString& Name, const UString& Ticker) {
+void RegisterSecurityLookup(TSecurityRegistry& registry, const UString& ID, const UString& TypeID,
+                            const UString& Name, const UString& Ticker) {
   const UString type = TypeID.empty() ? UString(u"INTERNAL") : TypeID;
   const UString key = UpperCase(type) + u":" + ID;
-  TSecurityRegistry& registry = Securities();
   TSecurity* s = registry.Find(key);
   if (!s) {
     s = registry.Add(key);
@@ -629,23 +607,24 @@ void RegisterSecurityLookup(const UString& ID, const UString& TypeID, const UStr
   s->Ticker = Ticker;
 }
 
-void TParsedTransaction::PopulateSecurityByName() {
-  if (!SecuritiesExist()) return;
+void TParsedTransaction::PopulateSecurityByName(const TSecurityRegistry& registry) {
+  // Nothing is touched before anything was registered.
+  if (registry.Count() == 0) return;
   if (FSecurityName.empty()) {
     FSecurityID.clear();
     FSecurityType.clear();
     return;
   }
-  if (const TSecurity* s = Securities().Find(Trim(UpperCase(FSecurityName)))) {
+  if (const TSecurity* s = registry.Find(Trim(UpperCase(FSecurityName)))) {
     FSecurityID = s->ID;
     FSecurityType = s->TypeID;
     FTicker = s->Ticker;
   }
 }
 
-void TParsedTransaction::PopulateSecurityById() {
-  if (!SecuritiesExist() || FSecurityID.empty()) return;
-  if (const TSecurity* s = Securities().Find(FSecurityType + u":" + FSecurityID)) {
+void TParsedTransaction::PopulateSecurityById(const TSecurityRegistry& registry) {
+  if (registry.Count() == 0 || FSecurityID.empty()) return;
+  if (const TSecurity* s = registry.Find(FSecurityType + u":" + FSecurityID)) {
     FSecurityName = s->Name;
     FTicker = s->Ticker;
   }

@@ -2,7 +2,7 @@
 // TParsedAccount objects by account label, plus the security registry.
 //
 // Ownership: a TParsedTransactionList owns the transactions it holds, a split
-// parent owns its split parts, and ParsedAccounts() owns every account. An
+// parent owns its split parts, and a TParsedAccountList owns its accounts. An
 // account only refers to its transactions. Destroying a transaction removes it
 // from its account; destroying an account detaches its transactions (they
 // stay alive in their owning list), so the lists can be freed in any order.
@@ -24,6 +24,8 @@ namespace kestrow {
 using TDate = double;  // days since 30 December 1899; the fraction is the time of day
 
 class TParsedAccount;
+class TParsedAccountList;
+class TSecurityRegistry;
 
 class TParsedTransaction {
  public:
@@ -31,15 +33,16 @@ class TParsedTransaction {
   // Created inside anAccount (when not null); not marked touched.
   explicit TParsedTransaction(TParsedAccount* anAccount);
   // Created and assigned to the account with that label (see AssignAccount).
-  TParsedTransaction(const UString& anAccountLabel, const UString& AFileName);
+  TParsedTransaction(TParsedAccountList& accounts, const UString& anAccountLabel, const UString& AFileName);
   ~TParsedTransaction();
 
   TParsedTransaction(const TParsedTransaction&) = delete;
   TParsedTransaction& operator=(const TParsedTransaction&) = delete;
 
-  // Finds or creates the account with this label in ParsedAccounts() and moves
-  // the transaction into it.
-  TParsedAccount* AssignAccount(const UString& anAccountLabel, const UString& AFileName);
+  // Finds or creates the account with this label in accounts and moves the
+  // transaction into it.
+  TParsedAccount* AssignAccount(TParsedAccountList& accounts, const UString& anAccountLabel,
+                                const UString& AFileName);
   // Moves the transaction into A; none when A is none.
   TParsedAccount* SwitchAccount(TParsedAccount* A);
 
@@ -49,10 +52,10 @@ class TParsedTransaction {
   double GetSplitAmounts(int part);
   UString GetSplitCategory(int part);
 
-  // Security registry (see Securities()).
-  void RegisterSecurityByName();
-  void PopulateSecurityByName();
-  void PopulateSecurityById();
+  // The security registry of the transaction's statement set.
+  void RegisterSecurityByName(TSecurityRegistry& registry);
+  void PopulateSecurityByName(const TSecurityRegistry& registry);
+  void PopulateSecurityById(const TSecurityRegistry& registry);
 
   void SetTouched() { FTouched = true; }
   void SetNotTouched() { FTouched = false; }
@@ -278,8 +281,6 @@ class TParsedTransactionList {
 
 class TParsedAccount {
  public:
-  // Makes an account carrying only the file name; ParsedAccounts() owns it.
-  static TParsedAccount* Create(const UString& AFileName);
   ~TParsedAccount();
 
   TParsedAccount(const TParsedAccount&) = delete;
@@ -312,10 +313,11 @@ class TParsedAccount {
   void ApplyBalance(bool FromBeginning, bool Backwards, const FormatSettings& settings);
 
   // Finds or creates the account with this label and makes it the parent.
-  TParsedAccount* AssignParentAccount(const UString& anAccountLabel, const UString& AFileName);
+  TParsedAccount* AssignParentAccount(TParsedAccountList& accounts, const UString& anAccountLabel,
+                                      const UString& AFileName);
   // Called with the account when it is destroyed.
   void AddViewNotify(std::function<void(TParsedAccount*)> NotifyProc);
-  void PopulateSecurities();
+  void PopulateSecurities(const TSecurityRegistry& securities);
 
   TDate MinDate() const { return FMinDate; }
   TDate MaxDate() const { return FMaxDate; }
@@ -377,7 +379,13 @@ class TParsedAccount {
 // (and once they outnumber the accounts), so callers never see one.
 class TParsedAccountList {
  public:
+  TParsedAccountList() = default;
   ~TParsedAccountList() { Clear(); }
+  TParsedAccountList(const TParsedAccountList&) = delete;
+  TParsedAccountList& operator=(const TParsedAccountList&) = delete;
+
+  // Makes an account carrying only the file name; the list owns it.
+  TParsedAccount* Create(const UString& AFileName);
   int Count() const { return static_cast<int>(FItems.size() - FHoles); }
   TParsedAccount* operator[](int i) const {
     Compact();
@@ -411,7 +419,6 @@ class TParsedAccountList {
   mutable std::unordered_map<const TParsedAccount*, size_t> FIndex;
 };
 
-TParsedAccountList& ParsedAccounts();
 
 // The label of an account without name, number and type text.
 extern const UString DefaultAccountLabel;
@@ -424,7 +431,7 @@ struct TSecurity {
   UString Ticker;
 };
 
-// The program-wide security registry: keys in the order they were added,
+// The securities of a statement set: keys in the order they were added,
 // looked up ignoring letter case.
 class TSecurityRegistry {
  public:
@@ -434,19 +441,38 @@ class TSecurityRegistry {
   TSecurity* Find(const UString& key) const;
   // Appends a new entry (the key must not exist yet).
   TSecurity* Add(const UString& key);
+  void Clear() {
+    FItems.clear();
+    FIndex.clear();
+  }
 
  private:
   std::vector<std::pair<UString, std::unique_ptr<TSecurity>>> FItems;
   std::unordered_map<UString, size_t> FIndex;  // upper-cased key -> position
 };
 
-// The registry, made on first use.
-TSecurityRegistry& Securities();
-// True once the registry was made.
-bool SecuritiesExist();
-// Releases the registry (program end, tests).
-void FreeSecurities();
+void RegisterSecurityLookup(TSecurityRegistry& registry, const UString& ID, const UString& TypeID,
+                            const UString& Name, const UString& Ticker);
 
-void RegisterSecurityLookup(const UString& ID, const UString& TypeID, const UString& Name, const UString& Ticker);
+// The statements loaded together: their transactions with the accounts and
+// securities they refer to. Nothing of it is program-wide, so two sets (two
+// runs, two tests) never share an account. The transactions go first when
+// the set is cleared or destroyed.
+struct TStatementSet {
+  TStatementSet() = default;
+  TStatementSet(const TStatementSet&) = delete;
+  TStatementSet& operator=(const TStatementSet&) = delete;
+  ~TStatementSet() { Clear(); }
+
+  void Clear() {
+    Transactions.Clear();
+    Securities.Clear();
+    Accounts.Clear();
+  }
+
+  TParsedAccountList Accounts;
+  TSecurityRegistry Securities;
+  TParsedTransactionList Transactions;
+};
 
 }  // namespace kestrow

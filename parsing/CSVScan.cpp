@@ -128,18 +128,19 @@ UString Value(const std::vector<UString>& fields, int at) {
 // make quadratic.
 class AccountIndex {
  public:
-  AccountIndex() {
-    for (const auto& a : ParsedAccounts()) byLabel_.emplace(a->AccountLabel(), a.get());
+  explicit AccountIndex(TParsedAccountList& accounts) : accounts_(accounts) {
+    for (const auto& a : accounts) byLabel_.emplace(a->AccountLabel(), a.get());
   }
   TParsedAccount* FindOrCreate(const UString& label, const UString& fileName) {
     auto it = byLabel_.find(label);
     if (it != byLabel_.end()) return it->second;
-    TParsedAccount* a = TParsedAccount::Create(fileName);
+    TParsedAccount* a = accounts_.Create(fileName);
     byLabel_.emplace(label, a);
     return a;
   }
 
  private:
+  TParsedAccountList& accounts_;
   std::unordered_map<UString, TParsedAccount*> byLabel_;
 };
 
@@ -155,7 +156,8 @@ void StoreSigned(TParsedTransaction& T, double a) {
 }
 
 bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
-             TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, AccountIndex* accounts) {
+             TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
+             AccountIndex* accounts) {
   const TAmountHelper& amounts = ctx.Amounts;
   auto ConvertLenient = [&](const UString& s, double& v) { return amounts.TryConvertAmount(s, v, false); };
   // 1. Date.
@@ -256,11 +258,11 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   text(col.security, [&](const UString& v) {
     T.SetSecurityName(v);
     T.SetSecurityType(u"INTERNAL");
-    T.RegisterSecurityByName();
+    T.RegisterSecurityByName(set.Securities);
   });
   text(col.ticker, [&](const UString& v) {
     T.SetTicker(v);
-    T.RegisterSecurityByName();
+    T.RegisterSecurityByName(set.Securities);
   });
 
   // 9. Number roles.
@@ -285,7 +287,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     T.SwitchAccount(accounts->FindOrCreate(label, fileName));
     T.SetTouched();
   } else {
-    T.AssignAccount(label, fileName);
+    T.AssignAccount(set.Accounts, label, fileName);
   }
   if (!bankId.empty() || !name.empty() || !number.empty() || !currency.empty() || !typeText.empty()) {
     TParsedAccount* acc = T.Account();
@@ -367,15 +369,15 @@ int OrderIndex(const TDateHelper& dates, const UString& format) {
 
 }  // namespace
 
-bool RowToTransaction(TParseContext& ctx, const std::vector<UString>& header,
+bool RowToTransaction(TParseContext& ctx, TStatementSet& set, const std::vector<UString>& header,
                       const std::vector<UString>& fields, TParsedTransaction& T, const UString& fileName,
                       const TCSVConfig& config) {
   const Columns col(header, config);
-  return Convert(ctx, col, fields, T, fileName, config, nullptr);
+  return Convert(ctx, col, fields, T, fileName, config, set, nullptr);
 }
 
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
-            TParsedTransactionList* transactions, const TCSVHeaderCallback& onHeader,
+            TStatementSet* set, const TCSVHeaderCallback& onHeader,
             const TCSVRowCallback& onRow, const UString& fileName) {
   TDateHelper& dates = ctx.Dates;
   dates.ConsiderDotAsSeparator(true);
@@ -395,7 +397,8 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
 
   const Columns col(names, config);
   std::unique_ptr<AccountIndex> accounts;
-  if (transactions) accounts = std::make_unique<AccountIndex>();
+  TParsedTransactionList* transactions = set ? &set->Transactions : nullptr;
+  if (set) accounts = std::make_unique<AccountIndex>(set->Accounts);
   const int firstOfScan = transactions ? transactions->Count() : 0;
   const char16_t sep = config.CFieldSeparator;
   const int firstRow = FirstBodyRow(config);
@@ -417,7 +420,7 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
     if (!transactions) continue;
 
     auto T = std::make_unique<TParsedTransaction>();
-    if (!Convert(ctx, col, fields, *T, fileName, config, accounts.get())) continue;
+    if (!Convert(ctx, col, fields, *T, fileName, config, *set, accounts.get())) continue;
     // A balance or total line without a date is no transaction, whether or
     // not it carries a figure in the amount column.
     if (T->Date() == 0 && TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true)) continue;

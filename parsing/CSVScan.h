@@ -29,9 +29,9 @@ using TCSVRowCallback =
                        const TCSVConfig& config, const UString& fileName)>;
 
 // Walks the body rows of lines (leading blank lines are deleted first) and
-// appends one transaction per row to transactions. header receives the
-// column names (a scan without one uses its own); without a transaction list
-// only the callbacks run. fileName is the account source of the new
+// appends one transaction per row to the set's transactions, filed under
+// the set's accounts. header receives the column names (a scan without one
+// uses its own); without a set only the callbacks run. fileName is the account source of the new
 // transactions. Signs are fixed and dates re-read only for the transactions
 // this scan added: rows already in the list (an earlier file) keep theirs.
 // Returns the number of transactions added. A row of more than kMaxColumns
@@ -39,12 +39,12 @@ using TCSVRowCallback =
 // afterwards ctx.Dates.PreferredDateFormat() is the order the statement's
 // dates confirmed.
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
-            TParsedTransactionList* transactions, const TCSVHeaderCallback& onHeader,
+            TStatementSet* set, const TCSVHeaderCallback& onHeader,
             const TCSVRowCallback& onRow, const UString& fileName);
 
 // Fills T (new and empty) from one row; fields hold at least as many items as
 // header. True when the row made a transaction.
-bool RowToTransaction(TParseContext& ctx, const std::vector<UString>& header, const std::vector<UString>& fields,
+bool RowToTransaction(TParseContext& ctx, TStatementSet& set, const std::vector<UString>& header, const std::vector<UString>& fields,
                       TParsedTransaction& T, const UString& fileName, const TCSVConfig& config);
 
 }  // namespace kestrow

@@ -19,16 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.DateOrderIndex = size > 1 ? data[1] % 3 : 0;
   const bool txt = size > 0 && (data[0] & 1);
   try {
-    TParsedTransactionList transactions;
+    TStatementSet set;
     TStatement statement;
     DecodeStatement(std::vector<uint8_t>(data, data + size), txt ? u"f.txt" : u"f.csv", options, statement);
-    ParseStatement(statement, options, true, transactions);
-    const std::vector<uint8_t> bytes = IIFFileBytes(transactions, options.Settings);
+    ParseStatement(statement, options, true, set);
+    const std::vector<uint8_t> bytes = IIFFileBytes(set.Transactions, options.Settings);
     if (bytes.empty()) __builtin_trap();
   } catch (const Exception&) {
     // Refused statements (no lines, no columns recognised, too wide) end here.
   }
-  ParsedAccounts().Clear();
-  FreeSecurities();
   return 0;
 }

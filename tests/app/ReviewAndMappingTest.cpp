@@ -37,7 +37,7 @@ class ReviewAndMapping : public ::testing::Test {
   }
 
   TParsedAccount* NewAccount(const UString& id = UString(), uint8_t type = 0) {
-    TParsedAccount* a = TParsedAccount::Create(u"bank.csv");
+    TParsedAccount* a = form.statements.Accounts.Create(u"bank.csv");
     a->AccountID = id;
     a->AccountType = type;
     return a;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "model/ParsedTransaction.h"
+#include "tests/support/TestSet.h"
 #include "model/ParsedTransactionColumnNames.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 
 // The model keeps program-wide lists; every test starts and ends with them empty.
 class ModelTest : public ::testing::Test {
@@ -13,8 +16,8 @@ class ModelTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    ParsedAccounts().Clear();
-    FreeSecurities();
+    Accounts().Clear();
+    Securities().Clear();
     ResetColumnIndexes();
   }
 };

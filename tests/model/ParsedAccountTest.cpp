@@ -2,9 +2,12 @@
 #include <unordered_map>
 
 #include "ModelFixture.h"
+#include "tests/support/TestSet.h"
 #include "platform/Clock.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 namespace {
 
 using AccountTest = ModelTest;
@@ -41,7 +44,7 @@ TEST_F(AccountTest, AccountIdWithSubAccount) {
   struct Case { const char16_t* id; const char16_t* sub; const char16_t* expected; };
   const Case cases[] = {{u"123", u"123", u"123"}, {u"123", u"9", u"123-9"}, {u"", u"9", u"9"}, {u"123", u"", u"123"}};
   for (const auto& c : cases) {
-    TParsedAccount* a = TParsedAccount::Create(u"f.csv");
+    TParsedAccount* a = Accounts().Create(u"f.csv");
     a->AccountID = c.id;
     a->SubAccountID = c.sub;
     EXPECT_EQ(a->GetAccountID(), c.expected);
@@ -49,7 +52,7 @@ TEST_F(AccountTest, AccountIdWithSubAccount) {
 }
 
 TEST_F(AccountTest, FinalValuesPreferTheMapping) {
-  TParsedAccount* a = TParsedAccount::Create(u"f.csv");
+  TParsedAccount* a = Accounts().Create(u"f.csv");
   a->AccountName = u"Stmt";
   a->AccountID = u"1";
   a->AccountRawType = u"BANK";
@@ -67,8 +70,8 @@ TEST_F(AccountTest, FinalValuesPreferTheMapping) {
 TEST_F(AccountTest, ListIdCountsAccountsAndTicks) {
   FixedTicks clock;
   SetClock(&clock);
-  EXPECT_EQ(TParsedAccount::Create(u"a")->ListID(), u"A1-4242");
-  EXPECT_EQ(TParsedAccount::Create(u"b")->ListID(), u"A2-4242");
+  EXPECT_EQ(Accounts().Create(u"a")->ListID(), u"A1-4242");
+  EXPECT_EQ(Accounts().Create(u"b")->ListID(), u"A2-4242");
   ResetClock();
 }
 
@@ -76,31 +79,31 @@ TEST_F(AccountTest, AssignAccountFindsByLabelAndMovesTransactions) {
   TParsedTransactionList owner;
   auto* t = owner.Add(std::make_unique<TParsedTransaction>());
   t->SetDate(100);
-  TParsedAccount* a = t->AssignAccount(u"Default", u"f.csv");
+  TParsedAccount* a = t->AssignAccount(Accounts(), u"Default", u"f.csv");
   EXPECT_EQ(a->FileName, u"f.csv");
-  EXPECT_EQ(t->AssignAccount(u"Default", u"other.csv"), a);
+  EXPECT_EQ(t->AssignAccount(Accounts(), u"Default", u"other.csv"), a);
   EXPECT_EQ(a->TransactionCount(), 1);
-  EXPECT_EQ(ParsedAccounts().Count(), 1);
+  EXPECT_EQ(Accounts().Count(), 1);
 
   auto* u = owner.Add(std::make_unique<TParsedTransaction>());
   u->SetDate(50);
-  u->AssignAccount(u"Default", u"f.csv");
+  u->AssignAccount(Accounts(), u"Default", u"f.csv");
   EXPECT_EQ(a->MinDate(), 50);
   EXPECT_EQ(a->MaxDate(), 100);
 
   a->AccountName = u"Main";  // the label is now "Main"
-  TParsedAccount* b = u->AssignAccount(u"Other", u"f.csv");
+  TParsedAccount* b = u->AssignAccount(Accounts(), u"Other", u"f.csv");
   EXPECT_NE(a, b);
   EXPECT_EQ(a->TransactionCount(), 1);
   EXPECT_EQ(a->MinDate(), 100);  // recomputed from the rest
   EXPECT_EQ(u->Account(), b);
-  EXPECT_EQ(t->AssignAccount(u"Main", u""), a);
+  EXPECT_EQ(t->AssignAccount(Accounts(), u"Main", u""), a);
   EXPECT_TRUE(u->isTouched());
 }
 
 TEST_F(AccountTest, EmptiedAccountKeepsItsLastDateRange) {
   TParsedTransactionList owner;
-  TParsedAccount* a = TParsedAccount::Create(u"f");
+  TParsedAccount* a = Accounts().Create(u"f");
   for (double d : {30.0, 10.0}) {
     auto* t = owner.Add(std::make_unique<TParsedTransaction>(a));
     t->SetDate(d);
@@ -119,9 +122,9 @@ TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
   std::mt19937 rng(7);
   const double dates[] = {0, 0, -5, 10, 20, 30, 45000, 45001, 1, 2};
   for (int round = 0; round < 40; ++round) {
-    ParsedAccounts().Clear();
+    Accounts().Clear();
     TParsedTransactionList owner;
-    TParsedAccount* a = TParsedAccount::Create(u"f");
+    TParsedAccount* a = Accounts().Create(u"f");
     std::vector<TParsedTransaction*> live;
     for (int step = 0; step < 200; ++step) {
       const int op = static_cast<int>(rng() % 3);
@@ -155,7 +158,7 @@ TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
 }
 
 TEST_F(AccountTest, ZeroDatePullsTheMinimumDownUntilTheNextDate) {
-  TParsedAccount* a = TParsedAccount::Create(u"f");
+  TParsedAccount* a = Accounts().Create(u"f");
   TParsedTransactionList owner;
   auto add = [&](double d) {
     auto* t = owner.Add(std::make_unique<TParsedTransaction>(a));
@@ -174,35 +177,35 @@ TEST_F(AccountTest, FreeingListsInEitherOrderFreesEverythingOnce) {
     for (int i = 0; i < 50; ++i) {
       auto t = std::make_unique<TParsedTransaction>();
       t->SetDate(100 + i);
-      t->AssignAccount(i % 2 ? u"Odd" : u"Default", u"f");
+      t->AssignAccount(Accounts(), i % 2 ? u"Odd" : u"Default", u"f");
       if (i % 2) t->Account()->AccountName = u"Odd";
       auto part = std::make_unique<TParsedTransaction>();
       t->AddSplitTransaction(std::move(part));
       owner->Add(std::move(t));
     }
     if (accountsFirst) {
-      ParsedAccounts().Clear();
+      Accounts().Clear();
       EXPECT_EQ((*owner)[0]->Account(), nullptr);  // detached, still alive
       owner.reset();
     } else {
       owner.reset();
-      EXPECT_FALSE(ParsedAccounts()[0]->HasTransactions());
-      ParsedAccounts().Clear();
+      EXPECT_FALSE(Accounts()[0]->HasTransactions());
+      Accounts().Clear();
     }
-    EXPECT_EQ(ParsedAccounts().Count(), 0);
+    EXPECT_EQ(Accounts().Count(), 0);
   }
 }
 
 TEST_F(AccountTest, DestroyingAnAccountNotifiesAndForgetsIt) {
-  TParsedAccount* parent = TParsedAccount::Create(u"f");
+  TParsedAccount* parent = Accounts().Create(u"f");
   parent->AccountName = u"Parent";
-  TParsedAccount* child = TParsedAccount::Create(u"f");
-  EXPECT_EQ(child->AssignParentAccount(u"Parent", u"f"), parent);
+  TParsedAccount* child = Accounts().Create(u"f");
+  EXPECT_EQ(child->AssignParentAccount(Accounts(), u"Parent", u"f"), parent);
   int notified = 0;
   parent->AddViewNotify([&](TParsedAccount* sender) { notified += sender == parent; });
-  ParsedAccounts().Free(parent);
+  Accounts().Free(parent);
   EXPECT_EQ(notified, 1);
-  EXPECT_EQ(ParsedAccounts().Count(), 1);
+  EXPECT_EQ(Accounts().Count(), 1);
   EXPECT_EQ(child->ParentAccount(), nullptr);
 }
 
@@ -213,29 +216,29 @@ TEST_F(AccountTest, FreeingInAnyOrderKeepsTheListAndParentsRight) {
   std::mt19937 rng(11);
   TParsedTransactionList owner;
   for (int round = 0; round < 20; ++round) {
-    ParsedAccounts().Clear();
+    Accounts().Clear();
     std::vector<TParsedAccount*> model;                       // live accounts, creation order
     std::unordered_map<TParsedAccount*, TParsedAccount*> parentOf;
     int created = 0;
     for (int step = 0; step < 300; ++step) {
       const unsigned op = rng() % 10;
       if (op < 4 || model.size() < 2) {
-        TParsedAccount* a = TParsedAccount::Create(u"f");
+        TParsedAccount* a = Accounts().Create(u"f");
         a->AccountName = u"A" + IntToStr(++created);
         owner.Add(std::make_unique<TParsedTransaction>(a));
         model.push_back(a);
       } else if (op < 7) {
         TParsedAccount* child = model[rng() % model.size()];
         TParsedAccount* parent = model[rng() % model.size()];  // itself now and then
-        ASSERT_EQ(child->AssignParentAccount(parent->AccountLabel(), u"f"), parent);
+        ASSERT_EQ(child->AssignParentAccount(Accounts(), parent->AccountLabel(), u"f"), parent);
         parentOf[child] = parent;
       } else {
         const size_t pick = rng() % model.size();
         TParsedAccount* gone = model[pick];
-        ParsedAccounts().Free(gone);
+        Accounts().Free(gone);
         if (op == 9) {
-          ParsedAccounts().Free(gone);  // freed already: nothing happens
-          ParsedAccounts().Free(nullptr);
+          Accounts().Free(gone);  // freed already: nothing happens
+          Accounts().Free(nullptr);
         }
         model.erase(model.begin() + static_cast<long>(pick));
         for (auto& [child, parent] : parentOf)
@@ -243,39 +246,39 @@ TEST_F(AccountTest, FreeingInAnyOrderKeepsTheListAndParentsRight) {
         parentOf.erase(gone);
       }
       // Count never needs the holes squeezed out; check it before indexing does.
-      ASSERT_EQ(ParsedAccounts().Count(), static_cast<int>(model.size())) << "round " << round << " step " << step;
+      ASSERT_EQ(Accounts().Count(), static_cast<int>(model.size())) << "round " << round << " step " << step;
       if (step % 3 == 0) {
         size_t i = 0;
-        for (const auto& a : ParsedAccounts()) ASSERT_EQ(a.get(), model[i++]) << "step " << step;
+        for (const auto& a : Accounts()) ASSERT_EQ(a.get(), model[i++]) << "step " << step;
       } else {
-        for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(ParsedAccounts()[static_cast<int>(i)], model[i]);
+        for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(Accounts()[static_cast<int>(i)], model[i]);
       }
       for (TParsedAccount* a : model) {
         const auto it = parentOf.find(a);
         ASSERT_EQ(a->ParentAccount(), it == parentOf.end() ? nullptr : it->second) << "step " << step;
       }
     }
-    EXPECT_EQ(ParsedAccounts().FindByLabel(model.back()->AccountLabel()), model.back());
+    EXPECT_EQ(Accounts().FindByLabel(model.back()->AccountLabel()), model.back());
   }
-  ParsedAccounts().Clear();
+  Accounts().Clear();
   for (const auto& t : owner) EXPECT_EQ(t->Account(), nullptr);
 }
 
 // A long run of frees before the list is looked at again.
 TEST_F(AccountTest, ManyFreesThenIndexing) {
   std::vector<TParsedAccount*> all;
-  for (int i = 0; i < 1000; ++i) all.push_back(TParsedAccount::Create(u"f"));
+  for (int i = 0; i < 1000; ++i) all.push_back(Accounts().Create(u"f"));
   for (int i = 0; i < 1000; ++i)
-    if (i % 7 != 3) ParsedAccounts().Free(all[static_cast<size_t>(i)]);
-  ASSERT_EQ(ParsedAccounts().Count(), 143);
-  for (int i = 0; i < 143; ++i) EXPECT_EQ(ParsedAccounts()[i], all[static_cast<size_t>(i * 7 + 3)]);
-  TParsedAccount* later = TParsedAccount::Create(u"f");
-  EXPECT_EQ(ParsedAccounts()[143], later);
+    if (i % 7 != 3) Accounts().Free(all[static_cast<size_t>(i)]);
+  ASSERT_EQ(Accounts().Count(), 143);
+  for (int i = 0; i < 143; ++i) EXPECT_EQ(Accounts()[i], all[static_cast<size_t>(i * 7 + 3)]);
+  TParsedAccount* later = Accounts().Create(u"f");
+  EXPECT_EQ(Accounts()[143], later);
   EXPECT_EQ(later->ListID().substr(0, 5), u"A144-");
 }
 
 TEST_F(AccountTest, TransactionCreatedInAnAccountIsListedButNotTouched) {
-  TParsedAccount* a = TParsedAccount::Create(u"f");
+  TParsedAccount* a = Accounts().Create(u"f");
   TParsedTransaction t(a);
   EXPECT_EQ(t.Account(), a);
   EXPECT_FALSE(t.isTouched());
@@ -294,7 +297,7 @@ namespace kestrow {
 namespace {
 
 TEST_F(AccountTest, RunningBalanceInBothDirections) {
-  TParsedAccount* a = TParsedAccount::Create(u"f");
+  TParsedAccount* a = Accounts().Create(u"f");
   TParsedTransactionList owner;
   for (double amount : {10.0, -4.0, 2.5}) owner.Add(std::make_unique<TParsedTransaction>(a))->SetAmount(amount);
   FormatSettings comma = FormatSettings::Invariant();

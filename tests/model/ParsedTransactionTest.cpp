@@ -1,9 +1,12 @@
 #include <functional>
 
 #include "ModelFixture.h"
+#include "tests/support/TestSet.h"
 #include "model/TextCleanup.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 namespace {
 
 using TransactionTest = ModelTest;
@@ -195,7 +198,7 @@ TEST_F(TransactionTest, AccountValuesWithoutAccountAreEmpty) {
 }
 
 TEST_F(TransactionTest, CurrencyFallsBackToTheAccount) {
-  TParsedTransaction t(u"Default", u"f.csv");
+  TParsedTransaction t(Accounts(), u"Default", u"f.csv");
   t.Account()->Currency = u"CAD";
   EXPECT_EQ(t.Currency(), u"CAD");
   t.SetCurrency(u"USD");

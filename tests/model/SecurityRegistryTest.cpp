@@ -1,6 +1,9 @@
 #include "ModelFixture.h"
+#include "tests/support/TestSet.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 namespace {
 
 using SecurityTest = ModelTest;
@@ -18,7 +21,7 @@ TEST_F(SecurityTest, SameNameIgnoringCaseAndBlanksSharesOneIdentifier) {
   auto b = Row(u"ACME CORP ");
   auto c = Row(u"Globex");
   auto d = Row(u"Initech");
-  for (auto* t : {a.get(), b.get(), c.get(), d.get()}) t->RegisterSecurityByName();
+  for (auto* t : {a.get(), b.get(), c.get(), d.get()}) t->RegisterSecurityByName(Securities());
   EXPECT_EQ(a->SecurityID(), u"1");
   EXPECT_EQ(b->SecurityID(), u"1");
   EXPECT_EQ(a->SecurityType(), u"INTERNAL");
@@ -31,53 +34,53 @@ TEST_F(SecurityTest, SameNameIgnoringCaseAndBlanksSharesOneIdentifier) {
 TEST_F(SecurityTest, TickerTravelsBetweenRowsOfOneSecurity) {
   auto withTicker = Row(u"Acme", u"ACM");
   auto without = Row(u"acme");
-  withTicker->RegisterSecurityByName();
-  without->RegisterSecurityByName();
+  withTicker->RegisterSecurityByName(Securities());
+  without->RegisterSecurityByName(Securities());
   EXPECT_EQ(without->Ticker(), u"ACM");
   auto newer = Row(u"ACME", u"ACX");
-  newer->RegisterSecurityByName();
+  newer->RegisterSecurityByName(Securities());
   EXPECT_EQ(Securities()[0]->Ticker, u"ACX");
 }
 
 TEST_F(SecurityTest, BlankNameRegistersNothing) {
   auto t = Row(u"   ");
   t->SetSecurityID(u"keep");
-  t->RegisterSecurityByName();
+  t->RegisterSecurityByName(Securities());
   EXPECT_EQ(t->SecurityID(), u"keep");
-  EXPECT_FALSE(SecuritiesExist());
+  EXPECT_FALSE((Securities().Count() > 0));
 }
 
 TEST_F(SecurityTest, PopulateByNameNeedsARegistry) {
   auto t = Row(u"");
   t->SetSecurityID(u"x");
-  t->PopulateSecurityByName();
+  t->PopulateSecurityByName(Securities());
   EXPECT_EQ(t->SecurityID(), u"x");
 
   auto reg = Row(u"Acme", u"ACM");
-  reg->RegisterSecurityByName();
+  reg->RegisterSecurityByName(Securities());
   auto other = Row(u" acme ");
-  other->PopulateSecurityByName();
+  other->PopulateSecurityByName(Securities());
   EXPECT_EQ(other->SecurityID(), u"1");
   EXPECT_EQ(other->Ticker(), u"ACM");
   EXPECT_FALSE(other->isTouched());
-  t->PopulateSecurityByName();
+  t->PopulateSecurityByName(Securities());
   EXPECT_EQ(t->SecurityID(), u"");
   EXPECT_EQ(t->SecurityType(), u"");
 }
 
 TEST_F(SecurityTest, LookupByIdentifier) {
-  RegisterSecurityLookup(u"037833100", u"", u"Apple", u"AAPL");
+  RegisterSecurityLookup(Securities(), u"037833100", u"", u"Apple", u"AAPL");
   EXPECT_EQ(Securities().Key(0), u"INTERNAL:037833100");
   EXPECT_EQ(Securities()[0]->TypeID, u"INTERNAL");
   EXPECT_EQ(Securities()[0]->ID, u"0");
-  RegisterSecurityLookup(u"037833100", u"internal", u"Apple Inc", u"AAPL");
+  RegisterSecurityLookup(Securities(), u"037833100", u"internal", u"Apple Inc", u"AAPL");
   EXPECT_EQ(Securities().Count(), 1);
   EXPECT_EQ(Securities()[0]->Name, u"Apple Inc");
 
   auto t = Row(u"");
   t->SetSecurityType(u"internal");
   t->SetSecurityID(u"037833100");
-  t->PopulateSecurityById();
+  t->PopulateSecurityById(Securities());
   EXPECT_EQ(t->SecurityName(), u"Apple Inc");
   EXPECT_EQ(t->Ticker(), u"AAPL");
 }

@@ -4,10 +4,13 @@
 #include <string_view>
 
 #include "IifChecker.h"
+#include "tests/support/TestSet.h"
 #include "OutputFixture.h"
 #include "output/IIFParser.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 namespace {
 
 constexpr TDate kMarch7th2024 = 45358;
@@ -25,7 +28,7 @@ class IIFWriterTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    account = TParsedAccount::Create(u"bank.csv");
+    account = Accounts().Create(u"bank.csv");
     account->AccountName = u"Checking";
   }
 

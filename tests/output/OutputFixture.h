@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "model/ParsedTransaction.h"
+#include "tests/support/TestSet.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "output/ParsedTransactionView.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 
 // "." decimals, "," thousands, "/" dates.
 inline FormatSettings DotSettings() { return FormatSettings::Invariant(); }
@@ -32,7 +35,7 @@ class OutputTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    ParsedAccounts().Clear();
+    Accounts().Clear();
     ResetColumnIndexes();
     TParsedTransactionView::FreeHeader();
     const UString date = u"MM\"/\"DD\"/\"YYYY";

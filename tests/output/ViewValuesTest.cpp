@@ -1,8 +1,11 @@
 #include <memory>
 
 #include "OutputFixture.h"
+#include "tests/support/TestSet.h"
 
 namespace kestrow {
+using kestrow::testing::Accounts;
+using kestrow::testing::Securities;
 namespace {
 
 class ViewValuesTest : public OutputTest {
@@ -10,7 +13,7 @@ class ViewValuesTest : public OutputTest {
   void SetUp() override {
     OutputTest::SetUp();
     TParsedTransactionView::Header();
-    account = TParsedAccount::Create(u"bank.csv");
+    account = Accounts().Create(u"bank.csv");
     account->AccountName = u"Checking";
     account->TargetAccountName = u"Mapped";  // the view shows the account's own name
   }

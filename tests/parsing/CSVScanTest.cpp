@@ -2,6 +2,7 @@
 // splits, investments, accounts, dropped lines, and the fixes that only the
 // whole statement reveals.
 #include "TestSupport.h"
+#include "tests/support/TestSet.h"
 
 #include "parsing/CSVScan.h"
 #include "platform/Clock.h"
@@ -10,12 +11,15 @@ namespace kestrow {
 namespace {
 
 using test::DayAt13;
+using testing::Accounts;
+using testing::Securities;
+using testing::TestSet;
 
 class ScanTest : public test::ParserTest {
  protected:
   void TearDown() override {
-    ParsedAccounts().Clear();
-    FreeSecurities();
+    Accounts().Clear();
+    Securities().Clear();
     ResetClock();
   }
 };
@@ -52,7 +56,7 @@ TEST_F(ScanTest, FlagColumnDecidesTypeAndSign) {
   const std::vector<UString> header{u"Date", u"Amount", u"Type"};
   for (const Case& k : cases) {
     TParsedTransaction T;
-    ASSERT_TRUE(RowToTransaction(Ctx(), header, {u"03/14/2024", k.amount, k.flag}, T, u"f.csv", c)) << ToUtf8(k.flag);
+    ASSERT_TRUE(RowToTransaction(Ctx(), TestSet(), header, {u"03/14/2024", k.amount, k.flag}, T, u"f.csv", c)) << ToUtf8(k.flag);
     EXPECT_DOUBLE_EQ(T.Amount(), k.expected) << ToUtf8(k.flag) << " " << ToUtf8(k.amount);
     EXPECT_EQ(T.TransactionType(), k.type) << ToUtf8(k.flag);
     EXPECT_EQ(T.TransType(), UString(k.flag));
@@ -66,12 +70,12 @@ TEST_F(ScanTest, InAndOutColumnsGiveAbsoluteAmounts) {
   c.AmountOutField = u"Debit";
   const std::vector<UString> header{u"Date", u"Debit", u"Credit"};
   TParsedTransaction out, in, none;
-  ASSERT_TRUE(RowToTransaction(Ctx(), header, {u"03/14/2024", u"-45.10", u""}, out, u"f", c));
-  ASSERT_TRUE(RowToTransaction(Ctx(), header, {u"03/14/2024", u"", u"2,100.00"}, in, u"f", c));
+  ASSERT_TRUE(RowToTransaction(Ctx(), TestSet(), header, {u"03/14/2024", u"-45.10", u""}, out, u"f", c));
+  ASSERT_TRUE(RowToTransaction(Ctx(), TestSet(), header, {u"03/14/2024", u"", u"2,100.00"}, in, u"f", c));
   EXPECT_DOUBLE_EQ(out.Amount(), -45.10);
   EXPECT_DOUBLE_EQ(in.Amount(), 2100);
   // No date that reads and no amount: no transaction.
-  EXPECT_FALSE(RowToTransaction(Ctx(), header, {u"Closing", u"", u""}, none, u"f", c));
+  EXPECT_FALSE(RowToTransaction(Ctx(), TestSet(), header, {u"Closing", u"", u""}, none, u"f", c));
 }
 
 TEST_F(ScanTest, MemoAndCheckNumbers) {
@@ -82,7 +86,7 @@ TEST_F(ScanTest, MemoAndCheckNumbers) {
   c.CheckField = u"Check";
   const std::vector<UString> header{u"Date", u"Description1", u"Description2", u"Description3", u"Amount", u"Check"};
   TParsedTransaction T;
-  ASSERT_TRUE(RowToTransaction(Ctx(), header, {u"03/14/2024", u"CARD", u"", u"TESCO", u"-1", u"'00123"}, T, u"f", c));
+  ASSERT_TRUE(RowToTransaction(Ctx(), TestSet(), header, {u"03/14/2024", u"CARD", u"", u"TESCO", u"-1", u"'00123"}, T, u"f", c));
   EXPECT_EQ(T.RawMemo(), u"CARD  TESCO");
   EXPECT_EQ(T.Memo(), u"CARD  TESCO");
   EXPECT_EQ(T.CheckNum(), u"00123");
@@ -94,7 +98,7 @@ TEST_F(ScanTest, MemoAndCheckNumbers) {
   f.MemoField = u"Field2";
   f.NameField = u"Field3";
   TParsedTransaction U;
-  ASSERT_TRUE(RowToTransaction(Ctx(), {u"Field1", u"Field2", u"Field3", u"Field4"},
+  ASSERT_TRUE(RowToTransaction(Ctx(), TestSet(), {u"Field1", u"Field2", u"Field3", u"Field4"},
                                {u"03/14/2024", u"RENT", u"CHECK 1043", u"-900"}, U, u"f", f));
   EXPECT_EQ(U.RawMemo(), u"RENT");
   EXPECT_EQ(U.RawName(), u"CHECK 1043");
@@ -111,7 +115,7 @@ TEST_F(ScanTest, SplitsInvestmentsAndAccounts) {
   const std::vector<UString> header{u"Date", u"Memo", u"Amount", u"Tax", u"Qty"};
   TParsedTransaction T;
   ASSERT_TRUE(
-      RowToTransaction(Ctx(), header, {u"03/14/2024", u"ACME CORP CL A COMMON", u"-100", u"1.50", u"-10"}, T, u"f", c));
+      RowToTransaction(Ctx(), TestSet(), header, {u"03/14/2024", u"ACME CORP CL A COMMON", u"-100", u"1.50", u"-10"}, T, u"f", c));
   ASSERT_EQ(T.Split().size(), 1u);
   EXPECT_EQ(T.Split()[0]->Category(), 1);
   EXPECT_EQ(T.Split()[0]->RawJustCategory(), u"Tax");
@@ -131,7 +135,7 @@ TEST_F(ScanTest, TodayWithoutDateColumn) {
   TCSVConfig c = Config();
   c.AmountField = u"Amount";
   TParsedTransaction T;
-  ASSERT_TRUE(RowToTransaction(Ctx(), {u"Amount"}, {u"-1"}, T, u"f", c));
+  ASSERT_TRUE(RowToTransaction(Ctx(), TestSet(), {u"Amount"}, {u"-1"}, T, u"f", c));
   EXPECT_DOUBLE_EQ(T.Date(), std::floor(DayAt13(2024, 5, 6)));
 }
 
@@ -152,12 +156,13 @@ TEST_F(ScanTest, TotalLinesAtTheEndAndLinesWithoutSeparator) {
   Statement late = Recognised({u"Account:,Checking", u"Period:,March", u"", u"Date,Description,Amount",
                                u"03/01/2024,GROCERY,-20.00", u"A TITLE WITHOUT SEPARATOR", u"03/02/2024,SALARY,1000.00",
                                u"Total:,,980.00"});
-  TParsedTransactionList list;
+  TStatementSet listSet;
+  TParsedTransactionList& list = listSet.Transactions;
   std::vector<UString> header;
   std::vector<uint32_t> rows;
   int headers = 0;
   const int n = ScanCSV(Ctx(), 
-      late.lines, late.conf, &header, &list, [&](const std::vector<UString>&) { ++headers; },
+      late.lines, late.conf, &header, &listSet, [&](const std::vector<UString>&) { ++headers; },
       [&](uint32_t row, const std::vector<UString>&, const std::vector<UString>&, const TCSVConfig&, const UString&) {
         rows.push_back(row);
         return true;
@@ -172,8 +177,9 @@ TEST_F(ScanTest, TotalLinesAtTheEndAndLinesWithoutSeparator) {
 
   // Body from line 1: the same total line is an ordinary row.
   Statement early = Recognised({u"Date,Description,Amount", u"03/01/2024,GROCERY,-20.00", u"Total:,,980.00"});
-  TParsedTransactionList list2;
-  EXPECT_EQ(ScanCSV(Ctx(), early.lines, early.conf, nullptr, &list2, {}, {}, u"early.csv"), 2);
+  TStatementSet list2Set;
+  TParsedTransactionList& list2 = list2Set.Transactions;
+  EXPECT_EQ(ScanCSV(Ctx(), early.lines, early.conf, nullptr, &list2Set, {}, {}, u"early.csv"), 2);
 }
 
 TEST_F(ScanTest, ScanWithoutListRunsOnlyTheCallbacks) {
@@ -185,21 +191,22 @@ TEST_F(ScanTest, ScanWithoutListRunsOnlyTheCallbacks) {
                     u"f"),
             0);
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(ParsedAccounts().Count(), 0);
+  EXPECT_EQ(Accounts().Count(), 0);
 }
 
 TEST_F(ScanTest, SignFixAndRedatingTouchOnlyThisScan) {
-  TParsedTransactionList list;
+  TStatementSet listSet;
+  TParsedTransactionList& list = listSet.Transactions;
   // A row an earlier file left: no type text, a month-first date.
   Statement first = Recognised({u"Date,Description,Amount", u"03/04/2024,COFFEE,-4.50", u"03/14/2024,BOOK,-20"});
-  ASSERT_EQ(ScanCSV(Ctx(), first.lines, first.conf, nullptr, &list, {}, {}, u"first.csv"), 2);
+  ASSERT_EQ(ScanCSV(Ctx(), first.lines, first.conf, nullptr, &listSet, {}, {}, u"first.csv"), 2);
   ASSERT_DOUBLE_EQ(list[0]->Date(), DayAt13(2024, 3, 4));
 
   // Only credits carry a type text, and the dates prove day-first.
   Statement second = Recognised(
       {u"Date,Description,Type,Amount", u"05/06/2024,GROCERY,,54.12", u"16/06/2024,PAYROLL,DEP,1500.00"});
   ASSERT_EQ(second.conf.ColumnTypeField, u"Type");
-  ASSERT_EQ(ScanCSV(Ctx(), second.lines, second.conf, nullptr, &list, {}, {}, u"second.csv"), 2);
+  ASSERT_EQ(ScanCSV(Ctx(), second.lines, second.conf, nullptr, &listSet, {}, {}, u"second.csv"), 2);
   ASSERT_EQ(list.Count(), 4);
   EXPECT_DOUBLE_EQ(list[2]->Amount(), -54.12);
   EXPECT_DOUBLE_EQ(list[2]->Date(), DayAt13(2024, 6, 5));
@@ -211,11 +218,12 @@ TEST_F(ScanTest, SignFixAndRedatingTouchOnlyThisScan) {
 }
 
 TEST_F(ScanTest, SignFixTurnsSplitPartsWithTheirParent) {
-  TParsedTransactionList list;
+  TStatementSet listSet;
+  TParsedTransactionList& list = listSet.Transactions;
   Statement s = Recognised({u"Date,Description,Type,Amount,Fee", u"03/04/2024,GROCERY,,54.12,1.12",
                             u"03/05/2024,PAYROLL,DEP,1500.00,0"});
   ASSERT_EQ(s.conf.ColumnTypeField, u"Type");
-  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &list, {}, {}, u"s.csv"), 2);
+  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &listSet, {}, {}, u"s.csv"), 2);
   EXPECT_DOUBLE_EQ(list[0]->Amount(), -54.12);
   ASSERT_EQ(list[0]->Split().size(), 1u);
   EXPECT_DOUBLE_EQ(list[0]->Split()[0]->SplitAmount(), -1.12);
@@ -228,9 +236,10 @@ TEST_F(ScanTest, SignFixTurnsSplitPartsWithTheirParent) {
 TEST_F(ScanTest, RedatingFollowsTheOrderTheRowsWereReadWith) {
   PinParser(test::GermanSettings());
   ASSERT_EQ(Dates().PreferredDateFormat(), u"d/m/y");
-  TParsedTransactionList list;
+  TStatementSet listSet;
+  TParsedTransactionList& list = listSet.Transactions;
   Statement s = Recognised({u"Date,Description,Amount", u"03/04/2024,RENT,-900", u"14/04/2024,GROCERY,-60"});
-  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &list, {}, {}, u"f.csv"), 2);
+  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &listSet, {}, {}, u"f.csv"), 2);
   EXPECT_DOUBLE_EQ(list[0]->Date(), DayAt13(2024, 4, 3));
   EXPECT_DOUBLE_EQ(list[1]->Date(), DayAt13(2024, 4, 14));
 }
@@ -240,8 +249,9 @@ TEST_F(ScanTest, AccountsByLabelAndTheLog) {
   Ctx().Log = [&](const UString& line) { logged.push_back(line); };
   Statement s = Recognised({u"Account Name,Date,Description,Amount", u"Checking,03/01/2024,COFFEE,-4.50",
                             u"Savings,03/01/2024,TRANSFER,100.00", u"Checking,03/02/2024,TRANSFER,-100.00"});
-  TParsedTransactionList list;
-  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &list, {}, {}, u"two.csv"), 3);
+  TStatementSet listSet;
+  TParsedTransactionList& list = listSet.Transactions;
+  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &listSet, {}, {}, u"two.csv"), 3);
   EXPECT_EQ(list[0]->Account(), list[2]->Account());
   EXPECT_NE(list[0]->Account(), list[1]->Account());
   EXPECT_EQ(list[1]->Account()->AccountName, u"Savings");

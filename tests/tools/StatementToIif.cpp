@@ -15,11 +15,10 @@ const char* const kUsage =
     "usage: statement_to_iif [--encoding NAME] [--date-order m/d/y|d/m/y|y/m/d] [--process-as-is] "
     "[--year YYYY] FILE...";
 
-int Load(const std::string& file, const TStatementOptions& options, TParsedTransactionList& transactions,
-         std::string& err) {
+int Load(const std::string& file, const TStatementOptions& options, TStatementSet& set, std::string& err) {
   TStatement statement;
   try {
-    LoadStatementFile(std::filesystem::path(file), options, transactions, statement);
+    LoadStatementFile(std::filesystem::path(file), options, set, statement);
   } catch (const Exception& e) {
     err = "statement_to_iif: " + file + ": " + e.what();
     return 1;
@@ -78,18 +77,13 @@ int RunStatementToIif(const std::vector<std::string>& args, std::vector<uint8_t>
   options.TodayYear = currentYear;
   options.DefaultYear = year;
 
-  int status = 0;
-  {
-    TParsedTransactionList transactions;
-    for (const std::string& file : files) {
-      status = Load(file, options, transactions, err);
-      if (status != 0) break;
-    }
-    if (status == 0) out = IIFFileBytes(transactions, fs);
+  TStatementSet set;
+  for (const std::string& file : files) {
+    const int status = Load(file, options, set, err);
+    if (status != 0) return status;
   }
-  ParsedAccounts().Clear();
-  FreeSecurities();
-  return status;
+  out = IIFFileBytes(set.Transactions, fs);
+  return 0;
 }
 
 }  // namespace kestrow
