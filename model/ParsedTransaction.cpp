@@ -36,27 +36,45 @@ TParsedTransaction::~TParsedTransaction() {
   if (FAccount) FAccount->RemoveTransaction(this);
 }
 
+const TParsedTransaction::TRare& TParsedTransaction::RareDefaults() {
+  static const TRare defaults;
+  return defaults;
+}
+
 #define KESTROW_DEFINE_CLEANED(Name)                      \
   void TParsedTransaction::Set##Name(UStringView v) {     \
     F##Name = CleanupText(v);                             \
     FTouched = true;                                      \
   }
+#define KESTROW_DEFINE_RARE_CLEANED(Name)                 \
+  void TParsedTransaction::Set##Name(UStringView v) {     \
+    Rare().Name = CleanupText(v);                         \
+    FTouched = true;                                      \
+  }
 
-KESTROW_DEFINE_CLEANED(MappedPayee)
 KESTROW_DEFINE_CLEANED(RawName)
-KESTROW_DEFINE_CLEANED(NameType)
+KESTROW_DEFINE_RARE_CLEANED(NameType)
 KESTROW_DEFINE_CLEANED(RawMemo)
-KESTROW_DEFINE_CLEANED(Reference)
-KESTROW_DEFINE_CLEANED(Reference2)
+KESTROW_DEFINE_RARE_CLEANED(Reference)
+KESTROW_DEFINE_RARE_CLEANED(Reference2)
 KESTROW_DEFINE_CLEANED(CheckNum)
-KESTROW_DEFINE_CLEANED(Address)
-KESTROW_DEFINE_CLEANED(Address2)
+KESTROW_DEFINE_RARE_CLEANED(Address)
+KESTROW_DEFINE_RARE_CLEANED(Address2)
 
 #undef KESTROW_DEFINE_CLEANED
+#undef KESTROW_DEFINE_RARE_CLEANED
+
+void TParsedTransaction::SetMappedPayee(UStringView v) {
+  TRare& rare = Rare();
+  rare.MappedPayee = CleanupText(v);
+  rare.OwnMappedPayee = true;
+  FTouched = true;
+}
 
 void TParsedTransaction::SetPayee(UStringView v) {
   FPayee = CleanupText(v);
-  FMappedPayee = FPayee;
+  // The mapped payee follows the payee again.
+  if (FRare) FRare->OwnMappedPayee = false;
   FTouched = true;
 }
 
@@ -77,12 +95,12 @@ void TParsedTransaction::SetRawTag(UStringView v) {
   tag = ReplaceAll(tag, u" , ", u",");
   tag = ReplaceAll(tag, u", ", u",");
   tag = ReplaceAll(tag, u" ,", u",");
-  FRawTag = ReplaceAll(tag, u",", u" /");
+  Rare().RawTag = ReplaceAll(tag, u",", u" /");
   FTouched = true;
 }
 
 void TParsedTransaction::SetCurrency(UStringView v) {
-  FCurrency = CleanupText(v);
+  Rare().Currency = CleanupText(v);
   FTouched = true;
 }
 
@@ -119,18 +137,20 @@ void TParsedTransaction::SetAmount(double v) {
   FTouched = true;
 }
 
-UString TParsedTransaction::RawCategory() const { return FRawJustCategory + u" /" + Trim(FRawTag); }
+UString TParsedTransaction::RawCategory() const { return FRawJustCategory + u" /" + Trim(RawTag()); }
 
 UString TParsedTransaction::Currency() const {
-  if (!FCurrency.empty()) return FCurrency;
+  if (FRare && !FRare->Currency.empty()) return FRare->Currency;
   return FAccount ? FAccount->Currency : UString();
 }
 
 double TParsedTransaction::Price() const {
-  if (FPrice != 0) return FPrice;
+  if (!FRare) return 0;
+  const TRare& rare = *FRare;
+  if (rare.Price != 0) return rare.Price;
   const double amount = Amount();
-  if (FQuantity != 0 && amount != 0) {
-    const double price = (std::fabs(amount) - std::fabs(FCommission)) / std::fabs(FQuantity);
+  if (rare.Quantity != 0 && amount != 0) {
+    const double price = (std::fabs(amount) - std::fabs(rare.Commission)) / std::fabs(rare.Quantity);
     return std::nearbyint(price * 10000.0) / 10000.0;  // ties to even
   }
   return 0;
@@ -142,7 +162,7 @@ double TParsedTransaction::SplitAmount() const {
   return Amount();
 }
 
-UString TParsedTransaction::Notes() const { return Trim(FMemo + u" " + FReference2); }
+UString TParsedTransaction::Notes() const { return Trim(FMemo + u" " + Reference2()); }
 
 UString TParsedTransaction::NotesWithoutCategory() const {
   if (!FPayee.empty() && !FMemo.empty()) return FPayee + u": " + FMemo;
@@ -575,17 +595,17 @@ TSecurity* TSecurityRegistry::Add(const UString& key) {
 }
 
 void TParsedTransaction::RegisterSecurityByName(TSecurityRegistry& registry) {
-  const UString key = Trim(UpperCase(FSecurityName));
+  const UString key = Trim(UpperCase(SecurityName()));
   if (key.empty()) return;
   TSecurity* s = registry.Find(key);
   if (!s) {
     s = registry.Add(key);
     s->ID = IntToStr(registry.Count());
     s->TypeID = u"INTERNAL";
-    s->Name = FSecurityName;
-    if (!FTicker.empty()) s->Ticker = FTicker;
-  } else if (!FTicker.empty()) {
-    s->Ticker = FTicker;
+    s->Name = SecurityName();
+    if (!Ticker().empty()) s->Ticker = Ticker();
+  } else if (!Ticker().empty()) {
+    s->Ticker = Ticker();
   } else {
     SetTicker(s->Ticker);
   }
@@ -610,23 +630,26 @@ void RegisterSecurityLookup(TSecurityRegistry& registry, const UString& ID, cons
 void TParsedTransaction::PopulateSecurityByName(const TSecurityRegistry& registry) {
   // Nothing is touched before anything was registered.
   if (registry.Count() == 0) return;
-  if (FSecurityName.empty()) {
-    FSecurityID.clear();
-    FSecurityType.clear();
+  if (SecurityName().empty()) {
+    if (FRare) {
+      FRare->SecurityID.clear();
+      FRare->SecurityType.clear();
+    }
     return;
   }
-  if (const TSecurity* s = registry.Find(Trim(UpperCase(FSecurityName)))) {
-    FSecurityID = s->ID;
-    FSecurityType = s->TypeID;
-    FTicker = s->Ticker;
+  if (const TSecurity* s = registry.Find(Trim(UpperCase(SecurityName())))) {
+    TRare& rare = Rare();
+    rare.SecurityID = s->ID;
+    rare.SecurityType = s->TypeID;
+    rare.Ticker = s->Ticker;
   }
 }
 
 void TParsedTransaction::PopulateSecurityById(const TSecurityRegistry& registry) {
-  if (registry.Count() == 0 || FSecurityID.empty()) return;
-  if (const TSecurity* s = registry.Find(FSecurityType + u":" + FSecurityID)) {
-    FSecurityName = s->Name;
-    FTicker = s->Ticker;
+  if (registry.Count() == 0 || SecurityID().empty()) return;
+  if (const TSecurity* s = registry.Find(SecurityType() + u":" + SecurityID())) {
+    FRare->SecurityName = s->Name;
+    FRare->Ticker = s->Ticker;
   }
 }
 

@@ -74,6 +74,16 @@ class TParsedTransaction {
 #define KESTROW_CLEANED(Name)                      \
   const UString& Name() const { return F##Name; }  \
   void Set##Name(UStringView v);
+// Fields most statements never fill live out of line (see TRare).
+#define KESTROW_RARE(Type, Name)                                          \
+  const Type& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
+  void Set##Name(const Type& v) {                                         \
+    Rare().Name = v;                                                      \
+    FTouched = true;                                                      \
+  }
+#define KESTROW_RARE_CLEANED(Name)                                        \
+  const UString& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
+  void Set##Name(UStringView v);
 
   KESTROW_PLAIN(int32_t, Row)
   KESTROW_PLAIN(int32_t, Id)
@@ -82,54 +92,58 @@ class TParsedTransaction {
   KESTROW_PLAIN(TDate, TradeDate)
   KESTROW_PLAIN(TDate, InitiatedDate)
   KESTROW_PLAIN(int32_t, TransactionType)
-  KESTROW_PLAIN(double, Rate)
+  KESTROW_RARE(double, Rate)
   KESTROW_PLAIN(int32_t, Category)
-  KESTROW_PLAIN(UString, RawClass)
-  KESTROW_PLAIN(UString, ParentClass)
-  KESTROW_PLAIN(UString, IIFType)
-  KESTROW_PLAIN(UString, InvItem)
-  KESTROW_PLAIN(UString, MappedCategory)
+  KESTROW_RARE(UString, RawClass)
+  KESTROW_RARE(UString, ParentClass)
+  KESTROW_RARE(UString, IIFType)
+  KESTROW_RARE(UString, InvItem)
+  KESTROW_RARE(UString, MappedCategory)
   KESTROW_PLAIN(int32_t, AlreadyAdded)
   KESTROW_PLAIN(UString, TransType)
-  KESTROW_PLAIN(UString, OptionSellType)
-  KESTROW_PLAIN(UString, OptionBuyType)
-  KESTROW_PLAIN(UString, Entry)
+  KESTROW_RARE(UString, OptionSellType)
+  KESTROW_RARE(UString, OptionBuyType)
+  KESTROW_RARE(UString, Entry)
   KESTROW_PLAIN(bool, IsAdjustment)
   KESTROW_PLAIN(bool, Billable)
-  KESTROW_PLAIN(UString, Cleared)
-  KESTROW_PLAIN(UString, Reimbursed)
-  KESTROW_PLAIN(UString, InvestmentAction)
-  KESTROW_PLAIN(UString, SecurityName)
-  KESTROW_PLAIN(UString, SecurityID)
-  KESTROW_PLAIN(UString, Ticker)
-  KESTROW_PLAIN(UString, SecurityType)
-  KESTROW_PLAIN(double, Quantity)
-  KESTROW_PLAIN(double, Commission)
-  KESTROW_PLAIN(double, AmountTransferred)
+  KESTROW_RARE(UString, Cleared)
+  KESTROW_RARE(UString, Reimbursed)
+  KESTROW_RARE(UString, InvestmentAction)
+  KESTROW_RARE(UString, SecurityName)
+  KESTROW_RARE(UString, SecurityID)
+  KESTROW_RARE(UString, Ticker)
+  KESTROW_RARE(UString, SecurityType)
+  KESTROW_RARE(double, Quantity)
+  KESTROW_RARE(double, Commission)
+  KESTROW_RARE(double, AmountTransferred)
   KESTROW_PLAIN(bool, SplitPart)
   KESTROW_PLAIN(bool, SplitParent)
-  KESTROW_PLAIN(double, Fees)
-  KESTROW_PLAIN(double, Markup)
+  KESTROW_RARE(double, Fees)
+  KESTROW_RARE(double, Markup)
 
   KESTROW_CLEANED(Payee)
-  KESTROW_CLEANED(MappedPayee)
+  // The payee unless a mapped payee was set apart from it.
+  const UString& MappedPayee() const { return FRare && FRare->OwnMappedPayee ? FRare->MappedPayee : FPayee; }
+  void SetMappedPayee(UStringView v);
   KESTROW_CLEANED(RawName)
-  KESTROW_CLEANED(NameType)
+  KESTROW_RARE_CLEANED(NameType)
   KESTROW_CLEANED(Memo)
   KESTROW_CLEANED(RawMemo)
-  KESTROW_CLEANED(Reference)
-  KESTROW_CLEANED(Reference2)
+  KESTROW_RARE_CLEANED(Reference)
+  KESTROW_RARE_CLEANED(Reference2)
   KESTROW_CLEANED(CheckNum)
-  KESTROW_CLEANED(Address)
-  KESTROW_CLEANED(Address2)
-  KESTROW_CLEANED(RawTag)
+  KESTROW_RARE_CLEANED(Address)
+  KESTROW_RARE_CLEANED(Address2)
+  KESTROW_RARE_CLEANED(RawTag)
 
 #undef KESTROW_PLAIN
 #undef KESTROW_CLEANED
+#undef KESTROW_RARE
+#undef KESTROW_RARE_CLEANED
 
   // Stores the value without marking the transaction touched.
-  const UString& RawInvestmentAction() const { return FRawInvestmentAction; }
-  void SetRawInvestmentAction(const UString& v) { FRawInvestmentAction = v; }
+  const UString& RawInvestmentAction() const { return FRare ? FRare->RawInvestmentAction : RareDefaults().RawInvestmentAction; }
+  void SetRawInvestmentAction(const UString& v) { Rare().RawInvestmentAction = v; }
 
   TDate Date() const { return FDate; }
   void SetDate(TDate v);
@@ -150,7 +164,10 @@ class TParsedTransaction {
   void SetCurrency(UStringView v);
 
   double Price() const;
-  void SetPrice(double v) { FPrice = v; FTouched = true; }
+  void SetPrice(double v) {
+    Rare().Price = v;
+    FTouched = true;
+  }
 
   double SplitAmount() const;
   void SetSplitAmount(double v) { FSplitAmount = v; FTouched = true; }
@@ -159,7 +176,7 @@ class TParsedTransaction {
   double Balance() const { return FBalance; }
   void SetBalance(double v) { FBalance = v; FTouched = true; }
 
-  const UString& ClassTag() const { return FRawClass.empty() ? FRawTag : FRawClass; }
+  const UString& ClassTag() const { return RawClass().empty() ? RawTag() : RawClass(); }
   const UString& Description() const { return FPayee.empty() ? FMemo : FPayee; }
   const UString& DescriptionOriginal() const { return Description(); }
   UString Notes() const;
@@ -200,57 +217,69 @@ class TParsedTransaction {
   double FAmountIn = 0;
   double FAmountOut = 0;
   int32_t FCategory = 0;
-  double FRate = 1.0;
-  UString FRawClass;
-  UString FParentClass;
-  UString FIIFType;
   UString FRawJustCategory;
-  UString FRawTag;
   UString FRawMemo;
   UString FMemo;
   UString FPayee;
   UString FRawName;
-  UString FNameType;
-  UString FReference;
-  UString FReference2;
   UString FCheckNum;
   UString FTransType;
   int32_t FAlreadyAdded = 0;
   TParsedAccount* FAccount = nullptr;
   double FBalance = 0;
-  UString FAddress;
-  UString FAddress2;
-  UString FCleared;
-  UString FReimbursed;
-  UString FInvestmentAction;
-  UString FRawInvestmentAction;
-  UString FSecurityName;
-  UString FSecurityID;
-  UString FTicker;
-  UString FSecurityType;
-  double FPrice = 0;
-  double FQuantity = 0;
-  double FCommission = 0;
-  double FAmountTransferred = 0;
   bool FTouched = false;
   std::vector<std::unique_ptr<TParsedTransaction>> FSplit;
   bool FSplitPart = false;
   bool FSplitParent = false;
   double FSplitAmount = 0;
-  double FFees = 0;
-  double FMarkup = 0;
-  UString FOptionSellType;
-  UString FOptionBuyType;
   bool FIsAdjustment = false;
-  UString FEntry;
   bool FBillable = false;
   bool FHasCategory = false;
   bool FHasMemo = false;
   bool FHasAmount = false;
-  UString FMappedPayee;
-  UString FInvItem;
-  UString FCurrency;
-  UString FMappedCategory;
+
+  // The fields few rows fill, allocated on the first write of one of them:
+  // a statement row carries only what it uses.
+  struct TRare {
+    double Rate = 1.0;
+    UString RawClass;
+    UString ParentClass;
+    UString IIFType;
+    UString InvItem;
+    UString MappedCategory;
+    UString OptionSellType;
+    UString OptionBuyType;
+    UString Entry;
+    UString Cleared;
+    UString Reimbursed;
+    UString InvestmentAction;
+    UString SecurityName;
+    UString SecurityID;
+    UString Ticker;
+    UString SecurityType;
+    double Quantity = 0;
+    double Commission = 0;
+    double AmountTransferred = 0;
+    double Fees = 0;
+    double Markup = 0;
+    UString NameType;
+    UString Reference;
+    UString Reference2;
+    UString Address;
+    UString Address2;
+    UString RawTag;
+    UString MappedPayee;
+    bool OwnMappedPayee = false;
+    UString RawInvestmentAction;
+    double Price = 0;
+    UString Currency;
+  };
+  static const TRare& RareDefaults();
+  TRare& Rare() {
+    if (!FRare) FRare = std::make_unique<TRare>();
+    return *FRare;
+  }
+  std::unique_ptr<TRare> FRare;
 
   // Where the transaction sits in its account's list; -1 when not listed.
   int FAccountSlot = -1;
