@@ -4,6 +4,7 @@
 #include "output/IIFParser.h"
 #include "parsing/DateHelper.h"
 #include "parsing/ParserCommons.h"
+#include "parsing/ParserSettings.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 
@@ -87,7 +88,7 @@ void SeparateAlignedColumns(TLines& lines) {
 }
 
 void RepairStatementLines(TLines& lines, const UString& fileName) {
-  NormalizeLines(lines);
+  NormalizeLines(lines, GuessSeparator(lines, ParserFormatSettings().ListSeparator));
   TrimStrings(lines);
   if (UpperFileExt(fileName) == u".TXT") SeparateAlignedColumns(lines);
 }

@@ -1,7 +1,9 @@
 // Recognising the layout of a generated 100,000-row statement, beside the
 // time of reading the same file's lines, for a US export ("," and m/d/y) and
 // a European one (";", "1.234,56" and dd.mm.yyyy, where the dot stays a date
-// separator for the whole file).
+// separator for the whole file). Beside them, a statement with one field of
+// 2,000,000 double quotes through repair, recognition and the row scan, which
+// must stay linear in the field's length.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -9,7 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "model/ParsedTransaction.h"
 #include "parsing/CSVParser.h"
+#include "parsing/CSVScan.h"
 #include "parsing/DateHelper.h"
 #include "parsing/ParserSettings.h"
 #include "platform/Encoding.h"
@@ -91,7 +95,7 @@ void RecogniseLayout(benchmark::State& state) {
     TLines lines = original;
     Pin(european);
     state.ResumeTiming();
-    NormalizeLines(lines);
+    NormalizeLines(lines, GuessSeparator(lines, ParserFormatSettings().ListSeparator));
     TrimStrings(lines);
     TCSVConfig config;
     DetectCSVConfig(lines, TDateHelper::GetCurrentDateFormat(), config);
@@ -101,8 +105,34 @@ void RecogniseLayout(benchmark::State& state) {
   PeakMemory(state);
 }
 
+void QuoteRunField(benchmark::State& state) {
+  const size_t quotes = static_cast<size_t>(state.range(0));
+  const TLines original = {u"Date,Description,Amount", u"01/02/2024,COFFEE,-4.50",
+                           u"01/03/2024," + UString(quotes, u'"') + u",-2.00", u"01/04/2024,TEA,-1.75"};
+  int added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TLines lines = original;
+    Pin(false);
+    state.ResumeTiming();
+    NormalizeLines(lines, GuessSeparator(lines, ParserFormatSettings().ListSeparator));
+    TrimStrings(lines);
+    TCSVConfig config;
+    DetectCSVConfig(lines, TDateHelper::GetCurrentDateFormat(), config);
+    {
+      TParsedTransactionList transactions;
+      added = ScanCSV(lines, config, nullptr, &transactions, {}, {}, u"quotes.csv");
+    }
+    ParsedAccounts().Clear();
+  }
+  if (added != 3) state.SkipWithError("not every row became a transaction");
+  state.SetComplexityN(state.range(0));
+  PeakMemory(state);
+}
+
 BENCHMARK(ReadStatementLines)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecogniseLayout)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuoteRunField)->ArgName("quotes")->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace kestrow

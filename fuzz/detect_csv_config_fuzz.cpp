@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   try {
-    NormalizeLines(lines);
+    NormalizeLines(lines, GuessSeparator(lines, fs.ListSeparator));
     TrimStrings(lines);
     TCSVConfig config;
     DetectCSVConfig(lines, order, config);

@@ -22,7 +22,7 @@ void ExpectRolesInHeader(const TLines& lines, const TCSVConfig& c) {
 }
 
 TCSVConfig Recognise(TLines lines) {
-  NormalizeLines(lines);
+  NormalizeLines(lines, GuessSeparator(lines, ParserFormatSettings().ListSeparator));
   TrimStrings(lines);
   TCSVConfig c;
   DetectCSVConfig(lines, u"m/d/y", c);

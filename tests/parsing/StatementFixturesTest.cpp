@@ -123,7 +123,7 @@ TEST(StatementFixtures, LayoutsAreRecognised) {
 
     test::PinParser(locale == "de" ? test::GermanSettings() : test::UsSettings());
     TLines lines = ReadLines(p);
-    NormalizeLines(lines);
+    NormalizeLines(lines, GuessSeparator(lines, ParserFormatSettings().ListSeparator));
     TrimStrings(lines);
     TCSVConfig config;
     DetectCSVConfig(lines, FromUtf8(dateFormat), config);
