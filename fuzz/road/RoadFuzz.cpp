@@ -11,7 +11,7 @@
 using namespace kestrow;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 64 * 1024) return 0;
+  if (size > 1024 * 1024) return 0;
   static const bool pinned = [] {
     FormatSettings fs = FormatSettings::Invariant();
     fs.ShortDateFormat = u"M/d/yyyy";
