@@ -92,8 +92,11 @@ void SeparateAlignedColumns(TLines& lines) {
   }
 }
 
-void RepairStatementLines(TLines& lines, const UString& fileName) {
-  NormalizeLines(lines);
+void RepairStatementLines(TLines& lines, const UString& fileName, const FormatSettings& settings) {
+  // Re-joining needs the separator; the guess's own context is thrown away,
+  // so recognition later starts from nothing the guess learnt.
+  TParseContext guess(settings);
+  NormalizeLines(lines, GuessSeparator(guess, lines, settings.ListSeparator));
   TrimStrings(lines);
   if (UpperFileExt(fileName) == u".TXT") SeparateAlignedColumns(lines);
 }
@@ -117,7 +120,7 @@ void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName,
   if (!DecodeStatementLines(bytes, options.EncodingItem, lines))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
   statement.FileName = fileName;
-  RepairStatementLines(lines, statement.FileName);
+  RepairStatementLines(lines, statement.FileName, options.Settings);
   statement.Lines = std::move(lines);
 }
 

@@ -47,9 +47,10 @@ UString UpperFileExt(const UString& fileName);
 // "$", becomes a TAB when a character other than a blank or TAB precedes it.
 void SeparateAlignedColumns(TLines& lines);
 
-// The line repair of a load: re-joined records, leading blank lines gone,
+// The line repair of a load: re-joined records (at the separator guessed with
+// the settings' list separator first), leading blank lines gone,
 // and for a ".TXT" file the aligned columns separated.
-void RepairStatementLines(TLines& lines, const UString& fileName);
+void RepairStatementLines(TLines& lines, const UString& fileName, const FormatSettings& settings);
 
 // The choices of the window that a load depends on.
 struct TStatementOptions {

@@ -1,7 +1,9 @@
 // Recognising the layout of a generated 100,000-row statement, beside the
 // time of reading the same file's lines, for a US export ("," and m/d/y) and
 // a European one (";", "1.234,56" and dd.mm.yyyy, where the dot stays a date
-// separator for the whole file).
+// separator for the whole file). Beside them, a statement with one field of
+// 2,000,000 double quotes through repair, recognition and the row scan, which
+// must stay linear in the field's length.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -9,7 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "model/ParsedTransaction.h"
 #include "parsing/CSVParser.h"
+#include "parsing/CSVScan.h"
 #include "parsing/DateHelper.h"
 #include "parsing/ParseContext.h"
 #include "platform/Encoding.h"
@@ -88,7 +92,7 @@ void RecogniseLayout(benchmark::State& state) {
     TLines lines = original;
     TParseContext ctx(Pinned(european), 2025);
     state.ResumeTiming();
-    NormalizeLines(lines);
+    NormalizeLines(lines, GuessSeparator(ctx, lines, ctx.Settings().ListSeparator));
     TrimStrings(lines);
     TCSVConfig config;
     DetectCSVConfig(ctx, lines, ctx.Dates.GetCurrentDateFormat(), config);
@@ -98,8 +102,31 @@ void RecogniseLayout(benchmark::State& state) {
   PeakMemory(state);
 }
 
+void QuoteRunField(benchmark::State& state) {
+  const size_t quotes = static_cast<size_t>(state.range(0));
+  const TLines original = {u"Date,Description,Amount", u"01/02/2024,COFFEE,-4.50",
+                           u"01/03/2024," + UString(quotes, u'"') + u",-2.00", u"01/04/2024,TEA,-1.75"};
+  int added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TLines lines = original;
+    TParseContext ctx(Pinned(false), 2025);
+    state.ResumeTiming();
+    NormalizeLines(lines, GuessSeparator(ctx, lines, ctx.Settings().ListSeparator));
+    TrimStrings(lines);
+    TCSVConfig config;
+    DetectCSVConfig(ctx, lines, ctx.Dates.GetCurrentDateFormat(), config);
+    TStatementSet set;
+    added = ScanCSV(ctx, lines, config, nullptr, &set, {}, {}, u"quotes.csv");
+  }
+  if (added != 3) state.SkipWithError("not every row became a transaction");
+  state.SetComplexityN(state.range(0));
+  PeakMemory(state);
+}
+
 BENCHMARK(ReadStatementLines)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecogniseLayout)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuoteRunField)->ArgName("quotes")->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace kestrow

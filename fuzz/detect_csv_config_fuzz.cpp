@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   try {
-    NormalizeLines(lines);
+    NormalizeLines(lines, GuessSeparator(ctx, lines, fs.ListSeparator));
     TrimStrings(lines);
     TCSVConfig config;
     DetectCSVConfig(ctx, lines, order, config);

@@ -32,6 +32,10 @@ int CharPos(const UString& s, char16_t c) {
 
 char16_t ThirdFromEnd(const UString& s) { return s.size() >= 3 ? s[s.size() - 3] : 0; }
 
+// A "DR" written without a blank is a debit mark only after the number
+// itself: a digit or the decimal point.
+bool StandsBeforeDebitMark(char16_t c) { return IsAsciiDigit(c) || c == u'.' || c <= u' '; }
+
 }  // namespace
 
 UString TAmountHelper::AmountCleanup(UStringView s) {
@@ -52,8 +56,9 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
 
   if (EndsStr(u" DR", t)) {
     t = ReplaceAll(t, u" DR", u"-");
-  } else if (EndsStr(u"DR", t)) {
-    // A debit mark written straight after the number is still a debit.
+  } else if (EndsStr(u"DR", t) && t.size() > 2 && StandsBeforeDebitMark(t[t.size() - 3])) {
+    // A debit mark written straight after the number is still a debit; the
+    // end of a longer word such as the currency code "IDR" is not.
     t.resize(t.size() - 2);
     t.push_back(u'-');
   }
@@ -74,8 +79,14 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   std::erase(t, u' ');
   std::erase(t, u'\'');
 
+  // "1.234,56": the comma before the last two characters is the decimal
+  // mark and the dots before it group the thousands. A dot after that comma
+  // (",5.", ",.5") leaves no reading of the text as an amount.
   if (ThirdFromEnd(t) == u',') {
+    const size_t comma = t.size() - 3;
+    if (t.find(u'.', comma) != UString::npos) return UString();
     std::erase(t, u'.');
+    if (t.size() < 3 || t[t.size() - 3] != u',') return UString();
     t[t.size() - 3] = u'.';
   }
   return t;

@@ -20,6 +20,8 @@ class TAmountHelper {
 
   // Normalises an amount text: signs from brackets and debit/credit marks,
   // currency signs and codes removed, "1.234,56" turned into "1234.56".
+  // Empty for a text no reading makes an amount of (",5.": a dot after the
+  // decimal comma).
   static UString AmountCleanup(UStringView s);
   // Strict: the whole text must be an amount. Lenient: leading and trailing
   // rubbish is skipped. On failure value is 0 and the result false.

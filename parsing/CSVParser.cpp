@@ -24,7 +24,71 @@ UString TrimKeeping(UStringView s, char16_t sep) {
   return UString(s.substr(b, e - b));
 }
 
-size_t CountQuotes(UStringView s) { return static_cast<size_t>(std::count(s.begin(), s.end(), u'"')); }
+// Takes off every pair of quotes enclosing the whole text, with the blanks
+// inside each pair, in one pass: "" "" x "" "" reads as x.
+void StripOuterQuotes(UString& f) {
+  size_t b = 0, e = f.size();
+  while (e - b > 2 && f[b] == u'"' && f[e - 1] == u'"') {
+    ++b;
+    --e;
+    while (b < e && f[b] <= u' ') ++b;
+    while (e > b && f[e - 1] <= u' ') --e;
+  }
+  if (b > 0 || e < f.size()) f = f.substr(b, e - b);
+}
+
+bool IsBlankInLine(char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0'; }
+
+// Where a record stands after some of its text, read with the field rules of
+// ParseCSVLine: a quote opens quoting at the start of a field (after blanks)
+// or in a field that began with one, and inside quotes "" is one quote. A
+// quote anywhere else is a character like any other.
+struct RecordScan {
+  explicit RecordScan(char16_t separator) : sep(separator) {}
+  void Feed(UStringView s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char16_t c = s[i];
+      if (quoted) {
+        if (c != u'"') continue;
+        if (i + 1 < s.size() && s[i + 1] == u'"')
+          ++i;
+        else
+          quoted = false;
+      } else if (c == sep) {
+        opened = false;
+        text = false;
+      } else if (c == u'"') {
+        if (opened || !text) quoted = opened = true;
+      } else if (!IsBlankInLine(c)) {
+        text = true;
+      }
+    }
+  }
+  char16_t sep;
+  bool quoted = false;
+  bool opened = false;
+  bool text = false;
+};
+
+// Whether s, opening with a quote, is one quoted cell: its first field does
+// not close before the last character.
+bool IsOneQuotedCell(UStringView s) {
+  if (s.empty() || s.front() != u'"') return false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i] != u'"') continue;
+    if (i + 1 < s.size() && s[i + 1] == u'"') {
+      ++i;
+      continue;
+    }
+    return i + 1 == s.size();
+  }
+  return true;
+}
+
+// A record broken over lines joins at most this many lines, and this many
+// characters: a quote that does not close within them opened no field.
+constexpr size_t kMaxRecordLines = 50;
+constexpr size_t kMaxRecordChars = 64 * 1024;
 
 bool AllBlank(const std::vector<UString>& fields) {
   for (const UString& f : fields)
@@ -86,11 +150,15 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
   }
   UString field;
   bool quoted = false;
+  bool opened = false;  // the field began with a quote
+  bool text = false;    // the field holds a character other than a blank
   auto endField = [&] {
     UString f = Trim(field);
-    while (f.size() > 2 && f.front() == u'"' && f.back() == u'"') f = Trim(f.substr(1, f.size() - 2));
+    StripOuterQuotes(f);
     fields.push_back(std::move(f));
     field.clear();
+    opened = false;
+    text = false;
   };
   for (size_t i = 0; i < total; ++i) {
     bool endsHere = false;
@@ -105,13 +173,18 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
             continue;
           }
           quoted = false;
-        } else {
+        } else if (opened || !text) {
           quoted = true;
+          opened = true;
+        } else {
+          // A quote inside an unquoted field (12" PIZZA) is part of its text.
+          field.push_back(c);
         }
       } else if (c == sep && !quoted) {
         endsHere = true;
       } else {
         field.push_back(c);
+        if (c > u' ') text = true;
       }
     }
     if (endsHere || i == total - 1) endField();
@@ -133,7 +206,8 @@ void SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& field
 }
 
 UString DeQuote(UStringView s) {
-  if (s.size() < 4 || s.front() != u'"' || s.substr(s.size() - 3) != u"\"\"\"") return UString(s);
+  if (s.size() < 4 || s.front() != u'"' || s.substr(s.size() - 3) != u"\"\"\"" || !IsOneQuotedCell(s))
+    return UString(s);
   UStringView inner = s.substr(1, s.size() - 2);
   UString out;
   out.reserve(inner.size());
@@ -144,30 +218,53 @@ UString DeQuote(UStringView s) {
   return out;
 }
 
-bool TakeAnotherLine(UStringView s) { return CountQuotes(s) % 2 == 1; }
+bool TakeAnotherLine(UStringView s, char16_t sep) {
+  RecordScan scan(sep);
+  scan.Feed(s);
+  return scan.quoted;
+}
 
-void NormalizeLines(TLines& lines) {
-  // The joined record grows by appending, and its quote count is kept as it
-  // grows, so a stray quote early in a long file costs one pass, not one
-  // pass per following line.
+void NormalizeLines(TLines& lines, char16_t sep) {
+  // Each record start reads its own line and at most kMaxRecordLines
+  // following ones, so a stray quote costs a bounded look ahead, not a pass
+  // over the rest of the file.
   TLines out;
   out.reserve(lines.size());
   size_t i = 0;
   while (i < lines.size()) {
     UString cur = DeQuote(lines[i]);
-    size_t quotes = CountQuotes(cur);
-    ++i;
-    while (quotes % 2 == 1 && i < lines.size()) {
-      cur.push_back(u' ');
-      cur += lines[i];
-      quotes += CountQuotes(lines[i]);
-      ++i;
-      if (cur.size() >= 4 && cur.front() == u'"' && EndsStr(u"\"\"\"", cur)) {
-        cur = DeQuote(cur);
-        quotes = CountQuotes(cur);
+    RecordScan scan(sep);
+    scan.Feed(cur);
+    size_t next = i + 1;
+    if (scan.quoted && next < lines.size() &&
+        cur.size() + 1 + lines[next].size() <= kMaxRecordChars) {
+      UString joined = cur;
+      size_t j = next;
+      while (scan.quoted && j < lines.size() && j - i < kMaxRecordLines &&
+             joined.size() + 1 + lines[j].size() <= kMaxRecordChars) {
+        joined.push_back(u' ');
+        joined += lines[j];
+        scan.Feed(u" ");
+        scan.Feed(lines[j]);
+        ++j;
+        if (joined.front() == u'"' && EndsStr(u"\"\"\"", joined)) {
+          UString unquoted = DeQuote(joined);
+          if (unquoted.size() != joined.size()) {
+            joined = std::move(unquoted);
+            scan = RecordScan(sep);
+            scan.Feed(joined);
+          }
+        }
+      }
+      // A record still open at the end of the file keeps what it joined; one
+      // that outgrows the bounds was no record, and its lines stay apart.
+      if (!scan.quoted || j == lines.size()) {
+        cur = std::move(joined);
+        next = j;
       }
     }
     out.push_back(std::move(cur));
+    i = next;
   }
   lines = std::move(out);
 }

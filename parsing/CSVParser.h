@@ -95,7 +95,9 @@ std::vector<char16_t> SeparatorsWithCurrent(const std::vector<char16_t>& list, c
 // every tie it is part of.
 char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaultSeparator);
 // Splits one line at sep; double quotes enclose fields holding separators.
-// It only splits: nothing is learnt from the fields.
+// A quote opens quoting at the start of a field (after blanks) or in a field
+// that began with one; anywhere else it is part of the field's text. It only
+// splits: nothing is learnt from the fields.
 void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep);
 // A field that reads as a date written with "/" or "-" shows the statement
 // does not separate date fields with ".": from then on a dotted number is no
@@ -104,11 +106,16 @@ void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields);
 // ParseCSVLine followed by NoteDateSeparators: how recognition and the row
 // scan read a line.
 void SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep);
+// A line that is one quoted cell (it opens with a quote, ends with three and
+// its first field does not close earlier) without its outer quotes and with
+// its doubled quotes single; any other line as it is.
 UString DeQuote(UStringView s);
-bool TakeAnotherLine(UStringView s);
+// Whether s, read with ParseCSVLine's field rules, leaves a quoted field open.
+bool TakeAnotherLine(UStringView s, char16_t sep);
 // Undoes whole-line quoting and re-joins records that a quoted field with
-// line breaks split over several lines (in one pass over the lines).
-void NormalizeLines(TLines& lines);
+// line breaks split over several lines, reading the fields at sep. A record
+// that does not close within 50 lines or 64 KiB stays split as it was.
+void NormalizeLines(TLines& lines, char16_t sep);
 // Deletes leading blank lines.
 void TrimStrings(TLines& lines);
 

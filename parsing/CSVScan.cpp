@@ -354,6 +354,12 @@ bool AllEmpty(const std::vector<UString>& fields) {
   return true;
 }
 
+bool HasLetter(const UString& s) {
+  for (char16_t c : s)
+    if (IsLetter(c)) return true;
+  return false;
+}
+
 bool AnyFieldHasTotal(const std::vector<UString>& fields) {
   for (const UString& f : fields)
     if (UpperCase(f).find(u"TOTAL:") != UString::npos) return true;
@@ -424,6 +430,10 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
     // A balance or total line without a date is no transaction, whether or
     // not it carries a figure in the amount column.
     if (T->Date() == 0 && TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true)) continue;
+    // Words where the date belongs ("Totals") that read as no date in any
+    // order mark a summary line, whatever figures stand beside them. A row
+    // with an empty date cell is not one.
+    if (T->Date() == 0 && !config.DateField.empty() && HasLetter(T->RawDate())) continue;
     TParsedTransaction* t = transactions->Add(std::move(T));
     t->SetRow(transactions->Count());
     ++added;

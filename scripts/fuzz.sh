@@ -14,7 +14,13 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 for t in "${targets[@]}"; do
   corpus="$root/build/fuzz/corpus/$t"; mkdir -p "$corpus"
-  seeds="$root/tests/data/fuzz/$t"
+  seeds=()
+  [ -d "$root/tests/data/fuzz/$t" ] && seeds+=("$root/tests/data/fuzz/$t")
+  # The statement fixtures seed the targets that read whole statements.
+  case "$t" in road_fuzz|detect_csv_config_fuzz) seeds+=("$root/tests/data/statements") ;; esac
   echo "== $t for ${seconds}s"
-  "$root/build/fuzz/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -3
+  # A crash file lands in the working folder (crash-<sha1>); keep it in
+  # tests/data/fuzz/$t so ctest replays it.
+  "$root/build/fuzz/fuzz/$t" -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2048 -timeout=10 \
+    "$corpus" "${seeds[@]}" 2>&1 | tail -3
 done

@@ -93,6 +93,50 @@ TEST_F(AmountHelperTest, WithCommaDecimalSeparator) {
   for (const auto& c : cases) Check(c);
 }
 
+// A comma before the last two characters is read as the decimal comma of
+// "1.234,56"; a dot after it leaves no amount, and a text that short must not
+// be written beyond its end.
+TEST_F(AmountHelperTest, DotAfterTheDecimalComma) {
+  const AmountCase cases[] = {
+      {u",6.", kNo, kNo},
+      {u",.5", kNo, kNo},
+      {u",..", kNo, kNo},
+      {u"$,5.", kNo, kNo},
+      {u"(,6.)", kNo, kNo},
+      {u"..,.5", kNo, kNo},
+      {u"1,5.", kNo, kNo},
+      {u",", kNo, kNo},
+      {u",.", kNo, kNo},
+      {u",5", 0.5, 0.5},
+      {u",56", 0.56, 0.56},
+      {u"$,56", 0.56, 0.56},
+      {u"1,50", 1.5, 1.5},
+      {u"1.234,5", 1234.5, 1234.5},
+      {u"1.234.567,89", 1234567.89, 1234567.89},
+  };
+  for (const auto& c : cases) Check(c);
+  EXPECT_EQ(TAmountHelper::AmountCleanup(u",6."), u"");
+  EXPECT_EQ(TAmountHelper::AmountCleanup(u"1.234.567,89"), u"1234567.89");
+}
+
+// "DR" straight after the number marks a debit; at the end of a longer word
+// (the currency code IDR) it does not.
+TEST_F(AmountHelperTest, DebitMarkOnlyAfterTheNumber) {
+  const AmountCase cases[] = {
+      {u"12.00DR", -12, -12},
+      {u"12DR", -12, -12},
+      {u"12,00DR", -12, -12},
+      {u"12.00 DR", -12, -12},
+      {u"12.00\tDR", -12, -12},
+      {u"150,000.00 IDR", kNo, 150000},
+      {u"150,000.00IDR", kNo, 150000},
+      {u"150000 idr", kNo, 150000},
+      {u"IDR 150,000.00", kNo, 150000},
+      {u"12.00 IDR DR", kNo, -12},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
 TEST_F(AmountHelperTest, OtherEntryPoints) {
   EXPECT_FALSE(Amounts().isThisAmount(u""));
   EXPECT_TRUE(Amounts().isThisAmount(u"12.00"));

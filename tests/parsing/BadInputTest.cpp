@@ -22,7 +22,7 @@ void ExpectRolesInHeader(const TLines& lines, const TCSVConfig& c) {
 }
 
 TCSVConfig Recognise(TLines lines) {
-  NormalizeLines(lines);
+  NormalizeLines(lines, GuessSeparator(Ctx(), lines, Ctx().Settings().ListSeparator));
   TrimStrings(lines);
   TCSVConfig c;
   DetectCSVConfig(Ctx(), lines, u"m/d/y", c);

@@ -12,7 +12,7 @@ std::vector<UString> Split(UStringView line, char16_t sep) {
 }
 
 struct SplitCase {
-  const char16_t* line;
+  UString line;
   char16_t sep;
   std::vector<UString> fields;
 };
@@ -39,6 +39,15 @@ TEST_F(CSVLinesTest, ParseCSVLine) {
       {u"\t\t", u'\t', {u"", u"", u""}},
       {u" a\tb ", u'\t', {u"a", u"b"}},
       {u"a\t \t", u'\t', {u"a", u"", u""}},
+      // a quote inside an unquoted field is part of its text
+      {u"03/01/2024,12\" PIZZA,-18.50", u',', {u"03/01/2024", u"12\" PIZZA", u"-18.50"}},
+      {u"a,5\" x 7\" FRAME,b", u',', {u"a", u"5\" x 7\" FRAME", u"b"}},
+      {u"x, \"a,b\" ,c", u',', {u"x", u"a,b", u"c"}},
+      {u"x;\u00A0\"a;b\";c", u';', {u"x", u"a;b", u"c"}},
+      // every pair of outer quotes goes, with the blanks inside it
+      {u"\"\"\" \"\" x \"\" \"\"\"", u',', {u"x"}},
+      {UString(2000, u'"'), u',', {u"\""}},
+      {UString(2002, u'"'), u',', {u"\"\""}},
   };
   for (const auto& c : cases) EXPECT_EQ(Split(c.line, c.sep), c.fields) << ToUtf8(c.line);
 }
@@ -105,38 +114,105 @@ TEST_F(CSVLinesTest, DeQuoteAndTakeAnotherLine) {
   EXPECT_EQ(DeQuote(u"\"a,\"\"b\"\",c\"\"\""), u"a,\"b\",c\"");
   EXPECT_EQ(DeQuote(u"abc\"\"\""), u"abc\"\"\"");
   EXPECT_EQ(DeQuote(u"\"\"\""), u"\"\"\"");
-  EXPECT_TRUE(TakeAnotherLine(u"1,\"a"));
-  EXPECT_FALSE(TakeAnotherLine(u"1,\"a\""));
+  EXPECT_TRUE(TakeAnotherLine(u"1,\"a", u','));
+  EXPECT_FALSE(TakeAnotherLine(u"1,\"a\"", u','));
+  // Quotes open a field only at its start: an odd count proves nothing.
+  EXPECT_FALSE(TakeAnotherLine(u"1,12\" PIZZA,2", u','));
+  EXPECT_TRUE(TakeAnotherLine(u"1,  \"a", u','));
+  EXPECT_TRUE(TakeAnotherLine(u"1,\"a\"\"", u','));
+  EXPECT_TRUE(TakeAnotherLine(u"1;x,\"a", u','));
+  EXPECT_FALSE(TakeAnotherLine(u"1;x,\"a", u';'));
+  // A record of several fields is no quoted line, however its last field ends.
+  const UString record =
+      u"\"04/02/2024\",\"04/03/2024\",\"HARBOR BOOKS, SALEM OR\",\"Shopping\",\"Return\",\"21.50\","
+      u"\"Returned \"\"Atlas\"\"\"";
+  EXPECT_EQ(DeQuote(record), record);
+  EXPECT_EQ(DeQuote(u"\"a\",\"b\"\"\""), u"\"a\",\"b\"\"\"");
+  TLines lines{record};
+  NormalizeLines(lines, u',');
+  EXPECT_EQ(lines, TLines{record});
+  EXPECT_EQ(Split(lines[0], u','), (std::vector<UString>{u"04/02/2024", u"04/03/2024", u"HARBOR BOOKS, SALEM OR",
+                                                         u"Shopping", u"Return", u"21.50", u"Returned \"Atlas\""}));
 }
 
 TEST_F(CSVLinesTest, NormalizeLinesRejoinsRecords) {
   TLines lines = {u"Date,Memo,Amount", u"01/02/2024,\"first", u"second", u"third\",12.00",
                   u"01/03/2024,plain,1.00"};
-  NormalizeLines(lines);
+  NormalizeLines(lines, u',');
   EXPECT_EQ(lines, (TLines{u"Date,Memo,Amount", u"01/02/2024,\"first second third\",12.00",
                            u"01/03/2024,plain,1.00"}));
   // the last line of an unbalanced file stays as it is
   TLines open = {u"a,\"b", u"c"};
-  NormalizeLines(open);
+  NormalizeLines(open, u',');
   EXPECT_EQ(open, (TLines{u"a,\"b c"}));
   TLines single = {u"x,\"y"};
-  NormalizeLines(single);
+  NormalizeLines(single, u',');
   EXPECT_EQ(single, (TLines{u"x,\"y"}));
 }
 
-// A stray quote near the top joins the rest of the file into one record; this
-// must take one pass over the lines (a quadratic repair would not finish).
+TEST_F(CSVLinesTest, NormalizeLinesReadsQuotesWithTheFieldRules) {
+  struct Case {
+    const char* name;
+    TLines in;
+    char16_t sep;
+    TLines out;
+  };
+  const Case cases[] = {
+      {"inch mark in a payee",
+       {u"Date,Description,Amount", u"03/01/2024,12\" PIZZA,-18.50", u"03/02/2024,GROCERY STORE,-54.12",
+        u"03/05/2024,PAYROLL,1500.00"},
+       u',',
+       {u"Date,Description,Amount", u"03/01/2024,12\" PIZZA,-18.50", u"03/02/2024,GROCERY STORE,-54.12",
+        u"03/05/2024,PAYROLL,1500.00"}},
+      {"quote at a field start of another separator", {u"1;x,\"y;2", u"3;4"}, u';', {u"1;x,\"y;2", u"3;4"}},
+      {"the same lines read at commas", {u"1;x,\"y;2", u"3;4"}, u',', {u"1;x,\"y;2 3;4"}},
+      {"quoted field over lines", {u"1;\"a", u"b\";2", u"3;4"}, u';', {u"1;\"a b\";2", u"3;4"}},
+      {"quoted line over lines", {u"\"a,\"\"multi", u"line\"\",b\"\"\"", u"c,d"}, u',',
+       {u"a,\"multi line\",b\"", u"c,d"}},
+  };
+  for (const Case& c : cases) {
+    TLines lines = c.in;
+    NormalizeLines(lines, c.sep);
+    EXPECT_EQ(lines, c.out) << c.name;
+  }
+}
+
+// A record joins at most 50 lines and 64 KiB; a quote that does not close
+// within them opened no field, and the lines stay as they were.
+TEST_F(CSVLinesTest, NormalizeLinesJoinsBoundedRecords) {
+  auto openRecord = [](size_t continuations, const UString& filler) {
+    TLines lines{u"Date,Memo,Amount", u"01/02/2024,\"open"};
+    for (size_t k = 0; k < continuations; ++k) lines.push_back(filler);
+    lines.push_back(u"close\",1.00");
+    lines.push_back(u"01/03/2024,after,2.00");
+    return lines;
+  };
+  TLines fifty = openRecord(48, u"more");
+  NormalizeLines(fifty, u',');
+  ASSERT_EQ(fifty.size(), 3u);
+  EXPECT_TRUE(EndsStr(u"more close\",1.00", fifty[1]));
+  for (const TLines& original : {openRecord(49, u"more"), openRecord(3, UString(30000, u'x'))}) {
+    TLines lines = original;
+    NormalizeLines(lines, u',');
+    EXPECT_TRUE(lines == original) << original.size() << " lines";
+  }
+}
+
+// A stray quote near the top of a long file looks ahead a bounded number of
+// lines only: the repair stays one pass, and every other line stays a row.
 TEST_F(CSVLinesTest, NormalizeLinesWithStrayQuoteInLongFile) {
   TLines lines;
   lines.push_back(u"Date,Memo,Amount");
   lines.push_back(u"01/02/2024,\"stray,1.00");
   for (int i = 0; i < 200000; ++i) lines.push_back(u"01/03/2024,row " + IntToStr(i) + u",2.00");
-  size_t total = 0;
-  for (size_t i = 1; i < lines.size(); ++i) total += lines[i].size() + 1;
-  NormalizeLines(lines);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].size(), total - 1);
-  EXPECT_TRUE(EndsStr(u"row 199999,2.00", lines[1]));
+  const TLines original = lines;
+  NormalizeLines(lines, u',');
+  EXPECT_TRUE(lines == original);
+  // Lines that each leave a field open, whether read inside quotes or not:
+  // only the last 50, still open when the file ends, join.
+  TLines open(20000, u"a\"b,\"c");
+  NormalizeLines(open, u',');
+  EXPECT_EQ(open.size(), 20000u - 49);
 }
 
 TEST_F(CSVLinesTest, TrimStrings) {

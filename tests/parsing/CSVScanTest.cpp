@@ -175,11 +175,29 @@ TEST_F(ScanTest, TotalLinesAtTheEndAndLinesWithoutSeparator) {
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list[1]->Row(), 2);
 
-  // Body from line 1: the same total line is an ordinary row.
-  Statement early = Recognised({u"Date,Description,Amount", u"03/01/2024,GROCERY,-20.00", u"Total:,,980.00"});
+  // Body from line 1: a total line is an ordinary row.
+  Statement early =
+      Recognised({u"Date,Description,Amount", u"03/01/2024,GROCERY,-20.00", u"03/31/2024,Total:,980.00"});
   TStatementSet list2Set;
-  TParsedTransactionList& list2 = list2Set.Transactions;
   EXPECT_EQ(ScanCSV(Ctx(), early.lines, early.conf, nullptr, &list2Set, {}, {}, u"early.csv"), 2);
+}
+
+// Words in the date column that read as no date mark a summary line; an
+// empty date cell keeps its row (dated 0, as before).
+TEST_F(ScanTest, LabelsInTheDateColumnMarkSummaryLines) {
+  Statement s = Recognised({u"Date,Description,Withdrawals,Deposits", u"03/01/2024,PAYROLL,,\"4,798.02\"",
+                            u"05-MAR-2024,RENT,\"1,100.00\",", u",ADJUSTMENT,1.00,", u"Pending,BOOKS,12.00,",
+                            u"Totals,,\"1,113.00\",\"4,798.02\"", u"N/A,FEE,3.00,"});
+  ASSERT_EQ(s.conf.DateField, u"Date");
+  TStatementSet listSet;
+  TParsedTransactionList& list = listSet.Transactions;
+  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &listSet, {}, {}, u"f.csv"), 3);
+  EXPECT_DOUBLE_EQ(list[0]->Date(), DayAt13(2024, 3, 1));
+  EXPECT_DOUBLE_EQ(list[1]->Date(), DayAt13(2024, 3, 5));
+  EXPECT_DOUBLE_EQ(list[1]->Amount(), -1100);
+  EXPECT_EQ(list[2]->RawMemo(), u"ADJUSTMENT");
+  EXPECT_DOUBLE_EQ(list[2]->Date(), 0);
+  EXPECT_DOUBLE_EQ(list[2]->Amount(), -1);
 }
 
 TEST_F(ScanTest, ScanWithoutListRunsOnlyTheCallbacks) {

@@ -123,7 +123,7 @@ TEST(StatementFixtures, LayoutsAreRecognised) {
 
     PinParser(locale == "de" ? test::GermanSettings() : test::UsSettings());
     TLines lines = ReadLines(p);
-    NormalizeLines(lines);
+    NormalizeLines(lines, GuessSeparator(Ctx(), lines, Ctx().Settings().ListSeparator));
     TrimStrings(lines);
     TCSVConfig config;
     DetectCSVConfig(Ctx(), lines, FromUtf8(dateFormat), config);

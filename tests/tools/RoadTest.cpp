@@ -303,10 +303,10 @@ TEST(RoadLines, AlignedColumnsOfTxtFilesAreSeparated) {
     EXPECT_EQ(lines[0], UString(c.out)) << ToUtf8(c.in);
   }
   TLines csv{u"", u"A  B"};
-  RepairStatementLines(csv, u"/x/bank.csv");
+  RepairStatementLines(csv, u"/x/bank.csv", UsSettings());
   EXPECT_EQ(csv, TLines{u"A  B"});
   TLines txt{u"A  B"};
-  RepairStatementLines(txt, u"/x/bank.TXT");
+  RepairStatementLines(txt, u"/x/bank.TXT", UsSettings());
   EXPECT_EQ(txt, TLines{u"A\t B"});
 }
 
@@ -400,6 +400,34 @@ TEST_F(Road, BinaryAndHostileFilesEndCleanly) {
     if (r.status == 0) {
       EXPECT_TRUE(CheckIif(SplitIifLines(r.out)).empty());
     }
+  }
+}
+
+// A quote that never closes at the top of a long statement opens no field
+// over the rest of the file: the rows stay rows.
+TEST_F(Road, StrayQuoteAtTheTopOfALongStatement) {
+  constexpr int kRows = 100000;
+  std::string rows;
+  for (int i = 0; i < kRows; ++i)
+    rows += "03/" + std::to_string(1 + i % 28) + "/2024,ROW " + std::to_string(i) + ",-" + std::to_string(1 + i % 90) +
+            ".25\n";
+  auto transactions = [](const std::string& iif) {
+    size_t n = 0;
+    for (size_t at = iif.find("\nTRNS\t"); at != std::string::npos; at = iif.find("\nTRNS\t", at + 1)) ++n;
+    return n;
+  };
+  const DriverRun alone = Convert({File("alone.csv", "\"\nDate,Description,Amount\n" + rows).string()});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(transactions(alone.out), static_cast<size_t>(kRows));
+  EXPECT_NE(alone.out.find("\t-10.25\t\"ROW 99999\"\n"), std::string::npos);
+  // Glued to the header the quote takes the header's names with it: the
+  // statement is refused with a message, never read as empty.
+  const DriverRun glued = Convert({File("glued.csv", "\"Date,Description,Amount\n" + rows).string()});
+  if (glued.status == 0) {
+    EXPECT_EQ(transactions(glued.out), static_cast<size_t>(kRows));
+  } else {
+    EXPECT_EQ(glued.status, 1);
+    EXPECT_FALSE(glued.err.empty());
   }
 }
 
