@@ -1,16 +1,19 @@
 // Recognising the layout of a generated 100,000-row statement, beside the
 // time of reading the same file's lines, for a US export ("," and m/d/y) and
 // a European one (";", "1.234,56" and dd.mm.yyyy, where the dot stays a date
-// separator for the whole file).
+// separator for the whole file). Also the per-call time of the payee
+// clean-up and the check-number extraction on typical memo texts.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
+#include "parsing/ParserCommons.h"
 #include "parsing/ParserSettings.h"
 #include "platform/Encoding.h"
 #include "platform/StringList.h"
@@ -101,6 +104,42 @@ void RecogniseLayout(benchmark::State& state) {
   PeakMemory(state);
 }
 
+// Memo texts as banks write them, for the per-call time of the payee
+// clean-up and the check-number extraction (one text per call, in turn).
+const std::vector<UString>& Memos() {
+  static const std::vector<UString> memos = {
+      u"POS PURCHASE 12/03 AMAZON MKTPLACE PMTS WA",
+      u"CHECK # 1234",
+      u"ACH DEBIT PAYROLL INC",
+      u"DEBIT CARD PURCHASE 03/14 10:30A AT WALMART SUPERCENTER 1234",
+      u"BILL PAYMENT TO CITY WATER DEPT 03/14/2024",
+      u"VISA DDA PUR AUT 123456 SHELL OIL 5744 HOUSTON TX",
+      u"ONLINE TRANSFER TO SAVINGS XXXXXX1234 REF #IB0ABC",
+      u"Direct Debit to BRITISH GAS",
+      u"CHK#1043",
+      u"PAYPAL TRANSFER 1038765432 PAYPAL *NETFLIX",
+      u"Caf\u00E9 M\u00FCller Stra\u00DFe 5",
+      u"ATM WITHDRAWAL 0042 MAIN ST",
+  };
+  return memos;
+}
+
+template <UString (*F)(UStringView)>
+void PerMemo(benchmark::State& state) {
+  Pin(false);
+  const std::vector<UString>& memos = Memos();
+  size_t k = 0;
+  for (auto _ : state) {
+    UString r = F(memos[k]);
+    benchmark::DoNotOptimize(r.data());
+    if (++k == memos.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(PerMemo<CleanupPayee>)->Name("CleanupPayee");
+BENCHMARK(PerMemo<CleanupMemoForPayee>)->Name("CleanupMemoForPayee");
+BENCHMARK(PerMemo<ExtractCheckFromMemo>)->Name("ExtractCheckFromMemo");
 BENCHMARK(ReadStatementLines)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecogniseLayout)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
