@@ -298,7 +298,7 @@ class TextMaker {
     UString s;
     const int parts = 1 + Below(9);
     for (int k = 0; k < parts; ++k) {
-      switch (Below(foreign_ ? 12 : 10)) {
+      switch (Below(foreign_ ? 13 : 11)) {
         case 0: case 1: case 2: s += Cased(phrases_[Below(phrases_.size())]); break;
         case 3: s += Cut(phrases_[Below(phrases_.size())]); break;
         case 4: s += Digits(); break;
@@ -307,6 +307,7 @@ class TextMaker {
         case 7: s += Letters(); break;
         case 8: s += Blanks(); break;
         case 9: s += Signed(); break;
+        case 10: s += CheckWord(); break;
         default: s += Foreign(); break;
       }
       if (Below(3) != 0) s += Blanks();
@@ -343,6 +344,13 @@ class TextMaker {
   UString Cut(const UString& p) {
     const size_t at = Below(p.size() + 1);
     return Below(2) == 0 ? Cased(p.substr(0, at)) : Cased(p.substr(at));
+  }
+
+  UString CheckWord() {
+    const char16_t* words[] = {u"CHECK", u"Check", u"CHEQUE", u"cheque", u"CHQ", u"Chq", u"CHK",
+                               u"chk", u"NUMBER", u"number", u"NUM", u"NBR", u"NO", u"No.",
+                               u"#", u"FOR", u"for che", u"NUMNUMBER", u"NONUMBER", u"NNO"};
+    return words[Below(std::size(words))];
   }
 
   UString Digits() {
@@ -442,6 +450,11 @@ TEST_F(PayeeReferenceTest, PhrasesJoinedByRemovals) {
       u"BILL PAYMENT BILL PAYMENT TO TO X", u"Debit Card Purchase, AUT 12 Debit Card Purchase at X",
       u"))))))", u"**********", u"LOAN PAYMENT NO 12", u"loan payment no 12 AUT 3",
       u"WALMART PURCHASES", u"WALMART PURCHASE* S", u"JANFEBMAR 12", u"JAN 12 FEB 13 MAR",
+      // "AT " brought to the very end by an earlier phrase, then taken with
+      // the reference run of a later one
+      u"SHOP USD 12 ATDEPOSIT 5",
+      // check words: the longer word goes before the shorter one it starts with
+      u"CHECK NUMBER 12", u"CHECK NUM 12", u"CHK NNUMBER 7", u"CHECK NO.12", u"CHEQUE NBR 0012",
   };
   for (const char16_t* t : texts) ExpectSame(t);
 }
