@@ -3,7 +3,9 @@
 // searches were indexed, kept here word for word. Both must agree on every
 // cell of the golden statements, on a large set of generated texts built from
 // the bank phrases, and on texts whose letters fold in unusual ways.
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -221,26 +223,40 @@ UString ExtractCheckFromMemo(UStringView memo) {
 
 }  // namespace ref
 
-class PayeeReferenceTest : public test::ParserTest {
- protected:
-  // Every function against its reference; a failure names the text.
-  static void ExpectSame(UStringView text) {
-    ASSERT_EQ(CleanupPayee(text), ref::CleanupPayee(text)) << Quoted(text);
-    ASSERT_EQ(CleanupMemoForPayee(text), ref::CleanupMemoForPayee(text)) << Quoted(text);
-    ASSERT_EQ(ExtractCheckFromMemo(text), ref::ExtractCheckFromMemo(text)) << Quoted(text);
-    ASSERT_EQ(CleanUpCheck(text), ref::CleanUpCheck(text)) << Quoted(text);
-  }
+class PayeeReferenceTest : public test::ParserTest {};
 
-  static std::string Quoted(UStringView text) {
-    std::string out = "text \"" + ToUtf8(text) + "\" (";
-    for (char16_t c : text) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(c));
-      out += hex;
-    }
-    return out + ")";
+std::string Quoted(UStringView text) {
+  std::string out = "\"" + ToUtf8(text) + "\" (";
+  for (char16_t c : text) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(c));
+    out += hex;
   }
-};
+  return out + ")";
+}
+
+// Every function against its reference.
+::testing::AssertionResult Same(UStringView text) {
+  struct Pair {
+    const char* name;
+    UString (*now)(UStringView);
+    UString (*reference)(UStringView);
+  };
+  const Pair pairs[] = {
+      {"CleanupPayee", CleanupPayee, ref::CleanupPayee},
+      {"CleanupMemoForPayee", CleanupMemoForPayee, ref::CleanupMemoForPayee},
+      {"ExtractCheckFromMemo", ExtractCheckFromMemo, ref::ExtractCheckFromMemo},
+      {"CleanUpCheck", CleanUpCheck, ref::CleanUpCheck},
+  };
+  for (const Pair& p : pairs) {
+    const UString now = p.now(text);
+    const UString reference = p.reference(text);
+    if (now != reference)
+      return ::testing::AssertionFailure() << p.name << " of " << Quoted(text) << " gives "
+                                           << Quoted(now) << ", the reference " << Quoted(reference);
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // The cells of the golden statements, read as UTF-8 and as Windows-1252 and
 // split at every separator a statement may use, with the whole lines too.
@@ -260,13 +276,13 @@ TEST_F(PayeeReferenceTest, StatementCells) {
         if (end == UString::npos) end = text.size();
         UString line = text.substr(begin, end - begin);
         if (!line.empty() && line.back() == u'\r') line.pop_back();
-        ExpectSame(line);
+        ASSERT_TRUE(Same(line));
         ++texts;
         std::vector<UString> fields;
         for (char16_t sep : {u',', u';', u'\t', u'|'}) {
           ParseCSVLine(line, fields, sep);
           for (const UString& field : fields) {
-            ExpectSame(field);
+            ASSERT_TRUE(Same(field));
             ++texts;
           }
         }
@@ -417,7 +433,7 @@ class TextMaker {
 
 TEST_F(PayeeReferenceTest, GeneratedTexts) {
   TextMaker maker(20240314, false);
-  for (int k = 0; k < 300000; ++k) ExpectSame(maker.Next());
+  for (int k = 0; k < 300000; ++k) ASSERT_TRUE(Same(maker.Next()));
 }
 
 // Accented letters, "ß" and its capital, the Turkish dotted and dotless I,
@@ -425,7 +441,7 @@ TEST_F(PayeeReferenceTest, GeneratedTexts) {
 // fullwidth and other digits, surrogate pairs, lone surrogates and NUL.
 TEST_F(PayeeReferenceTest, GeneratedForeignTexts) {
   TextMaker maker(7, true);
-  for (int k = 0; k < 100000; ++k) ExpectSame(maker.Next());
+  for (int k = 0; k < 100000; ++k) ASSERT_TRUE(Same(maker.Next()));
 }
 
 // Texts of a few thousand characters: many phrases, runs and changes in one
@@ -435,7 +451,7 @@ TEST_F(PayeeReferenceTest, LongTexts) {
   for (int k = 0; k < 300; ++k) {
     UString s;
     while (s.size() < 2000) s += maker.Next() + u' ';
-    ExpectSame(s);
+    ASSERT_TRUE(Same(s));
   }
 }
 
@@ -456,7 +472,7 @@ TEST_F(PayeeReferenceTest, PhrasesJoinedByRemovals) {
       // check words: the longer word goes before the shorter one it starts with
       u"CHECK NUMBER 12", u"CHECK NUM 12", u"CHK NNUMBER 7", u"CHECK NO.12", u"CHEQUE NBR 0012",
   };
-  for (const char16_t* t : texts) ExpectSame(t);
+  for (const char16_t* t : texts) ASSERT_TRUE(Same(t));
 }
 
 // The indexed searches rely on case folding taking only two characters
