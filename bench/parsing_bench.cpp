@@ -3,19 +3,22 @@
 // a European one (";", "1.234,56" and dd.mm.yyyy, where the dot stays a date
 // separator for the whole file). Beside them, a statement with one field of
 // 2,000,000 double quotes through repair, recognition and the row scan, which
-// must stay linear in the field's length.
+// must stay linear in the field's length, and the per-call time of the payee
+// clean-up and the check-number extraction on typical memo texts.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "model/ParsedTransaction.h"
 #include "parsing/CSVParser.h"
 #include "parsing/CSVScan.h"
 #include "parsing/DateHelper.h"
 #include "parsing/ParseContext.h"
+#include "parsing/ParserCommons.h"
 #include "platform/Encoding.h"
 #include "platform/StringList.h"
 #include "tests/support/PinnedSettings.h"
@@ -124,6 +127,51 @@ void QuoteRunField(benchmark::State& state) {
   PeakMemory(state);
 }
 
+// Memo texts as banks write them, for the per-call time of the payee
+// clean-up and the check-number extraction (one text per call, in turn).
+const std::vector<UString>& Memos() {
+  static const std::vector<UString> memos = {
+      u"POS PURCHASE 12/03 AMAZON MKTPLACE PMTS WA",
+      u"CHECK # 1234",
+      u"ACH DEBIT PAYROLL INC",
+      u"DEBIT CARD PURCHASE 03/14 10:30A AT WALMART SUPERCENTER 1234",
+      u"BILL PAYMENT TO CITY WATER DEPT 03/14/2024",
+      u"VISA DDA PUR AUT 123456 SHELL OIL 5744 HOUSTON TX",
+      u"ONLINE TRANSFER TO SAVINGS XXXXXX1234 REF #IB0ABC",
+      u"Direct Debit to BRITISH GAS",
+      u"CHK#1043",
+      u"PAYPAL TRANSFER 1038765432 PAYPAL *NETFLIX",
+      u"Caf\u00E9 M\u00FCller Stra\u00DFe 5",
+      u"ATM WITHDRAWAL 0042 MAIN ST",
+  };
+  return memos;
+}
+
+UString PayeeOf(UStringView memo) {
+  static TParseContext ctx(Pinned(false), 2025);
+  return CleanupPayee(ctx.Dates, memo);
+}
+
+UString MemoForPayee(UStringView memo) {
+  static TParseContext ctx(Pinned(false), 2025);
+  return CleanupMemoForPayee(ctx.Dates, memo);
+}
+
+template <UString (*F)(UStringView)>
+void PerMemo(benchmark::State& state) {
+  const std::vector<UString>& memos = Memos();
+  size_t k = 0;
+  for (auto _ : state) {
+    UString r = F(memos[k]);
+    benchmark::DoNotOptimize(r.data());
+    if (++k == memos.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(PerMemo<PayeeOf>)->Name("CleanupPayee");
+BENCHMARK(PerMemo<MemoForPayee>)->Name("CleanupMemoForPayee");
+BENCHMARK(PerMemo<ExtractCheckFromMemo>)->Name("ExtractCheckFromMemo");
 BENCHMARK(ReadStatementLines)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecogniseLayout)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuoteRunField)->ArgName("quotes")->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

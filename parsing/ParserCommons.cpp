@@ -1,5 +1,8 @@
 #include "parsing/ParserCommons.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "model/TextCleanup.h"
@@ -63,10 +66,167 @@ const char16_t* const kCheckKeywords[] = {u"CHECK", u"CHEQUE", u"CHQ", u"CHK"};
 
 bool IsRunDigit(char16_t c) { return c == u'-' || c == u'/' || IsAsciiDigit(c); }
 
+char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+void TrimInPlace(UString& s) {
+  size_t e = s.size();
+  while (e > 0 && s[e - 1] <= u' ') --e;
+  s.resize(e);
+  size_t b = 0;
+  while (b < s.size() && s[b] <= u' ') ++b;
+  s.erase(0, b);
+}
+
+UStringView TrimmedView(UStringView s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return s.substr(b, e - b);
+}
+
+// Which phrases of a fixed list occur in a text, found in one pass instead of
+// one search per phrase: the phrases (ASCII, compared ignoring the case of
+// ASCII letters) make an Aho-Corasick automaton held as a full transition
+// table over the characters they use; every other character leads back to
+// the start. The phrase searches of the clean-up skip a phrase only when the
+// text as it stands does not hold it, and scan again after every change, so
+// they act exactly as one search per phrase would.
+class PhraseIndex {
+ public:
+  static constexpr size_t kMaxPhrases = 128;
+  // Bit k stands for phrase k of the list.
+  struct Found {
+    uint64_t bits[2] = {0, 0};
+    bool Has(size_t k) const { return (bits[k / 64] >> (k % 64)) & 1; }
+    bool Any() const { return (bits[0] | bits[1]) != 0; }
+  };
+
+  template <size_t N>
+  explicit PhraseIndex(const char16_t* const (&phrases)[N]) {
+    static_assert(N <= kMaxPhrases);
+    for (const char16_t* phrase : phrases) {
+      if (!*phrase) throw std::logic_error("empty bank phrase");
+      for (const char16_t* q = phrase; *q; ++q) {
+        if (*q >= 128) throw std::logic_error("bank phrases are ASCII");
+        if (classOf_[AsciiUpper(*q)] == 0) classOf_[AsciiUpper(*q)] = static_cast<uint8_t>(++classes_);
+      }
+    }
+    ++classes_;  // class 0: characters of no phrase
+    for (char16_t c = u'a'; c <= u'z'; ++c) classOf_[c] = classOf_[c - 32];
+
+    // The trie, with -1 for a missing edge.
+    std::vector<int> edges(classes_, -1);
+    std::vector<Found> out(1);
+    for (size_t k = 0; k < N; ++k) {
+      size_t state = 0;
+      for (const char16_t* q = phrases[k]; *q; ++q) {
+        const size_t at = state * classes_ + classOf_[AsciiUpper(*q)];
+        if (edges[at] < 0) {
+          edges[at] = static_cast<int>(out.size());
+          out.emplace_back();
+          edges.resize(edges.size() + classes_, -1);
+        }
+        state = static_cast<size_t>(edges[at]);
+      }
+      out[state].bits[k / 64] |= uint64_t{1} << (k % 64);
+    }
+    // Breadth first: a missing edge follows the longest proper suffix that is
+    // a trie state, and a state reports the phrases of that suffix too.
+    const size_t states = out.size();
+    std::vector<size_t> next(states * classes_, 0);
+    std::vector<size_t> fail(states, 0);
+    std::vector<size_t> queue;
+    queue.reserve(states);
+    for (size_t c = 0; c < classes_; ++c) {
+      if (edges[c] > 0) {
+        next[c] = static_cast<size_t>(edges[c]);
+        queue.push_back(next[c]);
+      }
+    }
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const size_t state = queue[head];
+      for (size_t c = 0; c < classes_; ++c) {
+        const int edge = edges[state * classes_ + c];
+        const size_t viaFail = next[fail[state] * classes_ + c];
+        if (edge < 0) {
+          next[state * classes_ + c] = viaFail;
+          continue;
+        }
+        const size_t to = static_cast<size_t>(edge);
+        next[state * classes_ + c] = to;
+        fail[to] = viaFail;
+        out[to].bits[0] |= out[viaFail].bits[0];
+        out[to].bits[1] |= out[viaFail].bits[1];
+        queue.push_back(to);
+      }
+    }
+
+    // The table the scan walks: a row per state holds the offsets of the
+    // next rows, then the index of the state's phrases in masks_ (0: none).
+    stride_ = classes_ + 1;
+    if (states * stride_ > 65535) throw std::logic_error("too many bank phrases");
+    table_.assign(states * stride_, 0);
+    masks_.resize(1);
+    for (size_t state = 0; state < states; ++state) {
+      for (size_t c = 0; c < classes_; ++c)
+        table_[state * stride_ + c] = static_cast<uint16_t>(next[state * classes_ + c] * stride_);
+      if (out[state].Any()) {
+        table_[state * stride_ + classes_] = static_cast<uint16_t>(masks_.size());
+        masks_.push_back(out[state]);
+      }
+    }
+  }
+
+  // foldToAscii: the long s and the Kelvin sign count as "S" and "K", as
+  // they do for the case folding of PosText; without it only ASCII letters
+  // match, as for PosAsciiText.
+  Found Scan(UStringView text, bool foldToAscii) const {
+    Found found;
+    size_t row = 0;
+    for (char16_t c : text) {
+      size_t cls = 0;
+      if (c < 128)
+        cls = classOf_[c];
+      else if (foldToAscii && c == u'\u017F')
+        cls = classOf_[u'S'];
+      else if (foldToAscii && c == u'\u212A')
+        cls = classOf_[u'K'];
+      row = table_[row + cls];
+      if (const uint16_t at = table_[row + classes_]) {
+        found.bits[0] |= masks_[at].bits[0];
+        found.bits[1] |= masks_[at].bits[1];
+      }
+    }
+    return found;
+  }
+
+ private:
+  uint8_t classOf_[128] = {};
+  size_t classes_ = 0;
+  size_t stride_ = 0;
+  std::vector<uint16_t> table_;
+  std::vector<Found> masks_;
+};
+
+const PhraseIndex& LeadInIndex() {
+  static const PhraseIndex index(kMemoLeadIns);
+  return index;
+}
+const PhraseIndex& PhraseIndexA() {
+  static const PhraseIndex index(kPhrasesA);
+  return index;
+}
+const PhraseIndex& PhraseIndexB() {
+  static const PhraseIndex index(kPhrasesB);
+  return index;
+}
+
 // Pass A: a phrase of list A and the reference run after it become a blank.
-void RemovePhraseWithReference(UString& r, UStringView phrase) {
+// Gives the 0-based range [from, to) replaced, false when nothing changes.
+bool PhraseWithReference(const UString& r, UStringView phrase, size_t& from, size_t& to) {
   int p = PosAsciiText(phrase, r);  // the phrases are upper-case ASCII
-  if (p == 0) return;
+  if (p == 0) return false;
   const int n = Length(r);
   const int start = p + Length(phrase);
   int i = start;
@@ -86,139 +246,258 @@ void RemovePhraseWithReference(UString& r, UStringView phrase) {
       inRun = true;
     if (!inRun) break;
   }
-  if (i == start) return;
-  if (Copy(r, i, 3) == u"AT ") i += 3;
-  r = Copy(r, 1, p - 1) + u" " + CopyFrom(r, i);
+  if (i == start) return false;
+  if (i + 2 <= n && r[i - 1] == u'A' && r[i] == u'T' && r[i + 1] == u' ') i += 3;
+  from = static_cast<size_t>(p - 1);
+  to = static_cast<size_t>(std::min(i - 1, n));
+  return true;
+}
+
+// Lead-in phrases, "^" and "#", and a date at either end; the text stays
+// where it is.
+void CleanupMemoInPlace(TDateHelper& dates, UString& s) {
+  const PhraseIndex& index = LeadInIndex();
+  PhraseIndex::Found found = index.Scan(s, true);
+  for (size_t k = 0; found.Any() && k < std::size(kMemoLeadIns); ++k) {
+    if (!found.Has(k)) continue;
+    // Present, so the replacement takes something away and the text is new.
+    s = ReplaceAllText(s, kMemoLeadIns[k], u"");
+    found = index.Scan(s, true);
+  }
+  size_t kept = 0;
+  for (char16_t c : s)
+    if (c != u'^') s[kept++] = c == u'#' ? u' ' : c;
+  s.resize(kept);
+  TrimInPlace(s);
+
+  const size_t blank = s.find(u' ');
+  if (blank != UString::npos && blank >= 8 && dates.LooksLikeDate(UStringView(s).substr(0, blank)))
+    s.erase(0, blank + 1);
+  // The length tested is the one of the text as it now is, so the position
+  // taken below always lies inside it.
+  const size_t n = s.size();
+  if (n > 11 && s[n - 11] == u' ' && dates.LooksLikeDate(UStringView(s).substr(n - 10))) s.resize(n - 11);
+  TrimInPlace(s);
 }
 
 // Number runs after the first word: reference numbers and dates go, short
-// numbers inside the name stay.
-void RemoveNumberRuns(UString& r) {
+// numbers inside the name stay. A run spans from its first to its last digit
+// (letters between them included) and ends at a blank or comma; one that
+// reaches the end of the text always goes. Built in one pass: a run removed
+// only moves the few letters after its last digit.
+UString WithoutNumberRuns(UStringView r) {
+  UString out;
+  out.reserve(r.size());
   bool afterFirstWord = false;
-  int runStart = 0;
-  int runEnd = 0;
-  int i = 1;
-  while (i <= Length(r)) {
-    char16_t c = r[i - 1];
+  constexpr size_t kNone = UString::npos;
+  size_t runStart = kNone;
+  size_t runEnd = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const char16_t c = r[i];
     if (!afterFirstWord) {
       if (c == u' ' || c == u',') afterFirstWord = true;
-      ++i;
+      out.push_back(c);
       continue;
     }
     if (IsRunDigit(c)) {
-      if (runStart == 0) runStart = i;
-      runEnd = i;
-      if (i == Length(r)) {
-        Delete(r, runStart, runEnd - runStart + 1);
-        i = runStart;
-        runStart = 0;
-        continue;
-      }
+      if (runStart == kNone) runStart = out.size();
+      runEnd = out.size();
+      out.push_back(c);
+      if (i + 1 == r.size()) out.resize(runStart);
     } else if (c == u' ' || c == u',') {
-      if (runStart > 0) {
-        int from = runStart;
-        int span = runEnd - runStart + 1;
-        runStart = 0;
-        if (span >= 3) {
-          Delete(r, from, span);
-          i = from;
-          continue;
-        }
+      if (runStart != kNone) {
+        const size_t span = runEnd - runStart + 1;
+        if (span >= 3) out.erase(runStart, span);
+        runStart = kNone;
       }
+      out.push_back(c);
+    } else {
+      out.push_back(c);
     }
-    ++i;
   }
+  return out;
+}
+
+// True when s starts with the upper-case word in any case of ASCII letters.
+bool StartsWithAsciiWord(UStringView s, UStringView word) {
+  if (s.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (AsciiUpper(s[i]) != word[i]) return false;
+  return true;
+}
+
+// True when the memo holds the start of a check keyword ("CHE", "CHQ" or
+// "CHK" in any case of ASCII letters) and a digit 1-9.
+bool HasKeywordAndDigit(UStringView memo) {
+  bool keyword = false;
+  bool digit = false;
+  for (size_t i = 0; i < memo.size(); ++i) {
+    const char16_t c = memo[i];
+    digit = digit || (c >= u'1' && c <= u'9');
+    if (!keyword && i + 2 < memo.size() && AsciiUpper(c) == u'C' && AsciiUpper(memo[i + 1]) == u'H') {
+      const char16_t third = AsciiUpper(memo[i + 2]);
+      keyword = third == u'E' || third == u'Q' || third == u'K';
+    }
+    if (keyword && digit) return true;
+  }
+  return false;
+}
+
+bool StartsWithLoanPaymentNo(UStringView s) {
+  // Upper-casing maps one code point at a time, so the first characters
+  // decide alone.
+  return StartsStr(u"LOAN PAYMENT NO", UpperCase(s.substr(0, 15)));
 }
 
 }  // namespace
 
 UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo) {
   UString s(memo);
-  for (const char16_t* phrase : kMemoLeadIns)
-    if (PosText(phrase, s) > 0) s = ReplaceAllText(s, phrase, u"");
-  std::erase(s, u'^');
-  for (char16_t& c : s)
-    if (c == u'#') c = u' ';
-  s = Trim(s);
-
-  int blank = Pos(u" ", s);
-  if (blank > 8 && dates.LooksLikeDate(Copy(s, 1, blank - 1))) s = CopyFrom(s, blank + 1);
-  // The length tested is the one of the text as it now is, so the position
-  // taken below always lies inside it.
-  const int n = Length(s);
-  if (n > 11 && s[n - 11] == u' ' && dates.LooksLikeDate(CopyFrom(s, n - 9))) s = Copy(s, 1, n - 11);
-  return Trim(s);
+  CleanupMemoInPlace(dates, s);
+  return s;
 }
 
 UString CleanupPayee(TDateHelper& dates, UStringView input) {
-  const UString original(input);
-  UString r = CleanupMemoForPayee(dates, CleanupText(input));
-  if (r.empty()) return original;
-  UString f = r;
-  if (StartsStr(u"LOAN PAYMENT NO", UpperCase(original))) f = original;
+  UString r = CleanupText(input);
+  CleanupMemoInPlace(dates, r);
+  if (r.empty()) return UString(input);
+  // Each stage falls back to the text before it when it leaves nothing; the
+  // text is kept aside only once a stage changes it.
+  UString before;
+  bool changed = false;
 
-  for (const char16_t* phrase : kPhrasesA) RemovePhraseWithReference(r, phrase);
-  r = Trim(r);
-  if (r.empty()) r = f;
-  f = r;
-
-  for (const char16_t* phrase : kPhrasesB) {
-    if (UStringView(phrase) == u"PURCHASE" && TMatchHelper::Match(r, u"\"PURCHASES\"", false, false))
-      continue;
-    if (PosText(phrase, r) > 0) r = ReplaceAllText(r, phrase, u"");
+  const PhraseIndex& indexA = PhraseIndexA();
+  PhraseIndex::Found found = indexA.Scan(r, false);
+  for (size_t k = 0; found.Any() && k < std::size(kPhrasesA); ++k) {
+    size_t from = 0;
+    size_t to = 0;
+    if (!found.Has(k) || !PhraseWithReference(r, kPhrasesA[k], from, to)) continue;
+    if (changed) {
+      r.replace(from, to - from, 1, u' ');
+    } else {
+      before = std::move(r);
+      r.assign(before, 0, from);
+      r += u' ';
+      r.append(before, to);
+      changed = true;
+    }
+    found = indexA.Scan(r, false);
   }
-  r = Trim(r);
-  if (r.empty()) r = f;
-  f = r;
+  TrimInPlace(r);
+  if (r.empty()) r = StartsWithLoanPaymentNo(input) ? UString(input) : std::move(before);
 
-  if (StartsStr(u"AT ", r)) {
-    r.erase(0, 3);
-    if (StartsStr(u",", r)) r.erase(0, 1);
+  changed = false;
+  const PhraseIndex& indexB = PhraseIndexB();
+  found = indexB.Scan(r, true);
+  for (size_t k = 0; found.Any() && k < std::size(kPhrasesB); ++k) {
+    if (!found.Has(k)) continue;
+    const UStringView phrase = kPhrasesB[k];
+    if (phrase == u"PURCHASE" && TMatchHelper::Match(r, u"\"PURCHASES\"", false, false)) continue;
+    // Present, so the replacement takes something away.
+    if (changed) {
+      r = ReplaceAllText(r, phrase, u"");
+    } else {
+      before = std::move(r);
+      r = ReplaceAllText(before, phrase, u"");
+      changed = true;
+    }
+    found = indexB.Scan(r, true);
   }
-  RemoveNumberRuns(r);
+  TrimInPlace(r);
+  if (r.empty()) r = std::move(before);
 
-  for (char16_t& c : r)
+  UStringView rest = r;
+  if (StartsStr(u"AT ", rest)) {
+    rest.remove_prefix(3);
+    if (StartsStr(u",", rest)) rest.remove_prefix(1);
+  }
+  UString out = WithoutNumberRuns(rest);
+  for (char16_t& c : out)
     if (c == u',') c = u' ';
-  r = Trim(r);
+  TrimInPlace(out);
   size_t dashes = 0;
-  while (dashes < r.size() && r[dashes] == u'-') ++dashes;
-  r.erase(0, dashes);
-  while (r.find(u"  ") != UString::npos) r = ReplaceAll(r, u"  ", u" ");
-  r = Trim(r);
-  if (EndsStr(u"-", r)) r.pop_back();
-  r = Trim(r);
-  if (r.empty()) r = f;
-  return r;
+  while (dashes < out.size() && out[dashes] == u'-') ++dashes;
+  out.erase(0, dashes);
+  // Runs of blanks become one blank.
+  size_t kept = 0;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] != u' ' || kept == 0 || out[kept - 1] != u' ') out[kept++] = out[i];
+  out.resize(kept);
+  TrimInPlace(out);
+  if (!out.empty() && out.back() == u'-') out.pop_back();
+  TrimInPlace(out);
+  return out.empty() ? r : out;
 }
 
 UString ExtractCheckFromMemo(UStringView memo) {
-  UString m = UpperCaseAscii(memo);
-  if (Pos(u" FOR CHE", m) > 0) return UString();
-  for (const char16_t* w :
-       {u"NUMBER", u"NBR", u"NUM", u"NO", u".", u",", u"#", u":", u"-", u"/"})
-    m = ReplaceAll(m, w, u" ");
-  UString result;
-  for (const char16_t* keyword : kCheckKeywords) {
-    int p = Pos(keyword, m);
-    if (p == 0) continue;
-    m = Trim(CopyFrom(m, p + Length(keyword)));
-    int blank = Pos(u" ", m);
-    UString candidate = blank > 0 ? Copy(m, 1, blank - 1) : m;
-    int32_t number = 0;
-    if (TryStrToInt(candidate, number) && number != 0) {
-      result = candidate;
-      break;
+  // Words become blanks, which never join letters, so a keyword found lies in the memo and its non-zero number needs a digit 1-9.
+  if (!HasKeywordAndDigit(memo)) return UString();
+
+  if (PosAsciiText(u" FOR CHE", memo) > 0) return UString();
+  // The memo in upper case, its words and marks below become blanks. Each
+  // word starts with its only "N", so two of them overlap only where they
+  // start, and "NUMBER" is tried before "NUM": one pass gives what replacing
+  // them one after the other does.
+  UString m;
+  m.reserve(memo.size());
+  for (size_t i = 0; i < memo.size();) {
+    const UStringView tail = memo.substr(i);
+    size_t skip = 0;
+    for (UStringView w : {u"NUMBER", u"NBR", u"NUM", u"NO"})
+      if (StartsWithAsciiWord(tail, w)) {
+        skip = w.size();
+        break;
+      }
+    if (skip == 0) {
+      const char16_t c = memo[i];
+      const bool mark = c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/';
+      if (!mark) {
+        m.push_back(AsciiUpper(c));
+        ++i;
+        continue;
+      }
+      skip = 1;
     }
+    m.push_back(u' ');
+    i += skip;
   }
-  return CleanUpCheck(result);
+
+  UStringView rest = m;
+  for (const char16_t* keyword : kCheckKeywords) {
+    const UStringView k = keyword;
+    const size_t p = rest.find(k);
+    if (p == UStringView::npos) continue;
+    rest = TrimmedView(rest.substr(p + k.size()));
+    const UStringView candidate = rest.substr(0, rest.find(u' '));
+    int32_t number = 0;
+    // An integer text is a sign and digits only, which CleanUpCheck keeps
+    // as they are.
+    if (TryStrToInt(candidate, number) && number != 0) return UString(candidate);
+  }
+  return UString();
 }
 
 UString CleanUpCheck(UStringView s) {
-  UString r = Trim(s);
-  std::erase(r, u'*');
-  r = ReplaceAllText(r, u" T", u"");
-  for (char16_t c : {u'^', u'<', u'>', u'|', u'\u2022'}) std::erase(r, c);
-  return Trim(r);
+  s = TrimmedView(s);
+  UString r;
+  r.reserve(s.size());
+  for (char16_t c : s)
+    if (c != u'*') r.push_back(c);
+  // " T" goes in any letter case (only "T" and "t" fold to "t"), looked for
+  // in the text without "*" as it was before the marks below go.
+  size_t kept = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const char16_t c = r[i];
+    if (c == u' ' && i + 1 < r.size() && (r[i + 1] == u'T' || r[i + 1] == u't')) {
+      ++i;
+      continue;
+    }
+    if (c == u'^' || c == u'<' || c == u'>' || c == u'|' || c == u'\u2022') continue;
+    r[kept++] = c;
+  }
+  r.resize(kept);
+  TrimInPlace(r);
+  return r;
 }
 
 }  // namespace kestrow
