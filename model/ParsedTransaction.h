@@ -485,8 +485,9 @@ void RegisterSecurityLookup(TSecurityRegistry& registry, const UString& ID, cons
 
 // The statements loaded together: their transactions with the accounts and
 // securities they refer to. Nothing of it is program-wide, so two sets (two
-// runs, two tests) never share an account. The transactions go first when
-// the set is cleared or destroyed.
+// runs, two tests) never share an account. Clearing frees the accounts
+// first: that detaches every transaction in one pass, so the transactions
+// then go without updating their accounts' date ranges one by one.
 struct TStatementSet {
   TStatementSet() = default;
   TStatementSet(const TStatementSet&) = delete;
@@ -494,9 +495,9 @@ struct TStatementSet {
   ~TStatementSet() { Clear(); }
 
   void Clear() {
+    Accounts.Clear();
     Transactions.Clear();
     Securities.Clear();
-    Accounts.Clear();
   }
 
   TParsedAccountList Accounts;
