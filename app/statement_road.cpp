@@ -47,11 +47,8 @@ bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& enco
     encoding = Encoding::Unicode();
   else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
     encoding = Encoding::BigEndianUnicode();
-  TStringList list;
-  list.LoadFromBytes(bytes, encoding);
   TLines read;
-  read.reserve(static_cast<size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) read.push_back(list[i]);
+  encoding.DecodeLines(bytes.data(), bytes.size(), read);
   lines = std::move(read);
   return true;
 }

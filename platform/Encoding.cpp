@@ -279,6 +279,34 @@ std::vector<uint8_t> Encoding::Preamble() const {
   return {};
 }
 
+void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const {
+  // A line feed is one unit in every encoding read here, and no multi-byte
+  // sequence of them holds its byte (UTF-8 continuations and Shift-JIS trail
+  // bytes are at least 0x40), so a slice ending after one decodes as the
+  // whole text does there.
+  constexpr size_t kSlice = size_t{1} << 20;
+  const size_t unit = (kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE) ? 2 : 1;
+  auto isLineFeed = [&](size_t at) {
+    if (unit == 1) return bytes[at] == 0x0A;
+    return kind_ == Kind::Utf16LE ? bytes[at] == 0x0A && bytes[at + 1] == 0 : bytes[at] == 0 && bytes[at + 1] == 0x0A;
+  };
+  // Only the text's start may carry a byte-order mark.
+  Encoding rest = *this;
+  rest.bom_ = false;
+  size_t start = 0;
+  while (start < count) {
+    size_t end = count;
+    if (count - start > kSlice) {
+      size_t at = start + kSlice - kSlice % unit;
+      while (at + unit <= count && !isLineFeed(at)) at += unit;
+      end = std::min(count, at + unit);
+    }
+    const UString text = (start == 0 ? *this : rest).Decode(bytes + start, end - start);
+    SplitLinesInto(text, lines);
+    start = end;
+  }
+}
+
 UString Encoding::Decode(const uint8_t* bytes, size_t count) const {
   if (count == 0) return {};
   switch (kind_) {

@@ -40,6 +40,11 @@ class Encoding {
 
   // Skips this encoding's own preamble when the bytes start with it.
   UString Decode(const uint8_t* bytes, size_t count) const;
+  // Decodes bytes into the lines of the text, split at CR, LF or CR LF as a
+  // string list splits its text (no empty line after a final break),
+  // appended to lines. The text is decoded a slice at a time, each ending
+  // at a line feed, so it is never held whole besides its lines.
+  void DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const;
   UString Decode(const std::vector<uint8_t>& bytes) const { return Decode(bytes.data(), bytes.size()); }
   // The bytes of the text, without preamble.
   std::vector<uint8_t> Encode(UStringView text) const;

@@ -218,16 +218,11 @@ UString TStringList::Text() const {
 }
 
 void TStringList::SetText(UStringView text) {
+  std::vector<UString> lines;
+  SplitLinesInto(text, lines);
   items_.clear();
-  size_t start = 0;
-  const size_t n = text.size();
-  while (start < n) {
-    size_t p = start;
-    while (p < n && text[p] != u'\r' && text[p] != u'\n') ++p;
-    items_.push_back(Item{UString(text.substr(start, p - start)), nullptr});
-    if (p < n && text[p] == u'\r' && p + 1 < n && text[p + 1] == u'\n') ++p;
-    start = p + 1;
-  }
+  items_.reserve(lines.size());
+  for (UString& line : lines) items_.push_back(Item{std::move(line), nullptr});
 }
 
 std::vector<UString> TStringList::ToVector() const {

@@ -408,4 +408,16 @@ int32_t StrToIntDef(UStringView s, int32_t fallback) {
   return TryStrToInt(s, v) ? v : fallback;
 }
 
+void SplitLinesInto(UStringView text, std::vector<UString>& lines) {
+  size_t start = 0;
+  const size_t n = text.size();
+  while (start < n) {
+    size_t p = start;
+    while (p < n && text[p] != u'\r' && text[p] != u'\n') ++p;
+    lines.emplace_back(text.substr(start, p - start));
+    if (p < n && text[p] == u'\r' && p + 1 < n && text[p + 1] == u'\n') ++p;
+    start = p + 1;
+  }
+}
+
 }  // namespace kestrow

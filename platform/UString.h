@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace kestrow {
@@ -94,5 +95,9 @@ UString IntToStr(int64_t value);
 bool TryStrToInt(UStringView s, int32_t& value);
 bool TryStrToInt64(UStringView s, int64_t& value);
 int32_t StrToIntDef(UStringView s, int32_t fallback);
+
+// Appends the lines of text, split at CR, LF or CR LF (no empty line after
+// a final break).
+void SplitLinesInto(UStringView text, std::vector<UString>& lines);
 
 }  // namespace kestrow

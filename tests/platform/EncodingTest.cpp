@@ -141,6 +141,39 @@ class TempDir : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// Decoding into lines a slice at a time gives the lines of the whole text,
+// for every kind of encoding and with slices that end next to multi-byte
+// characters, CR LF pairs, byte-order marks and invalid bytes.
+TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
+  struct Case {
+    const char* name;
+    Encoding encoding;
+  };
+  const Case cases[] = {{"utf8", Encoding::UTF8()},          {"utf8 no bom", Encoding::UTF8NoBOM()},
+                        {"utf16le", Encoding::Unicode()},     {"utf16be", Encoding::BigEndianUnicode()},
+                        {"1252", Encoding::ANSI()},           {"932", Encoding::FromCodePage(932)}};
+  UString text = u"\uFEFFDate,Payee\r\n";
+  const char16_t* pieces[] = {u"\u65E5\u4ED8,", u"caf\u00E9", u"\r\n", u"\n", u"\r", u"\uFEFF", u"x", u"\U0001F600"};
+  uint32_t seed = 7;
+  while (text.size() < 1'300'000) {
+    seed = seed * 1103515245u + 12345u;
+    text += pieces[(seed >> 16) % std::size(pieces)];
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = c.encoding.Preamble();
+    const Bytes body = c.encoding.Encode(text);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes.push_back(0xE2);  // a broken last sequence
+    TStringList whole;
+    whole.LoadFromBytes(bytes, c.encoding);
+    std::vector<UString> lines;
+    c.encoding.DecodeLines(bytes.data(), bytes.size(), lines);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(whole.Count()));
+    EXPECT_TRUE(lines == whole.ToVector());
+  }
+}
+
 using StringListFiles = TempDir;
 
 TEST_F(StringListFiles, LoadsAndSavesWithAnEncoding) {
