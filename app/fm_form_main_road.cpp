@@ -36,52 +36,52 @@ constexpr char16_t kCannotOpenFile[] =
 // Columns the view does not list sit at 255 and never match.
 struct TMappedField {
   ParsedColumn Column;
-  UString TCSVConfig::*Field;
+  TColumnRole Role;
 };
 constexpr TMappedField kMappedFields[] = {
-    {C::Date, &TCSVConfig::DateField},
-    {C::Memo, &TCSVConfig::MemoField},
-    {C::Amount, &TCSVConfig::AmountField},
-    {C::Withdrawal, &TCSVConfig::AmountOutField},
-    {C::Deposit, &TCSVConfig::AmountInField},
-    {C::Payee, &TCSVConfig::NameField},
-    {C::CheckNum, &TCSVConfig::CheckField},
-    {C::Reference, &TCSVConfig::ReferenceField},
-    {C::AccountName, &TCSVConfig::AccountField},
-    {C::AccountType, &TCSVConfig::AccountTypeField},
-    {C::AccountNum, &TCSVConfig::AccountIDField},
-    {C::Address, &TCSVConfig::AddressField},
-    {C::Category, &TCSVConfig::CategoryField},
-    {C::Tags, &TCSVConfig::TagField},
-    {C::Class, &TCSVConfig::ClassField},
-    {C::Cleared, &TCSVConfig::ClearedField},
-    {C::Reimburse, &TCSVConfig::ReimbursedField},
-    {C::InvestmentAction, &TCSVConfig::InvestmentActionField},
-    {C::SecurityName, &TCSVConfig::SecurityNameField},
-    {C::Price, &TCSVConfig::PriceField},
-    {C::Quantity, &TCSVConfig::QuantityField},
-    {C::Commission, &TCSVConfig::CommissionField},
-    {C::Transferred, &TCSVConfig::AmountTransferredField},
-    {C::Currency, &TCSVConfig::CurrencyField},
-    {C::BankID, &TCSVConfig::BankIDField},
-    {C::DebitCredit, &TCSVConfig::ColumnTypeField},
-    {C::Split1, &TCSVConfig::Split1Field},
-    {C::Split2, &TCSVConfig::Split2Field},
-    {C::Split3, &TCSVConfig::Split3Field},
-    {C::Split4, &TCSVConfig::Split4Field},
-    {C::ParentAccName, &TCSVConfig::ParentAccountNameField},
-    {C::ParentAccNum, &TCSVConfig::ParentAccountIDField},
-    {C::ParentClass, &TCSVConfig::ParentClassField},
-    {C::EntryNo, &TCSVConfig::EntryField},
-    {C::IsAdjustment, &TCSVConfig::AdjustmentField},
-    {C::NameType, &TCSVConfig::NameTypeField},
-    {C::Billable, &TCSVConfig::BillableField},
+    {C::Date, TColumnRole::Date},
+    {C::Memo, TColumnRole::Memo},
+    {C::Amount, TColumnRole::Amount},
+    {C::Withdrawal, TColumnRole::AmountOut},
+    {C::Deposit, TColumnRole::AmountIn},
+    {C::Payee, TColumnRole::Name},
+    {C::CheckNum, TColumnRole::Check},
+    {C::Reference, TColumnRole::Reference},
+    {C::AccountName, TColumnRole::Account},
+    {C::AccountType, TColumnRole::AccountType},
+    {C::AccountNum, TColumnRole::AccountID},
+    {C::Address, TColumnRole::Address},
+    {C::Category, TColumnRole::Category},
+    {C::Tags, TColumnRole::Tag},
+    {C::Class, TColumnRole::Class},
+    {C::Cleared, TColumnRole::Cleared},
+    {C::Reimburse, TColumnRole::Reimbursed},
+    {C::InvestmentAction, TColumnRole::InvestmentAction},
+    {C::SecurityName, TColumnRole::SecurityName},
+    {C::Price, TColumnRole::Price},
+    {C::Quantity, TColumnRole::Quantity},
+    {C::Commission, TColumnRole::Commission},
+    {C::Transferred, TColumnRole::AmountTransferred},
+    {C::Currency, TColumnRole::Currency},
+    {C::BankID, TColumnRole::BankID},
+    {C::DebitCredit, TColumnRole::ColumnType},
+    {C::Split1, TColumnRole::Split1},
+    {C::Split2, TColumnRole::Split2},
+    {C::Split3, TColumnRole::Split3},
+    {C::Split4, TColumnRole::Split4},
+    {C::ParentAccName, TColumnRole::ParentAccountName},
+    {C::ParentAccNum, TColumnRole::ParentAccountID},
+    {C::ParentClass, TColumnRole::ParentClass},
+    {C::EntryNo, TColumnRole::Entry},
+    {C::IsAdjustment, TColumnRole::Adjustment},
+    {C::NameType, TColumnRole::NameType},
+    {C::Billable, TColumnRole::Billable},
 };
 
 UString TCSVConfig::*MappedField(int Position) {
   if (Position < 0 || Position >= kNotInView) return nullptr;
   for (const TMappedField& m : kMappedFields)
-    if (ColumnIndex(m.Column) == Position) return m.Field;
+    if (ColumnIndex(m.Column) == Position) return kColumnRoles[static_cast<size_t>(m.Role)].Field;
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "model/utils_cmd.h"
 #include "parsing/AmountHelper.h"
@@ -321,23 +322,62 @@ UString CSVFieldByName(UStringView name, const std::vector<UString>& header,
   return value;
 }
 
+const TColumnRoleInfo kColumnRoles[kColumnRoleCount] = {
+    {TColumnRole::Date, "DateField", &TCSVConfig::DateField},
+    {TColumnRole::Memo, "MemoField", &TCSVConfig::MemoField},
+    {TColumnRole::Check, "CheckField", &TCSVConfig::CheckField},
+    {TColumnRole::Amount, "AmountField", &TCSVConfig::AmountField},
+    {TColumnRole::AmountIn, "AmountInField", &TCSVConfig::AmountInField},
+    {TColumnRole::AmountOut, "AmountOutField", &TCSVConfig::AmountOutField},
+    {TColumnRole::Reference, "ReferenceField", &TCSVConfig::ReferenceField},
+    {TColumnRole::Reference2, "Reference2Field", &TCSVConfig::Reference2Field},
+    {TColumnRole::Account, "AccountField", &TCSVConfig::AccountField},
+    {TColumnRole::AccountID, "AccountIDField", &TCSVConfig::AccountIDField},
+    {TColumnRole::AccountType, "AccountTypeField", &TCSVConfig::AccountTypeField},
+    {TColumnRole::Address, "AddressField", &TCSVConfig::AddressField},
+    {TColumnRole::Category, "CategoryField", &TCSVConfig::CategoryField},
+    {TColumnRole::Tag, "TagField", &TCSVConfig::TagField},
+    {TColumnRole::Class, "ClassField", &TCSVConfig::ClassField},
+    {TColumnRole::IIFType, "IIFTypeField", &TCSVConfig::IIFTypeField},
+    {TColumnRole::Memo2, "Memo2Field", &TCSVConfig::Memo2Field},
+    {TColumnRole::Cleared, "ClearedField", &TCSVConfig::ClearedField},
+    {TColumnRole::Reimbursed, "ReimbursedField", &TCSVConfig::ReimbursedField},
+    {TColumnRole::InvestmentAction, "InvestmentActionField", &TCSVConfig::InvestmentActionField},
+    {TColumnRole::SecurityName, "SecurityNameField", &TCSVConfig::SecurityNameField},
+    {TColumnRole::Price, "PriceField", &TCSVConfig::PriceField},
+    {TColumnRole::Quantity, "QuantityField", &TCSVConfig::QuantityField},
+    {TColumnRole::Commission, "CommissionField", &TCSVConfig::CommissionField},
+    {TColumnRole::AmountTransferred, "AmountTransferredField", &TCSVConfig::AmountTransferredField},
+    {TColumnRole::Currency, "CurrencyField", &TCSVConfig::CurrencyField},
+    {TColumnRole::BankID, "BankIDField", &TCSVConfig::BankIDField},
+    {TColumnRole::ColumnType, "ColumnTypeField", &TCSVConfig::ColumnTypeField},
+    {TColumnRole::Split1, "Split1Field", &TCSVConfig::Split1Field},
+    {TColumnRole::Split2, "Split2Field", &TCSVConfig::Split2Field},
+    {TColumnRole::Split3, "Split3Field", &TCSVConfig::Split3Field},
+    {TColumnRole::Split4, "Split4Field", &TCSVConfig::Split4Field},
+    {TColumnRole::Split5, "Split5Field", &TCSVConfig::Split5Field},
+    {TColumnRole::Split6, "Split6Field", &TCSVConfig::Split6Field},
+    {TColumnRole::Split7, "Split7Field", &TCSVConfig::Split7Field},
+    {TColumnRole::Split8, "Split8Field", &TCSVConfig::Split8Field},
+    {TColumnRole::Balance, "BalanceField", &TCSVConfig::BalanceField},
+    {TColumnRole::Name, "NameField", &TCSVConfig::NameField},
+    {TColumnRole::NameType, "NameTypeField", &TCSVConfig::NameTypeField},
+    {TColumnRole::Entry, "EntryField", &TCSVConfig::EntryField},
+    {TColumnRole::Adjustment, "AdjustmentField", &TCSVConfig::AdjustmentField},
+    {TColumnRole::Notes, "NotesField", &TCSVConfig::NotesField},
+    {TColumnRole::Description, "DescriptionField", &TCSVConfig::DescriptionField},
+    {TColumnRole::Billable, "BillableField", &TCSVConfig::BillableField},
+    {TColumnRole::ParentAccountName, "ParentAccountNameField", &TCSVConfig::ParentAccountNameField},
+    {TColumnRole::ParentAccountType, "ParentAccountTypeField", &TCSVConfig::ParentAccountTypeField},
+    {TColumnRole::ParentAccountID, "ParentAccountIDField", &TCSVConfig::ParentAccountIDField},
+    {TColumnRole::ParentClass, "ParentClassField", &TCSVConfig::ParentClassField},
+    {TColumnRole::InvItem, "InvItemFIeld", &TCSVConfig::InvItemFIeld},
+    {TColumnRole::Ticker, "TickerField", &TCSVConfig::TickerField},
+};
+
 void GetConfigStrings(const TCSVConfig& c, std::vector<UString>& list) {
-  const UString* const ordered[] = {
-      &c.DateField, &c.MemoField, &c.CheckField, &c.AmountField, &c.AmountInField,
-      &c.AmountOutField, &c.ReferenceField, &c.Reference2Field, &c.AccountField,
-      &c.AccountIDField, &c.AccountTypeField, &c.AddressField, &c.CategoryField, &c.TagField,
-      &c.ClassField, &c.IIFTypeField, &c.Memo2Field, &c.ClearedField, &c.ReimbursedField,
-      &c.InvestmentActionField, &c.SecurityNameField, &c.PriceField, &c.QuantityField,
-      &c.CommissionField, &c.AmountTransferredField, &c.CurrencyField, &c.BankIDField,
-      &c.ColumnTypeField, &c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field,
-      &c.Split5Field, &c.Split6Field, &c.Split7Field, &c.Split8Field, &c.BalanceField,
-      &c.NameField, &c.NameTypeField, &c.EntryField, &c.AdjustmentField, &c.NotesField,
-      &c.DescriptionField, &c.BillableField, &c.ParentAccountNameField,
-      &c.ParentAccountTypeField, &c.ParentAccountIDField, &c.ParentClassField, &c.InvItemFIeld,
-      &c.TickerField,
-  };
-  for (const UString* f : ordered)
-    if (!f->empty()) list.push_back(*f);
+  for (const TColumnRoleInfo& role : kColumnRoles)
+    if (!(c.*(role.Field)).empty()) list.push_back(c.*(role.Field));
 }
 
 void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringView emptyMark,
@@ -489,7 +529,7 @@ namespace {
 
 struct RoleStep {
   const char16_t* words;              // nullptr: the date list of the pass
-  UString TCSVConfig::* field;        // nullptr: excluded words
+  std::optional<TColumnRole> role;    // none: excluded words
   const char16_t* negative;
   bool negativeStartsWith;
 };
@@ -505,37 +545,37 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
   GetHeader(ctx, lines, header, config);
 
   const RoleStep steps[] = {
-      {kExcludedWords, nullptr, nullptr, false},
-      {nullptr, &TCSVConfig::DateField, kMoneyWords, false},
-      {kCreditWords, &TCSVConfig::AmountInField, nullptr, false},
-      {kDebitWords, &TCSVConfig::AmountOutField, nullptr, false},
-      {kAmountWords, &TCSVConfig::AmountField, nullptr, false},
-      {kCheckWords, &TCSVConfig::CheckField, kAccountNumberWords, false},
-      {kPayeeWords, &TCSVConfig::NameField, nullptr, false},
-      {kMemoWords, &TCSVConfig::MemoField, nullptr, false},
-      {kBalanceWords, &TCSVConfig::BalanceField, nullptr, false},
-      {kCurrencyWords, &TCSVConfig::CurrencyField, nullptr, false},
-      {kAccountNameWords, &TCSVConfig::AccountField, nullptr, false},
-      {kCategoryWords, &TCSVConfig::CategoryField, kInvItemWords, true},
-      {kClassWords, &TCSVConfig::ClassField, nullptr, false},
-      {kIIFTypeWords, &TCSVConfig::IIFTypeField, nullptr, false},
-      {kAccountTypeWords, &TCSVConfig::AccountTypeField, nullptr, false},
-      {kAddressWords, &TCSVConfig::AddressField, nullptr, false},
-      {kBankIDWords, &TCSVConfig::BankIDField, nullptr, false},
-      {kGrossWords, &TCSVConfig::Split1Field, nullptr, false},
-      {kFeeWords, &TCSVConfig::Split2Field, nullptr, false},
-      {kFlagWords, &TCSVConfig::ColumnTypeField, nullptr, false},
-      {kClearedWords, &TCSVConfig::ClearedField, nullptr, false},
-      {kReferenceWords, &TCSVConfig::ReferenceField, nullptr, false},
-      {kReimbursedWords, &TCSVConfig::ReimbursedField, nullptr, false},
-      {kInvestmentActionWords, &TCSVConfig::InvestmentActionField, nullptr, false},
-      {kPriceWords, &TCSVConfig::PriceField, nullptr, false},
-      {kSecurityNameWords, &TCSVConfig::SecurityNameField, nullptr, false},
-      {kQuantityWords, &TCSVConfig::QuantityField, nullptr, false},
-      {kCommissionWords, &TCSVConfig::CommissionField, nullptr, false},
-      {kTransferredWords, &TCSVConfig::AmountTransferredField, nullptr, false},
-      {kInvItemWords, &TCSVConfig::InvItemFIeld, nullptr, false},
-      {kTickerWords, &TCSVConfig::TickerField, nullptr, false},
+      {kExcludedWords, std::nullopt, nullptr, false},
+      {nullptr, TColumnRole::Date, kMoneyWords, false},
+      {kCreditWords, TColumnRole::AmountIn, nullptr, false},
+      {kDebitWords, TColumnRole::AmountOut, nullptr, false},
+      {kAmountWords, TColumnRole::Amount, nullptr, false},
+      {kCheckWords, TColumnRole::Check, kAccountNumberWords, false},
+      {kPayeeWords, TColumnRole::Name, nullptr, false},
+      {kMemoWords, TColumnRole::Memo, nullptr, false},
+      {kBalanceWords, TColumnRole::Balance, nullptr, false},
+      {kCurrencyWords, TColumnRole::Currency, nullptr, false},
+      {kAccountNameWords, TColumnRole::Account, nullptr, false},
+      {kCategoryWords, TColumnRole::Category, kInvItemWords, true},
+      {kClassWords, TColumnRole::Class, nullptr, false},
+      {kIIFTypeWords, TColumnRole::IIFType, nullptr, false},
+      {kAccountTypeWords, TColumnRole::AccountType, nullptr, false},
+      {kAddressWords, TColumnRole::Address, nullptr, false},
+      {kBankIDWords, TColumnRole::BankID, nullptr, false},
+      {kGrossWords, TColumnRole::Split1, nullptr, false},
+      {kFeeWords, TColumnRole::Split2, nullptr, false},
+      {kFlagWords, TColumnRole::ColumnType, nullptr, false},
+      {kClearedWords, TColumnRole::Cleared, nullptr, false},
+      {kReferenceWords, TColumnRole::Reference, nullptr, false},
+      {kReimbursedWords, TColumnRole::Reimbursed, nullptr, false},
+      {kInvestmentActionWords, TColumnRole::InvestmentAction, nullptr, false},
+      {kPriceWords, TColumnRole::Price, nullptr, false},
+      {kSecurityNameWords, TColumnRole::SecurityName, nullptr, false},
+      {kQuantityWords, TColumnRole::Quantity, nullptr, false},
+      {kCommissionWords, TColumnRole::Commission, nullptr, false},
+      {kTransferredWords, TColumnRole::AmountTransferred, nullptr, false},
+      {kInvItemWords, TColumnRole::InvItem, nullptr, false},
+      {kTickerWords, TColumnRole::Ticker, nullptr, false},
   };
   constexpr size_t kSteps = sizeof(steps) / sizeof(steps[0]);
   const char16_t* const dateWords[3] = {kDateWords1, kDateWords2, kDateWords3};
@@ -543,9 +583,9 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
   const std::vector<TMatchHelper::PreparedName> names = TMatchHelper::PrepareNames(header);
   std::vector<int> column(kSteps, -1);
   std::vector<UString> exclude;
-  auto has = [&](UString TCSVConfig::* field) {
+  auto has = [&](TColumnRole role) {
     for (size_t k = 0; k < kSteps; ++k)
-      if (steps[k].field == field) return column[k] >= 0;
+      if (steps[k].role == role) return column[k] >= 0;
     return false;
   };
   for (int pass = 0; pass < 3; ++pass) {
@@ -553,34 +593,33 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
     const bool startsWith = pass == 1;
     for (size_t k = 0; k < kSteps; ++k) {
       const RoleStep& step = steps[k];
-      if (step.field != nullptr && column[k] >= 0) continue;
-      if (step.field == &TCSVConfig::AmountField &&
-          (has(&TCSVConfig::AmountInField) || has(&TCSVConfig::AmountOutField)))
+      if (step.role && column[k] >= 0) continue;
+      if (step.role == TColumnRole::Amount &&
+          (has(TColumnRole::AmountIn) || has(TColumnRole::AmountOut)))
         continue;
       const char16_t* words = step.words ? step.words : dateWords[pass];
       int found = TMatchHelper::MatchPrepared(names, words, exact, startsWith, u"", &exclude,
                                           step.negative ? step.negative : u"",
                                           step.negativeStartsWith, false);
-      if (step.field != nullptr && found >= 0) column[k] = found;
+      if (step.role && found >= 0) column[k] = found;
     }
   }
-  auto index = [&](UString TCSVConfig::* field) -> int& {
+  auto index = [&](TColumnRole role) -> int& {
     for (size_t k = 0; k < kSteps; ++k)
-      if (steps[k].field == field) return column[k];
+      if (steps[k].role == role) return column[k];
     static int none = -1;
     return none;
   };
-  int& credit = index(&TCSVConfig::AmountInField);
-  int& debit = index(&TCSVConfig::AmountOutField);
-  int& amount = index(&TCSVConfig::AmountField);
+  int& credit = index(TColumnRole::AmountIn);
+  int& debit = index(TColumnRole::AmountOut);
+  int& amount = index(TColumnRole::Amount);
   if (amount < 0 && ((credit >= 0) != (debit >= 0))) {
     amount = credit >= 0 ? credit : debit;
     credit = -1;
     debit = -1;
   }
   for (size_t k = 0; k < kSteps; ++k)
-    if (steps[k].field != nullptr && column[k] >= 0)
-      config.*(steps[k].field) = header[static_cast<size_t>(column[k])];
+    if (steps[k].role && column[k] >= 0) RoleField(config, *steps[k].role) = header[static_cast<size_t>(column[k])];
 }
 
 // ------------------------------------------------------------------ roles by content

@@ -5,6 +5,7 @@
 // Statements travel as lists of lines, one line of the file per item.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +83,32 @@ struct TCSVConfig {
 
   bool operator==(const TCSVConfig&) const = default;
 };
+
+// The column roles of a layout, in the order GetConfigStrings lists them.
+enum class TColumnRole : uint8_t {
+  Date, Memo, Check, Amount, AmountIn, AmountOut, Reference, Reference2, Account, AccountID,
+  AccountType, Address, Category, Tag, Class, IIFType, Memo2, Cleared, Reimbursed,
+  InvestmentAction, SecurityName, Price, Quantity, Commission, AmountTransferred, Currency, BankID,
+  ColumnType, Split1, Split2, Split3, Split4, Split5, Split6, Split7, Split8, Balance, Name,
+  NameType, Entry, Adjustment, Notes, Description, Billable, ParentAccountName, ParentAccountType,
+  ParentAccountID, ParentClass, InvItem, Ticker,
+};
+inline constexpr size_t kColumnRoleCount = 50;
+
+// One role: its name (the name of its field) and its field of the layout.
+struct TColumnRoleInfo {
+  TColumnRole Role;
+  const char* Name;
+  UString TCSVConfig::*Field;
+};
+// Every role, indexed by TColumnRole.
+extern const TColumnRoleInfo kColumnRoles[kColumnRoleCount];
+inline UString& RoleField(TCSVConfig& c, TColumnRole r) { return c.*(kColumnRoles[static_cast<size_t>(r)].Field); }
+inline const UString& RoleField(const TCSVConfig& c, TColumnRole r) {
+  return c.*(kColumnRoles[static_cast<size_t>(r)].Field);
+}
+// The eight split roles in order.
+inline TColumnRole SplitRole(int k) { return static_cast<TColumnRole>(static_cast<int>(TColumnRole::Split1) + k); }
 
 // Most columns a statement may have; a wider header or row is an error.
 constexpr int kMaxColumns = 16384;

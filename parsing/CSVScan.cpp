@@ -16,6 +16,8 @@ namespace kestrow {
 
 namespace {
 
+using R = TColumnRole;
+
 constexpr char16_t kDebitTypeWords[] =
     u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,";
 constexpr char16_t kCreditTypeWords[] =
@@ -53,41 +55,7 @@ bool IsTypeWord(UStringView words, const UString& upperText) {
 // role has no column or the header lacks its name.
 struct Columns {
   explicit Columns(const std::vector<UString>& header, const TCSVConfig& c) : header_(header) {
-    date = Find(c.DateField);
-    type = Find(c.ColumnTypeField);
-    check = Find(c.CheckField);
-    reference = Find(c.ReferenceField);
-    reference2 = Find(c.Reference2Field);
-    amount = Find(c.AmountField);
-    amountIn = Find(c.AmountInField);
-    amountOut = Find(c.AmountOutField);
-    payee = Find(c.NameField);
-    memo = Find(c.MemoField);
-    category = Find(c.CategoryField);
-    tag = Find(c.TagField);
-    parentClass = Find(c.ParentClassField);
-    cls = Find(c.ClassField);
-    iifType = Find(c.IIFTypeField);
-    invItem = Find(c.InvItemFIeld);
-    address = Find(c.AddressField);
-    cleared = Find(c.ClearedField);
-    reimbursed = Find(c.ReimbursedField);
-    action = Find(c.InvestmentActionField);
-    security = Find(c.SecurityNameField);
-    ticker = Find(c.TickerField);
-    price = Find(c.PriceField);
-    quantity = Find(c.QuantityField);
-    commission = Find(c.CommissionField);
-    transferred = Find(c.AmountTransferredField);
-    balance = Find(c.BalanceField);
-    bankId = Find(c.BankIDField);
-    account = Find(c.AccountField);
-    accountId = Find(c.AccountIDField);
-    currency = Find(c.CurrencyField);
-    accountType = Find(c.AccountTypeField);
-    const UString* splits[] = {&c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field,
-                               &c.Split5Field, &c.Split6Field, &c.Split7Field, &c.Split8Field};
-    for (int k = 0; k < 8; ++k) split[k] = Find(*splits[k]);
+    for (const TColumnRoleInfo& role : kColumnRoles) at_[static_cast<size_t>(role.Role)] = Find(c.*(role.Field));
     // A memo column numbered 1 continues in the columns numbered 2, 3, ...
     const UString& m = c.MemoField;
     if (!m.empty() && m.back() == u'1' && !StartsStr(u"Field", m)) {
@@ -106,13 +74,10 @@ struct Columns {
       if (SameText(header_[i], name)) return static_cast<int>(i);
     return -1;
   }
+  int operator[](TColumnRole role) const { return at_[static_cast<size_t>(role)]; }
 
   const std::vector<UString>& header_;
-  int date, type, check, reference, reference2, amount, amountIn, amountOut, payee, memo;
-  int category, tag, parentClass, cls, iifType, invItem, address, cleared, reimbursed, action;
-  int security, ticker, price, quantity, commission, transferred, balance;
-  int bankId, account, accountId, currency, accountType;
-  int split[8];
+  int at_[kColumnRoleCount];
   std::vector<int> memoMore;
 };
 
@@ -162,7 +127,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   auto ConvertLenient = [&](const UString& s, double& v) { return amounts.TryConvertAmount(s, v, false); };
   // 1. Date.
   if (!c.DateField.empty()) {
-    const UString raw = Value(fields, col.date);
+    const UString raw = Value(fields, col[R::Date]);
     T.SetRawDate(raw);
     TDate d = 0;
     if (ctx.Dates.ConvertDate(raw, d, c.CDateFormat, 0)) T.SetDate(d);
@@ -171,7 +136,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   }
 
   // 2. Type from the flag column.
-  const UString flag = Value(fields, col.type);
+  const UString flag = Value(fields, col[R::ColumnType]);
   if (!c.ColumnTypeField.empty() && !flag.empty()) {
     T.SetTransType(flag);
     const UString up = UpperCase(flag);
@@ -185,7 +150,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
 
   // 3. Check number.
   if (!c.CheckField.empty()) {
-    UString v = Value(fields, col.check);
+    UString v = Value(fields, col[R::Check]);
     if (!v.empty() && v != u"0") {
       v = ReplaceAll(ReplaceAll(v, u"'", u""), u"\"", u"");
       const UString found = ExtractCheckFromMemo(v);
@@ -194,16 +159,16 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   }
 
   // 4. References.
-  if (UString v = Value(fields, col.reference); !v.empty()) T.SetReference(v);
-  if (UString v = Value(fields, col.reference2); !v.empty()) T.SetReference2(v);
+  if (UString v = Value(fields, col[R::Reference]); !v.empty()) T.SetReference(v);
+  if (UString v = Value(fields, col[R::Reference2]); !v.empty()) T.SetReference2(v);
 
   // 5. Amounts.
   double a = 0;
   if (c.AmountField.empty() && c.AmountInField != c.AmountOutField) {
-    if (ConvertLenient(Value(fields, col.amountIn), a)) T.SetAmountIn(std::fabs(a));
-    if (ConvertLenient(Value(fields, col.amountOut), a)) T.SetAmountOut(std::fabs(a));
+    if (ConvertLenient(Value(fields, col[R::AmountIn]), a)) T.SetAmountIn(std::fabs(a));
+    if (ConvertLenient(Value(fields, col[R::AmountOut]), a)) T.SetAmountOut(std::fabs(a));
   } else {
-    const int at = c.AmountField.empty() ? col.amountIn : col.amount;
+    const int at = c.AmountField.empty() ? col[R::AmountIn] : col[R::Amount];
     if (ConvertLenient(Value(fields, at), a)) {
       if (T.TransactionType() == kTypeDebit)
         a = -std::fabs(a);
@@ -216,14 +181,14 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
 
   // 6. Payee.
   if (!c.NameField.empty()) {
-    const UString v = Value(fields, col.payee);
+    const UString v = Value(fields, col[R::Name]);
     if (!v.empty()) T.SetRawName(v);
     if (T.CheckNum().empty() || SameText(T.CheckNum(), u"N/A")) T.SetCheckNum(ExtractCheckFromMemo(v));
   }
 
   // 7. Memo, continued over the numbered memo columns.
   if (!c.MemoField.empty()) {
-    const UString v = Value(fields, col.memo);
+    const UString v = Value(fields, col[R::Memo]);
     if (!v.empty()) {
       T.SetMemo(v);
       T.SetRawMemo(v);
@@ -245,43 +210,43 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     const UString v = Value(fields, at);
     if (!v.empty()) set(v);
   };
-  text(col.category, [&](const UString& v) { T.SetRawCategory(v); });
-  text(col.tag, [&](const UString& v) { T.SetRawTag(v); });
-  text(col.parentClass, [&](const UString& v) { T.SetParentClass(v); });
-  text(col.cls, [&](const UString& v) { T.SetRawClass(v); });
-  text(col.iifType, [&](const UString& v) { T.SetIIFType(v); });
-  text(col.invItem, [&](const UString& v) { T.SetInvItem(v); });
-  text(col.address, [&](const UString& v) { T.SetAddress(v); });
-  text(col.cleared, [&](const UString& v) { T.SetCleared(v); });
-  text(col.reimbursed, [&](const UString& v) { T.SetReimbursed(v); });
-  text(col.action, [&](const UString& v) { T.SetInvestmentAction(v); });
-  text(col.security, [&](const UString& v) {
+  text(col[R::Category], [&](const UString& v) { T.SetRawCategory(v); });
+  text(col[R::Tag], [&](const UString& v) { T.SetRawTag(v); });
+  text(col[R::ParentClass], [&](const UString& v) { T.SetParentClass(v); });
+  text(col[R::Class], [&](const UString& v) { T.SetRawClass(v); });
+  text(col[R::IIFType], [&](const UString& v) { T.SetIIFType(v); });
+  text(col[R::InvItem], [&](const UString& v) { T.SetInvItem(v); });
+  text(col[R::Address], [&](const UString& v) { T.SetAddress(v); });
+  text(col[R::Cleared], [&](const UString& v) { T.SetCleared(v); });
+  text(col[R::Reimbursed], [&](const UString& v) { T.SetReimbursed(v); });
+  text(col[R::InvestmentAction], [&](const UString& v) { T.SetInvestmentAction(v); });
+  text(col[R::SecurityName], [&](const UString& v) {
     T.SetSecurityName(v);
     T.SetSecurityType(u"INTERNAL");
     T.RegisterSecurityByName(set.Securities);
   });
-  text(col.ticker, [&](const UString& v) {
+  text(col[R::Ticker], [&](const UString& v) {
     T.SetTicker(v);
     T.RegisterSecurityByName(set.Securities);
   });
 
   // 9. Number roles.
-  if (!c.PriceField.empty()) T.SetPrice(amounts.ConvertAmount(Value(fields, col.price)));
-  if (!c.QuantityField.empty()) T.SetQuantity(amounts.ConvertAmount(Value(fields, col.quantity)));
+  if (!c.PriceField.empty()) T.SetPrice(amounts.ConvertAmount(Value(fields, col[R::Price])));
+  if (!c.QuantityField.empty()) T.SetQuantity(amounts.ConvertAmount(Value(fields, col[R::Quantity])));
   if (!c.CommissionField.empty())
-    T.SetCommission(std::fabs(amounts.ConvertAmount(Value(fields, col.commission))));
+    T.SetCommission(std::fabs(amounts.ConvertAmount(Value(fields, col[R::Commission]))));
   if (!c.AmountTransferredField.empty())
-    T.SetAmountTransferred(amounts.ConvertAmount(Value(fields, col.transferred)));
-  if (!c.BalanceField.empty()) T.SetBalance(amounts.ConvertAmount(Value(fields, col.balance)));
+    T.SetAmountTransferred(amounts.ConvertAmount(Value(fields, col[R::AmountTransferred])));
+  if (!c.BalanceField.empty()) T.SetBalance(amounts.ConvertAmount(Value(fields, col[R::Balance])));
 
   // 10. Account.
-  const UString bankId = Value(fields, col.bankId);
-  const UString name = Trim(Value(fields, col.account));
-  const UString number = Value(fields, col.accountId);
-  UString currency = Value(fields, col.currency);
+  const UString bankId = Value(fields, col[R::BankID]);
+  const UString name = Trim(Value(fields, col[R::Account]));
+  const UString number = Value(fields, col[R::AccountID]);
+  UString currency = Value(fields, col[R::Currency]);
   int32_t ignored = 0;
   if (currency.size() != 3 || TryStrToInt(currency, ignored)) currency.clear();
-  const UString typeText = Trim(Value(fields, col.accountType));
+  const UString typeText = Trim(Value(fields, col[R::AccountType]));
   const UString label = TParsedAccount::GetAccountLabel(name, number, typeText);
   if (accounts) {
     T.SwitchAccount(accounts->FindOrCreate(label, fileName));
@@ -302,15 +267,14 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
 
   // 11. Splits, one part per split column.
   for (int k = 0; k < 8; ++k) {
-    const UString* names[] = {&c.Split1Field, &c.Split2Field, &c.Split3Field, &c.Split4Field,
-                              &c.Split5Field, &c.Split6Field, &c.Split7Field, &c.Split8Field};
-    if (names[k]->empty()) continue;
+    const UString& name = RoleField(c, SplitRole(k));
+    if (name.empty()) continue;
     auto S = std::make_unique<TParsedTransaction>();
     S->SetCategory(k + 1);
-    S->SetRawCategory(*names[k]);
+    S->SetRawCategory(name);
     S->SetRawName(T.RawName());
     double v = 0;
-    if (ConvertLenient(Value(fields, col.split[k]), v)) S->SetSplitAmount(v);
+    if (ConvertLenient(Value(fields, col[SplitRole(k)]), v)) S->SetSplitAmount(v);
     T.AddSplitTransaction(std::move(S));
   }
 

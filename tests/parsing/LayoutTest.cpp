@@ -1,3 +1,5 @@
+#include <set>
+
 #include "TestSupport.h"
 
 namespace kestrow {
@@ -295,6 +297,28 @@ TEST_F(LayoutTest, DetectCSVConfig) {
   EXPECT_EQ(c.CDateFormat, u"d/m/y");
   EXPECT_EQ(c.DateField, u"");
   EXPECT_FALSE(c.ReadyWithoutReview);
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// The role table is indexed by its roles and names each role's own field.
+TEST(ColumnRoles, TableIsIndexedByRoleAndNamesItsField) {
+  TCSVConfig c;
+  for (size_t i = 0; i < kColumnRoleCount; ++i) {
+    EXPECT_EQ(static_cast<size_t>(kColumnRoles[i].Role), i);
+    c.*(kColumnRoles[i].Field) = FromUtf8(kColumnRoles[i].Name);
+  }
+  std::vector<UString> names;
+  GetConfigStrings(c, names);
+  // Every role has a field of its own.
+  EXPECT_EQ(std::set<UString>(names.begin(), names.end()).size(), kColumnRoleCount);
+  EXPECT_EQ(c.DateField, u"DateField");
+  EXPECT_EQ(c.InvItemFIeld, u"InvItemFIeld");
+  EXPECT_EQ(&RoleField(c, SplitRole(7)), &c.Split8Field);
 }
 
 }  // namespace

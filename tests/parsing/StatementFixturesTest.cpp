@@ -19,32 +19,6 @@ namespace fs = std::filesystem;
 
 using Layout = std::map<std::string, std::string>;
 
-struct RoleField {
-  const char* name;
-  UString TCSVConfig::* field;
-};
-
-#define KESTROW_ROLE(f) {#f, &TCSVConfig::f}
-const RoleField kRoles[] = {
-    KESTROW_ROLE(DateField),         KESTROW_ROLE(MemoField),
-    KESTROW_ROLE(CheckField),        KESTROW_ROLE(AmountField),
-    KESTROW_ROLE(AmountInField),     KESTROW_ROLE(AmountOutField),
-    KESTROW_ROLE(ReferenceField),    KESTROW_ROLE(Reference2Field),
-    KESTROW_ROLE(AccountField),      KESTROW_ROLE(AccountIDField),
-    KESTROW_ROLE(AccountTypeField),  KESTROW_ROLE(AddressField),
-    KESTROW_ROLE(CategoryField),     KESTROW_ROLE(TagField),
-    KESTROW_ROLE(ClassField),        KESTROW_ROLE(IIFTypeField),
-    KESTROW_ROLE(Memo2Field),        KESTROW_ROLE(ClearedField),
-    KESTROW_ROLE(ReimbursedField),   KESTROW_ROLE(InvestmentActionField),
-    KESTROW_ROLE(SecurityNameField), KESTROW_ROLE(PriceField),
-    KESTROW_ROLE(QuantityField),     KESTROW_ROLE(CommissionField),
-    KESTROW_ROLE(AmountTransferredField), KESTROW_ROLE(CurrencyField),
-    KESTROW_ROLE(BankIDField),       KESTROW_ROLE(ColumnTypeField),
-    KESTROW_ROLE(Split1Field),       KESTROW_ROLE(Split2Field),
-    KESTROW_ROLE(BalanceField),      KESTROW_ROLE(NameField),
-    KESTROW_ROLE(InvItemFIeld),      KESTROW_ROLE(TickerField),
-};
-#undef KESTROW_ROLE
 
 using kestrow::testing::ReadBytes;
 fs::path Folder() { return kestrow::testing::StatementsFolder(); }
@@ -93,8 +67,8 @@ Layout Describe(const TCSVConfig& c) {
   l["has_header"] = c.CHasHeader ? "true" : "false";
   l["ready"] = c.ReadyWithoutReview ? "true" : "false";
   l["date_order"] = ToUtf8(Dates().ConfirmedDateFormat());
-  for (const RoleField& r : kRoles)
-    if (!(c.*(r.field)).empty()) l[r.name] = ToUtf8(c.*(r.field));
+  for (const TColumnRoleInfo& r : kColumnRoles)
+    if (!(c.*(r.Field)).empty()) l[r.Name] = ToUtf8(c.*(r.Field));
   return l;
 }
 
