@@ -5,10 +5,13 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ScriptedDesktop.h"
 #include "app/settings_helper.h"
 #include "app/u_browse_url.h"
+#include "platform/IniFile.h"
 
 namespace kestrow {
 namespace {
@@ -239,18 +242,41 @@ TEST_F(MainWindowLogic, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowSt
   EXPECT_EQ(TempFolders::Slurp(SettingsFile()), before);
 }
 
-TEST_F(MainWindowLogic, AnUnreadableSettingsFileIsReportedAndDefaultsAreUsed) {
-  fs::create_directories(folders.Path("config/Kestrow.ini/x"));  // a folder, not a file
+// A settings file the window cannot read: a folder, a FIFO (which must not
+// keep the window from appearing by waiting for a writer) or a file too
+// large to be one.
+class UnreadableSettingsFile : public MainWindowLogic, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadableSettingsFile, IsReportedAndDefaultsAreUsed) {
+  const std::string path = folders.Path("config/Kestrow.ini");
+  const std::string kind = GetParam();
+  if (kind == "folder") {
+    fs::create_directories(path + "/x");
+  } else if (kind == "fifo") {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  } else {
+    TempFolders::Put(path, "[main]\nencoding=UTF8\nfiller=" + std::string(TIniFile::kMaxFileSize, 'x') + "\n");
+  }
+  ::alarm(20);  // a read that waits ends the test program instead of hanging it
   TfmMain form;
   form.FormCreate();
+  ::alarm(0);
   ASSERT_EQ(desktop.Messages.size(), 1u);
   EXPECT_NE(desktop.Messages[0].Text.find(u"Kestrow.ini"), UString::npos);
+  const char16_t* reason = kind == "big" ? u"The file is larger than 1 MB." : u"The file is not a regular file.";
+  EXPECT_NE(desktop.Messages[0].Text.find(reason), UString::npos) << ToUtf8(desktop.Messages[0].Text);
   EXPECT_EQ(form.cbEncoding.SelectedText(), u"Western (ANSI)");
+  EXPECT_TRUE(form.Bounds.Centered);
   EXPECT_EQ(form.Caption(), u"Kestrow (3.8.7)");
   EXPECT_TRUE(form.FirstTime);
   EXPECT_TRUE(form.FormCloseQuery());  // nothing to write to, nothing shown
   EXPECT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(fs::status(path).type(), kind == "folder" ? fs::file_type::directory
+                                     : kind == "fifo" ? fs::file_type::fifo
+                                                      : fs::file_type::regular);
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindowLogic, UnreadableSettingsFile, ::testing::Values("folder", "fifo", "big"));
 
 TEST_F(MainWindowLogic, MenuCommands) {
   TfmMain form;
