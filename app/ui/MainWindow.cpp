@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/ui/DockLayout.h"
@@ -157,22 +159,56 @@ void MainWindow::ClearHooks(TControl& control) {
 }
 
 void MainWindow::ApplyBounds() {
-  const TFormBounds& b = form_->Bounds;
-  const int width = std::max(b.Width, 200);
-  const int height = std::max(b.Height, 150);
-  resize(width, height);
+  stored_ = form_->Bounds;
+  PlaceOnScreen();
+}
+
+void MainWindow::PlaceOnScreen() {
+  const TFormBounds& stored = stored_;
+  // The stored place is the frame's, the stored size the window's inside;
+  // the frame is fitted (its margins are known once the window is shown).
+  const QRect frame = frameGeometry(), inside = geometry();
+  const int frameWidth = std::max(0, frame.width() - inside.width());
+  const int frameHeight = std::max(0, frame.height() - inside.height());
+  framed_ = frameWidth > 0 || frameHeight > 0;
+
+  // The screen the window was stored on: the one whose free area it overlaps
+  // most, else the primary screen. Whatever the settings file says, the
+  // window is made to fit that area, so a stored size of 100000 pixels never
+  // asks for a backing store of gigabytes.
+  constexpr int kFar = 1 << 24;  // beyond any desktop, yet far from int overflow in QRect
+  const QRect wanted(std::clamp(stored.Left, -kFar, kFar), std::clamp(stored.Top, -kFar, kFar),
+                     std::clamp(stored.Width, 1, kFar), std::clamp(stored.Height, 1, kFar));
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  QRect wanted(b.Left, b.Top, width, height);
-  bool onScreen = false;
-  for (QScreen* s : QGuiApplication::screens())
-    if (s->availableGeometry().intersects(wanted)) onScreen = true;
-  // A window stored where no screen is any more would open out of sight.
-  if (b.Centered || !onScreen)
-    move(available.center() - QPoint(width / 2, height / 2));
-  else
-    move(b.Left, b.Top);
+  qint64 overlap = 0;
+  if (!stored.Centered)
+    for (QScreen* s : QGuiApplication::screens()) {
+      const QRect common = s->availableGeometry().intersected(wanted);
+      const qint64 area = qint64(common.width()) * common.height();
+      if (!common.isEmpty() && area > overlap) {
+        overlap = area;
+        screen = s;
+      }
+    }
+  QRect available = screen ? screen->availableGeometry() : QRect();
+  if (available.isEmpty()) available = QRect(0, 0, 1024, 768);
+
+  TFormBounds outer = stored;
+  outer.Width = static_cast<int>(std::clamp<qint64>(qint64(stored.Width) + frameWidth, 0, kFar));
+  outer.Height = static_cast<int>(std::clamp<qint64>(qint64(stored.Height) + frameHeight, 0, kFar));
+  TFormBounds b = FitFormBounds(outer, {available.left(), available.top(), available.width(), available.height()});
+  b.Width = std::max(1, b.Width - frameWidth);
+  b.Height = std::max(1, b.Height - frameHeight);
+  form_->Bounds = b;
+  resize(b.Width, b.Height);
+  move(b.Left, b.Top);
   if (b.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Placed before the frame was known: place again so the frame fits too.
+  if (!framed_ && !isMaximized() && !closed_ && frameGeometry() != geometry()) PlaceOnScreen();
 }
 
 void MainWindow::UserAction(const std::function<void()>& action) {

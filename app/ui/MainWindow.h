@@ -10,6 +10,7 @@
 #include "app/fm_form_main.h"
 
 class QCloseEvent;
+class QShowEvent;
 
 namespace kestrow::ui {
 
@@ -24,18 +25,23 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* Build(TControl& control, QWidget* parent);
   void BuildChildren(TControl& container, QWidget* widget);
   void BuildMenus();
+  // Places the window as the settings say, fitted to the screen it was on.
   void ApplyBounds();
+  void PlaceOnScreen();
   void ClearHooks(TControl& control);
   // Runs a handler for something the user did, unless a scan is running.
   void UserAction(const std::function<void()>& action);
 
   std::unique_ptr<TfmMain> form_;
   bool closed_ = false;
+  TFormBounds stored_;   // the bounds as the settings gave them
+  bool framed_ = false;  // placed with the frame's margins known
 };
 
 }  // namespace kestrow::ui

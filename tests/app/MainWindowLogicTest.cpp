@@ -321,6 +321,43 @@ TEST_F(MainWindowLogic, BrowseSendsEachChosenFileItsWay) {
 namespace kestrow {
 namespace {
 
+// Stored window bounds against a screen whose free area starts at (0, 24)
+// and is 1280 x 776 (a panel at the top).
+TEST(FormBounds, StoredSizeAndPlaceFitTheScreen) {
+  const TScreenRect area{0, 24, 1280, 776};
+  struct Case {
+    const char* name;
+    TFormBounds stored;
+    TFormBounds fitted;
+  };
+  const Case cases[] = {
+      {"fits as stored", {30, 40, 1000, 700, false, false}, {30, 40, 1000, 700, false, false}},
+      {"maximized is kept", {30, 40, 1000, 700, true, false}, {30, 40, 1000, 700, true, false}},
+      {"whole area", {0, 24, 1280, 776, false, false}, {0, 24, 1280, 776, false, false}},
+      {"huge size", {10, 30, 100000, 100000, false, false}, {0, 24, 1280, 776, false, false}},
+      {"too wide only", {100, 100, 20000, 500, false, false}, {0, 100, 1280, 500, false, false}},
+      {"tiny size", {100, 100, 5, -40, false, false}, {100, 100, kMinFormWidth, kMinFormHeight, false, false}},
+      {"over the right and bottom edges", {1200, 700, 800, 600, false, false}, {480, 200, 800, 600, false, false}},
+      {"over the left and top edges", {-300, 0, 800, 600, false, false}, {0, 24, 800, 600, false, false}},
+      {"far away", {100000, 100000, 800, 600, false, false}, {240, 112, 800, 600, false, false}},
+      {"far away, beyond int", {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, false, false},
+       {0, 24, 1280, 776, false, false}},
+      {"centred", {5, 5, 812, 604, false, true}, {234, 110, 812, 604, false, true}},
+  };
+  for (const Case& c : cases) {
+    const TFormBounds f = FitFormBounds(c.stored, area);
+    EXPECT_EQ((std::tuple{f.Left, f.Top, f.Width, f.Height, f.Maximized, f.Centered}),
+              (std::tuple{c.fitted.Left, c.fitted.Top, c.fitted.Width, c.fitted.Height, c.fitted.Maximized,
+                          c.fitted.Centered}))
+        << c.name;
+  }
+  // A screen area smaller than the smallest window: the window keeps its
+  // minimum size and starts at the area's corner.
+  const TFormBounds small = FitFormBounds({50, 50, 1000, 700, false, false}, {10, 20, 100, 80});
+  EXPECT_EQ((std::tuple{small.Left, small.Top, small.Width, small.Height}),
+            (std::tuple{10, 20, kMinFormWidth, kMinFormHeight}));
+}
+
 TEST(GridColumns, TakeTheirLookFromTheColumnNamesAndCarryItOverForUnknownNames) {
   TfmMain form;
   for (const char16_t* name : {u"Row #", u"Date", u"Amount", u"No Such Column", u"Memo"}) form.ColumnNames.Add(name);

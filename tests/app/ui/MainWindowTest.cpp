@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -205,13 +207,13 @@ TEST_F(MainWindowTest, SettingsAreWrittenOnCloseAndRestoredInASecondWindow) {
     EXPECT_FALSE(w.Form().DuplicatePayeeMemo.IsChecked());
     EXPECT_EQ(w.Form().InputDateFormat.SelectedText(), u"Y/M/D");
     w.move(40, 50);
-    w.resize(900, 650);
+    w.resize(700, 550);
     Settle();
     w.close();
   }
   const std::string ini = TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini"));
   EXPECT_NE(ini.find("showdates=DD.MM.YYYY\n"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("formwidth=900\nformheight=650\nMaximized=0\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("formwidth=700\nformheight=550\nMaximized=0\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("nobodydetection=1\nencoding=UTF8\ninputdateformat=Y/M/D\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("payeememoduplicate=0\n"), std::string::npos) << ini;
 
@@ -223,9 +225,30 @@ TEST_F(MainWindowTest, SettingsAreWrittenOnCloseAndRestoredInASecondWindow) {
   EXPECT_EQ(Find<QComboBox>(second, "cbEncoding")->currentText(), QStringLiteral("UTF8"));
   EXPECT_TRUE(Find<QCheckBox>(second, "ckProcessAsIs")->isChecked());
   EXPECT_FALSE(Find<QCheckBox>(second, "DuplicatePayeeMemo")->isChecked());
-  EXPECT_EQ(second.size(), QSize(900, 650));
+  EXPECT_EQ(second.size(), QSize(700, 550));
   EXPECT_EQ(second.pos(), QPoint(40, 50));
   second.close();
+}
+
+TEST_F(MainWindowTest, AStoredSizeBeyondTheScreenOpensWithinIt) {
+  TempFolders::Put(folders.Path("config/Tevarrin/Kestrow.ini"),
+                   "[main]\nformleft=50\nformtop=60\nformwidth=100000\nformheight=100000\n");
+  MainWindow w;
+  w.show();
+  Settle();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_FALSE(available.isEmpty());
+  EXPECT_TRUE(available.contains(w.frameGeometry()));
+  EXPECT_LE(w.width(), available.width());
+  EXPECT_LE(w.height(), available.height());
+  EXPECT_GE(w.width(), available.width() - 20);  // all of the screen but the frame;
+  EXPECT_FALSE(w.isMaximized());
+  w.close();
+  // What is written back is what the window was.
+  const std::string ini = TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini"));
+  EXPECT_NE(ini.find("formwidth=" + std::to_string(w.width()) + "\nformheight=" + std::to_string(w.height()) + "\n"),
+            std::string::npos)
+      << ini;
 }
 
 TEST_F(MainWindowTest, AMaximizedWindowReopensMaximized) {
