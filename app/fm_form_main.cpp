@@ -239,8 +239,7 @@ void TfmMain::FormCreate() {
     c->SetVisible(false);
 
   transactions.Clear();
-  accountMappingLayouts.clear();
-  mappedAccounts.clear();
+  ClearAccountMappingRows();
   grTransactions.SetRowCount(0);
   OpenDialog1.Filter = kOpenFilter;
   OpenDialog1.FilterIndex = 1;
@@ -342,8 +341,7 @@ void TfmMain::WriteSettings() {
 void TfmMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
-  accountMappingLayouts.clear();
-  mappedAccounts.clear();
+  ClearAccountMappingRows();
   transactions.Clear();
   BL.Clear();
   lines.clear();
@@ -382,8 +380,7 @@ void TfmMain::btBrowseClick() {
 void TfmMain::ClearListView() {
   transactions.Clear();
   grTransactions.SetRowCount(0);
-  mappedAccounts.clear();
-  accountMappingLayouts.clear();
+  ClearAccountMappingRows();
 }
 
 void TfmMain::PopulateGridColumns() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "app/controls.h"
@@ -302,7 +303,11 @@ class TfmMain {
   // Scans every loaded statement again with its lines and layout.
   int RescanLoaded();
   void ShowRowCount();
+  // Drops the account rows, last first (see the .cpp).
+  void ClearAccountMappingRows();
   bool FDestroyed = false;
+  // The accounts of mappedAccounts, for telling a mapped one at once.
+  std::unordered_set<const TParsedAccount*> FMappedSet;
   std::unique_ptr<TScrollBox> FScrollboxMap;
   std::unique_ptr<TLabel> FAccountMappingLabel;
 };

@@ -255,14 +255,40 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildChildren(TControl& container, QWidget* widget) {
-  auto* layout = new DockLayout(widget);
+  // The layout joins its widget once filled, and resting: a fresh layout
+  // set on a widget posts it a request to be laid out, and Qt looks through
+  // every pending event for one to merge it with; with thousands of new rows
+  // pending, that is time quadratic in them. The widget lays it out when shown.
+  auto* layout = new DockLayout();
+  layout->invalidate();
   for (TControl* child : container.Children()) {
     QWidget* w = Build(*child, widget);
     layout->addDocked(w, child->Align, child->Width, child->Height);
   }
-  // Controls made later (the mapping rows) join the same layout.
+  widget->setLayout(layout);
+  // Controls made later (the mapping rows) join the same layout. A statement
+  // may bring thousands of account rows at once; showing each in a working
+  // layout would lay out all rows before it again. So while rows come the
+  // layout rests, and it lays them all out once, when the window next
+  // handles events.
   container.ChildAdded = [this, layout, widget](TControl& child) {
-    QWidget* w = Build(child, widget);
+    if (layout->isEnabled()) {
+      layout->setEnabled(false);
+      QTimer::singleShot(0, layout, [layout] {
+        layout->setEnabled(true);
+        layout->invalidate();
+        layout->activate();
+      });
+    }
+    lateChild_ = true;
+    QWidget* w = nullptr;
+    try {
+      w = Build(child, widget);
+    } catch (...) {
+      lateChild_ = false;
+      throw;
+    }
+    lateChild_ = false;
     layout->addDocked(w, child.Align, child.Width, child.Height);
     w->setVisible(child.Visible());
   };
@@ -465,6 +491,10 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
   }
 
   widget->setObjectName(ToQ(c.Name()));
+  // A late child takes no room until its layout places it: shown where it
+  // was made, it would mark that spot for painting, and thousands of rows
+  // marked there at once cost the painter time quadratic in them.
+  if (lateChild_) widget->setGeometry(QRect());
   QPointer<QWidget> guard(widget);
   auto full = [guard, sync, &c] {
     if (!guard) return;

@@ -40,6 +40,7 @@ class MainWindow : public QMainWindow {
 
   std::unique_ptr<TfmMain> form_;
   bool closed_ = false;
+  bool lateChild_ = false;  // Build is making a control added after the window was built
   TFormBounds stored_;   // the bounds as the settings gave them
   bool framed_ = false;  // placed with the frame's margins known
 };

@@ -365,6 +365,62 @@ TEST_F(MainWindowTest, ModelChangesReachTheWidgets) {
   w.close();
 }
 
+// Rows made in one go are laid out together (see BuildChildren); they must
+// still all be there, in order, each with its room, and go again as a whole.
+TEST_F(MainWindowTest, ManyAccountRowsAppearInOrderAndGoAgain) {
+  MainWindow w;
+  w.show();
+  Settle();
+  TfmMain& f = w.Form();
+  constexpr int kRows = 500;
+  for (int i = 0; i < kRows; ++i) {
+    TParsedAccount* account = TParsedAccount::Create(u"bank.csv");
+    account->AccountID = u"ACC-" + IntToStr(i);
+    auto t = std::make_unique<TParsedTransaction>(account);
+    t->SetRow(i + 1);
+    f.transactions.Add(std::move(t));
+  }
+  f.UpdateAccountMapping();
+  Settle();
+  ASSERT_EQ(f.accountMappingLayouts.size(), static_cast<size_t>(kRows));
+
+  auto* box = Find<QScrollArea>(w, "ScrollboxMap");
+  ASSERT_NE(box, nullptr);
+  QWidget* inner = box->widget();
+  auto* heading = Find<QLabel>(w, "AccountMappingLabel");
+  EXPECT_EQ(heading->text(), QStringLiteral("Map Account Names:"));
+  int above = heading->y() + heading->height();
+  QLineEdit* last = nullptr;
+  for (int i = 0; i < kRows; ++i) {
+    const QString n = QString::number(i);
+    auto* row = inner->findChild<QWidget*>("paAccountMapping" + n, Qt::FindDirectChildrenOnly);
+    ASSERT_NE(row, nullptr) << i;
+    auto* label = row->findChild<QLabel*>("laAccountMapping" + n);
+    auto* edit = row->findChild<QLineEdit*>("edAccountMapping" + n);
+    ASSERT_TRUE(label && edit) << i;
+    EXPECT_EQ(label->text(), "ACC-" + n);
+    EXPECT_EQ(edit->text(), i == 0 ? QStringLiteral("Checking") : "Checking" + n);
+    // Each row below the one before, with room for its label over its edit.
+    EXPECT_GE(row->y(), above) << i;
+    EXPECT_GT(row->height(), 0) << i;
+    EXPECT_LT(label->y(), edit->y()) << i;
+    EXPECT_GT(edit->height(), 0) << i;
+    above = row->y() + row->height();
+    last = edit;
+  }
+  // The scroll box reaches the last row.
+  EXPECT_GE(inner->height(), above);
+  box->ensureWidgetVisible(last);
+  Settle();
+  EXPECT_FALSE(last->visibleRegion().isEmpty());
+
+  f.ClearListView();
+  Settle();
+  EXPECT_EQ(inner->findChildren<QLineEdit*>().size(), 0);
+  EXPECT_EQ(heading, w.findChild<QLabel*>(QStringLiteral("AccountMappingLabel")));
+  w.close();
+}
+
 TEST_F(MainWindowTest, AStatementLoadsIntoTheWidgetsAndConverts) {
   const std::string statement = std::string(KESTROW_TEST_DATA) + "/statements/debit_credit_balance.csv";
   desktop.OpenAnswers = {{FromUtf8(statement)}};
