@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kestrow {
 
@@ -14,8 +15,11 @@ TControl::~TControl() {
   if (Detach) Detach();
   for (TControl* child : FChildren) child->FParent = nullptr;
   if (FParent) {
+    // Controls made later usually go first (rows dropped last first): look
+    // from the end, so that dropping many of them takes linear time.
     auto& siblings = FParent->FChildren;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+    if (it != siblings.rend()) siblings.erase(std::next(it).base());
   }
 }
 

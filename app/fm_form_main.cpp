@@ -88,6 +88,31 @@ UString GetVersion() {
 
 // ---------------------------------------------------------------- window
 
+TFormBounds FitFormBounds(const TFormBounds& Stored, const TScreenRect& Available) {
+  // Stored numbers may be anything a settings file holds: work in 64 bits.
+  const int64_t areaWidth = std::max(Available.Width, kMinFormWidth);
+  const int64_t areaHeight = std::max(Available.Height, kMinFormHeight);
+  const int64_t width = std::clamp<int64_t>(Stored.Width, kMinFormWidth, areaWidth);
+  const int64_t height = std::clamp<int64_t>(Stored.Height, kMinFormHeight, areaHeight);
+  const int64_t areaLeft = Available.Left, areaTop = Available.Top;
+  const int64_t left = Stored.Left, top = Stored.Top;
+  const bool touches = left < areaLeft + areaWidth && left + width > areaLeft && top < areaTop + areaHeight &&
+                       top + height > areaTop;
+
+  TFormBounds fitted = Stored;
+  fitted.Width = static_cast<int>(width);
+  fitted.Height = static_cast<int>(height);
+  if (Stored.Centered || !touches) {
+    // A window stored where no screen is any more would open out of sight.
+    fitted.Left = static_cast<int>(areaLeft + (areaWidth - width) / 2);
+    fitted.Top = static_cast<int>(areaTop + (areaHeight - height) / 2);
+  } else {
+    fitted.Left = static_cast<int>(std::clamp(left, areaLeft, areaLeft + areaWidth - width));
+    fitted.Top = static_cast<int>(std::clamp(top, areaTop, areaTop + areaHeight - height));
+  }
+  return fitted;
+}
+
 TfmMain::TfmMain() : Form(TControlKind::Layout, u"fmMain", nullptr) {
   // The form's design: docking order, sizes, captions and handlers.
   Form.SetText(u"Kestrow");
@@ -213,9 +238,8 @@ void TfmMain::FormCreate() {
                                                       &paDeterministicReferences})
     c->SetVisible(false);
 
+  ClearAccountMappingRows();
   statements.Clear();
-  accountMappingLayouts.clear();
-  mappedAccounts.clear();
   grTransactions.SetRowCount(0);
   OpenDialog1.Filter = kOpenFilter;
   OpenDialog1.FilterIndex = 1;
@@ -317,8 +341,7 @@ void TfmMain::WriteSettings() {
 void TfmMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
-  accountMappingLayouts.clear();
-  mappedAccounts.clear();
+  ClearAccountMappingRows();
   statements.Clear();
   BL.Clear();
   lines.clear();
@@ -355,10 +378,9 @@ void TfmMain::btBrowseClick() {
 }
 
 void TfmMain::ClearListView() {
+  ClearAccountMappingRows();
   statements.Clear();
   grTransactions.SetRowCount(0);
-  mappedAccounts.clear();
-  accountMappingLayouts.clear();
 }
 
 void TfmMain::PopulateGridColumns() {

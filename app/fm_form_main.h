@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "app/controls.h"
@@ -47,6 +48,25 @@ struct TFormBounds {
   bool Maximized = false;
   bool Centered = false;  // set by FormCreate: centre on the screen instead of Left/Top
 };
+
+// A rectangle of the desktop, such as the part of a screen windows may use.
+struct TScreenRect {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+// The smallest window the stored size opens as.
+inline constexpr int kMinFormWidth = 200;
+inline constexpr int kMinFormHeight = 150;
+
+// The stored bounds made to fit the available area of the screen: the size
+// at least the minimum and at most the area (an area smaller than the minimum
+// counts as the minimum), the window moved so that it lies inside the area.
+// A window meant to be centred, or stored where it would not touch the area
+// at all, is centred in it. Maximized is kept.
+TFormBounds FitFormBounds(const TFormBounds& Stored, const TScreenRect& Available);
 
 // One row of the column mapping: the view column's name and a drop-down of
 // the statement's source columns. The drop-down's Tag is the view column's
@@ -288,8 +308,12 @@ class TfmMain {
   // Scans every loaded statement again with its lines and layout.
   int RescanLoaded();
   void ShowRowCount();
+  // Drops the account rows, last first (see the .cpp).
+  void ClearAccountMappingRows();
   bool FDestroyed = false;
   int FDefaultYear = 0;
+  // The accounts of mappedAccounts, for telling a mapped one at once.
+  std::unordered_set<const TParsedAccount*> FMappedSet;
   std::unique_ptr<TScrollBox> FScrollboxMap;
   std::unique_ptr<TLabel> FAccountMappingLabel;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "app/fm_form_main.h"
 #include "app/applog.h"
@@ -301,22 +302,40 @@ void TfmMain::MappingChange(TComboBox& Sender) {
 // ---------------------------------------------------------------- account mapping
 
 void TfmMain::UpdateAccountMapping() {
-  std::vector<std::pair<UString, TParsedAccount*>> labels;
+  // One account per label, letter case ignored; the accounts in the order
+  // their labels first appear. Looked up in a sorted index, so a statement
+  // with thousands of accounts takes no time quadratic in them.
+  struct CaseLess {
+    bool operator()(const UString& a, const UString& b) const { return CompareText(a, b) < 0; }
+  };
+  std::map<UString, TParsedAccount*, CaseLess> byLabel;
+  std::vector<TParsedAccount*> accounts;
   for (const auto& T : transactions) {
     TParsedAccount* account = T->Account();
     if (!account) continue;
-    const UString label = account->AccountLabel();
-    auto same = std::find_if(labels.begin(), labels.end(), [&](const auto& e) { return SameText(e.first, label); });
-    if (same == labels.end())
-      labels.emplace_back(label, account);
+    auto [same, added] = byLabel.try_emplace(account->AccountLabel(), account);
+    if (added)
+      accounts.push_back(account);
     else if (same->second != account)
       T->SwitchAccount(same->second);
   }
-  for (const auto& entry : labels) AddAccountMapping(entry.second);
+  for (TParsedAccount* account : accounts) AddAccountMapping(account);
+}
+
+void TfmMain::ClearAccountMappingRows() {
+  mappedAccounts.clear();
+  FMappedSet.clear();
+  // Last first: each row then leaves the end of its parent's children (and
+  // of the window layer's layout), so clearing many rows takes linear time.
+  while (!accountMappingLayouts.empty()) accountMappingLayouts.pop_back();
 }
 
 void TfmMain::AddAccountMapping(TParsedAccount* A) {
-  if (!A || std::find(mappedAccounts.begin(), mappedAccounts.end(), A) != mappedAccounts.end()) return;
+  if (!A) return;
+  // mappedAccounts is open to the callers; the index follows it when they
+  // changed it behind its back.
+  if (FMappedSet.size() != mappedAccounts.size()) FMappedSet = {mappedAccounts.begin(), mappedAccounts.end()};
+  if (!FMappedSet.insert(A).second) return;
   const int Idx = static_cast<int>(mappedAccounts.size());
   mappedAccounts.push_back(A);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -39,25 +40,74 @@ class Fd {
 
 }  // namespace
 
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) Fail("Cannot open file", path, errno);
+std::string SizeLimitText(uint64_t bytes) {
+  struct Unit {
+    uint64_t size;
+    const char* name;
+  };
+  for (const Unit& u : {Unit{uint64_t{1} << 30, "GB"}, Unit{uint64_t{1} << 20, "MB"}, Unit{uint64_t{1} << 10, "KB"}})
+    if (bytes >= u.size && bytes % u.size == 0) return std::to_string(bytes / u.size) + " " + u.name;
+  return std::to_string(bytes) + " bytes";
+}
+
+std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem::path& path, uint64_t maxSize) {
+  auto refuse = [&](const std::string& reason) -> void {
+    throw Exception(u"Cannot read file \"" + PathText(path) + u"\": " + FromUtf8(reason));
+  };
+  const std::string tooLarge = "The file is larger than " + SizeLimitText(maxSize) + ".";
+  const std::string notRegular = "The file is not a regular file.";
+
+  // Opening a FIFO for reading waits for a writer, and a device may never
+  // end: look at what the path names before opening it.
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Fail("Cannot open file", path, errno);
+  }
+  if (!S_ISREG(st.st_mode)) refuse(notRegular);
+  if (static_cast<uint64_t>(st.st_size) > maxSize) refuse(tooLarge);
+
+  // The path may have been replaced since: open without waiting and look
+  // at what was really opened.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Fail("Cannot open file", path, errno);
+  }
   if (::fstat(fd.get(), &st) != 0) Fail("Cannot read file", path, errno);
-  if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) refuse(notRegular);
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size > maxSize) refuse(tooLarge);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) Fail("Cannot read file", path, errno);
+
+  // A file may grow while it is read (or report no size at all, as those of
+  // /proc do): a little more than its size is taken, never without bound.
+  constexpr uint64_t kGrowthAllowance = uint64_t{1} << 20;
+  const uint64_t limit = std::min(maxSize, size + kGrowthAllowance);
   std::vector<uint8_t> bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  bytes.reserve(static_cast<size_t>(size));
   uint8_t chunk[1 << 16];
   for (;;) {
-    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    // One byte past the limit is enough to know the file went beyond it.
+    const uint64_t room = limit + 1 - bytes.size();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, room));
+    ssize_t n = ::read(fd.get(), chunk, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("Cannot read file", path, errno);
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > limit) refuse(limit == maxSize ? tooLarge : "The file grew while it was read.");
   }
   return bytes;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, uint64_t maxSize) {
+  std::optional<std::vector<uint8_t>> bytes = ReadFileBytesIfExists(path, maxSize);
+  if (!bytes) Fail("Cannot open file", path, ENOENT);
+  return std::move(*bytes);
 }
 
 void WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

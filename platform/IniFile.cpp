@@ -8,9 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrow {
 
@@ -29,40 +28,19 @@ UString OneLine(UStringView s) {
   return out;
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
+// A settings file is read like any other file, with a settings file's
+// size limit; a missing one is no error.
 std::string ReadWholeFile(const std::string& path, bool& exists) {
   exists = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    throw EFileReadError(FromUtf8("Cannot read \"" + path + "\": " + ErrorText(errno)));
+  std::optional<std::vector<uint8_t>> bytes;
+  try {
+    bytes = ReadFileBytesIfExists(path, TIniFile::kMaxFileSize);
+  } catch (const Exception& e) {
+    throw EFileReadError(e.Message);
   }
+  if (!bytes) return {};
   exists = true;
-  std::string bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw EFileReadError(FromUtf8("Cannot read \"" + path + "\": not a regular file"));
-  }
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      throw EFileReadError(FromUtf8("Cannot read \"" + path + "\": " + ErrorText(e)));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > TIniFile::kMaxFileSize) {
-      ::close(fd);
-      throw EFileReadError(FromUtf8("Cannot read \"" + path + "\": the file is too large for a settings file"));
-    }
-  }
-  ::close(fd);
-  return bytes;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 }  // namespace

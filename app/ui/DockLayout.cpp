@@ -23,33 +23,48 @@ void DockLayout::addDocked(QWidget* widget, TAlign align, int width, int height)
 void DockLayout::addItem(QLayoutItem* item) { items_.append({item, TAlign::Top, 0, 0}); }
 
 QLayoutItem* DockLayout::itemAt(int index) const {
-  return index >= 0 && index < items_.size() ? items_[index].item : nullptr;
+  return index >= 0 && index < items_.size() ? items_[Stored(index)].item : nullptr;
 }
 
 QLayoutItem* DockLayout::takeAt(int index) {
   if (index < 0 || index >= items_.size()) return nullptr;
-  return items_.takeAt(index).item;
+  return items_.takeAt(Stored(index)).item;
 }
 
 int DockLayout::count() const { return static_cast<int>(items_.size()); }
 
+void DockLayout::invalidate() {
+  ++generation_;
+  hint_ = minimum_ = QSize(-1, -1);
+  QLayout::invalidate();
+}
+
+QSize DockLayout::ItemSize(const Docked& d, bool minimum) const {
+  QSize& cached = minimum ? d.minimum : d.hint;
+  quint64& asked = minimum ? d.minimumGeneration : d.hintGeneration;
+  if (asked != generation_) {
+    cached = minimum ? d.item->minimumSize() : d.item->sizeHint();
+    asked = generation_;
+  }
+  return cached;
+}
+
 int DockLayout::ItemWidth(const Docked& d, bool minimum) const {
-  if (d.width > 0) return d.width;
-  return minimum ? d.item->minimumSize().width() : d.item->sizeHint().width();
+  return d.width > 0 ? d.width : ItemSize(d, minimum).width();
 }
 
 int DockLayout::ItemHeight(const Docked& d, bool minimum) const {
-  if (d.height > 0) return d.height;
-  return minimum ? d.item->minimumSize().height() : d.item->sizeHint().height();
+  return d.height > 0 ? d.height : ItemSize(d, minimum).height();
 }
 
 // The size docked items need: worked out from the innermost (the filling
 // items) to the outermost (the first docked).
 QSize DockLayout::Needed(bool minimum) const {
+  QSize& cached = minimum ? minimum_ : hint_;
+  if (cached.isValid()) return cached;
   QSize need(0, 0);
   for (const Docked& d : items_)
-    if (d.align == TAlign::Client && !d.item->isEmpty())
-      need = need.expandedTo(minimum ? d.item->minimumSize() : d.item->sizeHint());
+    if (d.align == TAlign::Client && !d.item->isEmpty()) need = need.expandedTo(ItemSize(d, minimum));
   for (auto it = items_.crbegin(); it != items_.crend(); ++it) {
     const Docked& d = *it;
     if (d.align == TAlign::Client || d.item->isEmpty()) continue;
@@ -59,7 +74,8 @@ QSize DockLayout::Needed(bool minimum) const {
       need = QSize(need.width() + ItemWidth(d, minimum) + spacing(), std::max(need.height(), ItemHeight(d, minimum)));
   }
   const QMargins m = contentsMargins();
-  return need + QSize(m.left() + m.right(), m.top() + m.bottom());
+  cached = need + QSize(m.left() + m.right(), m.top() + m.bottom());
+  return cached;
 }
 
 QSize DockLayout::sizeHint() const { return Needed(false); }

@@ -1,6 +1,11 @@
 // A layout that docks its widgets to the sides of the remaining space in the
 // order they were added, and gives what is left to the ones that fill it:
 // the placement the window's controls are designed with.
+//
+// It holds thousands of rows (one per account of a statement) without
+// turning quadratic: the sizes it and its items ask for are worked out once
+// per change, and Qt, which looks a leaving widget's item up from index 0,
+// finds the last added item there, as rows are dropped last first.
 #pragma once
 
 #include <QLayout>
@@ -25,6 +30,7 @@ class DockLayout : public QLayout {
   QSize sizeHint() const override;
   QSize minimumSize() const override;
   void setGeometry(const QRect& rect) override;
+  void invalidate() override;
   Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
 
  private:
@@ -33,11 +39,23 @@ class DockLayout : public QLayout {
     TAlign align;
     int width;
     int height;
+    // The item's size hint and minimum size, as of generation_ when asked.
+    mutable QSize hint{-1, -1};
+    mutable QSize minimum{-1, -1};
+    mutable quint64 hintGeneration = 0;
+    mutable quint64 minimumGeneration = 0;
   };
   QSize Needed(bool minimum) const;
+  QSize ItemSize(const Docked& d, bool minimum) const;
   int ItemWidth(const Docked& d, bool minimum) const;
   int ItemHeight(const Docked& d, bool minimum) const;
-  QList<Docked> items_;
+  // Qt's item index i is items_[count() - 1 - i].
+  int Stored(int index) const { return static_cast<int>(items_.size()) - 1 - index; }
+  QList<Docked> items_;  // in docking order
+  // Counts the invalidations; sizes asked for in an earlier one are stale.
+  quint64 generation_ = 1;
+  mutable QSize hint_{-1, -1};
+  mutable QSize minimum_{-1, -1};
 };
 
 }  // namespace kestrow::ui

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/ui/DockLayout.h"
@@ -158,22 +160,56 @@ void MainWindow::ClearHooks(TControl& control) {
 }
 
 void MainWindow::ApplyBounds() {
-  const TFormBounds& b = form_->Bounds;
-  const int width = std::max(b.Width, 200);
-  const int height = std::max(b.Height, 150);
-  resize(width, height);
+  stored_ = form_->Bounds;
+  PlaceOnScreen();
+}
+
+void MainWindow::PlaceOnScreen() {
+  const TFormBounds& stored = stored_;
+  // The stored place is the frame's, the stored size the window's inside;
+  // the frame is fitted (its margins are known once the window is shown).
+  const QRect frame = frameGeometry(), inside = geometry();
+  const int frameWidth = std::max(0, frame.width() - inside.width());
+  const int frameHeight = std::max(0, frame.height() - inside.height());
+  framed_ = frameWidth > 0 || frameHeight > 0;
+
+  // The screen the window was stored on: the one whose free area it overlaps
+  // most, else the primary screen. Whatever the settings file says, the
+  // window is made to fit that area, so a stored size of 100000 pixels never
+  // asks for a backing store of gigabytes.
+  constexpr int kFar = 1 << 24;  // beyond any desktop, yet far from int overflow in QRect
+  const QRect wanted(std::clamp(stored.Left, -kFar, kFar), std::clamp(stored.Top, -kFar, kFar),
+                     std::clamp(stored.Width, 1, kFar), std::clamp(stored.Height, 1, kFar));
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  QRect wanted(b.Left, b.Top, width, height);
-  bool onScreen = false;
-  for (QScreen* s : QGuiApplication::screens())
-    if (s->availableGeometry().intersects(wanted)) onScreen = true;
-  // A window stored where no screen is any more would open out of sight.
-  if (b.Centered || !onScreen)
-    move(available.center() - QPoint(width / 2, height / 2));
-  else
-    move(b.Left, b.Top);
+  qint64 overlap = 0;
+  if (!stored.Centered)
+    for (QScreen* s : QGuiApplication::screens()) {
+      const QRect common = s->availableGeometry().intersected(wanted);
+      const qint64 area = qint64(common.width()) * common.height();
+      if (!common.isEmpty() && area > overlap) {
+        overlap = area;
+        screen = s;
+      }
+    }
+  QRect available = screen ? screen->availableGeometry() : QRect();
+  if (available.isEmpty()) available = QRect(0, 0, 1024, 768);
+
+  TFormBounds outer = stored;
+  outer.Width = static_cast<int>(std::clamp<qint64>(qint64(stored.Width) + frameWidth, 0, kFar));
+  outer.Height = static_cast<int>(std::clamp<qint64>(qint64(stored.Height) + frameHeight, 0, kFar));
+  TFormBounds b = FitFormBounds(outer, {available.left(), available.top(), available.width(), available.height()});
+  b.Width = std::max(1, b.Width - frameWidth);
+  b.Height = std::max(1, b.Height - frameHeight);
+  form_->Bounds = b;
+  resize(b.Width, b.Height);
+  move(b.Left, b.Top);
   if (b.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Placed before the frame was known: place again so the frame fits too.
+  if (!framed_ && !isMaximized() && !closed_ && frameGeometry() != geometry()) PlaceOnScreen();
 }
 
 void MainWindow::UserAction(const std::function<void()>& action) {
@@ -229,14 +265,40 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildChildren(TControl& container, QWidget* widget) {
-  auto* layout = new DockLayout(widget);
+  // The layout joins its widget once filled, and resting: a fresh layout
+  // set on a widget posts it a request to be laid out, and Qt looks through
+  // every pending event for one to merge it with; with thousands of new rows
+  // pending, that is time quadratic in them. The widget lays it out when shown.
+  auto* layout = new DockLayout();
+  layout->invalidate();
   for (TControl* child : container.Children()) {
     QWidget* w = Build(*child, widget);
     layout->addDocked(w, child->Align, child->Width, child->Height);
   }
-  // Controls made later (the mapping rows) join the same layout.
+  widget->setLayout(layout);
+  // Controls made later (the mapping rows) join the same layout. A statement
+  // may bring thousands of account rows at once; showing each in a working
+  // layout would lay out all rows before it again. So while rows come the
+  // layout rests, and it lays them all out once, when the window next
+  // handles events.
   container.ChildAdded = [this, layout, widget](TControl& child) {
-    QWidget* w = Build(child, widget);
+    if (layout->isEnabled()) {
+      layout->setEnabled(false);
+      QTimer::singleShot(0, layout, [layout] {
+        layout->setEnabled(true);
+        layout->invalidate();
+        layout->activate();
+      });
+    }
+    lateChild_ = true;
+    QWidget* w = nullptr;
+    try {
+      w = Build(child, widget);
+    } catch (...) {
+      lateChild_ = false;
+      throw;
+    }
+    lateChild_ = false;
     layout->addDocked(w, child.Align, child.Width, child.Height);
     w->setVisible(child.Visible());
   };
@@ -439,6 +501,10 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
   }
 
   widget->setObjectName(ToQ(c.Name()));
+  // A late child takes no room until its layout places it: shown where it
+  // was made, it would mark that spot for painting, and thousands of rows
+  // marked there at once cost the painter time quadratic in them.
+  if (lateChild_) widget->setGeometry(QRect());
   QPointer<QWidget> guard(widget);
   auto full = [guard, sync, &c] {
     if (!guard) return;

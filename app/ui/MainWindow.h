@@ -10,6 +10,7 @@
 #include "app/fm_form_main.h"
 
 class QCloseEvent;
+class QShowEvent;
 
 namespace kestrow::ui {
 
@@ -24,12 +25,15 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* Build(TControl& control, QWidget* parent);
   void BuildChildren(TControl& container, QWidget* widget);
   void BuildMenus();
+  // Places the window as the settings say, fitted to the screen it was on.
   void ApplyBounds();
+  void PlaceOnScreen();
   void ClearHooks(TControl& control);
   // Runs a handler for something the user did, unless a scan is running.
   void UserAction(const std::function<void()>& action);
@@ -39,6 +43,9 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<TfmMain> form_;
   bool closed_ = false;
   bool closeAsked_ = false;
+  bool lateChild_ = false;  // Build is making a control added after the window was built
+  TFormBounds stored_;   // the bounds as the settings gave them
+  bool framed_ = false;  // placed with the frame's margins known
 };
 
 }  // namespace kestrow::ui

@@ -5,10 +5,13 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ScriptedDesktop.h"
 #include "app/settings_helper.h"
 #include "app/u_browse_url.h"
+#include "platform/IniFile.h"
 
 namespace kestrow {
 namespace {
@@ -239,18 +242,41 @@ TEST_F(MainWindowLogic, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowSt
   EXPECT_EQ(TempFolders::Slurp(SettingsFile()), before);
 }
 
-TEST_F(MainWindowLogic, AnUnreadableSettingsFileIsReportedAndDefaultsAreUsed) {
-  fs::create_directories(folders.Path("config/Kestrow.ini/x"));  // a folder, not a file
+// A settings file the window cannot read: a folder, a FIFO (which must not
+// keep the window from appearing by waiting for a writer) or a file too
+// large to be one.
+class UnreadableSettingsFile : public MainWindowLogic, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadableSettingsFile, IsReportedAndDefaultsAreUsed) {
+  const std::string path = folders.Path("config/Kestrow.ini");
+  const std::string kind = GetParam();
+  if (kind == "folder") {
+    fs::create_directories(path + "/x");
+  } else if (kind == "fifo") {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  } else {
+    TempFolders::Put(path, "[main]\nencoding=UTF8\nfiller=" + std::string(TIniFile::kMaxFileSize, 'x') + "\n");
+  }
+  ::alarm(20);  // a read that waits ends the test program instead of hanging it
   TfmMain form;
   form.FormCreate();
+  ::alarm(0);
   ASSERT_EQ(desktop.Messages.size(), 1u);
   EXPECT_NE(desktop.Messages[0].Text.find(u"Kestrow.ini"), UString::npos);
+  const char16_t* reason = kind == "big" ? u"The file is larger than 1 MB." : u"The file is not a regular file.";
+  EXPECT_NE(desktop.Messages[0].Text.find(reason), UString::npos) << ToUtf8(desktop.Messages[0].Text);
   EXPECT_EQ(form.cbEncoding.SelectedText(), u"Western (ANSI)");
+  EXPECT_TRUE(form.Bounds.Centered);
   EXPECT_EQ(form.Caption(), u"Kestrow (3.8.7)");
   EXPECT_TRUE(form.FirstTime);
   EXPECT_TRUE(form.FormCloseQuery());  // nothing to write to, nothing shown
   EXPECT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(fs::status(path).type(), kind == "folder" ? fs::file_type::directory
+                                     : kind == "fifo" ? fs::file_type::fifo
+                                                      : fs::file_type::regular);
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindowLogic, UnreadableSettingsFile, ::testing::Values("folder", "fifo", "big"));
 
 TEST_F(MainWindowLogic, MenuCommands) {
   TfmMain form;
@@ -294,6 +320,43 @@ TEST_F(MainWindowLogic, BrowseSendsEachChosenFileItsWay) {
 
 namespace kestrow {
 namespace {
+
+// Stored window bounds against a screen whose free area starts at (0, 24)
+// and is 1280 x 776 (a panel at the top).
+TEST(FormBounds, StoredSizeAndPlaceFitTheScreen) {
+  const TScreenRect area{0, 24, 1280, 776};
+  struct Case {
+    const char* name;
+    TFormBounds stored;
+    TFormBounds fitted;
+  };
+  const Case cases[] = {
+      {"fits as stored", {30, 40, 1000, 700, false, false}, {30, 40, 1000, 700, false, false}},
+      {"maximized is kept", {30, 40, 1000, 700, true, false}, {30, 40, 1000, 700, true, false}},
+      {"whole area", {0, 24, 1280, 776, false, false}, {0, 24, 1280, 776, false, false}},
+      {"huge size", {10, 30, 100000, 100000, false, false}, {0, 24, 1280, 776, false, false}},
+      {"too wide only", {100, 100, 20000, 500, false, false}, {0, 100, 1280, 500, false, false}},
+      {"tiny size", {100, 100, 5, -40, false, false}, {100, 100, kMinFormWidth, kMinFormHeight, false, false}},
+      {"over the right and bottom edges", {1200, 700, 800, 600, false, false}, {480, 200, 800, 600, false, false}},
+      {"over the left and top edges", {-300, 0, 800, 600, false, false}, {0, 24, 800, 600, false, false}},
+      {"far away", {100000, 100000, 800, 600, false, false}, {240, 112, 800, 600, false, false}},
+      {"far away, beyond int", {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, false, false},
+       {0, 24, 1280, 776, false, false}},
+      {"centred", {5, 5, 812, 604, false, true}, {234, 110, 812, 604, false, true}},
+  };
+  for (const Case& c : cases) {
+    const TFormBounds f = FitFormBounds(c.stored, area);
+    EXPECT_EQ((std::tuple{f.Left, f.Top, f.Width, f.Height, f.Maximized, f.Centered}),
+              (std::tuple{c.fitted.Left, c.fitted.Top, c.fitted.Width, c.fitted.Height, c.fitted.Maximized,
+                          c.fitted.Centered}))
+        << c.name;
+  }
+  // A screen area smaller than the smallest window: the window keeps its
+  // minimum size and starts at the area's corner.
+  const TFormBounds small = FitFormBounds({50, 50, 1000, 700, false, false}, {10, 20, 100, 80});
+  EXPECT_EQ((std::tuple{small.Left, small.Top, small.Width, small.Height}),
+            (std::tuple{10, 20, kMinFormWidth, kMinFormHeight}));
+}
 
 TEST(GridColumns, TakeTheirLookFromTheColumnNamesAndCarryItOverForUnknownNames) {
   TfmMain form;

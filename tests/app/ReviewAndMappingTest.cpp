@@ -304,6 +304,32 @@ TEST_F(ReviewAndMapping, AccountsWithTheSameLabelUpToCaseBecomeOne) {
   EXPECT_EQ(a->TransactionCount(), 2);
 }
 
+TEST_F(ReviewAndMapping, AccountRowsFollowTheOrderLabelsFirstAppearIn) {
+  TParsedAccount* b = NewAccount(u"B-2");
+  TParsedAccount* a = NewAccount(u"a-1");
+  TParsedAccount* upperA = NewAccount(u"A-1");
+  TParsedAccount* c = NewAccount(u"C-3");
+  TParsedAccount* lowerB = NewAccount(u"b-2");
+  for (TParsedAccount* account : {b, a, upperA, c, lowerB, a}) Add(account, EncodeDate(2024, 1, 2), 0, 1);
+  form.UpdateAccountMapping();
+  ASSERT_EQ(form.mappedAccounts, (std::vector<TParsedAccount*>{b, a, c}));
+  ASSERT_EQ(form.accountMappingLayouts.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    auto& row = static_cast<TAccountMappingRow&>(*form.accountMappingLayouts[static_cast<size_t>(i)]);
+    EXPECT_EQ(row.edAccount.Tag, i);
+    EXPECT_EQ(row.laAccount.Text(), (std::vector<UString>{u"B-2", u"a-1", u"C-3"}[static_cast<size_t>(i)]));
+  }
+  EXPECT_EQ(form.transactions[2]->Account(), a);
+  EXPECT_EQ(form.transactions[4]->Account(), b);
+  // Adding a mapped account again adds no row, also after the list was
+  // emptied behind the window's back.
+  form.AddAccountMapping(a);
+  EXPECT_EQ(form.accountMappingLayouts.size(), 3u);
+  form.mappedAccounts.clear();
+  form.AddAccountMapping(a);
+  EXPECT_EQ(form.mappedAccounts, std::vector<TParsedAccount*>{a});
+}
+
 TEST_F(ReviewAndMapping, AccountNameEditsBeyondTheListChangeNothing) {
   TEdit stray(u"stray", nullptr);
   stray.Tag = 5;

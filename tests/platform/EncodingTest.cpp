@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -212,6 +218,81 @@ TEST_F(Files, ReadingReportsTheFile) {
   }
   EXPECT_THROW(ReadFileBytes(dir_), Exception);
   EXPECT_TRUE(ReadFileBytes(Fixture("cp437.txt")).size() == 18);
+}
+
+// Whatever a path names, reading it ends at once: anything but a regular
+// file is refused before it is opened, and a size limit is kept.
+TEST_F(Files, ReadingRefusesWhatIsNoRegularFileOrTooLarge) {
+  // Were a read to wait on the FIFO or run on through /dev/zero, the alarm
+  // ends the test program instead of letting it hang.
+  alarm(20);
+  ASSERT_EQ(mkfifo((dir_ / "fifo.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir_ / "fifo.csv", dir_ / "link-to-fifo.csv");
+  std::filesystem::create_directory(dir_ / "folder.csv");
+  {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string name = (dir_ / "socket.csv").string();
+    ASSERT_LT(name.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, name.c_str(), name.size() + 1);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(s);
+  }
+  { std::ofstream(dir_ / "plain.csv", std::ios::binary) << "a,b\n1,2\n"; }
+  { std::ofstream(dir_ / "empty.csv", std::ios::binary); }
+  // Sparse: as large as the limit says, without taking the disk space.
+  for (auto [name, size] : {std::pair{"two-gb.csv", kMaxReadFileSize}, std::pair{"over.csv", kMaxReadFileSize + 1}}) {
+    std::ofstream(dir_ / name, std::ios::binary);
+    std::filesystem::resize_file(dir_ / name, size);
+  }
+
+  struct Case {
+    std::filesystem::path path;
+    uint64_t maxSize;
+    const char* error;  // nullptr: read
+    size_t size;
+  };
+  const Case cases[] = {
+      {dir_ / "plain.csv", kMaxReadFileSize, nullptr, 8},
+      {dir_ / "plain.csv", 8, nullptr, 8},
+      {dir_ / "plain.csv", 7, "The file is larger than 7 bytes.", 0},
+      {dir_ / "empty.csv", kMaxReadFileSize, nullptr, 0},
+      // Files that report no size, as those of /proc, are still read.
+      {"/proc/self/status", kMaxReadFileSize, nullptr, 1},
+      {dir_ / "over.csv", kMaxReadFileSize, "The file is larger than 2 GB.", 0},
+      {dir_ / "two-gb.csv", uint64_t{1} << 20, "The file is larger than 1 MB.", 0},
+      {dir_ / "fifo.csv", kMaxReadFileSize, "The file is not a regular file.", 0},
+      {dir_ / "link-to-fifo.csv", kMaxReadFileSize, "The file is not a regular file.", 0},
+      {dir_ / "folder.csv", kMaxReadFileSize, "The file is not a regular file.", 0},
+      {dir_ / "socket.csv", kMaxReadFileSize, "The file is not a regular file.", 0},
+      {"/dev/zero", kMaxReadFileSize, "The file is not a regular file.", 0},
+      {"/dev/null", kMaxReadFileSize, "The file is not a regular file.", 0},
+      {dir_ / "missing.csv", kMaxReadFileSize, "No such file or directory", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    try {
+      const Bytes bytes = ReadFileBytes(c.path, c.maxSize);
+      EXPECT_EQ(c.error, nullptr);
+      if (c.path.string().rfind("/proc/", 0) == 0)
+        EXPECT_GE(bytes.size(), c.size);
+      else
+        EXPECT_EQ(bytes.size(), c.size);
+    } catch (const Exception& e) {
+      ASSERT_NE(c.error, nullptr) << e.what();
+      const std::string text = e.what();
+      EXPECT_NE(text.find(c.error), std::string::npos) << text;
+      EXPECT_NE(text.find(c.path.filename().string()), std::string::npos) << text;
+    }
+  }
+
+  // Only a missing file is no error when the file may be missing.
+  EXPECT_FALSE(ReadFileBytesIfExists(dir_ / "missing.csv").has_value());
+  EXPECT_EQ(ReadFileBytesIfExists(dir_ / "plain.csv").value().size(), 8u);
+  EXPECT_THROW(ReadFileBytesIfExists(dir_ / "fifo.csv"), Exception);
+  alarm(0);
 }
 
 TEST_F(Files, AtomicWriteReplacesAndLeavesNoTemporaryFile) {

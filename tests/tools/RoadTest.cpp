@@ -6,6 +6,7 @@
 // KESTROW_STATEMENTS_DIR overrides the folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -349,6 +350,8 @@ TEST_F(Road, IifFileIsWrittenWholeOrNotAtAll) {
 // ------------------------------------------------------------------ bad input
 
 TEST_F(Road, BadInputGivesOneLineErrors) {
+  const fs::path fifo = dir_ / "fifo.csv";  // no writer: a read that waited would never end
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -357,6 +360,8 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
   } cases[] = {
       {"missing file", {(dir_ / "nothing.csv").string()}, 1, "Cannot"},
       {"folder", {dir_.string()}, 1, "Cannot"},
+      {"FIFO", {fifo.string()}, 1, "The file is not a regular file."},
+      {"endless device", {"/dev/zero"}, 1, "The file is not a regular file."},
       {"empty file", {File("empty.csv", "").string()}, 1, "holds no lines"},
       {"blank lines only", {File("blank.csv", "\n \r\n\t\n").string()}, 1, "holds no lines"},
       {"no date column", {File("nodate.csv", "Name,Amount\nCOFFEE,-4.50\nTEA,-2.00\n").string()}, 1,

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -205,13 +207,13 @@ TEST_F(MainWindowTest, SettingsAreWrittenOnCloseAndRestoredInASecondWindow) {
     EXPECT_FALSE(w.Form().DuplicatePayeeMemo.IsChecked());
     EXPECT_EQ(w.Form().InputDateFormat.SelectedText(), u"Y/M/D");
     w.move(40, 50);
-    w.resize(900, 650);
+    w.resize(700, 550);
     Settle();
     w.close();
   }
   const std::string ini = TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini"));
   EXPECT_NE(ini.find("showdates=DD.MM.YYYY\n"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("formwidth=900\nformheight=650\nMaximized=0\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("formwidth=700\nformheight=550\nMaximized=0\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("nobodydetection=1\nencoding=UTF8\ninputdateformat=Y/M/D\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("payeememoduplicate=0\n"), std::string::npos) << ini;
 
@@ -223,9 +225,30 @@ TEST_F(MainWindowTest, SettingsAreWrittenOnCloseAndRestoredInASecondWindow) {
   EXPECT_EQ(Find<QComboBox>(second, "cbEncoding")->currentText(), QStringLiteral("UTF8"));
   EXPECT_TRUE(Find<QCheckBox>(second, "ckProcessAsIs")->isChecked());
   EXPECT_FALSE(Find<QCheckBox>(second, "DuplicatePayeeMemo")->isChecked());
-  EXPECT_EQ(second.size(), QSize(900, 650));
+  EXPECT_EQ(second.size(), QSize(700, 550));
   EXPECT_EQ(second.pos(), QPoint(40, 50));
   second.close();
+}
+
+TEST_F(MainWindowTest, AStoredSizeBeyondTheScreenOpensWithinIt) {
+  TempFolders::Put(folders.Path("config/Tevarrin/Kestrow.ini"),
+                   "[main]\nformleft=50\nformtop=60\nformwidth=100000\nformheight=100000\n");
+  MainWindow w;
+  w.show();
+  Settle();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_FALSE(available.isEmpty());
+  EXPECT_TRUE(available.contains(w.frameGeometry()));
+  EXPECT_LE(w.width(), available.width());
+  EXPECT_LE(w.height(), available.height());
+  EXPECT_GE(w.width(), available.width() - 20);  // all of the screen but the frame;
+  EXPECT_FALSE(w.isMaximized());
+  w.close();
+  // What is written back is what the window was.
+  const std::string ini = TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini"));
+  EXPECT_NE(ini.find("formwidth=" + std::to_string(w.width()) + "\nformheight=" + std::to_string(w.height()) + "\n"),
+            std::string::npos)
+      << ini;
 }
 
 TEST_F(MainWindowTest, AMaximizedWindowReopensMaximized) {
@@ -359,6 +382,62 @@ TEST_F(MainWindowTest, ModelChangesReachTheWidgets) {
   row.reset();
   Settle();
   EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("laLater")), nullptr);
+  w.close();
+}
+
+// Rows made in one go are laid out together (see BuildChildren); they must
+// still all be there, in order, each with its room, and go again as a whole.
+TEST_F(MainWindowTest, ManyAccountRowsAppearInOrderAndGoAgain) {
+  MainWindow w;
+  w.show();
+  Settle();
+  TfmMain& f = w.Form();
+  constexpr int kRows = 500;
+  for (int i = 0; i < kRows; ++i) {
+    TParsedAccount* account = f.statements.Accounts.Create(u"bank.csv");
+    account->AccountID = u"ACC-" + IntToStr(i);
+    auto t = std::make_unique<TParsedTransaction>(account);
+    t->SetRow(i + 1);
+    f.transactions.Add(std::move(t));
+  }
+  f.UpdateAccountMapping();
+  Settle();
+  ASSERT_EQ(f.accountMappingLayouts.size(), static_cast<size_t>(kRows));
+
+  auto* box = Find<QScrollArea>(w, "ScrollboxMap");
+  ASSERT_NE(box, nullptr);
+  QWidget* inner = box->widget();
+  auto* heading = Find<QLabel>(w, "AccountMappingLabel");
+  EXPECT_EQ(heading->text(), QStringLiteral("Map Account Names:"));
+  int above = heading->y() + heading->height();
+  QLineEdit* last = nullptr;
+  for (int i = 0; i < kRows; ++i) {
+    const QString n = QString::number(i);
+    auto* row = inner->findChild<QWidget*>("paAccountMapping" + n, Qt::FindDirectChildrenOnly);
+    ASSERT_NE(row, nullptr) << i;
+    auto* label = row->findChild<QLabel*>("laAccountMapping" + n);
+    auto* edit = row->findChild<QLineEdit*>("edAccountMapping" + n);
+    ASSERT_TRUE(label && edit) << i;
+    EXPECT_EQ(label->text(), "ACC-" + n);
+    EXPECT_EQ(edit->text(), i == 0 ? QStringLiteral("Checking") : "Checking" + n);
+    // Each row below the one before, with room for its label over its edit.
+    EXPECT_GE(row->y(), above) << i;
+    EXPECT_GT(row->height(), 0) << i;
+    EXPECT_LT(label->y(), edit->y()) << i;
+    EXPECT_GT(edit->height(), 0) << i;
+    above = row->y() + row->height();
+    last = edit;
+  }
+  // The scroll box reaches the last row.
+  EXPECT_GE(inner->height(), above);
+  box->ensureWidgetVisible(last);
+  Settle();
+  EXPECT_FALSE(last->visibleRegion().isEmpty());
+
+  f.ClearListView();
+  Settle();
+  EXPECT_EQ(inner->findChildren<QLineEdit*>().size(), 0);
+  EXPECT_EQ(heading, w.findChild<QLabel*>(QStringLiteral("AccountMappingLabel")));
   w.close();
 }
 
