@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
-#include "app/utils_fm.h"
+#include "app/messages_and_folders.h"
 
 namespace kestrow {
 

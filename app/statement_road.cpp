@@ -2,7 +2,7 @@
 
 #include "output/IIFParser.h"
 #include "parsing/DateHelper.h"
-#include "parsing/ParserCommons.h"
+#include "parsing/PayeeCleanup.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 

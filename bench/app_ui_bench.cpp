@@ -16,7 +16,7 @@
 
 #include "app/settings_helper.h"
 #include "app/ui/MainWindow.h"
-#include "app/utils_fm.h"
+#include "app/messages_and_folders.h"
 #include "model/ParsedTransaction.h"
 
 namespace kestrow {

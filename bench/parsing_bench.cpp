@@ -18,7 +18,7 @@
 #include "parsing/CSVScan.h"
 #include "parsing/DateHelper.h"
 #include "parsing/ParseContext.h"
-#include "parsing/ParserCommons.h"
+#include "parsing/PayeeCleanup.h"
 #include "platform/Encoding.h"
 #include "platform/StringList.h"
 #include "tests/support/PinnedSettings.h"

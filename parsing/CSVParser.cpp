@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "model/utils_cmd.h"
+#include "model/TextHelpers.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"

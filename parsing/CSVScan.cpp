@@ -7,7 +7,7 @@
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
-#include "parsing/ParserCommons.h"
+#include "parsing/PayeeCleanup.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/fm_form_main.h"
+#include "app/main_form.h"
 
 class QCloseEvent;
 class QShowEvent;

@@ -8,7 +8,7 @@
 
 #include "ScriptedDesktop.h"
 #include "StatementToIif.h"
-#include "app/fm_form_main.h"
+#include "app/main_form.h"
 #include "app/settings_helper.h"
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"

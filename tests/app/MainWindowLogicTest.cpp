@@ -1,4 +1,4 @@
-#include "app/fm_form_main.h"
+#include "app/main_form.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "ScriptedDesktop.h"
 #include "app/settings_helper.h"
-#include "app/u_browse_url.h"
+#include "app/help_page.h"
 #include "platform/IniFile.h"
 
 namespace kestrow {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedDesktop.h"
-#include "app/fm_form_main.h"
+#include "app/main_form.h"
 #include "app/settings_helper.h"
 #include "parsing/DateHelper.h"
 #include "platform/DateTime.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/desktop.h"
-#include "app/utils_fm.h"
+#include "app/messages_and_folders.h"
 #include "platform/Clock.h"
 #include "tests/support/TestFiles.h"
 

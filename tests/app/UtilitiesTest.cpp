@@ -6,9 +6,9 @@
 #include "ScriptedDesktop.h"
 #include "app/applog.h"
 #include "app/controls.h"
-#include "app/u_browse_url.h"
-#include "app/utils_fm.h"
-#include "app/utils_kit.h"
+#include "app/help_page.h"
+#include "app/messages_and_folders.h"
+#include "app/control_helpers.h"
 #include "platform/IniFile.h"
 
 namespace kestrow {

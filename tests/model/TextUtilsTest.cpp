@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/utils_cmd.h"
+#include "model/TextHelpers.h"
 
 namespace kestrow {
 namespace {

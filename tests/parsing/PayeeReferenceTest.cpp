@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "model/TextCleanup.h"
 #include "parsing/MatchHelper.h"
-#include "parsing/ParserCommons.h"
+#include "parsing/PayeeCleanup.h"
 #include "platform/Encoding.h"
 #include "tests/support/TestFiles.h"
 

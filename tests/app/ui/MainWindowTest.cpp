@@ -23,7 +23,7 @@
 
 #include "../ScriptedDesktop.h"
 #include "app/settings_helper.h"
-#include "app/u_browse_url.h"
+#include "app/help_page.h"
 #include "app/ui/QtDesktop.h"
 
 // The system's font configuration keeps a cache for the process's lifetime;

@@ -1,18 +1,18 @@
-#include "parsing/ParserCommons.h"
+#include "parsing/PayeeCleanup.h"
 
 #include "TestSupport.h"
 
 namespace kestrow {
 namespace {
 
-class ParserCommonsTest : public test::ParserTest {};
+class PayeeCleanupTest : public test::ParserTest {};
 
 struct TextCase {
   const char16_t* input;
   const char16_t* expected;
 };
 
-TEST_F(ParserCommonsTest, CleanupPayee) {
+TEST_F(PayeeCleanupTest, CleanupPayee) {
   const TextCase cases[] = {
       // only a bank phrase: pass B empties it and the fallback brings it back
       {u"DEBIT CARD PURCHASE", u"DEBIT CARD PURCHASE"},
@@ -39,7 +39,7 @@ TEST_F(ParserCommonsTest, CleanupPayee) {
   for (const auto& c : cases) EXPECT_EQ(CleanupPayee(Dates(), c.input), c.expected) << ToUtf8(c.input);
 }
 
-TEST_F(ParserCommonsTest, CleanupMemoForPayee) {
+TEST_F(PayeeCleanupTest, CleanupMemoForPayee) {
   const TextCase cases[] = {
       {u"BILL PAYMENT TO ACME", u"ACME"},
       {u"bill payment to acme", u"acme"},
@@ -55,7 +55,7 @@ TEST_F(ParserCommonsTest, CleanupMemoForPayee) {
   for (const auto& c : cases) EXPECT_EQ(CleanupMemoForPayee(Dates(), c.input), c.expected) << ToUtf8(c.input);
 }
 
-TEST_F(ParserCommonsTest, CheckNumbers) {
+TEST_F(PayeeCleanupTest, CheckNumbers) {
   const TextCase memos[] = {
       {u"CHK#1234", u"1234"},
       {u"CHECK 1043", u"1043"},

@@ -1,4 +1,4 @@
-#include "parsing/ParserCommons.h"
+#include "parsing/PayeeCleanup.h"
 
 #include <algorithm>
 #include <cstdint>

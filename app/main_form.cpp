@@ -1,4 +1,4 @@
-#include "app/fm_form_main.h"
+#include "app/main_form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "app/settings_helper.h"
-#include "app/u_browse_url.h"
-#include "app/utils_fm.h"
-#include "app/utils_kit.h"
+#include "app/help_page.h"
+#include "app/messages_and_folders.h"
+#include "app/control_helpers.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <map>
 
-#include "app/fm_form_main.h"
+#include "app/main_form.h"
 #include "app/applog.h"
 #include "app/settings_helper.h"
 #include "app/statement_road.h"
-#include "app/utils_fm.h"
+#include "app/messages_and_folders.h"
 #include "model/ParsedTransactionColumnNames.h"
-#include "model/utils_cmd.h"
+#include "model/TextHelpers.h"
 #include "output/ParsedTransactionView.h"
 #include "parsing/DateHelper.h"
 #include "platform/DateTime.h"

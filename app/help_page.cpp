@@ -1,4 +1,4 @@
-#include "app/u_browse_url.h"
+#include "app/help_page.h"
 
 #include "app/desktop.h"
 

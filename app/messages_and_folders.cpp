@@ -1,4 +1,4 @@
-#include "app/utils_fm.h"
+#include "app/messages_and_folders.h"
 
 #include <cstdlib>
 #include <fstream>

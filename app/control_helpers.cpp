@@ -1,4 +1,4 @@
-#include "app/utils_kit.h"
+#include "app/control_helpers.h"
 
 #include "app/desktop.h"
 
