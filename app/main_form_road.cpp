@@ -86,8 +86,6 @@ UString TCSVConfig::*MappedField(int Position) {
   return nullptr;
 }
 
-UString YesNo(bool v) { return v ? u"yes" : u"no"; }
-
 // Without a window layer to measure, a label's text is taken as 7 units a character.
 int EstimateTextWidth(const UString& Text) { return 7 * static_cast<int>(Text.size()); }
 
@@ -146,69 +144,15 @@ UString TfmMain::grTransactionsGetValue(int ACol, int ARow) {
 }
 
 UString TfmMain::GetTransactionValue(int N, TParsedTransaction& T, const UString& AFormat) {
-  if (N < 0 || N >= kNotInView) return UString();
-  UString dateFormat, amountFormat, priceFormat;
+  ParsedColumn column{};
+  if (!TParsedTransactionView::ColumnAt(N, column)) return UString();
+  TColumnFormats formats;
   if (AFormat.empty()) {
-    dateFormat = TDateHelper::NormalizeDateFormat(ShowDates.SelectedText());
-    amountFormat = u",0.00;-,0.00";
-    priceFormat = u",0.000000;-,0.000000";
+    formats = {TDateHelper::NormalizeDateFormat(ShowDates.SelectedText()), u",0.00;-,0.00", u",0.000000;-,0.000000"};
   } else {
-    dateFormat = AFormat;
-    amountFormat = u"0.00;-0.00";
-    priceFormat = u"0.000000;-0.000000";
+    formats = {AFormat, u"0.00;-0.00", u"0.000000;-0.000000"};
   }
-  const FormatSettings& fs = Locale;
-  auto at = [N](ParsedColumn c) { return ColumnIndex(c) == N; };
-  auto date = [&](TDate d) { return FormatDateTime(dateFormat, d, fs); };
-  auto amount = [&](double v) { return FormatFloat(amountFormat, v, fs); };
-  auto price = [&](double v) { return FormatFloat(priceFormat, v, fs); };
-
-  if (at(C::RowNum)) return IntToStr(T.Row());
-  if (at(C::Date)) return date(T.Date());
-  if (at(C::EntryNo)) return T.Entry();
-  if (at(C::IsAdjustment)) return YesNo(T.IsAdjustment());
-  if (at(C::AccountName)) return T.AccountName();
-  if (at(C::AccountNum)) return T.AccountID();
-  if (at(C::AccountType)) return T.AccountRawType();
-  if (at(C::Amount)) return amount(T.Amount());
-  if (at(C::Withdrawal)) return T.AmountOut() == 0 ? UString() : amount(T.AmountOut());
-  if (at(C::Deposit)) return T.AmountIn() == 0 ? UString() : amount(T.AmountIn());
-  if (at(C::Memo)) return T.Memo();
-  if (at(C::Description)) return T.Description();
-  if (at(C::Notes)) return T.Notes();
-  if (at(C::Payee)) return T.Payee();
-  if (at(C::NameType)) return T.NameType();
-  if (at(C::Billable)) return YesNo(T.Billable());
-  if (at(C::CheckNum)) return T.CheckNum();
-  if (at(C::Reference)) return T.Reference();
-  if (at(C::Currency)) return T.Currency();
-  if (at(C::BankID)) return T.BankID();
-  if (at(C::DebitCredit)) return T.TransType();
-  if (at(C::Category)) return T.RawJustCategory();
-  if (at(C::Tags)) return T.RawTag();
-  if (at(C::Class)) return T.RawClass();
-  if (at(C::Address)) return T.Address();
-  if (at(C::Cleared)) return T.Cleared();
-  if (at(C::Reimburse)) return T.Reimbursed();
-  if (at(C::InvestmentAction)) return T.InvestmentAction();
-  if (at(C::SecurityID)) return T.SecurityID();
-  if (at(C::SecurityName)) return T.SecurityName();
-  if (at(C::Ticker)) return T.Ticker();
-  if (at(C::Price)) return price(T.Price());
-  if (at(C::Quantity)) return price(T.Quantity());
-  if (at(C::Commission)) return amount(T.Commission());
-  for (int part = 0; part < 4; ++part)
-    if (at(SplitColumn(part + 1))) return amount(T.GetSplitAmounts(part));
-  for (int part = 0; part < 4; ++part)
-    if (at(SplitCategoryColumn(part + 1))) return T.GetSplitCategory(part);
-  if (at(C::Balance)) return amount(T.Balance());
-  if (at(C::Initiated)) return date(T.InitiatedDate());
-  if (at(C::SettleDate)) return date(T.SettleDate());
-  if (at(C::TradeDate)) return date(T.TradeDate());
-  if (at(C::ParentAccNum)) return T.ParentAccountID();
-  if (at(C::ParentAccName)) return T.ParentAccountName();
-  if (at(C::ParentClass)) return T.ParentClass();
-  return UString();
+  return ColumnText(T, column, TColumnTextUse::Grid, formats, Locale);
 }
 
 void TfmMain::edYearChange() {

@@ -177,12 +177,12 @@ int TParsedTransaction::AddSplitTransaction(std::unique_ptr<TParsedTransaction> 
   return static_cast<int>(FSplit.size()) - 1;
 }
 
-double TParsedTransaction::GetSplitAmounts(int part) {
+double TParsedTransaction::GetSplitAmounts(int part) const {
   if (part < 0 || part >= static_cast<int>(FSplit.size())) return 0;
   return FSplit[static_cast<size_t>(part)]->SplitAmount();
 }
 
-UString TParsedTransaction::GetSplitCategory(int part) {
+UString TParsedTransaction::GetSplitCategory(int part) const {
   if (part < 0 || part >= static_cast<int>(FSplit.size())) return {};
   return FSplit[static_cast<size_t>(part)]->RawCategory();
 }

@@ -49,8 +49,8 @@ class TParsedTransaction {
   // Makes T a split part of this transaction, which takes ownership of it.
   // Returns its index among the parts, or -1 for no transaction.
   int AddSplitTransaction(std::unique_ptr<TParsedTransaction> T);
-  double GetSplitAmounts(int part);
-  UString GetSplitCategory(int part);
+  double GetSplitAmounts(int part) const;
+  UString GetSplitCategory(int part) const;
 
   // The security registry of the transaction's statement set.
   void RegisterSecurityByName(TSecurityRegistry& registry);

@@ -74,6 +74,68 @@ ViewState& State() {
 
 }  // namespace
 
+UString ColumnText(const TParsedTransaction& T, ParsedColumn column, TColumnTextUse use,
+                   const TColumnFormats& formats, const FormatSettings& fs) {
+  using C = ParsedColumn;
+  const bool view = use == TColumnTextUse::View;
+  auto date = [&](TDate d) { return FormatDateTime(formats.Date, d, fs); };
+  auto amount = [&](double v) { return FormatFloat(formats.Amount, v, fs); };
+  auto price = [&](double v) { return FormatFloat(formats.Price, v, fs); };
+  auto yesNo = [](bool v) { return UString(v ? u"yes" : u"no"); };
+  switch (column) {
+    case C::RowNum: return IntToStr(T.Row());
+    case C::Date: return date(T.Date());
+    case C::EntryNo: return T.Entry();
+    case C::IsAdjustment: return yesNo(T.IsAdjustment());
+    case C::AccountName: return T.AccountName();
+    case C::AccountNum: return T.AccountID();
+    case C::AccountType: return T.AccountRawType();
+    case C::Amount: return amount(T.Amount());
+    case C::Withdrawal: return T.AmountOut() == 0 ? UString() : amount(T.AmountOut());
+    case C::Deposit: return T.AmountIn() == 0 ? UString() : amount(T.AmountIn());
+    case C::Memo: return T.Memo();
+    case C::Description: return T.Description();
+    case C::Notes: return T.Notes();
+    case C::Payee: return view ? T.MappedPayee() : T.Payee();
+    case C::NameType: return T.NameType();
+    case C::Billable: return yesNo(T.Billable());
+    case C::CheckNum: return T.CheckNum();
+    case C::Reference: return T.Reference();
+    case C::Currency: return T.Currency();
+    case C::BankID: return T.BankID();
+    case C::DebitCredit: return T.TransType();
+    case C::Category: return view ? T.MappedCategory() : T.RawJustCategory();
+    case C::InvItem: return view ? T.InvItem() : UString();
+    case C::Tags: return T.RawTag();
+    case C::Class: return T.RawClass();
+    case C::Address: return T.Address();
+    case C::Cleared: return T.Cleared();
+    case C::Reimburse: return T.Reimbursed();
+    case C::InvestmentAction: return T.InvestmentAction();
+    case C::SecurityID: return T.SecurityID();
+    case C::SecurityName: return T.SecurityName();
+    case C::Ticker: return T.Ticker();
+    case C::Price: return price(T.Price());
+    case C::Quantity: return price(T.Quantity());
+    case C::Commission: return amount(T.Commission());
+    case C::Balance: return amount(T.Balance());
+    case C::Initiated: return date(T.InitiatedDate());
+    case C::SettleDate: return date(T.SettleDate());
+    case C::TradeDate: return date(T.TradeDate());
+    case C::ParentAccNum: return T.ParentAccountID();
+    case C::ParentAccName: return T.ParentAccountName();
+    case C::ParentClass: return T.ParentClass();
+    default: break;
+  }
+  // The grid shows the first four split parts, the view all eight.
+  const int parts = view ? 8 : 4;
+  for (int part = 0; part < parts; ++part) {
+    if (column == SplitColumn(part + 1)) return amount(T.GetSplitAmounts(part));
+    if (column == SplitCategoryColumn(part + 1)) return T.GetSplitCategory(part);
+  }
+  return {};
+}
+
 const TStringList& TParsedTransactionView::Header() {
   ViewState& s = State();
   if (!s.header) {
@@ -90,43 +152,22 @@ int TParsedTransactionView::ColumnCount() { return Header().Count(); }
 
 void TParsedTransactionView::FreeHeader() { State().header.reset(); }
 
-UString TParsedTransactionView::ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs) {
+bool TParsedTransactionView::ColumnAt(int N, ParsedColumn& column) {
   // 255 marks a column outside the view, so it can never be a position.
-  if (N < 0 || N >= kNotInView) return {};
+  if (N < 0 || N >= kNotInView) return false;
+  for (ParsedColumn c : kViewColumns)
+    if (ColumnIndex(c) == N) {
+      column = c;
+      return true;
+    }
+  return false;
+}
+
+UString TParsedTransactionView::ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs) {
+  ParsedColumn column{};
+  if (!ColumnAt(N, column)) return {};
   const ViewState& s = State();
-  auto amount = [&](double v) { return FormatFloat(s.currentAmount, v, fs); };
-  for (ParsedColumn column : kViewColumns) {
-    if (ColumnIndex(column) != N) continue;
-    switch (column) {
-      case ParsedColumn::RowNum: return IntToStr(T.Row());
-      case ParsedColumn::Date: return FormatDateTime(s.currentDate, T.Date(), fs);
-      case ParsedColumn::TransType: return {};
-      case ParsedColumn::Amount: return amount(T.Amount());
-      case ParsedColumn::Deposit: return T.AmountIn() == 0 ? UString() : amount(T.AmountIn());
-      case ParsedColumn::Withdrawal: return T.AmountOut() == 0 ? UString() : amount(T.AmountOut());
-      case ParsedColumn::Category: return T.MappedCategory();
-      case ParsedColumn::Payee: return T.MappedPayee();
-      case ParsedColumn::InvItem: return T.InvItem();
-      case ParsedColumn::Memo: return T.Memo();
-      case ParsedColumn::CheckNum: return T.CheckNum();
-      case ParsedColumn::AccountName: return T.AccountName();
-      case ParsedColumn::Class: return T.RawClass();
-      default: break;
-    }
-    const int split = static_cast<int>(column) - static_cast<int>(ParsedColumn::Split1);
-    if (split >= 0 && split < 8) {
-      const auto& parts = T.Split();
-      return amount(static_cast<size_t>(split) < parts.size() ? parts[static_cast<size_t>(split)]->SplitAmount() : 0);
-    }
-    const int category = static_cast<int>(column) - static_cast<int>(ParsedColumn::SplitCategory1);
-    if (category >= 0 && category < 8) {
-      const auto& parts = T.Split();
-      return static_cast<size_t>(category) < parts.size() ? parts[static_cast<size_t>(category)]->RawCategory()
-                                                          : UString();
-    }
-    return {};
-  }
-  return {};
+  return ColumnText(T, column, TColumnTextUse::View, {s.currentDate, s.currentAmount, s.currentPrice}, fs);
 }
 
 void TParsedTransactionView::Row(const TParsedTransaction& T, bool output, TStringList& row,

@@ -10,11 +10,29 @@
 #include <vector>
 
 #include "model/ParsedTransaction.h"
+#include "model/ParsedTransactionColumnNames.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/UString.h"
 
 namespace kestrow {
+
+// Where a column's text is shown: the review grid and the view differ in
+// four columns only (category and payee as read or as mapped, the
+// investment item, and the split parts past the fourth).
+enum class TColumnTextUse { Grid, View };
+
+// The formats a column's text is made with.
+struct TColumnFormats {
+  UString Date;
+  UString Amount;
+  UString Price;
+};
+
+// The text of one column for T: the one rule for every column, shared by the
+// review grid and the view. Empty for a column without a text.
+UString ColumnText(const TParsedTransaction& T, ParsedColumn column, TColumnTextUse use,
+                   const TColumnFormats& formats, const FormatSettings& fs);
 
 class TParsedTransactionView {
  public:
@@ -33,6 +51,8 @@ class TParsedTransactionView {
   // and the caller's number and date settings; empty for a position that is
   // no column's.
   static UString ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs);
+  // The view column at position N; false for a position that is no column's.
+  static bool ColumnAt(int N, ParsedColumn& column);
   // The texts of all columns of T in header order, replacing row's contents.
   // Makes the output (true) or view (false) formats current, and they stay so.
   static void Row(const TParsedTransaction& T, bool output, TStringList& row, const FormatSettings& fs);

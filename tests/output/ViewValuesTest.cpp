@@ -23,6 +23,37 @@ class ViewValuesTest : public OutputTest {
   TParsedAccount* account = nullptr;
 };
 
+// The grid and the view share one rule per column and differ in four
+// columns only.
+TEST_F(ViewValuesTest, GridAndViewDifferOnlyWhereMeant) {
+  TParsedTransaction t(account);
+  t.SetRawCategory(u"Groceries");
+  t.SetMappedCategory(u"Food");
+  t.SetPayee(u"SHOP 12");
+  t.SetMappedPayee(u"Shop");
+  t.SetInvItem(u"Item");
+  t.SetMemo(u"memo");
+  for (int k = 0; k < 6; ++k) {
+    auto part = std::make_unique<TParsedTransaction>();
+    part->SetSplitAmount(k + 1);
+    part->SetRawCategory(u"C" + IntToStr(k + 1));
+    t.AddSplitTransaction(std::move(part));
+  }
+  const TColumnFormats formats{u"MM\"/\"DD\"/\"YYYY", u"0.00;-0.00", u"0.000000;-0.000000"};
+  struct Case { ParsedColumn column; const char16_t* grid; const char16_t* view; };
+  const Case cases[] = {
+      {ParsedColumn::Category, u"Groceries", u"Food"}, {ParsedColumn::Payee, u"SHOP 12", u"Shop"},
+      {ParsedColumn::InvItem, u"", u"Item"},           {ParsedColumn::Split4, u"4.00", u"4.00"},
+      {ParsedColumn::Split5, u"", u"5.00"},            {ParsedColumn::SplitCategory6, u"", u"C6 /"},
+      {ParsedColumn::Memo, u"memo", u"memo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(ColumnName(c.column)));
+    EXPECT_EQ(ColumnText(t, c.column, TColumnTextUse::Grid, formats, CommaThousandsSettings()), c.grid);
+    EXPECT_EQ(ColumnText(t, c.column, TColumnTextUse::View, formats, CommaThousandsSettings()), c.view);
+  }
+}
+
 TEST_F(ViewValuesTest, ColumnTexts) {
   TParsedTransaction t(account);
   t.SetRow(42);
