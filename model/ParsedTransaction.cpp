@@ -295,7 +295,8 @@ std::vector<TParsedTransaction*> TParsedAccount::Transactions() const {
 
 void TParsedAccount::GrowOrCompact() {
   std::vector<TParsedTransaction*> live = Transactions();
-  size_t capacity = 16;
+  // Most accounts hold a handful of rows; the trees double as they fill.
+  size_t capacity = 2;
   while (capacity < 2 * live.size() + 1) capacity *= 2;
   FCapacity = capacity;
   FSlots.clear();
@@ -564,8 +565,14 @@ void TParsedAccountList::Free(TParsedAccount* account) {
 }
 
 void TParsedAccountList::Clear() {
-  // Free leaves no hole at the end, so the last entry is always an account.
-  while (!FItems.empty()) Free(FItems.back().get());
+  // Last first, as freeing one by one would, but the index goes in one step.
+  FIndex.clear();
+  while (!FItems.empty()) {
+    std::unique_ptr<TParsedAccount> owned = std::move(FItems.back());
+    FItems.pop_back();
+    owned.reset();  // clears the children's parent and notifies
+  }
+  FHoles = 0;
 }
 
 void TParsedAccountList::Compact() const {
