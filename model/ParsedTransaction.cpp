@@ -263,8 +263,14 @@ TParsedAccount* TParsedAccountList::Create(const UString& AFileName) {
   FItems.push_back(std::unique_ptr<TParsedAccount>(new TParsedAccount(AFileName)));
   TParsedAccount* account = FItems.back().get();
   FIndex[account] = FItems.size() - 1;
-  account->FListID = u"A" + IntToStr(Count()) + u"-" + IntToStr(GetTickCount());
+  account->FListPosition = Count();
+  account->FListTick = GetTickCount();
   return account;
+}
+
+const UString& TParsedAccount::ListID() const {
+  if (FListID.empty()) FListID = u"A" + IntToStr(FListPosition) + u"-" + IntToStr(static_cast<int64_t>(FListTick));
+  return FListID;
 }
 
 TParsedAccount::~TParsedAccount() {

@@ -350,7 +350,8 @@ class TParsedAccount {
 
   TDate MinDate() const { return FMinDate; }
   TDate MaxDate() const { return FMaxDate; }
-  const UString& ListID() const { return FListID; }
+  // "A<position>-<tick count>" of the account's creation, made on first use.
+  const UString& ListID() const;
   TParsedAccount* ParentAccount() const { return FParentAccount; }
 
   // Plain fields, no side effects.
@@ -378,7 +379,9 @@ class TParsedAccount {
 
   TDate FMinDate = 0;
   TDate FMaxDate = 0;
-  UString FListID;
+  mutable UString FListID;
+  int FListPosition = 0;
+  uint32_t FListTick = 0;
   TParsedAccount* FParentAccount = nullptr;
   // The accounts whose parent this one is, so that freeing it clears their
   // parent in O(children); FChildSlot is this account's place in its
