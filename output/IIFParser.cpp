@@ -1,5 +1,6 @@
 #include "output/IIFParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -278,6 +279,63 @@ void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t
       break;
   }
   lines.Add(u"ENDTRNS");
+}
+
+IIFFileWriter::IIFFileWriter(ByteSink& sink, size_t chunk)
+    : sink_(sink), chunk_(chunk), ansi_(Encoding::ANSI()) {
+  // Lines hold TABs, line feeds and printable ASCII; when the code page
+  // writes each of them as its own byte only the other characters need it.
+  UString ascii = u"\t\n";
+  for (char16_t c = 0x20; c < 0x80; ++c) ascii += c;
+  const std::vector<uint8_t> bytes = ansi_.Encode(ascii);
+  asciiAsIs_ = bytes.size() == ascii.size() && std::equal(bytes.begin(), bytes.end(), ascii.begin());
+  buffer_.reserve(chunk_ + chunk_ / 4);
+}
+
+void IIFFileWriter::Encode(UStringView line) {
+  if (!asciiAsIs_) {
+    const std::vector<uint8_t> bytes = ansi_.Encode(line);
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  size_t i = 0;
+  while (i < line.size()) {
+    // A run of ASCII characters byte for byte, then the run of others
+    // through the code page (a surrogate pair stays in one run).
+    while (i < line.size() && line[i] < 0x80) buffer_.push_back(static_cast<uint8_t>(line[i++]));
+    const size_t other = i;
+    while (i < line.size() && line[i] >= 0x80) ++i;
+    if (i > other) {
+      const std::vector<uint8_t> bytes = ansi_.Encode(line.substr(other, i - other));
+      buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    }
+  }
+}
+
+void IIFFileWriter::Take(TStringList& lines) {
+  for (int i = 0; i < lines.Count(); ++i) {
+    Encode(lines[i]);
+    buffer_.push_back(static_cast<uint8_t>('\n'));
+  }
+  lines.Clear();
+  if (buffer_.size() >= chunk_) Flush();
+}
+
+void IIFFileWriter::Header(uint8_t kind) {
+  IIFTransactionsHeader(block_, kind);
+  Take(block_);
+}
+
+void IIFFileWriter::Add(const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs) {
+  block_.Clear();
+  IIFTransactionsAdd(block_, T, kind, fs);
+  Take(block_);
+}
+
+void IIFFileWriter::Flush() {
+  if (buffer_.empty()) return;
+  sink_.Write(buffer_.data(), buffer_.size());
+  buffer_.clear();
 }
 
 FormatSettings IIFFormatSettings(FormatSettings fs) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "model/ParsedTransaction.h"
+#include "platform/Encoding.h"
+#include "platform/Files.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/UString.h"
@@ -35,6 +37,33 @@ void IIFTransactionsHeader(TStringList& lines, uint8_t kind);
 // over, so that every block sums to zero. Amounts and dates are formatted
 // with fs (see IIFFormatSettings).
 void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs);
+
+// The same lines as bytes of an IIF file: the ANSI code page (Windows-1252,
+// "?" for a character it lacks, as Encoding::Encode writes it), each line
+// ended by a line feed. The bytes collect in one buffer that goes to the sink
+// whenever it holds a chunk, so a file of any length needs no more memory
+// than a chunk and one block.
+class IIFFileWriter {
+ public:
+  static constexpr size_t kChunk = 64 * 1024;
+  explicit IIFFileWriter(ByteSink& sink, size_t chunk = kChunk);
+  // As IIFTransactionsHeader and IIFTransactionsAdd. When Add raises,
+  // nothing of the block has been written.
+  void Header(uint8_t kind);
+  void Add(const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs);
+  // Hands what is left to the sink; the end of every file.
+  void Flush();
+
+ private:
+  void Encode(UStringView line);
+  void Take(TStringList& lines);
+  ByteSink& sink_;
+  size_t chunk_;
+  Encoding ansi_;
+  bool asciiAsIs_ = false;  // the code page writes every ASCII character as its own byte
+  std::vector<uint8_t> buffer_;
+  TStringList block_;
+};
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an
 // IIF file is written with whatever the machine's locale.
