@@ -47,6 +47,10 @@ class IIFFileWriter {
  public:
   static constexpr size_t kChunk = 64 * 1024;
   explicit IIFFileWriter(ByteSink& sink, size_t chunk = kChunk);
+  ~IIFFileWriter();
+  IIFFileWriter(const IIFFileWriter&) = delete;
+  IIFFileWriter& operator=(const IIFFileWriter&) = delete;
+
   // As IIFTransactionsHeader and IIFTransactionsAdd. When Add raises,
   // nothing of the block has been written.
   void Header(uint8_t kind);
@@ -55,14 +59,15 @@ class IIFFileWriter {
   void Flush();
 
  private:
-  void Encode(UStringView line);
-  void Take(TStringList& lines);
+  class Lines;
+  uint8_t* Room(size_t n);  // where the next n bytes go
+  void EncodePending();
   ByteSink& sink_;
   size_t chunk_;
   Encoding ansi_;
-  bool asciiAsIs_ = false;  // the code page writes every ASCII character as its own byte
-  std::vector<uint8_t> buffer_;
-  TStringList block_;
+  std::vector<uint8_t> buffer_;  // bytes [0, used_) wait for the sink
+  size_t used_ = 0;
+  UString pending_;  // characters beyond ASCII waiting for the code page
 };
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an

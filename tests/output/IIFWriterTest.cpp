@@ -7,6 +7,8 @@
 #include "tests/support/TestSet.h"
 #include "OutputFixture.h"
 #include "output/IIFParser.h"
+#include "platform/DateTime.h"
+#include "platform/NumberFormat.h"
 
 namespace kestrow {
 using kestrow::testing::Accounts;
@@ -331,6 +333,43 @@ TEST_F(IIFWriterTest, Dates) {
     TParsedTransaction& t = Add(1);
     t.SetDate(c.date);
     EXPECT_EQ(Block(t)[0].substr(5, 12), u"\"" + UString(c.text) + u"\"") << c.date;
+  }
+}
+
+// Date and amount cells are made without the general formatters; they must
+// give the formatters' texts: every day of the years around today, days and
+// times across the whole calendar (a time just before midnight is the next
+// day), its first and last day, and amounts past the quick path's range.
+TEST_F(IIFWriterTest, DateAndAmountCellsAreTheFormattersTexts) {
+  TParsedTransaction& t = Add(1);
+  auto trns = [&](const FormatSettings& fs) {
+    TStringList lines;
+    IIFTransactionsAdd(lines, t, IIFGeneralLedger, fs);
+    return lines[0];
+  };
+  std::vector<double> dates = {-693593, -693592.5, 2958465, 2958465.99999999, -1.25, -0.5, 0, 0.99999999,
+                               0.9999999999, 59, 60, 61, 45351.999999994, 45351.999999995};
+  for (double d = 0; d < 80000; ++d) dates.push_back(d);  // 1899 to 2119
+  std::mt19937 random(4);
+  for (int i = 0; i < 20000; ++i)
+    dates.push_back(-693593 + static_cast<double>(random() % 3652059) + static_cast<double>(random() % 1000000) / 1e6);
+  for (double d : dates) {
+    t.SetDate(d);
+    ASSERT_EQ(Cell(trns(DotSettings()), 1), u"\"" + FormatDateTime(IIFDateFormat, d, DotSettings()) + u"\"") << d;
+  }
+  for (double d : {-693594.0, 2958466.0, 2958465.9999999999, std::numeric_limits<double>::infinity(), 1e300}) {
+    t.SetDate(d);
+    EXPECT_THROW(trns(DotSettings()), EConvertError) << d;
+  }
+
+  t.SetDate(kMarch7th2024);
+  for (double amount : {1e13, -1e13, 12345678901234.56, 1e15 + 0.5, -1e20, 1e300, -0.0, 0.004, -0.004,
+                        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    t.SetAmount(amount);
+    for (const FormatSettings& fs : {DotSettings(), CommaSettings()}) {
+      const UString expected = FormatFloat(IIFAmountFormat, amount == 0 ? 0.0 : amount, fs);
+      EXPECT_EQ(Cell(trns(fs), 6), expected) << amount;
+    }
   }
 }
 
