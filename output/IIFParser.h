@@ -1,6 +1,7 @@
 // The IIF writer: transactions as the tab-separated lines that desktop
-// accounting software imports. Lines are appended to a list the caller owns;
-// the writer keeps no state between calls.
+// accounting software imports, appended as texts to a list the caller owns,
+// or as the bytes of the file through IIFFileWriter. Both run the same block
+// code and keep no state between transactions.
 #pragma once
 
 #include <cstdint>
