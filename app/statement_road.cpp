@@ -184,33 +184,26 @@ void BuildIIFLines(const TParsedTransactionList& transactions, const FormatSetti
   for (const auto& T : transactions) IIFTransactionsAdd(lines, *T, IIFGeneralLedger, iif);
 }
 
-std::vector<uint8_t> IIFFileBytes(const TParsedTransactionList& transactions, const FormatSettings& fs) {
-  // Line by line into the bytes, so a long statement never holds all its IIF
-  // lines as texts at once; the bytes are those of saving the whole list.
-  const Encoding ansi = Encoding::ANSI();
+void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs) {
   const FormatSettings iif = IIFFormatSettings(fs);
+  IIFFileWriter writer(sink);
+  writer.Header(IIFGeneralLedger);
+  for (const auto& T : transactions) writer.Add(*T, IIFGeneralLedger, iif);
+  writer.Flush();
+}
+
+std::vector<uint8_t> IIFFileBytes(const TParsedTransactionList& transactions, const FormatSettings& fs) {
   std::vector<uint8_t> bytes;
-  TStringList block;
-  auto flush = [&] {
-    for (int i = 0; i < block.Count(); ++i) {
-      const std::vector<uint8_t> line = ansi.Encode(block[i]);
-      bytes.insert(bytes.end(), line.begin(), line.end());
-      bytes.push_back(static_cast<uint8_t>('\n'));
-    }
-    block.Clear();
-  };
-  IIFTransactionsHeader(block, IIFGeneralLedger);
-  flush();
-  for (const auto& T : transactions) {
-    IIFTransactionsAdd(block, *T, IIFGeneralLedger, iif);
-    flush();
-  }
+  VectorSink sink(bytes);
+  WriteIIF(sink, transactions, fs);
   return bytes;
 }
 
 void WriteIIFFile(const std::filesystem::path& file, const TParsedTransactionList& transactions,
                   const FormatSettings& fs) {
-  WriteFileAtomic(file, IIFFileBytes(transactions, fs));
+  AtomicFileWriter out(file);
+  WriteIIF(out, transactions, fs);
+  out.Commit();
 }
 
 }  // namespace kestrow

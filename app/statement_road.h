@@ -15,6 +15,7 @@
 #include "parsing/CSVScan.h"
 #include "parsing/ParseContext.h"
 #include "platform/Encoding.h"
+#include "platform/Files.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/UString.h"
@@ -115,10 +116,13 @@ void FillPayeesAndMemos(const TStatementOptions& options, TParsedTransactionList
 // settings (fs supplies the rest).
 void BuildIIFLines(const TParsedTransactionList& transactions, const FormatSettings& fs, TStringList& lines);
 // The bytes Convert writes: the same lines in the ANSI code page ("?" for a
-// character it lacks), each ended by a line feed.
+// character it lacks), each ended by a line feed, handed to the sink in
+// chunks as they are made (see IIFFileWriter).
+void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs);
+// All of them at once.
 std::vector<uint8_t> IIFFileBytes(const TParsedTransactionList& transactions, const FormatSettings& fs);
-// Writes them to the file atomically: a failed write leaves no partial file
-// and keeps an existing one. Raises Exception on failure.
+// Streams them into the file atomically: a failed write leaves no partial
+// file and keeps an existing one. Raises Exception on failure.
 void WriteIIFFile(const std::filesystem::path& file, const TParsedTransactionList& transactions,
                   const FormatSettings& fs);
 

@@ -1,4 +1,5 @@
-// Writing IIF lines must grow linearly with the number of transactions.
+// Writing IIF lines and IIF file bytes must grow linearly with the number of
+// transactions.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,11 +13,10 @@ using kestrow::testing::Accounts;
 using kestrow::testing::Securities;
 namespace {
 
-void WriteIIF(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+// n transactions of a checking account, one in ten split in two.
+void MakeList(TParsedTransactionList& list, int n) {
   TParsedAccount* account = Accounts().Create(u"statement.csv");
   account->AccountName = u"Checking";
-  TParsedTransactionList list;
   for (int i = 0; i < n; ++i) {
     auto t = std::make_unique<TParsedTransaction>(account);
     t->SetDate(45000 + i % 400);
@@ -33,6 +33,13 @@ void WriteIIF(benchmark::State& state) {
     }
     list.Add(std::move(t));
   }
+}
+
+// The lines as texts.
+void WriteIIF(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TParsedTransactionList list;
+  MakeList(list, n);
   const FormatSettings fs = IIFFormatSettings(FormatSettings::Invariant());
   for (auto _ : state) {
     TStringList lines;
@@ -45,7 +52,34 @@ void WriteIIF(benchmark::State& state) {
   Accounts().Clear();
 }
 
+// The bytes of the file, streamed into a sink that only counts them.
+void WriteIIFBytes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TParsedTransactionList list;
+  MakeList(list, n);
+  const FormatSettings fs = IIFFormatSettings(FormatSettings::Invariant());
+  struct Counter : ByteSink {
+    size_t bytes = 0;
+    void Write(const uint8_t*, size_t size) override { bytes += size; }
+  };
+  size_t bytes = 0;
+  for (auto _ : state) {
+    Counter sink;
+    IIFFileWriter writer(sink);
+    writer.Header(IIFGeneralLedger);
+    for (const auto& t : list) writer.Add(*t, IIFGeneralLedger, fs);
+    writer.Flush();
+    bytes = sink.bytes;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  state.SetComplexityN(n);
+  list.Clear();
+  Accounts().Clear();
+}
+
 BENCHMARK(WriteIIF)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(WriteIIFBytes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 }  // namespace kestrow

@@ -1,8 +1,10 @@
 #include "output/IIFParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
@@ -37,49 +39,111 @@ void AppendCellText(UString& out, UStringView text, bool clean) {
   }
 }
 
-// One IIF line, built cell by cell straight into its text.
-class LineBuilder {
+// The block writers below put their lines through one of two targets with
+// the same calls: Bare and Quoted add a cell, End closes the line. TextLines
+// makes texts for a list; IIFFileWriter::Lines makes the bytes of the file.
+
+// One IIF line after another into a list of texts, built cell by cell
+// straight into the line's text.
+class TextLines {
  public:
-  LineBuilder& Bare(UStringView text) {
+  explicit TextLines(TStringList& lines) : lines_(lines) {}
+  TextLines& Bare(UStringView text) {
     Separate();
     AppendCellText(line_, text, false);
     return *this;
   }
-  LineBuilder& Quoted(UStringView text, bool clean = false) {
+  TextLines& Quoted(UStringView text, bool clean = false) {
     Separate();
     line_ += u'"';
     AppendCellText(line_, text, clean);
     line_ += u'"';
     return *this;
   }
-  void AddTo(TStringList& lines) { lines.Add(std::move(line_)); }
+  void End() {
+    lines_.Add(std::move(line_));
+    line_.clear();
+    first_ = true;
+  }
 
  private:
   void Separate() {
     if (!first_) line_ += u'\t';
     first_ = false;
   }
+  TStringList& lines_;
   UString line_;
   bool first_ = true;
 };
 
-UString Amount(double v, const FormatSettings& fs) {
-  // The negation of a zero amount (the mirror of a 0.00 line) is written
-  // without a sign.
-  if (v == 0) v = 0;
-  return FormatFloat(IIFAmountFormat, v, fs);
+// Whether the text holds nothing but blanks and control characters (all that
+// Trim removes).
+bool IsBlank(UStringView text) {
+  for (char16_t c : text)
+    if (c > u' ') return false;
+  return true;
 }
 
-UString AccountOf(const TParsedTransaction& T) {
+// The text of an amount cell: FormatFloat with IIFAmountFormat, made without
+// it for every amount of ordinary size. The negation of a zero amount (the
+// mirror of a 0.00 line) is written without a sign.
+class AmountText {
+ public:
+  AmountText(double v, const FormatSettings& fs) {
+    if (v == 0) v = 0;
+    size_ = FormatTwoDecimals(v, fs.DecimalSeparator, text_);
+    if (size_ == 0) general_ = FormatFloat(IIFAmountFormat, v, fs);
+  }
+  UStringView View() const { return size_ > 0 ? UStringView(text_, size_) : UStringView(general_); }
+
+ private:
+  char16_t text_[kTwoDecimalsRoom];
+  size_t size_ = 0;
+  UString general_;
+};
+
+// The text of a date cell: FormatDateTime with IIFDateFormat, made without it
+// as MM/DD/YYYY for every day the calendar shows (the same decoding); for any
+// other value FormatDateTime raises EConvertError.
+class DateText {
+ public:
+  DateText(TDate date, const FormatSettings& fs) {
+    int year = 0, month = 0, day = 0;
+    if (!TryDecodeDate(date, year, month, day)) {
+      general_ = FormatDateTime(IIFDateFormat, date, fs);
+      return;
+    }
+    Two(0, month);
+    text_[2] = u'/';
+    Two(3, day);
+    text_[5] = u'/';
+    Two(6, year / 100);
+    Two(8, year % 100);
+    size_ = 10;
+  }
+  UStringView View() const { return size_ > 0 ? UStringView(text_, size_) : UStringView(general_); }
+
+ private:
+  void Two(size_t at, int v) {
+    text_[at] = static_cast<char16_t>(u'0' + v / 10);
+    text_[at + 1] = static_cast<char16_t>(u'0' + v % 10);
+  }
+  char16_t text_[10];
+  size_t size_ = 0;
+  UString general_;
+};
+
+UStringView AccountOf(const TParsedTransaction& T) {
   // A transaction outside any account is written to the default bank account
   // instead of failing the whole file.
   const TParsedAccount* account = T.Account();
-  const UString name = account ? account->FinalAccountName() : UString();
-  return name.empty() ? UString(IIFBankAccount) : name;
+  if (!account || account->FinalAccountName().empty()) return IIFBankAccount;
+  return account->FinalAccountName();
 }
 
-void SplitAccount(LineBuilder& line, const UString& category, double baseAmount) {
-  if (!Trim(category).empty())
+template <class Lines>
+void SplitAccount(Lines& line, const UString& category, double baseAmount) {
+  if (!IsBlank(category))
     line.Quoted(category, true);
   else
     line.Quoted(baseAmount > 0 ? IIFIncomeAccount : IIFExpenseAccount);
@@ -148,45 +212,41 @@ class BlockRemainder {
   bool known_ = false;
 };
 
-// General-ledger and bill layouts.
-void AddLedgerBlock(TStringList& lines, const TParsedTransaction& T, bool bill, const FormatSettings& fs) {
+// General-ledger and bill layouts. The date comes first: a date no calendar
+// shows raises before any line is written.
+template <class Lines>
+void AddLedgerBlock(Lines& out, const TParsedTransaction& T, bool bill, const FormatSettings& fs) {
   const char16_t* defaultType = bill ? u"BILL" : u"GENERAL LEDGER";
-  const UString date = FormatDateTime(IIFDateFormat, T.Date(), fs);
-  const UString trnsAmount = Amount(bill ? -T.Amount() : T.Amount(), fs);
-  LineBuilder trns;
-  trns.Bare(u"TRNS")
-      .Quoted(date)
+  const DateText date(T.Date(), fs);
+  const AmountText trnsAmount(bill ? -T.Amount() : T.Amount(), fs);
+  out.Bare(u"TRNS")
+      .Quoted(date.View())
       .Quoted(OrDefault(T.IIFType(), defaultType))
       .Quoted(AccountOf(T))
       .Quoted(T.CheckNum())
       .Quoted(T.MappedPayee(), true)
-      .Bare(trnsAmount)
+      .Bare(trnsAmount.View())
       .Quoted(T.Memo())
-      .AddTo(lines);
+      .End();
 
   // The line that books base, the amount as seen from the bank account, on
   // the other side; its account is S's category or, without one, Income or
   // Expenses by base's sign.
   auto addSpl = [&](const TParsedTransaction& S, double base, UStringView amount) {
-    LineBuilder spl;
-    spl.Bare(u"SPL").Quoted(date).Quoted(S.IIFType().empty() ? UStringView(defaultType) : UStringView());
-    SplitAccount(spl, S.MappedCategory(), base);
-    spl.Quoted(T.CheckNum())
-        .Quoted(S.ClassTag(), true)
-        .Bare(amount)
-        .Quoted(S.Memo())
-        .AddTo(lines);
+    out.Bare(u"SPL").Quoted(date.View()).Quoted(S.IIFType().empty() ? UStringView(defaultType) : UStringView());
+    SplitAccount(out, S.MappedCategory(), base);
+    out.Quoted(T.CheckNum()).Quoted(S.ClassTag(), true).Bare(amount).Quoted(S.Memo()).End();
   };
-  auto mirrored = [&](double base) { return Amount(bill ? base : -base, fs); };
+  auto mirrored = [&](double base) { return AmountText(bill ? base : -base, fs); };
   if (!T.SplitParent()) {
-    addSpl(T, T.Amount(), mirrored(T.Amount()));
+    addSpl(T, T.Amount(), mirrored(T.Amount()).View());
     return;
   }
-  BlockRemainder remainder(trnsAmount, fs);
+  BlockRemainder remainder(trnsAmount.View(), fs);
   for (const auto& S : T.Split()) {
-    const UString amount = mirrored(S->SplitAmount());
-    remainder.Take(amount);
-    addSpl(*S, S->SplitAmount(), amount);
+    const AmountText amount = mirrored(S->SplitAmount());
+    remainder.Take(amount.View());
+    addSpl(*S, S->SplitAmount(), amount.View());
   }
   // Importers refuse a block whose lines don't add up to zero (a fee part
   // alone, a zero part, parts rounded one by one): what the parts leave over
@@ -197,87 +257,220 @@ void AddLedgerBlock(TStringList& lines, const TParsedTransaction& T, bool bill, 
   }
 }
 
-void AddCashSaleBlock(TStringList& lines, const TParsedTransaction& T, const FormatSettings& fs) {
+template <class Lines>
+void AddCashSaleBlock(Lines& out, const TParsedTransaction& T, const FormatSettings& fs) {
   const UStringView type = OrDefault(T.IIFType(), u"CASH SALE");
-  const UString date = FormatDateTime(IIFDateFormat, T.Date(), fs);
-  LineBuilder trns;
-  trns.Bare(u"TRNS")
+  const DateText dateText(T.Date(), fs);
+  const UStringView date = dateText.View();
+  out.Bare(u"TRNS")
       .Quoted(type)
       .Quoted(date)
       .Quoted(AccountOf(T))
       .Quoted(T.MappedPayee(), true)
       .Quoted(T.RawClass())
-      .Bare(Amount(T.Amount(), fs))
+      .Bare(AmountText(T.Amount(), fs).View())
       .Quoted(T.CheckNum())
       .Quoted(T.Memo())
       .Bare(u"N")
       .Bare(u"N");
-  for (int i = 0; i < 4; ++i) trns.Quoted(u"");  // ADDR1-ADDR4
-  trns.Quoted(date).Quoted(u"").Quoted(u"").Quoted(u"").Quoted(date).Quoted(u"").Bare(u"N").AddTo(lines);
+  for (int i = 0; i < 4; ++i) out.Quoted(u"");  // ADDR1-ADDR4
+  out.Quoted(date).Quoted(u"").Quoted(u"").Quoted(u"").Quoted(date).Quoted(u"").Bare(u"N").End();
 
   // The cash-sale SPL date is the one date cell written without quotes.
-  LineBuilder spl;
-  spl.Bare(u"SPL").Quoted(type).Bare(date);
-  SplitAccount(spl, T.MappedCategory(), T.Amount());
-  spl.Quoted(T.MappedPayee(), true)
+  out.Bare(u"SPL").Quoted(type).Bare(date);
+  SplitAccount(out, T.MappedCategory(), T.Amount());
+  out.Quoted(T.MappedPayee(), true)
       .Quoted(T.RawClass())
-      .Bare(Amount(-T.Amount(), fs))
+      .Bare(AmountText(-T.Amount(), fs).View())
       .Quoted(T.CheckNum())
       .Quoted(T.Memo())
       .Bare(u"N")
-      .Bare(Amount(T.Amount(), fs))
+      .Bare(AmountText(T.Amount(), fs).View())
       .Quoted(T.InvItem())
       .Quoted(u"")
       .Quoted(u"N")
       .Quoted(u"")
-      .AddTo(lines);
+      .End();
 }
 
-void AddCells(TStringList& lines, std::initializer_list<const char16_t*> cells) {
-  LineBuilder line;
-  for (const char16_t* c : cells) line.Bare(c);
-  line.AddTo(lines);
+template <class Lines>
+void AddCells(Lines& out, std::initializer_list<const char16_t*> cells) {
+  for (const char16_t* c : cells) out.Bare(c);
+  out.End();
+}
+
+template <class Lines>
+void AddHeader(Lines& out, uint8_t kind) {
+  switch (kind) {
+    case IIFGeneralLedger:
+    case IIFBill:
+      AddCells(out, {u"!TRNS", u"DATE", u"TRNSTYPE", u"ACCNT", u"DOCNUM", u"NAME", u"AMOUNT", u"MEMO"});
+      AddCells(out, {u"!SPL", u"DATE", u"TRNSTYPE", u"ACCNT", u"DOCNUM", u"CLASS", u"AMOUNT", u"MEMO"});
+      AddCells(out, {u"!ENDTRNS"});
+      break;
+    case IIFCashSale:
+      AddCells(out, {u"!TRNS", u"TRNSTYPE", u"DATE", u"ACCNT", u"NAME", u"CLASS", u"AMOUNT", u"DOCNUM",
+                     u"MEMO", u"CLEAR", u"TOPRINT", u"ADDR1", u"ADDR2", u"ADDR3", u"ADDR4", u"DUEDATE",
+                     u"TERMS", u"PAID", u"PAYMETH", u"SHIPDATE", u"PONUM", u"NAMEISTAXABLE"});
+      AddCells(out, {u"!SPL", u"TRNSTYPE", u"DATE", u"ACCNT", u"NAME", u"CLASS", u"AMOUNT", u"DOCNUM",
+                     u"MEMO", u"CLEAR", u"PRICE", u"INVITEM", u"PAYMETH", u"TAXABLE", u"EXTRA"});
+      AddCells(out, {u"!ENDTRNS"});
+      break;
+    default:
+      break;
+  }
+}
+
+template <class Lines>
+void AddBlock(Lines& out, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs) {
+  if (T.SplitPart()) return;
+  switch (kind) {
+    case IIFGeneralLedger:
+      AddLedgerBlock(out, T, false, fs);
+      break;
+    case IIFBill:
+      AddLedgerBlock(out, T, true, fs);
+      break;
+    case IIFCashSale:
+      AddCashSaleBlock(out, T, fs);
+      break;
+    default:
+      break;
+  }
+  out.Bare(u"ENDTRNS").End();
 }
 
 }  // namespace
 
-void IIFTransactionsHeader(TStringList& lines, uint8_t kind) {
-  switch (kind) {
-    case IIFGeneralLedger:
-    case IIFBill:
-      AddCells(lines, {u"!TRNS", u"DATE", u"TRNSTYPE", u"ACCNT", u"DOCNUM", u"NAME", u"AMOUNT", u"MEMO"});
-      AddCells(lines, {u"!SPL", u"DATE", u"TRNSTYPE", u"ACCNT", u"DOCNUM", u"CLASS", u"AMOUNT", u"MEMO"});
-      AddCells(lines, {u"!ENDTRNS"});
-      break;
-    case IIFCashSale:
-      AddCells(lines, {u"!TRNS", u"TRNSTYPE", u"DATE", u"ACCNT", u"NAME", u"CLASS", u"AMOUNT", u"DOCNUM",
-                       u"MEMO", u"CLEAR", u"TOPRINT", u"ADDR1", u"ADDR2", u"ADDR3", u"ADDR4", u"DUEDATE",
-                       u"TERMS", u"PAID", u"PAYMETH", u"SHIPDATE", u"PONUM", u"NAMEISTAXABLE"});
-      AddCells(lines, {u"!SPL", u"TRNSTYPE", u"DATE", u"ACCNT", u"NAME", u"CLASS", u"AMOUNT", u"DOCNUM",
-                       u"MEMO", u"CLEAR", u"PRICE", u"INVITEM", u"PAYMETH", u"TAXABLE", u"EXTRA"});
-      AddCells(lines, {u"!ENDTRNS"});
-      break;
-    default:
-      break;
+// One IIF line after another as bytes into the writer's buffer: printable
+// ASCII byte for byte, other characters collected and given to the code page
+// together when the next ASCII byte is due, so that they come out as encoding
+// the whole line gives them (a surrogate pair whose halves a dropped TAB
+// brings together is one character).
+class IIFFileWriter::Lines {
+ public:
+  explicit Lines(IIFFileWriter& w) : w_(w) {}
+  Lines& Bare(UStringView text) {
+    Cell(text, false, false);
+    return *this;
   }
+  Lines& Quoted(UStringView text, bool clean = false) {
+    Cell(text, true, clean);
+    return *this;
+  }
+  void End() {
+    Byte('\n');
+    first_ = true;
+  }
+
+ private:
+  void Byte(uint8_t b) {
+    if (!w_.pending_.empty()) w_.EncodePending();
+    *w_.Room(1) = b;
+    ++w_.used_;
+  }
+  // The TAB before the cell, the cell's text as AppendCellText makes it (TABs
+  // dropped, other control characters, CR LF together, as one blank, with
+  // clean "[" and "]" as "-"), in double quotes when quoted.
+  void Cell(UStringView text, bool quoted, bool clean) {
+    if (!w_.pending_.empty()) w_.EncodePending();  // left by a bare cell before
+    // The usual cell, printable ASCII only, in one pass.
+    uint8_t* const start = w_.Room(text.size() + 3);
+    uint8_t* out = start;
+    if (!first_) *out++ = '\t';
+    first_ = false;
+    if (quoted) *out++ = '"';
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c < 0x20 || c >= 0x7F) break;
+      *out++ = static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c);
+    }
+    if (i == text.size()) {
+      if (quoted) *out++ = '"';
+      w_.used_ += static_cast<size_t>(out - start);
+      return;
+    }
+    w_.used_ += static_cast<size_t>(out - start);
+    for (; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c >= 0x80) {
+        w_.pending_ += c;
+      } else if (c == u'\t') {
+        // dropped
+      } else if (IsControl(c)) {
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        Byte(' ');
+      } else {
+        Byte(static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c));
+      }
+    }
+    if (quoted) Byte('"');
+  }
+  IIFFileWriter& w_;
+  bool first_ = true;
+};
+
+IIFFileWriter::IIFFileWriter(ByteSink& sink, size_t chunk)
+    : sink_(sink), chunk_(std::max<size_t>(chunk, 1)), ansi_(Encoding::ANSI()) {
+  // Lines hold TABs, line feeds and printable ASCII, written byte for byte:
+  // right only while the code page writes each of them as its own byte.
+  UString ascii = u"\t\n";
+  for (char16_t c = 0x20; c < 0x7F; ++c) ascii += c;
+  const std::vector<uint8_t> bytes = ansi_.Encode(ascii);
+  if (!std::equal(bytes.begin(), bytes.end(), ascii.begin(), ascii.end()))
+    throw Exception(u"The ANSI code page does not write ASCII as it is");
+  buffer_.resize(chunk_ + chunk_ / 4 + 256);
+}
+
+IIFFileWriter::~IIFFileWriter() = default;
+
+uint8_t* IIFFileWriter::Room(size_t n) {
+  if (buffer_.size() - used_ < n) buffer_.resize(std::max(buffer_.size() * 2, used_ + n));
+  return buffer_.data() + used_;
+}
+
+void IIFFileWriter::EncodePending() {
+  const std::vector<uint8_t> bytes = ansi_.Encode(pending_);
+  pending_.clear();
+  std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
+  used_ += bytes.size();
+}
+
+void IIFFileWriter::Header(uint8_t kind) {
+  Lines lines(*this);
+  AddHeader(lines, kind);
+  if (used_ >= chunk_) Flush();
+}
+
+void IIFFileWriter::Add(const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs) {
+  const size_t mark = used_;
+  try {
+    Lines lines(*this);
+    AddBlock(lines, T, kind, fs);
+  } catch (...) {
+    used_ = mark;
+    pending_.clear();
+    throw;
+  }
+  if (used_ >= chunk_) Flush();
+}
+
+void IIFFileWriter::Flush() {
+  if (used_ == 0) return;
+  const size_t n = used_;
+  used_ = 0;
+  sink_.Write(buffer_.data(), n);
+}
+
+void IIFTransactionsHeader(TStringList& lines, uint8_t kind) {
+  TextLines out(lines);
+  AddHeader(out, kind);
 }
 
 void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs) {
-  if (T.SplitPart()) return;
-  switch (kind) {
-    case IIFGeneralLedger:
-      AddLedgerBlock(lines, T, false, fs);
-      break;
-    case IIFBill:
-      AddLedgerBlock(lines, T, true, fs);
-      break;
-    case IIFCashSale:
-      AddCashSaleBlock(lines, T, fs);
-      break;
-    default:
-      break;
-  }
-  lines.Add(u"ENDTRNS");
+  TextLines out(lines);
+  AddBlock(out, T, kind, fs);
 }
 
 FormatSettings IIFFormatSettings(FormatSettings fs) {
@@ -310,9 +503,9 @@ UString IIFWrap(UStringView text) {
 }
 
 void AddRowtoIIFLine(const std::vector<UString>& cells, TStringList& lines) {
-  LineBuilder line;
+  TextLines line(lines);
   for (const UString& cell : cells) line.Bare(cell);
-  line.AddTo(lines);
+  line.End();
 }
 
 }  // namespace kestrow

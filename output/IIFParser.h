@@ -1,12 +1,15 @@
 // The IIF writer: transactions as the tab-separated lines that desktop
-// accounting software imports. Lines are appended to a list the caller owns;
-// the writer keeps no state between calls.
+// accounting software imports, appended as texts to a list the caller owns,
+// or as the bytes of the file through IIFFileWriter. Both run the same block
+// code and keep no state between transactions.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "model/ParsedTransaction.h"
+#include "platform/Encoding.h"
+#include "platform/Files.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/UString.h"
@@ -35,6 +38,38 @@ void IIFTransactionsHeader(TStringList& lines, uint8_t kind);
 // over, so that every block sums to zero. Amounts and dates are formatted
 // with fs (see IIFFormatSettings).
 void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs);
+
+// The same lines as bytes of an IIF file: the ANSI code page (Windows-1252,
+// "?" for a character it lacks, as Encoding::Encode writes it), each line
+// ended by a line feed. The bytes collect in one buffer that goes to the sink
+// whenever it holds a chunk, so a file of any length needs no more memory
+// than a chunk and one block.
+class IIFFileWriter {
+ public:
+  static constexpr size_t kChunk = 64 * 1024;
+  explicit IIFFileWriter(ByteSink& sink, size_t chunk = kChunk);
+  ~IIFFileWriter();
+  IIFFileWriter(const IIFFileWriter&) = delete;
+  IIFFileWriter& operator=(const IIFFileWriter&) = delete;
+
+  // As IIFTransactionsHeader and IIFTransactionsAdd. When Add raises,
+  // nothing of the block has been written.
+  void Header(uint8_t kind);
+  void Add(const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs);
+  // Hands what is left to the sink; the end of every file.
+  void Flush();
+
+ private:
+  class Lines;
+  uint8_t* Room(size_t n);  // where the next n bytes go
+  void EncodePending();
+  ByteSink& sink_;
+  size_t chunk_;
+  Encoding ansi_;
+  std::vector<uint8_t> buffer_;  // bytes [0, used_) wait for the sink
+  size_t used_ = 0;
+  UString pending_;  // characters beyond ASCII waiting for the code page
+};
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an
 // IIF file is written with whatever the machine's locale.

@@ -1,5 +1,10 @@
 #include "parsing/AmountHelper.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -24,6 +29,44 @@ void ReplaceFirstInPlace(UString& s, UStringView from, UStringView to) {
   }
 }
 
+// ReplaceAll(s, from, to) in place, for a replacement no longer than what it
+// replaces: the same non-overlapping matches from left to right.
+void ReplaceAllInPlace(UString& s, UStringView from, UStringView to) {
+  size_t p = s.find(from);
+  if (p == UString::npos) return;
+  size_t out = p;
+  size_t in = p;
+  while (p != UString::npos) {
+    std::copy(s.begin() + static_cast<std::ptrdiff_t>(in), s.begin() + static_cast<std::ptrdiff_t>(p),
+              s.begin() + static_cast<std::ptrdiff_t>(out));
+    out += p - in;
+    std::copy(to.begin(), to.end(), s.begin() + static_cast<std::ptrdiff_t>(out));
+    out += to.size();
+    in = p + from.size();
+    p = s.find(from, in);
+  }
+  std::copy(s.begin() + static_cast<std::ptrdiff_t>(in), s.end(), s.begin() + static_cast<std::ptrdiff_t>(out));
+  s.resize(out + (s.size() - in));
+}
+
+void TrimInPlace(UString& s) {
+  size_t e = s.size();
+  while (e > 0 && s[e - 1] <= u' ') --e;
+  s.resize(e);
+  size_t b = 0;
+  while (b < s.size() && s[b] <= u' ') ++b;
+  s.erase(0, b);
+}
+
+// The text without what Trim removes.
+UStringView Trimmed(UStringView s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return s.substr(b, e - b);
+}
+
 // 1-based position of c in s, 0 when absent.
 int CharPos(const UString& s, char16_t c) {
   size_t p = s.find(c);
@@ -36,34 +79,128 @@ char16_t ThirdFromEnd(const UString& s) { return s.size() >= 3 ? s[s.size() - 3]
 // itself: a digit or the decimal point.
 bool StandsBeforeDebitMark(char16_t c) { return IsAsciiDigit(c) || c == u'.' || c <= u' '; }
 
+// The characters a text holds, for telling quickly that a search cannot
+// succeed: the ASCII ones one by one, all others together.
+class CharSet {
+ public:
+  explicit CharSet(UStringView s) {
+    for (char16_t c : s) {
+      if (c < 128)
+        ascii_[c >> 6] |= uint64_t{1} << (c & 63);
+      else
+        other_ = true;
+    }
+  }
+  bool MayHold(char16_t c) const { return c < 128 ? (ascii_[c >> 6] >> (c & 63)) & 1 : other_; }
+
+ private:
+  uint64_t ascii_[2] = {0, 0};
+  bool other_ = false;
+};
+
+// Digits, points, commas and minus signs, no two minus signs together: no
+// clean-up step but the decimal comma's touches such a text.
+bool OnlyNumberCharacters(UStringView s) {
+  char16_t before = 0;
+  for (char16_t c : s) {
+    if (!(IsAsciiDigit(c) || c == u'.' || c == u',' || (c == u'-' && before != u'-'))) return false;
+    before = c;
+  }
+  return true;
+}
+
+// "1.234,56": the comma before the last two characters is the decimal mark
+// and the dots before it group the thousands. A dot after that comma (",5.",
+// ",.5") leaves no reading of the text as an amount: false.
+bool ReadDecimalComma(UString& t) {
+  if (ThirdFromEnd(t) != u',') return true;
+  const size_t comma = t.size() - 3;
+  if (t.find(u'.', comma) != UString::npos) return false;
+  std::erase(t, u'.');
+  if (t.size() < 3 || t[t.size() - 3] != u',') return false;
+  t[t.size() - 3] = u'.';
+  return true;
+}
+
+enum class Plain { No, Amount, TooLarge };
+
+// The usual amount texts, "-1234.56", "12", "0.5", "1,234.56" (blanks
+// around): a minus sign at most, digits, and a point and digits at most;
+// commas between the digits before a point group thousands. No clean-up step
+// touches such a text, and every separator the settings may name reads it
+// alike: its value is that of the digits. (Without a point, "1,234" is read
+// by the decimal separator: not plain.)
+Plain PlainAmount(UStringView s, double& value) {
+  s = Trimmed(s);
+  const bool negative = !s.empty() && s[0] == u'-';
+  size_t i = negative ? 1 : 0;
+  char digits[128];
+  size_t n = 0;
+  bool grouped = false;
+  for (;;) {
+    const size_t first = i;
+    while (i < s.size() && IsAsciiDigit(s[i])) digits[n++] = static_cast<char>(s[i++]);
+    if (i == first) return Plain::No;  // no digit, or none after a comma
+    if (i == s.size() || s[i] != u',') break;
+    grouped = true;
+    ++i;
+  }
+  if (i < s.size() && s[i] == u'.') {
+    digits[n++] = '.';
+    const size_t fraction = ++i;
+    while (i < s.size() && IsAsciiDigit(s[i])) digits[n++] = static_cast<char>(s[i++]);
+    if (i == fraction) return Plain::No;
+  } else if (grouped) {
+    return Plain::No;
+  }
+  if (i != s.size()) return Plain::No;
+  double v = 0;
+  const auto res = std::from_chars(digits, digits + n, v, std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != digits + n) return Plain::No;
+  if (negative) v = -v;
+  if (v > TAmountHelper::kMaxAmount) return Plain::TooLarge;
+  value = v;
+  return Plain::Amount;
+}
+
 }  // namespace
 
 UString TAmountHelper::AmountCleanup(UStringView s) {
-  UString t = UpperCaseAscii(Trim(s));
+  const UStringView trimmed = Trimmed(s);
+  if (OnlyNumberCharacters(trimmed)) {
+    UString t(trimmed);
+    return ReadDecimalComma(t) ? t : UString();
+  }
+  UString t(trimmed);
+  for (char16_t& c : t)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
   if (CharPos(t, u'(') > 0 && CharPos(t, u')') > 0) {
     Delete(t, CharPos(t, u')'), 1);
     Delete(t, CharPos(t, u'('), 1);
     t.insert(t.begin(), u'-');
   }
   if (t.find(u'$') != UString::npos) {
-    t = ReplaceAll(t, u"\u00AF$", u"-");
-    t = ReplaceAll(t, u"_$", u"-");
+    ReplaceAllInPlace(t, u"\u00AF$", u"-");
+    ReplaceAllInPlace(t, u"_$", u"-");
   }
   for (char16_t& c : t)
     if (c == u'\u0096') c = u'-';
+  // Removing only takes characters away: what the text held before still
+  // tells which removed texts cannot be in it.
+  const CharSet held(t);
   for (const char16_t* r : kRemoved)
-    if (t.find(r) != UString::npos) t = ReplaceAll(t, r, u"");
+    if (held.MayHold(r[0])) ReplaceAllInPlace(t, r, u"");
 
   if (EndsStr(u" DR", t)) {
-    t = ReplaceAll(t, u" DR", u"-");
+    ReplaceAllInPlace(t, u" DR", u"-");
   } else if (EndsStr(u"DR", t) && t.size() > 2 && StandsBeforeDebitMark(t[t.size() - 3])) {
     // A debit mark written straight after the number is still a debit; the
     // end of a longer word such as the currency code "IDR" is not.
     t.resize(t.size() - 2);
     t.push_back(u'-');
   }
-  if (EndsStr(u"OD", t)) t = ReplaceAll(t, u"OD", u"-");
-  if (EndsStr(u" D", t)) t = ReplaceAll(t, u" D", u"-");
+  if (EndsStr(u"OD", t)) ReplaceAllInPlace(t, u"OD", u"-");
+  if (EndsStr(u" D", t)) ReplaceAllInPlace(t, u" D", u"-");
   if (EndsStr(u"D", t)) {
     t.pop_back();
     t.insert(t.begin(), u'-');
@@ -75,21 +212,10 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   if (EndsStr(u"DB", t)) ReplaceFirstInPlace(t, u"DB", u"-");
 
   std::erase(t, u'R');
-  if (t.find(u"KT") != UString::npos) t = ReplaceAll(t, u"KT", u"");
-  std::erase(t, u' ');
-  std::erase(t, u'\'');
+  ReplaceAllInPlace(t, u"KT", u"");
+  std::erase_if(t, [](char16_t c) { return c == u' ' || c == u'\''; });
 
-  // "1.234,56": the comma before the last two characters is the decimal
-  // mark and the dots before it group the thousands. A dot after that comma
-  // (",5.", ",.5") leaves no reading of the text as an amount.
-  if (ThirdFromEnd(t) == u',') {
-    const size_t comma = t.size() - 3;
-    if (t.find(u'.', comma) != UString::npos) return UString();
-    std::erase(t, u'.');
-    if (t.size() < 3 || t[t.size() - 3] != u',') return UString();
-    t[t.size() - 3] = u'.';
-  }
-  return t;
+  return ReadDecimalComma(t) ? t : UString();
 }
 
 bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) const {
@@ -97,6 +223,13 @@ bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) 
   if (s.size() > 120) return false;
   const FormatSettings& fs = *settings_;
   const char16_t dec = fs.DecimalSeparator;
+  if (dec == u'.' || dec == u',') {
+    switch (PlainAmount(s, value)) {
+      case Plain::Amount: return true;
+      case Plain::TooLarge: return false;
+      case Plain::No: break;
+    }
+  }
   UString t = AmountCleanup(s);
 
   if (ThirdFromEnd(t) == u'.') {
@@ -116,7 +249,7 @@ bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) 
       ++i;
     t.erase(0, i);
   }
-  t = Trim(t);
+  TrimInPlace(t);
 
   int comma = CharPos(t, u',');
   int dot = CharPos(t, u'.');

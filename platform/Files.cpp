@@ -28,11 +28,6 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
 
  private:
   int fd_;
@@ -110,22 +105,42 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, uint64_t m
   return std::move(*bytes);
 }
 
-void WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+namespace {
+
+// Writes all bytes to fd; 0 when done, else the error number.
+int WriteAll(int fd, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void FileDescriptorSink::Write(const uint8_t* data, size_t size) {
+  if (const int err = WriteAll(fd_, data, size); err != 0)
+    throw Exception(u"Cannot write to " + FromUtf8(name_) + u": " + FromUtf8(std::strerror(err)));
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& path) : path_(path) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   std::string pattern = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-
-  int raw = ::mkostemp(name.data(), O_CLOEXEC);
-  if (raw < 0) Fail("Cannot create file", path, errno);
-  Fd fd(raw);
-  std::string tempName(name.data());
-  auto failWith = [&](const char* what, int err) {
-    ::close(fd.release());
-    ::unlink(tempName.c_str());
-    Fail(what, path, err);
-  };
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    done_ = true;
+    Fail("Cannot create file", path, errno);
+  }
+  tempName_ = name.data();
 
   struct stat st {};
   mode_t mode;
@@ -136,32 +151,54 @@ void WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd.get(), mode) != 0) failWith("Cannot write file", errno);
+  if (::fchmod(fd_, mode) != 0) Abandon("Cannot write file", errno);
+}
 
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failWith("Cannot write file", errno);
-    }
-    if (n == 0) failWith("Cannot write file", EIO);
-    done += static_cast<size_t>(n);
+AtomicFileWriter::~AtomicFileWriter() {
+  if (done_) return;
+  ::close(fd_);
+  ::unlink(tempName_.c_str());
+}
+
+void AtomicFileWriter::Abandon(const char* what, int err) {
+  if (!done_) {
+    ::close(fd_);
+    ::unlink(tempName_.c_str());
+    done_ = true;
   }
-  if (::fsync(fd.get()) != 0) failWith("Cannot write file", errno);
-  if (::close(fd.release()) != 0) {
+  Fail(what, path_, err);
+}
+
+void AtomicFileWriter::Write(const uint8_t* data, size_t size) {
+  if (done_) Fail("Cannot write file", path_, EBADF);
+  if (const int err = WriteAll(fd_, data, size); err != 0) Abandon("Cannot write file", err);
+}
+
+void AtomicFileWriter::Commit() {
+  if (done_) Fail("Cannot write file", path_, EBADF);
+  if (::fsync(fd_) != 0) Abandon("Cannot write file", errno);
+  done_ = true;
+  if (::close(fd_) != 0) {
     int err = errno;
-    ::unlink(tempName.c_str());
-    Fail("Cannot write file", path, err);
+    ::unlink(tempName_.c_str());
+    Fail("Cannot write file", path_, err);
   }
-  if (::rename(tempName.c_str(), path.c_str()) != 0) {
+  if (::rename(tempName_.c_str(), path_.c_str()) != 0) {
     int err = errno;
-    ::unlink(tempName.c_str());
-    Fail("Cannot write file", path, err);
+    ::unlink(tempName_.c_str());
+    Fail("Cannot write file", path_, err);
   }
   // Make the rename itself durable; a failure here leaves a complete file.
+  std::filesystem::path dir = path_.parent_path();
+  if (dir.empty()) dir = ".";
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0) ::fsync(dirFd.get());
+}
+
+void WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  AtomicFileWriter file(path);
+  file.Write(bytes.data(), bytes.size());
+  file.Commit();
 }
 
 }  // namespace kestrow

@@ -1,6 +1,7 @@
 // Whole-file reading and the one safe way every file is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,11 +34,64 @@ std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem:
 // "2 GB", "1 MB", "64 KB" or "1000 bytes": a size limit as messages name it.
 std::string SizeLimitText(uint64_t bytes);
 
-// Writes the bytes to a temporary file beside the target, flushes it to disk
-// and renames it over the target. On any failure the temporary file is
-// removed, an existing target keeps its old content, and Exception is raised.
-// A new file gets the usual permissions (0666 less the umask); a replaced
-// file keeps its own.
+// Where a writer puts bytes, in order. Write raises Exception when the bytes
+// cannot be taken.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const uint8_t* data, size_t size) = 0;
+};
+
+// Appends to a vector the caller owns.
+class VectorSink final : public ByteSink {
+ public:
+  explicit VectorSink(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  void Write(const uint8_t* data, size_t size) override { bytes_.insert(bytes_.end(), data, data + size); }
+
+ private:
+  std::vector<uint8_t>& bytes_;
+};
+
+// Writes to an open file descriptor (standard output, a pipe) the caller
+// owns; short writes and interruptions are retried. name is what a failure
+// message calls the destination.
+class FileDescriptorSink final : public ByteSink {
+ public:
+  FileDescriptorSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  void Write(const uint8_t* data, size_t size) override;
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// A file written in pieces that appears under its name only once complete:
+// the bytes go to a temporary file beside the target; Commit flushes it to
+// disk and renames it over the target. Without a successful Commit (an
+// exception on the way, a failed write) the temporary file is removed and an
+// existing target keeps its old content. Every failure raises Exception
+// naming the target. A new file gets the usual permissions (0666 less the
+// umask); a replaced file keeps its own.
+class AtomicFileWriter final : public ByteSink {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& path);
+  ~AtomicFileWriter() override;
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Write(const uint8_t* data, size_t size) override;
+  // Once only; the writer takes no bytes afterwards.
+  void Commit();
+
+ private:
+  [[noreturn]] void Abandon(const char* what, int err);
+  std::filesystem::path path_;
+  std::string tempName_;
+  int fd_ = -1;
+  bool done_ = false;  // committed or abandoned
+};
+
+// Writes the bytes through an AtomicFileWriter.
 void WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace kestrow

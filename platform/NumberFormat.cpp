@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,39 @@ UString FormatFloat(UStringView pattern, double value, const FormatSettings& set
   if (sections[index].empty()) return FloatToStr(value, settings);
   bool writeSign = value < 0 && index == 0;
   return RenderSection(sections[index], value, writeSign, settings);
+}
+
+size_t FormatTwoDecimals(double value, char16_t decimalSeparator, char16_t* out) {
+  const double a = std::fabs(value);
+  if (!(a < 1e13)) return 0;  // NaN and infinities too
+  // a = mantissa x 2^-shift exactly; the cents are a x 100 rounded half away
+  // from zero, worked out in integers so that no rounding of a product or a
+  // decimal conversion can creep in.
+  int exponent = 0;
+  const double fraction = std::frexp(a, &exponent);  // a = fraction x 2^exponent, fraction in [0.5, 1)
+  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exponent;  // at least 9: a < 10^13 < 2^44
+  uint64_t cents = 0;
+  if (shift <= 60) {
+    const uint64_t scaled = mantissa * 100;  // below 2^60
+    cents = scaled >> shift;
+    const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+    if (rest >= uint64_t{1} << (shift - 1)) ++cents;
+  }  // else a x 100 is below 2^60 / 2^61: under half a cent
+  char16_t digits[kTwoDecimalsRoom];
+  size_t n = 0;
+  uint64_t whole = cents / 100;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  size_t size = 0;
+  if (value < 0) out[size++] = u'-';
+  while (n > 0) out[size++] = digits[--n];
+  out[size++] = decimalSeparator;
+  out[size++] = static_cast<char16_t>(u'0' + cents / 10 % 10);
+  out[size++] = static_cast<char16_t>(u'0' + cents % 10);
+  return size;
 }
 
 bool TryStrToFloat(UStringView text, double& value, const FormatSettings& settings) {

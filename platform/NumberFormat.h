@@ -6,6 +6,8 @@
 // 2.67499..., gives 2.67).
 #pragma once
 
+#include <cstddef>
+
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
@@ -41,6 +43,17 @@ UString FloatToStrF(double value, FloatFormat format, int precision, int digits,
 // empty first section gives FloatToStr, and so does a value with more than
 // 18 integer digits in a section without exponent. NaN and infinities give "NAN", "INF" and "-INF".
 UString FormatFloat(UStringView pattern, double value, const FormatSettings& settings);
+
+// The text FormatFloat gives for the patterns "0.00" and "0.00;-0.00", made
+// without parsing a pattern or allocating: the value rounded half away from
+// zero to two decimals on its exact binary value, "-" before it for any value
+// below zero (also when it rounds to zero), no thousands separators. Writes
+// into out, which has room for kTwoDecimalsRoom characters, and returns the
+// length; returns 0 and leaves out alone for a value it does not take (not
+// finite, or 10^13 or more in magnitude, where FormatFloat keeps only 15
+// significant digits): FormatFloat gives those.
+inline constexpr size_t kTwoDecimalsRoom = 24;
+size_t FormatTwoDecimals(double value, char16_t decimalSeparator, char16_t* out);
 
 // Decimal text to double: optional blanks around, an optional sign, digits
 // with at most one decimal separator (the settings', no other), an optional

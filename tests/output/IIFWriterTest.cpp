@@ -7,6 +7,8 @@
 #include "tests/support/TestSet.h"
 #include "OutputFixture.h"
 #include "output/IIFParser.h"
+#include "platform/DateTime.h"
+#include "platform/NumberFormat.h"
 
 namespace kestrow {
 using kestrow::testing::Accounts;
@@ -64,6 +66,46 @@ class IIFWriterTest : public OutputTest {
       EXPECT_TRUE(problems.empty()) << problems.front();
     }
     return std::vector<UString>(lines.begin() + 3, lines.end());
+  }
+
+  // n transactions with texts from the alphabet, whole-cent amounts, any
+  // dates, and one in four split (some parts adding up, some not).
+  void AddRandom(std::mt19937& random, int n, std::u16string_view alphabet) {
+    auto text = [&] {
+      UString s;
+      const int count = static_cast<int>(random() % 12);
+      for (int i = 0; i < count; ++i) s += alphabet[random() % alphabet.size()];
+      return s;
+    };
+    auto cents = [&] { return (static_cast<double>(random() % 2000001) - 1000000) / 100; };
+    for (int i = 0; i < n; ++i) {
+      TParsedTransaction& t = Add(cents(), text().c_str(), text().c_str());
+      t.SetDate(static_cast<double>(random() % 80000));
+      t.SetCheckNum(text());
+      t.SetMappedCategory(text());
+      t.SetRawClass(random() % 2 ? text() : UString());
+      t.SetRawTag(text());
+      t.SetIIFType(random() % 3 ? UString() : text());
+      if (random() % 4 == 0) {
+        // Parts that add up to the parent's amount, cent by cent.
+        const int parts = static_cast<int>(random() % 4);
+        long long rest = std::llround(t.Amount() * 100);
+        for (int p = 0; p < parts; ++p) {
+          const long long share = p + 1 == parts ? rest : rest / 2;
+          rest -= share;
+          AddPart(t, static_cast<double>(share) / 100, text().c_str(), text().c_str());
+        }
+        if (parts == 0) t.SetAmount(0);
+        t.SetSplitParent(true);
+      } else if (random() % 4 == 0) {
+        // Parts of any amount, fractions of a cent included: the writer balances the block.
+        const int parts = static_cast<int>(random() % 4);
+        for (int p = 0; p < parts; ++p)
+          AddPart(t, cents() + static_cast<double>(random() % 1000) / 100000, text().c_str(), text().c_str());
+        t.SetSplitParent(true);
+      }
+      account->AccountName = text();
+    }
   }
 
   TParsedAccount* account = nullptr;
@@ -294,6 +336,43 @@ TEST_F(IIFWriterTest, Dates) {
   }
 }
 
+// Date and amount cells are made without the general formatters; they must
+// give the formatters' texts: every day of the years around today, days and
+// times across the whole calendar (a time just before midnight is the next
+// day), its first and last day, and amounts past the quick path's range.
+TEST_F(IIFWriterTest, DateAndAmountCellsAreTheFormattersTexts) {
+  TParsedTransaction& t = Add(1);
+  auto trns = [&](const FormatSettings& fs) {
+    TStringList lines;
+    IIFTransactionsAdd(lines, t, IIFGeneralLedger, fs);
+    return lines[0];
+  };
+  std::vector<double> dates = {-693593, -693592.5, 2958465, 2958465.99999999, -1.25, -0.5, 0, 0.99999999,
+                               0.9999999999, 59, 60, 61, 45351.999999994, 45351.999999995};
+  for (double d = 0; d < 80000; ++d) dates.push_back(d);  // 1899 to 2119
+  std::mt19937 random(4);
+  for (int i = 0; i < 20000; ++i)
+    dates.push_back(-693593 + static_cast<double>(random() % 3652059) + static_cast<double>(random() % 1000000) / 1e6);
+  for (double d : dates) {
+    t.SetDate(d);
+    ASSERT_EQ(Cell(trns(DotSettings()), 1), u"\"" + FormatDateTime(IIFDateFormat, d, DotSettings()) + u"\"") << d;
+  }
+  for (double d : {-693594.0, 2958466.0, 2958465.9999999999, std::numeric_limits<double>::infinity(), 1e300}) {
+    t.SetDate(d);
+    EXPECT_THROW(trns(DotSettings()), EConvertError) << d;
+  }
+
+  t.SetDate(kMarch7th2024);
+  for (double amount : {1e13, -1e13, 12345678901234.56, 1e15 + 0.5, -1e20, 1e300, -0.0, 0.004, -0.004,
+                        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    t.SetAmount(amount);
+    for (const FormatSettings& fs : {DotSettings(), CommaSettings()}) {
+      const UString expected = FormatFloat(IIFAmountFormat, amount == 0 ? 0.0 : amount, fs);
+      EXPECT_EQ(Cell(trns(fs), 6), expected) << amount;
+    }
+  }
+}
+
 TEST_F(IIFWriterTest, SettingsAreArgumentsNotGlobals) {
   TParsedTransaction& t = Add(-1234.5, u"Shop");
   AddPart(Add(2500.25), 2500.25, u"Rent");
@@ -332,48 +411,52 @@ TEST_F(IIFWriterTest, DateOutsideTheCalendarFailsTheWrite) {
 // Any texts and any whole-cent amounts give a file the checker accepts.
 TEST_F(IIFWriterTest, RandomTransactionsAlwaysGiveASoundFile) {
   std::mt19937 random(20240307);
-  const char16_t alphabet[] = u"ab Z09\t\r\n\"[]/;,.-é€";
-  auto text = [&] {
-    UString s;
-    const int n = static_cast<int>(random() % 12);
-    for (int i = 0; i < n; ++i) s += alphabet[random() % (std::size(alphabet) - 1)];
-    return s;
-  };
-  auto cents = [&] { return (static_cast<double>(random() % 2000001) - 1000000) / 100; };
-  for (int i = 0; i < 300; ++i) {
-    TParsedTransaction& t = Add(cents(), text().c_str(), text().c_str());
-    t.SetDate(static_cast<double>(random() % 80000));
-    t.SetCheckNum(text());
-    t.SetMappedCategory(text());
-    t.SetRawClass(random() % 2 ? text() : UString());
-    t.SetRawTag(text());
-    t.SetIIFType(random() % 3 ? UString() : text());
-    if (random() % 4 == 0) {
-      // Parts that add up to the parent's amount, cent by cent.
-      const int parts = static_cast<int>(random() % 4);
-      long long rest = std::llround(t.Amount() * 100);
-      for (int p = 0; p < parts; ++p) {
-        const long long share = p + 1 == parts ? rest : rest / 2;
-        rest -= share;
-        AddPart(t, static_cast<double>(share) / 100, text().c_str(), text().c_str());
-      }
-      if (parts == 0) t.SetAmount(0);
-      t.SetSplitParent(true);
-    } else if (random() % 4 == 0) {
-      // Parts of any amount, fractions of a cent included: the writer balances the block.
-      const int parts = static_cast<int>(random() % 4);
-      for (int p = 0; p < parts; ++p)
-        AddPart(t, cents() + static_cast<double>(random() % 1000) / 100000, text().c_str(), text().c_str());
-      t.SetSplitParent(true);
-    }
-    account->AccountName = text();
-  }
+  AddRandom(random, 300, u"ab Z09\t\r\n\"[]/;,.-é€");
   TStringList lines;
   IIFTransactionsHeader(lines, IIFGeneralLedger);
   for (const auto& item : list) IIFTransactionsAdd(lines, *item, IIFGeneralLedger, IIFFormatSettings(CommaSettings()));
   const std::vector<std::string> problems = CheckIif(Lines(lines));
   EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
   EXPECT_GE(lines.Count(), 3 + 300 * 2);
+}
+
+// The file writer gives the lines in the ANSI code page as the encoder writes
+// them, each ended by LF, whatever the chunk size: characters the code page
+// lacks, surrogate pairs (one "?" each, also when a dropped TAB brings the
+// halves together), lone halves, at every chunk boundary.
+TEST_F(IIFWriterTest, FileBytesAreTheLinesInAnsi) {
+  std::mt19937 random(77);
+  AddRandom(random, 400, u"aZ9 \t\r\"[]-é€ŒÿĀ中\U0001F600\xD800\xDC00\u0080\u009F\uFFFD");
+  Add(-1, u"\xD83D\t\xDE00 \xD83D", u"\xDE00\t\xD83D\xD83D\t");
+  const Encoding ansi = Encoding::ANSI();
+  for (uint8_t kind : {IIFGeneralLedger, IIFBill, IIFCashSale}) {
+    TStringList lines;
+    IIFTransactionsHeader(lines, kind);
+    for (const auto& item : list) IIFTransactionsAdd(lines, *item, kind, DotSettings());
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < lines.Count(); ++i) {
+      const std::vector<uint8_t> line = ansi.Encode(lines[i]);
+      expected.insert(expected.end(), line.begin(), line.end());
+      expected.push_back('\n');
+    }
+    for (size_t chunk : {size_t{1}, size_t{100}, IIFFileWriter::kChunk}) {
+      struct Pieces : ByteSink {
+        std::vector<uint8_t> bytes;
+        std::vector<size_t> sizes;
+        void Write(const uint8_t* data, size_t size) override {
+          bytes.insert(bytes.end(), data, data + size);
+          sizes.push_back(size);
+        }
+      } sink;
+      IIFFileWriter writer(sink, chunk);
+      writer.Header(kind);
+      for (const auto& item : list) writer.Add(*item, kind, DotSettings());
+      writer.Flush();
+      EXPECT_EQ(sink.bytes, expected) << "kind " << int(kind) << ", chunk " << chunk;
+      // Whole chunks but the last.
+      for (size_t i = 0; i + 1 < sink.sizes.size(); ++i) EXPECT_GE(sink.sizes[i], chunk);
+    }
+  }
 }
 
 TEST_F(IIFWriterTest, BillLayout) {

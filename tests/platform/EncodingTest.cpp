@@ -341,5 +341,58 @@ TEST_F(Files, FailedWriteKeepsTheOldFile) {
   EXPECT_THROW(WriteFileAtomic(dir_ / "no-such-folder" / "x.iif", Bytes{'1'}), Exception);
 }
 
+// Written in pieces, the file appears only on Commit; a writer dropped
+// without Commit, or after a failed piece, leaves the old file and no
+// temporary one.
+TEST_F(Files, AtomicWriterInPieces) {
+  const std::filesystem::path target = dir_ / "pieces.iif";
+  WriteFileAtomic(target, Bytes{'o', 'l', 'd'});
+  const Bytes piece(40000, 'p');
+  {
+    AtomicFileWriter file(target);
+    for (int i = 0; i < 5; ++i) file.Write(piece.data(), piece.size());
+    file.Write(nullptr, 0);
+    EXPECT_EQ(ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(EntryCount(), 2u);
+    file.Commit();
+    EXPECT_THROW(file.Write(piece.data(), 1), Exception);
+    EXPECT_THROW(file.Commit(), Exception);
+  }
+  EXPECT_EQ(ReadFileBytes(target).size(), 5 * piece.size());
+  EXPECT_EQ(EntryCount(), 1u);
+
+  {
+    AtomicFileWriter file(target);
+    file.Write(piece.data(), piece.size());
+  }  // no Commit: an exception on the way out
+  EXPECT_EQ(ReadFileBytes(target).size(), 5 * piece.size());
+  EXPECT_EQ(EntryCount(), 1u);
+
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  {
+    AtomicFileWriter file(target);
+    file.Write(piece.data(), 1000);
+    EXPECT_THROW(file.Write(piece.data(), piece.size()), Exception);
+    EXPECT_EQ(EntryCount(), 1u);  // the temporary file is gone at once
+    EXPECT_THROW(file.Commit(), Exception);
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(ReadFileBytes(target).size(), 5 * piece.size());
+  EXPECT_EQ(EntryCount(), 1u);
+
+  try {
+    AtomicFileWriter file(dir_ / "no-such-folder" / "x.iif");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("x.iif"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

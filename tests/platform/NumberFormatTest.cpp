@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <limits>
 
 namespace kestrow {
@@ -223,6 +226,57 @@ TEST(TryStrToFloat, IsCorrectlyRoundedAndRoundTrips) {
     ASSERT_TRUE(TryStrToFloat(text, v, Comma())) << ToUtf8(text);
     EXPECT_EQ(v, x) << ToUtf8(text);
   }
+}
+
+// The quick two-decimal text against FormatFloat on amounts of every kind:
+// whole cents, halves of a cent and the doubles right beside them, exact
+// binary halves (0.125, 2.675), values that round to zero, negatives, the
+// largest amounts and the edge of what it takes, and random bit patterns.
+TEST(FormatTwoDecimals, SameAsFormatFloat) {
+  std::mt19937_64 random(31337);
+  std::vector<double> values = {0.0, -0.0, 0.005, 0.015, 0.125, 2.675, 1.005, 0.004999999, -0.004, -0.005,
+                                0.0049999999999999999, 5e-324, -5e-324, 2.2250738585072014e-308, 1e-300,
+                                999999999999.99, 999999999999.995, 9999999999999.99, 9999999999999.995,
+                                9999999999999.999, 1e12, 1e12 - 0.005, 4503599627370.4966, 8796093022207.996};
+  auto withNeighbours = [&](double v) {
+    for (double x : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)}) {
+      values.push_back(x);
+      values.push_back(-x);
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const int64_t cents = static_cast<int64_t>(random() % 2000000000) - 1000000000;
+    withNeighbours(static_cast<double>(cents) / 100);                         // whole cents
+    withNeighbours((static_cast<double>(cents) + 0.5) / 100);                 // halves of a cent
+    withNeighbours(std::ldexp(static_cast<double>(random() % 4096), -12));    // exact binary fractions
+  }
+  for (int i = 0; i < 10000; ++i) {
+    const double scale = std::pow(10.0, static_cast<double>(random() % 30) - 16);  // 1e-16 .. 1e13
+    withNeighbours(std::ldexp(static_cast<double>(random() >> 11), -53) * scale);
+    const int64_t big = static_cast<int64_t>(random() % 1000000000000000);  // up to 10^15 cents
+    withNeighbours(static_cast<double>(big) / 100);
+    withNeighbours((static_cast<double>(big) + 0.5) / 100);
+    uint64_t bits = random();
+    double any = 0;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(any);
+  }
+  const FormatSettings settings[] = {Dot(), Comma()};
+  size_t taken = 0;
+  for (double v : values) {
+    for (const FormatSettings& fs : settings) {
+      char16_t out[kTwoDecimalsRoom];
+      const size_t n = FormatTwoDecimals(v, fs.DecimalSeparator, out);
+      const bool takes = std::isfinite(v) && std::fabs(v) < 1e13;
+      ASSERT_EQ(n != 0, takes) << v;
+      if (n == 0) continue;
+      ++taken;
+      const UString text(out, n);
+      ASSERT_EQ(text, FormatFloat(u"0.00;-0.00", v, fs)) << std::hexfloat << v;
+      ASSERT_EQ(text, FormatFloat(u"0.00", v, fs)) << std::hexfloat << v;
+    }
+  }
+  EXPECT_GT(taken, 200000u);
 }
 
 TEST(StrToFloat, RaisesConvertError) {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "IifChecker.h"
 #include "StatementToIif.h"
 #include "app/statement_road.h"
+#include "output/IIFParser.h"
 #include "parsing/DateHelper.h"
 #include "platform/Errors.h"
 #include "tests/support/TestFiles.h"
@@ -345,6 +348,27 @@ TEST_F(Road, IifFileIsWrittenWholeOrNotAtAll) {
             "!ENDTRNS\n");
   EXPECT_THROW(WriteIIFFile(dir_ / "missing" / "out.IIF", none, UsSettings()), Exception);
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
+
+  // A long list goes through the temporary file in several chunks; a date no
+  // calendar can show in its last block fails the write after them and the
+  // old file stays, with no temporary file left beside it.
+  TParsedTransactionList many;
+  for (int i = 0; i < 5000; ++i) {
+    auto t = std::make_unique<TParsedTransaction>();
+    t->SetDate(45000 + i % 300);
+    t->SetAmount(-1.25 - i);
+    t->SetMemo(u"ROW " + IntToStr(i));
+    many.Add(std::move(t));
+  }
+  const std::vector<uint8_t> bytes = IIFFileBytes(many, UsSettings());
+  ASSERT_GT(bytes.size(), 3 * IIFFileWriter::kChunk);
+  const std::string whole(bytes.begin(), bytes.end());
+  WriteIIFFile(target, many, UsSettings());
+  EXPECT_EQ(ReadBytes(target), whole);
+  many[many.Count() - 1]->SetDate(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_THROW(WriteIIFFile(target, many, UsSettings()), Exception);
+  EXPECT_EQ(ReadBytes(target), whole);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 // ------------------------------------------------------------------ bad input

@@ -31,6 +31,12 @@ int Load(const std::string& file, const TStatementOptions& options, TStatementSe
 int RunStatementToIif(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err,
                       const FormatSettings& fs, int currentYear) {
   out.clear();
+  VectorSink sink(out);
+  return RunStatementToIif(args, sink, err, fs, currentYear);
+}
+
+int RunStatementToIif(const std::vector<std::string>& args, ByteSink& out, std::string& err,
+                      const FormatSettings& fs, int currentYear) {
   err.clear();
   TStatementOptions options;
   int year = 0;
@@ -82,7 +88,12 @@ int RunStatementToIif(const std::vector<std::string>& args, std::vector<uint8_t>
     const int status = Load(file, options, set, err);
     if (status != 0) return status;
   }
-  out = IIFFileBytes(set.Transactions, fs);
+  try {
+    WriteIIF(out, set.Transactions, fs);
+  } catch (const Exception& e) {
+    err = std::string("statement_to_iif: ") + e.what();
+    return 1;
+  }
   return 0;
 }
 

@@ -13,16 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/FormatSettings.h"
 
 namespace kestrow {
 
 // Runs the driver with its arguments (without the program name). The IIF
-// bytes go to out; a one-line message goes to err on failure. Returns the
-// exit status: 0 done, 1 a file could not be read or recognised, 2 bad
+// bytes go to out as they are made, once every file has loaded; a one-line
+// message goes to err on failure. Returns the exit status: 0 done, 1 a file
+// could not be read or recognised or the bytes could not be written, 2 bad
 // arguments. fs are the machine's settings: the statements are read and the
 // IIF lines written with them. currentYear pins today's year (0 takes it
 // from the clock).
+int RunStatementToIif(const std::vector<std::string>& args, ByteSink& out, std::string& err,
+                      const FormatSettings& fs, int currentYear = 0);
+// The same with all the bytes in out.
 int RunStatementToIif(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err,
                       const FormatSettings& fs, int currentYear = 0);
 
