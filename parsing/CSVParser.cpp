@@ -18,11 +18,20 @@ namespace {
 
 // Trim that keeps a separator that is itself a blank or control character
 // (TAB): an empty first or last cell must not disappear.
-UString TrimKeeping(UStringView s, char16_t sep) {
+UStringView TrimKeepingView(UStringView s, char16_t sep) {
   size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ' && s[b] != sep) ++b;
   while (e > b && s[e - 1] <= u' ' && s[e - 1] != sep) --e;
-  return UString(s.substr(b, e - b));
+  return s.substr(b, e - b);
+}
+
+// Trim without a copy.
+void TrimInPlace(UString& f) {
+  size_t b = 0, e = f.size();
+  while (b < e && f[b] <= u' ') ++b;
+  while (e > b && f[e - 1] <= u' ') --e;
+  if (e < f.size()) f.erase(e);
+  if (b > 0) f.erase(0, b);
 }
 
 // Takes off every pair of quotes enclosing the whole text, with the blanks
@@ -35,7 +44,8 @@ void StripOuterQuotes(UString& f) {
     while (b < e && f[b] <= u' ') ++b;
     while (e > b && f[e - 1] <= u' ') --e;
   }
-  if (b > 0 || e < f.size()) f = f.substr(b, e - b);
+  if (e < f.size()) f.erase(e);
+  if (b > 0) f.erase(0, b);
 }
 
 bool IsBlankInLine(char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0'; }
@@ -93,7 +103,7 @@ constexpr size_t kMaxRecordChars = 64 * 1024;
 
 bool AllBlank(const std::vector<UString>& fields) {
   for (const UString& f : fields)
-    if (!Trim(f).empty()) return false;
+    if (!IsBlankText(f)) return false;
   return true;
 }
 
@@ -141,23 +151,42 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
 }
 
 void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
-  fields.clear();
+  // The fields are written into the strings the vector already holds, so a
+  // caller that splits line after line into one vector reuses their memory.
+  size_t filled = 0;
+  auto next = [&]() -> UString& {
+    if (filled < fields.size()) {
+      UString& f = fields[filled++];
+      f.clear();
+      return f;
+    }
+    ++filled;
+    return fields.emplace_back();
+  };
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
-  UString s = FixSpace(TrimKeeping(line, sep));
-  if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') {
-    UStringView inner = UStringView(s).substr(1, s.size() - 2);
-    if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos)
-      s = UString(inner);
+  UStringView s = TrimKeepingView(line, sep);
+  UString fixed;  // only a line with no-break spaces is copied
+  if (s.find_first_of(u"\u00A0\uC2A0") != UStringView::npos) {
+    fixed = FixSpace(s);
+    s = fixed;
   }
-  UString field;
+  if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') {
+    UStringView inner = s.substr(1, s.size() - 2);
+    if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos) s = inner;
+  }
+  UString* field = nullptr;  // the field being read, taken on its first character
   bool quoted = false;
   bool opened = false;  // the field began with a quote
   bool text = false;    // the field holds a character other than a blank
+  auto append = [&](UStringView part) {
+    if (!field) field = &next();
+    field->append(part);
+  };
   auto endField = [&] {
-    UString f = Trim(field);
-    StripOuterQuotes(f);
-    fields.push_back(std::move(f));
-    field.clear();
+    if (!field) field = &next();
+    TrimInPlace(*field);
+    StripOuterQuotes(*field);
+    field = nullptr;
     opened = false;
     text = false;
   };
@@ -168,7 +197,7 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
       if (c == u'"') {
         if (quoted) {
           if (i + 1 < s.size() && s[i + 1] == u'"') {
-            field.push_back(u'"');
+            append(u"\"");
             ++i;
             if (i == total - 1) endField();
             continue;
@@ -179,18 +208,31 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
           opened = true;
         } else {
           // A quote inside an unquoted field (12" PIZZA) is part of its text.
-          field.push_back(c);
+          append(u"\"");
         }
       } else if (c == sep && !quoted) {
         endsHere = true;
       } else {
-        field.push_back(c);
-        if (c > u' ') text = true;
+        // The run of characters up to the next quote or separator that
+        // ends the field joins it at once; only its last position can be
+        // the line's last.
+        size_t j = i + 1;
+        while (j < s.size() && s[j] != u'"' && (quoted || s[j] != sep)) ++j;
+        const UStringView run = s.substr(i, j - i);
+        append(run);
+        if (!text)
+          for (char16_t r : run)
+            if (r > u' ') {
+              text = true;
+              break;
+            }
+        i = j - 1;
       }
     }
     if (endsHere || i == total - 1) endField();
   }
-  if (total > 0 && total - 1 < s.size() && s[total - 1] == sep) fields.emplace_back();
+  if (total > 0 && total - 1 < s.size() && s[total - 1] == sep) next();
+  fields.resize(filled);
 }
 
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
@@ -272,7 +314,7 @@ void NormalizeLines(TLines& lines, char16_t sep) {
 
 void TrimStrings(TLines& lines) {
   size_t n = 0;
-  while (n < lines.size() && Trim(lines[n]).empty()) ++n;
+  while (n < lines.size() && IsBlankText(lines[n])) ++n;
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
