@@ -168,13 +168,32 @@ void FillPayeesAndMemos(const TStatementOptions& options, TParsedTransactionList
   // its own, so the answer never depends on what a scan learnt.
   TParseContext ctx(options.Settings, options.TodayYear);
   InitParseContext(options, ctx);
+  // The clean-up reads only the memo and this context, which nothing changes
+  // while the loop runs, so a memo met before gives the payee it gave then.
+  // Statements repeat their memos; recent ones are kept in a bounded table.
+  struct Recent {
+    UString memo;
+    UString payee;
+    bool filled = false;
+  };
+  constexpr size_t kRecent = 4096;
+  std::vector<Recent> recent;
   for (int i = std::max(0, from); i < transactions.Count(); ++i) {
     TParsedTransaction* T = transactions[i];
     T->SetMemo(T->RawMemo());
-    if (!T->RawName().empty())
+    if (!T->RawName().empty()) {
       T->SetPayee(T->RawName());
-    else if (getMissingNameFromMemo)
-      T->SetPayee(CleanupPayee(ctx.Dates, T->Memo()));
+    } else if (getMissingNameFromMemo) {
+      const UString& memo = T->Memo();
+      if (recent.empty()) recent.resize(kRecent);
+      Recent& r = recent[std::hash<UString>{}(memo) % kRecent];
+      if (!r.filled || r.memo != memo) {
+        r.memo = memo;
+        r.payee = CleanupPayee(ctx.Dates, memo);
+        r.filled = true;
+      }
+      T->SetPayee(r.payee);
+    }
   }
 }
 

@@ -166,7 +166,7 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
   UStringView s = TrimKeepingView(line, sep);
   UString fixed;  // only a line with no-break spaces is copied
-  if (s.find_first_of(u"\u00A0\uC2A0") != UStringView::npos) {
+  if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; })) {
     fixed = FixSpace(s);
     s = fixed;
   }
@@ -248,9 +248,17 @@ void SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& field
   NoteDateSeparators(ctx, fields);
 }
 
+namespace {
+
+// Whether DeQuote changes s.
+bool IsQuotedLine(UStringView s) {
+  return s.size() >= 4 && s.front() == u'"' && s.substr(s.size() - 3) == u"\"\"\"" && IsOneQuotedCell(s);
+}
+
+}  // namespace
+
 UString DeQuote(UStringView s) {
-  if (s.size() < 4 || s.front() != u'"' || s.substr(s.size() - 3) != u"\"\"\"" || !IsOneQuotedCell(s))
-    return UString(s);
+  if (!IsQuotedLine(s)) return UString(s);
   UStringView inner = s.substr(1, s.size() - 2);
   UString out;
   out.reserve(inner.size());
@@ -271,11 +279,13 @@ void NormalizeLines(TLines& lines, char16_t sep) {
   // Each record start reads its own line and at most kMaxRecordLines
   // following ones, so a stray quote costs a bounded look ahead, not a pass
   // over the rest of the file.
-  TLines out;
-  out.reserve(lines.size());
+  // The records are moved down over the lines they absorbed, so the lines
+  // are neither copied nor held twice.
+  size_t kept = 0;
   size_t i = 0;
   while (i < lines.size()) {
-    UString cur = DeQuote(lines[i]);
+    if (IsQuotedLine(lines[i])) lines[i] = DeQuote(lines[i]);
+    UString& cur = lines[i];
     RecordScan scan(sep);
     scan.Feed(cur);
     size_t next = i + 1;
@@ -306,10 +316,11 @@ void NormalizeLines(TLines& lines, char16_t sep) {
         next = j;
       }
     }
-    out.push_back(std::move(cur));
+    if (kept != i) lines[kept] = std::move(cur);
+    ++kept;
     i = next;
   }
-  lines = std::move(out);
+  lines.resize(kept);
 }
 
 void TrimStrings(TLines& lines) {

@@ -122,6 +122,80 @@ std::vector<UString> SplitDateParts(const UString& s) {
   return parts;
 }
 
+// A date written in digits with two separators, each of "/", "-" or ".",
+// and one to four digits in every field ("1/5/2024", "2024-01-05",
+// "05.01.24"): what the general reading gives for such a text, without its
+// clean-up passes. Those passes find nothing in such a text but turn "-" and
+// "." into "/" (a dot only while dots separate date fields; otherwise the
+// text is no date), so the fields are read in the orders from format's on.
+// Returns -1 for any other text. On a reading, confirmedOrder is the
+// index of the order a day above 12 confirmed, or stays -1.
+int ReadDigitDate(UStringView s, UStringView format, bool dot, int currentYear, int yearNow, TDate& aDate,
+                  int& confirmedOrder) {
+  int value[3] = {0, 0, 0};
+  size_t length[3] = {0, 0, 0};
+  size_t part = 0;
+  bool hasDot = false;
+  for (char16_t c : s) {
+    if (c >= u'0' && c <= u'9') {
+      if (++length[part] > 4) return -1;
+      value[part] = value[part] * 10 + (c - u'0');
+    } else if (c == u'/' || c == u'-' || c == u'.') {
+      if (length[part] == 0 || ++part > 2) return -1;
+      hasDot = hasDot || c == u'.';
+    } else {
+      return -1;
+    }
+  }
+  if (part != 2 || length[2] == 0) return -1;
+  if (hasDot && !dot) return 0;
+
+  const std::vector<UString>& formats = TDateHelper::GetDefaultDateFormats();
+  int start = 0;
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (SameText(formats[i], format)) {
+      start = static_cast<int>(i);
+      break;
+    }
+  // The fields of day, month and year in each default order.
+  static constexpr int kFields[3][3] = {{1, 0, 2}, {0, 1, 2}, {2, 1, 0}};  // m/d/y, d/m/y, y/m/d
+  bool result = false;
+  for (int k = 0; k < 3 && !result; ++k) {
+    const int order = (start + k) % 3;
+    const int di = kFields[order][0], mi = kFields[order][1], yi = kFields[order][2];
+    if (length[di] > 2) continue;
+    const int day = value[di];
+    if (day <= 0) continue;
+    const int y0 = value[yi];
+    if (y0 >= 9999) continue;
+    if (y0 <= 1901) {
+      if (y0 < 70 ? !(2000 + y0 < currentYear + 30) : !(1900 + y0 < currentYear + 30)) continue;
+    }
+    int year = y0;
+    if (y0 < 50)
+      year = 2000 + y0;
+    else if (y0 < 100)
+      year = 1900 + y0;
+    const int month = value[mi];
+    if (month <= 0) continue;
+    TDateTime date = 0;
+    if (TryEncodeDate(year, month, day, date)) {
+      aDate = date;
+      result = true;
+    } else if (day == 29 && month == 2) {
+      result = true;
+    } else {
+      continue;
+    }
+    if (day >= 13 && day <= 31) {
+      const bool b = y0 > 2000 || ((yearNow % 100) - 5 < y0 && y0 <= yearNow % 100);
+      if (b) confirmedOrder = order;
+    }
+  }
+  if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;
+  return result ? 1 : 0;
+}
+
 int YearOfToday() {
   int y = 0, m = 0, d = 0;
   DecodeDate(Today(), y, m, d);
@@ -333,14 +407,30 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   // 1 to 9 is no date; most cells of a statement end here cheaply.
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
     return false;
+  const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
+  // A digit separator would make digits separators; such settings take the
+  // general reading.
+  if (!IsAsciiDigit(settings_.DateSeparator)) {
+    int confirmedOrder = -1;
+    const int digits = ReadDigitDate(text, order, dot_, currentYear_, todayYear_, aDate, confirmedOrder);
+    if (digits >= 0) {
+      if (confirm && confirmedOrder >= 0) confirmed_ = GetDefaultDateFormats()[static_cast<size_t>(confirmedOrder)];
+      return digits == 1;
+    }
+  }
   // The reading starts from the upper-cased text, which is therefore also the
-  // key: a cell and its upper-cased form share one answer.
-  const UString upper = UpperCase(text);
+  // key: a cell and its upper-cased form share one answer. A text without
+  // lower-case letters is its own upper-cased form.
+  UString upperCopy;
+  UStringView upper = text;
+  if (std::any_of(text.begin(), text.end(), [](char16_t c) { return (c >= u'a' && c <= u'z') || c >= 0x80; })) {
+    upperCopy = UpperCase(text);
+    upper = upperCopy;
+  }
   if (yearToUse == 0) yearToUse = defaultYear_;
-  UString format(dateFormat);
-  if (format.empty()) format = preferred_;
+  const UString format(order);
   if (cache_.empty()) cache_.resize(1024);
-  const size_t slot = (std::hash<UString>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
+  const size_t slot = (std::hash<UStringView>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
                        static_cast<size_t>(yearToUse) * 1000003u) %
                       cache_.size();
   CacheEntry& e = cache_[slot];
@@ -354,7 +444,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   bool result = ConvertDateUncached(upper, aDate, format, yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;
   if (upper.size() <= 64) {
-    e.text = upper;
+    e.text.assign(upper);
     e.format = format;
     e.year = yearToUse;
     e.generation = generation_;
