@@ -684,12 +684,26 @@ constexpr char16_t kDebitCreditWords[] =
     u"KREDIT,D,BIJ,AF,CR\u00C9DITO,D\u00C9BITO,CHK,DEP,";
 constexpr char16_t kCurrencyCodes[] = u"EUR,USD,CAD,AUD,GBP,";
 
-bool IsDebitCreditWord(const UString& v) {
-  return UStringView(kDebitCreditWords).find(v + u",") != UStringView::npos;
+// Whether v followed by a comma occurs in words; probe is the caller's
+// buffer for that text.
+bool InWordList(UStringView words, UStringView v, UString& probe) {
+  if (v.size() >= words.size()) return false;
+  probe.assign(v);
+  probe.push_back(u',');
+  return words.find(probe) != UStringView::npos;
 }
 
-bool IsCurrencyCode(const UString& v) {
-  return v.size() == 3 && UStringView(kCurrencyCodes).find(v + u",") != UStringView::npos;
+bool IsDebitCreditWord(UStringView v, UString& probe) { return InWordList(kDebitCreditWords, v, probe); }
+
+bool IsCurrencyCode(UStringView v, UString& probe) {
+  return v.size() == 3 && InWordList(kCurrencyCodes, v, probe);
+}
+
+// to = UpperCaseAscii(Trim(s)), in to's own memory.
+void AssignTrimmedUpperAscii(UString& to, UStringView s) {
+  to.assign(TrimToView(s));
+  for (char16_t& c : to)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
 }
 
 void RemoveName(std::vector<UString>& list, UStringView name) {
@@ -721,6 +735,15 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   UString memoCandidate;
   size_t memoLength = 0;
   std::vector<UString> fields;
+  UString v;      // the cell being read: trimmed, ASCII letters upper-cased
+  UString probe;  // for the word lists
+  // Whether each column's name is among the used ones, renewed whenever
+  // they change (a few times per statement), so a cell costs no search.
+  std::vector<char> usedColumn(header.size());
+  auto renewUsed = [&] {
+    for (size_t col = 0; col < header.size(); ++col) usedColumn[col] = ContainsName(used, header[col]);
+  };
+  renewUsed();
 
   for (size_t row = first; row < lines.size(); ++row) {
     if (openingBalance.Match(lines[row])) continue;
@@ -729,31 +752,44 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
     for (size_t col = 0; col < header.size(); ++col) {
-      const UString v = UpperCaseAscii(Trim(fields[col]));
+      AssignTrimmedUpperAscii(v, fields[col]);
       if (v.empty()) continue;
       const UString& name = header[col];
-      if (ContainsName(used, name) && name == config.ColumnTypeField && !IsDebitCreditWord(v) &&
+      if (name == config.ColumnTypeField && usedColumn[col] && !IsDebitCreditWord(v, probe) &&
           Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
         config.ColumnTypeField.clear();
         RemoveName(used, name);
+        renewUsed();
         released = true;
       }
-      if (ContainsName(used, name)) continue;
-      const UString cleaned = TAmountHelper::AmountCleanup(v);
-      double value = 0;
-      const bool isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
+      if (usedColumn[col]) continue;
+      // Whether the cell reads as an amount is asked only where the answer
+      // matters; reading it has no side effects.
+      UString cleaned;
+      bool isAmount = false;
+      bool amountRead = false;
+      auto readAmount = [&] {
+        if (!amountRead) {
+          cleaned = TAmountHelper::AmountCleanup(v);
+          double value = 0;
+          isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
+          amountRead = true;
+        }
+        return isAmount;
+      };
 
       TDate date = 0;
       if (ctx.Dates.ConvertDate(v, date, format, 0)) {
         if (config.DateField.empty()) {
           config.DateField = name;
           used.push_back(name);
+          renewUsed();
         }
         continue;
       }
       if (config.AmountField.empty() && config.AmountInField.empty() &&
-          config.AmountOutField.empty() && isAmount &&
-          (firstCandidate.empty() || secondCandidate.empty()) && !rowTaken) {
+          config.AmountOutField.empty() && (firstCandidate.empty() || secondCandidate.empty()) && !rowTaken &&
+          readAmount()) {
         const int third = Length(cleaned) - 2;
         const int dot = Pos(u".", cleaned);
         const int comma = Pos(u",", cleaned);
@@ -775,23 +811,27 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       if (v == u"*" && config.ClearedField.empty()) {
         config.ClearedField = name;
         used.push_back(name);
+        renewUsed();
         continue;
       }
-      if (IsCurrencyCode(v) && config.CurrencyField.empty()) continue;
+      if (config.CurrencyField.empty() && IsCurrencyCode(v, probe)) continue;
       const bool amountKnown = !config.AmountInField.empty() || !config.AmountOutField.empty() ||
                                !config.AmountField.empty() || !firstCandidate.empty() ||
                                !secondCandidate.empty();
-      if (IsDebitCreditWord(v) && amountKnown && config.ColumnTypeField.empty() && !released) {
+      if (amountKnown && config.ColumnTypeField.empty() && !released && IsDebitCreditWord(v, probe)) {
         config.ColumnTypeField = name;
         used.push_back(name);
+        renewUsed();
         continue;
       }
+      // What follows only picks a memo column, which a layout with a memo
+      // or payee column does not take; its tests have no side effects.
+      if (!config.MemoField.empty() || !config.NameField.empty()) continue;
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
-      if (isAmount || ctx.Amounts.isThisEAmount(v)) continue;
+      if (readAmount() || ctx.Amounts.isThisEAmount(v)) continue;
       if (!released && typeWord.Match(name)) continue;
       if (otherWords.Match(name)) continue;
-      if (!config.MemoField.empty() || !config.NameField.empty()) continue;
       if (v.size() > memoLength) {
         memoCandidate = name;
         memoLength = v.size();

@@ -97,6 +97,19 @@ void DeleteAllChars(UString& s, char16_t what) {
   std::erase(s, what);
 }
 
+// s = ReplaceAll(s, from, to), copying only when from occurs.
+void ReplaceAllInPlace(UString& s, UStringView from, UStringView to) {
+  if (s.find(from) != UString::npos) s = ReplaceAll(s, from, to);
+}
+
+void TrimInPlace(UString& s) {
+  const UStringView t = TrimToView(s);
+  if (t.size() == s.size()) return;
+  const size_t b = static_cast<size_t>(t.data() - s.data());
+  s.erase(b + t.size());
+  s.erase(0, b);
+}
+
 // The parts of a date text split at "/" as the string list reads delimited
 // text; a text without quotes and control characters (every date after the
 // clean-up) is split directly.
@@ -120,6 +133,32 @@ std::vector<UString> SplitDateParts(const UString& s) {
     }
   }
   return parts;
+}
+
+// The fields of day, month and year in each default order, as the order's
+// letters place them.
+struct OrderFields {
+  int day = -1, month = -1, year = -1;
+};
+
+const std::vector<OrderFields>& DefaultOrderFields() {
+  static const std::vector<OrderFields> fields = [] {
+    std::vector<OrderFields> v;
+    for (const UString& order : TDateHelper::GetDefaultDateFormats()) {
+      std::vector<UString> letters = SplitDateParts(order);
+      OrderFields f;
+      for (size_t i = 0; i < letters.size() && i < 3; ++i) {
+        if (letters[i].empty()) continue;
+        const char16_t c = letters[i][0];
+        if (c == u'd') f.day = static_cast<int>(i);
+        if (c == u'm') f.month = static_cast<int>(i);
+        if (c == u'y') f.year = static_cast<int>(i);
+      }
+      v.push_back(f);
+    }
+    return v;
+  }();
+  return fields;
 }
 
 // A date written in digits with two separators, each of "/", "-" or ".",
@@ -157,12 +196,13 @@ int ReadDigitDate(UStringView s, UStringView format, bool dot, int currentYear, 
       start = static_cast<int>(i);
       break;
     }
-  // The fields of day, month and year in each default order.
-  static constexpr int kFields[3][3] = {{1, 0, 2}, {0, 1, 2}, {2, 1, 0}};  // m/d/y, d/m/y, y/m/d
+  const std::vector<OrderFields>& fields = DefaultOrderFields();
+  const int count = static_cast<int>(formats.size());
   bool result = false;
-  for (int k = 0; k < 3 && !result; ++k) {
-    const int order = (start + k) % 3;
-    const int di = kFields[order][0], mi = kFields[order][1], yi = kFields[order][2];
+  for (int k = 0; k < count && !result; ++k) {
+    const int order = (start + k) % count;
+    const int di = fields[order].day, mi = fields[order].month, yi = fields[order].year;
+    if (di < 0 || mi < 0 || yi < 0) continue;
     if (length[di] > 2) continue;
     const int day = value[di];
     if (day <= 0) continue;
@@ -207,6 +247,10 @@ int YearOfToday() {
 // ---------------------------------------------------------------- state
 
 TDateHelper::TDateHelper(const FormatSettings& settings, int todayYear) : settings_(settings) {
+  for (size_t m = 0; m < 12; ++m) {
+    upperShortMonths_[m] = UpperCase(settings_.ShortMonthNames[m]);
+    upperLongMonths_[m] = UpperCase(settings_.LongMonthNames[m]);
+  }
   todayYear_ = todayYear > 0 ? todayYear : YearOfToday();
   currentYear_ = todayYear_;
   defaultYear_ = currentYear_;
@@ -352,11 +396,9 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
 int TDateHelper::LocateMonth(UStringView s) const {
   UString t = Trim(UpperCase(MonthToEnglish(s)));
   if (t.size() < 3) return 0;
-  const FormatSettings& fs = settings_;
   for (int m = 0; m < 12; ++m) {
     if (StartsStr(t, kEnglishShortMonths[m]) || StartsStr(t, kEnglishLongMonths[m]) ||
-        StartsStr(t, UpperCase(fs.ShortMonthNames[m])) ||
-        StartsStr(t, UpperCase(fs.LongMonthNames[m])))
+        StartsStr(t, upperShortMonths_[m]) || StartsStr(t, upperLongMonths_[m]))
       return m + 1;
   }
   return 0;
@@ -486,7 +528,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     DeleteFirstUpper(s, kEnglishLongDays[d]);
     DeleteFirstUpper(s, kEnglishShortDays[d]);
   }
-  s = Trim(s);
+  TrimInPlace(s);
   // hh:mm:ss
   {
     int c = Pos(u":", s);
@@ -501,7 +543,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   ReplaceFirstInPlace(s, u"-", u"/");
   ReplaceFirstInPlace(s, u"/ ", u"/");
   DeleteFirst(s, u"ST");
-  s = ReplaceAll(s, u"DE C", u"DEC");
+  ReplaceAllInPlace(s, u"DE C", u"DEC");
   DeleteFirst(s, u"DE ");
   DeleteFirst(s, u"ND");
   DeleteFirstUpper(s, u"RD");
@@ -515,7 +557,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   DeleteAllChars(s, u'\u00C2');
   DeleteAllChars(s, u'\u00A0');
   DeleteAllChars(s, u'*');
-  s = ReplaceAll(s, u", ", u",");
+  ReplaceAllInPlace(s, u", ", u",");
 
   const bool noSlashOrComma = [&] { return Pos(u"/", s) == 0 && Pos(u",", s) == 0; }();
   // Dots between the fields, as in "JAN.5.2024" or "3.14.24".
@@ -593,23 +635,31 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
       if (c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'/') return 0;
       return 2;
     };
-    UString out;
-    out.reserve(s.size() + 4);
-    int prev = -1;
-    for (char16_t c : s) {
-      int k = cls(c);
-      if ((k == 1 && prev == 2) || (k == 2 && prev == 1)) out.push_back(u'/');
-      out.push_back(c);
-      prev = k;
+    auto apart = [&](size_t i) {
+      const int a = cls(s[i - 1]), b = cls(s[i]);
+      return (b == 1 && a == 2) || (b == 2 && a == 1);
+    };
+    size_t first = 1;
+    while (first < s.size() && !apart(first)) ++first;
+    if (first < s.size()) {
+      UString out;
+      out.reserve(s.size() + 4);
+      int prev = -1;
+      for (char16_t c : s) {
+        int k = cls(c);
+        if ((k == 1 && prev == 2) || (k == 2 && prev == 1)) out.push_back(u'/');
+        out.push_back(c);
+        prev = k;
+      }
+      s = std::move(out);
     }
-    s = std::move(out);
   }
   if (Pos(u".", s) > 0 && !dot_) return false;
-  s = ReplaceAll(s, u", ", u"/");
+  ReplaceAllInPlace(s, u", ", u"/");
   ReplaceAllChars(s, u',', u'/');
   for (const UString& sep : GetDateSeparators())
-    if (sep != u"/") s = ReplaceAll(s, sep, u"/");
-  if (Pos(u"/", s) == 0 && s.size() == 8 && N(Copy(s, 1, 4), -1) > 1900)
+    if (sep != u"/") ReplaceAllInPlace(s, sep, u"/");
+  if (Pos(u"/", s) == 0 && s.size() == 8 && N(UStringView(s).substr(0, 4), -1) > 1900)
     s = Copy(s, 1, 4) + u"/" + Copy(s, 5, 2) + u"/" + Copy(s, 7, 2);
 
   std::vector<UString> parts = SplitDateParts(s);
@@ -635,27 +685,21 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
       start = static_cast<int>(i);
       break;
     }
+  const std::vector<OrderFields>& fields = DefaultOrderFields();
   const int count = static_cast<int>(formats.size());
   bool result = false;
   for (int k = 0; k < count && !result; ++k) {
     const UString& order = formats[(start + k) % count];
-    std::vector<UString> letters = SplitDateParts(order);
-    int di = -1, mi = -1, yi = -1;
-    for (size_t i = 0; i < letters.size() && i < 3; ++i) {
-      if (letters[i].empty()) continue;
-      char16_t c = letters[i][0];
-      if (c == u'd') di = static_cast<int>(i);
-      if (c == u'm') mi = static_cast<int>(i);
-      if (c == u'y') yi = static_cast<int>(i);
-    }
+    const int di = fields[(start + k) % count].day, mi = fields[(start + k) % count].month,
+              yi = fields[(start + k) % count].year;
     if (di < 0 || mi < 0 || yi < 0) continue;
 
-    UString dayText = Trim(parts[di]);
+    const UStringView dayText = TrimToView(parts[di]);
     if (dayText.size() > 2) continue;
     int day = N(dayText, 0);
     if (day <= 0) continue;
 
-    UString yearText = Trim(parts[yi]);
+    const UStringView yearText = TrimToView(parts[yi]);
     if (yearText.empty() || yearText.size() > 4) continue;
     int y0 = N(yearText, -1);
     if (y0 >= 9999 || y0 < 0) continue;
@@ -669,7 +713,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     else if (y0 < 100)
       year = 1900 + y0;
 
-    UString monthText = Trim(parts[mi]);
+    const UStringView monthText = TrimToView(parts[mi]);
     if (monthText.empty()) continue;
     bool monthByName = false;
     int32_t month = 0;

@@ -6,6 +6,7 @@
 // other's state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,9 @@ class TDateHelper {
   void Changed() { ++generation_; }
 
   FormatSettings settings_;
+  // The settings' month names upper-cased, as LocateMonth compares them.
+  std::array<UString, 12> upperShortMonths_;
+  std::array<UString, 12> upperLongMonths_;
   UString preferred_;
   UString confirmed_;
   int currentYear_ = 0;
