@@ -295,8 +295,11 @@ std::vector<TParsedTransaction*> TParsedAccount::Transactions() const {
 
 void TParsedAccount::GrowOrCompact() {
   std::vector<TParsedTransaction*> live = Transactions();
+  // Room for half as many again: a compaction then comes only after a
+  // third of the slots have filled, which keeps adding amortised O(1),
+  // while the trees stay within three times the live count.
   size_t capacity = 16;
-  while (capacity < 2 * live.size() + 1) capacity *= 2;
+  while (capacity < live.size() + live.size() / 2 + 1) capacity *= 2;
   FCapacity = capacity;
   FSlots.clear();
   FSlotDates.clear();

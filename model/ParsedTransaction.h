@@ -221,17 +221,8 @@ class TParsedTransaction {
  private:
   friend class TParsedAccount;
 
-  int32_t FRow = 0;
-  int32_t FId = 0;
+  // Ordered by size, so a statement row wastes no padding.
   UString FRawDate;
-  TDate FDate = 0;
-  TDate FSettleDate = 0;
-  TDate FTradeDate = 0;
-  TDate FInitiatedDate = 0;
-  int32_t FTransactionType = 0;
-  double FAmountIn = 0;
-  double FAmountOut = 0;
-  int32_t FCategory = 0;
   UString FRawJustCategory;
   UString FRawMemo;
   UString FMemo;
@@ -239,14 +230,26 @@ class TParsedTransaction {
   UString FRawName;
   UString FCheckNum;
   UString FTransType;
-  int32_t FAlreadyAdded = 0;
-  TParsedAccount* FAccount = nullptr;
-  double FBalance = 0;
-  bool FTouched = false;
   std::vector<std::unique_ptr<TParsedTransaction>> FSplit;
+  TDate FDate = 0;
+  TDate FSettleDate = 0;
+  TDate FTradeDate = 0;
+  TDate FInitiatedDate = 0;
+  double FAmountIn = 0;
+  double FAmountOut = 0;
+  double FBalance = 0;
+  double FSplitAmount = 0;
+  TParsedAccount* FAccount = nullptr;
+  int32_t FRow = 0;
+  int32_t FId = 0;
+  int32_t FTransactionType = 0;
+  int32_t FCategory = 0;
+  int32_t FAlreadyAdded = 0;
+  // Where the transaction sits in its account's list; -1 when not listed.
+  int FAccountSlot = -1;
+  bool FTouched = false;
   bool FSplitPart = false;
   bool FSplitParent = false;
-  double FSplitAmount = 0;
   bool FIsAdjustment = false;
   bool FBillable = false;
   bool FHasCategory = false;
@@ -295,9 +298,6 @@ class TParsedTransaction {
     return *FRare;
   }
   std::unique_ptr<TRare> FRare;
-
-  // Where the transaction sits in its account's list; -1 when not listed.
-  int FAccountSlot = -1;
 };
 
 // A list that owns its transactions, in the order they were added.

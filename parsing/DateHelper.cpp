@@ -135,6 +135,27 @@ std::vector<UString> SplitDateParts(const UString& s) {
   return parts;
 }
 
+// The ASCII characters a text may hold while the date clean-up works on it:
+// those it started with and the blank and "/" that the clean-up puts in. A
+// word with another character cannot occur in it, so its search is skipped.
+class MayHold {
+ public:
+  explicit MayHold(UStringView s) {
+    for (char16_t c : s)
+      if (c < 128) chars_.set(c);
+    chars_.set(u' ');
+    chars_.set(u'/');
+  }
+  bool Word(UStringView w) const {
+    for (char16_t c : w)
+      if (c < 128 && !chars_.test(c)) return false;
+    return true;
+  }
+
+ private:
+  std::bitset<128> chars_;
+};
+
 // The fields of day, month and year in each default order, as the order's
 // letters place them.
 struct OrderFields {
@@ -344,15 +365,26 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
   // text is not case-folded once per pair. Lower-casing and case folding find
   // the same places except for three characters; a text holding one of them
   // takes the folding search.
+  // Character pairs are marked in a 64-bit mask by a hash: a text whose
+  // mask lacks the bit of a word's first two characters does not hold it.
+  auto pairBit = [](char16_t a, char16_t b) { return uint64_t{1} << ((a * 7u + b) & 63u); };
+  auto pairMask = [&](const UString& t) {
+    uint64_t mask = 0;
+    for (size_t i = 1; i < t.size(); ++i) mask |= pairBit(t[i - 1], t[i]);
+    return mask;
+  };
   struct LoweredPair {
     UString found, english;
     bool englishBeginsWithFound;
+    uint64_t startBit;  // of the first two characters of found
   };
-  static const std::vector<LoweredPair> lowered = [] {
+  static const std::vector<LoweredPair> lowered = [&] {
     std::vector<LoweredPair> v;
-    for (const MonthPair& pair : kMonthPairs)
-      v.push_back({LowerCase(pair.found), LowerCase(pair.english),
-                   StartsText(pair.found, pair.english)});
+    for (const MonthPair& pair : kMonthPairs) {
+      UString found = LowerCase(pair.found);
+      const uint64_t bit = found.size() >= 2 ? pairBit(found[0], found[1]) : ~uint64_t{0};
+      v.push_back({std::move(found), LowerCase(pair.english), StartsText(pair.found, pair.english), bit});
+    }
     return v;
   }();
   UString r(s);
@@ -361,18 +393,21 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
   const bool ascii = IsAsciiText(r);
   if (ascii && std::none_of(r.begin(), r.end(), [](char16_t c) { return IsAsciiLetter(c); }))
     return r;
-  const bool exotic = r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
+  // The three characters are beyond ASCII.
+  const bool exotic = !ascii && r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
   UString low = exotic ? UString() : (ascii ? LowerCaseAscii(r) : LowerCase(r));
   // Every text to find begins with an ASCII letter; one the text lacks rules
   // its pairs out without a search.
   std::bitset<128> letters;
   for (char16_t c : low)
     if (c < 128) letters.set(c);
+  uint64_t pairs = exotic ? 0 : pairMask(low);
   for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
     const MonthPair& pair = kMonthPairs[i];
     const LoweredPair& lp = lowered[i];
     size_t p = 0;
     if (!exotic && lp.found[0] < 128 && !letters.test(lp.found[0])) continue;
+    if (!exotic && (pairs & lp.startBit) == 0) continue;
     if (exotic) {
       int pos = PosText(pair.found, r);
       if (pos == 0) continue;
@@ -388,6 +423,7 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
     if (!exotic) {
       low.replace(p, lp.found.size(), lp.english);
       for (char16_t c : lp.english) letters.set(c);
+      pairs = pairMask(low);
     }
   }
   return r;
@@ -505,8 +541,11 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   const UStringView original = upper;
   UString s(upper);
   const int yearNow = todayYear_;
+  // Until the month names are translated, the clean-up only deletes, and
+  // puts in blanks and "/".
+  const MayHold may(s);
 
-  if (Pos(u"BALANCE", s) > 0) return false;
+  if (may.Word(u"BALANCE") && Pos(u"BALANCE", s) > 0) return false;
 
   // A time of day after a blank or a "T" is cut, with everything after it.
   {
@@ -521,12 +560,11 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   {
     int sp = Pos(u" ", s);
     int br = Pos(u"(", s);
-    int utc = Pos(u"UTC", s);
-    if (sp > 0 && br > sp && utc > br) s = Copy(s, 1, sp - 1);
+    if (sp > 0 && br > sp && Pos(u"UTC", s) > br) s = Copy(s, 1, sp - 1);
   }
   for (int d = 0; d < 7; ++d) {
-    DeleteFirstUpper(s, kEnglishLongDays[d]);
-    DeleteFirstUpper(s, kEnglishShortDays[d]);
+    if (may.Word(kEnglishLongDays[d])) DeleteFirstUpper(s, kEnglishLongDays[d]);
+    if (may.Word(kEnglishShortDays[d])) DeleteFirstUpper(s, kEnglishShortDays[d]);
   }
   TrimInPlace(s);
   // hh:mm:ss
@@ -536,21 +574,24 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
         N(Copy(s, c + 1, 2), -1) >= 0 && N(Copy(s, c + 4, 2), -1) >= 0)
       s = Copy(s, 1, c - 3) + u" " + CopyFrom(s, c + 6);
   }
-  for (const char16_t* zone : kTimeZones) ReplaceFirstInPlace(s, zone, u" ");
+  for (const char16_t* zone : kTimeZones)
+    if (may.Word(zone)) ReplaceFirstInPlace(s, zone, u" ");
 
   DeleteAllChars(s, u'#');
   ReplaceFirstInPlace(s, u" - ", u"/");
   ReplaceFirstInPlace(s, u"-", u"/");
   ReplaceFirstInPlace(s, u"/ ", u"/");
-  DeleteFirst(s, u"ST");
-  ReplaceAllInPlace(s, u"DE C", u"DEC");
-  DeleteFirst(s, u"DE ");
-  DeleteFirst(s, u"ND");
-  DeleteFirstUpper(s, u"RD");
-  DeleteFirst(s, u"THURSDAY");
-  DeleteFirst(s, u"THUR");
-  DeleteFirst(s, u"THU");
-  DeleteFirst(s, u"TH");
+  if (may.Word(u"ST")) DeleteFirst(s, u"ST");
+  if (may.Word(u"DE C")) ReplaceAllInPlace(s, u"DE C", u"DEC");
+  if (may.Word(u"DE ")) DeleteFirst(s, u"DE ");
+  if (may.Word(u"ND")) DeleteFirst(s, u"ND");
+  if (may.Word(u"RD")) DeleteFirstUpper(s, u"RD");
+  if (may.Word(u"TH")) {
+    DeleteFirst(s, u"THURSDAY");
+    DeleteFirst(s, u"THUR");
+    DeleteFirst(s, u"THU");
+    DeleteFirst(s, u"TH");
+  }
   ReplaceFirstInPlace(s, u"' ", u"/");
   ReplaceFirstInPlace(s, u"'", u"/");
   ReplaceFirstInPlace(s, u"'", u"/");
