@@ -373,7 +373,7 @@ bool RowToTransaction(TParseContext& ctx, TStatementSet& set, const std::vector<
 
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TStatementSet* set, const TCSVHeaderCallback& onHeader,
-            const TCSVRowCallback& onRow, const UString& fileName) {
+            const TCSVRowCallback& onRow, const UString& fileName, const TCSVAddedCallback& onAdded) {
   TDateHelper& dates = ctx.Dates;
   dates.ConsiderDotAsSeparator(true);
   TrimStrings(lines);
@@ -426,6 +426,7 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
     TParsedTransaction* t = transactions->Add(std::move(T));
     t->SetRow(transactions->Count());
     ++added;
+    if (onAdded) onAdded(*t);
     if (logging) ctx.Log(DateToStr(t->Date(), ctx.Settings()) + u";" + t->RawDate());
     if (t->Date() == 0) {
       // Only for what the recogniser learns from it.
