@@ -182,81 +182,6 @@ const std::vector<OrderFields>& DefaultOrderFields() {
   return fields;
 }
 
-// A date written in digits with two separators, each of "/", "-" or ".",
-// and one to four digits in every field ("1/5/2024", "2024-01-05",
-// "05.01.24"): what the general reading gives for such a text, without its
-// clean-up passes. Those passes find nothing in such a text but turn "-" and
-// "." into "/" (a dot only while dots separate date fields; otherwise the
-// text is no date), so the fields are read in the orders from format's on.
-// Returns -1 for any other text. On a reading, confirmedOrder is the
-// index of the order a day above 12 confirmed, or stays -1.
-int ReadDigitDate(UStringView s, UStringView format, bool dot, int currentYear, int yearNow, TDate& aDate,
-                  int& confirmedOrder) {
-  int value[3] = {0, 0, 0};
-  size_t length[3] = {0, 0, 0};
-  size_t part = 0;
-  bool hasDot = false;
-  for (char16_t c : s) {
-    if (c >= u'0' && c <= u'9') {
-      if (++length[part] > 4) return -1;
-      value[part] = value[part] * 10 + (c - u'0');
-    } else if (c == u'/' || c == u'-' || c == u'.') {
-      if (length[part] == 0 || ++part > 2) return -1;
-      hasDot = hasDot || c == u'.';
-    } else {
-      return -1;
-    }
-  }
-  if (part != 2 || length[2] == 0) return -1;
-  if (hasDot && !dot) return 0;
-
-  const std::vector<UString>& formats = TDateHelper::GetDefaultDateFormats();
-  int start = 0;
-  for (size_t i = 0; i < formats.size(); ++i)
-    if (SameText(formats[i], format)) {
-      start = static_cast<int>(i);
-      break;
-    }
-  const std::vector<OrderFields>& fields = DefaultOrderFields();
-  const int count = static_cast<int>(formats.size());
-  bool result = false;
-  for (int k = 0; k < count && !result; ++k) {
-    const int order = (start + k) % count;
-    const int di = fields[order].day, mi = fields[order].month, yi = fields[order].year;
-    if (di < 0 || mi < 0 || yi < 0) continue;
-    if (length[di] > 2) continue;
-    const int day = value[di];
-    if (day <= 0) continue;
-    const int y0 = value[yi];
-    if (y0 >= 9999) continue;
-    if (y0 <= 1901) {
-      if (y0 < 70 ? !(2000 + y0 < currentYear + 30) : !(1900 + y0 < currentYear + 30)) continue;
-    }
-    int year = y0;
-    if (y0 < 50)
-      year = 2000 + y0;
-    else if (y0 < 100)
-      year = 1900 + y0;
-    const int month = value[mi];
-    if (month <= 0) continue;
-    TDateTime date = 0;
-    if (TryEncodeDate(year, month, day, date)) {
-      aDate = date;
-      result = true;
-    } else if (day == 29 && month == 2) {
-      result = true;
-    } else {
-      continue;
-    }
-    if (day >= 13 && day <= 31) {
-      const bool b = y0 > 2000 || ((yearNow % 100) - 5 < y0 && y0 <= yearNow % 100);
-      if (b) confirmedOrder = order;
-    }
-  }
-  if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;
-  return result ? 1 : 0;
-}
-
 int YearOfToday() {
   int y = 0, m = 0, d = 0;
   DecodeDate(Today(), y, m, d);
@@ -486,14 +411,13 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
     return false;
   const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
-  // A digit separator would make digits separators; such settings take the
-  // general reading.
-  if (!IsAsciiDigit(settings_.DateSeparator)) {
-    int confirmedOrder = -1;
-    const int digits = ReadDigitDate(text, order, dot_, currentYear_, todayYear_, aDate, confirmedOrder);
-    if (digits >= 0) {
-      if (confirm && confirmedOrder >= 0) confirmed_ = GetDefaultDateFormats()[static_cast<size_t>(confirmedOrder)];
-      return digits == 1;
+  if (yearToUse == 0) yearToUse = defaultYear_;
+  {
+    const UString* confirmedOrder = nullptr;
+    const int numeric = ReadNumericText(text, aDate, order, yearToUse, confirmedOrder);
+    if (numeric >= 0) {
+      if (confirm && confirmedOrder) confirmed_ = *confirmedOrder;
+      return numeric == 1;
     }
   }
   // The reading starts from the upper-cased text, which is therefore also the
@@ -505,7 +429,6 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     upperCopy = UpperCase(text);
     upper = upperCopy;
   }
-  if (yearToUse == 0) yearToUse = defaultYear_;
   const UString format(order);
   if (cache_.empty()) cache_.resize(1024);
   const size_t slot = (std::hash<UStringView>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
@@ -532,6 +455,122 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     e.confirmed = std::move(confirmed);
   }
   return result;
+}
+
+int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView format, int yearToUse,
+                                 const UString*& confirmed) const {
+  // A digit separator would make digits marks; such settings, and long
+  // texts, take the general reading.
+  constexpr size_t kLongest = 64;
+  if (text.size() > kLongest || IsAsciiDigit(settings_.DateSeparator)) return -1;
+  bool hasDot = false;
+  for (char16_t c : text) {
+    if (IsAsciiDigit(c) || c == u'/' || c == u'-' || c == u',') continue;
+    if (c != u'.') return -1;
+    hasDot = true;
+  }
+  // The general reading turns every mark into "/" ("-" and "," always, "."
+  // while dots separate date fields) and finds nothing else to clean up: it
+  // reads no blank, letter, quote or sign here.
+  if (hasDot && !dot_) return 0;
+  char16_t marked[kLongest];
+  for (size_t i = 0; i < text.size(); ++i) marked[i] = IsAsciiDigit(text[i]) ? text[i] : u'/';
+  UStringView s(marked, text.size());
+  // Eight digits beginning with a year after 1900 are y/m/d.
+  char16_t joined[10];
+  if (s.find(u'/') == UStringView::npos && s.size() == 8 && N(s.substr(0, 4), -1) > 1900) {
+    for (size_t i = 0, j = 0; i < 8; ++i) {
+      if (i == 4 || i == 6) joined[j++] = u'/';
+      joined[j++] = s[i];
+    }
+    s = UStringView(joined, 10);
+  }
+  // The fields between the marks, as SplitDateParts gives them.
+  UStringView parts[3];
+  size_t count = 0;
+  for (size_t start = 0;;) {
+    const size_t p = s.find(u'/', start);
+    const UStringView part = s.substr(start, p == UStringView::npos ? UStringView::npos : p - start);
+    if (count < 3) parts[count] = part;
+    ++count;
+    if (p == UStringView::npos) break;
+    start = p + 1;
+  }
+  UString year;
+  if (count == 2) {
+    if (yearToUse <= 0) return 0;
+    year = IntToStr(yearToUse);
+    parts[2] = year;
+    count = 3;
+  }
+  if (count != 3) {
+    if (s.size() == 6) {
+      parts[0] = s.substr(0, 2), parts[1] = s.substr(2, 2), parts[2] = s.substr(4, 2);
+    } else if (s.size() == 8) {
+      parts[0] = s.substr(0, 2), parts[1] = s.substr(2, 2), parts[2] = s.substr(4, 4);
+    } else {
+      return 0;
+    }
+  }
+
+  // From here on the general reading's own steps.
+  const std::vector<UString>& formats = GetDefaultDateFormats();
+  int start = 0;
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (SameText(formats[i], format)) {
+      start = static_cast<int>(i);
+      break;
+    }
+  const std::vector<OrderFields>& fields = DefaultOrderFields();
+  const int count3 = static_cast<int>(formats.size());
+  bool result = false;
+  for (int k = 0; k < count3 && !result; ++k) {
+    const size_t at = static_cast<size_t>((start + k) % count3);
+    const int di = fields[at].day, mi = fields[at].month, yi = fields[at].year;
+    if (di < 0 || mi < 0 || yi < 0) continue;
+    const UStringView dayText = parts[di];
+    if (dayText.size() > 2) continue;
+    const int day = N(dayText, 0);
+    if (day <= 0) continue;
+    const UStringView yearText = parts[yi];
+    if (yearText.empty() || yearText.size() > 4) continue;
+    const int y0 = N(yearText, -1);
+    if (y0 >= 9999 || y0 < 0) continue;
+    if (y0 <= 1901) {
+      if (y0 < 70 ? !(2000 + y0 < currentYear_ + 30) : !(1900 + y0 < currentYear_ + 30)) continue;
+    }
+    int y = y0;
+    if (y0 < 50)
+      y = 2000 + y0;
+    else if (y0 < 100)
+      y = 1900 + y0;
+    const UStringView monthText = parts[mi];
+    if (monthText.empty()) continue;
+    bool monthByName = false;
+    int32_t month = 0;
+    if (!TryStrToInt(monthText, month)) {
+      month = LocateMonth(monthText);
+      monthByName = true;
+    }
+    if (month <= 0) continue;
+    TDateTime value = 0;
+    if (TryEncodeDate(y, month, day, value)) {
+      aDate = value;
+      result = true;
+    } else if (day == 29 && month == 2) {
+      result = true;
+    } else {
+      continue;
+    }
+    if (day >= 13 && day <= 31 && N(s, 0) == 0 && !monthByName) {
+      const bool separated = text.find_first_of(u"/.-") != UStringView::npos;
+      const bool a = separated || (y0 > 2000 && y0 < todayYear_ + 100);
+      const bool b = y0 > 2000 || ((todayYear_ % 100) - 5 < y0 && y0 <= todayYear_ % 100);
+      if (a && b) confirmed = &formats[at];
+    }
+  }
+  if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;
+  return result ? 1 : 0;
 }
 
 bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const UString& format,
@@ -615,23 +654,11 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   {
     int p = Pos(u" ", s);
     if (p > 1 && Pos(u"/", s) == 0 && Pos(u",", s) == 0) {
+      // The month-name tests are the costly ones, so they come last; every
+      // test here is free of side effects.
       UString r = CopyFrom(s, p + 1);
       int q = Pos(u" ", r);
-      if (IsMonthAbbreviation(r) || N(r, 99) < 13) {
-        if (q > 1)
-          ReplaceAllChars(s, u' ', u'/');
-        else if (N(Copy(s, 1, p - 1), 99) < 32)
-          ReplaceAllChars(s, u' ', u'/');
-      }
-    }
-  }
-  {
-    int p = Pos(u" ", s);
-    if (p > 1) {
-      UString w = Copy(s, 1, p - 1);
-      UString r = CopyFrom(s, p + 1);
-      int q = Pos(u" ", r);
-      if ((IsMonthAbbreviation(w) || N(w, 99) < 13) && q > 0 && N(CopyFrom(r, q + 1), 0) > 0)
+      if ((q > 1 || N(Copy(s, 1, p - 1), 99) < 32) && (N(r, 99) < 13 || IsMonthAbbreviation(r)))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
@@ -640,9 +667,18 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     if (p > 1) {
       UString w = Copy(s, 1, p - 1);
       UString r = CopyFrom(s, p + 1);
-      if ((IsMonthAbbreviation(w) || N(w, 99) < 13) && N(r, 99) < 32)
+      int q = Pos(u" ", r);
+      if (q > 0 && N(CopyFrom(r, q + 1), 0) > 0 && (N(w, 99) < 13 || IsMonthAbbreviation(w)))
         ReplaceAllChars(s, u' ', u'/');
-      else if ((IsMonthAbbreviation(r) || N(r, 99) < 13) && N(w, 99) < 32)
+    }
+  }
+  {
+    int p = Pos(u" ", s);
+    if (p > 1) {
+      UString w = Copy(s, 1, p - 1);
+      UString r = CopyFrom(s, p + 1);
+      if ((N(r, 99) < 32 && (N(w, 99) < 13 || IsMonthAbbreviation(w))) ||
+          (N(w, 99) < 32 && (N(r, 99) < 13 || IsMonthAbbreviation(r))))
         ReplaceAllChars(s, u' ', u'/');
     }
   }

@@ -86,6 +86,11 @@ class TDateHelper {
   };
 
   bool Convert(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse, bool confirm);
+  // The general reading of a text of digits and the marks "/", "-", "."
+  // and ",", without its clean-up passes: 1 a date, 0 none, -1 for any
+  // other text. confirmed points to the order a day above 12 confirmed.
+  int ReadNumericText(UStringView s, TDate& aDate, UStringView format, int yearToUse,
+                      const UString*& confirmed) const;
   // s is the upper-cased text.
   bool ConvertDateUncached(UStringView s, TDate& aDate, const UString& format, int yearToUse,
                            UString& confirmed) const;

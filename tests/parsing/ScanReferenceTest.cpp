@@ -923,16 +923,19 @@ UString MakeDateText(Maker& m) {
   return s;
 }
 
-// A plain date in digits: what the shortcut of the date reading takes, and
-// the near misses it must leave to the general reading.
+// Digits and the marks "/", "-", "." and ",": dates, amounts and numbers
+// as the shortcut of the date reading takes them, and the near misses it
+// must leave to the general reading.
 UString MakeDigitDate(Maker& m) {
-  static const char16_t* const kSeps[] = {u"/", u"-", u".", u"//", u"", u" ", u"/-", u",", u"'"};
+  static const char16_t* const kSeps[] = {u"/", u"-", u".", u",", u"//", u"", u" ", u"/-", u"'", u"+", u"a"};
   UString s;
+  if (m.Below(6) == 0) s += kSeps[m.Below(4)];
   const size_t parts = 1 + m.Below(4);
   for (size_t k = 0; k < parts; ++k) {
-    if (k > 0) s += kSeps[m.Below(m.Below(3) == 0 ? std::size(kSeps) : 3)];
-    if (m.Below(12) != 0) s += m.Digits(m.Below(5) == 0 ? 6 : 4);
+    if (k > 0) s += kSeps[m.Below(m.Below(3) == 0 ? std::size(kSeps) : 4)];
+    if (m.Below(12) != 0) s += m.Digits(m.Below(5) == 0 ? 12 : 4);
   }
+  if (m.Below(6) == 0) s += kSeps[m.Below(4)];
   return s;
 }
 
@@ -999,7 +1002,10 @@ const std::vector<UString>& DateTexts() {
     // Words the clean-up only finds once an earlier step put a blank in.
     for (const char16_t* t : {u"5 DEEST 2024", u"12DEEST2024", u"3DEPDT2024", u"MAR 3 2024 THUEST", u"1STEST2",
                               u"14 DE CEST 2024", u"2/3/2024", u"13/1/99", u"29/2/2023", u"0/0/0", u"+5/1/2024",
-                              u"5/1/+24", u"2024.13.01", u"1.2.3", u"99999/1/1", u"1/1/99999"})
+                              u"5/1/+24", u"2024.13.01", u"1.2.3", u"99999/1/1", u"1/1/99999", u"20240314", u"19000314",
+                              u"140324", u"1/2/3/", u"-123,45", u"1.234,56", u"13/5", u"5/13", u"0001/13/05",
+                              u"12345678901/1/1", u"1/99999999999/2024", u"14032024", u"31122024",
+                              u"13012001"})
       out.push_back(t);
     Maker m(3);
     for (int k = 0; k < 6000; ++k) out.push_back(MakeDateText(m));
