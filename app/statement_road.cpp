@@ -129,6 +129,56 @@ bool Recognised(const TCSVConfig& c) {
 
 }  // namespace
 
+namespace {
+
+// Payees and memos of new transactions: the memo is the raw memo, the payee
+// the raw name, or without one (when asked) the clean-up of the memo. The
+// clean-up reads only the memo and this context, which nothing changes, so
+// a memo met before gives the payee it gave then; statements repeat their
+// memos, and recent ones are kept in a bounded table.
+class PayeeFiller {
+ public:
+  PayeeFiller(const TStatementOptions& options, bool getMissingNameFromMemo)
+      : ctx_(options.Settings, options.TodayYear), fromMemo_(getMissingNameFromMemo) {
+    InitParseContext(options, ctx_);
+  }
+
+  void Fill(TParsedTransaction& T) {
+    T.SetMemo(T.RawMemo());
+    if (!T.RawName().empty()) {
+      T.SetPayee(T.RawName());
+    } else if (fromMemo_) {
+      const UString& memo = T.Memo();
+      if (recent_.empty()) recent_.resize(kRecent);
+      const size_t hash = std::hash<UString>{}(memo);
+      Recent& r = recent_[hash % kRecent];
+      if (!r.filled || r.hash != hash || r.memo != memo) {
+        r.memo = memo;
+        r.payee = CleanupPayee(ctx_.Dates, memo);
+        r.hash = hash;
+        r.filled = true;
+      }
+      T.SetPayee(r.payee);
+    }
+  }
+
+ private:
+  struct Recent {
+    UString memo;
+    UString payee;
+    size_t hash = 0;
+    bool filled = false;
+  };
+  static constexpr size_t kRecent = 4096;
+  // The payee clean-up only asks whether words look like dates: a context of
+  // its own, so the answer never depends on what a scan learnt.
+  TParseContext ctx_;
+  bool fromMemo_;
+  std::vector<Recent> recent_;
+};
+
+}  // namespace
+
 int ParseStatement(TStatement& statement, const TStatementOptions& options, bool recognise, TStatementSet& set,
                    const TCSVRowCallback& onRow) {
   TParsedTransactionList& transactions = set.Transactions;
@@ -146,10 +196,11 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
     }
     const UString source = std::filesystem::path(ToUtf8(statement.FileName)).filename().u16string();
     statement.Header.clear();
-    const int added = ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &set,
-                              TCSVHeaderCallback(), onRow, source);
-    if (added > 0) FillPayeesAndMemos(options, transactions, before, options.GetMissingNameFromMemo);
-    return added;
+    // Payees and memos are filled as each row is added, while it is fresh in
+    // memory; the scan changes no text of a transaction afterwards.
+    PayeeFiller payees(options, options.GetMissingNameFromMemo);
+    return ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &set, TCSVHeaderCallback(), onRow,
+                   source, [&](TParsedTransaction& T) { payees.Fill(T); });
   } catch (...) {
     while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);
     throw;
@@ -164,18 +215,8 @@ int LoadStatementFile(const std::filesystem::path& file, const TStatementOptions
 
 void FillPayeesAndMemos(const TStatementOptions& options, TParsedTransactionList& transactions, int from,
                         bool getMissingNameFromMemo) {
-  // The payee clean-up only asks whether words look like dates: a context of
-  // its own, so the answer never depends on what a scan learnt.
-  TParseContext ctx(options.Settings, options.TodayYear);
-  InitParseContext(options, ctx);
-  for (int i = std::max(0, from); i < transactions.Count(); ++i) {
-    TParsedTransaction* T = transactions[i];
-    T->SetMemo(T->RawMemo());
-    if (!T->RawName().empty())
-      T->SetPayee(T->RawName());
-    else if (getMissingNameFromMemo)
-      T->SetPayee(CleanupPayee(ctx.Dates, T->Memo()));
-  }
+  PayeeFiller payees(options, getMissingNameFromMemo);
+  for (int i = std::max(0, from); i < transactions.Count(); ++i) payees.Fill(*transactions[i]);
 }
 
 void BuildIIFLines(const TParsedTransactionList& transactions, const FormatSettings& fs, TStringList& lines) {

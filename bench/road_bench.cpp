@@ -76,6 +76,59 @@ void Road(benchmark::State& state) {
   state.SetComplexityN(rows);
 }
 
+// The road's steps one by one on the same statement, so a change shows in
+// the step it speeds up: decoding and line repair, recognition alone, the
+// whole parse (recognition, row scan, payees and memos), and the IIF bytes.
+enum Stage { kDecode, kRecognise, kParse, kWrite };
+
+void RoadStage(benchmark::State& state) {
+  const Stage stage = static_cast<Stage>(state.range(0));
+  const int rows = static_cast<int>(state.range(1));
+  const fs::path file = WriteStatement(rows);
+  FormatSettings us = FormatSettings::Invariant();
+  us.ShortDateFormat = u"M/d/yyyy";
+  TStatementOptions options;
+  options.Settings = us;
+  options.TodayYear = 2025;
+  TStatement read;
+  ReadStatement(file, options, read);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TStatement statement;
+    statement.FileName = read.FileName;
+    statement.Lines = read.Lines;
+    TStatementSet set;
+    if (stage == kWrite) ParseStatement(statement, options, true, set);
+    state.ResumeTiming();
+    switch (stage) {
+      case kDecode: ReadStatement(file, options, statement); break;
+      case kRecognise: {
+        TParseContext ctx(options.Settings, options.TodayYear);
+        InitParseContext(options, ctx);
+        DetectCSVConfig(ctx, statement.Lines, TDateHelper::GetDateFormatByIndex(0), statement.Conf);
+        break;
+      }
+      case kParse: ParseStatement(statement, options, true, set); break;
+      case kWrite: benchmark::DoNotOptimize(IIFFileBytes(set.Transactions, us).size()); break;
+    }
+    state.PauseTiming();
+    set.Clear();
+    statement = TStatement();
+    state.ResumeTiming();
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(RoadStage)
+    ->ArgNames({"stage", "rows"})
+    ->Args({kDecode, 100000})
+    ->Args({kRecognise, 100000})
+    ->Args({kParse, 100000})
+    ->Args({kWrite, 100000})
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(Road)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 // The million-row figure: run with --benchmark_filter=RoadMillion.
 BENCHMARK(Road)->Name("RoadMillion")->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -43,12 +43,12 @@ const TParsedTransaction::TRare& TParsedTransaction::RareDefaults() {
 
 #define KESTROW_DEFINE_CLEANED(Name)                      \
   void TParsedTransaction::Set##Name(UStringView v) {     \
-    F##Name = CleanupText(v);                             \
+    AssignCleanText(F##Name, v);                             \
     FTouched = true;                                      \
   }
 #define KESTROW_DEFINE_RARE_CLEANED(Name)                 \
   void TParsedTransaction::Set##Name(UStringView v) {     \
-    Rare().Name = CleanupText(v);                         \
+    AssignCleanText(Rare().Name, v);                         \
     FTouched = true;                                      \
   }
 
@@ -66,26 +66,26 @@ KESTROW_DEFINE_RARE_CLEANED(Address2)
 
 void TParsedTransaction::SetMappedPayee(UStringView v) {
   TRare& rare = Rare();
-  rare.MappedPayee = CleanupText(v);
+  AssignCleanText(rare.MappedPayee, v);
   rare.OwnMappedPayee = true;
   FTouched = true;
 }
 
 void TParsedTransaction::SetPayee(UStringView v) {
-  FPayee = CleanupText(v);
+  AssignCleanText(FPayee, v);
   // The mapped payee follows the payee again.
   if (FRare) FRare->OwnMappedPayee = false;
   FTouched = true;
 }
 
 void TParsedTransaction::SetMemo(UStringView v) {
-  FMemo = CleanupText(v);
+  AssignCleanText(FMemo, v);
   FHasMemo = true;
   FTouched = true;
 }
 
 void TParsedTransaction::SetRawCategory(UStringView v) {
-  FRawJustCategory = CleanupText(v);
+  AssignCleanText(FRawJustCategory, v);
   FHasCategory = true;
   FTouched = true;
 }
@@ -100,7 +100,7 @@ void TParsedTransaction::SetRawTag(UStringView v) {
 }
 
 void TParsedTransaction::SetCurrency(UStringView v) {
-  Rare().Currency = CleanupText(v);
+  AssignCleanText(Rare().Currency, v);
   FTouched = true;
 }
 
@@ -301,9 +301,12 @@ std::vector<TParsedTransaction*> TParsedAccount::Transactions() const {
 
 void TParsedAccount::GrowOrCompact() {
   std::vector<TParsedTransaction*> live = Transactions();
-  // Most accounts hold a handful of rows; the trees double as they fill.
+  // Most accounts hold a handful of rows. Room for half as many again: a
+  // compaction then comes only after a third of the slots have filled,
+  // which keeps adding amortised O(1), while the trees stay within three
+  // times the live count.
   size_t capacity = 2;
-  while (capacity < 2 * live.size() + 1) capacity *= 2;
+  while (capacity < live.size() + live.size() / 2 + 1) capacity *= 2;
   FCapacity = capacity;
   FSlots.clear();
   FSlotDates.clear();

@@ -71,6 +71,13 @@ class TParsedTransaction {
     F##Name = v;                                   \
     FTouched = true;                               \
   }
+// Texts are taken as views and copied into the field's own memory.
+#define KESTROW_PLAIN_TEXT(Name)                   \
+  const UString& Name() const { return F##Name; }  \
+  void Set##Name(UStringView v) {                  \
+    F##Name.assign(v);                             \
+    FTouched = true;                               \
+  }
 #define KESTROW_CLEANED(Name)                      \
   const UString& Name() const { return F##Name; }  \
   void Set##Name(UStringView v);
@@ -81,38 +88,44 @@ class TParsedTransaction {
     Rare().Name = v;                                                      \
     FTouched = true;                                                      \
   }
+#define KESTROW_RARE_TEXT(Name)                                           \
+  const UString& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
+  void Set##Name(UStringView v) {                                         \
+    Rare().Name.assign(v);                                                \
+    FTouched = true;                                                      \
+  }
 #define KESTROW_RARE_CLEANED(Name)                                        \
   const UString& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
   void Set##Name(UStringView v);
 
   KESTROW_PLAIN(int32_t, Row)
   KESTROW_PLAIN(int32_t, Id)
-  KESTROW_PLAIN(UString, RawDate)
+  KESTROW_PLAIN_TEXT(RawDate)
   KESTROW_PLAIN(TDate, SettleDate)
   KESTROW_PLAIN(TDate, TradeDate)
   KESTROW_PLAIN(TDate, InitiatedDate)
   KESTROW_PLAIN(int32_t, TransactionType)
   KESTROW_RARE(double, Rate)
   KESTROW_PLAIN(int32_t, Category)
-  KESTROW_RARE(UString, RawClass)
-  KESTROW_RARE(UString, ParentClass)
-  KESTROW_RARE(UString, IIFType)
-  KESTROW_RARE(UString, InvItem)
-  KESTROW_RARE(UString, MappedCategory)
+  KESTROW_RARE_TEXT(RawClass)
+  KESTROW_RARE_TEXT(ParentClass)
+  KESTROW_RARE_TEXT(IIFType)
+  KESTROW_RARE_TEXT(InvItem)
+  KESTROW_RARE_TEXT(MappedCategory)
   KESTROW_PLAIN(int32_t, AlreadyAdded)
-  KESTROW_PLAIN(UString, TransType)
-  KESTROW_RARE(UString, OptionSellType)
-  KESTROW_RARE(UString, OptionBuyType)
-  KESTROW_RARE(UString, Entry)
+  KESTROW_PLAIN_TEXT(TransType)
+  KESTROW_RARE_TEXT(OptionSellType)
+  KESTROW_RARE_TEXT(OptionBuyType)
+  KESTROW_RARE_TEXT(Entry)
   KESTROW_PLAIN(bool, IsAdjustment)
   KESTROW_PLAIN(bool, Billable)
-  KESTROW_RARE(UString, Cleared)
-  KESTROW_RARE(UString, Reimbursed)
-  KESTROW_RARE(UString, InvestmentAction)
-  KESTROW_RARE(UString, SecurityName)
-  KESTROW_RARE(UString, SecurityID)
-  KESTROW_RARE(UString, Ticker)
-  KESTROW_RARE(UString, SecurityType)
+  KESTROW_RARE_TEXT(Cleared)
+  KESTROW_RARE_TEXT(Reimbursed)
+  KESTROW_RARE_TEXT(InvestmentAction)
+  KESTROW_RARE_TEXT(SecurityName)
+  KESTROW_RARE_TEXT(SecurityID)
+  KESTROW_RARE_TEXT(Ticker)
+  KESTROW_RARE_TEXT(SecurityType)
   KESTROW_RARE(double, Quantity)
   KESTROW_RARE(double, Commission)
   KESTROW_RARE(double, AmountTransferred)
@@ -137,6 +150,8 @@ class TParsedTransaction {
   KESTROW_RARE_CLEANED(RawTag)
 
 #undef KESTROW_PLAIN
+#undef KESTROW_PLAIN_TEXT
+#undef KESTROW_RARE_TEXT
 #undef KESTROW_CLEANED
 #undef KESTROW_RARE
 #undef KESTROW_RARE_CLEANED
@@ -206,17 +221,8 @@ class TParsedTransaction {
  private:
   friend class TParsedAccount;
 
-  int32_t FRow = 0;
-  int32_t FId = 0;
+  // Ordered by size, so a statement row wastes no padding.
   UString FRawDate;
-  TDate FDate = 0;
-  TDate FSettleDate = 0;
-  TDate FTradeDate = 0;
-  TDate FInitiatedDate = 0;
-  int32_t FTransactionType = 0;
-  double FAmountIn = 0;
-  double FAmountOut = 0;
-  int32_t FCategory = 0;
   UString FRawJustCategory;
   UString FRawMemo;
   UString FMemo;
@@ -224,14 +230,26 @@ class TParsedTransaction {
   UString FRawName;
   UString FCheckNum;
   UString FTransType;
-  int32_t FAlreadyAdded = 0;
-  TParsedAccount* FAccount = nullptr;
-  double FBalance = 0;
-  bool FTouched = false;
   std::vector<std::unique_ptr<TParsedTransaction>> FSplit;
+  TDate FDate = 0;
+  TDate FSettleDate = 0;
+  TDate FTradeDate = 0;
+  TDate FInitiatedDate = 0;
+  double FAmountIn = 0;
+  double FAmountOut = 0;
+  double FBalance = 0;
+  double FSplitAmount = 0;
+  TParsedAccount* FAccount = nullptr;
+  int32_t FRow = 0;
+  int32_t FId = 0;
+  int32_t FTransactionType = 0;
+  int32_t FCategory = 0;
+  int32_t FAlreadyAdded = 0;
+  // Where the transaction sits in its account's list; -1 when not listed.
+  int FAccountSlot = -1;
+  bool FTouched = false;
   bool FSplitPart = false;
   bool FSplitParent = false;
-  double FSplitAmount = 0;
   bool FIsAdjustment = false;
   bool FBillable = false;
   bool FHasCategory = false;
@@ -280,9 +298,6 @@ class TParsedTransaction {
     return *FRare;
   }
   std::unique_ptr<TRare> FRare;
-
-  // Where the transaction sits in its account's list; -1 when not listed.
-  int FAccountSlot = -1;
 };
 
 // A list that owns its transactions, in the order they were added.

@@ -2,15 +2,35 @@
 
 namespace kestrow {
 
-UString CleanupText(UStringView s) {
-  UString out(s);
-  for (char16_t& c : out) {
+namespace {
+
+bool IsTypographic(char16_t c) { return c >= u'\u00B7' && (c == u'\u00B7' || c == u'\u2022' || c == u'\u2018'); }
+
+void CleanInPlace(UString& s, size_t from = 0) {
+  for (size_t i = from; i < s.size(); ++i) {
+    char16_t& c = s[i];
     if (c == u'\u00B7' || c == u'\u2022')
       c = u'-';
     else if (c == u'\u2018')
       c = u'\'';
   }
+}
+
+}  // namespace
+
+UString CleanupText(UStringView s) {
+  UString out(s);
+  CleanInPlace(out);
   return out;
+}
+
+void AssignCleanText(UString& to, UStringView s) {
+  // The text is searched before it is copied: most have nothing to clean.
+  size_t first = 0;
+  while (first < s.size() && !IsTypographic(s[first])) ++first;
+  const bool clean = first == s.size();
+  to.assign(s);
+  if (!clean) CleanInPlace(to, first);
 }
 
 }  // namespace kestrow

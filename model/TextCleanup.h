@@ -9,5 +9,7 @@ namespace kestrow {
 
 // "·" and "•" become "-", "‘" becomes "'"; nothing else changes.
 UString CleanupText(UStringView s);
+// to = CleanupText(s), in to's own memory (s may view to).
+void AssignCleanText(UString& to, UStringView s);
 
 }  // namespace kestrow

@@ -18,11 +18,20 @@ namespace {
 
 // Trim that keeps a separator that is itself a blank or control character
 // (TAB): an empty first or last cell must not disappear.
-UString TrimKeeping(UStringView s, char16_t sep) {
+UStringView TrimKeepingView(UStringView s, char16_t sep) {
   size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ' && s[b] != sep) ++b;
   while (e > b && s[e - 1] <= u' ' && s[e - 1] != sep) --e;
-  return UString(s.substr(b, e - b));
+  return s.substr(b, e - b);
+}
+
+// Trim without a copy.
+void TrimInPlace(UString& f) {
+  size_t b = 0, e = f.size();
+  while (b < e && f[b] <= u' ') ++b;
+  while (e > b && f[e - 1] <= u' ') --e;
+  if (e < f.size()) f.erase(e);
+  if (b > 0) f.erase(0, b);
 }
 
 // Takes off every pair of quotes enclosing the whole text, with the blanks
@@ -35,7 +44,8 @@ void StripOuterQuotes(UString& f) {
     while (b < e && f[b] <= u' ') ++b;
     while (e > b && f[e - 1] <= u' ') --e;
   }
-  if (b > 0 || e < f.size()) f = f.substr(b, e - b);
+  if (e < f.size()) f.erase(e);
+  if (b > 0) f.erase(0, b);
 }
 
 bool IsBlankInLine(char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0'; }
@@ -93,7 +103,7 @@ constexpr size_t kMaxRecordChars = 64 * 1024;
 
 bool AllBlank(const std::vector<UString>& fields) {
   for (const UString& f : fields)
-    if (!Trim(f).empty()) return false;
+    if (!IsBlankText(f)) return false;
   return true;
 }
 
@@ -141,23 +151,42 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
 }
 
 void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
-  fields.clear();
+  // The fields are written into the strings the vector already holds, so a
+  // caller that splits line after line into one vector reuses their memory.
+  size_t filled = 0;
+  auto next = [&]() -> UString& {
+    if (filled < fields.size()) {
+      UString& f = fields[filled++];
+      f.clear();
+      return f;
+    }
+    ++filled;
+    return fields.emplace_back();
+  };
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
-  UString s = FixSpace(TrimKeeping(line, sep));
-  if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') {
-    UStringView inner = UStringView(s).substr(1, s.size() - 2);
-    if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos)
-      s = UString(inner);
+  UStringView s = TrimKeepingView(line, sep);
+  UString fixed;  // only a line with no-break spaces is copied
+  if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; })) {
+    fixed = FixSpace(s);
+    s = fixed;
   }
-  UString field;
+  if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') {
+    UStringView inner = s.substr(1, s.size() - 2);
+    if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos) s = inner;
+  }
+  UString* field = nullptr;  // the field being read, taken on its first character
   bool quoted = false;
   bool opened = false;  // the field began with a quote
   bool text = false;    // the field holds a character other than a blank
+  auto append = [&](UStringView part) {
+    if (!field) field = &next();
+    field->append(part);
+  };
   auto endField = [&] {
-    UString f = Trim(field);
-    StripOuterQuotes(f);
-    fields.push_back(std::move(f));
-    field.clear();
+    if (!field) field = &next();
+    TrimInPlace(*field);
+    StripOuterQuotes(*field);
+    field = nullptr;
     opened = false;
     text = false;
   };
@@ -168,7 +197,7 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
       if (c == u'"') {
         if (quoted) {
           if (i + 1 < s.size() && s[i + 1] == u'"') {
-            field.push_back(u'"');
+            append(u"\"");
             ++i;
             if (i == total - 1) endField();
             continue;
@@ -179,18 +208,31 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
           opened = true;
         } else {
           // A quote inside an unquoted field (12" PIZZA) is part of its text.
-          field.push_back(c);
+          append(u"\"");
         }
       } else if (c == sep && !quoted) {
         endsHere = true;
       } else {
-        field.push_back(c);
-        if (c > u' ') text = true;
+        // The run of characters up to the next quote or separator that
+        // ends the field joins it at once; only its last position can be
+        // the line's last.
+        size_t j = i + 1;
+        while (j < s.size() && s[j] != u'"' && (quoted || s[j] != sep)) ++j;
+        const UStringView run = s.substr(i, j - i);
+        append(run);
+        if (!text)
+          for (char16_t r : run)
+            if (r > u' ') {
+              text = true;
+              break;
+            }
+        i = j - 1;
       }
     }
     if (endsHere || i == total - 1) endField();
   }
-  if (total > 0 && total - 1 < s.size() && s[total - 1] == sep) fields.emplace_back();
+  if (total > 0 && total - 1 < s.size() && s[total - 1] == sep) next();
+  fields.resize(filled);
 }
 
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
@@ -206,9 +248,17 @@ void SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& field
   NoteDateSeparators(ctx, fields);
 }
 
+namespace {
+
+// Whether DeQuote changes s.
+bool IsQuotedLine(UStringView s) {
+  return s.size() >= 4 && s.front() == u'"' && s.substr(s.size() - 3) == u"\"\"\"" && IsOneQuotedCell(s);
+}
+
+}  // namespace
+
 UString DeQuote(UStringView s) {
-  if (s.size() < 4 || s.front() != u'"' || s.substr(s.size() - 3) != u"\"\"\"" || !IsOneQuotedCell(s))
-    return UString(s);
+  if (!IsQuotedLine(s)) return UString(s);
   UStringView inner = s.substr(1, s.size() - 2);
   UString out;
   out.reserve(inner.size());
@@ -229,11 +279,13 @@ void NormalizeLines(TLines& lines, char16_t sep) {
   // Each record start reads its own line and at most kMaxRecordLines
   // following ones, so a stray quote costs a bounded look ahead, not a pass
   // over the rest of the file.
-  TLines out;
-  out.reserve(lines.size());
+  // The records are moved down over the lines they absorbed, so the lines
+  // are neither copied nor held twice.
+  size_t kept = 0;
   size_t i = 0;
   while (i < lines.size()) {
-    UString cur = DeQuote(lines[i]);
+    if (IsQuotedLine(lines[i])) lines[i] = DeQuote(lines[i]);
+    UString& cur = lines[i];
     RecordScan scan(sep);
     scan.Feed(cur);
     size_t next = i + 1;
@@ -264,15 +316,16 @@ void NormalizeLines(TLines& lines, char16_t sep) {
         next = j;
       }
     }
-    out.push_back(std::move(cur));
+    if (kept != i) lines[kept] = std::move(cur);
+    ++kept;
     i = next;
   }
-  lines = std::move(out);
+  lines.resize(kept);
 }
 
 void TrimStrings(TLines& lines) {
   size_t n = 0;
-  while (n < lines.size() && Trim(lines[n]).empty()) ++n;
+  while (n < lines.size() && IsBlankText(lines[n])) ++n;
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
@@ -631,12 +684,26 @@ constexpr char16_t kDebitCreditWords[] =
     u"KREDIT,D,BIJ,AF,CR\u00C9DITO,D\u00C9BITO,CHK,DEP,";
 constexpr char16_t kCurrencyCodes[] = u"EUR,USD,CAD,AUD,GBP,";
 
-bool IsDebitCreditWord(const UString& v) {
-  return UStringView(kDebitCreditWords).find(v + u",") != UStringView::npos;
+// Whether v followed by a comma occurs in words; probe is the caller's
+// buffer for that text.
+bool InWordList(UStringView words, UStringView v, UString& probe) {
+  if (v.size() >= words.size()) return false;
+  probe.assign(v);
+  probe.push_back(u',');
+  return words.find(probe) != UStringView::npos;
 }
 
-bool IsCurrencyCode(const UString& v) {
-  return v.size() == 3 && UStringView(kCurrencyCodes).find(v + u",") != UStringView::npos;
+bool IsDebitCreditWord(UStringView v, UString& probe) { return InWordList(kDebitCreditWords, v, probe); }
+
+bool IsCurrencyCode(UStringView v, UString& probe) {
+  return v.size() == 3 && InWordList(kCurrencyCodes, v, probe);
+}
+
+// to = UpperCaseAscii(Trim(s)), in to's own memory.
+void AssignTrimmedUpperAscii(UString& to, UStringView s) {
+  to.assign(TrimToView(s));
+  for (char16_t& c : to)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
 }
 
 void RemoveName(std::vector<UString>& list, UStringView name) {
@@ -668,6 +735,15 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   UString memoCandidate;
   size_t memoLength = 0;
   std::vector<UString> fields;
+  UString v;      // the cell being read: trimmed, ASCII letters upper-cased
+  UString probe;  // for the word lists
+  // Whether each column's name is among the used ones, renewed whenever
+  // they change (a few times per statement), so a cell costs no search.
+  std::vector<char> usedColumn(header.size());
+  auto renewUsed = [&] {
+    for (size_t col = 0; col < header.size(); ++col) usedColumn[col] = ContainsName(used, header[col]);
+  };
+  renewUsed();
 
   for (size_t row = first; row < lines.size(); ++row) {
     if (openingBalance.Match(lines[row])) continue;
@@ -676,31 +752,44 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
     for (size_t col = 0; col < header.size(); ++col) {
-      const UString v = UpperCaseAscii(Trim(fields[col]));
+      AssignTrimmedUpperAscii(v, fields[col]);
       if (v.empty()) continue;
       const UString& name = header[col];
-      if (ContainsName(used, name) && name == config.ColumnTypeField && !IsDebitCreditWord(v) &&
+      if (name == config.ColumnTypeField && usedColumn[col] && !IsDebitCreditWord(v, probe) &&
           Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
         config.ColumnTypeField.clear();
         RemoveName(used, name);
+        renewUsed();
         released = true;
       }
-      if (ContainsName(used, name)) continue;
-      const UString cleaned = TAmountHelper::AmountCleanup(v);
-      double value = 0;
-      const bool isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
+      if (usedColumn[col]) continue;
+      // Whether the cell reads as an amount is asked only where the answer
+      // matters; reading it has no side effects.
+      UString cleaned;
+      bool isAmount = false;
+      bool amountRead = false;
+      auto readAmount = [&] {
+        if (!amountRead) {
+          cleaned = TAmountHelper::AmountCleanup(v);
+          double value = 0;
+          isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
+          amountRead = true;
+        }
+        return isAmount;
+      };
 
       TDate date = 0;
       if (ctx.Dates.ConvertDate(v, date, format, 0)) {
         if (config.DateField.empty()) {
           config.DateField = name;
           used.push_back(name);
+          renewUsed();
         }
         continue;
       }
       if (config.AmountField.empty() && config.AmountInField.empty() &&
-          config.AmountOutField.empty() && isAmount &&
-          (firstCandidate.empty() || secondCandidate.empty()) && !rowTaken) {
+          config.AmountOutField.empty() && (firstCandidate.empty() || secondCandidate.empty()) && !rowTaken &&
+          readAmount()) {
         const int third = Length(cleaned) - 2;
         const int dot = Pos(u".", cleaned);
         const int comma = Pos(u",", cleaned);
@@ -722,23 +811,27 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       if (v == u"*" && config.ClearedField.empty()) {
         config.ClearedField = name;
         used.push_back(name);
+        renewUsed();
         continue;
       }
-      if (IsCurrencyCode(v) && config.CurrencyField.empty()) continue;
+      if (config.CurrencyField.empty() && IsCurrencyCode(v, probe)) continue;
       const bool amountKnown = !config.AmountInField.empty() || !config.AmountOutField.empty() ||
                                !config.AmountField.empty() || !firstCandidate.empty() ||
                                !secondCandidate.empty();
-      if (IsDebitCreditWord(v) && amountKnown && config.ColumnTypeField.empty() && !released) {
+      if (amountKnown && config.ColumnTypeField.empty() && !released && IsDebitCreditWord(v, probe)) {
         config.ColumnTypeField = name;
         used.push_back(name);
+        renewUsed();
         continue;
       }
+      // What follows only picks a memo column, which a layout with a memo
+      // or payee column does not take; its tests have no side effects.
+      if (!config.MemoField.empty() || !config.NameField.empty()) continue;
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
-      if (isAmount || ctx.Amounts.isThisEAmount(v)) continue;
+      if (readAmount() || ctx.Amounts.isThisEAmount(v)) continue;
       if (!released && typeWord.Match(name)) continue;
       if (otherWords.Match(name)) continue;
-      if (!config.MemoField.empty() || !config.NameField.empty()) continue;
       if (v.size() > memoLength) {
         memoCandidate = name;
         memoLength = v.size();

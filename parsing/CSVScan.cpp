@@ -41,7 +41,7 @@ constexpr char16_t kBalanceLineWords[] =
 
 constexpr char16_t kInvestmentWords[] = u"BUY,SELL,PURCHASE,SALE,";
 
-bool IsTypeWord(UStringView words, const UString& upperText) {
+bool IsTypeWord(UStringView words, UStringView upperText) {
   UString probe;
   probe.reserve(upperText.size() + 2);
   probe += u',';
@@ -81,9 +81,11 @@ struct Columns {
   std::vector<int> memoMore;
 };
 
-UString Value(const std::vector<UString>& fields, int at) {
-  if (at < 0 || static_cast<size_t>(at) >= fields.size()) return UString();
-  return Trim(fields[static_cast<size_t>(at)]);
+// The trimmed cell of a column; empty without the column. The line splitter
+// trims its fields already, so this copies nothing.
+UStringView Value(const std::vector<UString>& fields, int at) {
+  if (at < 0 || static_cast<size_t>(at) >= fields.size()) return {};
+  return TrimToView(fields[static_cast<size_t>(at)]);
 }
 
 // The accounts by label for one scan. Labels do not change while a scan runs
@@ -103,8 +105,15 @@ class AccountIndex {
     byLabel_.emplace(label, a);
     return a;
   }
+  // The account of rows without account values: the one labelled as an
+  // account without name, number and type text, looked up once.
+  TParsedAccount* Default(const UString& fileName) {
+    if (!default_) default_ = FindOrCreate(DefaultAccountLabel, fileName);
+    return default_;
+  }
 
  private:
+  TParsedAccount* default_ = nullptr;
   TParsedAccountList& accounts_;
   std::unordered_map<UString, TParsedAccount*> byLabel_;
 };
@@ -124,10 +133,10 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
              TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
              AccountIndex* accounts) {
   const TAmountHelper& amounts = ctx.Amounts;
-  auto ConvertLenient = [&](const UString& s, double& v) { return amounts.TryConvertAmount(s, v, false); };
+  auto ConvertLenient = [&](UStringView s, double& v) { return amounts.TryConvertAmount(s, v, false); };
   // 1. Date.
   if (!c.DateField.empty()) {
-    const UString raw = Value(fields, col[R::Date]);
+    const UStringView raw = Value(fields, col[R::Date]);
     T.SetRawDate(raw);
     TDate d = 0;
     if (ctx.Dates.ConvertDate(raw, d, c.CDateFormat, 0)) T.SetDate(d);
@@ -136,7 +145,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   }
 
   // 2. Type from the flag column.
-  const UString flag = Value(fields, col[R::ColumnType]);
+  const UStringView flag = Value(fields, col[R::ColumnType]);
   if (!c.ColumnTypeField.empty() && !flag.empty()) {
     T.SetTransType(flag);
     const UString up = UpperCase(flag);
@@ -150,17 +159,26 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
 
   // 3. Check number.
   if (!c.CheckField.empty()) {
-    UString v = Value(fields, col[R::Check]);
+    UStringView v = Value(fields, col[R::Check]);
     if (!v.empty() && v != u"0") {
-      v = ReplaceAll(ReplaceAll(v, u"'", u""), u"\"", u"");
+      UString unquoted;
+      if (v.find_first_of(u"'\"") != UStringView::npos) {
+        unquoted = v;
+        std::erase(unquoted, u'\'');
+        std::erase(unquoted, u'"');
+        v = unquoted;
+      }
       const UString found = ExtractCheckFromMemo(v);
-      T.SetCheckNum(found.empty() ? v : found);
+      if (found.empty())
+        T.SetCheckNum(v);
+      else
+        T.SetCheckNum(found);
     }
   }
 
   // 4. References.
-  if (UString v = Value(fields, col[R::Reference]); !v.empty()) T.SetReference(v);
-  if (UString v = Value(fields, col[R::Reference2]); !v.empty()) T.SetReference2(v);
+  if (UStringView v = Value(fields, col[R::Reference]); !v.empty()) T.SetReference(v);
+  if (UStringView v = Value(fields, col[R::Reference2]); !v.empty()) T.SetReference2(v);
 
   // 5. Amounts.
   double a = 0;
@@ -181,14 +199,14 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
 
   // 6. Payee.
   if (!c.NameField.empty()) {
-    const UString v = Value(fields, col[R::Name]);
+    const UStringView v = Value(fields, col[R::Name]);
     if (!v.empty()) T.SetRawName(v);
     if (T.CheckNum().empty() || SameText(T.CheckNum(), u"N/A")) T.SetCheckNum(ExtractCheckFromMemo(v));
   }
 
   // 7. Memo, continued over the numbered memo columns.
   if (!c.MemoField.empty()) {
-    const UString v = Value(fields, col[R::Memo]);
+    const UStringView v = Value(fields, col[R::Memo]);
     if (!v.empty()) {
       T.SetMemo(v);
       T.SetRawMemo(v);
@@ -207,25 +225,25 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
 
   // 8. Text roles.
   auto text = [&](int at, auto set) {
-    const UString v = Value(fields, at);
+    const UStringView v = Value(fields, at);
     if (!v.empty()) set(v);
   };
-  text(col[R::Category], [&](const UString& v) { T.SetRawCategory(v); });
-  text(col[R::Tag], [&](const UString& v) { T.SetRawTag(v); });
-  text(col[R::ParentClass], [&](const UString& v) { T.SetParentClass(v); });
-  text(col[R::Class], [&](const UString& v) { T.SetRawClass(v); });
-  text(col[R::IIFType], [&](const UString& v) { T.SetIIFType(v); });
-  text(col[R::InvItem], [&](const UString& v) { T.SetInvItem(v); });
-  text(col[R::Address], [&](const UString& v) { T.SetAddress(v); });
-  text(col[R::Cleared], [&](const UString& v) { T.SetCleared(v); });
-  text(col[R::Reimbursed], [&](const UString& v) { T.SetReimbursed(v); });
-  text(col[R::InvestmentAction], [&](const UString& v) { T.SetInvestmentAction(v); });
-  text(col[R::SecurityName], [&](const UString& v) {
+  text(col[R::Category], [&](UStringView v) { T.SetRawCategory(v); });
+  text(col[R::Tag], [&](UStringView v) { T.SetRawTag(v); });
+  text(col[R::ParentClass], [&](UStringView v) { T.SetParentClass(v); });
+  text(col[R::Class], [&](UStringView v) { T.SetRawClass(v); });
+  text(col[R::IIFType], [&](UStringView v) { T.SetIIFType(v); });
+  text(col[R::InvItem], [&](UStringView v) { T.SetInvItem(v); });
+  text(col[R::Address], [&](UStringView v) { T.SetAddress(v); });
+  text(col[R::Cleared], [&](UStringView v) { T.SetCleared(v); });
+  text(col[R::Reimbursed], [&](UStringView v) { T.SetReimbursed(v); });
+  text(col[R::InvestmentAction], [&](UStringView v) { T.SetInvestmentAction(v); });
+  text(col[R::SecurityName], [&](UStringView v) {
     T.SetSecurityName(v);
     T.SetSecurityType(u"INTERNAL");
     T.RegisterSecurityByName(set.Securities);
   });
-  text(col[R::Ticker], [&](const UString& v) {
+  text(col[R::Ticker], [&](UStringView v) {
     T.SetTicker(v);
     T.RegisterSecurityByName(set.Securities);
   });
@@ -240,21 +258,28 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   if (!c.BalanceField.empty()) T.SetBalance(amounts.ConvertAmount(Value(fields, col[R::Balance])));
 
   // 10. Account.
-  const UString bankId = Value(fields, col[R::BankID]);
-  const UString name = Trim(Value(fields, col[R::Account]));
-  const UString number = Value(fields, col[R::AccountID]);
-  UString currency = Value(fields, col[R::Currency]);
+  const UStringView bankId = Value(fields, col[R::BankID]);
+  const UStringView name = Value(fields, col[R::Account]);
+  const UStringView number = Value(fields, col[R::AccountID]);
+  UStringView currency = Value(fields, col[R::Currency]);
   int32_t ignored = 0;
-  if (currency.size() != 3 || TryStrToInt(currency, ignored)) currency.clear();
-  const UString typeText = Trim(Value(fields, col[R::AccountType]));
-  const UString label = TParsedAccount::GetAccountLabel(name, number, typeText);
-  if (accounts) {
-    T.SwitchAccount(accounts->FindOrCreate(label, fileName));
+  if (currency.size() != 3 || TryStrToInt(currency, ignored)) currency = {};
+  const UStringView typeText = Value(fields, col[R::AccountType]);
+  const bool accountValues =
+      !bankId.empty() || !name.empty() || !number.empty() || !currency.empty() || !typeText.empty();
+  if (accounts && !accountValues) {
+    T.SwitchAccount(accounts->Default(fileName));
     T.SetTouched();
   } else {
-    T.AssignAccount(set.Accounts, label, fileName);
+    const UString label = TParsedAccount::GetAccountLabel(UString(name), UString(number), UString(typeText));
+    if (accounts) {
+      T.SwitchAccount(accounts->FindOrCreate(label, fileName));
+      T.SetTouched();
+    } else {
+      T.AssignAccount(set.Accounts, label, fileName);
+    }
   }
-  if (!bankId.empty() || !name.empty() || !number.empty() || !currency.empty() || !typeText.empty()) {
+  if (accountValues) {
     TParsedAccount* acc = T.Account();
     acc->AccountName = name;
     acc->AccountRawType = typeText;
@@ -314,7 +339,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
 
 bool AllEmpty(const std::vector<UString>& fields) {
   for (const UString& f : fields)
-    if (!Trim(f).empty()) return false;
+    if (!IsBlankText(f)) return false;
   return true;
 }
 
@@ -348,7 +373,7 @@ bool RowToTransaction(TParseContext& ctx, TStatementSet& set, const std::vector<
 
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TStatementSet* set, const TCSVHeaderCallback& onHeader,
-            const TCSVRowCallback& onRow, const UString& fileName) {
+            const TCSVRowCallback& onRow, const UString& fileName, const TCSVAddedCallback& onAdded) {
   TDateHelper& dates = ctx.Dates;
   dates.ConsiderDotAsSeparator(true);
   TrimStrings(lines);
@@ -401,6 +426,7 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
     TParsedTransaction* t = transactions->Add(std::move(T));
     t->SetRow(transactions->Count());
     ++added;
+    if (onAdded) onAdded(*t);
     if (logging) ctx.Log(DateToStr(t->Date(), ctx.Settings()) + u";" + t->RawDate());
     if (t->Date() == 0) {
       // Only for what the recogniser learns from it.

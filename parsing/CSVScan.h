@@ -27,6 +27,9 @@ using TCSVHeaderCallback = std::function<void(const std::vector<UString>& header
 using TCSVRowCallback =
     std::function<bool(uint32_t row, const std::vector<UString>& header, const std::vector<UString>& fields,
                        const TCSVConfig& config, const UString& fileName)>;
+// Receives every transaction the scan adds, as soon as it is in the list.
+// It may change the transaction's texts, never its amounts or dates.
+using TCSVAddedCallback = std::function<void(TParsedTransaction& T)>;
 
 // Walks the body rows of lines (leading blank lines are deleted first) and
 // appends one transaction per row to the set's transactions, filed under
@@ -37,10 +40,11 @@ using TCSVRowCallback =
 // Returns the number of transactions added. A row of more than kMaxColumns
 // fields raises Exception. The scan starts from the layout's date order;
 // afterwards ctx.Dates.PreferredDateFormat() is the order the statement's
-// dates confirmed.
+// dates confirmed. onAdded sees each added transaction while it is fresh in
+// memory, before the signs and dates of the whole statement are fixed.
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TStatementSet* set, const TCSVHeaderCallback& onHeader,
-            const TCSVRowCallback& onRow, const UString& fileName);
+            const TCSVRowCallback& onRow, const UString& fileName, const TCSVAddedCallback& onAdded = {});
 
 // Fills T (new and empty) from one row; fields hold at least as many items as
 // header. True when the row made a transaction.

@@ -97,6 +97,19 @@ void DeleteAllChars(UString& s, char16_t what) {
   std::erase(s, what);
 }
 
+// s = ReplaceAll(s, from, to), copying only when from occurs.
+void ReplaceAllInPlace(UString& s, UStringView from, UStringView to) {
+  if (s.find(from) != UString::npos) s = ReplaceAll(s, from, to);
+}
+
+void TrimInPlace(UString& s) {
+  const UStringView t = TrimToView(s);
+  if (t.size() == s.size()) return;
+  const size_t b = static_cast<size_t>(t.data() - s.data());
+  s.erase(b + t.size());
+  s.erase(0, b);
+}
+
 // The parts of a date text split at "/" as the string list reads delimited
 // text; a text without quotes and control characters (every date after the
 // clean-up) is split directly.
@@ -122,6 +135,53 @@ std::vector<UString> SplitDateParts(const UString& s) {
   return parts;
 }
 
+// The ASCII characters a text may hold while the date clean-up works on it:
+// those it started with and the blank and "/" that the clean-up puts in. A
+// word with another character cannot occur in it, so its search is skipped.
+class MayHold {
+ public:
+  explicit MayHold(UStringView s) {
+    for (char16_t c : s)
+      if (c < 128) chars_.set(c);
+    chars_.set(u' ');
+    chars_.set(u'/');
+  }
+  bool Word(UStringView w) const {
+    for (char16_t c : w)
+      if (c < 128 && !chars_.test(c)) return false;
+    return true;
+  }
+
+ private:
+  std::bitset<128> chars_;
+};
+
+// The fields of day, month and year in each default order, as the order's
+// letters place them.
+struct OrderFields {
+  int day = -1, month = -1, year = -1;
+};
+
+const std::vector<OrderFields>& DefaultOrderFields() {
+  static const std::vector<OrderFields> fields = [] {
+    std::vector<OrderFields> v;
+    for (const UString& order : TDateHelper::GetDefaultDateFormats()) {
+      std::vector<UString> letters = SplitDateParts(order);
+      OrderFields f;
+      for (size_t i = 0; i < letters.size() && i < 3; ++i) {
+        if (letters[i].empty()) continue;
+        const char16_t c = letters[i][0];
+        if (c == u'd') f.day = static_cast<int>(i);
+        if (c == u'm') f.month = static_cast<int>(i);
+        if (c == u'y') f.year = static_cast<int>(i);
+      }
+      v.push_back(f);
+    }
+    return v;
+  }();
+  return fields;
+}
+
 int YearOfToday() {
   int y = 0, m = 0, d = 0;
   DecodeDate(Today(), y, m, d);
@@ -133,6 +193,10 @@ int YearOfToday() {
 // ---------------------------------------------------------------- state
 
 TDateHelper::TDateHelper(const FormatSettings& settings, int todayYear) : settings_(settings) {
+  for (size_t m = 0; m < 12; ++m) {
+    upperShortMonths_[m] = UpperCase(settings_.ShortMonthNames[m]);
+    upperLongMonths_[m] = UpperCase(settings_.LongMonthNames[m]);
+  }
   todayYear_ = todayYear > 0 ? todayYear : YearOfToday();
   currentYear_ = todayYear_;
   defaultYear_ = currentYear_;
@@ -226,15 +290,26 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
   // text is not case-folded once per pair. Lower-casing and case folding find
   // the same places except for three characters; a text holding one of them
   // takes the folding search.
+  // Character pairs are marked in a 64-bit mask by a hash: a text whose
+  // mask lacks the bit of a word's first two characters does not hold it.
+  auto pairBit = [](char16_t a, char16_t b) { return uint64_t{1} << ((a * 7u + b) & 63u); };
+  auto pairMask = [&](const UString& t) {
+    uint64_t mask = 0;
+    for (size_t i = 1; i < t.size(); ++i) mask |= pairBit(t[i - 1], t[i]);
+    return mask;
+  };
   struct LoweredPair {
     UString found, english;
     bool englishBeginsWithFound;
+    uint64_t startBit;  // of the first two characters of found
   };
-  static const std::vector<LoweredPair> lowered = [] {
+  static const std::vector<LoweredPair> lowered = [&] {
     std::vector<LoweredPair> v;
-    for (const MonthPair& pair : kMonthPairs)
-      v.push_back({LowerCase(pair.found), LowerCase(pair.english),
-                   StartsText(pair.found, pair.english)});
+    for (const MonthPair& pair : kMonthPairs) {
+      UString found = LowerCase(pair.found);
+      const uint64_t bit = found.size() >= 2 ? pairBit(found[0], found[1]) : ~uint64_t{0};
+      v.push_back({std::move(found), LowerCase(pair.english), StartsText(pair.found, pair.english), bit});
+    }
     return v;
   }();
   UString r(s);
@@ -243,18 +318,21 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
   const bool ascii = IsAsciiText(r);
   if (ascii && std::none_of(r.begin(), r.end(), [](char16_t c) { return IsAsciiLetter(c); }))
     return r;
-  const bool exotic = r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
+  // The three characters are beyond ASCII.
+  const bool exotic = !ascii && r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
   UString low = exotic ? UString() : (ascii ? LowerCaseAscii(r) : LowerCase(r));
   // Every text to find begins with an ASCII letter; one the text lacks rules
   // its pairs out without a search.
   std::bitset<128> letters;
   for (char16_t c : low)
     if (c < 128) letters.set(c);
+  uint64_t pairs = exotic ? 0 : pairMask(low);
   for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
     const MonthPair& pair = kMonthPairs[i];
     const LoweredPair& lp = lowered[i];
     size_t p = 0;
     if (!exotic && lp.found[0] < 128 && !letters.test(lp.found[0])) continue;
+    if (!exotic && (pairs & lp.startBit) == 0) continue;
     if (exotic) {
       int pos = PosText(pair.found, r);
       if (pos == 0) continue;
@@ -270,6 +348,7 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
     if (!exotic) {
       low.replace(p, lp.found.size(), lp.english);
       for (char16_t c : lp.english) letters.set(c);
+      pairs = pairMask(low);
     }
   }
   return r;
@@ -278,11 +357,9 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
 int TDateHelper::LocateMonth(UStringView s) const {
   UString t = Trim(UpperCase(MonthToEnglish(s)));
   if (t.size() < 3) return 0;
-  const FormatSettings& fs = settings_;
   for (int m = 0; m < 12; ++m) {
     if (StartsStr(t, kEnglishShortMonths[m]) || StartsStr(t, kEnglishLongMonths[m]) ||
-        StartsStr(t, UpperCase(fs.ShortMonthNames[m])) ||
-        StartsStr(t, UpperCase(fs.LongMonthNames[m])))
+        StartsStr(t, upperShortMonths_[m]) || StartsStr(t, upperLongMonths_[m]))
       return m + 1;
   }
   return 0;
@@ -333,14 +410,28 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   // 1 to 9 is no date; most cells of a statement end here cheaply.
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
     return false;
-  // The reading starts from the upper-cased text, which is therefore also the
-  // key: a cell and its upper-cased form share one answer.
-  const UString upper = UpperCase(text);
+  const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
   if (yearToUse == 0) yearToUse = defaultYear_;
-  UString format(dateFormat);
-  if (format.empty()) format = preferred_;
+  {
+    const UString* confirmedOrder = nullptr;
+    const int numeric = ReadNumericText(text, aDate, order, yearToUse, confirmedOrder);
+    if (numeric >= 0) {
+      if (confirm && confirmedOrder) confirmed_ = *confirmedOrder;
+      return numeric == 1;
+    }
+  }
+  // The reading starts from the upper-cased text, which is therefore also the
+  // key: a cell and its upper-cased form share one answer. A text without
+  // lower-case letters is its own upper-cased form.
+  UString upperCopy;
+  UStringView upper = text;
+  if (std::any_of(text.begin(), text.end(), [](char16_t c) { return (c >= u'a' && c <= u'z') || c >= 0x80; })) {
+    upperCopy = UpperCase(text);
+    upper = upperCopy;
+  }
+  const UString format(order);
   if (cache_.empty()) cache_.resize(1024);
-  const size_t slot = (std::hash<UString>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
+  const size_t slot = (std::hash<UStringView>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
                        static_cast<size_t>(yearToUse) * 1000003u) %
                       cache_.size();
   CacheEntry& e = cache_[slot];
@@ -354,7 +445,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   bool result = ConvertDateUncached(upper, aDate, format, yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;
   if (upper.size() <= 64) {
-    e.text = upper;
+    e.text.assign(upper);
     e.format = format;
     e.year = yearToUse;
     e.generation = generation_;
@@ -366,6 +457,122 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   return result;
 }
 
+int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView format, int yearToUse,
+                                 const UString*& confirmed) const {
+  // A digit separator would make digits marks; such settings, and long
+  // texts, take the general reading.
+  constexpr size_t kLongest = 64;
+  if (text.size() > kLongest || IsAsciiDigit(settings_.DateSeparator)) return -1;
+  bool hasDot = false;
+  for (char16_t c : text) {
+    if (IsAsciiDigit(c) || c == u'/' || c == u'-' || c == u',') continue;
+    if (c != u'.') return -1;
+    hasDot = true;
+  }
+  // The general reading turns every mark into "/" ("-" and "," always, "."
+  // while dots separate date fields) and finds nothing else to clean up: it
+  // reads no blank, letter, quote or sign here.
+  if (hasDot && !dot_) return 0;
+  char16_t marked[kLongest];
+  for (size_t i = 0; i < text.size(); ++i) marked[i] = IsAsciiDigit(text[i]) ? text[i] : u'/';
+  UStringView s(marked, text.size());
+  // Eight digits beginning with a year after 1900 are y/m/d.
+  char16_t joined[10];
+  if (s.find(u'/') == UStringView::npos && s.size() == 8 && N(s.substr(0, 4), -1) > 1900) {
+    for (size_t i = 0, j = 0; i < 8; ++i) {
+      if (i == 4 || i == 6) joined[j++] = u'/';
+      joined[j++] = s[i];
+    }
+    s = UStringView(joined, 10);
+  }
+  // The fields between the marks, as SplitDateParts gives them.
+  UStringView parts[3];
+  size_t count = 0;
+  for (size_t start = 0;;) {
+    const size_t p = s.find(u'/', start);
+    const UStringView part = s.substr(start, p == UStringView::npos ? UStringView::npos : p - start);
+    if (count < 3) parts[count] = part;
+    ++count;
+    if (p == UStringView::npos) break;
+    start = p + 1;
+  }
+  UString year;
+  if (count == 2) {
+    if (yearToUse <= 0) return 0;
+    year = IntToStr(yearToUse);
+    parts[2] = year;
+    count = 3;
+  }
+  if (count != 3) {
+    if (s.size() == 6) {
+      parts[0] = s.substr(0, 2), parts[1] = s.substr(2, 2), parts[2] = s.substr(4, 2);
+    } else if (s.size() == 8) {
+      parts[0] = s.substr(0, 2), parts[1] = s.substr(2, 2), parts[2] = s.substr(4, 4);
+    } else {
+      return 0;
+    }
+  }
+
+  // From here on the general reading's own steps.
+  const std::vector<UString>& formats = GetDefaultDateFormats();
+  int start = 0;
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (SameText(formats[i], format)) {
+      start = static_cast<int>(i);
+      break;
+    }
+  const std::vector<OrderFields>& fields = DefaultOrderFields();
+  const int count3 = static_cast<int>(formats.size());
+  bool result = false;
+  for (int k = 0; k < count3 && !result; ++k) {
+    const size_t at = static_cast<size_t>((start + k) % count3);
+    const int di = fields[at].day, mi = fields[at].month, yi = fields[at].year;
+    if (di < 0 || mi < 0 || yi < 0) continue;
+    const UStringView dayText = parts[di];
+    if (dayText.size() > 2) continue;
+    const int day = N(dayText, 0);
+    if (day <= 0) continue;
+    const UStringView yearText = parts[yi];
+    if (yearText.empty() || yearText.size() > 4) continue;
+    const int y0 = N(yearText, -1);
+    if (y0 >= 9999 || y0 < 0) continue;
+    if (y0 <= 1901) {
+      if (y0 < 70 ? !(2000 + y0 < currentYear_ + 30) : !(1900 + y0 < currentYear_ + 30)) continue;
+    }
+    int y = y0;
+    if (y0 < 50)
+      y = 2000 + y0;
+    else if (y0 < 100)
+      y = 1900 + y0;
+    const UStringView monthText = parts[mi];
+    if (monthText.empty()) continue;
+    bool monthByName = false;
+    int32_t month = 0;
+    if (!TryStrToInt(monthText, month)) {
+      month = LocateMonth(monthText);
+      monthByName = true;
+    }
+    if (month <= 0) continue;
+    TDateTime value = 0;
+    if (TryEncodeDate(y, month, day, value)) {
+      aDate = value;
+      result = true;
+    } else if (day == 29 && month == 2) {
+      result = true;
+    } else {
+      continue;
+    }
+    if (day >= 13 && day <= 31 && N(s, 0) == 0 && !monthByName) {
+      const bool separated = text.find_first_of(u"/.-") != UStringView::npos;
+      const bool a = separated || (y0 > 2000 && y0 < todayYear_ + 100);
+      const bool b = y0 > 2000 || ((todayYear_ % 100) - 5 < y0 && y0 <= todayYear_ % 100);
+      if (a && b) confirmed = &formats[at];
+    }
+  }
+  if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;
+  return result ? 1 : 0;
+}
+
 bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const UString& format,
                                       int yearToUse, UString& confirmed) const {
   aDate = 0;
@@ -373,8 +580,11 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   const UStringView original = upper;
   UString s(upper);
   const int yearNow = todayYear_;
+  // Until the month names are translated, the clean-up only deletes, and
+  // puts in blanks and "/".
+  const MayHold may(s);
 
-  if (Pos(u"BALANCE", s) > 0) return false;
+  if (may.Word(u"BALANCE") && Pos(u"BALANCE", s) > 0) return false;
 
   // A time of day after a blank or a "T" is cut, with everything after it.
   {
@@ -389,14 +599,13 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   {
     int sp = Pos(u" ", s);
     int br = Pos(u"(", s);
-    int utc = Pos(u"UTC", s);
-    if (sp > 0 && br > sp && utc > br) s = Copy(s, 1, sp - 1);
+    if (sp > 0 && br > sp && Pos(u"UTC", s) > br) s = Copy(s, 1, sp - 1);
   }
   for (int d = 0; d < 7; ++d) {
-    DeleteFirstUpper(s, kEnglishLongDays[d]);
-    DeleteFirstUpper(s, kEnglishShortDays[d]);
+    if (may.Word(kEnglishLongDays[d])) DeleteFirstUpper(s, kEnglishLongDays[d]);
+    if (may.Word(kEnglishShortDays[d])) DeleteFirstUpper(s, kEnglishShortDays[d]);
   }
-  s = Trim(s);
+  TrimInPlace(s);
   // hh:mm:ss
   {
     int c = Pos(u":", s);
@@ -404,28 +613,31 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
         N(Copy(s, c + 1, 2), -1) >= 0 && N(Copy(s, c + 4, 2), -1) >= 0)
       s = Copy(s, 1, c - 3) + u" " + CopyFrom(s, c + 6);
   }
-  for (const char16_t* zone : kTimeZones) ReplaceFirstInPlace(s, zone, u" ");
+  for (const char16_t* zone : kTimeZones)
+    if (may.Word(zone)) ReplaceFirstInPlace(s, zone, u" ");
 
   DeleteAllChars(s, u'#');
   ReplaceFirstInPlace(s, u" - ", u"/");
   ReplaceFirstInPlace(s, u"-", u"/");
   ReplaceFirstInPlace(s, u"/ ", u"/");
-  DeleteFirst(s, u"ST");
-  s = ReplaceAll(s, u"DE C", u"DEC");
-  DeleteFirst(s, u"DE ");
-  DeleteFirst(s, u"ND");
-  DeleteFirstUpper(s, u"RD");
-  DeleteFirst(s, u"THURSDAY");
-  DeleteFirst(s, u"THUR");
-  DeleteFirst(s, u"THU");
-  DeleteFirst(s, u"TH");
+  if (may.Word(u"ST")) DeleteFirst(s, u"ST");
+  if (may.Word(u"DE C")) ReplaceAllInPlace(s, u"DE C", u"DEC");
+  if (may.Word(u"DE ")) DeleteFirst(s, u"DE ");
+  if (may.Word(u"ND")) DeleteFirst(s, u"ND");
+  if (may.Word(u"RD")) DeleteFirstUpper(s, u"RD");
+  if (may.Word(u"TH")) {
+    DeleteFirst(s, u"THURSDAY");
+    DeleteFirst(s, u"THUR");
+    DeleteFirst(s, u"THU");
+    DeleteFirst(s, u"TH");
+  }
   ReplaceFirstInPlace(s, u"' ", u"/");
   ReplaceFirstInPlace(s, u"'", u"/");
   ReplaceFirstInPlace(s, u"'", u"/");
   DeleteAllChars(s, u'\u00C2');
   DeleteAllChars(s, u'\u00A0');
   DeleteAllChars(s, u'*');
-  s = ReplaceAll(s, u", ", u",");
+  ReplaceAllInPlace(s, u", ", u",");
 
   const bool noSlashOrComma = [&] { return Pos(u"/", s) == 0 && Pos(u",", s) == 0; }();
   // Dots between the fields, as in "JAN.5.2024" or "3.14.24".
@@ -442,23 +654,11 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   {
     int p = Pos(u" ", s);
     if (p > 1 && Pos(u"/", s) == 0 && Pos(u",", s) == 0) {
+      // The month-name tests are the costly ones, so they come last; every
+      // test here is free of side effects.
       UString r = CopyFrom(s, p + 1);
       int q = Pos(u" ", r);
-      if (IsMonthAbbreviation(r) || N(r, 99) < 13) {
-        if (q > 1)
-          ReplaceAllChars(s, u' ', u'/');
-        else if (N(Copy(s, 1, p - 1), 99) < 32)
-          ReplaceAllChars(s, u' ', u'/');
-      }
-    }
-  }
-  {
-    int p = Pos(u" ", s);
-    if (p > 1) {
-      UString w = Copy(s, 1, p - 1);
-      UString r = CopyFrom(s, p + 1);
-      int q = Pos(u" ", r);
-      if ((IsMonthAbbreviation(w) || N(w, 99) < 13) && q > 0 && N(CopyFrom(r, q + 1), 0) > 0)
+      if ((q > 1 || N(Copy(s, 1, p - 1), 99) < 32) && (N(r, 99) < 13 || IsMonthAbbreviation(r)))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
@@ -467,9 +667,18 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     if (p > 1) {
       UString w = Copy(s, 1, p - 1);
       UString r = CopyFrom(s, p + 1);
-      if ((IsMonthAbbreviation(w) || N(w, 99) < 13) && N(r, 99) < 32)
+      int q = Pos(u" ", r);
+      if (q > 0 && N(CopyFrom(r, q + 1), 0) > 0 && (N(w, 99) < 13 || IsMonthAbbreviation(w)))
         ReplaceAllChars(s, u' ', u'/');
-      else if ((IsMonthAbbreviation(r) || N(r, 99) < 13) && N(w, 99) < 32)
+    }
+  }
+  {
+    int p = Pos(u" ", s);
+    if (p > 1) {
+      UString w = Copy(s, 1, p - 1);
+      UString r = CopyFrom(s, p + 1);
+      if ((N(r, 99) < 32 && (N(w, 99) < 13 || IsMonthAbbreviation(w))) ||
+          (N(w, 99) < 32 && (N(r, 99) < 13 || IsMonthAbbreviation(r))))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
@@ -503,23 +712,31 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
       if (c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'/') return 0;
       return 2;
     };
-    UString out;
-    out.reserve(s.size() + 4);
-    int prev = -1;
-    for (char16_t c : s) {
-      int k = cls(c);
-      if ((k == 1 && prev == 2) || (k == 2 && prev == 1)) out.push_back(u'/');
-      out.push_back(c);
-      prev = k;
+    auto apart = [&](size_t i) {
+      const int a = cls(s[i - 1]), b = cls(s[i]);
+      return (b == 1 && a == 2) || (b == 2 && a == 1);
+    };
+    size_t first = 1;
+    while (first < s.size() && !apart(first)) ++first;
+    if (first < s.size()) {
+      UString out;
+      out.reserve(s.size() + 4);
+      int prev = -1;
+      for (char16_t c : s) {
+        int k = cls(c);
+        if ((k == 1 && prev == 2) || (k == 2 && prev == 1)) out.push_back(u'/');
+        out.push_back(c);
+        prev = k;
+      }
+      s = std::move(out);
     }
-    s = std::move(out);
   }
   if (Pos(u".", s) > 0 && !dot_) return false;
-  s = ReplaceAll(s, u", ", u"/");
+  ReplaceAllInPlace(s, u", ", u"/");
   ReplaceAllChars(s, u',', u'/');
   for (const UString& sep : GetDateSeparators())
-    if (sep != u"/") s = ReplaceAll(s, sep, u"/");
-  if (Pos(u"/", s) == 0 && s.size() == 8 && N(Copy(s, 1, 4), -1) > 1900)
+    if (sep != u"/") ReplaceAllInPlace(s, sep, u"/");
+  if (Pos(u"/", s) == 0 && s.size() == 8 && N(UStringView(s).substr(0, 4), -1) > 1900)
     s = Copy(s, 1, 4) + u"/" + Copy(s, 5, 2) + u"/" + Copy(s, 7, 2);
 
   std::vector<UString> parts = SplitDateParts(s);
@@ -545,27 +762,21 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
       start = static_cast<int>(i);
       break;
     }
+  const std::vector<OrderFields>& fields = DefaultOrderFields();
   const int count = static_cast<int>(formats.size());
   bool result = false;
   for (int k = 0; k < count && !result; ++k) {
     const UString& order = formats[(start + k) % count];
-    std::vector<UString> letters = SplitDateParts(order);
-    int di = -1, mi = -1, yi = -1;
-    for (size_t i = 0; i < letters.size() && i < 3; ++i) {
-      if (letters[i].empty()) continue;
-      char16_t c = letters[i][0];
-      if (c == u'd') di = static_cast<int>(i);
-      if (c == u'm') mi = static_cast<int>(i);
-      if (c == u'y') yi = static_cast<int>(i);
-    }
+    const int di = fields[(start + k) % count].day, mi = fields[(start + k) % count].month,
+              yi = fields[(start + k) % count].year;
     if (di < 0 || mi < 0 || yi < 0) continue;
 
-    UString dayText = Trim(parts[di]);
+    const UStringView dayText = TrimToView(parts[di]);
     if (dayText.size() > 2) continue;
     int day = N(dayText, 0);
     if (day <= 0) continue;
 
-    UString yearText = Trim(parts[yi]);
+    const UStringView yearText = TrimToView(parts[yi]);
     if (yearText.empty() || yearText.size() > 4) continue;
     int y0 = N(yearText, -1);
     if (y0 >= 9999 || y0 < 0) continue;
@@ -579,7 +790,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     else if (y0 < 100)
       year = 1900 + y0;
 
-    UString monthText = Trim(parts[mi]);
+    const UStringView monthText = TrimToView(parts[mi]);
     if (monthText.empty()) continue;
     bool monthByName = false;
     int32_t month = 0;

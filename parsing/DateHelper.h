@@ -6,6 +6,7 @@
 // other's state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -85,12 +86,20 @@ class TDateHelper {
   };
 
   bool Convert(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse, bool confirm);
+  // The general reading of a text of digits and the marks "/", "-", "."
+  // and ",", without its clean-up passes: 1 a date, 0 none, -1 for any
+  // other text. confirmed points to the order a day above 12 confirmed.
+  int ReadNumericText(UStringView s, TDate& aDate, UStringView format, int yearToUse,
+                      const UString*& confirmed) const;
   // s is the upper-cased text.
   bool ConvertDateUncached(UStringView s, TDate& aDate, const UString& format, int yearToUse,
                            UString& confirmed) const;
   void Changed() { ++generation_; }
 
   FormatSettings settings_;
+  // The settings' month names upper-cased, as LocateMonth compares them.
+  std::array<UString, 12> upperShortMonths_;
+  std::array<UString, 12> upperLongMonths_;
   UString preferred_;
   UString confirmed_;
   int currentYear_ = 0;

@@ -114,7 +114,34 @@ bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exa
   return false;
 }
 
+TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
+    : words_(TMatchHelper::NormalizedWords(words)), exact_(exact), startsWith_(startsWith) {
+  for (const UString& w : words_) {
+    std::bitset<128> chars;
+    if (IsAsciiText(w))
+      for (char16_t c : w) chars.set(c);
+    wordChars_.push_back(chars);
+  }
+}
+
 bool TWordMatcher::Match(UStringView value) const {
+  // An ASCII value normalises to some of its characters with ASCII letters
+  // upper-cased, and "_" where "payment s" is marked: a word holding an
+  // ASCII character beyond those neither occurs in it nor equals it. The
+  // recognisers test every line of a statement, so most are answered here
+  // without normalising them.
+  if (IsAsciiText(value)) {
+    std::bitset<128> present;
+    for (char16_t c : value) present.set(c >= u'a' && c <= u'z' ? c - 32 : c);
+    present.set(u'_');
+    bool possible = false;
+    for (const std::bitset<128>& w : wordChars_)
+      if ((w & ~present).none()) {
+        possible = true;
+        break;
+      }
+    if (!possible) return false;
+  }
   return MatchNormalized(TMatchHelper::NormalizeValue(value));
 }
 

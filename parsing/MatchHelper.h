@@ -5,6 +5,7 @@
 // and hold blanks and dots that play no part in the comparison.
 #pragma once
 
+#include <bitset>
 #include <vector>
 
 #include "platform/UString.h"
@@ -54,8 +55,7 @@ class TMatchHelper {
 // TMatchHelper::Match(value, words, exact, startsWith) gives.
 class TWordMatcher {
  public:
-  TWordMatcher(UStringView words, bool exact, bool startsWith)
-      : words_(TMatchHelper::NormalizedWords(words)), exact_(exact), startsWith_(startsWith) {}
+  TWordMatcher(UStringView words, bool exact, bool startsWith);
   bool Match(UStringView value) const;
   bool MatchNormalized(const UString& normalizedValue) const;
 
@@ -63,6 +63,9 @@ class TWordMatcher {
   std::vector<UString> words_;
   bool exact_;
   bool startsWith_;
+  // The ASCII characters of each word; a word with other characters has
+  // none listed and is never ruled out by them.
+  std::vector<std::bitset<128>> wordChars_;
 };
 
 // True when list holds text, ignoring letter case.

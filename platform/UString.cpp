@@ -264,6 +264,20 @@ UString Trim(UStringView s) {
   return UString(s.substr(b, e - b));
 }
 
+UStringView TrimToView(UStringView s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return s.substr(b, e - b);
+}
+
+bool IsBlankText(UStringView s) {
+  for (char16_t c : s)
+    if (c > u' ') return false;
+  return true;
+}
+
 bool IsAsciiText(UStringView s) {
   for (char16_t c : s)
     if (c >= 128) return false;

@@ -51,6 +51,10 @@ void Insert(UStringView sub, UString& s, int index);
 UString Trim(UStringView s);
 UString TrimLeft(UStringView s);
 UString TrimRight(UStringView s);
+// The text Trim gives, as a view into s.
+UStringView TrimToView(UStringView s);
+// Whether Trim gives the empty text: every character is up to U+0020.
+bool IsBlankText(UStringView s);
 
 // Letter case through Unicode's simple one-to-one mappings (so the length
 // never changes), independent of the C locale.

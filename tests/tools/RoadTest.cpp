@@ -24,7 +24,9 @@
 #include "IifChecker.h"
 #include "StatementToIif.h"
 #include "app/statement_road.h"
+#include "model/TextCleanup.h"
 #include "output/IIFParser.h"
+#include "parsing/PayeeCleanup.h"
 #include "parsing/DateHelper.h"
 #include "platform/Errors.h"
 #include "tests/support/TestFiles.h"
@@ -457,6 +459,47 @@ TEST_F(Road, StrayQuoteAtTheTopOfALongStatement) {
   } else {
     EXPECT_EQ(glued.status, 1);
     EXPECT_FALSE(glued.err.empty());
+  }
+}
+
+// Payees and memos are filled from the first row asked for on; a row
+// without a name takes the clean-up of its memo, whether that memo was seen
+// before or not, and however many distinct memos come between.
+TEST(RoadPayees, EveryPayeeIsTheCleanUpOfItsMemo) {
+  TStatementOptions options;
+  options.Settings = UsSettings();
+  options.TodayYear = 2025;
+  const char* const kLeads[] = {"POS PURCHASE ", "DEBIT CARD PURCHASE ", "BILL PAYMENT TO ", "CHECK # ", "",
+                                "ACH DEBIT ", "ONLINE TRANSFER TO ", "03/14/2024 "};
+  const char* const kNames[] = {"AMAZON MKTP", "CITY WATER", "Caf\u00E9 \u2022 Bar", "12345", "PAYROLL INC",
+                                "SHELL OIL 5744", "\u2018QUOTED", ""};
+  TStatementSet set;
+  auto add = [&](const std::string& memo, const std::string& name) {
+    auto T = std::make_unique<TParsedTransaction>();
+    T->SetRawMemo(FromUtf8(memo));
+    if (!name.empty()) T->SetRawName(FromUtf8(name));
+    set.Transactions.Add(std::move(T));
+  };
+  add("BEFORE THE FIRST ROW", "");
+  // A few memos over and over, between many that come once: more distinct
+  // memos than any table of recent ones holds.
+  for (int i = 0; i < 12000; ++i) {
+    const std::string memo = std::string(kLeads[i % 8]) + kNames[(i / 8) % 8] +
+                             (i % 3 == 0 ? " " + std::to_string(i) : std::string());
+    add(memo, i % 11 == 0 ? "NAMED " + std::to_string(i % 5) : std::string());
+  }
+  FillPayeesAndMemos(options, set.Transactions, 1, true);
+
+  TParseContext ctx(options.Settings, options.TodayYear);
+  InitParseContext(options, ctx);
+  const TParsedTransaction* first = set.Transactions[0];
+  EXPECT_TRUE(first->Payee().empty());
+  EXPECT_TRUE(first->Memo().empty());
+  for (int i = 1; i < set.Transactions.Count(); ++i) {
+    const TParsedTransaction* T = set.Transactions[i];
+    ASSERT_EQ(T->Memo(), T->RawMemo()) << i;
+    const UString expected = T->RawName().empty() ? CleanupPayee(ctx.Dates, T->RawMemo()) : T->RawName();
+    ASSERT_EQ(T->Payee(), CleanupText(expected)) << i << " " << ToUtf8(T->RawMemo());
   }
 }
 
