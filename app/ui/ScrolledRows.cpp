@@ -215,6 +215,13 @@ void ScrolledRows::setGeometry(const QRect& rect) {
 }
 
 bool ScrolledRows::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == layout_.parentWidget() && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+    // Other fonts or another style: the rows without widgets are measured anew.
+    delete measures_;
+    measures_ = nullptr;
+    for (auto& r : rows_) r->measured.reset();
+    layout_.invalidate();
+  }
   if ((watched == area_.viewport() && event->type() == QEvent::Resize) ||
       (watched == layout_.parentWidget() && event->type() == QEvent::Show))
     MakeRowsInView();
@@ -308,6 +315,7 @@ void ScrolledRows::Chain(Row& r) {
 
 void ScrolledRows::PrepareMeasures() const {
   if (measures_) return;
+  labelItem_.reset();
   // Hidden, yet measured by the layout as if shown; their changes reach no
   // layout, as their parent is hidden and has none.
   measures_ = new QWidget(&area_);
@@ -325,6 +333,13 @@ void ScrolledRows::PrepareMeasures() const {
   keepRoom(edit);
   QWidgetItem editItem(edit);
   edit_ = Sizes{editItem.sizeHint(), editItem.minimumSize()};
+  // A label made with no text is sized by the font's line spacing, unlike
+  // one whose text was emptied: measured by a label that never had one.
+  auto* empty = new QLabel(measures_);
+  empty->setTextFormat(Qt::PlainText);
+  keepRoom(empty);
+  QWidgetItem emptyItem(empty);
+  emptyLabel_ = Sizes{emptyItem.sizeHint(), emptyItem.minimumSize()};
 
   // A label of one plain line is as large as the text's bounding box in its
   // font plus its margins; where that does not hold, every text is measured
@@ -348,6 +363,7 @@ void ScrolledRows::PrepareMeasures() const {
 
 ScrolledRows::Sizes ScrolledRows::LabelSizes(const TLabel& label) const {
   PrepareMeasures();
+  if (label.Text().empty()) return *emptyLabel_;
   if (quickLabels_ && PlainLine(label.Text())) {
     const QSize s = metrics_->boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, ToQ(label.Text())).size() + labelExtra_;
     return {s, s};

@@ -114,6 +114,7 @@ class ScrolledRows final : public QObject, public QLayoutItem {
   mutable QLabel* label_ = nullptr;
   mutable std::unique_ptr<QLayoutItem> labelItem_;
   mutable std::optional<Sizes> edit_;
+  mutable std::optional<Sizes> emptyLabel_;
   // Plain one-line texts are measured from the font alone: a label adds
   // labelExtra_ to the text's bounding box. Checked against a label first.
   mutable std::optional<QFontMetrics> metrics_;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -515,6 +516,11 @@ TEST_F(MainWindowTest, RowsWaitingForWidgetsTakeTheRoomTheirWidgetsTake) {
   row(56).SetVisible(false);
   row(57).edAccount.SetText(u"Renamed");
   row(58).laAccount.SetText(u"A label that grew much longer than any other label in the box, longer than all by far");
+  Settle();
+  // Another font: the rows are measured in it.
+  QFont larger = w.font();
+  larger.setPointSize(larger.pointSize() + 5);
+  w.setFont(larger);
   Settle();
   const QSize hint = inner->sizeHint(), minimum = inner->minimumSizeHint();
 
