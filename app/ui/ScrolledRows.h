@@ -26,7 +26,6 @@
 #include "app/controls.h"
 
 class QLabel;
-class QLineEdit;
 class QScrollArea;
 
 namespace kestrow::ui {
@@ -48,10 +47,6 @@ class ScrolledRows final : public QObject, public QLayoutItem {
   static bool Fits(const TControl& row);
   // A row announced after the ones before; docked below them.
   void Add(TControl& row);
-
-  // How many rows there are and how many have their widgets.
-  size_t RowCount() const { return rows_.size(); }
-  size_t MadeCount() const { return made_.size(); }
 
   QSize sizeHint() const override;
   QSize minimumSize() const override;
