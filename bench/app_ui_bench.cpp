@@ -1,12 +1,15 @@
 // The window with real widgets on Qt's offscreen platform: a statement with
 // many accounts gets one account-mapping row each. Making the rows, laying
 // them out and showing them must grow linearly with the accounts, and so
-// must taking them away again.
+// must taking them away again. Only the rows near the view get widgets;
+// paging through the rows makes the widgets of the rows that come near.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +104,9 @@ void AccountMappings(benchmark::State& state) {
     showing += std::chrono::duration<double, std::milli>(shown - made).count();
     state.PauseTiming();
     if (form.accountMappingLayouts.size() != static_cast<size_t>(count)) state.SkipWithError("rows missing");
+    // The rows in view are shown with their widgets.
+    auto* first = window.findChild<QLineEdit*>(QStringLiteral("edAccountMapping0"));
+    if (!first || first->visibleRegion().isEmpty()) state.SkipWithError("first row not shown");
     form.ClearListView();
     Settle();
     state.ResumeTiming();
@@ -110,6 +116,47 @@ void AccountMappings(benchmark::State& state) {
   state.counters["make_ms"] = benchmark::Counter(making, benchmark::Counter::kAvgIterations);
   state.counters["show_ms"] = benchmark::Counter(showing, benchmark::Counter::kAvgIterations);
   state.SetComplexityN(count);
+}
+
+// Paging through the rows a view at a time: the rows coming near the view
+// get their widgets (page_ms: one page, laid out and shown).
+void ScrollAccountMappings(benchmark::State& state) {
+  App();
+  BenchFolders folders;
+  const int count = static_cast<int>(state.range(0));
+  constexpr int kPages = 100;
+  ui::MainWindow window;
+  window.show();
+  Settle();
+  TfmMain& form = window.Form();
+  QScrollArea* box = nullptr;
+  double paging = 0;
+  int pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    form.ClearListView();
+    Settle();
+    FillAccounts(form, count);
+    form.UpdateAccountMapping();
+    Settle();
+    if (!box) box = window.findChild<QScrollArea*>(QStringLiteral("ScrollboxMap"));
+    if (!box) {
+      state.SkipWithError("no scroll box");
+      break;
+    }
+    QScrollBar* bar = box->verticalScrollBar();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (int page = 0; page < kPages && bar->value() < bar->maximum(); ++page, ++pages) {
+      bar->setValue(bar->value() + box->viewport()->height());
+      Settle();
+    }
+    paging += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  form.ClearListView();
+  Settle();
+  state.counters["accounts"] = count;
+  state.counters["page_ms"] = pages > 0 ? paging / pages : 0;
 }
 
 // The same rows in the window's logic alone, without widgets.
@@ -152,6 +199,7 @@ void ClearAccountMappings(benchmark::State& state) {
 }
 
 BENCHMARK(AccountMappings)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(ScrollAccountMappings)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AccountMappingsWithoutWidgets)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(ClearAccountMappings)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

@@ -6,8 +6,8 @@
 namespace kestrow::ui {
 
 DockLayout::DockLayout(QWidget* parent) : QLayout(parent) {
-  setContentsMargins(2, 2, 2, 2);
-  setSpacing(3);
+  setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  setSpacing(kSpacing);
 }
 
 DockLayout::~DockLayout() {
@@ -17,6 +17,11 @@ DockLayout::~DockLayout() {
 void DockLayout::addDocked(QWidget* widget, TAlign align, int width, int height) {
   addChildWidget(widget);
   items_.append({new QWidgetItem(widget), align == TAlign::None ? TAlign::Top : align, width, height});
+  invalidate();
+}
+
+void DockLayout::addDockedItem(QLayoutItem* item, TAlign align) {
+  items_.append({item, align == TAlign::None ? TAlign::Top : align, 0, 0});
   invalidate();
 }
 
@@ -57,24 +62,34 @@ int DockLayout::ItemHeight(const Docked& d, bool minimum) const {
   return d.height > 0 ? d.height : ItemSize(d, minimum).height();
 }
 
-// The size docked items need: worked out from the innermost (the filling
-// items) to the outermost (the first docked).
+QSize DockLayout::Needed(const std::vector<DockPart>& parts, int spacing, const QMargins& m) {
+  QSize need(0, 0);
+  for (const DockPart& p : parts)
+    if (p.align == TAlign::Client) need = need.expandedTo(p.size);
+  for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+    const DockPart& p = *it;
+    if (p.align == TAlign::Client) continue;
+    if (p.align == TAlign::Top || p.align == TAlign::Bottom)
+      need = QSize(std::max(need.width(), p.size.width()), need.height() + p.size.height() + spacing);
+    else
+      need = QSize(need.width() + p.size.width() + spacing, std::max(need.height(), p.size.height()));
+  }
+  return need + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
 QSize DockLayout::Needed(bool minimum) const {
   QSize& cached = minimum ? minimum_ : hint_;
   if (cached.isValid()) return cached;
-  QSize need(0, 0);
-  for (const Docked& d : items_)
-    if (d.align == TAlign::Client && !d.item->isEmpty()) need = need.expandedTo(ItemSize(d, minimum));
-  for (auto it = items_.crbegin(); it != items_.crend(); ++it) {
-    const Docked& d = *it;
-    if (d.align == TAlign::Client || d.item->isEmpty()) continue;
-    if (d.align == TAlign::Top || d.align == TAlign::Bottom)
-      need = QSize(std::max(need.width(), ItemWidth(d, minimum)), need.height() + ItemHeight(d, minimum) + spacing());
+  std::vector<DockPart> parts;
+  parts.reserve(static_cast<size_t>(items_.size()));
+  for (const Docked& d : items_) {
+    if (d.item->isEmpty()) continue;
+    if (d.align == TAlign::Client)
+      parts.push_back({d.align, ItemSize(d, minimum)});
     else
-      need = QSize(need.width() + ItemWidth(d, minimum) + spacing(), std::max(need.height(), ItemHeight(d, minimum)));
+      parts.push_back({d.align, QSize(ItemWidth(d, minimum), ItemHeight(d, minimum))});
   }
-  const QMargins m = contentsMargins();
-  cached = need + QSize(m.left() + m.right(), m.top() + m.bottom());
+  cached = Needed(parts, spacing(), contentsMargins());
   return cached;
 }
 

@@ -10,18 +10,39 @@
 
 #include <QLayout>
 #include <QList>
+#include <vector>
 
 #include "app/controls.h"
 
 namespace kestrow::ui {
 
+// What one docked item asks for: its side and its size, the designed width
+// and height already in it. Items that take no room are left out.
+struct DockPart {
+  TAlign align;
+  QSize size;
+};
+
 class DockLayout : public QLayout {
  public:
+  static constexpr int kMargin = 2;
+  static constexpr int kSpacing = 3;
+
   explicit DockLayout(QWidget* parent = nullptr);
   ~DockLayout() override;
 
   // Width and Height of 0 take the widget's own size hint.
   void addDocked(QWidget* widget, TAlign align, int width, int height);
+  // An item that places widgets of its own; the layout owns it.
+  void addDockedItem(QLayoutItem* item, TAlign align);
+  // The item docked last; nullptr when there is none.
+  QLayoutItem* lastDocked() const { return items_.isEmpty() ? nullptr : items_.back().item; }
+
+  // The size docked parts need with these margins and spacing: worked out
+  // from the innermost (the filling parts) to the outermost (the first
+  // docked). The layout asks it of its items; a row whose widgets are not
+  // made yet is measured with it too.
+  static QSize Needed(const std::vector<DockPart>& parts, int spacing, const QMargins& margins);
 
   void addItem(QLayoutItem* item) override;
   QLayoutItem* itemAt(int index) const override;

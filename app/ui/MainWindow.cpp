@@ -31,6 +31,7 @@
 
 #include "app/ui/DockLayout.h"
 #include "app/ui/QtDesktop.h"
+#include "app/ui/ScrolledRows.h"
 
 namespace kestrow::ui {
 
@@ -264,7 +265,21 @@ void MainWindow::BuildMenus() {
   }
 }
 
-void MainWindow::BuildChildren(TControl& container, QWidget* widget) {
+QWidget* MainWindow::BuildLate(TControl& c, QWidget* parent) {
+  const bool outer = lateChild_;
+  lateChild_ = true;
+  QWidget* w = nullptr;
+  try {
+    w = Build(c, parent);
+  } catch (...) {
+    lateChild_ = outer;
+    throw;
+  }
+  lateChild_ = outer;
+  return w;
+}
+
+DockLayout* MainWindow::BuildChildren(TControl& container, QWidget* widget) {
   // The layout joins its widget once filled, and resting: a fresh layout
   // set on a widget posts it a request to be laid out, and Qt looks through
   // every pending event for one to merge it with; with thousands of new rows
@@ -276,11 +291,11 @@ void MainWindow::BuildChildren(TControl& container, QWidget* widget) {
     layout->addDocked(w, child->Align, child->Width, child->Height);
   }
   widget->setLayout(layout);
-  // Controls made later (the mapping rows) join the same layout. A statement
-  // may bring thousands of account rows at once; showing each in a working
-  // layout would lay out all rows before it again. So while rows come the
-  // layout rests, and it lays them all out once, when the window next
-  // handles events.
+  // Controls made later (the column-mapping rows) join the same layout.
+  // Many may come at once; showing each in a working layout would lay out
+  // all before it again. So while they come the layout rests, and it lays
+  // them all out once, when the window next handles events. (A scroll box
+  // keeps its late rows apart: see the ScrollBox case of Build.)
   container.ChildAdded = [this, layout, widget](TControl& child) {
     if (layout->isEnabled()) {
       layout->setEnabled(false);
@@ -290,18 +305,11 @@ void MainWindow::BuildChildren(TControl& container, QWidget* widget) {
         layout->activate();
       });
     }
-    lateChild_ = true;
-    QWidget* w = nullptr;
-    try {
-      w = Build(child, widget);
-    } catch (...) {
-      lateChild_ = false;
-      throw;
-    }
-    lateChild_ = false;
+    QWidget* w = BuildLate(child, widget);
     layout->addDocked(w, child.Align, child.Width, child.Height);
     w->setVisible(child.Visible());
   };
+  return layout;
 }
 
 QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
@@ -320,9 +328,24 @@ QWidget* MainWindow::Build(TControl& c, QWidget* parent) {
       area->setFrameShape(QFrame::NoFrame);
       area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       auto* inner = new QWidget(area);
-      BuildChildren(c, inner);
+      DockLayout* layout = BuildChildren(c, inner);
       area->setWidget(inner);
       widget = area;
+      // Rows the box gets later (one per account of a statement) get their
+      // widgets once scrolled near: a statement may bring tens of thousands.
+      // Rows that cannot wait join the layout as any late control.
+      c.ChildAdded = [this, area, inner, layout, others = std::move(c.ChildAdded),
+                      rows = static_cast<ScrolledRows*>(nullptr)](TControl& child) mutable {
+        if (!ScrolledRows::Fits(child)) {
+          others(child);
+          return;
+        }
+        if (!rows || layout->lastDocked() != rows) {
+          rows = new ScrolledRows(*area, *layout, [this, inner](TControl& row) { return BuildLate(row, inner); });
+          layout->addDockedItem(rows, TAlign::Top);
+        }
+        rows->Add(child);
+      };
       break;
     }
     case TControlKind::Label: {

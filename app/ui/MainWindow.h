@@ -14,6 +14,8 @@ class QShowEvent;
 
 namespace kestrow::ui {
 
+class DockLayout;
+
 class MainWindow : public QMainWindow {
  public:
   // Builds the widgets, runs FormCreate and places the window as the settings
@@ -29,7 +31,10 @@ class MainWindow : public QMainWindow {
 
  private:
   QWidget* Build(TControl& control, QWidget* parent);
-  void BuildChildren(TControl& container, QWidget* widget);
+  // Builds a control made after the window was built.
+  QWidget* BuildLate(TControl& control, QWidget* parent);
+  // Builds the children into a dock layout set on the widget, and returns it.
+  DockLayout* BuildChildren(TControl& container, QWidget* widget);
   void BuildMenus();
   // Places the window as the settings say, fitted to the screen it was on.
   void ApplyBounds();

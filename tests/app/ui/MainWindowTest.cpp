@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -19,6 +22,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 #include <stdexcept>
 
 #include "../ScriptedDesktop.h"
@@ -385,51 +389,94 @@ TEST_F(MainWindowTest, ModelChangesReachTheWidgets) {
   w.close();
 }
 
-// Rows made in one go are laid out together (see BuildChildren); they must
-// still all be there, in order, each with its room, and go again as a whole.
+// One account per label, each with a transaction, as a statement brings
+// them; the window then maps them.
+void MapAccounts(TfmMain& f, const std::vector<UString>& ids) {
+  for (size_t i = 0; i < ids.size(); ++i) {
+    TParsedAccount* account = f.statements.Accounts.Create(u"bank.csv");
+    account->AccountID = ids[i];
+    auto t = std::make_unique<TParsedTransaction>(account);
+    t->SetRow(static_cast<int>(i) + 1);
+    f.transactions.Add(std::move(t));
+  }
+  f.UpdateAccountMapping();
+}
+
+std::vector<UString> NumberedAccounts(int count) {
+  std::vector<UString> ids;
+  for (int i = 0; i < count; ++i) ids.push_back(u"ACC-" + IntToStr(i));
+  return ids;
+}
+
+// A widget in the scroll box, scrolling down a view at a time until it is
+// there: the rows' widgets are made once they come near the view.
+template <class W>
+W* ScrollTo(QScrollArea* box, const QString& name) {
+  QScrollBar* bar = box->verticalScrollBar();
+  for (;;) {
+    if (W* found = box->widget()->findChild<W*>(name)) return found;
+    if (bar->value() >= bar->maximum()) return nullptr;
+    bar->setValue(bar->value() + box->viewport()->height());
+    Settle();
+  }
+}
+
+void PressTab(QWidget& window, bool back) {
+  QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+  QApplication::sendEvent(window.focusWidget(), &press);
+  Settle();
+}
+
+// Only the rows near the view have widgets; scrolling brings the others, in
+// order, each with its room, and the rows go again as a whole.
 TEST_F(MainWindowTest, ManyAccountRowsAppearInOrderAndGoAgain) {
   MainWindow w;
   w.show();
   Settle();
   TfmMain& f = w.Form();
   constexpr int kRows = 500;
-  for (int i = 0; i < kRows; ++i) {
-    TParsedAccount* account = f.statements.Accounts.Create(u"bank.csv");
-    account->AccountID = u"ACC-" + IntToStr(i);
-    auto t = std::make_unique<TParsedTransaction>(account);
-    t->SetRow(i + 1);
-    f.transactions.Add(std::move(t));
-  }
-  f.UpdateAccountMapping();
+  MapAccounts(f, NumberedAccounts(kRows));
   Settle();
   ASSERT_EQ(f.accountMappingLayouts.size(), static_cast<size_t>(kRows));
 
   auto* box = Find<QScrollArea>(w, "ScrollboxMap");
   ASSERT_NE(box, nullptr);
   QWidget* inner = box->widget();
+  const qsizetype made = inner->findChildren<QLineEdit*>().size();
+  EXPECT_GT(made, 0);
+  EXPECT_LT(made, 100);
+  // The box is as large as with every row's widgets made.
+  const QSize hint = inner->sizeHint(), minimum = inner->minimumSizeHint();
+  EXPECT_GT(minimum.height(), kRows * 40);
+
   auto* heading = Find<QLabel>(w, "AccountMappingLabel");
   EXPECT_EQ(heading->text(), QStringLiteral("Map Account Names:"));
   int above = heading->y() + heading->height();
   QLineEdit* last = nullptr;
   for (int i = 0; i < kRows; ++i) {
     const QString n = QString::number(i);
-    auto* row = inner->findChild<QWidget*>("paAccountMapping" + n, Qt::FindDirectChildrenOnly);
+    auto* row = ScrollTo<QWidget>(box, "paAccountMapping" + n);
     ASSERT_NE(row, nullptr) << i;
+    EXPECT_EQ(row->parentWidget(), inner);
     auto* label = row->findChild<QLabel*>("laAccountMapping" + n);
     auto* edit = row->findChild<QLineEdit*>("edAccountMapping" + n);
     ASSERT_TRUE(label && edit) << i;
     EXPECT_EQ(label->text(), "ACC-" + n);
     EXPECT_EQ(edit->text(), i == 0 ? QStringLiteral("Checking") : "Checking" + n);
-    // Each row below the one before, with room for its label over its edit.
-    EXPECT_GE(row->y(), above) << i;
+    // Each row right below the one before, with room for its label over its edit.
+    EXPECT_EQ(row->y(), above + 3) << i;
     EXPECT_GT(row->height(), 0) << i;
     EXPECT_LT(label->y(), edit->y()) << i;
     EXPECT_GT(edit->height(), 0) << i;
     above = row->y() + row->height();
     last = edit;
   }
-  // The scroll box reaches the last row.
-  EXPECT_GE(inner->height(), above);
+  // Nothing moved as the widgets came; the scroll box ends below the last
+  // row (by the spacing the dock layout counts after each item, and its margin).
+  EXPECT_EQ(inner->sizeHint(), hint);
+  EXPECT_EQ(inner->minimumSizeHint(), minimum);
+  EXPECT_EQ(minimum.height(), above + 3 + 2);
+  EXPECT_EQ(inner->height(), minimum.height());
   box->ensureWidgetVisible(last);
   Settle();
   EXPECT_FALSE(last->visibleRegion().isEmpty());
@@ -438,6 +485,124 @@ TEST_F(MainWindowTest, ManyAccountRowsAppearInOrderAndGoAgain) {
   Settle();
   EXPECT_EQ(inner->findChildren<QLineEdit*>().size(), 0);
   EXPECT_EQ(heading, w.findChild<QLabel*>(QStringLiteral("AccountMappingLabel")));
+  w.close();
+}
+
+// A row measured before its widgets exist takes the room they take, whatever
+// its text, also when its controls change meanwhile; a hidden row takes none.
+TEST_F(MainWindowTest, RowsWaitingForWidgetsTakeTheRoomTheirWidgetsTake) {
+  MainWindow w;
+  w.show();
+  Settle();
+  TfmMain& f = w.Form();
+  std::vector<UString> ids = NumberedAccounts(60);
+  const std::vector<UString> odd = {
+      u"Kids College Fund 529 Plan (joint) with a rather long account name beyond the box",
+      u"two\nlines", u"tab\tstop", u"\u05D7\u05E9\u05D1\u05D5\u05DF \u05E2\u05D5\u05F4\u05E9",
+      u"\u666E\u901A\u9810\u91D1",
+      u"\U0001F4B0 Savings", u"R&D", u"  spaced  ", u"x"};
+  ids.insert(ids.end(), odd.begin(), odd.end());
+  MapAccounts(f, ids);
+  Settle();
+  auto* box = Find<QScrollArea>(w, "ScrollboxMap");
+  ASSERT_NE(box, nullptr);
+  QWidget* inner = box->widget();
+  auto row = [&](int i) -> TAccountMappingRow& {
+    return static_cast<TAccountMappingRow&>(*f.accountMappingLayouts[static_cast<size_t>(i)]);
+  };
+  ASSERT_EQ(inner->findChild<QWidget*>(QStringLiteral("paAccountMapping55")), nullptr);  // not made yet
+  row(54).laAccount.SetText(u"");
+  row(55).laAccount.SetText(u"grew a\nsecond line");
+  row(56).SetVisible(false);
+  row(57).edAccount.SetText(u"Renamed");
+  row(58).laAccount.SetText(u"A label that grew much longer than any other label in the box, longer than all by far");
+  Settle();
+  // Another font: the rows are measured in it.
+  QFont larger = w.font();
+  larger.setPointSize(larger.pointSize() + 5);
+  w.setFont(larger);
+  Settle();
+  const QSize hint = inner->sizeHint(), minimum = inner->minimumSizeHint();
+
+  int above = -1;
+  for (int i = 0; i < static_cast<int>(ids.size()); ++i) {
+    if (i == 56) continue;
+    auto* widget = ScrollTo<QWidget>(box, "paAccountMapping" + QString::number(i));
+    ASSERT_NE(widget, nullptr) << i;
+    if (above >= 0) {
+      EXPECT_EQ(widget->y(), above + 3) << i;
+    }
+    above = widget->y() + widget->height();
+  }
+  EXPECT_EQ(inner->sizeHint(), hint);
+  EXPECT_EQ(inner->minimumSizeHint(), minimum);
+  EXPECT_EQ(inner->findChild<QWidget*>(QStringLiteral("paAccountMapping56")), nullptr);
+  EXPECT_EQ(inner->findChild<QLineEdit*>(QStringLiteral("edAccountMapping57"))->text(), QStringLiteral("Renamed"));
+  EXPECT_EQ(inner->findChild<QLabel*>(QStringLiteral("laAccountMapping54"))->text(), QString());
+  EXPECT_EQ(inner->findChild<QLabel*>(QStringLiteral("laAccountMapping55"))->text(),
+            QStringLiteral("grew a\nsecond line"));
+
+  // Shown again, the hidden row gets its widgets and its room back.
+  row(56).SetVisible(true);
+  Settle();
+  auto* shown = inner->findChild<QWidget*>(QStringLiteral("paAccountMapping56"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->y(), inner->findChild<QWidget*>(QStringLiteral("paAccountMapping55"))->geometry().bottom() + 4);
+  EXPECT_EQ(inner->findChild<QWidget*>(QStringLiteral("paAccountMapping57"))->y(), shown->geometry().bottom() + 4);
+  w.close();
+}
+
+// Rows made as the user goes take Tab and Shift+Tab in the rows' order, the
+// box following the focus; what is typed into them reaches the settings.
+TEST_F(MainWindowTest, RowsMadeByScrollingTakeTabsAndTyping) {
+  MainWindow w;
+  w.show();
+  Settle();
+  TfmMain& f = w.Form();
+  constexpr int kRows = 300;
+  MapAccounts(f, NumberedAccounts(kRows));
+  Settle();
+  auto* box = Find<QScrollArea>(w, "ScrollboxMap");
+  ASSERT_NE(box, nullptr);
+  QWidget* inner = box->widget();
+  auto edit = [&](int i) { return inner->findChild<QLineEdit*>("edAccountMapping" + QString::number(i)); };
+
+  // Straight to the middle: the rows between get no widgets.
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum() / 2);
+  Settle();
+  int middle = -1;
+  for (int i = 0; i < kRows && middle < 0; ++i)
+    if (i > 0 && edit(i) && !edit(i - 1)) middle = i;
+  ASSERT_GT(middle, 100);
+  ASSERT_EQ(edit(middle - 20), nullptr);
+
+  edit(middle + 10)->setFocus();
+  for (int i = middle + 9; i >= middle - 30; --i) {
+    PressTab(w, true);
+    ASSERT_EQ(w.focusWidget(), edit(i)) << i;
+    EXPECT_FALSE(edit(i)->visibleRegion().isEmpty()) << i;
+  }
+  for (int i = middle - 29; i <= middle + 40; ++i) {
+    PressTab(w, false);
+    ASSERT_EQ(w.focusWidget(), edit(i)) << i;
+    EXPECT_FALSE(edit(i)->visibleRegion().isEmpty()) << i;
+  }
+
+  // The made rows are the inner widget's children in the rows' order.
+  std::vector<int> order;
+  for (QObject* child : inner->children())
+    if (child->objectName().startsWith(QStringLiteral("paAccountMapping")))
+      order.push_back(child->objectName().mid(16).toInt());
+  EXPECT_GT(order.size(), 60u);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+
+  QLineEdit* typed = edit(middle + 40);
+  typed->setText(QStringLiteral("Travel"));
+  emit typed->textEdited(QStringLiteral("Travel"));
+  EXPECT_EQ(f.mappedAccounts[static_cast<size_t>(middle + 40)]->TargetAccountName, u"Travel");
+  EXPECT_NE(TempFolders::Slurp(folders.Path("config/Tevarrin/Kestrow.ini"))
+                .find("DefaultAccountName" + std::to_string(middle + 40) + "=Travel\n"),
+            std::string::npos);
   w.close();
 }
 
