@@ -1,6 +1,6 @@
 #include "app/statement_road.h"
 
-#include "output/IIFParser.h"
+#include "output/IIFWriter.h"
 #include "parsing/DateHelper.h"
 #include "parsing/PayeeCleanup.h"
 #include "platform/Errors.h"

@@ -6,7 +6,7 @@
 
 #include "model/ParsedTransaction.h"
 #include "tests/support/TestSet.h"
-#include "output/IIFParser.h"
+#include "output/IIFWriter.h"
 
 namespace kestrow {
 using kestrow::testing::Accounts;

@@ -6,7 +6,7 @@
 #include "IifChecker.h"
 #include "tests/support/TestSet.h"
 #include "OutputFixture.h"
-#include "output/IIFParser.h"
+#include "output/IIFWriter.h"
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
 

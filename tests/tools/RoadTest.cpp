@@ -25,7 +25,7 @@
 #include "StatementToIif.h"
 #include "app/statement_road.h"
 #include "model/TextCleanup.h"
-#include "output/IIFParser.h"
+#include "output/IIFWriter.h"
 #include "parsing/PayeeCleanup.h"
 #include "parsing/DateHelper.h"
 #include "platform/Errors.h"

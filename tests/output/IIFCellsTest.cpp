@@ -1,4 +1,4 @@
-#include "output/IIFParser.h"
+#include "output/IIFWriter.h"
 
 #include "IifChecker.h"
 #include "OutputFixture.h"
