@@ -13,7 +13,7 @@
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/statement_road.h"
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "parsing/CSVScan.h"
 #include "parsing/ParseContext.h"

@@ -20,7 +20,7 @@
 #include "app/settings_helper.h"
 #include "app/ui/MainWindow.h"
 #include "app/messages_and_folders.h"
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 
 namespace kestrow {
 namespace {

@@ -1,7 +1,7 @@
 // Adding transactions to accounts and freeing them must grow linearly.
 #include <benchmark/benchmark.h>
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "tests/support/TestSet.h"
 #include "platform/UString.h"
 

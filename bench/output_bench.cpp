@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "tests/support/TestSet.h"
 #include "output/IIFWriter.h"
 

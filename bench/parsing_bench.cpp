@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "parsing/CSVScan.h"
 #include "parsing/DateHelper.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/statement_road.h"
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
 

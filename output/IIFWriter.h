@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/FormatSettings.h"

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "platform/UString.h"
 

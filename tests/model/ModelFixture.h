@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "tests/support/TestSet.h"
 #include "model/ParsedTransactionColumnNames.h"
 

@@ -3,7 +3,7 @@
 // tests share this one and empty it between tests.
 #pragma once
 
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 
 namespace kestrow::testing {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/statement_road.h"
-#include "model/ParsedTransaction.h"
+#include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "platform/Errors.h"
 

@@ -1,0 +1,166 @@
+// The accounts that group a statement set's transactions by account label,
+// and the list that owns them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/Transaction.h"
+#include "platform/FormatSettings.h"
+#include "platform/UString.h"
+
+namespace kestrow {
+
+class TParsedAccount {
+ public:
+  ~TParsedAccount();
+
+  TParsedAccount(const TParsedAccount&) = delete;
+  TParsedAccount& operator=(const TParsedAccount&) = delete;
+
+  void AddTransaction(TParsedTransaction* T);
+  void RemoveTransaction(TParsedTransaction* T);
+  void UpdateMinMaxDateForTransaction(const TParsedTransaction* T);
+  void RefreshMinMaxDate();
+  bool HasTransactions() const { return FLiveCount > 0; }
+  int TransactionCount() const { return FLiveCount; }
+  // The account's transactions in the order they were added.
+  std::vector<TParsedTransaction*> Transactions() const;
+
+  static UString GetAccountLabel(const UString& AName, const UString& AId, const UString& ARawType);
+  UString AccountLabel() const { return GetAccountLabel(AccountName, AccountID, AccountRawType); }
+  UString GetAccountID() const;
+
+  static uint8_t GetAccountType(UStringView s);
+  static UString GetAccountRawType(uint8_t a);
+
+  const UString& FinalAccountName() const;
+  const UString& FinalAccountID() const;
+  const UString& FinalAccountRawType() const;
+  uint8_t FinalAccountType() const;
+  UString QBJAccountName() const;
+  // Stores a running balance in every transaction, starting from RawBalance
+  // read with the user's settings: first to last with FromBeginning, else
+  // last to first; Backwards runs the arithmetic the other way.
+  void ApplyBalance(bool FromBeginning, bool Backwards, const FormatSettings& settings);
+
+  // Finds or creates the account with this label and makes it the parent.
+  TParsedAccount* AssignParentAccount(TParsedAccountList& accounts, const UString& anAccountLabel,
+                                      const UString& AFileName);
+  // Called with the account when it is destroyed.
+  void AddViewNotify(std::function<void(TParsedAccount*)> NotifyProc);
+  void PopulateSecurities(const TSecurityRegistry& securities);
+
+  TDate MinDate() const { return FMinDate; }
+  TDate MaxDate() const { return FMaxDate; }
+  // "A<position>-<tick count>" of the account's creation, made on first use.
+  const UString& ListID() const;
+  TParsedAccount* ParentAccount() const { return FParentAccount; }
+
+  // Plain fields, no side effects.
+  UString AccountID, SubAccountID, BankID, BranchID, AccountName, AccountRawType;
+  uint8_t AccountType = 0;
+  UString Currency, RawBalance;
+  double Balance = 0;
+  UString FileName, IntuBID, FinancialOrganization, FinancialOrganizationID;
+  UString TargetAccountRawType, TargetAccountID, TargetAccountName;
+  int32_t OrderID = 0;
+
+ private:
+  explicit TParsedAccount(const UString& AFileName);
+  void TransactionDateChanged(TParsedTransaction* T);
+  void GrowOrCompact();
+  double RangeMin(size_t from) const;
+
+  friend class TParsedTransaction;
+  friend class TParsedAccountList;
+
+  // Makes parent (none allowed) this account's parent.
+  void SetParentAccount(TParsedAccount* parent);
+  // Takes this account out of its parent's child list; the parent field stays.
+  void LeaveParent();
+
+  TDate FMinDate = 0;
+  TDate FMaxDate = 0;
+  mutable UString FListID;
+  int FListPosition = 0;
+  uint32_t FListTick = 0;
+  TParsedAccount* FParentAccount = nullptr;
+  // The accounts whose parent this one is, so that freeing it clears their
+  // parent in O(children); FChildSlot is this account's place in its
+  // parent's list (-1 without a parent).
+  std::vector<TParsedAccount*> FChildren;
+  int FChildSlot = -1;
+  std::vector<std::function<void(TParsedAccount*)>> FNotifiers;
+
+  // The transaction list in order of addition with holes left by removals,
+  // and min/max trees over the members' dates, so that adding, removing and
+  // re-dating a transaction cost O(log n) while giving the same date range
+  // as recomputing it over the whole list.
+  std::vector<TParsedTransaction*> FSlots;
+  std::vector<double> FMinTree, FMaxTree;  // 2 * capacity entries; leaves from capacity on
+  size_t FCapacity = 0;
+  int FLiveCount = 0;
+  std::set<size_t> FZeroDateSlots;
+  int FNegativeDateCount = 0;
+  std::vector<double> FSlotDates;
+};
+
+// Every account that exists, in creation order. Owns them.
+//
+// Freeing an account leaves a hole in the list instead of moving every later
+// account down, so that Free costs O(children) (amortised) and Clear is
+// linear; the holes are squeezed out before the list is indexed or iterated
+// (and once they outnumber the accounts), so callers never see one.
+class TParsedAccountList {
+ public:
+  TParsedAccountList() = default;
+  ~TParsedAccountList() { Clear(); }
+  TParsedAccountList(const TParsedAccountList&) = delete;
+  TParsedAccountList& operator=(const TParsedAccountList&) = delete;
+
+  // Makes an account carrying only the file name; the list owns it.
+  TParsedAccount* Create(const UString& AFileName);
+  int Count() const { return static_cast<int>(FItems.size() - FHoles); }
+  TParsedAccount* operator[](int i) const {
+    Compact();
+    return FItems[static_cast<size_t>(i)].get();
+  }
+  // The first account whose label equals the text exactly, or none.
+  TParsedAccount* FindByLabel(const UString& label) const;
+  // Destroys one account; nothing for none or one the list doesn't hold.
+  void Free(TParsedAccount* account);
+  // Destroys every account, last first.
+  void Clear();
+
+  // Both compact, whichever is called first, so a pair is always valid.
+  auto begin() const {
+    Compact();
+    return std::as_const(FItems).begin();
+  }
+  auto end() const {
+    Compact();
+    return std::as_const(FItems).end();
+  }
+
+ private:
+  friend class TParsedAccount;
+  void Compact() const;
+
+  mutable std::vector<std::unique_ptr<TParsedAccount>> FItems;
+  mutable size_t FHoles = 0;
+  // Where each account sits in FItems; looked up by address alone, so that
+  // freeing an account twice or one from elsewhere does nothing.
+  mutable std::unordered_map<const TParsedAccount*, size_t> FIndex;
+};
+
+
+// The label of an account without name, number and type text.
+extern const UString DefaultAccountLabel;
+
+}  // namespace kestrow
