@@ -521,65 +521,81 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
 
 int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView format, int yearToUse,
                                  const UString*& confirmed) const {
-  // A digit separator would make digits marks; such settings, and long
-  // texts, take the general reading.
-  constexpr size_t kLongest = 64;
-  if (text.size() > kLongest || IsAsciiDigit(settings_.DateSeparator)) return -1;
+  // A digit separator would make digits marks; such settings take the
+  // general reading.
+  if (IsAsciiDigit(settings_.DateSeparator)) return -1;
   bool hasDot = false;
+  size_t marks = 0;
   for (char16_t c : text) {
-    if (IsAsciiDigit(c) || c == u'/' || c == u'-' || c == u',') continue;
-    if (c != u'.') return -1;
-    hasDot = true;
+    if (IsAsciiDigit(c)) continue;
+    if (c != u'/' && c != u'-' && c != u',' && c != u'.') return -1;
+    hasDot = hasDot || c == u'.';
+    ++marks;
   }
   // The general reading turns every mark into "/" ("-" and "," always, "."
   // while dots separate date fields) and finds nothing else to clean up: it
   // reads no blank, letter, quote or sign here.
   if (hasDot && !dot_) return 0;
-  char16_t marked[kLongest];
-  for (size_t i = 0; i < text.size(); ++i) marked[i] = IsAsciiDigit(text[i]) ? text[i] : u'/';
-  UStringView s(marked, text.size());
-  // Eight digits beginning with a year after 1900 are y/m/d.
-  char16_t joined[10];
-  if (s.find(u'/') == UStringView::npos && s.size() == 8 && N(s.substr(0, 4), -1) > 1900) {
-    for (size_t i = 0, j = 0; i < 8; ++i) {
-      if (i == 4 || i == 6) joined[j++] = u'/';
-      joined[j++] = s[i];
-    }
-    s = UStringView(joined, 10);
-  }
-  // The fields between the marks, as SplitDateParts gives them.
+  auto isMark = [](char16_t c) { return !IsAsciiDigit(c); };
+  // The fields between the marks, as SplitDateParts gives them: views of
+  // the text, whose digits they are. The text with its marks as "/" is an
+  // integer (what N reads of it below) only without marks.
   UStringView parts[3];
+  // Each field read as an integer once, as TryStrToInt reads it.
+  int32_t number[3] = {0, 0, 0};
+  bool integer[3] = {false, false, false};
+  auto read = [&](size_t i) { integer[i] = TryStrToInt(parts[i], number[i]); };
   size_t count = 0;
-  for (size_t start = 0;;) {
-    const size_t p = s.find(u'/', start);
-    const UStringView part = s.substr(start, p == UStringView::npos ? UStringView::npos : p - start);
-    if (count < 3) parts[count] = part;
-    ++count;
-    if (p == UStringView::npos) break;
-    start = p + 1;
+  int whole = 0;  // N of the text as the general reading ends with it
+  if (marks == 0 && text.size() == 8 && N(text.substr(0, 4), -1) > 1900) {
+    // Eight digits beginning with a year after 1900 are y/m/d.
+    parts[0] = text.substr(0, 4), parts[1] = text.substr(4, 2), parts[2] = text.substr(6, 2);
+    for (size_t i = 0; i < 3; ++i) read(i);
+    count = 3;
+  } else {
+    if (marks == 0) whole = N(text, 0);
+    for (size_t start = 0;;) {
+      size_t p = start;
+      while (p < text.size() && !isMark(text[p])) ++p;
+      if (count < 3) {
+        // Up to nine digits make an integer of their own.
+        parts[count] = text.substr(start, p - start);
+        if (parts[count].size() <= 9) {
+          integer[count] = !parts[count].empty();
+          for (char16_t c : parts[count]) number[count] = number[count] * 10 + (c - u'0');
+        } else {
+          read(count);
+        }
+      }
+      ++count;
+      if (p == text.size()) break;
+      start = p + 1;
+    }
   }
   UString year;
   if (count == 2) {
     if (yearToUse <= 0) return 0;
     year = IntToStr(yearToUse);
     parts[2] = year;
+    read(2);
     count = 3;
   }
+  char16_t marked[8];
   if (count != 3) {
-    if (s.size() == 6) {
-      parts[0] = s.substr(0, 2), parts[1] = s.substr(2, 2), parts[2] = s.substr(4, 2);
-    } else if (s.size() == 8) {
-      parts[0] = s.substr(0, 2), parts[1] = s.substr(2, 2), parts[2] = s.substr(4, 4);
-    } else {
-      return 0;
-    }
+    // Fixed widths of the text with its marks as "/".
+    if (text.size() != 6 && text.size() != 8) return 0;
+    for (size_t i = 0; i < text.size(); ++i) marked[i] = isMark(text[i]) ? u'/' : text[i];
+    const UStringView m(marked, text.size());
+    parts[0] = m.substr(0, 2), parts[1] = m.substr(2, 2), parts[2] = m.substr(4, text.size() == 6 ? 2 : 4);
+    for (size_t i = 0; i < 3; ++i) read(i);
   }
 
   // From here on the general reading's own steps.
+  auto n = [&](int field, int fallback) { return integer[field] ? number[field] : fallback; };
   const std::vector<UString>& formats = GetDefaultDateFormats();
   int start = 0;
   for (size_t i = 0; i < formats.size(); ++i)
-    if (SameText(formats[i], format)) {
+    if (formats[i] == format || SameText(formats[i], format)) {
       start = static_cast<int>(i);
       break;
     }
@@ -592,11 +608,11 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
     if (di < 0 || mi < 0 || yi < 0) continue;
     const UStringView dayText = parts[di];
     if (dayText.size() > 2) continue;
-    const int day = N(dayText, 0);
+    const int day = n(di, 0);
     if (day <= 0) continue;
     const UStringView yearText = parts[yi];
     if (yearText.empty() || yearText.size() > 4) continue;
-    const int y0 = N(yearText, -1);
+    const int y0 = n(yi, -1);
     if (y0 >= 9999 || y0 < 0) continue;
     if (y0 <= 1901) {
       if (y0 < 70 ? !(2000 + y0 < currentYear_ + 30) : !(1900 + y0 < currentYear_ + 30)) continue;
@@ -609,8 +625,8 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
     const UStringView monthText = parts[mi];
     if (monthText.empty()) continue;
     bool monthByName = false;
-    int32_t month = 0;
-    if (!TryStrToInt(monthText, month)) {
+    int32_t month = number[mi];
+    if (!integer[mi]) {
       month = LocateMonth(monthText);
       monthByName = true;
     }
@@ -624,7 +640,7 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
     } else {
       continue;
     }
-    if (day >= 13 && day <= 31 && N(s, 0) == 0 && !monthByName) {
+    if (day >= 13 && day <= 31 && whole == 0 && !monthByName) {
       const bool separated = text.find_first_of(u"/.-") != UStringView::npos;
       const bool a = separated || (y0 > 2000 && y0 < todayYear_ + 100);
       const bool b = y0 > 2000 || ((todayYear_ % 100) - 5 < y0 && y0 <= todayYear_ % 100);
@@ -821,7 +837,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   const std::vector<UString>& formats = GetDefaultDateFormats();
   int start = 0;
   for (size_t i = 0; i < formats.size(); ++i)
-    if (SameText(formats[i], format)) {
+    if (formats[i] == format || SameText(formats[i], format)) {
       start = static_cast<int>(i);
       break;
     }
