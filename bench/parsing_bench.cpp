@@ -1,7 +1,10 @@
 // Recognising the layout of a generated 100,000-row statement, beside the
 // time of reading the same file's lines, for a US export ("," and m/d/y) and
 // a European one (";", "1.234,56" and dd.mm.yyyy, where the dot stays a date
-// separator for the whole file). Beside them, a statement with one field of
+// separator for the whole file). One column of each ("Ref 17") takes no
+// role, so the roles by content read every row. Beside them, the per-call
+// time of reading one cell as a date, for cells of each kind the scan and
+// recognition meet, each text new to the reader. Beside them, a statement with one field of
 // 2,000,000 double quotes through repair, recognition and the row scan, which
 // must stay linear in the field's length, and the per-call time of the payee
 // clean-up and the check-number extraction on typical memo texts.
@@ -169,6 +172,40 @@ void PerMemo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Distinct cells of one kind, more than the reader keeps answers for.
+std::vector<UString> DateCells(int kind) {
+  std::vector<UString> cells;
+  for (int i = 0; i < 8192; ++i) {
+    const int day = 1 + i % 28, month = 1 + (i / 28) % 12, year = 1990 + i % 40;
+    char text[48];
+    switch (kind) {
+      case 0: std::snprintf(text, sizeof text, "%02d/%02d/%04d", month, day, year); break;
+      case 1: std::snprintf(text, sizeof text, "%02d.%02d.%04d", day, month, year); break;
+      case 2: std::snprintf(text, sizeof text, "%d-Mar-%02d", day, year % 100); break;
+      case 3: std::snprintf(text, sizeof text, "-%d.%02d", 1 + i * 7 % 9000, i % 100); break;
+      case 4: std::snprintf(text, sizeof text, "Ref %d", 100000 + i); break;
+      default: std::snprintf(text, sizeof text, "ID%08d", 31 * i); break;
+    }
+    cells.push_back(FromUtf8(text));
+  }
+  return cells;
+}
+
+void DateCell(benchmark::State& state) {
+  static const char* const kKinds[] = {"m/d/y", "d.m.y", "d-Mon-y", "amount", "word and number", "identifier"};
+  const std::vector<UString> cells = DateCells(static_cast<int>(state.range(0)));
+  TParseContext ctx(Pinned(false), 2025);
+  size_t k = 0;
+  for (auto _ : state) {
+    TDate d = 0;
+    benchmark::DoNotOptimize(ctx.Dates.ConvertDate(cells[k], d, u"m/d/y", 0));
+    if (++k == cells.size()) k = 0;
+  }
+  state.SetLabel(kKinds[state.range(0)]);
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(DateCell)->ArgName("kind")->DenseRange(0, 5);
 BENCHMARK(PerMemo<PayeeOf>)->Name("CleanupPayee");
 BENCHMARK(PerMemo<MemoForPayee>)->Name("CleanupMemoForPayee");
 BENCHMARK(PerMemo<ExtractCheckFromMemo>)->Name("ExtractCheckFromMemo");

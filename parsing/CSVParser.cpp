@@ -287,7 +287,8 @@ void NormalizeLines(TLines& lines, char16_t sep) {
     if (IsQuotedLine(lines[i])) lines[i] = DeQuote(lines[i]);
     UString& cur = lines[i];
     RecordScan scan(sep);
-    scan.Feed(cur);
+    // Only a quote opens quoting: a line without one is a record of its own.
+    if (std::find(cur.begin(), cur.end(), u'"') != cur.end()) scan.Feed(cur);
     size_t next = i + 1;
     if (scan.quoted && next < lines.size() &&
         cur.size() + 1 + lines[next].size() <= kMaxRecordChars) {

@@ -19,11 +19,10 @@ const UString kEnglishLongMonths[12] = {u"JANUARY", u"FEBRUARY", u"MARCH",     u
                                         u"SEPTEMBER", u"OCTOBER", u"NOVEMBER", u"DECEMBER"};
 const UString kEnglishShortMonths[12] = {u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN",
                                          u"JUL", u"AUG", u"SEP", u"OCT", u"NOV", u"DEC"};
-const char16_t* const kEnglishShortDays[7] = {u"MON", u"TUE", u"WED", u"THU",
-                                              u"FRI", u"SAT", u"SUN"};
-const char16_t* const kEnglishLongDays[7] = {u"MONDAY", u"TUESDAY",  u"WEDNESDAY", u"THURSDAY",
+constexpr UStringView kEnglishShortDays[7] = {u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT", u"SUN"};
+constexpr UStringView kEnglishLongDays[7] = {u"MONDAY", u"TUESDAY",  u"WEDNESDAY", u"THURSDAY",
                                              u"FRIDAY", u"SATURDAY", u"SUNDAY"};
-const char16_t* const kTimeZones[] = {u"AST", u"EST", u"EDT",  u"CST",  u"CDT",  u"MST",
+constexpr UStringView kTimeZones[] = {u"AST", u"EST", u"EDT",  u"CST",  u"CDT",  u"MST",
                                       u"MDT", u"PST", u"PDT",  u"AKST", u"AKDT", u"HST",
                                       u"HAST", u"HADT", u"SST", u"SDT", u"CHST"};
 constexpr char16_t kMonthWords[] =
@@ -93,6 +92,12 @@ void ReplaceAllChars(UString& s, char16_t from, char16_t to) {
     if (c == from) c = to;
 }
 
+// Pos of one character: its 1-based position in s, 0 when absent.
+int At(UStringView s, char16_t c) {
+  const size_t p = s.find(c);
+  return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
+}
+
 void DeleteAllChars(UString& s, char16_t what) {
   std::erase(s, what);
 }
@@ -118,6 +123,7 @@ std::vector<UString> SplitDateParts(const UString& s) {
     return SplitDelimitedText(s, u'/', u'"', false);
   std::vector<UString> parts;
   if (s.empty()) return parts;
+  parts.reserve(3);  // a date's fields, and the year a reading may add
   size_t start = 0;
   for (;;) {
     size_t p = s.find(u'/', start);
@@ -285,39 +291,88 @@ UString TDateHelper::NormalizeDateFormat(UStringView s) {
 
 // ---------------------------------------------------------------- months
 
-UString TDateHelper::MonthToEnglish(UStringView s) {
-  // The pairs are searched in a lower-cased copy kept beside the text, so the
-  // text is not case-folded once per pair. Lower-casing and case folding find
-  // the same places except for three characters; a text holding one of them
-  // takes the folding search.
-  // Character pairs are marked in a 64-bit mask by a hash: a text whose
-  // mask lacks the bit of a word's first two characters does not hold it.
-  auto pairBit = [](char16_t a, char16_t b) { return uint64_t{1} << ((a * 7u + b) & 63u); };
-  auto pairMask = [&](const UString& t) {
-    uint64_t mask = 0;
-    for (size_t i = 1; i < t.size(); ++i) mask |= pairBit(t[i - 1], t[i]);
-    return mask;
-  };
-  struct LoweredPair {
-    UString found, english;
-    bool englishBeginsWithFound;
-    uint64_t startBit;  // of the first two characters of found
-  };
-  static const std::vector<LoweredPair> lowered = [&] {
+namespace {
+
+// Character pairs are marked in a 64-bit mask by a hash: a text whose mask
+// lacks the bit of a word's first two characters does not hold it.
+uint64_t PairBit(char16_t a, char16_t b) { return uint64_t{1} << ((a * 7u + b) & 63u); }
+
+uint64_t PairMask(const UString& t) {
+  uint64_t mask = 0;
+  for (size_t i = 1; i < t.size(); ++i) mask |= PairBit(t[i - 1], t[i]);
+  return mask;
+}
+
+struct LoweredPair {
+  UString found, english;
+  bool englishBeginsWithFound;
+  uint64_t startBit;  // of the first two characters of found
+};
+
+const std::vector<LoweredPair>& LoweredPairs() {
+  static const std::vector<LoweredPair> lowered = [] {
     std::vector<LoweredPair> v;
     for (const MonthPair& pair : kMonthPairs) {
       UString found = LowerCase(pair.found);
-      const uint64_t bit = found.size() >= 2 ? pairBit(found[0], found[1]) : ~uint64_t{0};
+      const uint64_t bit = found.size() >= 2 ? PairBit(found[0], found[1]) : ~uint64_t{0};
       v.push_back({std::move(found), LowerCase(pair.english), StartsText(pair.found, pair.english), bit});
     }
     return v;
   }();
-  UString r(s);
+  return lowered;
+}
+
+// The start bits of the words by their first character (an ASCII one), and
+// those of words beginning with another character.
+struct StartBits {
+  uint64_t byFirst[128] = {};
+  uint64_t others = 0;
+};
+
+const StartBits& WordStartBits() {
+  static const StartBits bits = [] {
+    StartBits b;
+    for (const LoweredPair& lp : LoweredPairs()) {
+      if (lp.found[0] < 128)
+        b.byFirst[lp.found[0]] |= lp.startBit;
+      else
+        b.others |= lp.startBit;
+    }
+    return b;
+  }();
+  return bits;
+}
+
+// TDateHelper::MonthToEnglish in the text's own memory.
+void TranslateMonths(UString& r) {
+  // The pairs are searched in a lower-cased copy kept beside the text, so the
+  // text is not case-folded once per pair. Lower-casing and case folding find
+  // the same places except for three characters; a text holding one of them
+  // takes the folding search.
+  const std::vector<LoweredPair>& lowered = LoweredPairs();
   // Every text to find begins with a letter: a text without any (a date
   // written in digits) has nothing to translate.
   const bool ascii = IsAsciiText(r);
-  if (ascii && std::none_of(r.begin(), r.end(), [](char16_t c) { return IsAsciiLetter(c); }))
-    return r;
+  if (ascii && std::none_of(r.begin(), r.end(), [](char16_t c) { return IsAsciiLetter(c); })) return;
+  if (ascii) {
+    // The tests of the search below, on the text as it is: a text that
+    // passes them for no word is left as it is, and is not copied.
+    // A word passes them when the text holds its first character and its
+    // first two characters' bit: the bits of the words beginning with the
+    // text's characters, with those of words beginning with a character
+    // beyond ASCII, meet the text's pair bits.
+    const StartBits& starts = WordStartBits();
+    uint64_t pairs = 0;
+    uint64_t wanted = starts.others;
+    char16_t previous = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+      const char16_t c = r[i] >= u'A' && r[i] <= u'Z' ? static_cast<char16_t>(r[i] + 32) : r[i];
+      wanted |= starts.byFirst[c];
+      if (i > 0) pairs |= PairBit(previous, c);
+      previous = c;
+    }
+    if ((wanted & pairs) == 0) return;
+  }
   // The three characters are beyond ASCII.
   const bool exotic = !ascii && r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
   UString low = exotic ? UString() : (ascii ? LowerCaseAscii(r) : LowerCase(r));
@@ -326,7 +381,7 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
   std::bitset<128> letters;
   for (char16_t c : low)
     if (c < 128) letters.set(c);
-  uint64_t pairs = exotic ? 0 : pairMask(low);
+  uint64_t pairs = exotic ? 0 : PairMask(low);
   for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
     const MonthPair& pair = kMonthPairs[i];
     const LoweredPair& lp = lowered[i];
@@ -348,9 +403,16 @@ UString TDateHelper::MonthToEnglish(UStringView s) {
     if (!exotic) {
       low.replace(p, lp.found.size(), lp.english);
       for (char16_t c : lp.english) letters.set(c);
-      pairs = pairMask(low);
+      pairs = PairMask(low);
     }
   }
+}
+
+}  // namespace
+
+UString TDateHelper::MonthToEnglish(UStringView s) {
+  UString r(s);
+  TranslateMonths(r);
   return r;
 }
 
@@ -459,65 +521,81 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
 
 int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView format, int yearToUse,
                                  const UString*& confirmed) const {
-  // A digit separator would make digits marks; such settings, and long
-  // texts, take the general reading.
-  constexpr size_t kLongest = 64;
-  if (text.size() > kLongest || IsAsciiDigit(settings_.DateSeparator)) return -1;
+  // A digit separator would make digits marks; such settings take the
+  // general reading.
+  if (IsAsciiDigit(settings_.DateSeparator)) return -1;
   bool hasDot = false;
+  size_t marks = 0;
   for (char16_t c : text) {
-    if (IsAsciiDigit(c) || c == u'/' || c == u'-' || c == u',') continue;
-    if (c != u'.') return -1;
-    hasDot = true;
+    if (IsAsciiDigit(c)) continue;
+    if (c != u'/' && c != u'-' && c != u',' && c != u'.') return -1;
+    hasDot = hasDot || c == u'.';
+    ++marks;
   }
   // The general reading turns every mark into "/" ("-" and "," always, "."
   // while dots separate date fields) and finds nothing else to clean up: it
   // reads no blank, letter, quote or sign here.
   if (hasDot && !dot_) return 0;
-  char16_t marked[kLongest];
-  for (size_t i = 0; i < text.size(); ++i) marked[i] = IsAsciiDigit(text[i]) ? text[i] : u'/';
-  UStringView s(marked, text.size());
-  // Eight digits beginning with a year after 1900 are y/m/d.
-  char16_t joined[10];
-  if (s.find(u'/') == UStringView::npos && s.size() == 8 && N(s.substr(0, 4), -1) > 1900) {
-    for (size_t i = 0, j = 0; i < 8; ++i) {
-      if (i == 4 || i == 6) joined[j++] = u'/';
-      joined[j++] = s[i];
-    }
-    s = UStringView(joined, 10);
-  }
-  // The fields between the marks, as SplitDateParts gives them.
+  auto isMark = [](char16_t c) { return !IsAsciiDigit(c); };
+  // The fields between the marks, as SplitDateParts gives them: views of
+  // the text, whose digits they are. The text with its marks as "/" is an
+  // integer (what N reads of it below) only without marks.
   UStringView parts[3];
+  // Each field read as an integer once, as TryStrToInt reads it.
+  int32_t number[3] = {0, 0, 0};
+  bool integer[3] = {false, false, false};
+  auto read = [&](size_t i) { integer[i] = TryStrToInt(parts[i], number[i]); };
   size_t count = 0;
-  for (size_t start = 0;;) {
-    const size_t p = s.find(u'/', start);
-    const UStringView part = s.substr(start, p == UStringView::npos ? UStringView::npos : p - start);
-    if (count < 3) parts[count] = part;
-    ++count;
-    if (p == UStringView::npos) break;
-    start = p + 1;
+  int whole = 0;  // N of the text as the general reading ends with it
+  if (marks == 0 && text.size() == 8 && N(text.substr(0, 4), -1) > 1900) {
+    // Eight digits beginning with a year after 1900 are y/m/d.
+    parts[0] = text.substr(0, 4), parts[1] = text.substr(4, 2), parts[2] = text.substr(6, 2);
+    for (size_t i = 0; i < 3; ++i) read(i);
+    count = 3;
+  } else {
+    if (marks == 0) whole = N(text, 0);
+    for (size_t start = 0;;) {
+      size_t p = start;
+      while (p < text.size() && !isMark(text[p])) ++p;
+      if (count < 3) {
+        // Up to nine digits make an integer of their own.
+        parts[count] = text.substr(start, p - start);
+        if (parts[count].size() <= 9) {
+          integer[count] = !parts[count].empty();
+          for (char16_t c : parts[count]) number[count] = number[count] * 10 + (c - u'0');
+        } else {
+          read(count);
+        }
+      }
+      ++count;
+      if (p == text.size()) break;
+      start = p + 1;
+    }
   }
   UString year;
   if (count == 2) {
     if (yearToUse <= 0) return 0;
     year = IntToStr(yearToUse);
     parts[2] = year;
+    read(2);
     count = 3;
   }
+  char16_t marked[8];
   if (count != 3) {
-    if (s.size() == 6) {
-      parts[0] = s.substr(0, 2), parts[1] = s.substr(2, 2), parts[2] = s.substr(4, 2);
-    } else if (s.size() == 8) {
-      parts[0] = s.substr(0, 2), parts[1] = s.substr(2, 2), parts[2] = s.substr(4, 4);
-    } else {
-      return 0;
-    }
+    // Fixed widths of the text with its marks as "/".
+    if (text.size() != 6 && text.size() != 8) return 0;
+    for (size_t i = 0; i < text.size(); ++i) marked[i] = isMark(text[i]) ? u'/' : text[i];
+    const UStringView m(marked, text.size());
+    parts[0] = m.substr(0, 2), parts[1] = m.substr(2, 2), parts[2] = m.substr(4, text.size() == 6 ? 2 : 4);
+    for (size_t i = 0; i < 3; ++i) read(i);
   }
 
   // From here on the general reading's own steps.
+  auto n = [&](int field, int fallback) { return integer[field] ? number[field] : fallback; };
   const std::vector<UString>& formats = GetDefaultDateFormats();
   int start = 0;
   for (size_t i = 0; i < formats.size(); ++i)
-    if (SameText(formats[i], format)) {
+    if (formats[i] == format || SameText(formats[i], format)) {
       start = static_cast<int>(i);
       break;
     }
@@ -530,11 +608,11 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
     if (di < 0 || mi < 0 || yi < 0) continue;
     const UStringView dayText = parts[di];
     if (dayText.size() > 2) continue;
-    const int day = N(dayText, 0);
+    const int day = n(di, 0);
     if (day <= 0) continue;
     const UStringView yearText = parts[yi];
     if (yearText.empty() || yearText.size() > 4) continue;
-    const int y0 = N(yearText, -1);
+    const int y0 = n(yi, -1);
     if (y0 >= 9999 || y0 < 0) continue;
     if (y0 <= 1901) {
       if (y0 < 70 ? !(2000 + y0 < currentYear_ + 30) : !(1900 + y0 < currentYear_ + 30)) continue;
@@ -547,8 +625,8 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
     const UStringView monthText = parts[mi];
     if (monthText.empty()) continue;
     bool monthByName = false;
-    int32_t month = 0;
-    if (!TryStrToInt(monthText, month)) {
+    int32_t month = number[mi];
+    if (!integer[mi]) {
       month = LocateMonth(monthText);
       monthByName = true;
     }
@@ -562,7 +640,7 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
     } else {
       continue;
     }
-    if (day >= 13 && day <= 31 && N(s, 0) == 0 && !monthByName) {
+    if (day >= 13 && day <= 31 && whole == 0 && !monthByName) {
       const bool separated = text.find_first_of(u"/.-") != UStringView::npos;
       const bool a = separated || (y0 > 2000 && y0 < todayYear_ + 100);
       const bool b = y0 > 2000 || ((todayYear_ % 100) - 5 < y0 && y0 <= todayYear_ % 100);
@@ -575,6 +653,7 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
 
 bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const UString& format,
                                       int yearToUse, UString& confirmed) const {
+  using namespace std::string_view_literals;  // the words' lengths known when compiling
   aDate = 0;
   // Upper-casing leaves the separators where they were.
   const UStringView original = upper;
@@ -584,11 +663,11 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   // puts in blanks and "/".
   const MayHold may(s);
 
-  if (may.Word(u"BALANCE") && Pos(u"BALANCE", s) > 0) return false;
+  if (may.Word(u"BALANCE"sv) && Pos(u"BALANCE"sv, s) > 0) return false;
 
   // A time of day after a blank or a "T" is cut, with everything after it.
   {
-    int c = Pos(u":", s);
+    int c = At(s, u':');
     int p = 0;
     int limit = c > 0 ? c : Length(s) + 1;
     for (int i = 1; i < limit; ++i)
@@ -597,9 +676,9 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   }
   // A zone in brackets such as "(UTC+01:00)".
   {
-    int sp = Pos(u" ", s);
-    int br = Pos(u"(", s);
-    if (sp > 0 && br > sp && Pos(u"UTC", s) > br) s = Copy(s, 1, sp - 1);
+    int sp = At(s, u' ');
+    int br = At(s, u'(');
+    if (sp > 0 && br > sp && Pos(u"UTC"sv, s) > br) s = Copy(s, 1, sp - 1);
   }
   for (int d = 0; d < 7; ++d) {
     if (may.Word(kEnglishLongDays[d])) DeleteFirstUpper(s, kEnglishLongDays[d]);
@@ -608,41 +687,41 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   TrimInPlace(s);
   // hh:mm:ss
   {
-    int c = Pos(u":", s);
+    int c = At(s, u':');
     if (c > 0 && Pos(u":", CopyFrom(s, c + 1)) == 3 && N(Copy(s, c - 2, 2), -1) >= 0 &&
         N(Copy(s, c + 1, 2), -1) >= 0 && N(Copy(s, c + 4, 2), -1) >= 0)
       s = Copy(s, 1, c - 3) + u" " + CopyFrom(s, c + 6);
   }
-  for (const char16_t* zone : kTimeZones)
-    if (may.Word(zone)) ReplaceFirstInPlace(s, zone, u" ");
+  for (const UStringView zone : kTimeZones)
+    if (may.Word(zone)) ReplaceFirstInPlace(s, zone, u" "sv);
 
   DeleteAllChars(s, u'#');
-  ReplaceFirstInPlace(s, u" - ", u"/");
-  ReplaceFirstInPlace(s, u"-", u"/");
-  ReplaceFirstInPlace(s, u"/ ", u"/");
-  if (may.Word(u"ST")) DeleteFirst(s, u"ST");
-  if (may.Word(u"DE C")) ReplaceAllInPlace(s, u"DE C", u"DEC");
-  if (may.Word(u"DE ")) DeleteFirst(s, u"DE ");
-  if (may.Word(u"ND")) DeleteFirst(s, u"ND");
-  if (may.Word(u"RD")) DeleteFirstUpper(s, u"RD");
-  if (may.Word(u"TH")) {
-    DeleteFirst(s, u"THURSDAY");
-    DeleteFirst(s, u"THUR");
-    DeleteFirst(s, u"THU");
-    DeleteFirst(s, u"TH");
+  ReplaceFirstInPlace(s, u" - "sv, u"/"sv);
+  ReplaceFirstInPlace(s, u"-"sv, u"/"sv);
+  ReplaceFirstInPlace(s, u"/ "sv, u"/"sv);
+  if (may.Word(u"ST"sv)) DeleteFirst(s, u"ST"sv);
+  if (may.Word(u"DE C"sv)) ReplaceAllInPlace(s, u"DE C"sv, u"DEC"sv);
+  if (may.Word(u"DE "sv)) DeleteFirst(s, u"DE "sv);
+  if (may.Word(u"ND"sv)) DeleteFirst(s, u"ND"sv);
+  if (may.Word(u"RD"sv)) DeleteFirstUpper(s, u"RD"sv);
+  if (may.Word(u"TH"sv)) {
+    DeleteFirst(s, u"THURSDAY"sv);
+    DeleteFirst(s, u"THUR"sv);
+    DeleteFirst(s, u"THU"sv);
+    DeleteFirst(s, u"TH"sv);
   }
-  ReplaceFirstInPlace(s, u"' ", u"/");
-  ReplaceFirstInPlace(s, u"'", u"/");
-  ReplaceFirstInPlace(s, u"'", u"/");
+  ReplaceFirstInPlace(s, u"' "sv, u"/"sv);
+  ReplaceFirstInPlace(s, u"'"sv, u"/"sv);
+  ReplaceFirstInPlace(s, u"'"sv, u"/"sv);
   DeleteAllChars(s, u'\u00C2');
   DeleteAllChars(s, u'\u00A0');
   DeleteAllChars(s, u'*');
-  ReplaceAllInPlace(s, u", ", u",");
+  ReplaceAllInPlace(s, u", "sv, u","sv);
 
-  const bool noSlashOrComma = [&] { return Pos(u"/", s) == 0 && Pos(u",", s) == 0; }();
+  const bool noSlashOrComma = [&] { return At(s, u'/') == 0 && At(s, u',') == 0; }();
   // Dots between the fields, as in "JAN.5.2024" or "3.14.24".
   {
-    int p = Pos(u".", s);
+    int p = At(s, u'.');
     if (p > 1 && noSlashOrComma) {
       UString w = Copy(s, 1, p - 1);
       if (IsMonthAbbreviation(w) || (N(w, 99) < 13 && dot_)) {
@@ -652,28 +731,28 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   }
   // Blanks between the fields.
   {
-    int p = Pos(u" ", s);
-    if (p > 1 && Pos(u"/", s) == 0 && Pos(u",", s) == 0) {
+    int p = At(s, u' ');
+    if (p > 1 && At(s, u'/') == 0 && At(s, u',') == 0) {
       // The month-name tests are the costly ones, so they come last; every
       // test here is free of side effects.
       UString r = CopyFrom(s, p + 1);
-      int q = Pos(u" ", r);
+      int q = At(r, u' ');
       if ((q > 1 || N(Copy(s, 1, p - 1), 99) < 32) && (N(r, 99) < 13 || IsMonthAbbreviation(r)))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
   {
-    int p = Pos(u" ", s);
+    int p = At(s, u' ');
     if (p > 1) {
       UString w = Copy(s, 1, p - 1);
       UString r = CopyFrom(s, p + 1);
-      int q = Pos(u" ", r);
+      int q = At(r, u' ');
       if (q > 0 && N(CopyFrom(r, q + 1), 0) > 0 && (N(w, 99) < 13 || IsMonthAbbreviation(w)))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
   {
-    int p = Pos(u" ", s);
+    int p = At(s, u' ');
     if (p > 1) {
       UString w = Copy(s, 1, p - 1);
       UString r = CopyFrom(s, p + 1);
@@ -685,7 +764,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   DeleteAllChars(s, u' ');
   // "MAR/MAR 14" style repetitions.
   {
-    int p = Pos(u"/", s);
+    int p = At(s, u'/');
     if (p > 4 && p <= 7 && Copy(s, 1, 3) == Copy(s, p + 1, 3) && IsMonthAbbreviation(Copy(s, 1, 3)))
       s = Copy(s, 1, p - 1);
   }
@@ -703,8 +782,8 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     }
     if (!digit) return false;
   }
-  if (StartsStr(u"BALANCE", s)) return false;
-  s = MonthToEnglish(s);
+  if (StartsStr(u"BALANCE"sv, s)) return false;
+  TranslateMonths(s);
   // Letters and digits apart: "MAR14" is "MAR/14".
   {
     auto cls = [](char16_t c) {
@@ -731,12 +810,12 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
       s = std::move(out);
     }
   }
-  if (Pos(u".", s) > 0 && !dot_) return false;
-  ReplaceAllInPlace(s, u", ", u"/");
+  if (At(s, u'.') > 0 && !dot_) return false;
+  ReplaceAllInPlace(s, u", "sv, u"/"sv);
   ReplaceAllChars(s, u',', u'/');
   for (const UString& sep : GetDateSeparators())
-    if (sep != u"/") ReplaceAllInPlace(s, sep, u"/");
-  if (Pos(u"/", s) == 0 && s.size() == 8 && N(UStringView(s).substr(0, 4), -1) > 1900)
+    if (sep != u"/") ReplaceAllInPlace(s, sep, u"/"sv);
+  if (At(s, u'/') == 0 && s.size() == 8 && N(UStringView(s).substr(0, 4), -1) > 1900)
     s = Copy(s, 1, 4) + u"/" + Copy(s, 5, 2) + u"/" + Copy(s, 7, 2);
 
   std::vector<UString> parts = SplitDateParts(s);
@@ -758,7 +837,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   const std::vector<UString>& formats = GetDefaultDateFormats();
   int start = 0;
   for (size_t i = 0; i < formats.size(); ++i)
-    if (SameText(formats[i], format)) {
+    if (formats[i] == format || SameText(formats[i], format)) {
       start = static_cast<int>(i);
       break;
     }
