@@ -49,24 +49,6 @@ void ReplaceAllInPlace(UString& s, UStringView from, UStringView to) {
   s.resize(out + (s.size() - in));
 }
 
-void TrimInPlace(UString& s) {
-  size_t e = s.size();
-  while (e > 0 && s[e - 1] <= u' ') --e;
-  s.resize(e);
-  size_t b = 0;
-  while (b < s.size() && s[b] <= u' ') ++b;
-  s.erase(0, b);
-}
-
-// The text without what Trim removes.
-UStringView Trimmed(UStringView s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
-}
-
 // 1-based position of c in s, 0 when absent.
 int CharPos(const UString& s, char16_t c) {
   size_t p = s.find(c);
@@ -131,7 +113,7 @@ enum class Plain { No, Amount, TooLarge };
 // alike: its value is that of the digits. (Without a point, "1,234" is read
 // by the decimal separator: not plain.)
 Plain PlainAmount(UStringView s, double& value) {
-  s = Trimmed(s);
+  s = TrimToView(s);
   const bool negative = !s.empty() && s[0] == u'-';
   size_t i = negative ? 1 : 0;
   char digits[128];
@@ -166,7 +148,7 @@ Plain PlainAmount(UStringView s, double& value) {
 }  // namespace
 
 UString TAmountHelper::AmountCleanup(UStringView s) {
-  const UStringView trimmed = Trimmed(s);
+  const UStringView trimmed = TrimToView(s);
   if (OnlyNumberCharacters(trimmed)) {
     UString t(trimmed);
     return ReadDecimalComma(t) ? t : UString();

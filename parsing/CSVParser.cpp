@@ -25,15 +25,6 @@ UStringView TrimKeepingView(UStringView s, char16_t sep) {
   return s.substr(b, e - b);
 }
 
-// Trim without a copy.
-void TrimInPlace(UString& f) {
-  size_t b = 0, e = f.size();
-  while (b < e && f[b] <= u' ') ++b;
-  while (e > b && f[e - 1] <= u' ') --e;
-  if (e < f.size()) f.erase(e);
-  if (b > 0) f.erase(0, b);
-}
-
 // Takes off every pair of quotes enclosing the whole text, with the blanks
 // inside each pair, in one pass: "" "" x "" "" reads as x.
 void StripOuterQuotes(UString& f) {

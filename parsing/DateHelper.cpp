@@ -107,14 +107,6 @@ void ReplaceAllInPlace(UString& s, UStringView from, UStringView to) {
   if (s.find(from) != UString::npos) s = ReplaceAll(s, from, to);
 }
 
-void TrimInPlace(UString& s) {
-  const UStringView t = TrimToView(s);
-  if (t.size() == s.size()) return;
-  const size_t b = static_cast<size_t>(t.data() - s.data());
-  s.erase(b + t.size());
-  s.erase(0, b);
-}
-
 // The parts of a date text split at "/" as the string list reads delimited
 // text; a text without quotes and control characters (every date after the
 // clean-up) is split directly.

@@ -68,23 +68,6 @@ bool IsRunDigit(char16_t c) { return c == u'-' || c == u'/' || IsAsciiDigit(c); 
 
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
-void TrimInPlace(UString& s) {
-  size_t e = s.size();
-  while (e > 0 && s[e - 1] <= u' ') --e;
-  s.resize(e);
-  size_t b = 0;
-  while (b < s.size() && s[b] <= u' ') ++b;
-  s.erase(0, b);
-}
-
-UStringView TrimmedView(UStringView s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
-}
-
 // Which phrases of a fixed list occur in a text, found in one pass instead of
 // one search per phrase: the phrases (ASCII, compared ignoring the case of
 // ASCII letters) make an Aho-Corasick automaton held as a full transition
@@ -467,7 +450,7 @@ UString ExtractCheckFromMemo(UStringView memo) {
     const UStringView k = keyword;
     const size_t p = rest.find(k);
     if (p == UStringView::npos) continue;
-    rest = TrimmedView(rest.substr(p + k.size()));
+    rest = TrimToView(rest.substr(p + k.size()));
     const UStringView candidate = rest.substr(0, rest.find(u' '));
     int32_t number = 0;
     // An integer text is a sign and digits only, which CleanUpCheck keeps
@@ -478,7 +461,7 @@ UString ExtractCheckFromMemo(UStringView memo) {
 }
 
 UString CleanUpCheck(UStringView s) {
-  s = TrimmedView(s);
+  s = TrimToView(s);
   UString r;
   r.reserve(s.size());
   for (char16_t c : s)

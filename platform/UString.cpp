@@ -272,6 +272,14 @@ UStringView TrimToView(UStringView s) {
   return s.substr(b, e - b);
 }
 
+void TrimInPlace(UString& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  if (e < s.size()) s.erase(e);
+  if (b > 0) s.erase(0, b);
+}
+
 bool IsBlankText(UStringView s) {
   for (char16_t c : s)
     if (c > u' ') return false;

@@ -53,6 +53,8 @@ UString TrimLeft(UStringView s);
 UString TrimRight(UStringView s);
 // The text Trim gives, as a view into s.
 UStringView TrimToView(UStringView s);
+// Trim of s itself, without a copy.
+void TrimInPlace(UString& s);
 // Whether Trim gives the empty text: every character is up to U+0020.
 bool IsBlankText(UStringView s);
 
