@@ -466,6 +466,8 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     return false;
   const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
   if (yearToUse == 0) yearToUse = defaultYear_;
+  // Texts of digits and date marks (most dates and amounts) are read
+  // directly, which costs less than looking up a kept answer.
   {
     const UString* confirmedOrder = nullptr;
     const int numeric = ReadNumericText(text, aDate, order, yearToUse, confirmedOrder);

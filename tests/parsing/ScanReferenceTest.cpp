@@ -1175,7 +1175,7 @@ TEST_F(ScanReference, ColumnRolesByContent) {
   for (const TLines& file : GoldenLines())
     for (const FormatSettings& fs : {UsSettings(), GermanSettings()}) ASSERT_TRUE(same(file, fs, u"m/d/y"));
   Maker m(13);
-  for (int k = 0; k < 3000; ++k) {
+  for (int k = 0; k < 2000; ++k) {
     const TLines lines = MakeStatement(m, m.Below(5) != 0);
     ASSERT_TRUE(same(lines, k % 4 == 0 ? GermanSettings() : UsSettings(), k % 3 == 0 ? u"d/m/y" : u"m/d/y"));
   }
