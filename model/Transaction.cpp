@@ -45,7 +45,6 @@ const TParsedTransaction::TRare& TParsedTransaction::RareDefaults() {
 
 KESTROW_DEFINE_CLEANED(RawName)
 KESTROW_DEFINE_RARE_CLEANED(NameType)
-KESTROW_DEFINE_CLEANED(RawMemo)
 KESTROW_DEFINE_RARE_CLEANED(Reference)
 KESTROW_DEFINE_RARE_CLEANED(Reference2)
 KESTROW_DEFINE_CLEANED(CheckNum)
@@ -71,7 +70,19 @@ void TParsedTransaction::SetPayee(UStringView v) {
 
 void TParsedTransaction::SetMemo(UStringView v) {
   AssignCleanText(FMemo, v);
+  FMemoIsRaw = FMemo == FRawMemo;
+  if (FMemoIsRaw) UString().swap(FMemo);
   FHasMemo = true;
+  FTouched = true;
+}
+
+void TParsedTransaction::SetRawMemo(UStringView v) {
+  // A memo that was the raw memo keeps its text.
+  if (FMemoIsRaw) {
+    FMemo = FRawMemo;
+    FMemoIsRaw = false;
+  }
+  AssignCleanText(FRawMemo, v);
   FTouched = true;
 }
 
@@ -153,11 +164,11 @@ double TParsedTransaction::SplitAmount() const {
   return Amount();
 }
 
-UString TParsedTransaction::Notes() const { return Trim(FMemo + u" " + Reference2()); }
+UString TParsedTransaction::Notes() const { return Trim(Memo() + u" " + Reference2()); }
 
 UString TParsedTransaction::NotesWithoutCategory() const {
-  if (!FPayee.empty() && !FMemo.empty()) return FPayee + u": " + FMemo;
-  return FPayee.empty() ? FMemo : FPayee;
+  if (!FPayee.empty() && !Memo().empty()) return FPayee + u": " + Memo();
+  return FPayee.empty() ? Memo() : FPayee;
 }
 
 int TParsedTransaction::AddSplitTransaction(std::unique_ptr<TParsedTransaction> T) {

@@ -140,7 +140,10 @@ class TParsedTransaction {
   void SetMappedPayee(UStringView v);
   KESTROW_CLEANED(RawName)
   KESTROW_RARE_CLEANED(NameType)
-  KESTROW_CLEANED(Memo)
+  // The memo; while it equals the raw memo (as it mostly does once payees
+  // and memos are filled) it is not stored a second time.
+  const UString& Memo() const { return FMemoIsRaw ? FRawMemo : FMemo; }
+  void SetMemo(UStringView v);
   KESTROW_CLEANED(RawMemo)
   KESTROW_RARE_CLEANED(Reference)
   KESTROW_RARE_CLEANED(Reference2)
@@ -192,7 +195,7 @@ class TParsedTransaction {
   void SetBalance(double v) { FBalance = v; FTouched = true; }
 
   const UString& ClassTag() const { return RawClass().empty() ? RawTag() : RawClass(); }
-  const UString& Description() const { return FPayee.empty() ? FMemo : FPayee; }
+  const UString& Description() const { return FPayee.empty() ? Memo() : FPayee; }
   const UString& DescriptionOriginal() const { return Description(); }
   UString Notes() const;
   UString NotesWithoutCategory() const;
@@ -254,6 +257,7 @@ class TParsedTransaction {
   bool FBillable = false;
   bool FHasCategory = false;
   bool FHasMemo = false;
+  bool FMemoIsRaw = false;
   bool FHasAmount = false;
 
   // The fields few rows fill, allocated on the first write of one of them:

@@ -207,3 +207,27 @@ TEST_F(TransactionTest, CurrencyFallsBackToTheAccount) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// A memo equal to the raw memo is kept once, yet behaves as its own text.
+TEST(TransactionMemo, AMemoLikeTheRawMemoStaysItsOwnText) {
+  TParsedTransaction t;
+  t.SetRawMemo(u"COFFEE SHOP");
+  t.SetMemo(t.RawMemo());
+  EXPECT_EQ(t.Memo(), u"COFFEE SHOP");
+  EXPECT_EQ(t.Description(), u"COFFEE SHOP");
+  t.SetRawMemo(u"BOOK STORE");  // the memo does not follow the raw memo
+  EXPECT_EQ(t.Memo(), u"COFFEE SHOP");
+  EXPECT_EQ(t.RawMemo(), u"BOOK STORE");
+  t.SetMemo(u"TEA");
+  EXPECT_EQ(t.Memo(), u"TEA");
+  t.SetMemo(u"BOOK STORE");
+  t.SetRawMemo(u"X");
+  EXPECT_EQ(t.Memo(), u"BOOK STORE");
+  EXPECT_EQ(t.Notes(), u"BOOK STORE");
+}
+
+}  // namespace
+}  // namespace kestrow
