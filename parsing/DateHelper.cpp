@@ -584,7 +584,16 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
     for (size_t i = 0; i < 3; ++i) read(i);
   }
 
-  // From here on the general reading's own steps.
+  const UString* found = nullptr;
+  const bool result = ReadOrderedFields(parts, number, integer, format, whole,
+                                        text.find_first_of(u"/.-") != UStringView::npos, aDate, found);
+  if (found) confirmed = found;
+  return result ? 1 : 0;
+}
+
+bool TDateHelper::ReadOrderedFields(const UStringView parts[3], const int32_t number[3], const bool integer[3],
+                                    UStringView format, int whole, bool separated, TDate& aDate,
+                                    const UString*& confirmed) const {
   auto n = [&](int field, int fallback) { return integer[field] ? number[field] : fallback; };
   const std::vector<UString>& formats = GetDefaultDateFormats();
   int start = 0;
@@ -594,10 +603,10 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
       break;
     }
   const std::vector<OrderFields>& fields = DefaultOrderFields();
-  const int count3 = static_cast<int>(formats.size());
+  const int count = static_cast<int>(formats.size());
   bool result = false;
-  for (int k = 0; k < count3 && !result; ++k) {
-    const size_t at = static_cast<size_t>((start + k) % count3);
+  for (int k = 0; k < count && !result; ++k) {
+    const size_t at = static_cast<size_t>((start + k) % count);
     const int di = fields[at].day, mi = fields[at].month, yi = fields[at].year;
     if (di < 0 || mi < 0 || yi < 0) continue;
     const UStringView dayText = parts[di];
@@ -630,19 +639,18 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
       aDate = value;
       result = true;
     } else if (day == 29 && month == 2) {
-      result = true;
+      result = true;  // 29 February of a year without it: a date without a value
     } else {
       continue;
     }
     if (day >= 13 && day <= 31 && whole == 0 && !monthByName) {
-      const bool separated = text.find_first_of(u"/.-") != UStringView::npos;
       const bool a = separated || (y0 > 2000 && y0 < todayYear_ + 100);
       const bool b = y0 > 2000 || ((todayYear_ % 100) - 5 < y0 && y0 <= todayYear_ % 100);
       if (a && b) confirmed = &formats[at];
     }
   }
   if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;
-  return result ? 1 : 0;
+  return result;
 }
 
 bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const UString& format,
@@ -652,7 +660,6 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
   // Upper-casing leaves the separators where they were.
   const UStringView original = upper;
   UString s(upper);
-  const int yearNow = todayYear_;
   // Until the month names are translated, the clean-up only deletes, and
   // puts in blanks and "/".
   const MayHold may(s);
@@ -828,69 +835,19 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
       return false;
   }
 
-  const std::vector<UString>& formats = GetDefaultDateFormats();
-  int start = 0;
-  for (size_t i = 0; i < formats.size(); ++i)
-    if (formats[i] == format || SameText(formats[i], format)) {
-      start = static_cast<int>(i);
-      break;
-    }
-  const std::vector<OrderFields>& fields = DefaultOrderFields();
-  const int count = static_cast<int>(formats.size());
-  bool result = false;
-  for (int k = 0; k < count && !result; ++k) {
-    const UString& order = formats[(start + k) % count];
-    const int di = fields[(start + k) % count].day, mi = fields[(start + k) % count].month,
-              yi = fields[(start + k) % count].year;
-    if (di < 0 || mi < 0 || yi < 0) continue;
-
-    const UStringView dayText = TrimToView(parts[di]);
-    if (dayText.size() > 2) continue;
-    int day = N(dayText, 0);
-    if (day <= 0) continue;
-
-    const UStringView yearText = TrimToView(parts[yi]);
-    if (yearText.empty() || yearText.size() > 4) continue;
-    int y0 = N(yearText, -1);
-    if (y0 >= 9999 || y0 < 0) continue;
-    if (y0 <= 1901) {
-      if (y0 < 70 ? !(2000 + y0 < currentYear_ + 30) : !(1900 + y0 < currentYear_ + 30))
-        continue;
-    }
-    int year = y0;
-    if (y0 < 50)
-      year = 2000 + y0;
-    else if (y0 < 100)
-      year = 1900 + y0;
-
-    const UStringView monthText = TrimToView(parts[mi]);
-    if (monthText.empty()) continue;
-    bool monthByName = false;
-    int32_t month = 0;
-    if (!TryStrToInt(monthText, month)) {
-      month = LocateMonth(monthText);
-      monthByName = true;
-    }
-    if (month <= 0) continue;
-
-    TDateTime value = 0;
-    if (TryEncodeDate(year, month, day, value)) {
-      aDate = value;
-      result = true;
-    } else if (day == 29 && month == 2) {
-      result = true;  // 29 February of a year without it: a date without a value
-    } else {
-      continue;
-    }
-
-    if (day >= 13 && day <= 31 && N(s, 0) == 0 && !monthByName) {
-      bool separated = original.find_first_of(u"/.-") != UStringView::npos;
-      bool a = separated || (y0 > 2000 && y0 < yearNow + 100);
-      bool b = y0 > 2000 || ((yearNow % 100) - 5 < y0 && y0 <= yearNow % 100);
-      if (a && b) confirmed = order;
-    }
+  // The fields trimmed and each read as an integer once, as TryStrToInt
+  // reads it.
+  UStringView fieldTexts[3];
+  int32_t number[3] = {0, 0, 0};
+  bool integer[3] = {false, false, false};
+  for (size_t i = 0; i < 3; ++i) {
+    fieldTexts[i] = TrimToView(parts[i]);
+    integer[i] = TryStrToInt(fieldTexts[i], number[i]);
   }
-  if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;
+  const UString* found = nullptr;
+  const bool result = ReadOrderedFields(fieldTexts, number, integer, format, N(s, 0),
+                                        original.find_first_of(u"/.-") != UStringView::npos, aDate, found);
+  if (found) confirmed = *found;
   return result;
 }
 

@@ -92,6 +92,14 @@ class TDateHelper {
   int ReadNumericText(UStringView s, TDate& aDate, UStringView format, int yearToUse,
                       const UString*& confirmed) const;
   // s is the upper-cased text.
+  // The date three fields give in the first field order, from format on,
+  // that reads them: number and integer are each field as TryStrToInt reads
+  // it, whole what the cleaned text reads as a number, separated whether the
+  // text held "/", "." or "-". confirmed receives the order a day above 12
+  // proved.
+  bool ReadOrderedFields(const UStringView parts[3], const int32_t number[3], const bool integer[3],
+                         UStringView format, int whole, bool separated, TDate& aDate,
+                         const UString*& confirmed) const;
   bool ConvertDateUncached(UStringView s, TDate& aDate, const UString& format, int yearToUse,
                            UString& confirmed) const;
   void Changed() { ++generation_; }
