@@ -6,6 +6,11 @@
 
 namespace kestrow {
 
+void TBaseRecord::ReleaseRecVirt() {
+  if (FInPool) this->~TBaseRecord();
+  else delete this;
+}
+
 void TBaseRecord::SaveToStream(TStream&) const {}
 void TBaseRecord::SaveToPxl(TStream&) const {}
 int TBaseRecord::CompareTo(const TBaseRecord&) const { return 0; }

@@ -31,9 +31,11 @@ class TBaseRecord {
   // DoCopyTo adds copies of them.
   virtual TBaseRecord* MemberwiseClone() const = 0;
   virtual int32_t Get_GetId() const = 0;
-  // What releasing means: an ordinary record is freed; shared records (the
-  // one blank record, shared strings) override it.
-  virtual void ReleaseRecVirt() { delete this; }
+  // What releasing means: an ordinary record is freed (a record that lives
+  // in a sheet's record pool is only destroyed; the pool keeps its bytes
+  // until the sheet goes); shared records (the one blank record, shared
+  // strings) override it.
+  virtual void ReleaseRecVirt();
   virtual void SaveToStream(TStream& stream) const;
   virtual void SaveToPxl(TStream& stream) const;
   virtual int64_t TotalSize() const = 0;
@@ -43,6 +45,10 @@ class TBaseRecord {
   static TBaseRecord* Clone(const TBaseRecord* record, TSheetInfo* info);
   // Owners release records through here, never by deleting them.
   static void ReleaseRec(TBaseRecord* record);
+
+ private:
+  friend class TRecordPool;
+  bool FInPool = false;
 };
 
 // Owning handle that releases through ReleaseRec.

@@ -1,0 +1,239 @@
+// The cells and row records of one sheet. Rows are kept by index from 0;
+// each row holds its cells sorted by column. A cell entry is 16 bytes:
+// column and cell format, and either the cell's number (RK form, a double,
+// a boolean or error code) held in place, or the record that holds the
+// content. Rows are small slots in one array and the cells of rows that
+// loading has finished live in blocks shared by many rows, so a sheet of
+// numbers costs a little over 16 bytes a cell.
+#pragma once
+
+#include "workbook/model/CellRecords.h"
+#include "workbook/model/RecordPool.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kestrow {
+
+class IFontSource;
+class TWorkbookGlobals;
+class TVirtualReader;  // never active here: cells always go to the store
+
+// What a cell record may ask of the store it lives in.
+class ICellList {
+ public:
+  virtual ~ICellList() = default;
+  virtual TWorkbookGlobals* Get_Globals() const = 0;
+  // What turns the font indexes of formatting runs into fonts.
+  virtual const IFontSource* Get_FontSource() const = 0;
+};
+
+// The sheet's DEFAULTROWHEIGHT height word, or -1 when the sheet has none.
+class IDefaultRowHeightSource {
+ public:
+  virtual ~IDefaultRowHeightSource() = default;
+  virtual int32_t DefaultRowHeightWord() const = 0;
+};
+
+// Whether a row holds a comment.
+class INoteList {
+ public:
+  virtual ~INoteList() = default;
+  virtual bool HasNotes(int32_t row) const = 0;
+};
+
+class TCell {
+ public:
+  TCell() : FColXF(0), FKind(kRecord), FRecord(nullptr) {}
+
+  // Takes the record. RK, number, boolean and error records are folded into
+  // the entry and released at once. A column outside 0..16383 raises
+  // XlsErr 0x26 (and releases the record): a column never wraps.
+  static TCell Create(int32_t col, int32_t xf, TCellRecord* record);
+  static TCell CreateRK(int32_t col, int32_t xf, int32_t rk);
+  static TCell CreateNumber(int32_t col, int32_t xf, double value);
+  static TCell CreateBlank(int32_t col, int32_t xf);
+
+  bool IsRK() const { return FKind == kRK; }
+  // The content is held in the entry itself (RK, number, boolean, error).
+  bool IsInline() const { return FKind != kRecord; }
+  int32_t Get_Col() const { return static_cast<int32_t>((FColXF >> 16) & 0x3FFF); }
+  int32_t Get_XF() const { return static_cast<int32_t>(FColXF & 0xFFFF); }
+  int32_t RK() const { return FRK; }
+  // The record, null for content held in the entry.
+  TCellRecord* Get_AsCell() const { return FKind == kRecord ? FRecord : nullptr; }
+  TCellRecord* Get_AsFormula() const;
+  TCellRecord* Get_AsLabel() const;
+  bool Get_IsCell() const { return FKind != kRecord || FRecord != nullptr; }
+  bool Get_IsBlank() const { return FKind == kRecord && FRecord != nullptr && FRecord->CellType() == TCellType::Blank; }
+  bool Get_IsEmpty() const { return FColXF == 0 && FKind == kRecord && FRecord == nullptr; }
+  bool Get_HasValue() const { return FKind != kRecord || FRecord != nullptr; }
+  bool Get_NullValue() const { return FKind == kRecord && FRecord == nullptr; }
+
+  void GetValue(const ICellList* cellList, TFormulaArg* formulaArg, TCellValue& value) const;
+  double GetNumericValue(int32_t& kind, int32_t& errorCode) const;
+  // Releases the record (nothing for content held in the entry).
+  void FreeRec() const;
+  void SetXF(int32_t xf) { FColXF = (FColXF & 0xFFFF0000u) | (static_cast<uint32_t>(xf) & 0xFFFFu); }
+
+ private:
+  enum Kind : uint32_t { kRecord = 0, kRK = 1, kNumber = 2, kBoolErr = 3 };
+  static uint32_t ColXF(int32_t col, int32_t xf);
+  uint32_t FColXF;
+  uint32_t FKind;
+  union {
+    TCellRecord* FRecord;
+    int32_t FRK;
+    double FNumber;
+    uint16_t FBoolErr;  // low byte the value, bit 8 the error flag
+  };
+};
+static_assert(sizeof(TCell) == 16, "a cell entry is two words and a payload");
+
+// A run of cells from one record (MULRK, MULBLANK).
+class TMultipleValueRecord {
+ public:
+  virtual ~TMultipleValueRecord() = default;
+  virtual bool Eof() const = 0;
+  virtual TCell ExtractOneRecord() = 0;
+};
+
+class TCellList;
+
+// A row's cells taken out of a store (NilRecord), owned until added again.
+class TDetachedRow {
+ public:
+  TDetachedRow() = default;
+  TDetachedRow(TDetachedRow&&) noexcept = default;
+  TDetachedRow& operator=(TDetachedRow&&) noexcept = default;
+  ~TDetachedRow();
+  std::vector<TCell> Cells;
+  TRecordPtr<TRowRecord> RowRecord;
+};
+
+// One row of a store, seen through its list: the operations of a row list.
+class TCellAndRowRecordList {
+ public:
+  TCellAndRowRecordList(TCellList& owner, int32_t row) : FOwner(&owner), FRow(row) {}
+  int32_t Count() const;
+  TCell Get_Item(int32_t index) const;  // outside 0..count-1: EArgumentOutOfRangeException
+  void Set_Item(int32_t index, const TCell& cell) { Replace(index, cell); }
+  bool Find(int32_t col, int32_t& index) const;
+  void Add(const TCell& cell);
+  void Insert(int32_t index, const TCell& cell);
+  void Replace(int32_t index, const TCell& cell);
+  void RemoveAt(int32_t index);
+  void DeleteAndNotDestroy(int32_t index);
+  void Clear();
+  void FreeRecs();
+  bool HasData() const;
+  void TrimToSize();
+  TRowRecord* RowRecord() const;
+  void UpdateRow(TCellAndRowRecordList other);
+  void UpdateCopy(TCellAndRowRecordList other, TSheetInfo* info, bool copyRow);
+  void CopyFrom(TCellAndRowRecordList other, TSheetInfo* info);
+  bool Get_CanJoinRecords() const { return true; }
+  int32_t Get_rMinCol() const;
+  void Set_rMinCol(int32_t value);
+  int32_t Get_rMaxCol() const;
+  void Set_rMaxCol(int32_t value);
+
+ private:
+  TCellList* FOwner;
+  int32_t FRow;
+};
+
+class TCellList : public ICellList {
+ public:
+  TCellList(TWorkbookGlobals* globals = nullptr, const IFontSource* fonts = nullptr,
+            const IDefaultRowHeightSource* defRowHeightSource = nullptr);
+  TCellList(const TCellList&) = delete;
+  TCellList& operator=(const TCellList&) = delete;
+  ~TCellList() override;
+
+  TWorkbookGlobals* Get_Globals() const override { return FGlobals; }
+  const IFontSource* Get_FontSource() const override { return FFonts; }
+
+  // Filling, rows and columns from 0. A row outside 0..1048575 raises
+  // XlsErr 0x25 (and releases the cell's record).
+  void AddRecord(const TCell& cell, int32_t row, TVirtualReader* reader = nullptr);
+  void AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVirtualReader* reader);
+  // Adds every cell of the run to the row; the run is freed in any case.
+  void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> run, int32_t row, TVirtualReader* reader = nullptr);
+  // Takes the row record; a row that has one keeps it and the new one is released.
+  void AddRowRecord(int32_t row, TRowRecord* rowRecord);
+  void AddRow(int32_t row);
+  bool HasRow(int32_t row) const;
+  TRowRecord* CreateDefaultRow() const;
+  int32_t DefRowHeightVisual() const;
+  // Moves every row of source, in order, to the end of this store.
+  void MergeFromPxlCells(TCellList& source);
+
+  // Records for cells of this sheet come from its pool.
+  template <class T, class... Args>
+  T* NewRecord(Args&&... args) {
+    return FPool.New<T>(std::forward<Args>(args)...);
+  }
+
+  // Reading.
+  int32_t Get_Count() const { return static_cast<int32_t>(FRows.size()); }
+  TCellAndRowRecordList Get_Item(int32_t row);
+  TCellAndRowRecordList Cells(int32_t row) { return Get_Item(row); }
+  // index -1 finds the cell by its column; else the index-th cell of the row.
+  void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf,
+                TFormulaArg* formulaArg = nullptr) const;
+  int32_t Get_ColCount() const;
+  void DeleteEmptyRowRecords(int32_t defaultHeight, int32_t defaultFlags, const INoteList* notes);
+
+  // The list of rows.
+  void Insert(int32_t index);  // an empty row; more than 1048576 rows raise XlsErr 0x31
+  void RemoveAt(int32_t row);
+  int32_t LastRowCapacity(int32_t row) const;
+  void Clear();
+  TDetachedRow NilRecord(int32_t row);
+  void Add(TDetachedRow row);
+  void AddRow(TDetachedRow row, int32_t index);
+
+  // Bytes held for cells and rows (not for the records cells refer to).
+  size_t MemoryUsed() const;
+
+ private:
+  friend class TCellAndRowRecordList;
+  struct Row {
+    TCell* Cells = nullptr;
+    TRowRecord* RowRecord = nullptr;
+    uint16_t Count = 0;
+    uint16_t Capacity = 0;
+    uint32_t UsedCols = 0;  // bits 16-29 first used column, 0-13 last; bits 30-31 storage state
+  };
+  static_assert(sizeof(Row) == 24);
+  static constexpr uint32_t kInBlock = 1u << 31;   // cells live in a shared block
+  static constexpr uint32_t kRevisited = 1u << 30;  // grew again after it was trimmed once
+
+  Row& RowAt(int32_t row);
+  const Row& RowAt(int32_t row) const;
+  void GrowTo(int32_t row);  // rows up to row exist
+  void EnsureCapacity(Row& r, int32_t needed);
+  void TrimRow(Row& r);
+  void FreeCells(Row& r);
+  void ReleaseRow(Row& r);
+  static bool FindIn(const Row& r, int32_t col, int32_t& index);
+  void InsertIn(Row& r, int32_t index, const TCell& cell);
+  void SetRecordValue(Row& r, const TCell& cell);
+  TCell* AllocateInBlock(int32_t count);
+
+  TWorkbookGlobals* FGlobals;
+  const IFontSource* FFonts;
+  const IDefaultRowHeightSource* FDefRowHeightSource;
+  int32_t FLastRow = -1;
+  TRecordPool FPool;  // declared before the rows: rows release pooled records first
+  std::vector<std::unique_ptr<TCell[]>> FBlocks;
+  size_t FBlockUsed = 0;
+  size_t FBlockSize = 0;
+  size_t FBlockBytes = 0;
+  size_t FHeapCellBytes = 0;
+  std::vector<Row> FRows;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,49 @@
+#include "workbook/model/RecordPool.h"
+
+namespace kestrow {
+
+namespace {
+constexpr size_t kBlockSize = 64 * 1024;
+}
+
+void* TRecordPool::Allocate(size_t size, size_t align) {
+  if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
+  if (!FBlocks.empty()) {
+    Block& last = FBlocks.back();
+    const size_t start = (FUsed + align - 1) / align * align;
+    if (start + size <= last.Size) {
+      FUsed = start + size;
+      return last.Bytes.get() + start;
+    }
+  }
+  const size_t blockSize = size + align > kBlockSize ? size + align : kBlockSize;
+  Block b;
+  b.Bytes.reset(new std::byte[blockSize]);  // operator new aligns for max_align_t
+  b.Size = blockSize;
+  FReserved += blockSize;
+  FBlocks.push_back(std::move(b));
+  FUsed = size;
+  return FBlocks.back().Bytes.get();
+}
+
+void TRecordPool::TakeOver(TRecordPool& other) {
+  if (other.FBlocks.empty()) return;
+  // Keep this pool's partly used last block as the one to fill.
+  std::vector<Block> merged = std::move(other.FBlocks);
+  const size_t otherUsed = other.FUsed;
+  if (FBlocks.empty()) {
+    FBlocks = std::move(merged);
+    FUsed = otherUsed;
+  } else {
+    Block mine = std::move(FBlocks.back());
+    FBlocks.pop_back();
+    for (auto& b : merged) FBlocks.push_back(std::move(b));
+    FBlocks.push_back(std::move(mine));
+  }
+  FReserved += other.FReserved;
+  other.FBlocks.clear();
+  other.FUsed = 0;
+  other.FReserved = 0;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,50 @@
+// Reading data that runs on from a record into its CONTINUE records: plain
+// bytes, and the characters of BIFF8 unicode strings, whose every piece in a
+// new record starts with its own option byte.
+#pragma once
+
+#include "workbook/model/Records.h"
+
+#include <cstdint>
+
+namespace kestrow {
+
+// A position in a record chain that knows how many bytes are left in the
+// records after the current one, so that a size read from the file can be
+// checked against the data before anything is allocated for it.
+struct TRecordCursor {
+  TRecordCursor(const TxBaseRecord* record, int64_t pos);
+  const TxBaseRecord* Record;
+  int64_t Pos;
+  int64_t After = 0;  // bytes in the chain behind Record
+
+  int64_t LeftInRecord() const { return Record->Get_DataSize() - Pos; }
+  int64_t BytesLeft() const { return LeftInRecord() + After; }
+  // Moves to the start of the next record; false at the end of the chain.
+  bool Next();
+};
+
+struct BitOpsXls {
+  // Copies count bytes into dest (skips them when dest is null), moving on to
+  // the next record at the end of each body. Too few bytes: XlsErr 0xE.
+  static void ReadMem(TRecordCursor& cursor, uint8_t* dest, int64_t count);
+  static void ReadMem(const TxBaseRecord*& record, int64_t& pos, uint8_t* dest, int64_t count);
+  static uint8_t ReadByte(TRecordCursor& cursor);
+  static uint16_t ReadWord(TRecordCursor& cursor);
+  static uint32_t ReadCardinal(TRecordCursor& cursor);
+};
+
+struct StrOps {
+  // Appends characters to text until it holds charCount of them. options is
+  // the option byte read before the characters; at a record boundary the
+  // next record's first byte is the option byte of the rest, and when it
+  // announces 16-bit characters bit 0 is set in actualOptions.
+  static void ReadStr(TRecordCursor& cursor, UString& text, int64_t charCount, uint8_t& actualOptions, uint8_t options);
+  static void ReadStr(const TxBaseRecord*& record, int64_t& pos, UString& text, int64_t charCount,
+                      uint8_t& actualOptions, uint8_t options);
+  // The 8-bit form: one character per byte, count cut to the bytes there are.
+  static void UnCompressUnicode(const uint8_t* data, int64_t size, int64_t pos, int64_t count, UString& text);
+  static bool IsWide(UStringView text);
+};
+
+}  // namespace kestrow

@@ -1,0 +1,213 @@
+#include "workbook/model/SharedStrings.h"
+
+#include "workbook/core/Messages.h"
+#include "workbook/model/ByteAccess.h"
+
+#include <algorithm>
+
+namespace kestrow {
+
+namespace {
+const TBytes kNoBytes;
+}
+
+TExcelString::TExcelString(const TExcelString& other)
+    : FText(other.FText), FHash(other.FHash), FLenSize(other.FLenSize), FOptions(other.FOptions),
+      FRunsSize(other.FRunsSize), FFarEastSize(other.FFarEastSize),
+      FBlocks(other.FBlocks ? std::make_unique<Blocks>(*other.FBlocks) : nullptr) {}
+
+TExcelString& TExcelString::operator=(const TExcelString& other) {
+  if (this != &other) *this = TExcelString(other);
+  return *this;
+}
+
+int32_t TExcelString::HashText(UStringView text) {
+  if (text.empty()) return 0;
+  uint32_t h = 2166136261u;
+  for (char16_t c : text) {
+    h ^= static_cast<uint32_t>(c);
+    h *= 16777619u;
+  }
+  return static_cast<int32_t>(h == 0 ? 1 : h);
+}
+
+TExcelString TExcelString::Create(int32_t lenSize, TRecordCursor& cursor, bool readBlocks) {
+  TExcelString s;
+  s.FLenSize = static_cast<uint8_t>(lenSize);
+  const int64_t count = lenSize == 1 ? BitOpsXls::ReadByte(cursor) : BitOpsXls::ReadWord(cursor);
+  if (count == 0 && cursor.Record->Continue() == nullptr && cursor.Record->Get_DataSize() == 8) return s;
+  s.FOptions = BitOpsXls::ReadByte(cursor);
+  if (s.FOptions & 8) s.FRunsSize = 4 * BitOpsXls::ReadWord(cursor);
+  if (s.FOptions & 4) {
+    const uint32_t farEast = BitOpsXls::ReadCardinal(cursor);
+    if (farEast > 2147483647u) XlsMessages::ThrowException(XlsErr::ErrorReadingRecord);
+    s.FFarEastSize = static_cast<int32_t>(farEast);
+  }
+  // Sizes come from the file: refuse what the data cannot hold before
+  // anything is allocated for it (each character takes at least a byte).
+  if (readBlocks && static_cast<int64_t>(s.FRunsSize) + s.FFarEastSize + count > cursor.BytesLeft())
+    XlsMessages::ThrowException(XlsErr::ErrorReadingRecord);
+  StrOps::ReadStr(cursor, s.FText, count, s.FOptions, s.FOptions);
+  if (readBlocks && (s.FRunsSize > 0 || s.FFarEastSize > 0 || (s.FOptions & 0x0C) != 0)) {
+    s.FBlocks = std::make_unique<Blocks>();
+    if (s.FOptions & 8) {
+      s.FBlocks->Runs.resize(static_cast<size_t>(s.FRunsSize));
+      BitOpsXls::ReadMem(cursor, s.FBlocks->Runs.data(), s.FRunsSize);
+    }
+    if (s.FOptions & 4) {
+      s.FBlocks->FarEast.resize(static_cast<size_t>(s.FFarEastSize));
+      BitOpsXls::ReadMem(cursor, s.FBlocks->FarEast.data(), s.FFarEastSize);
+    }
+  }
+  s.FHash = HashText(s.FText);
+  return s;
+}
+
+TExcelString TExcelString::Create(int32_t lenSize, const TxBaseRecord*& record, int64_t& pos, bool readBlocks) {
+  TRecordCursor cursor(record, pos);
+  TExcelString s = Create(lenSize, cursor, readBlocks);
+  record = cursor.Record;
+  pos = cursor.Pos;
+  return s;
+}
+
+TExcelString TExcelString::Create(int32_t lenSize, UString text, TBytes runBytes, bool forceWide) {
+  if (lenSize == 1 && text.size() > 255) XlsMessages::ThrowException(XlsErr::InvalidString);
+  TExcelString s;
+  s.FLenSize = static_cast<uint8_t>(lenSize);
+  s.FOptions = (forceWide || StrOps::IsWide(text)) ? 1 : 0;
+  if (!runBytes.empty()) {
+    s.FOptions |= 8;
+    s.FRunsSize = static_cast<int32_t>(runBytes.size());
+    s.FBlocks = std::make_unique<Blocks>();
+    s.FBlocks->Runs = std::move(runBytes);
+  }
+  s.FText = std::move(text);
+  s.FHash = HashText(s.FText);
+  return s;
+}
+
+void TExcelString::Dispose() {
+  FBlocks.reset();
+  FRunsSize = 0;
+  FFarEastSize = 0;
+}
+
+const TBytes& TExcelString::Runs() const { return FBlocks ? FBlocks->Runs : kNoBytes; }
+const TBytes& TExcelString::FarEast() const { return FBlocks ? FBlocks->FarEast : kNoBytes; }
+
+bool TExcelString::Equals(const TExcelString& other) const {
+  if (FOptions != other.FOptions || FHash != other.FHash || FText != other.FText) return false;
+  const TBytes& r1 = Runs();
+  const TBytes& r2 = other.Runs();
+  const TBytes& f1 = FarEast();
+  const TBytes& f2 = other.FarEast();
+  return BitOps::CompareMem(r1.data(), static_cast<int64_t>(r1.size()), r2.data(), static_cast<int64_t>(r2.size())) &&
+         BitOps::CompareMem(f1.data(), static_cast<int64_t>(f1.size()), f2.data(), static_cast<int64_t>(f2.size()));
+}
+
+int64_t TExcelString::TotalSize() const {
+  int64_t size = static_cast<int64_t>(FText.size()) * Get_CharSize() + FLenSize + 1;
+  if (FOptions & 8) size += static_cast<int64_t>(Runs().size()) + 2;
+  if (FOptions & 4) size += static_cast<int64_t>(FarEast().size()) + 4;
+  return size;
+}
+
+void TExcelString::CopyToPtr(TBytes& data, int64_t offset, bool writeCount) const {
+  const int64_t size = TotalSize() - (writeCount ? 0 : FLenSize);
+  BitOps::CheckRange(data.size(), offset, size);
+  int64_t p = offset;
+  if (writeCount) {
+    data[p++] = static_cast<uint8_t>(FText.size());
+    if (FLenSize == 2) data[p++] = static_cast<uint8_t>(FText.size() >> 8);
+  }
+  data[p++] = FOptions;
+  if (FOptions & 8) {
+    const auto runs = static_cast<uint16_t>(Runs().size() / 4);
+    data[p++] = static_cast<uint8_t>(runs);
+    data[p++] = static_cast<uint8_t>(runs >> 8);
+  }
+  if (FOptions & 4) {
+    const auto n = static_cast<uint32_t>(FarEast().size());
+    for (int i = 0; i < 4; ++i) data[p++] = static_cast<uint8_t>(n >> (8 * i));
+  }
+  for (char16_t c : FText) {
+    data[p++] = static_cast<uint8_t>(c);
+    if (FOptions & 1) data[p++] = static_cast<uint8_t>(c >> 8);
+  }
+  for (uint8_t b : Runs()) data[p++] = b;
+  for (uint8_t b : FarEast()) data[p++] = b;
+}
+
+// ---- TSSTEntry
+
+TSSTEntry* TSSTEntry::Create(TRecordCursor& cursor) { return new TSSTEntry(TExcelString::Create(2, cursor, true)); }
+
+TBaseRecord* TSSTEntry::MemberwiseClone() const {
+  // A copied string cell refers to the same entry.
+  auto* self = const_cast<TSSTEntry*>(this);
+  self->AddRef();
+  return self;
+}
+
+double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
+  kind = kNumericKindString;
+  errorCode = kNoErrorCode;
+  return FString.Text().empty() ? 0 : 1;
+}
+
+// ---- TSST
+
+TSST::TSST() { FEntries.reserve(16); }
+
+TSST::~TSST() {
+  for (TSSTEntry* e : FEntries) delete e;
+}
+
+TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> entry) {
+  auto found = FEntries.find(entry.get());
+  if (found != FEntries.end()) return *found;
+  TSSTEntry* kept = entry.release();
+  FEntries.insert(kept);
+  return kept;
+}
+
+void TSST::Load(const TxBaseRecord& sstRecord) {
+  const int64_t unique = sstRecord.GetCardinal(4);
+  TRecordCursor cursor(&sstRecord, 8);
+  // The header's count is only a hint: a string takes at least three bytes
+  // (count and option byte), so the data bound what is worth reserving.
+  const int64_t capacity = std::min<int64_t>(unique, std::max<int64_t>(cursor.BytesLeft(), 0) / 3 + 1);
+  FEntries.reserve(FEntries.size() + static_cast<size_t>(capacity));
+  FIndexData = std::make_unique<std::vector<TSSTEntry*>>();
+  FIndexData->reserve(static_cast<size_t>(capacity));
+  while (cursor.Record->Continue() != nullptr || cursor.LeftInRecord() > 0) {
+    std::unique_ptr<TSSTEntry> entry(TSSTEntry::Create(cursor));
+    FIndexData->push_back(Intern(std::move(entry)));
+  }
+}
+
+void TSST::LoadXml(UString text, TBytes runBytes) {
+  if (!FIndexData) FIndexData = std::make_unique<std::vector<TSSTEntry*>>();
+  auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(2, std::move(text), std::move(runBytes), false));
+  FIndexData->push_back(Intern(std::move(entry)));
+}
+
+TSSTEntry* TSST::AttachToSST(int64_t index) {
+  if (!FIndexData || index < 0 || index >= static_cast<int64_t>(FIndexData->size()))
+    XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  TSSTEntry* e = (*FIndexData)[static_cast<size_t>(index)];
+  e->AddRef();
+  return e;
+}
+
+TSSTEntry* TSST::AddString(UString text, TBytes runBytes) {
+  auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(2, std::move(text), std::move(runBytes), false));
+  TSSTEntry* kept = Intern(std::move(entry));
+  kept->AddRef();
+  return kept;
+}
+
+void TSST::ClearIndexData() { FIndexData.reset(); }
+
+}  // namespace kestrow

@@ -1,0 +1,141 @@
+// The workbook's shared strings: unique entries, each a cell record that
+// string cells point to, plus the file's order of them while a workbook
+// loads. TExcelString is the BIFF8 unicode string as the model keeps it.
+#pragma once
+
+#include "workbook/model/CellRecords.h"
+#include "workbook/model/RecordReading.h"
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace kestrow {
+
+class TExcelString {
+ public:
+  TExcelString() = default;
+  TExcelString(const TExcelString& other);
+  TExcelString& operator=(const TExcelString& other);
+  TExcelString(TExcelString&&) noexcept = default;
+  TExcelString& operator=(TExcelString&&) noexcept = default;
+
+  // Reads one string at the cursor (character count of lenSize bytes),
+  // running on into the CONTINUE records; the cursor ends behind it. Without
+  // readBlocks the runs and far-east data are neither kept nor read.
+  static TExcelString Create(int32_t lenSize, TRecordCursor& cursor, bool readBlocks);
+  static TExcelString Create(int32_t lenSize, const TxBaseRecord*& record, int64_t& pos, bool readBlocks);
+  // A string for a text with runs already in file form (4 bytes a run). A
+  // 1-byte count with a text over 255 characters raises XlsErr 0xF.
+  static TExcelString Create(int32_t lenSize, UString text, TBytes runBytes, bool forceWide);
+
+  static TExcelString Empty() { return TExcelString(); }
+  void Dispose();
+  bool IsNull() const { return FText.empty(); }
+  bool HasValue() const { return !IsNull(); }
+  bool Get_HasRichText() const { return (FOptions & 8) != 0; }
+  bool Get_HasFarInfo() const { return (FOptions & 4) != 0; }
+  int32_t Get_CharSize() const { return (FOptions & 1) ? 2 : 1; }
+  int32_t GetHashCode() const { return FHash; }
+  bool Equals(const TExcelString& other) const;
+  friend bool operator==(const TExcelString& a, const TExcelString& b) { return a.Equals(b); }
+  int64_t TotalSize() const;
+  // Writes the string into data at offset (without the count when
+  // writeCount is false); data must have room.
+  void CopyToPtr(TBytes& data, int64_t offset, bool writeCount) const;
+
+  const UString& Text() const { return FText; }
+  uint8_t Options() const { return FOptions; }
+  int32_t LenSize() const { return FLenSize; }
+  int32_t RunsSize() const { return FRunsSize; }
+  int32_t FarEastSize() const { return FFarEastSize; }
+  // The stored blocks; empty when absent.
+  const TBytes& Runs() const;
+  const TBytes& FarEast() const;
+
+  static int32_t HashText(UStringView text);
+
+ private:
+  struct Blocks {
+    TBytes Runs;
+    TBytes FarEast;
+  };
+  UString FText;
+  int32_t FHash = 0;
+  uint8_t FLenSize = 0;
+  uint8_t FOptions = 0;
+  int32_t FRunsSize = 0;
+  int32_t FFarEastSize = 0;
+  std::unique_ptr<Blocks> FBlocks;  // only strings with runs or far-east data have them
+};
+
+class TSSTEntry final : public TCellRecord {
+ public:
+  explicit TSSTEntry(TExcelString str) : FString(std::move(str)) {}
+  // The next string of an SST body.
+  static TSSTEntry* Create(TRecordCursor& cursor);
+
+  // A cell that refers to the entry holds one reference; releasing the
+  // cell drops it. The table alone frees entries.
+  void AddRef() { ++FRefCount; }
+  void ReleaseRef() { --FRefCount; }
+  int32_t RefCount() const { return FRefCount; }
+  void ReleaseRecVirt() override { ReleaseRef(); }
+  TBaseRecord* MemberwiseClone() const override;
+  TBaseRecord* DoCopyTo(TSheetInfo*) const override { return MemberwiseClone(); }
+
+  int32_t Get_GetId() const override { return 0x00FD; }
+  int32_t GetPxlId() const override { return 4; }
+  bool IsSharedString() const override { return true; }
+  void GetValue(const ICellList* cellList, TFormulaArg*, TCellValue& value) const override;
+  double GetNumericValue(int32_t& kind, int32_t& errorCode) const override;
+
+  bool Equals(const TSSTEntry& other) const { return FString.Equals(other.FString); }
+  int32_t GetHashCode() const { return FString.GetHashCode(); }
+  const TExcelString& String() const { return FString; }
+
+ private:
+  TExcelString FString;
+  int32_t FRefCount = 0;
+};
+
+class TSST {
+ public:
+  TSST();
+  TSST(const TSST&) = delete;
+  TSST& operator=(const TSST&) = delete;
+  ~TSST();
+
+  // Reads a BIFF8 SST record with its CONTINUE chain: as many strings as the
+  // body holds (the header's counts are only hints); equal strings share one
+  // entry. Entries start with no references.
+  void Load(const TxBaseRecord& sstRecord);
+  // Adds a package's shared-string item as the next string.
+  void LoadXml(UString text, TBytes runBytes);
+  // The entry at a position of the file's order, with one more reference.
+  // Without the order (after loading) or past its end: XlsErr 4.
+  TSSTEntry* AttachToSST(int64_t index);
+  // The entry for a text, shared with an equal one, with one more reference.
+  TSSTEntry* AddString(UString text, TBytes runBytes);
+  void ClearIndexData();
+
+  int64_t Count() const { return static_cast<int64_t>(FEntries.size()); }
+  int64_t IndexCount() const { return FIndexData ? static_cast<int64_t>(FIndexData->size()) : 0; }
+  bool HasIndexData() const { return FIndexData != nullptr; }
+
+ private:
+  struct Hash {
+    size_t operator()(const TSSTEntry* e) const { return static_cast<uint32_t>(e->GetHashCode()); }
+  };
+  struct Equal {
+    bool operator()(const TSSTEntry* a, const TSSTEntry* b) const { return a->Equals(*b); }
+  };
+  using Dictionary = std::unordered_set<TSSTEntry*, Hash, Equal>;
+  // Adds to the dictionary unless an equal entry is there; answers the kept one.
+  TSSTEntry* Intern(std::unique_ptr<TSSTEntry> entry);
+
+  Dictionary FEntries;
+  std::unique_ptr<std::vector<TSSTEntry*>> FIndexData;
+};
+
+}  // namespace kestrow
