@@ -87,6 +87,16 @@ TExcelString TExcelString::Create(int32_t lenSize, UString text, TBytes runBytes
   return s;
 }
 
+TExcelString TExcelString::Create(const TRTFRun::TAddFont& addFont, int32_t lenSize, UString text,
+                                  const TRTFRunList& runs, bool forceWide) {
+  TBytes runBytes;
+  if (!runs.empty()) {
+    int32_t byteCount = 0;
+    runBytes = TRTFRun::ToRawByteArray(addFont, runs, byteCount);
+  }
+  return Create(lenSize, std::move(text), std::move(runBytes), forceWide);
+}
+
 void TExcelString::Dispose() {
   FBlocks.reset();
   FRunsSize = 0;
@@ -191,6 +201,29 @@ void TSST::LoadXml(UString text, TBytes runBytes) {
   if (!FIndexData) FIndexData = std::make_unique<std::vector<TSSTEntry*>>();
   auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(2, std::move(text), std::move(runBytes), false));
   FIndexData->push_back(Intern(std::move(entry)));
+}
+
+void TSST::LoadXml(const TRTFRun::TAddFont& addFont, std::unique_ptr<TxSSTRecord> item) {
+  if (!FIndexData) FIndexData = std::make_unique<std::vector<TSSTEntry*>>();
+  auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(addFont, 2, std::move(item->Text), item->Runs, false));
+  FIndexData->push_back(Intern(std::move(entry)));
+}
+
+TSSTEntry* TSST::AddString(const TRTFRun::TAddFont& addFont, UString text, const TRTFRunList& runs) {
+  TSSTEntry* kept = Intern(std::make_unique<TSSTEntry>(TExcelString::Create(addFont, 2, std::move(text), runs, false)));
+  kept->AddRef();
+  return kept;
+}
+
+TSSTEntry* TSST::AddString(const TRichString& richText, const TRTFRun::TAddFont& addFont) {
+  TRTFRunList runs;
+  AdaptFontList(richText, nullptr, runs);
+  return AddString(addFont, richText.Value(), runs);
+}
+
+void TSST::AdaptFontList(const TRichString& richText, const IFontSource*, TRTFRunList& runs) {
+  runs.clear();
+  if (richText.RTFRunCount() > 0) runs = richText.GetRuns();
 }
 
 TSSTEntry* TSST::AttachToSST(int64_t index) {

@@ -5,6 +5,7 @@
 
 #include "workbook/model/CellRecords.h"
 #include "workbook/model/RecordReading.h"
+#include "workbook/model/RichString.h"
 
 #include <memory>
 #include <unordered_set>
@@ -28,6 +29,9 @@ class TExcelString {
   // A string for a text with runs already in file form (4 bytes a run). A
   // 1-byte count with a text over 255 characters raises XlsErr 0xF.
   static TExcelString Create(int32_t lenSize, UString text, TBytes runBytes, bool forceWide);
+  // The same from runs: their fonts become indexes through addFont.
+  static TExcelString Create(const TRTFRun::TAddFont& addFont, int32_t lenSize, UString text,
+                             const TRTFRunList& runs, bool forceWide);
 
   static TExcelString Empty() { return TExcelString(); }
   void Dispose();
@@ -99,6 +103,12 @@ class TSSTEntry final : public TCellRecord {
   int32_t FRefCount = 0;
 };
 
+// One shared-string item of a package: its text and formatting runs.
+struct TxSSTRecord {
+  UString Text;
+  TRTFRunList Runs;
+};
+
 class TSST {
  public:
   TSST();
@@ -115,8 +125,13 @@ class TSST {
   // The entry at a position of the file's order, with one more reference.
   // Without the order (after loading) or past its end: XlsErr 4.
   TSSTEntry* AttachToSST(int64_t index);
+  void LoadXml(const TRTFRun::TAddFont& addFont, std::unique_ptr<TxSSTRecord> item);
   // The entry for a text, shared with an equal one, with one more reference.
   TSSTEntry* AddString(UString text, TBytes runBytes);
+  TSSTEntry* AddString(const TRTFRun::TAddFont& addFont, UString text, const TRTFRunList& runs);
+  TSSTEntry* AddString(const TRichString& richText, const TRTFRun::TAddFont& addFont);
+  // The runs of a rich string as a run list (empty without runs).
+  static void AdaptFontList(const TRichString& richText, const IFontSource* fonts, TRTFRunList& runs);
   void ClearIndexData();
 
   int64_t Count() const { return static_cast<int64_t>(FEntries.size()); }

@@ -1,0 +1,1 @@
+kestrow_bench(workbook_model_bench SOURCES workbook_model_bench.cpp DEPS workbook_model)

@@ -1,0 +1,286 @@
+#include "workbook/model/CellStore.h"
+
+#include "workbook/model/CellValue.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow {
+namespace {
+
+int XlsCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EDazaDudXlsAdapterException& e) {
+    return e.ErrorCode;
+  }
+  return -1;
+}
+
+TCellValue ValueAt(const TCellList& list, int row, int col, int32_t* xf = nullptr) {
+  TCellValue v;
+  int32_t x = 0;
+  list.GetValue(row, col, -1, v, x);
+  if (xf) *xf = x;
+  return v;
+}
+
+TEST(TCell, PacksColumnFormatAndContent) {
+  static_assert(sizeof(TCell) <= 16);
+  const TCell rk = TCell::Create(16383, 0xFFFF, new TRKRecord(0x3FF00000));
+  EXPECT_TRUE(rk.IsRK());
+  EXPECT_EQ(rk.Get_Col(), 16383);
+  EXPECT_EQ(rk.Get_XF(), 0xFFFF);
+  EXPECT_EQ(rk.Get_AsCell(), nullptr);
+  const TCell blank = TCell::CreateBlank(3, 1);
+  EXPECT_TRUE(blank.Get_IsBlank());
+  EXPECT_TRUE(blank.Get_HasValue());
+  EXPECT_TRUE(TCell().Get_IsEmpty());
+  EXPECT_TRUE(TCell().Get_NullValue());
+  const TCell number = TCell::Create(2, 0, new TNumberRecord(1.1));
+  int32_t kind, error;
+  EXPECT_EQ(number.GetNumericValue(kind, error), 1.1);
+  EXPECT_FALSE(number.Get_IsBlank());
+}
+
+TEST(TCell, AColumnOutsideTheGridNeverWraps) {
+  for (int col : {-1, 16384, 16384 + 5, 1 << 30}) {
+    EXPECT_EQ(XlsCode([&] { TCell::Create(col, 0, new TxLabelRecord(u"x")); }), 0x26) << col;
+    EXPECT_EQ(XlsCode([&] { TCell::CreateRK(col, 0, 2); }), 0x26) << col;
+  }
+}
+
+TEST(TCellList, EmptySheet) {
+  TCellList list;
+  EXPECT_EQ(list.Get_Count(), 0);
+  EXPECT_EQ(list.Get_ColCount(), 0);
+  int32_t xf = 0;
+  EXPECT_TRUE(ValueAt(list, 7, 3, &xf).IsEmpty());
+  EXPECT_EQ(xf, -1);
+}
+
+TEST(TCellList, SparseAndDenseRows) {
+  TCellList list;
+  list.AddRecord(TCell::CreateRK(2, 5, 6), 5);  // only row 5: rows 0-4 are empty slots
+  EXPECT_EQ(list.Get_Count(), 6);
+  EXPECT_EQ(list.Get_Item(3).Count(), 0);
+  for (int c = 0; c < 100; ++c) list.AddRecord(TCell::CreateNumber(c, c, c + 0.25), 6);
+  for (int c = 99; c >= 0; c -= 3) list.AddRecord(TCell::CreateNumber(c * 10, 1, c), 7);  // out of order
+  list.AddRecord(TCell::CreateNumber(1, 0, 1), 8);
+  int32_t xf = 0;
+  EXPECT_EQ(ValueAt(list, 5, 2, &xf).AsNumber(), 1.0);
+  EXPECT_EQ(xf, 5);
+  for (int c = 0; c < 100; ++c) EXPECT_EQ(ValueAt(list, 6, c).AsNumber(), c + 0.25);
+  EXPECT_EQ(ValueAt(list, 7, 990).AsNumber(), 99);
+  EXPECT_TRUE(ValueAt(list, 7, 991).IsEmpty());
+  const auto row7 = list.Get_Item(7);
+  for (int i = 1; i < row7.Count(); ++i) EXPECT_LT(row7.Get_Item(i - 1).Get_Col(), row7.Get_Item(i).Get_Col());
+  EXPECT_EQ(list.Get_ColCount(), 991);
+}
+
+TEST(TCellList, ALaterCellInAColumnReplacesTheEarlier) {
+  TCellList list;
+  list.AddRecord(TCell::Create(1, 0, new TxLabelRecord(u"first")), 0);
+  list.AddRecord(TCell::Create(1, 3, new TxLabelRecord(u"second")), 0);
+  int32_t xf;
+  EXPECT_EQ(ToUtf8(ValueAt(list, 0, 1, &xf).ToSimpleString()), "second");
+  EXPECT_EQ(xf, 3);
+  EXPECT_EQ(list.Get_Item(0).Count(), 1);
+}
+
+TEST(TCellList, IndexedReading) {
+  TCellList list;
+  list.AddRecord(TCell::CreateNumber(4, 2, 7), 0);
+  TCellValue v;
+  int32_t xf = 0;
+  list.GetValue(0, -1, 0, v, xf);
+  EXPECT_EQ(v.AsNumber(), 7);
+  EXPECT_EQ(xf, 2);
+  try {
+    list.GetValue(0, -1, 1, v, xf);
+    FAIL();
+  } catch (const EDazaDudXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode, 0x26);
+    EXPECT_EQ(ToUtf8(e.Message), "Invalid Column (-1)");
+  }
+  EXPECT_THROW(list.GetValue(1, -1, 0, v, xf), EArgumentOutOfRangeException);
+}
+
+TEST(TCellList, PositionsOutsideTheGridAreRefused) {
+  TCellList list;
+  TCellValue v;
+  int32_t xf;
+  EXPECT_EQ(XlsCode([&] { list.GetValue(-1, 0, -1, v, xf); }), 0x25);
+  EXPECT_EQ(XlsCode([&] { list.GetValue(1048576, 0, -1, v, xf); }), 0x25);
+  EXPECT_EQ(XlsCode([&] { list.GetValue(0, 16384, -1, v, xf); }), 0x26);
+  EXPECT_EQ(XlsCode([&] { list.GetValue(0, -1, -1, v, xf); }), 0x26);
+  // Adding: nothing grows to a hostile row, and the cell's record is released.
+  EXPECT_EQ(XlsCode([&] { list.AddRecord(TCell::Create(0, 0, new TxLabelRecord(u"x")), -1); }), 0x25);
+  EXPECT_EQ(XlsCode([&] { list.AddRecord(TCell::Create(0, 0, new TxLabelRecord(u"x")), 1048576); }), 0x25);
+  EXPECT_EQ(XlsCode([&] { list.AddRowRecord(1 << 30, new TRowRecord(255)); }), 0x25);
+  EXPECT_EQ(list.Get_Count(), 0);
+  list.AddRecord(TCell::CreateRK(16383, 0, 6), 1048575);
+  EXPECT_EQ(list.Get_Count(), 1048576);
+  EXPECT_EQ(ValueAt(list, 1048575, 16383).AsNumber(), 1);
+  EXPECT_EQ(XlsCode([&] { list.Insert(0); }), 0x31);
+}
+
+TEST(TCellList, RowRecordsAndTrailingRows) {
+  struct DefaultHeight : IDefaultRowHeightSource {
+    int32_t DefaultRowHeightWord() const override { return 300; }
+  } source;
+  TCellList list(nullptr, nullptr, &source);
+  EXPECT_EQ(list.DefRowHeightVisual(), 300);
+  list.AddRecord(TCell::CreateBlank(10, 1), 0);
+  list.AddRecord(TCell::CreateRK(0, 0, 6), 2);
+  auto row = [](int height, bool hidden) {
+    return TRowRecord::Create(0, false, height, false, false, hidden, 0, false, false, false);
+  };
+  list.AddRowRecord(1, row(255, false));  // default: loses its record, stays a slot
+  list.AddRowRecord(3, row(400, false));  // modified, kept
+  list.AddRowRecord(3, row(255, false));  // a second record for a row: the first stays
+  list.AddRowRecord(4, row(255, false));  // default after the last cell: dropped
+  list.AddRowRecord(5, row(255, false));
+  EXPECT_EQ(list.Get_Count(), 6);
+  list.DeleteEmptyRowRecords(255, 0, nullptr);
+  EXPECT_EQ(list.Get_Count(), 4);
+  EXPECT_EQ(list.Get_Item(3).RowRecord()->Get_Height(), 400);
+  EXPECT_EQ(list.Get_Item(1).RowRecord(), nullptr);
+  ASSERT_NE(list.Get_Item(0).RowRecord(), nullptr);  // rows with cells get a default one
+  EXPECT_EQ(list.Get_Item(0).RowRecord()->Get_Height(), 300);
+  EXPECT_EQ(list.Get_ColCount(), 11);  // the blank formatted cell counts
+
+  TCellList hidden;
+  hidden.AddRecord(TCell::CreateRK(0, 0, 6), 0);
+  hidden.AddRowRecord(2, row(255, true));
+  hidden.DeleteEmptyRowRecords(255, 2, nullptr);  // rows hidden by default: a hidden row is no change
+  EXPECT_EQ(hidden.Get_Count(), 1);
+
+  struct Notes : INoteList {
+    bool HasNotes(int32_t row) const override { return row == 2; }
+  } notes;
+  TCellList withNote;
+  withNote.AddRecord(TCell::CreateRK(0, 0, 6), 0);
+  withNote.AddRowRecord(2, row(255, false));
+  withNote.DeleteEmptyRowRecords(255, 0, &notes);
+  EXPECT_EQ(withNote.Get_Count(), 3);
+}
+
+TEST(TCellList, KeptRowsAndAddedRows) {
+  TCellList list;
+  list.AddRow(2);
+  EXPECT_TRUE(list.HasRow(2));
+  EXPECT_FALSE(list.HasRow(1));
+  EXPECT_EQ(list.Get_Item(2).RowRecord()->Get_Height(), 255);
+  EXPECT_EQ(list.LastRowCapacity(0), 0);
+}
+
+struct Run : TMultipleValueRecord {
+  int next = 0, last = 0;
+  bool failAt3 = false;
+  bool* freed;
+  explicit Run(int n, bool* f) : last(n), freed(f) {}
+  ~Run() override { *freed = true; }
+  bool Eof() const override { return next >= last; }
+  TCell ExtractOneRecord() override {
+    if (failAt3 && next == 3) throw EArgumentOutOfRangeException();
+    return TCell::CreateRK(next++, 0, 6);
+  }
+};
+
+TEST(TCellList, RunsOfCellsAreAddedAndFreed) {
+  TCellList list;
+  bool freed = false;
+  list.AddMultipleCells(std::make_unique<Run>(5, &freed), 4);
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(list.Get_Item(4).Count(), 5);
+  freed = false;
+  auto failing = std::make_unique<Run>(5, &freed);
+  failing->failAt3 = true;
+  EXPECT_THROW(list.AddMultipleCells(std::move(failing), 5), EArgumentOutOfRangeException);
+  EXPECT_TRUE(freed);
+}
+
+TEST(TCellList, RowOperations) {
+  TCellList list;
+  for (int c = 0; c < 4; ++c) list.AddRecord(TCell::CreateRK(c * 2, 0, 6), 0);
+  list.AddRecord(TCell::CreateRK(0, 0, 6), 1);  // moves row 0 into a shared block
+  auto row = list.Get_Item(0);
+  int32_t index = -1;
+  EXPECT_TRUE(row.Find(4, index));
+  EXPECT_EQ(index, 2);
+  EXPECT_FALSE(row.Find(5, index));
+  EXPECT_EQ(index, 3);
+  row.Add(TCell::CreateRK(5, 0, 10));  // grows a row that sits in a shared block
+  EXPECT_EQ(row.Count(), 5);
+  EXPECT_EQ(list.Get_Item(1).Count(), 1);  // the neighbour is untouched
+  row.RemoveAt(0);
+  EXPECT_EQ(row.Get_Item(0).Get_Col(), 2);
+  EXPECT_THROW(row.Get_Item(4), EArgumentOutOfRangeException);
+  EXPECT_THROW(list.Get_Item(2), EArgumentOutOfRangeException);
+  row.Set_rMinCol(3);
+  row.Set_rMaxCol(20000);
+  EXPECT_EQ(row.Get_rMinCol(), 3);
+  EXPECT_EQ(row.Get_rMaxCol(), 20000 & 0x3FFF);
+  EXPECT_EQ(row.Count(), 4);  // the used-column fields leave the storage alone
+
+  TDetachedRow detached = list.NilRecord(0);
+  EXPECT_EQ(detached.Cells.size(), 4u);
+  EXPECT_EQ(list.Get_Item(0).Count(), 0);
+  list.AddRow(std::move(detached), 3);
+  EXPECT_EQ(list.Get_Count(), 4);
+  EXPECT_EQ(list.Get_Item(3).Count(), 4);
+  list.RemoveAt(1);
+  EXPECT_EQ(list.Get_Count(), 3);
+  EXPECT_EQ(list.Get_Item(2).Count(), 4);
+}
+
+TEST(TCellList, MergesRowsOfAnotherStore) {
+  TCellList target, source;
+  target.AddRecord(TCell::CreateRK(0, 0, 6), 0);
+  for (int r = 0; r < 3; ++r) {
+    source.AddRecord(TCell::Create(0, 0, source.NewRecord<TxLabelRecord>(u"pooled")), r);
+    source.AddRecord(TCell::CreateNumber(1, 0, r), r);
+  }
+  target.MergeFromPxlCells(source);
+  EXPECT_EQ(target.Get_Count(), 4);
+  EXPECT_EQ(source.Get_Count(), 3);
+  EXPECT_EQ(source.Get_Item(0).Count(), 0);
+  EXPECT_EQ(ToUtf8(ValueAt(target, 3, 0).ToSimpleString()), "pooled");
+  EXPECT_EQ(ValueAt(target, 3, 1).AsNumber(), 2);
+}
+
+TEST(TCellList, PooledRecordsAreReleasedWithTheirCells) {
+  struct Counted : TCellRecord {
+    int* alive;
+    explicit Counted(int* a) : alive(a) { ++*alive; }
+    ~Counted() override { --*alive; }
+    TBaseRecord* MemberwiseClone() const override { return new Counted(alive); }
+    int32_t Get_GetId() const override { return 0; }
+    int32_t GetPxlId() const override { return 0; }
+    double GetNumericValue(int32_t& k, int32_t& e) const override { k = 0; e = 255; return 0; }
+  };
+  int alive = 0;
+  {
+    TCellList list;
+    for (int i = 0; i < 1000; ++i) list.AddRecord(TCell::Create(i % 7, 0, list.NewRecord<Counted>(&alive)), i % 5);
+    EXPECT_EQ(alive, 35);  // the replaced ones were released at once
+    list.Get_Item(0).RemoveAt(0);
+    EXPECT_EQ(alive, 34);
+  }
+  EXPECT_EQ(alive, 0);
+}
+
+TEST(TCellList, JumpingBetweenRowsStaysLinear) {
+  // A file that alternates between two full rows must not copy a row on
+  // every visit: the rows keep their room once they were revisited.
+  TCellList list;
+  for (int c = 0; c < 16384; ++c) {
+    list.AddRecord(TCell::CreateRK(c, 0, 6), 0);
+    list.AddRecord(TCell::CreateRK(c, 0, 6), 1);
+  }
+  EXPECT_EQ(list.Get_Item(0).Count(), 16384);
+  EXPECT_LT(list.MemoryUsed(), 4u * 16384 * 16 + 2 * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,89 @@
+// The values of cell records and cell entries, and the store's value
+// look-up: the part of the records that needs the value types.
+#include "workbook/core/RuntimeErrors.h"
+#include "workbook/model/ByteAccess.h"
+#include "workbook/model/CellStore.h"
+#include "workbook/model/CellValue.h"
+#include "workbook/model/SharedStrings.h"
+
+namespace kestrow {
+
+void TCellRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const { value = TCellValue(); }
+
+void TNumberRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const { value = TCellValue(FValue); }
+
+void TRKRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const {
+  value = TCellValue(GetValue(FRK));
+}
+
+void TBoolErrRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const {
+  if (FIsError) value = TCellValue(ErrCodeToDzdFormulaErrorValue(FValue));
+  else value = TCellValue(FValue != 0);
+}
+
+void TxLabelRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const { value = TCellValue(FText); }
+
+void TSSTEntry::GetValue(const ICellList* cellList, TFormulaArg*, TCellValue& value) const {
+  const TBytes& runs = FString.Runs();
+  if (FString.RunsSize() > 0 && !runs.empty()) {
+    const IFontSource* fonts = cellList != nullptr ? cellList->Get_FontSource() : nullptr;
+    value = TCellValue(TRichString(FString.Text(), runs, fonts));
+  } else {
+    value = TCellValue(FString.Text());
+  }
+}
+
+void TCell::GetValue(const ICellList* cellList, TFormulaArg* formulaArg, TCellValue& value) const {
+  switch (FKind) {
+    case kRK: value = TCellValue(TRKRecord::GetValue(FRK)); return;
+    case kNumber: value = TCellValue(FNumber); return;
+    case kBoolErr:
+      if (FBoolErr & 0x100) value = TCellValue(TBoolErrRecord::ErrCodeToDzdFormulaErrorValue(FBoolErr & 0xFF));
+      else value = TCellValue((FBoolErr & 0xFF) != 0);
+      return;
+    default:
+      if (FRecord == nullptr) value = TCellValue();
+      else FRecord->GetValue(cellList, formulaArg, value);
+  }
+}
+
+void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf,
+                         TFormulaArg* formulaArg) const {
+  value = TCellValue();
+  if (row < 0 || row > TDzdConsts::Get_Max_Rows()) XlsMessages::ThrowException(XlsErr::InvalidRow, {row});
+  if (index < 0) {
+    if (col < 0 || col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
+  } else if (RowAt(row).Count <= index) {
+    XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
+  }
+  xf = -1;
+  if (row >= Get_Count()) return;
+  const Row& r = FRows[static_cast<size_t>(row)];
+  if (index < 0 && !FindIn(r, col, index)) return;
+  const TCell& cell = r.Cells[index];
+  xf = cell.Get_XF();
+  cell.GetValue(this, formulaArg, value);
+}
+
+void TCellList::SetRecordValue(Row& r, const TCell& cell) {
+  int32_t index;
+  if (!FindIn(r, cell.Get_Col(), index)) {
+    InsertIn(r, index, cell);
+    return;
+  }
+  TCell& existing = r.Cells[index];
+  if (TCellRecord* formula = existing.Get_AsFormula()) {
+    // A cell of an array formula: the formula stays and takes the value as
+    // its cached result.
+    TCellValue v;
+    cell.GetValue(this, nullptr, v);
+    formula->SetCachedValue(v);
+    if (existing.Get_XF() != cell.Get_XF()) existing.SetXF(cell.Get_XF());
+    cell.FreeRec();
+  } else {
+    existing.FreeRec();
+    existing = cell;
+  }
+}
+
+}  // namespace kestrow
