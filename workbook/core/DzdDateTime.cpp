@@ -34,9 +34,10 @@ constexpr double kFileTimeEpochDays = 109205.0;
 }  // namespace
 
 bool TDzdDateTime::IsDateInvalid(bool dates1904, int direction, double value) {
+  if (std::isnan(value)) return true;
   if (dates1904) value += direction * k1904Offset;
   else if (value < 60) value += direction;
-  // Written so that a NaN is invalid too.
+  // Written so that a NaN is invalid even if the check above went away.
   return !(value < MaxDate && value > MinDate);
 }
 

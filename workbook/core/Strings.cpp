@@ -9,6 +9,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -45,6 +46,19 @@ int CompareOrdinal(UStringView a, UStringView b) {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
+// The C and POSIX locales (ICU's en_US_POSIX, the default of many servers)
+// order letter case as a primary difference, so ignoring case there would
+// not fold "a" and "A". They name no language's ordering, so the root
+// collation stands in for them.
+bool IsPosixLocale(const std::string& name, const icu::Locale& locale) {
+  std::string base = name.substr(0, name.find_first_of(".@"));
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "C" || base == "POSIX") return true;
+  std::string variant = locale.getVariant();
+  for (char& c : variant) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return variant == "POSIX";
+}
+
 // Collation in the locale of the settings in force. A collator is made once
 // per locale name; ICU collators are costly to build.
 int CompareCollated(UStringView a, UStringView b, bool ignoreCase) {
@@ -57,6 +71,7 @@ int CompareCollated(UStringView a, UStringView b, bool ignoreCase) {
   if (!tertiary || name != cachedName) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = name.empty() ? icu::Locale::getRoot() : icu::Locale::createCanonical(name.c_str());
+    if (IsPosixLocale(name, locale)) locale = icu::Locale::getRoot();
     std::unique_ptr<icu::Collator> t(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !t) return Sign(CompareOrdinal(a, b));
     std::unique_ptr<icu::Collator> s(t->clone());

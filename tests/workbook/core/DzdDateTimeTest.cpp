@@ -66,6 +66,26 @@ TEST(DzdDateTime, RangeLimits) {
   EXPECT_FALSE(TDzdDateTime::IsValidDate(false, INFINITY));
   EXPECT_TRUE(TDzdDateTime::IsDateInvalid(false, -1, -657434.5));  // tested one day lower
 
+  // Serials that are no number or no finite number name no date in either
+  // system: the checks answer false and the reading raises.
+  struct NoDate {
+    bool is1904;
+    double serial;
+  };
+  const NoDate noDates[] = {
+      {false, std::nan("")}, {true, std::nan("")},  {false, -std::nan("")},
+      {false, 30.0 * std::nan("")}, {false, INFINITY}, {true, -INFINITY},
+  };
+  for (const auto& c : noDates) {
+    EXPECT_FALSE(TDzdDateTime::IsValidDate(c.is1904, c.serial)) << c.serial << " 1904 " << c.is1904;
+    TDateTime d = 5;
+    EXPECT_FALSE(TDzdDateTime::TryFromOADate(c.is1904, c.serial, d)) << c.serial << " 1904 " << c.is1904;
+    EXPECT_EQ(d, 0);
+    EXPECT_THROW(TDzdDateTime::FromOADate(c.is1904, c.serial), EDazaDudCoreException) << c.serial;
+    double s = 0;
+    EXPECT_FALSE(TDzdDateTime::TryToOADate(c.is1904, c.serial, s)) << c.serial;
+  }
+
   TDateTime v = 5;
   EXPECT_FALSE(TDzdDateTime::TryFromOADate(false, 2958466, v));
   EXPECT_EQ(v, 0);

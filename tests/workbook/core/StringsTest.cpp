@@ -14,43 +14,62 @@ constexpr StringComparison kKinds[] = {
     StringComparison::Ordinal, StringComparison::OrdinalIgnoreCase,
 };
 
+// The C/POSIX locales (en_US_POSIX) order case as a primary difference in
+// ICU; ignoring case must fold it there as well.
+const char* const kLocales[] = {"en_US", "en_US_POSIX", "C", "POSIX"};
+
 TEST(Strings, EqualsByKind) {
-  PinnedSettings pin("en_US");
-  // Expected result per kind 0..5.
-  struct Case {
-    const char16_t* a;
-    const char16_t* b;
-    bool expected[6];
-  };
-  const Case cases[] = {
-      {u"a", u"A", {false, true, false, true, false, true}},
-      {u"\t", u"\t", {true, true, true, true, true, true}},
-      {u"\x01", u"\x02", {false, false, false, false, false, false}},
-      {u"abc", u"abc", {true, true, true, true, true, true}},
-      {u"\u00e9", u"\u00c9", {false, false, false, true, false, false}},  // only the locale folds beyond A-Z
-      {u"Sheet1", u"SHEET1", {false, true, false, true, false, true}},
-  };
-  for (const auto& c : cases)
-    for (int k = 0; k < 6; ++k)
-      EXPECT_EQ(String_Equals(c.a, c.b, kKinds[k]), c.expected[k]) << ToUtf8(c.a) << " kind " << k;
-  EXPECT_FALSE(String_Equals(u"a", u"a", StringComparison{9}));
-  EXPECT_EQ(String_Compare(u"a", u"b", StringComparison{9}), 0);
+  for (const char* locale : kLocales) {
+    SCOPED_TRACE(locale);
+    PinnedSettings pin(locale);
+    // Expected result per kind 0..5.
+    struct Case {
+      const char16_t* a;
+      const char16_t* b;
+      bool expected[6];
+    };
+    const Case cases[] = {
+        {u"a", u"A", {false, true, false, true, false, true}},
+        {u"\t", u"\t", {true, true, true, true, true, true}},
+        {u"\x01", u"\x02", {false, false, false, false, false, false}},
+        {u"abc", u"abc", {true, true, true, true, true, true}},
+        {u"\u00e9", u"\u00c9", {false, false, false, true, false, false}},  // only the locale folds beyond A-Z
+        {u"Sheet1", u"SHEET1", {false, true, false, true, false, true}},
+    };
+    for (const auto& c : cases)
+      for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(String_Equals(c.a, c.b, kKinds[k]), c.expected[k]) << ToUtf8(c.a) << " kind " << k;
+    EXPECT_FALSE(String_Equals(u"a", u"a", StringComparison{9}));
+    EXPECT_EQ(String_Compare(u"a", u"b", StringComparison{9}), 0);
+  }
+}
+
+// No settings pinned: the machine's own locale. ctest runs this once more
+// under LC_ALL=C.UTF-8.
+TEST(Strings, MachineLocaleFoldsCaseWhenIgnoringIt) {
+  EXPECT_TRUE(String_Equals(u"a", u"A", StringComparison::InvariantCultureIgnoreCase))
+      << ToUtf8(TDazaDudFormatSettings::Current().LocaleName());
+  EXPECT_EQ(String_Compare(u"abc", u"ABC", StringComparison::InvariantCultureIgnoreCase), 0);
+  EXPECT_GT(String_Compare(u"B", u"a", StringComparison::InvariantCulture), 0);
 }
 
 TEST(Strings, CompareByKind) {
-  PinnedSettings pin("en_US");
-  EXPECT_LT(String_Compare(u"a", u"b", StringComparison::Ordinal), 0);
-  EXPECT_GT(String_Compare(u"b", u"a", StringComparison::CurrentCulture), 0);
-  EXPECT_LT(String_Compare(u"a", u"ab", StringComparison::Ordinal), 0);
-  // Ordinal: "B" (0x42) before "a" (0x61); the locale puts a before B.
-  EXPECT_LT(String_Compare(u"B", u"a", StringComparison::Ordinal), 0);
-  EXPECT_GT(String_Compare(u"B", u"a", StringComparison::InvariantCulture), 0);
-  // A-Z folding compares as upper case: "_" (0x5F) sorts after letters.
-  EXPECT_LT(String_Compare(u"a", u"_", StringComparison::OrdinalIgnoreCase), 0);
-  EXPECT_EQ(String_Compare(u"abc", u"ABC", StringComparison::CurrentCultureIgnoreCase), 0);
-  EXPECT_EQ(String_Compare(u"\u00e9", u"\u00c9", StringComparison::InvariantCultureIgnoreCase), 0);
-  EXPECT_EQ(String_Compare(u"xabcx", 1, u"yABCy", 1, 3, StringComparison::OrdinalIgnoreCase), 0);
-  EXPECT_NE(String_Compare(u"xabcx", 1, u"yABCy", 1, 4, StringComparison::OrdinalIgnoreCase), 0);
+  for (const char* locale : kLocales) {
+    SCOPED_TRACE(locale);
+    PinnedSettings pin(locale);
+    EXPECT_LT(String_Compare(u"a", u"b", StringComparison::Ordinal), 0);
+    EXPECT_GT(String_Compare(u"b", u"a", StringComparison::CurrentCulture), 0);
+    EXPECT_LT(String_Compare(u"a", u"ab", StringComparison::Ordinal), 0);
+    // Ordinal: "B" (0x42) before "a" (0x61); the locale puts a before B.
+    EXPECT_LT(String_Compare(u"B", u"a", StringComparison::Ordinal), 0);
+    EXPECT_GT(String_Compare(u"B", u"a", StringComparison::InvariantCulture), 0);
+    // A-Z folding compares as upper case: "_" (0x5F) sorts after letters.
+    EXPECT_LT(String_Compare(u"a", u"_", StringComparison::OrdinalIgnoreCase), 0);
+    EXPECT_EQ(String_Compare(u"abc", u"ABC", StringComparison::CurrentCultureIgnoreCase), 0);
+    EXPECT_EQ(String_Compare(u"\u00e9", u"\u00c9", StringComparison::InvariantCultureIgnoreCase), 0);
+    EXPECT_EQ(String_Compare(u"xabcx", 1, u"yABCy", 1, 3, StringComparison::OrdinalIgnoreCase), 0);
+    EXPECT_NE(String_Compare(u"xabcx", 1, u"yABCy", 1, 4, StringComparison::OrdinalIgnoreCase), 0);
+  }
 }
 
 TEST(Strings, IndexOfIsZeroBased) {
