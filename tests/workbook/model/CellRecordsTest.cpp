@@ -1,5 +1,6 @@
 #include "workbook/model/CellRecords.h"
 
+#include "workbook/core/Streams.h"
 #include "workbook/model/CellValue.h"
 #include "workbook/model/XFMap.h"
 
@@ -47,8 +48,11 @@ TEST(RK, EncodesWhatHasAForm) {
     int32_t rk = 0;
     EXPECT_EQ(TRKRecord::EncodeRK(rk, c.value), c.rk) << c.value;
     EXPECT_EQ(TRKRecord::IsRK(c.value), c.rk) << c.value;
-    if (c.rk && c.encoded != 0) EXPECT_EQ(static_cast<uint32_t>(rk), c.encoded) << c.value;
-    if (c.rk) EXPECT_DOUBLE_EQ(TRKRecord::GetValue(rk), c.value == 0 ? 0 : c.value) << c.value;
+    if (!c.rk) continue;
+    if (c.encoded != 0) {
+      EXPECT_EQ(static_cast<uint32_t>(rk), c.encoded) << c.value;
+    }
+    EXPECT_DOUBLE_EQ(TRKRecord::GetValue(rk), c.value == 0 ? 0 : c.value) << c.value;
   }
 }
 

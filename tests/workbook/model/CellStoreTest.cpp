@@ -1,5 +1,6 @@
 #include "workbook/model/CellStore.h"
 
+#include "workbook/core/RuntimeErrors.h"
 #include "workbook/model/CellValue.h"
 
 #include <gtest/gtest.h>
@@ -174,12 +175,12 @@ TEST(TCellList, KeptRowsAndAddedRows) {
   EXPECT_EQ(list.LastRowCapacity(0), 0);
 }
 
-struct Run : TMultipleValueRecord {
+struct CellRun : TMultipleValueRecord {
   int next = 0, last = 0;
   bool failAt3 = false;
   bool* freed;
-  explicit Run(int n, bool* f) : last(n), freed(f) {}
-  ~Run() override { *freed = true; }
+  explicit CellRun(int n, bool* f) : last(n), freed(f) {}
+  ~CellRun() override { *freed = true; }
   bool Eof() const override { return next >= last; }
   TCell ExtractOneRecord() override {
     if (failAt3 && next == 3) throw EArgumentOutOfRangeException();
@@ -190,11 +191,11 @@ struct Run : TMultipleValueRecord {
 TEST(TCellList, RunsOfCellsAreAddedAndFreed) {
   TCellList list;
   bool freed = false;
-  list.AddMultipleCells(std::make_unique<Run>(5, &freed), 4);
+  list.AddMultipleCells(std::make_unique<CellRun>(5, &freed), 4);
   EXPECT_TRUE(freed);
   EXPECT_EQ(list.Get_Item(4).Count(), 5);
   freed = false;
-  auto failing = std::make_unique<Run>(5, &freed);
+  auto failing = std::make_unique<CellRun>(5, &freed);
   failing->failAt3 = true;
   EXPECT_THROW(list.AddMultipleCells(std::move(failing), 5), EArgumentOutOfRangeException);
   EXPECT_TRUE(freed);
