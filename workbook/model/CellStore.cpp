@@ -17,7 +17,8 @@ constexpr int32_t kMaxCellsInRow = TDzdConsts::Get_MaxColCount();
 // ---- TCell
 
 uint32_t TCell::ColXF(int32_t col, int32_t xf) {
-  return (static_cast<uint32_t>(col & 0x3FFF) << 16) | (static_cast<uint32_t>(xf) & 0xFFFFu);
+  if (col < 0 || col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
+  return (static_cast<uint32_t>(col) << 16) | (static_cast<uint32_t>(xf) & 0xFFFFu);
 }
 
 TCell TCell::Create(int32_t col, int32_t xf, TCellRecord* record) {
@@ -47,7 +48,6 @@ TCell TCell::Create(int32_t col, int32_t xf, TCellRecord* record) {
 }
 
 TCell TCell::CreateRK(int32_t col, int32_t xf, int32_t rk) {
-  if (col < 0 || col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
   TCell c;
   c.FColXF = ColXF(col, xf);
   c.FKind = kRK;
@@ -56,7 +56,6 @@ TCell TCell::CreateRK(int32_t col, int32_t xf, int32_t rk) {
 }
 
 TCell TCell::CreateNumber(int32_t col, int32_t xf, double value) {
-  if (col < 0 || col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
   TCell c;
   c.FColXF = ColXF(col, xf);
   int32_t rk = 0;

@@ -3,19 +3,12 @@
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/model/CellValue.h"
 
+#include "ValueTestUtil.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrow {
 namespace {
-
-int XlsCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDazaDudXlsAdapterException& e) {
-    return e.ErrorCode;
-  }
-  return -1;
-}
 
 TCellValue ValueAt(const TCellList& list, int row, int col, int32_t* xf = nullptr) {
   TCellValue v;

@@ -3,6 +3,8 @@
 #include "workbook/model/CellStore.h"
 #include "workbook/model/CellValue.h"
 
+#include "ValueTestUtil.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrow {
@@ -36,15 +38,6 @@ void Append(TBytes& b, std::initializer_list<int> bytes) {
 void Str8(TBytes& b, const std::string& s) {
   Append(b, {static_cast<int>(s.size()), static_cast<int>(s.size() >> 8), 0});
   b.insert(b.end(), s.begin(), s.end());
-}
-
-int XlsCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDazaDudXlsAdapterException& e) {
-    return e.ErrorCode;
-  }
-  return -1;
 }
 
 UString TextAt(TSST& sst, int index) {

@@ -1,7 +1,8 @@
-// Expectations on the exceptions the cell values raise.
+// Expectations on the exceptions the cell model raises.
 #pragma once
 
 #include "platform/Errors.h"
+#include "workbook/core/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,16 @@ void ExpectThrowWith(const std::function<void()>& f, const std::string& message)
   } catch (const std::exception& e) {
     ADD_FAILURE() << "other exception: " << e.what() << ", expected: " << message;
   }
+}
+
+// The file-format message id f raises, or -1 when it raises none.
+inline int XlsCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EDazaDudXlsAdapterException& e) {
+    return e.ErrorCode;
+  }
+  return -1;
 }
 
 }  // namespace kestrow
