@@ -24,27 +24,30 @@ struct TRecordCursor {
   bool Next();
 };
 
-struct BitOpsXls {
-  // Copies count bytes into dest (skips them when dest is null), moving on to
-  // the next record at the end of each body. Too few bytes: XlsErr 0xE.
-  static void ReadMem(TRecordCursor& cursor, uint8_t* dest, int64_t count);
-  static void ReadMem(const TxBaseRecord*& record, int64_t& pos, uint8_t* dest, int64_t count);
-  static uint8_t ReadByte(TRecordCursor& cursor);
-  static uint16_t ReadWord(TRecordCursor& cursor);
-  static uint32_t ReadCardinal(TRecordCursor& cursor);
-};
+// Reading plain bytes along a chain. A namespace, so that the file loaders
+// can add the readers of their own record forms beside these.
+namespace BitOpsXls {
+// Copies count bytes into dest (skips them when dest is null), moving on to
+// the next record at the end of each body. Too few bytes: XlsErr 0xE.
+void ReadMem(TRecordCursor& cursor, uint8_t* dest, int64_t count);
+void ReadMem(const TxBaseRecord*& record, int64_t& pos, uint8_t* dest, int64_t count);
+uint8_t ReadByte(TRecordCursor& cursor);
+uint16_t ReadWord(TRecordCursor& cursor);
+uint32_t ReadCardinal(TRecordCursor& cursor);
+}  // namespace BitOpsXls
 
-struct StrOps {
-  // Appends characters to text until it holds charCount of them. options is
-  // the option byte read before the characters; at a record boundary the
-  // next record's first byte is the option byte of the rest, and when it
-  // announces 16-bit characters bit 0 is set in actualOptions.
-  static void ReadStr(TRecordCursor& cursor, UString& text, int64_t charCount, uint8_t& actualOptions, uint8_t options);
-  static void ReadStr(const TxBaseRecord*& record, int64_t& pos, UString& text, int64_t charCount,
-                      uint8_t& actualOptions, uint8_t options);
-  // The 8-bit form: one character per byte, count cut to the bytes there are.
-  static void UnCompressUnicode(const uint8_t* data, int64_t size, int64_t pos, int64_t count, UString& text);
-  static bool IsWide(UStringView text);
-};
+// The string forms of BIFF records (the loaders add the rest).
+namespace StrOps {
+// Appends characters to text until it holds charCount of them. options is
+// the option byte read before the characters; at a record boundary the
+// next record's first byte is the option byte of the rest, and when it
+// announces 16-bit characters bit 0 is set in actualOptions.
+void ReadStr(TRecordCursor& cursor, UString& text, int64_t charCount, uint8_t& actualOptions, uint8_t options);
+void ReadStr(const TxBaseRecord*& record, int64_t& pos, UString& text, int64_t charCount, uint8_t& actualOptions,
+             uint8_t options);
+// The 8-bit form: one character per byte, count cut to the bytes there are.
+void UnCompressUnicode(const uint8_t* data, int64_t size, int64_t pos, int64_t count, UString& text);
+bool IsWide(UStringView text);
+}  // namespace StrOps
 
 }  // namespace kestrow
