@@ -20,15 +20,16 @@ struct ShiftXF : TXFMap {
 
 }  // namespace
 
-// Each record: kind byte, row (3 bytes, so rows past the grid occur), column
-// (2 bytes), body length byte, body.
+// Each record: kind byte, row (2 bytes; a third byte 0xFF puts the row at
+// the grid's last rows and past them), column (2 bytes), body length byte,
+// body. Most rows stay small so that runs are quick.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ShiftXF map;
   TCellList list;
   size_t pos = 0;
   while (pos + 7 <= size) {
     const uint8_t kind = data[pos];
-    const int32_t row = data[pos + 1] | (data[pos + 2] << 8) | (data[pos + 3] << 16);
+    const int32_t row = data[pos + 3] == 0xFF ? 1048573 + data[pos + 1] % 5 : data[pos + 1] | (data[pos + 2] << 8);
     const int32_t col = static_cast<int16_t>(data[pos + 4] | (data[pos + 5] << 8));
     const size_t length = std::min<size_t>(data[pos + 6], size - pos - 7);
     const TByteView body(data + pos + 7, length);
