@@ -10,7 +10,9 @@
 namespace kestrow {
 
 namespace {
-constexpr size_t kCellsPerBlock = 64 * 1024;
+// Blocks start small, so a small sheet holds little, and double up to 1 MB.
+constexpr size_t kFirstBlockCells = 1024;
+constexpr size_t kMaxBlockCells = 64 * 1024;
 constexpr int32_t kMaxCellsInRow = TDzdConsts::Get_MaxColCount();
 }  // namespace
 
@@ -117,6 +119,11 @@ TCellList::TCellList(TWorkbookGlobals* globals, const IFontSource* fonts,
 
 TCellList::~TCellList() { Clear(); }
 
+TCellList::CellBlock TCellList::NewCells(size_t count) {
+  static_assert(std::is_trivially_copyable_v<TCell> && std::is_trivially_destructible_v<TCell>);
+  return CellBlock(static_cast<TCell*>(::operator new(count * sizeof(TCell))));
+}
+
 TCellList::Row& TCellList::RowAt(int32_t row) {
   if (row < 0 || row >= Get_Count()) throw EArgumentOutOfRangeException();
   return FRows[static_cast<size_t>(row)];
@@ -134,8 +141,9 @@ void TCellList::GrowTo(int32_t row) {
 TCell* TCellList::AllocateInBlock(int32_t count) {
   const auto n = static_cast<size_t>(count);
   if (FBlocks.empty() || FBlockUsed + n > FBlockSize) {
-    const size_t size = std::max(kCellsPerBlock, n);
-    FBlocks.emplace_back(new TCell[size]);
+    const size_t next = FBlocks.empty() ? kFirstBlockCells : std::min(FBlockSize * 2, kMaxBlockCells);
+    const size_t size = std::max(next, n);
+    FBlocks.push_back(NewCells(size));
     FBlockSize = size;
     FBlockUsed = 0;
     FBlockBytes += size * sizeof(TCell);
@@ -148,7 +156,7 @@ TCell* TCellList::AllocateInBlock(int32_t count) {
 void TCellList::FreeCells(Row& r) {
   if (r.Cells != nullptr && (r.UsedCols & kInBlock) == 0) {
     FHeapCellBytes -= static_cast<size_t>(r.Capacity) * sizeof(TCell);
-    delete[] r.Cells;
+    ::operator delete(r.Cells);
   }
   r.Cells = nullptr;
   r.Capacity = 0;
@@ -162,7 +170,7 @@ void TCellList::EnsureCapacity(Row& r, int32_t needed) {
   if (capacity < 4) capacity = 4;
   if (capacity < needed) capacity = needed;
   if (capacity > kMaxCellsInRow) capacity = kMaxCellsInRow;
-  auto* cells = new TCell[static_cast<size_t>(capacity)];
+  TCell* cells = NewCells(static_cast<size_t>(capacity)).release();
   if (r.Count > 0) std::memcpy(static_cast<void*>(cells), r.Cells, r.Count * sizeof(TCell));
   const uint16_t count = r.Count;
   FreeCells(r);

@@ -228,7 +228,13 @@ class TCellList : public ICellList {
   const IDefaultRowHeightSource* FDefRowHeightSource;
   int32_t FLastRow = -1;
   TRecordPool FPool;  // declared before the rows: rows release pooled records first
-  std::vector<std::unique_ptr<TCell[]>> FBlocks;
+  // Cells are plain data: their blocks are raw storage, filled as used.
+  struct CellBlockDeleter {
+    void operator()(TCell* p) const { ::operator delete(p); }
+  };
+  using CellBlock = std::unique_ptr<TCell, CellBlockDeleter>;
+  static CellBlock NewCells(size_t count);
+  std::vector<CellBlock> FBlocks;
   size_t FBlockUsed = 0;
   size_t FBlockSize = 0;
   size_t FBlockBytes = 0;
