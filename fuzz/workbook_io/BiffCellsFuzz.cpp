@@ -1,0 +1,122 @@
+// Any bytes as a record body and its CONTINUE records, read by every string
+// reader and as LABEL, RSTRING, FORMULA, STRING, SHRFMLA and LABELSST
+// bodies: each read gives a value or the reader's error.
+#include "workbook/io/BiffStrings.h"
+#include "workbook/io/FormulaCells.h"
+#include "workbook/io/StringCells.h"
+#include "workbook/model/CellStore.h"
+#include "workbook/model/CellValue.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace kestrow;
+
+namespace {
+
+// The input is cut into record bodies: a length byte pair, then that many
+// bytes (shorter at the end of the input).
+std::vector<TBytes> Bodies(const uint8_t* data, size_t size) {
+  std::vector<TBytes> bodies;
+  size_t pos = 0;
+  while (pos < size || bodies.empty()) {
+    size_t length = 0;
+    if (pos + 2 <= size) {
+      length = data[pos] | (data[pos + 1] << 8);
+      pos += 2;
+    } else {
+      pos = size;
+    }
+    length = std::min(length, size - pos);
+    bodies.emplace_back(data + pos, data + pos + length);
+    pos += length;
+  }
+  return bodies;
+}
+
+template <class F>
+void Try(F&& f) {
+  try {
+    f();
+  } catch (const EDazaDudException&) {
+  }
+}
+
+struct Fonts : IFontSource {
+  TFontList List;
+  TBiffFontSource Source{List};
+  Fonts() { List.Add(TDzdFont::Create()); }
+  TDzdFont GetFont(int32_t index) const override { return Source.GetFont(index); }
+};
+
+struct List : ICellList {
+  Fonts fonts;
+  TWorkbookGlobals* Get_Globals() const override { return nullptr; }
+  const IFontSource* Get_FontSource() const override { return &fonts; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<TBytes> bodies = Bodies(data, size);
+  const TBytes& body = bodies[0];
+  static const Encoding cp1252 = BiffDefaultEncoding();
+  static const Encoding sjis = BiffCodePageEncoding(932);
+  UString text;
+  int64_t strSize = 0;
+  TBytes out;
+  const int64_t pos = size > 0 ? data[0] % 8 : 0;
+  for (bool wide : {false, true}) {
+    Try([&] { StrOps::GetStrLen(wide, body, pos, false, 0); });
+    Try([&] { StrOps::GetSimpleString(wide, body, pos, false, 0, text, strSize); });
+    Try([&] { StrOps::GetSimpleString(wide, body, pos, true, static_cast<int64_t>(size), text, strSize); });
+    for (const Encoding* e : {static_cast<const Encoding*>(nullptr), &cp1252, &sjis}) {
+      Try([&] { StrOps::GetBiff5String(wide, body, pos, e, text); });
+      Try([&] { StrOps::GetBiff5String(wide, body, pos, static_cast<int64_t>(size % 300), e, text); });
+      Try([&] { StrOps::GetBiff8StringFromBiff5(wide, body, pos, e, out); });
+      Try([&] { StrOps::GetBiff8StringFromBiff5(wide, body, 6, pos, e, out); });
+    }
+  }
+
+  List list;
+  TCellValue value;
+  Try([&] { TLabelRecord(body).GetValue(&list, nullptr, value); });
+  Try([&] { TRStringRecord(body).GetValue(&list, nullptr, value); });
+  Try([&] { TShrFmlaBody::Read(body); });
+  Try([&] { TLabelSSTBody::StringIndex(body); });
+
+  // The chain as a STRING record and an SST record.
+  auto chainOf = [&]() {
+    TContinueRecord* chain = nullptr;
+    for (size_t i = bodies.size(); i-- > 1;) {
+      auto* c = new TContinueRecord(0x3C, bodies[i]);
+      if (chain != nullptr) TContinueRecord::AddContinue(*c, std::unique_ptr<TContinueRecord>(chain));
+      chain = c;
+    }
+    return chain;
+  };
+  TContinueRecord* chain = chainOf();
+  const TStringRecord stringRecord(TStringRecord::kId, body, chain);
+  chain = chainOf();
+  const TSSTRecord sstRecord(TSSTRecord::kId, body, chain);
+  TSST sst;
+  Try([&] { sst.Load(sstRecord); });
+  Try([&] { TLabelSSTBody::Attach(sst, body)->ReleaseRef(); });
+
+  // A FORMULA cell stored as the loader does, then the STRING record.
+  TCellList cells(nullptr, &list.fonts);
+  TLastFormula last;
+  Try([&] {
+    auto* formula = cells.NewRecord<TFormulaRecord>(TByteView(body));
+    cells.AddRecord(TCell::Create(formula->Col() & 0xFF, 0, formula), formula->Row() & 0xFF);
+    last.Set(cells, formula->Row() & 0xFF, formula->Col() & 0xFF);
+  });
+  Try([&] { last.TakeString(stringRecord); });
+  if (TFormulaRecord* f = last.Find()) {
+    f->GetValue(&cells, nullptr, value);
+    (void)value.ToSimpleString();
+    int32_t kind = 0, error = 0;
+    f->GetNumericValue(kind, error);
+  }
+  return 0;
+}
