@@ -1,0 +1,1 @@
+kestrow_fuzz(biff_sheet_records_fuzz SOURCES workbook_io/SheetRecordsFuzz.cpp DEPS workbook_io)
