@@ -1,9 +1,9 @@
 // Any bytes as a record body and its CONTINUE records, read by every string
 // reader and as LABEL, RSTRING, FORMULA, STRING, SHRFMLA and LABELSST
 // bodies: each read gives a value or the reader's error.
-#include "workbook/io/BiffStrings.h"
-#include "workbook/io/FormulaCells.h"
-#include "workbook/io/StringCells.h"
+#include "workbook/io/biff/BiffStrings.h"
+#include "workbook/io/biff/FormulaCells.h"
+#include "workbook/io/biff/StringCells.h"
 #include "workbook/model/CellStore.h"
 #include "workbook/model/CellValue.h"
 

@@ -2,9 +2,9 @@
 // record bodies: runs become cells of one sheet, sheet entries go to one
 // sheet list, options to their records; each is stored or refused with the
 // reader's error, never read past its body.
-#include "workbook/io/MulCellRecords.h"
-#include "workbook/io/OptionRecords.h"
-#include "workbook/io/SheetList.h"
+#include "workbook/io/biff/MulCellRecords.h"
+#include "workbook/io/biff/OptionRecords.h"
+#include "workbook/io/biff/SheetList.h"
 
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/model/CellValue.h"

@@ -1,4 +1,4 @@
-#include "workbook/io/SheetList.h"
+#include "workbook/io/biff/SheetList.h"
 
 #include "workbook/core/Messages.h"
 #include "workbook/core/RuntimeErrors.h"

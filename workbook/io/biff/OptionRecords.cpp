@@ -1,4 +1,4 @@
-#include "workbook/io/OptionRecords.h"
+#include "workbook/io/biff/OptionRecords.h"
 
 #include "workbook/core/Messages.h"
 #include "workbook/model/ByteAccess.h"

@@ -1,7 +1,7 @@
-#include "workbook/io/FormulaCells.h"
+#include "workbook/io/biff/FormulaCells.h"
 
 #include "workbook/core/Messages.h"
-#include "workbook/io/BiffStrings.h"
+#include "workbook/io/biff/BiffStrings.h"
 #include "workbook/model/ByteAccess.h"
 #include "workbook/model/CellStore.h"
 #include "workbook/model/RecordReading.h"

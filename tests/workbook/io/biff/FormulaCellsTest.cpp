@@ -1,6 +1,6 @@
-#include "workbook/io/FormulaCells.h"
+#include "workbook/io/biff/FormulaCells.h"
 
-#include "tests/workbook/io/BiffTestUtil.h"
+#include "tests/workbook/io/biff/BiffTestUtil.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/model/CellStore.h"
 

@@ -1,4 +1,4 @@
-#include "workbook/io/BiffStrings.h"
+#include "workbook/io/biff/BiffStrings.h"
 
 #include "workbook/core/Messages.h"
 #include "workbook/model/ByteAccess.h"

@@ -1,6 +1,6 @@
-#include "workbook/io/StringCells.h"
+#include "workbook/io/biff/StringCells.h"
 
-#include "tests/workbook/io/BiffTestUtil.h"
+#include "tests/workbook/io/biff/BiffTestUtil.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/model/CellStore.h"
 #include "workbook/model/CellValue.h"

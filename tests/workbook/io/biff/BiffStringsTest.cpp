@@ -1,8 +1,8 @@
-#include "workbook/io/BiffStrings.h"
+#include "workbook/io/biff/BiffStrings.h"
 
-#include "tests/workbook/io/BiffTestUtil.h"
+#include "tests/workbook/io/biff/BiffTestUtil.h"
 #include "tests/workbook/model/ValueTestUtil.h"
-#include "workbook/io/FormulaCells.h"
+#include "workbook/io/biff/FormulaCells.h"
 
 #include <gtest/gtest.h>
 

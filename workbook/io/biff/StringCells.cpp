@@ -1,4 +1,4 @@
-#include "workbook/io/StringCells.h"
+#include "workbook/io/biff/StringCells.h"
 
 #include "workbook/model/ByteAccess.h"
 #include "workbook/model/CellStore.h"

@@ -1,8 +1,8 @@
-#include "workbook/io/SheetList.h"
+#include "workbook/io/biff/SheetList.h"
 
 #include "workbook/core/RuntimeErrors.h"
 
-#include "ByteBuilder.h"
+#include "tests/workbook/io/biff/ByteBuilder.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 
 #include <gtest/gtest.h>

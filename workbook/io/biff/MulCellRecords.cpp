@@ -1,4 +1,4 @@
-#include "workbook/io/MulCellRecords.h"
+#include "workbook/io/biff/MulCellRecords.h"
 
 #include "workbook/core/Messages.h"
 #include "workbook/model/ByteAccess.h"

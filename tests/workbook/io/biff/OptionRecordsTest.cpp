@@ -1,6 +1,6 @@
-#include "workbook/io/OptionRecords.h"
+#include "workbook/io/biff/OptionRecords.h"
 
-#include "ByteBuilder.h"
+#include "tests/workbook/io/biff/ByteBuilder.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "workbook/io/Biff8XFMap.h"
+#include "workbook/io/biff/Biff8XFMap.h"
 
 namespace kestrow {
 

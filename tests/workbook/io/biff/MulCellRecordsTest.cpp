@@ -1,9 +1,9 @@
-#include "workbook/io/MulCellRecords.h"
+#include "workbook/io/biff/MulCellRecords.h"
 
 #include "workbook/model/CellValue.h"
 #include "workbook/model/XFMap.h"
 
-#include "ByteBuilder.h"
+#include "tests/workbook/io/biff/ByteBuilder.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 
 #include <gtest/gtest.h>

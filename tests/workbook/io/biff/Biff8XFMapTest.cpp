@@ -1,6 +1,6 @@
-#include "workbook/io/Biff8XFMap.h"
+#include "workbook/io/biff/Biff8XFMap.h"
 
-#include "tests/workbook/io/BiffTestUtil.h"
+#include "tests/workbook/io/biff/BiffTestUtil.h"
 
 #include <gtest/gtest.h>
 
