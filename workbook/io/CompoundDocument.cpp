@@ -369,7 +369,7 @@ void TOle2File::Read(TBytes& buffer, int64_t offset, int64_t count) {
 void TOle2File::Read(uint8_t* buffer, int64_t count) {
   if (count <= 0 || FEntry == nullptr) return;
   const int64_t size = FEntry->Get_xulSize();
-  if (FPosition + count > size) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {FPosition + count - size});
+  if (count > size - FPosition) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {count - (size - FPosition)});
   ReadEntry(buffer, count);
 }
 

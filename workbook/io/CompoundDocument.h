@@ -249,7 +249,7 @@ class TOle2File {
   void Set_Position(int64_t p);
   // The selected entry's size when it is a stream, else 0.
   int64_t Get_Length() const;
-  bool NextEof(int64_t count) const { return FPosition + count >= Get_Length(); }
+  bool NextEof(int64_t count) const { return count >= Get_Length() - FPosition; }
   // Skips forward to target; a target behind the position raises XlsErr 4.
   void SeekForward(int64_t target);
 

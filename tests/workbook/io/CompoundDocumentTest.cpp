@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace kestrow {
@@ -229,6 +230,8 @@ TEST(CompoundRead, PositionSkippingAndEndOfStream) {
       EXPECT_EQ(ToUtf8(e.Message), "End of stream reached with 5 bytes left to read");
     }
     EXPECT_EQ(f.Get_Position(), f.Get_Length() - 2);
+    EXPECT_EQ(Outcome([&] { f.Read(nullptr, std::numeric_limits<int64_t>::max()); }), "xls 13");
+    EXPECT_EQ(Outcome([&] { f.SeekForward(std::numeric_limits<int64_t>::max()); }), "xls 13");
     f.Set_Position(f.Get_Length());
     EXPECT_TRUE(f.NextEof(0));
     for (int64_t p : {int64_t{-1}, f.Get_Length() + 1}) {

@@ -1,0 +1,1 @@
+kestrow_fuzz(compound_document_fuzz SOURCES workbook_io/CompoundDocumentFuzz.cpp DEPS workbook_io)
