@@ -1,7 +1,10 @@
 // Any bytes as a compound document: it opens or ends in the reader's error,
 // and the workbook stream (then every other stream) reads to its end or to an
-// error, in pieces of changing size, with a backward move in between.
+// error, in pieces of changing size, with a backward move in between; then
+// the workbook stream is walked record by record as the loader would.
+#include "workbook/io/biff/RecordStream.h"
 #include "workbook/io/ole/CompoundDocument.h"
+#include "workbook/io/ole/Ole2Stream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TOle2File f(*stream, true);
     if (f.NotOle2()) return 0;
     if (f.SelectStream(u"Workbook", true) || f.SelectStream(u"Book", true)) ReadAll(f);
+  } catch (const Exception&) {
+  }
+  try {
+    stream->SetPosition(0);
+    TOle2File f(*stream, true);
+    if (f.NotOle2()) return 0;
+    if (f.SelectStream(u"Workbook", true)) {
+      TOle2Stream records(f);
+      (void)WalkRecords(records);
+    }
   } catch (const Exception&) {
   }
   try {

@@ -211,6 +211,10 @@ void TOle2FAT::LoadDifSector(TStream& stream, const TBytes& block, int64_t count
   // far larger than the file.
   const int64_t slotLimit = std::max<int64_t>(kOle2HeaderDifCount, FHeader->SectorCount());
   for (int64_t i = 0; i < count; ++i) {
+    // Once the header's number of FAT sectors is read, the entries left are
+    // unused: files written by careless tools leave garbage there, which
+    // must not turn into reads of sectors that do not exist.
+    if (FFatSectorsLoaded >= FHeader->Get_csectFat()) return;
     const uint32_t entry = static_cast<uint32_t>(BitOps::GetCardinal(block, 4 * i));
     if (entry == kOle2EndOfChain) return;
     if (entry == kOle2FreeSector) {
@@ -226,6 +230,7 @@ void TOle2FAT::LoadDifSector(TStream& stream, const TBytes& block, int64_t count
     FPendingFreeSlots = 0;
     LoadFatSector(stream, entry, detector);
     ++FSlots;
+    ++FFatSectorsLoaded;
   }
 }
 

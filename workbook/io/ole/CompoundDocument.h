@@ -186,6 +186,7 @@ class TOle2FAT : public TOle2SectorTable {
   void LoadFatSector(TStream& stream, uint32_t sector, TOleCycleDetector& detector);
   int64_t FPendingFreeSlots = 0;
   int64_t FSlots = 0;
+  int64_t FFatSectorsLoaded = 0;
   std::vector<bool> FSeen;  // table sectors read while building
 };
 

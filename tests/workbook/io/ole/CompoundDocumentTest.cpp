@@ -118,10 +118,11 @@ TEST(CompoundCorpus, HostileFilesEndInTheirError) {
       {"hostile/clusterfuzz-testcase-minimized-POIHSSFFuzzer-6137883240824832.xls", "xls 12"},
       // 8388609 FAT sectors in a file of 70.
       {"hostile/xls2csv_ole_read_MSAT_772.xls", "xls 4"},
-      // Header DIF entries name sectors far past the file (0xFFFFFFF8,
-      // 0x00FFFFFF): the FAT cannot be read.
-      {"hostile/clusterfuzz-testcase-minimized-POIHSSFFuzzer-4651309315719168.xls",
-       "read: End of stream reached with 512 bytes left to read"},
+      // The header's DIF entries after its one FAT sector hold garbage, which
+      // is passed over; the Workbook chain then runs into a sector another
+      // chain reaches too, which the cycle check refuses after 2560 bytes
+      // (the loader meets the stream's FILEPASS record long before).
+      {"hostile/clusterfuzz-testcase-minimized-POIHSSFFuzzer-4651309315719168.xls", "xls 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -416,7 +417,17 @@ TEST(CompoundDamage, EveryFaultEndsInItsError) {
       {"DIF chain shorter than its count",
        [](TBuiltDocument& d) { d.SetHeaderU32(72, 1); }, "xls 4", ""},
       {"FAT sector listed twice",
-       [](TBuiltDocument& d) { testing::PutU32(d.bytes, 80, d.fatSectors[0]); }, "xls 4", ""},
+       [](TBuiltDocument& d) {
+         testing::PutU32(d.bytes, 80, d.fatSectors[0]);
+         d.SetHeaderU32(44, static_cast<uint32_t>(d.fatSectors.size() + 1));
+       },
+       "xls 4", ""},
+      {"garbage in the DIF entries after the FAT count",
+       [](TBuiltDocument& d) {
+         for (int slot = static_cast<int>(d.fatSectors.size()); slot < 109; ++slot)
+           testing::PutU32(d.bytes, 76 + 4 * slot, 0x00FFFFFFu + static_cast<uint32_t>(slot));
+       },
+       "ok", "ok"},
       {"FAT sector past the end",
        [](TBuiltDocument& d) { testing::PutU32(d.bytes, 76, static_cast<uint32_t>(d.SectorCount() + 3)); },
        "read: End of stream reached with 512 bytes left to read", ""},
