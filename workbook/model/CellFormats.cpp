@@ -734,7 +734,7 @@ void TXFRecordList::MergeFromPxlXF(TXFRecordList& source, int32_t fontOffset, TX
         if (font >= 4) ++font;
       }
       r->Set_FontIndex(font);
-      r->Set_FormatIndex(target.Formats.AddFormat(TFormatRecordList::FormatFromPxl(r->Get_FormatIndex())));
+      r->Set_FormatIndex(target.Formats.AddFormat(sourceGlobals.Formats.FormatFromPxl(r->Get_FormatIndex())));
       r->MoveBordersAndPatternsToOtherFile(sourceGlobals.Borders, target.Borders, sourceGlobals.Fills, target.Fills);
       Add(std::move(r));
     }

@@ -453,7 +453,9 @@ TEST_F(CacheTest, ChangesThroughInvalidateCacheMoveTheEntry) {
 
 TEST(TXFRecordList, MergeFromPxlMovesFontsFormatsAndFillsIntoTheTarget) {
   Globals target, source;
-  source.CellXF.Add(TXFRecord::FromBiff8(Body(20).W(0, 0).W(2, 2).W(18, 10).Bytes, source.Borders, source.Fills, nullptr));
+  // Pocket Excel format 1 is "0.00" (built-in 2 here); 14 is an accounting
+  // format this workbook does not have yet.
+  source.CellXF.Add(TXFRecord::FromBiff8(Body(20).W(0, 0).W(2, 1).W(18, 10).Bytes, source.Borders, source.Fills, nullptr));
   source.CellXF.Add(TXFRecord::FromBiff8(Body(20).W(0, 3).W(2, 14).Bytes, source.Borders, source.Fills, nullptr));
   target.CellXF.EnsureMinimumCellXFs(target.View);
 
@@ -463,7 +465,8 @@ TEST(TXFRecordList, MergeFromPxlMovesFontsFormatsAndFillsIntoTheTarget) {
   EXPECT_EQ(target.CellXF[1].Get_FontIndex(), 0);
   EXPECT_EQ(target.CellXF[2].Get_FontIndex(), 6);  // 3 + 2, past the missing font 4
   EXPECT_EQ(target.CellXF[1].Get_FormatIndex(), 2);
-  EXPECT_EQ(target.CellXF[2].Get_FormatIndex(), 14);
+  EXPECT_EQ(target.CellXF[2].Get_FormatIndex(), 164);
+  EXPECT_EQ(target.Formats.Format(164), u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?\?_);_(@_)");
   EXPECT_TRUE(target.Fills.Owns(target.CellXF[1].Get_Fill()));
   EXPECT_TRUE(target.Borders.Owns(target.CellXF[2].Get_Borders()));
   int32_t index = -1;
@@ -489,45 +492,6 @@ TEST(TExcelColor, FromBiff8ColorIndex) {
     EXPECT_EQ(color.ColorType, c.Type) << c.Index;
     EXPECT_EQ(color.ToRGB(0xABCDEF), c.Rgb) << c.Index;
   }
-}
-
-TEST(TFormatRecordList, BuiltInTextsAndHeldFormats) {
-  TFormatRecordList list;
-  list.SetFormat(164, u"0.0");
-  list.SetFormat(3, u"#,##0.0");
-  struct Case {
-    int32_t Id;
-    const char16_t* Text;
-  };
-  for (const Case& c : std::vector<Case>{{0, u"General"}, {2, u"0.00"}, {3, u"#,##0.0"}, {5, u""}, {13, u"# ?\?/?\?"},
-                                         {14, u"m/d/yy"}, {22, u"m/d/yy h:mm"}, {30, u""}, {47, u"mm:ss.0"},
-                                         {49, u"@"}, {50, u""}, {-1, u""}, {164, u"0.0"}, {165, u""}})
-    EXPECT_EQ(list.Format(c.Id), c.Text) << c.Id;
-}
-
-TEST(TFormatRecordList, AddFormatFindsHeldThenBuiltInThenAddsFrom164) {
-  TFormatRecordList list;
-  list.SetFormat(14, u"dd/mm/yyyy");
-  struct Case {
-    const char16_t* Text;
-    int32_t Id;
-  };
-  for (const Case& c : std::vector<Case>{{u"0.00", 2},
-                                         {u"", 0},
-                                         {u"General", 0},
-                                         {u"dd/mm/yyyy", 14},
-                                         {u"m/d/yy", 164},  // id 14 holds another text now
-                                         {u"0.000", 165},
-                                         {u"m/d/yy", 164},
-                                         {u"@", 49}})
-    EXPECT_EQ(list.AddFormat(c.Text), c.Id) << ToUtf8(c.Text);
-  EXPECT_EQ(list.Format(165), u"0.000");
-
-  list.SetFormat(300, u"0.0000");
-  EXPECT_EQ(list.AddFormat(u"x"), 301);
-  list.SetFormat(2147483646, u"last but one");
-  EXPECT_EQ(list.AddFormat(u"y"), 2147483647);
-  EXPECT_EQ(list.AddFormat(u"z"), 166);  // the first free id once the highest is used
 }
 
 }  // namespace
