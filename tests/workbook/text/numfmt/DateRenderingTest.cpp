@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -397,6 +399,63 @@ TEST(DateRendering, ShortDateOfTheMachine) {
                                      c.settings).text),
               c.dateTime);
   }
+}
+
+// The texts LibreOffice Calc gives on an en-US machine for the same serials
+// and formats (scripts/make-date-format-table.py wrote the table). Where
+// this renderer means to differ, the row's text is replaced by ours:
+// - A single "y" is the two-digit year; Calc leaves it as a letter.
+// - "A/P" takes the letter case of the machine's designators ("A", "P").
+// - Fraction digits of seconds are rounded, carrying into the seconds and
+//   minutes (59.96 s with one digit shows "00.0"); Calc cuts them off.
+// - An elapsed count is zero-padded to the bracket's letter count ("[hhh]"
+//   shows "012"), and counts that Calc refuses as too large are written.
+// - The 1900 date system counts the fictitious 29 February 1900, so serials
+//   below 60 are one day later than in Calc.
+// - A negative serial of the 1900 system is no date.
+// - A currency tag writes its text and the rest of the section renders.
+TEST(DateRendering, MatchesLibreOffice) {
+  struct Ours {
+    const char* format;
+    double serial;
+    const char* text;
+  };
+  const Ours intended[] = {
+      {"m/d/y", 45337, "2/15/24"},
+      {"hh:mm A/P", 0.25, "06:00 A"},
+      {"h A/P", 0.9, "9 P"},
+      {"ss.0", 59.96 * kSecond, "00.0"},
+      {"h:mm:ss.0", 59.96 * kSecond, "0:01:00.0"},
+      {"[hhh]", 0.5, "012"},
+      {"[h]", 1e6, "24000000"},
+      {"yyyy-mm-dd", 1, "1900-01-01"},
+      {"dd/mm/yyyy", -1, "###################"},
+      {"[$USD-409] dd", 45292, "USD 01"},
+  };
+  std::ifstream in(std::string(KESTROW_TEST_DATA) + "/workbook/text/date_formats_libreoffice.tsv");
+  ASSERT_TRUE(in) << "missing table";
+  int rows = 0, differences = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab1 = line.find('\t');
+    size_t tab2 = line.find('\t', tab1 + 1);
+    ASSERT_NE(tab2, std::string::npos) << line;
+    double serial = std::strtod(line.substr(0, tab1).c_str(), nullptr);
+    std::string format = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    std::string expected = line.substr(tab2 + 1);
+    for (const auto& o : intended) {
+      if (format == o.format && serial == o.serial) {
+        EXPECT_NE(expected, o.text) << "Calc now agrees on " << format;
+        expected = o.text;
+        ++differences;
+      }
+    }
+    EXPECT_EQ(Render(format.c_str(), serial), expected) << format << " with " << serial;
+    ++rows;
+  }
+  EXPECT_GE(rows, 50);
+  EXPECT_EQ(differences, static_cast<int>(std::size(intended)));
 }
 
 }  // namespace
