@@ -1,0 +1,1 @@
+kestrow_fuzz(date_format_fuzz SOURCES workbook_text/DateFormatFuzz.cpp DEPS workbook_text)

@@ -1,0 +1,462 @@
+#include "workbook/text/numfmt/DateRendering.h"
+
+#include "tests/workbook/core/Pinned.h"
+#include "tests/workbook/text/numfmt/DateWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
+
+namespace kestrow {
+namespace {
+
+using testing::WalkDateSection;
+
+const FormatSettings& Us() {
+  static const FormatSettings fs = FormatSettings::FromLocale("en_US");
+  return fs;
+}
+const FormatSettings& German() {
+  static const FormatSettings fs = FormatSettings::FromLocale("de_DE");
+  return fs;
+}
+
+std::string Render(const char* format, double x, bool dates1904 = false, const FormatSettings& fs = Us()) {
+  return ToUtf8(WalkDateSection(FromUtf8(format), x, dates1904, fs).text);
+}
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kJan1st2024 = 45292;
+const std::string kOverflow = "###################";
+
+struct Case {
+  const char* format;
+  double x;
+  const char* expected;
+};
+
+void ExpectAll(const Case* begin, const Case* end, bool dates1904, const FormatSettings& fs) {
+  for (const Case* c = begin; c != end; ++c)
+    EXPECT_EQ(Render(c->format, c->x, dates1904, fs), c->expected) << c->format << " with " << c->x;
+}
+
+template <size_t N>
+void ExpectAll(const Case (&cases)[N], bool dates1904 = false, const FormatSettings& fs = Us()) {
+  ExpectAll(cases, cases + N, dates1904, fs);
+}
+
+TEST(DateRendering, DateTokens) {
+  const Case cases[] = {
+      {"dd/mm/yyyy", kJan1st2024, "01/01/2024"},
+      {"d-mmm-yy", kJan1st2024, "1-Jan-24"},
+      {"yyyy-mm-dd", kJan1st2024 + 0.5, "2024-01-01"},
+      {"dddd", kJan1st2024, "Monday"},
+      {"ddd d mmmm yyyy", 45322, "Wed 31 January 2024"},
+      {"mmmmm", 45322, "J"},
+      {"mmmmm yy", 45337, "F 24"},
+      {"m/d/y", 45337, "2/15/24"},
+      {"yyy", 45337, "2024"},
+      {"mm", 45337, "02"},
+      {"mmmmmm", 45337, "February"},  // six or more letters: the long name
+      {"d \"of\" mmmm", 45337, "15 of February"},
+      {"\\d\\a\\y d", 45337, "day 15"},
+      {"dd_)", 45337, "15 "},
+      {"dd*-", 45337, "15-"},
+      {"yyyy\"-\"mm", 45337, "2024-02"},
+      {"dd\\\"mm", 45337, "1502"},  // an escaped double quote writes nothing
+  };
+  ExpectAll(cases);
+}
+
+TEST(DateRendering, TimeTokens) {
+  const Case cases[] = {
+      {"h:mm AM/PM", 0.75, "6:00 PM"},
+      {"h:mm am/pm", 0.75, "6:00 PM"},  // the designators decide the case
+      {"h:mm AM/PM", 0, "12:00 AM"},
+      {"h:mm AM/PM", 0.5, "12:00 PM"},
+      {"hh:mm A/P", 0.25, "06:00 A"},
+      {"h a/p", 0.9, "9 P"},
+      {"hh:mm:ss", 0.75 + 5.0 / 1440 + 7 * kSecond, "18:05:07"},
+      {"h:mmm", 0.75 + 5.0 / 1440, "18:05"},  // "mmm" right after "h" is minutes
+      {"mm:ss", 5.0 / 1440 + 7 * kSecond, "05:07"},  // minutes before seconds
+      {"mm\"x\"ss", 5.0 / 1440 + 7 * kSecond, "05x07"},
+      {"mm dd ss", 45292 + 5.0 / 1440, "01 01 00"},  // a day between: the month
+      {"h:mm", 45292.75, "18:00"},
+      {"yyyy-mm-dd hh:mm", 45292.75, "2024-01-01 18:00"},
+      // The time tokens read the value rounded to the millisecond.
+      {"hh:mm:ss", 0.5 - 0.0004 * kSecond, "12:00:00"},
+      {"hh:mm:ss", 0.5 - 0.4 * kSecond, "11:59:59"},
+  };
+  ExpectAll(cases);
+}
+
+TEST(DateRendering, FractionalSeconds) {
+  const Case cases[] = {
+      {"mm:ss.0", 1.5 * kSecond, "00:01.5"},
+      {"ss.000", 1.5 * kSecond, "01.500"},
+      {"ss.00", 1.234 * kSecond, "01.23"},
+      {"ss.0000", 1.23456 * kSecond, "01.235"},  // three digits at most
+      {"ss.", 1.5 * kSecond, "01."},
+      // Rounding to the shown digits carries into the seconds, minutes and
+      // the date.
+      {"ss.0", 59.96 * kSecond, "00.0"},
+      {"h:mm:ss.0", 59.96 * kSecond, "0:01:00.0"},
+      {"yyyy-mm-dd hh:mm:ss.00", 45292 - 0.004 * kSecond, "2024-01-01 00:00:00.00"},
+      {"[h]:mm:ss.00", 1.5 + 0.5 * kSecond, "36:00:00.50"},
+      // The last valid second rounds to no date at all.
+      {"ss.0", 2958466 - 0.01 * kSecond, "###################"},
+  };
+  ExpectAll(cases);
+  // The machine's decimal separator.
+  EXPECT_EQ(Render("ss.00", 1.25 * kSecond, false, German()), "01,25");
+}
+
+TEST(DateRendering, MillisecondDigits) {
+  struct Millis {
+    int digits;
+    double seconds;
+    const char* expected;
+  };
+  const Millis cases[] = {
+      {0, 1.5, ""}, {1, 1.5, "5"}, {3, 1.5, "500"}, {2, 1.07, "07"}, {1, 0.96, "10"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ToUtf8(TDzdDateFormat::GetMillisecs(c.digits, 45292 + c.seconds * kSecond)), c.expected)
+        << c.digits << " digits of " << c.seconds;
+}
+
+TEST(DateRendering, ElapsedTime) {
+  const Case cases[] = {
+      {"[h]:mm:ss", 1.5, "36:00:00"},
+      {"[mm]:ss", 1.0 / 24, "60:00"},
+      {"[h]", -0.5, "-12"},
+      {"[ss]", 0.0625, "5400"},
+      {"[hhh]", 0.5, "012"},
+      {"[H]:MM", 1.0 + 1.0 / 24 + 1.0 / 1440, "25:01"},
+      {"[mm]", -1.0 / 1440, "-01"},
+      {"[h]", -1e-9, "0"},
+      {"[h]", 1e6, "24000000"},
+      {"[h]", -1e6, "-24000000"},
+      {"[s]", 1e9, "86400000000000"},
+      // A hair below a whole hour counts as the hour when the minutes read 00.
+      {"[h]:mm", 2.0 / 24 - 0.0001 * kSecond, "2:00"},
+      {"[h]:mm", 2.0 / 24 - 1 * kSecond, "1:59"},
+      {"[mm]:ss", 1.0 / 1440 - 0.0001 * kSecond, "01:00"},
+      // Not an elapsed bracket: skipped like any bracketed block.
+      {"[hm]ss", 2 * kSecond, "02"},
+      // Hours and minutes of a negative time: the date run has no date.
+      {"[h]:mm", -0.5, "###################"},
+      // Counts beyond any exact integer text, and no number at all.
+      {"[h]", 1e14, "###################"},
+      {"[s]", 1e300, "###################"},
+      {"[s]", std::numeric_limits<double>::infinity(), "###################"},
+      {"[h]", std::nan(""), "###################"},
+      // Near a whole hour far past the last date the minutes cannot be read.
+      {"[h]", (72000000.0 - 1e-7) / 24, "###################"},
+  };
+  ExpectAll(cases);
+
+  const Case in1904[] = {
+      {"[h]", -0.5, "-12"},
+      {"[mm]:ss", -1.5 / 1440, "-01:30"},
+  };
+  ExpectAll(in1904, true);
+}
+
+TEST(DateRendering, ElapsedHoursLetMinutesFollow) {
+  UString result;
+  int position = 0, hoursEnd = -1;
+  bool hasTime = false, hasDate = false;
+  const UString format = u"[h]:mm";
+  EXPECT_EQ(TDzdDateFormat::CheckEllapsedTime(format, u"[H]:MM", position, result, hoursEnd, hasTime, hasDate, false, 1.5),
+            TDateRunOutcome::Written);
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(hoursEnd, 3);
+  EXPECT_TRUE(hasTime);
+  EXPECT_FALSE(hasDate);
+  // Minutes bracket: no hours end.
+  const UString minutes = u"[MM]";
+  position = 0;
+  hoursEnd = -1;
+  EXPECT_EQ(TDzdDateFormat::CheckEllapsedTime(minutes, minutes, position, result, hoursEnd, hasTime, hasDate, false, 1),
+            TDateRunOutcome::Written);
+  EXPECT_EQ(hoursEnd, -1);
+  EXPECT_EQ(ToUtf8(result), "361440");
+}
+
+TEST(DateRendering, DateSystems) {
+  const Case in1900[] = {
+      {"yyyy-mm-dd", 0, "1899-12-31"},
+      {"yyyy-mm-dd", 1, "1900-01-01"},
+      {"yyyy-mm-dd", 59, "1900-02-28"},
+      // The day that never was: the runtime has no 29 February 1900.
+      {"yyyy-mm-dd", 60, "1900-02-28"},
+      {"yyyy-mm-dd", 61, "1900-03-01"},
+      {"yyyy-mm-dd dddd", 61, "1900-03-01 Thursday"},
+      {"yyyy-mm-dd", 2958465, "9999-12-31"},
+      {"yyyy-mm-dd hh:mm", 2958465.99, "9999-12-31 23:45"},
+      {"dd/mm/yyyy", -1, "###################"},
+      {"dd/mm/yyyy", 2958466, "###################"},
+      {"dd/mm/yyyy", 1e300, "###################"},
+      {"dd/mm/yyyy", std::nan(""), "###################"},
+      {"hh:mm", -0.25, "###################"},
+      {"\"Day \"dd/mm/yyyy", -1, "###################"},
+  };
+  ExpectAll(in1900);
+
+  const Case in1904[] = {
+      {"yyyy-mm-dd", 0, "1904-01-01"},
+      {"yyyy-mm-dd", 1, "1904-01-02"},
+      {"yyyy-mm-dd", 45292 - 1462, "2024-01-01"},
+      {"dd/mm/yyyy", -1, "-02/01/1904"},  // the date of 1 with a minus
+      {"hh:mm", -0.25, "-06:00"},
+      {"yyyy-mm-dd", 2957003, "9999-12-31"},
+      {"yyyy-mm-dd", 2957004, "###################"},
+      {"yyyy-mm-dd", -2957004, "###################"},
+  };
+  ExpectAll(in1904, true);
+}
+
+TEST(DateRendering, MachineSeparatorsAndNames) {
+  const Case german[] = {
+      {"dd/mm/yyyy", kJan1st2024, "01.01.2024"},
+      {"dddd, d. mmmm yyyy", kJan1st2024, "Montag, 1. Januar 2024"},
+      {"d mmm", 45352, "1 Mär"},
+      {"hh:mm:ss", 0.75, "18:00:00"},
+  };
+  ExpectAll(german, false, German());
+}
+
+TEST(DateRendering, AmPmCase) {
+  struct AmPm {
+    const char* token;
+    const char* am;
+    const char* pm;
+    const char* expected;
+  };
+  const AmPm cases[] = {
+      {"am/pm", "AM", "PM", "AM/PM"},
+      {"AM/PM", "am", "pm", "am/pm"},
+      {"Am/Pm", "a. m.", "p. m.", "am/pm"},
+      {"a/p", "AM", "PM", "A/P"},
+      {"am/pm", "", "PM", "AM/PM"},  // a missing designator: upper case
+      {"aM/pM", "\u5348\u524d", "\u5348\u5f8c", "aM/pM"},  // no Latin letter: as written
+      {"AM/PM", "Vm", "pm", "AM/pm"},  // no "a" in the AM designator: as written
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ToUtf8(TDzdDateFormat::GetAmPmCase(FromUtf8(c.token), FromUtf8(c.am), FromUtf8(c.pm))), c.expected)
+        << c.token << " " << c.am << " " << c.pm;
+
+  FormatSettings lower = Us();
+  lower.TimeAMString = u"am";
+  lower.TimePMString = u"pm";
+  EXPECT_EQ(Render("h:mm AM/PM", 0.75, false, lower), "6:00 pm");
+}
+
+TEST(DateRendering, HasDateAndHasTime) {
+  struct Flags {
+    const char* format;
+    bool hasDate;
+    bool hasTime;
+  };
+  const Flags cases[] = {
+      {"yyyy", true, false}, {"dd", true, false},   {"mmm", true, false},     {"hh", false, true},
+      {"h:mm", false, true}, {"[h]", false, true},  {"[ss]", false, true},    {"ss", false, true},
+      {"mm:ss", true, true}, {"\"x\"", false, false}, {"AM/PM", false, false},
+  };
+  for (const auto& c : cases) {
+    auto r = WalkDateSection(FromUtf8(c.format), 0.5, false, Us());
+    EXPECT_EQ(r.hasDate, c.hasDate) << c.format;
+    EXPECT_EQ(r.hasTime, c.hasTime) << c.format;
+  }
+}
+
+TEST(DateRendering, RunLimits) {
+  struct Run {
+    const char* format;
+    int start;
+    TDateRunOutcome outcome;
+    int end;
+    const char* text;
+  };
+  const Run cases[] = {
+      {"dd[Red]", 0, TDateRunOutcome::Written, 2, "01"},  // stops at the bracket
+      {"hh:mm:ss.00\"x\"", 0, TDateRunOutcome::Written, 11, "00:00:00.00"},
+      {"dd[$-407]mmmm", 0, TDateRunOutcome::Written, 13, "01Januar"},
+      {"[$\u20ac-407]dd", 0, TDateRunOutcome::Written, 10, "\u20ac01"},
+      {"mmmm[$-407]", 0, TDateRunOutcome::Written, 11, "Januar"},  // the tag counts for the whole run
+      {"\"only text\"", 0, TDateRunOutcome::None, 0, ""},
+      {"0.00", 0, TDateRunOutcome::None, 0, ""},
+      {"x dd", 2, TDateRunOutcome::Written, 4, "01"},
+      {"dd", 5, TDateRunOutcome::None, 5, ""},
+  };
+  for (const auto& c : cases) {
+    const UString format = FromUtf8(c.format);
+    const UString upper = UpperCaseAscii(format);
+    UString result;
+    int position = c.start;
+    bool hasTime = false, hasDate = false;
+    EXPECT_EQ(TDzdDateFormat::CheckDate(Us(), format, upper, hasTime, hasDate, false, result, position, false,
+                                        kJan1st2024),
+              c.outcome)
+        << c.format;
+    EXPECT_EQ(position, c.end) << c.format;
+    EXPECT_EQ(ToUtf8(result), c.text) << c.format;
+  }
+}
+
+TEST(DateRendering, NextIsSecond) {
+  struct Next {
+    const char* upper;
+    int position;
+    int run;
+    bool expected;
+  };
+  const Next cases[] = {
+      {"MM:SS", 2, 2, true},       {"MM:HH:SS", 2, 2, false}, {"M\"D\"S", 1, 1, true},
+      {"M\\DS", 1, 1, true},       {"MMM:SS", 3, 3, false},   {"MM[S]", 2, 2, false},
+      {"MM", 2, 2, false},         {"M\"S", 1, 1, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TDzdDateFormat::NextIsSecond(FromUtf8(c.upper), c.position, c.run), c.expected) << c.upper;
+}
+
+TEST(DateRendering, SystemDateAndTime) {
+  struct Kind {
+    const char* section;
+    int kind;
+  };
+  const Kind kinds[] = {
+      {"[$-F800]dddd, mmmm dd, yyyy", 1}, {"[$-f400]h:mm:ss AM/PM", 2}, {"[$-F400][$-F800]", 1}, {"dd", 0},
+  };
+  for (const auto& k : kinds) {
+    bool hasDate = false, hasTime = false;
+    EXPECT_EQ(TDzdDateFormat::GetLocalDateTime(FromUtf8(k.section), hasDate, hasTime), k.kind) << k.section;
+    EXPECT_EQ(hasDate, k.kind == 1);
+    EXPECT_EQ(hasTime, k.kind == 2);
+  }
+
+  PinnedSettings pin("en_US");
+  TDateTime day = EncodeDate(2024, 1, 1) + 0.75;
+  EXPECT_EQ(ToUtf8(TDzdDateFormat::GetLocalDateTime(1, day)), "Monday, January 1, 2024");
+  EXPECT_EQ(ToUtf8(TDzdDateFormat::GetLocalDateTime(2, day)), "6:00:00 PM");
+  EXPECT_EQ(ToUtf8(TDzdDateFormat::GetLocalDateTime(1, day, German())), "Montag, 1. Januar 2024");
+  EXPECT_EQ(ToUtf8(TDzdDateFormat::GetLocalDateTime(1, 1e9)), kOverflow);
+  FormatSettings noDesignators = Us();
+  noDesignators.TimeAMString.clear();
+  noDesignators.TimePMString.clear();
+  EXPECT_EQ(ToUtf8(TDzdDateFormat::GetLocalDateTime(2, day, noDesignators)), "6:00:00 PM");
+}
+
+TEST(DateRendering, RegionalPatterns) {
+  struct Regional {
+    const char* shortDate;
+    const char* longTime;
+    const char* date;
+    const char* dateTime;
+  };
+  const Regional cases[] = {
+      {"dd.MM.yyyy", "HH:mm:ss", "dd\\.mm\\.yyyy", "dd\\.mm\\.yyyy hh:mm"},
+      {"M/d/yy", "h:nn:ss AMPM", "m/d/yy", "m/d/yy h:mm"},
+      {"yyyy-MM-dd", "HH.mm.ss", "yyyy\\-mm\\-dd", "yyyy\\-mm\\-dd hh\\.mm"},
+      {"d.M.yyyy.", "H:mm", "d\\.m\\.yyyy", "d\\.m\\.yyyy h:mm"},
+      {"yyyy/MM/dd", "h", "yyyy/mm/dd", "yyyy/mm/dd hmm"},
+      {"yyyyMMdd", "hhmmss", "yyyy/mm/dd", "yyyy/mm/dd hhmm"},
+      {"", "", "mm/dd/yyyy", "mm/dd/yyyy hhmm"},
+      {"EEE", "HH'h'mm", "mm/dd/yyyy", "mm/dd/yyyy hh\\'mm"},
+  };
+  for (const auto& c : cases) {
+    FormatSettings fs = Us();
+    fs.ShortDateFormat = FromUtf8(c.shortDate);
+    fs.LongTimeFormat = FromUtf8(c.longTime);
+    EXPECT_EQ(ToUtf8(TDzdDateFormat::RegionalDateString(fs)), c.date) << c.shortDate;
+    EXPECT_EQ(ToUtf8(TDzdDateFormat::RegionalDateTimeString(fs)), c.dateTime) << c.shortDate << " " << c.longTime;
+  }
+}
+
+// Built-in formats 14 and 22 render the machine's short date: 31 January 2024.
+TEST(DateRendering, ShortDateOfTheMachine) {
+  struct Machine {
+    FormatSettings settings;
+    const char* date;
+    const char* dateTime;
+  };
+  const Machine cases[] = {
+      {Us(), "1/31/2024", "1/31/2024 18:30"},
+      {German(), "31.01.2024", "31.01.2024 18:30"},
+      {FormatSettings::Invariant(), "01/31/2024", "01/31/2024 18:30"},
+  };
+  for (const auto& c : cases) {
+    PinnedSettings pin(c.settings);
+    EXPECT_EQ(ToUtf8(WalkDateSection(TDzdDateFormat::Get_RegionalDateString(), 45322.77083333333, false,
+                                     c.settings).text),
+              c.date);
+    EXPECT_EQ(ToUtf8(WalkDateSection(TDzdDateFormat::Get_RegionalDateTimeString(), 45322.77083333333, false,
+                                     c.settings).text),
+              c.dateTime);
+  }
+}
+
+// The texts LibreOffice Calc gives on an en-US machine for the same serials
+// and formats (scripts/make-date-format-table.py wrote the table). Where
+// this renderer means to differ, the row's text is replaced by ours:
+// - A single "y" is the two-digit year; Calc leaves it as a letter.
+// - "A/P" takes the letter case of the machine's designators ("A", "P").
+// - Fraction digits of seconds are rounded, carrying into the seconds and
+//   minutes (59.96 s with one digit shows "00.0"); Calc cuts them off.
+// - An elapsed count is zero-padded to the bracket's letter count ("[hhh]"
+//   shows "012"), and counts that Calc refuses as too large are written.
+// - The 1900 date system counts the fictitious 29 February 1900, so serials
+//   below 60 are one day later than in Calc.
+// - A negative serial of the 1900 system is no date.
+// - A currency tag writes its text and the rest of the section renders.
+TEST(DateRendering, MatchesLibreOffice) {
+  struct Ours {
+    const char* format;
+    double serial;
+    const char* text;
+  };
+  const Ours intended[] = {
+      {"m/d/y", 45337, "2/15/24"},
+      {"hh:mm A/P", 0.25, "06:00 A"},
+      {"h A/P", 0.9, "9 P"},
+      {"ss.0", 59.96 * kSecond, "00.0"},
+      {"h:mm:ss.0", 59.96 * kSecond, "0:01:00.0"},
+      {"[hhh]", 0.5, "012"},
+      {"[h]", 1e6, "24000000"},
+      {"yyyy-mm-dd", 1, "1900-01-01"},
+      {"dd/mm/yyyy", -1, "###################"},
+      {"[$USD-409] dd", 45292, "USD 01"},
+  };
+  std::ifstream in(std::string(KESTROW_TEST_DATA) + "/workbook/text/date_formats_libreoffice.tsv");
+  ASSERT_TRUE(in) << "missing table";
+  int rows = 0, differences = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab1 = line.find('\t');
+    size_t tab2 = line.find('\t', tab1 + 1);
+    ASSERT_NE(tab2, std::string::npos) << line;
+    double serial = std::strtod(line.substr(0, tab1).c_str(), nullptr);
+    std::string format = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    std::string expected = line.substr(tab2 + 1);
+    for (const auto& o : intended) {
+      if (format == o.format && serial == o.serial) {
+        EXPECT_NE(expected, o.text) << "Calc now agrees on " << format;
+        expected = o.text;
+        ++differences;
+      }
+    }
+    EXPECT_EQ(Render(format.c_str(), serial), expected) << format << " with " << serial;
+    ++rows;
+  }
+  EXPECT_GE(rows, 50);
+  EXPECT_EQ(differences, static_cast<int>(std::size(intended)));
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,529 @@
+#include "workbook/text/numfmt/DateRendering.h"
+
+#include "workbook/core/DzdDateTime.h"
+#include "workbook/core/FormatSettings.h"
+#include "workbook/core/Messages.h"
+#include "workbook/text/numfmt/LocaleTags.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+
+namespace {
+
+char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// The letters of a section as the token tests see them: the caller's upper
+// section when it matches the section character for character, else an
+// ASCII upper case of the section.
+class Letters {
+ public:
+  Letters(UStringView section, UStringView upper)
+      : FSection(section), FUpper(upper.size() == section.size() ? upper : UStringView()) {}
+  int Length() const { return static_cast<int>(FSection.size()); }
+  char16_t Upper(int i) const {
+    size_t k = static_cast<size_t>(i);
+    return FUpper.empty() ? AsciiUpper(FSection[k]) : FUpper[k];
+  }
+  char16_t Raw(int i) const { return FSection[static_cast<size_t>(i)]; }
+  bool StartsWith(int i, UStringView upperText) const {
+    if (i < 0 || Length() - i < static_cast<int>(upperText.size())) return false;
+    for (size_t k = 0; k < upperText.size(); ++k)
+      if (Upper(i + static_cast<int>(k)) != upperText[k]) return false;
+    return true;
+  }
+  UStringView Section() const { return FSection; }
+
+ private:
+  UStringView FSection;
+  UStringView FUpper;
+};
+
+bool NextIsSecondIn(const Letters& s, int position, int runLength) {
+  if (runLength > 2) return false;
+  int i = position;
+  const int length = s.Length();
+  while (i < length) {
+    char16_t c = s.Upper(i);
+    if (c == u'"') {
+      size_t close = s.Section().find(u'"', static_cast<size_t>(i) + 1);
+      if (close == UStringView::npos) return false;
+      i = static_cast<int>(close) + 1;
+      continue;
+    }
+    if (c == u'\\') {
+      i += 2;
+      continue;
+    }
+    if (c == u'S') return true;
+    if (c == u'[' || c == u']' || c == u'D' || c == u'M' || c == u'Y' || c == u'H') return false;
+    ++i;
+  }
+  return false;
+}
+
+void ReplaceWithOverflow(UString& result) { result.assign(kDateOverflowText); }
+
+// Whole counts of elapsed time beyond this have no exact integer text.
+constexpr double kMaxElapsedCount = 1e15;
+
+// The settings the date formatter renders with: empty designators read
+// "AM" and "PM".
+const FormatSettings& WithDesignators(const FormatSettings& settings, FormatSettings& scratch) {
+  if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return settings;
+  scratch = settings;
+  if (scratch.TimeAMString.empty()) scratch.TimeAMString = TDzdMessages::GetString(DzdMessage::AM);
+  if (scratch.TimePMString.empty()) scratch.TimePMString = TDzdMessages::GetString(DzdMessage::PM);
+  return scratch;
+}
+
+// value with its time of day rounded to whole 1/10^digits seconds, half to
+// even, a full day carried into the date. Values are positive here: every
+// date the runs render lies after 31 December 1899.
+bool RoundToSecondFraction(TDateTime value, int digits, TDateTime& rounded) {
+  if (!(value >= 0)) return false;
+  double scale = 86400.0 * std::pow(10.0, digits);
+  double day = std::floor(value);
+  double units = std::nearbyint((value - day) * scale);
+  if (units >= scale) {
+    day += 1;
+    units = 0;
+  }
+  rounded = day + units / scale;
+  return rounded < TDzdDateTime::MaxDate;
+}
+
+// Appends the first character of text (both halves of a surrogate pair).
+void AppendFirstCharacter(UString& out, UStringView text) {
+  if (text.empty()) return;
+  out.push_back(text[0]);
+  if (text.size() > 1 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+    out.push_back(text[1]);
+}
+
+// The length of the character at i, 2 for a surrogate pair.
+int CharacterLength(UStringView s, int i) {
+  size_t k = static_cast<size_t>(i);
+  if (k + 1 < s.size() && s[k] >= 0xD800 && s[k] <= 0xDBFF && s[k + 1] >= 0xDC00 && s[k + 1] <= 0xDFFF) return 2;
+  return 1;
+}
+
+bool ContainsIgnoringCase(UStringView text, UStringView upperNeedle) {
+  if (text.size() < upperNeedle.size()) return false;
+  for (size_t i = 0; i + upperNeedle.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < upperNeedle.size() && AsciiUpper(text[i + k]) == upperNeedle[k]) ++k;
+    if (k == upperNeedle.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Elapsed time
+
+TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringView upper, int& position,
+                                                  UString& result, int& hoursEnd, bool& hasTime, bool& /*hasDate*/,
+                                                  bool dates1904, double x) {
+  Letters s(section, upper);
+  const int length = s.Length();
+  if (position < 0 || position >= length || s.Raw(position) != u'[') return TDateRunOutcome::None;
+  const int first = position + 1;
+  if (first >= length) return TDateRunOutcome::None;
+  const char16_t letter = s.Upper(first);
+  if (letter != u'H' && letter != u'M' && letter != u'S') return TDateRunOutcome::None;
+  int close = first;
+  while (close < length && s.Upper(close) == letter) ++close;
+  if (close >= length || s.Raw(close) != u']') return TDateRunOutcome::None;
+  const int letters = close - first;
+
+  hasTime = true;
+  position = close + 1;
+  double v = x * (letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0);
+  if (!std::isfinite(v)) {
+    ReplaceWithOverflow(result);
+    return TDateRunOutcome::Overflow;
+  }
+
+  // A count a hair below a whole hour or minute shows as the next one when
+  // the minutes (or seconds) that follow it read "00": the time tokens read
+  // the value rounded to the millisecond.
+  if (letter != u'S') {
+    double magnitude = std::fabs(v);
+    double nudged = magnitude + 1.0 / 86400.0;
+    if (std::floor(nudged) != std::floor(magnitude)) {
+      TDateTime asDate = 0;
+      if (!TDzdDateTime::TryFromOADate(false, x, asDate)) {
+        ReplaceWithOverflow(result);
+        return TDateRunOutcome::Overflow;
+      }
+      int hour = 0, min = 0, sec = 0, msec = 0;
+      if (!TryDecodeTime(asDate, hour, min, sec, msec)) {
+        ReplaceWithOverflow(result);
+        return TDateRunOutcome::Overflow;
+      }
+      if ((letter == u'H' ? min : sec) == 0) v = v < 0 ? -nudged : nudged;
+    }
+  }
+
+  double count = std::floor(std::fabs(v));
+  if (!(count < kMaxElapsedCount)) {
+    ReplaceWithOverflow(result);
+    return TDateRunOutcome::Overflow;
+  }
+  // In the 1904 system the sign rule of the caller writes the minus.
+  bool negative = !dates1904 && v < 0 && count > 0;
+  std::string digits = std::to_string(static_cast<int64_t>(count));
+  if (negative) result.push_back(u'-');
+  if (static_cast<int>(digits.size()) < letters) result.append(static_cast<size_t>(letters) - digits.size(), u'0');
+  result.append(digits.begin(), digits.end());
+  if (letter == u'H') hoursEnd = position;
+  return TDateRunOutcome::Written;
+}
+
+// ---------------------------------------------------------------------------
+// Date runs
+
+TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
+                                          bool& hasTime, bool& hasDate, bool afterHour, UString& result,
+                                          int& position, bool dates1904, double x) {
+  Letters s(section, upper);
+  const int length = s.Length();
+  if (position < 0 || position >= length) return TDateRunOutcome::None;
+  const int start = position;
+  TWorkingFormatSettings working(settings);
+  UString pattern;
+  // Pattern offsets where the first letter of the month goes ("mmmmm"); it
+  // is known once the value is.
+  std::vector<size_t> monthLetters;
+  bool token = false;
+  int fractionDigits = 0;
+  int p = position;
+
+  while (p < length) {
+    const char16_t c = s.Upper(p);
+    if (c == u'D' || c == u'Y' || (c == u'M' && !afterHour)) hasDate = true;
+    if (c == u'H' || c == u'S' || (c == u'M' && afterHour)) hasTime = true;
+
+    if (c == u'[') {
+      if (p < length - 3 && s.Raw(p + 1) == u'$') {
+        TDzdLocaleTags::CheckRegionalSettingsInternal(section, working, p, TDzdLocaleTags::TOutput::Quoted, pattern);
+        continue;
+      }
+      break;  // any other bracket ends the run; the walk takes it from here
+    }
+    if (c == u'M') {
+      int n = 1;
+      while (p + n < length && s.Upper(p + n) == u'M') ++n;
+      p += n;
+      token = true;
+      if (afterHour || NextIsSecondIn(s, p, n)) {
+        pattern.append(static_cast<size_t>(n), u'n');
+        afterHour = false;
+      } else if (n == 5) {
+        pattern.push_back(u'"');
+        monthLetters.push_back(pattern.size());
+        pattern.push_back(u'"');
+      } else {
+        pattern.append(static_cast<size_t>(n), u'm');
+      }
+      continue;
+    }
+    if (c == u'A') {
+      int n = s.StartsWith(p, u"AM/PM") ? 5 : s.StartsWith(p, u"A/P") ? 3 : 0;
+      if (n > 0) {
+        const FormatSettings& fs = working.Get();
+        pattern += GetAmPmCase(section.substr(static_cast<size_t>(p), static_cast<size_t>(n)), fs.TimeAMString,
+                               fs.TimePMString);
+        token = true;
+        p += n;
+        continue;
+      }
+    }
+    switch (c) {
+      case u'H':
+        pattern.push_back(u'H');
+        afterHour = true;
+        token = true;
+        ++p;
+        continue;
+      case u'F':
+      case u'Z':
+      case u'T':
+      case u'G':
+        pattern.push_back(u'"');
+        pattern.push_back(s.Raw(p));
+        pattern.push_back(u'"');
+        ++p;
+        continue;
+      case u'\\': {
+        if (p + 1 >= length) {
+          ++p;
+          continue;
+        }
+        int n = CharacterLength(section, p + 1);
+        if (s.Raw(p + 1) != u'"') {
+          pattern.push_back(u'"');
+          pattern.append(section.substr(static_cast<size_t>(p) + 1, static_cast<size_t>(n)));
+          pattern.push_back(u'"');
+        }
+        p += 1 + n;
+        continue;
+      }
+      case u'D':
+      case u'Y':
+      case u'S':
+        pattern.push_back(AsciiLower(c));
+        token = true;
+        ++p;
+        continue;
+      case u'"': {
+        size_t close = section.find(u'"', static_cast<size_t>(p) + 1);
+        size_t end = close == UStringView::npos ? section.size() : close + 1;
+        pattern.append(section.substr(static_cast<size_t>(p), end - static_cast<size_t>(p)));
+        p = static_cast<int>(end);
+        continue;
+      }
+      case u'_':
+        pattern.push_back(u' ');
+        p = std::min(p + 2, length);
+        continue;
+      case u'*':
+        if (p + 1 < length) pattern.push_back(s.Raw(p + 1));
+        p = std::min(p + 2, length);
+        continue;
+      default:
+        break;
+    }
+    if (c == u'.' && (hasDate || hasTime)) {
+      token = true;
+      ++p;
+      if (p < length && s.Raw(p) == u'0') {
+        pattern.push_back(u'"');
+        pattern.push_back(working.Get().DecimalSeparator);
+        pattern.push_back(u'"');
+      } else {
+        pattern += u"\".\"";
+      }
+      while (p < length && s.Raw(p) == u'0') {
+        if (fractionDigits < 3) ++fractionDigits;
+        ++p;
+      }
+      break;
+    }
+    pattern.push_back(s.Raw(p));
+    ++p;
+  }
+
+  if (!token) {
+    position = start;
+    return TDateRunOutcome::None;
+  }
+  position = p;
+  TDateTime value = 0;
+  if (!GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
+  if (pattern.empty() && fractionDigits == 0) return TDateRunOutcome::Written;
+
+  // With fraction digits the whole run shows the time rounded to them, so
+  // 59.96 seconds with one digit reads "00.0" of the next minute.
+  if (fractionDigits > 0 && !RoundToSecondFraction(value, fractionDigits, value)) {
+    ReplaceWithOverflow(result);
+    return TDateRunOutcome::Overflow;
+  }
+
+  const FormatSettings& fs = working.Get();
+  if (!monthLetters.empty()) {
+    int year = 0, month = 0, day = 0;
+    if (!TryDecodeDate(value, year, month, day)) {
+      ReplaceWithOverflow(result);
+      return TDateRunOutcome::Overflow;
+    }
+    for (auto it = monthLetters.rbegin(); it != monthLetters.rend(); ++it) {
+      UString letter;
+      AppendFirstCharacter(letter, fs.LongMonthNames[static_cast<size_t>(month - 1)]);
+      pattern.insert(*it, letter);
+    }
+  }
+
+  FormatSettings scratch;
+  UString text;
+  pattern.push_back(u' ');
+  try {
+    text = FormatDateTime(pattern, value, WithDesignators(fs, scratch));
+  } catch (const std::exception&) {
+    // Only a value the formatter cannot place fails it.
+    ReplaceWithOverflow(result);
+    return TDateRunOutcome::Overflow;
+  }
+  if (!text.empty()) text.pop_back();
+  result += text;
+  result += GetMillisecs(fractionDigits, value);
+  return TDateRunOutcome::Written;
+}
+
+bool TDzdDateFormat::NextIsSecond(UStringView upper, int position, int runLength) {
+  return NextIsSecondIn(Letters(upper, upper), position, runLength);
+}
+
+UString TDzdDateFormat::GetAmPmCase(UStringView token, UStringView am, UStringView pm) {
+  UString out(token);
+  if (am.empty() || pm.empty()) {
+    for (char16_t& c : out) c = AsciiUpper(c);
+    return out;
+  }
+  enum Case { Unchanged, Upper, Lower };
+  auto caseOf = [](UStringView designator, char16_t lower) {
+    for (char16_t c : designator) {
+      if (c == lower) return Lower;
+      if (c == AsciiUpper(lower)) return Upper;
+    }
+    return Unchanged;
+  };
+  const Case amCase = caseOf(am, u'a');
+  const Case pmCase = caseOf(pm, u'p');
+  auto apply = [](char16_t c, Case k) { return k == Upper ? AsciiUpper(c) : k == Lower ? AsciiLower(c) : c; };
+  bool afterP = false;
+  for (char16_t& c : out) {
+    char16_t u = AsciiUpper(c);
+    if (u == u'A') afterP = false;
+    if (u == u'P') afterP = true;
+    c = apply(c, afterP ? pmCase : amCase);
+  }
+  return out;
+}
+
+UString TDzdDateFormat::GetMillisecs(int digits, TDateTime value) {
+  if (digits <= 0 || !std::isfinite(value)) return {};
+  digits = std::min(digits, 9);
+  double day = std::trunc(value);
+  double seconds = std::fabs(value - day) * 86400.0;
+  double fraction = seconds - std::floor(seconds);
+  double scaled = std::nearbyint(fraction * std::pow(10.0, digits));
+  std::string text = std::to_string(static_cast<int64_t>(scaled));
+  if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+  return UString(text.begin(), text.end());
+}
+
+bool TDzdDateFormat::GetDateValue(bool dates1904, UString& result, TDateTime& value, double x) {
+  value = 0;
+  bool ok = false;
+  if (x < 0 && dates1904)
+    ok = TDzdDateTime::TryFromOADate(true, -x, value);
+  else if (!(x < 0))
+    ok = TDzdDateTime::TryFromOADate(dates1904, x, value);
+  if (!ok) ReplaceWithOverflow(result);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// System date and time
+
+int TDzdDateFormat::GetLocalDateTime(UStringView section, bool& hasDate, bool& hasTime) {
+  if (ContainsIgnoringCase(section, u"[$-F800]")) {
+    hasDate = true;
+    return 1;
+  }
+  if (ContainsIgnoringCase(section, u"[$-F400]")) {
+    hasTime = true;
+    return 2;
+  }
+  return 0;
+}
+
+UString TDzdDateFormat::GetLocalDateTime(int kind, TDateTime value) {
+  return GetLocalDateTime(kind, value, TDazaDudFormatSettings::Current().Format());
+}
+
+UString TDzdDateFormat::GetLocalDateTime(int kind, TDateTime value, const FormatSettings& settings) {
+  if (kind != 1 && kind != 2) return {};
+  FormatSettings scratch;
+  const FormatSettings& fs = WithDesignators(settings, scratch);
+  try {
+    return FormatDateTime(kind == 1 ? fs.LongDateFormat : fs.LongTimeFormat, value, fs);
+  } catch (const std::exception&) {
+    return UString(kDateOverflowText);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Regional patterns
+
+UString TDzdDateFormat::GetDateSeparator(UStringView pattern) {
+  size_t i = 0;
+  while (i < pattern.size() && !IsWindowsDateChar(AsciiLower(pattern[i]))) ++i;
+  while (i < pattern.size() && IsWindowsDateChar(AsciiLower(pattern[i]))) ++i;
+  if (i >= pattern.size() || pattern[i] == u'/') return u"/";
+  UString separator(u"\\");
+  separator.push_back(pattern[i]);
+  return separator;
+}
+
+UString TDzdDateFormat::GetTimeSeparator(UStringView pattern) {
+  size_t i = 0;
+  while (i < pattern.size() && AsciiLower(pattern[i]) != u'h') ++i;
+  if (i >= pattern.size()) return {};
+  while (i < pattern.size() && AsciiLower(pattern[i]) == u'h') ++i;
+  if (i >= pattern.size()) return {};
+  char16_t next = AsciiLower(pattern[i]);
+  // "n" is how the settings' patterns write minutes.
+  if (IsWindowsTimeChar(next) || next == u'n') return {};
+  if (next == u':') return u":";
+  UString separator(u"\\");
+  separator.push_back(pattern[i]);
+  return separator;
+}
+
+bool TDzdDateFormat::DoubleDigitHour(UStringView pattern) {
+  size_t i = 0;
+  while (i < pattern.size() && AsciiLower(pattern[i]) != u'h') ++i;
+  if (i >= pattern.size()) return true;
+  if (i + 1 >= pattern.size()) return false;
+  return AsciiLower(pattern[i + 1]) == u'h';
+}
+
+UString TDzdDateFormat::RegionalDateString(const FormatSettings& settings) {
+  UStringView pattern = settings.ShortDateFormat;
+  UString separator = GetDateSeparator(pattern);
+  int years = 0, months = 0, days = 0;
+  char16_t first = 0;
+  for (char16_t ch : pattern) {
+    char16_t c = AsciiLower(ch);
+    if (!IsWindowsDateChar(c)) continue;
+    if (first == 0) first = c;
+    (c == u'y' ? years : c == u'm' ? months : days)++;
+  }
+  UString year = years >= 4 ? u"yyyy" : u"yy";
+  UString month = months >= 2 ? u"mm" : u"m";
+  UString day = days >= 2 ? u"dd" : u"d";
+  switch (first) {
+    case u'd':
+      return day + separator + month + separator + year;
+    case u'm':
+      return month + separator + day + separator + year;
+    case u'y':
+      return year + separator + month + separator + day;
+    default:
+      return u"mm/dd/yyyy";
+  }
+}
+
+UString TDzdDateFormat::RegionalDateTimeString(const FormatSettings& settings) {
+  UStringView time = settings.LongTimeFormat;
+  return RegionalDateString(settings) + u" " + (DoubleDigitHour(time) ? u"hh" : u"h") + GetTimeSeparator(time) +
+         u"mm";
+}
+
+UString TDzdDateFormat::Get_RegionalDateString() {
+  return RegionalDateString(TDazaDudFormatSettings::Current().Format());
+}
+
+UString TDzdDateFormat::Get_RegionalDateTimeString() {
+  return RegionalDateTimeString(TDazaDudFormatSettings::Current().Format());
+}
+
+}  // namespace kestrow
