@@ -432,7 +432,7 @@ TEST(DateRendering, MatchesLibreOffice) {
       {"dd/mm/yyyy", -1, "###################"},
       {"[$USD-409] dd", 45292, "USD 01"},
   };
-  std::ifstream in(std::string(KESTROW_TEST_DATA) + "/workbook/text/date_formats_libreoffice.tsv");
+  std::ifstream in(std::string(KESTROW_TEST_DATA) + "/numfmt/date_formats_libreoffice.tsv");
   ASSERT_TRUE(in) << "missing table";
   int rows = 0, differences = 0;
   std::string line;

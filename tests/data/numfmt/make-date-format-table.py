@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds tests/data/workbook/text/date_formats_libreoffice.tsv: each row a
+"""Builds tests/data/numfmt/date_formats_libreoffice.tsv: each row a
 serial number, a date or time format, and the text that LibreOffice Calc's
 TEXT function gives for them on an en-US machine. The date-rendering tests
 compare against it. Needs soffice (Debian: libreoffice-calc-nogui); CI never
@@ -72,8 +72,7 @@ CASES = [
     (45292, '[$USD-409] dd'),
 ]
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'data', 'workbook', 'text',
-                   'date_formats_libreoffice.tsv')
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'date_formats_libreoffice.tsv')
 
 
 def fods(cases):
@@ -106,7 +105,7 @@ def main():
         if len(texts) != len(CASES):
             raise SystemExit('expected %d rows, got %d' % (len(CASES), len(texts)))
         with open(OUT, 'w', encoding='utf-8', newline='\n') as out:
-            out.write('# serial\tformat\ttext (LibreOffice Calc, en-US); made by scripts/make-date-format-table.py\n')
+            out.write('# serial\tformat\ttext (LibreOffice Calc, en-US); made by make-date-format-table.py\n')
             for (serial, fmt), text in zip(CASES, texts):
                 if text.startswith('"') and text.endswith('"'):
                     text = text[1:-1].replace('""', '"')
