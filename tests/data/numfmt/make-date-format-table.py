@@ -5,7 +5,7 @@ TEXT function gives for them on an en-US machine. The date-rendering tests
 compare against it. Needs soffice (Debian: libreoffice-calc-nogui); CI never
 runs this script, it only reads the table it wrote.
 
-    python3 scripts/make-date-format-table.py
+    python3 tests/data/numfmt/make-date-format-table.py
 """
 import os
 import shutil

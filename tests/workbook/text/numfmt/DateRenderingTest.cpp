@@ -402,7 +402,7 @@ TEST(DateRendering, ShortDateOfTheMachine) {
 }
 
 // The texts LibreOffice Calc gives on an en-US machine for the same serials
-// and formats (scripts/make-date-format-table.py wrote the table). Where
+// and formats (tests/data/numfmt/make-date-format-table.py wrote the table). Where
 // this renderer means to differ, the row's text is replaced by ours:
 // - A single "y" is the two-digit year; Calc leaves it as a letter.
 // - "A/P" takes the letter case of the machine's designators ("A", "P").
