@@ -11,17 +11,7 @@ namespace kestrow {
 namespace {
 
 // An SST record and its CONTINUE records from the bodies given.
-std::unique_ptr<TxBaseRecord> Chain(std::vector<TBytes> bodies) {
-  auto head = std::make_unique<TxBaseRecord>(0xFC, bodies[0]);
-  TxBaseRecord* last = head.get();
-  for (size_t i = 1; i < bodies.size(); ++i) {
-    auto next = std::make_unique<TContinueRecord>(0x3C, bodies[i]);
-    TContinueRecord* raw = next.get();
-    TContinueRecord::AddContinue(*last, std::move(next));
-    last = raw;
-  }
-  return head;
-}
+std::unique_ptr<TxBaseRecord> Chain(std::vector<TBytes> bodies) { return kestrow::Chain(0xFC, bodies); }
 
 TBytes Header(uint32_t total, uint32_t unique) {
   TBytes b;

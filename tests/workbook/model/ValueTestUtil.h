@@ -1,12 +1,16 @@
-// Expectations on the exceptions the cell model raises.
+// Expectations on the exceptions the cell model raises, and record chains
+// made from bodies.
 #pragma once
 
 #include "platform/Errors.h"
 #include "workbook/core/Messages.h"
+#include "workbook/model/Records.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace kestrow {
@@ -32,6 +36,20 @@ inline int XlsCode(const std::function<void()>& f) {
     return e.ErrorCode;
   }
   return -1;
+}
+
+// A record of id with the first body and each further body as a CONTINUE
+// record.
+inline std::unique_ptr<TxBaseRecord> Chain(int32_t id, const std::vector<TBytes>& bodies) {
+  auto head = std::make_unique<TxBaseRecord>(id, bodies.empty() ? TBytes{} : bodies[0]);
+  TxBaseRecord* last = head.get();
+  for (size_t i = 1; i < bodies.size(); ++i) {
+    auto next = std::make_unique<TContinueRecord>(0x3C, bodies[i]);
+    TContinueRecord* raw = next.get();
+    TContinueRecord::AddContinue(*last, std::move(next));
+    last = raw;
+  }
+  return head;
 }
 
 }  // namespace kestrow

@@ -1,5 +1,7 @@
 #include "workbook/text/numfmt/DateRendering.h"
 
+#include "workbook/model/NumberFormatList.h"
+
 #include "workbook/core/DzdDateTime.h"
 #include "workbook/core/FormatSettings.h"
 #include "workbook/core/Messages.h"
@@ -486,36 +488,14 @@ bool TDzdDateFormat::DoubleDigitHour(UStringView pattern) {
   return AsciiLower(pattern[i + 1]) == u'h';
 }
 
+// The texts of format ids 14 and 22 are the number-format table's: one
+// reading of the regional patterns for both.
 UString TDzdDateFormat::RegionalDateString(const FormatSettings& settings) {
-  UStringView pattern = settings.ShortDateFormat;
-  UString separator = GetDateSeparator(pattern);
-  int years = 0, months = 0, days = 0;
-  char16_t first = 0;
-  for (char16_t ch : pattern) {
-    char16_t c = AsciiLower(ch);
-    if (!IsWindowsDateChar(c)) continue;
-    if (first == 0) first = c;
-    (c == u'y' ? years : c == u'm' ? months : days)++;
-  }
-  UString year = years >= 4 ? u"yyyy" : u"yy";
-  UString month = months >= 2 ? u"mm" : u"m";
-  UString day = days >= 2 ? u"dd" : u"d";
-  switch (first) {
-    case u'd':
-      return day + separator + month + separator + year;
-    case u'm':
-      return month + separator + day + separator + year;
-    case u'y':
-      return year + separator + month + separator + day;
-    default:
-      return u"mm/dd/yyyy";
-  }
+  return TFormatRecordList::RegionalDateString(settings);
 }
 
 UString TDzdDateFormat::RegionalDateTimeString(const FormatSettings& settings) {
-  UStringView time = settings.LongTimeFormat;
-  return RegionalDateString(settings) + u" " + (DoubleDigitHour(time) ? u"hh" : u"h") + GetTimeSeparator(time) +
-         u"mm";
+  return TFormatRecordList::RegionalDateTimeString(settings);
 }
 
 UString TDzdDateFormat::Get_RegionalDateString() {
