@@ -90,9 +90,11 @@ void DecryptCurrentRecord(const TEncryptionData& data, TBiffRecordReader& reader
 TBytes DecryptRecordStream(TStream& stream, TEncryptionData& data) {
   const int64_t base = stream.Position();
   TBytes bytes;
-  for (;;) {
+  // Read at once when the stream knows its size; more may still come.
+  const int64_t expected = stream.Size() - base;
+  for (size_t chunk = expected > 0 ? static_cast<size_t>(expected) : 64 * 1024;; chunk = 64 * 1024) {
     const size_t at = bytes.size();
-    bytes.resize(at + 64 * 1024);
+    bytes.resize(at + chunk);
     const int64_t n = stream.Read(bytes.data() + at, static_cast<int64_t>(bytes.size() - at));
     bytes.resize(at + static_cast<size_t>(std::max<int64_t>(n, 0)));
     if (n <= 0) break;

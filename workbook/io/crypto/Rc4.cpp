@@ -10,11 +10,19 @@ void TRc4::PrepareKey(TByteView key) {
   const size_t n = key.empty() ? 1 : key.size();
   for (int i = 0; i < 256; ++i) FS[i] = static_cast<uint8_t>(i);
   uint8_t j = 0;
-  size_t ki = 0;
-  for (int i = 0; i < 256; ++i) {
-    j = static_cast<uint8_t>(j + FS[i] + k[ki]);
-    std::swap(FS[i], FS[j]);
-    if (++ki == n) ki = 0;
+  if (n == 16) {
+    // The block keys of the workbook encryption: one per 1024 bytes read.
+    for (int i = 0; i < 256; ++i) {
+      j = static_cast<uint8_t>(j + FS[i] + k[i & 15]);
+      std::swap(FS[i], FS[j]);
+    }
+  } else {
+    size_t ki = 0;
+    for (int i = 0; i < 256; ++i) {
+      j = static_cast<uint8_t>(j + FS[i] + k[ki]);
+      std::swap(FS[i], FS[j]);
+      if (++ki == n) ki = 0;
+    }
   }
   FI = 0;
   FJ = 0;

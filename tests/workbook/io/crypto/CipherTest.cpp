@@ -46,12 +46,12 @@ TEST(TMd5, MatchesThePublishedDigests) {
   for (const Case& c : cases) {
     const TMd5Digest whole = TMd5::Hash(View(c.message));
     EXPECT_EQ(Hex(whole.data(), whole.size()), c.digest) << c.message.size() << " bytes";
-    // Fed in uneven pieces, the same digest.
+    // Fed in uneven slices, the same digest.
     TMd5 md5;
-    for (size_t at = 0, piece = 1; at < c.message.size(); at += piece, piece = piece * 2 + 1)
-      md5.Update(View(c.message.substr(at, piece)));
-    const TMd5Digest pieces = md5.Final();
-    EXPECT_EQ(pieces, whole) << c.message.size() << " bytes";
+    for (size_t at = 0, part = 1; at < c.message.size(); at += part, part = part * 2 + 1)
+      md5.Update(View(c.message.substr(at, part)));
+    const TMd5Digest parts = md5.Final();
+    EXPECT_EQ(parts, whole) << c.message.size() << " bytes";
   }
 }
 
