@@ -2,11 +2,18 @@
 // sheets, then ten sheets of cell records of the sizes real workbooks have
 // (RK, LABELSST, NUMBER, ROW, FORMULA with a STRING), with a few records
 // that run on into CONTINUE records. Reports MB/s of the walk itself and of
-// reading every record through the reader alone.
+// reading every record through the reader alone; and the same stream
+// encrypted with RC4 under the default password, decrypted whole and record
+// by record through the reader as the loader does.
 #include "workbook/io/biff/RecordStream.h"
+#include "workbook/io/crypto/FilePass.h"
+#include "workbook/io/crypto/Md5.h"
+#include "workbook/io/crypto/Rc4.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace kestrow {
@@ -117,6 +124,106 @@ void ReadEveryRecord(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(ReadEveryRecord)->Unit(benchmark::kMillisecond);
+
+// ---- RC4 decryption
+
+// A FILEPASS body for RC4 with MD5 that the default password opens.
+TBytes Rc4FilePass() {
+  TBytes body = {1, 0, 1, 0, 1, 0};
+  uint8_t salt[16], verifier[32];
+  for (int i = 0; i < 16; ++i) {
+    salt[i] = static_cast<uint8_t>(0x10 + i);
+    verifier[i] = static_cast<uint8_t>(i * 29 + 7);
+  }
+  TBytes password;
+  for (char16_t c : UString(kStandardDefaultPassword)) password.insert(password.end(), {uint8_t(c), uint8_t(c >> 8)});
+  const TMd5Digest h0 = TMd5::Hash(password);
+  TMd5 md5;
+  for (int i = 0; i < 16; ++i) {
+    md5.Update(TByteView(h0.data(), 5));
+    md5.Update(TByteView(salt, 16));
+  }
+  const TMd5Digest h1 = md5.Final();
+  const uint8_t blockKey[9] = {h1[0], h1[1], h1[2], h1[3], h1[4], 0, 0, 0, 0};
+  const TMd5Digest key = TMd5::Hash(TByteView(blockKey, 9));
+  const TMd5Digest hash = TMd5::Hash(TByteView(verifier, 16));
+  std::copy(hash.begin(), hash.end(), verifier + 16);
+  TRc4 rc4;
+  rc4.PrepareKey(TByteView(key.data(), key.size()));
+  rc4.Crypt(verifier, 32);
+  body.insert(body.end(), salt, salt + 16);
+  body.insert(body.end(), verifier, verifier + 32);
+  return body;
+}
+
+// The walk's stream with a FILEPASS after its first BOF, encrypted: RC4
+// only XORs, so "decrypting" the plain stream encrypts it.
+const TBytes& EncryptedStream() {
+  static const TBytes bytes = [] {
+    const TBytes& plainNoPass = Stream();
+    const TBytes filePass = Rc4FilePass();
+    const size_t firstBof = 4 + 16;
+    const auto shift = static_cast<uint32_t>(4 + filePass.size());
+    TBytes plain(plainNoPass.begin(), plainNoPass.begin() + firstBof);
+    plain.insert(plain.end(), {0x2F, 0x00, static_cast<uint8_t>(filePass.size()), 0x00});
+    plain.insert(plain.end(), filePass.begin(), filePass.end());
+    plain.insert(plain.end(), plainNoPass.begin() + firstBof, plainNoPass.end());
+    // The sheet offsets move with the records after the FILEPASS.
+    for (size_t pos = 0; pos + 4 <= plain.size();) {
+      const size_t size = plain[pos + 2] | (plain[pos + 3] << 8);
+      if (plain[pos] == 0x85 && plain[pos + 1] == 0) {
+        uint32_t offset = 0;
+        for (int i = 0; i < 4; ++i) offset |= static_cast<uint32_t>(plain[pos + 4 + i]) << (8 * i);
+        offset += shift;
+        for (int i = 0; i < 4; ++i) plain[pos + 4 + i] = static_cast<uint8_t>(offset >> (8 * i));
+      }
+      pos += 4 + size;
+    }
+    auto stream = TMemoryStream_Create(plain);
+    TEncryptionData encryption(nullptr);
+    TBytes encrypted = DecryptRecordStream(*stream, encryption);
+    auto check = TMemoryStream_Create(encrypted);
+    TEncryptionData again(nullptr);
+    if (DecryptRecordStream(*check, again) != plain) std::abort();
+    return encrypted;
+  }();
+  return bytes;
+}
+
+void DecryptRc4Stream(benchmark::State& state) {
+  const TBytes& bytes = EncryptedStream();
+  auto stream = TMemoryStream_Create(bytes);
+  for (auto _ : state) {
+    stream->SetPosition(0);
+    TEncryptionData encryption(nullptr);
+    const TBytes plain = DecryptRecordStream(*stream, encryption);
+    benchmark::DoNotOptimize(plain.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(DecryptRc4Stream)->Unit(benchmark::kMillisecond);
+
+// The loader's way: each record with its continuations decrypted where the
+// reader holds it.
+void DecryptRc4Records(benchmark::State& state) {
+  const TBytes& bytes = EncryptedStream();
+  auto stream = TMemoryStream_Create(bytes);
+  for (auto _ : state) {
+    stream->SetPosition(0);
+    TEncryptionData encryption(nullptr);
+    TBiffRecordReader reader(*stream);
+    uint64_t sum = 0;
+    while (reader.Next(IsContinueRecordId)) {
+      DecryptCurrentRecord(encryption, reader);
+      if (reader.Id() == BiffId::FilePass) LoadFilePass(encryption, reader.Body());
+      sum += reader.Body().empty() ? 0 : reader.Body()[0];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(DecryptRc4Records)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrow

@@ -2,3 +2,4 @@ kestrow_fuzz(biff_cells_fuzz SOURCES workbook_io/BiffCellsFuzz.cpp DEPS workbook
 kestrow_fuzz(biff_sheet_records_fuzz SOURCES workbook_io/SheetRecordsFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(compound_document_fuzz SOURCES workbook_io/CompoundDocumentFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(record_walk_fuzz SOURCES workbook_io/RecordWalkFuzz.cpp DEPS workbook_io)
+kestrow_fuzz(filepass_fuzz SOURCES workbook_io/FilePassFuzz.cpp DEPS workbook_io)
