@@ -1,6 +1,9 @@
 // Real workbooks from their compound document to the end of their record
 // stream: the container, the stream adapter and the record walk together.
+#include "workbook/io/biff/BiffFrame.h"
 #include "workbook/io/biff/RecordStream.h"
+#include "workbook/io/crypto/FilePass.h"
+#include "workbook/io/crypto/Protection.h"
 #include "workbook/io/ole/Ole2Stream.h"
 
 #include "tests/support/TestFiles.h"
@@ -96,6 +99,36 @@ TEST(WorkbookStream, HostileFilesEndInTheirError) {
     }
     EXPECT_EQ(code, c.xlsError);
   }
+}
+
+// Reads the workbook stream record by record as the loader does, handing a
+// FILEPASS record to the decryption before any later record is read. This
+// fuzzer file's RC4 verifier matches the default password (checked apart
+// from this code), so it decrypts; its stream then runs into a sector that
+// another chain reaches too.
+TEST(WorkbookStream, AnRc4FileDecryptsUpToItsBrokenChain) {
+  const TBytes bytes =
+      WorkbookFile("hostile/clusterfuzz-testcase-minimized-POIHSSFFuzzer-4651309315719168.xls");
+  auto file = TMemoryStream_Create(bytes);
+  TOle2File ole(*file);
+  ole.SelectStream(u"Workbook");
+  TOle2Stream stream(ole);
+  TProtection protection(nullptr);
+  TEncryptionData data(&protection);
+  TBiffRecordReader reader(stream);
+  int code = -1;
+  int64_t decrypted = 0;
+  try {
+    while (reader.Next()) {
+      if (reader.Id() == BiffId::FilePass) LoadFilePass(data, reader.Body());
+      DecryptCurrentRecord(data, reader);
+      if (reader.Id() != BiffId::FilePass && reader.Id() != 0x0809) ++decrypted;
+    }
+  } catch (const EDazaDudXlsAdapterException& e) {
+    code = e.ErrorCode;
+  }
+  EXPECT_GT(decrypted, 10);  // the records in front of the broken sector
+  EXPECT_EQ(code, 4);
 }
 
 }  // namespace
