@@ -5,6 +5,7 @@
 
 #include "model/Account.h"
 #include "model/TextCleanup.h"
+#include "model/TextRecognition.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -239,6 +240,63 @@ UString TParsedTransaction::ParentAccountID() const {
 UString TParsedTransaction::ParentAccountType() const {
   const TParsedAccount* parent = FAccount ? FAccount->ParentAccount() : nullptr;
   return parent ? parent->AccountRawType : UString();
+}
+
+namespace {
+
+// Generic wording of card purchases and transfers that some banks put where
+// the payee belongs.
+constexpr char16_t kGenericPurchaseWords[] =
+    u"\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\",\"DEBIT PIN PURCHASE\","
+    u"\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\",\"OTHER DECREASE\","
+    u"\"INCOMING WIRE TRANSFER\"";
+// Small purchases whose sign some statements give reversed.
+constexpr char16_t kSmallPurchaseWords[] = u"\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\"";
+constexpr char16_t kCardPaymentWords[] = u"\"PAYMENTTHANK\"";
+
+// Every run of blanks as one blank (what replacing double blanks until none
+// is left gives), in one pass.
+void CollapseBlanks(UString& s) {
+  if (s.find(u"  ") == UString::npos) return;
+  size_t out = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != u' ' || out == 0 || s[out - 1] != u' ') s[out++] = s[i];
+  s.resize(out);
+}
+
+}  // namespace
+
+void TParsedTransaction::EnhanceMemo(const TTextRecognition& words) {
+  UString memo = Memo();
+  UString& payee = FPayee;
+  if (words.Match(payee, kGenericPurchaseWords, true, false)) {
+    payee = memo;
+  } else if (words.Match(payee, kGenericPurchaseWords, false, true) && !memo.empty() && payee != memo) {
+    UString oldPayee = payee;
+    payee = memo;
+    memo += u' ';
+    memo += oldPayee;
+  } else if (payee != memo && words.Match(memo, kGenericPurchaseWords, false, true)) {
+    memo = payee + u" " + memo;
+  }
+  CollapseBlanks(payee);
+  CollapseBlanks(memo);
+  // The memo field as SetMemo keeps it, without SetMemo's clean-up and marks.
+  FMemoIsRaw = memo == FRawMemo;
+  if (FMemoIsRaw)
+    UString().swap(FMemo);
+  else
+    FMemo = std::move(memo);
+}
+
+int TParsedTransaction::NeedReverse(const TTextRecognition& words) const {
+  const UString s = UpperCase(Memo() + FPayee);
+  const double amount = Amount();
+  int result = 0;
+  if (amount != 0 && std::fabs(amount) < 200 && words.Match(s, kSmallPurchaseWords, false, false))
+    result = amount > 0 ? 1 : -1;
+  if (words.Match(s, kCardPaymentWords, false, false)) result = amount < 0 ? 1 : -1;
+  return result;
 }
 
 // ---------------------------------------------------------- transaction list

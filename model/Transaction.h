@@ -26,6 +26,7 @@ using TDate = double;  // days since 30 December 1899; the fraction is the time 
 class TParsedAccount;
 class TParsedAccountList;
 class TSecurityRegistry;
+class TTextRecognition;
 
 class TParsedTransaction {
  public:
@@ -56,6 +57,16 @@ class TParsedTransaction {
   void RegisterSecurityByName(TSecurityRegistry& registry);
   void PopulateSecurityByName(const TSecurityRegistry& registry);
   void PopulateSecurityById(const TSecurityRegistry& registry);
+
+  // A bank's generic card-purchase wording ("DEBIT CARD PURCHASE") moves
+  // from the payee into the memo, and the shop named in the memo becomes the
+  // payee; runs of blanks in both become one. Writes the fields as they are:
+  // no clean-up, not marked touched.
+  void EnhanceMemo(const TTextRecognition& words);
+  // A hint that the row's sign looks reversed: 1 or -1 when the amount
+  // should be positive or negative by the shop or the wording named in memo
+  // and payee, 0 when there is no hint.
+  int NeedReverse(const TTextRecognition& words) const;
 
   void SetTouched() { FTouched = true; }
   void SetNotTouched() { FTouched = false; }

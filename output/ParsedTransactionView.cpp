@@ -213,5 +213,6 @@ const UString& TParsedTransactionView::CurrentAmountFormat() { return State().cu
 const UString& TParsedTransactionView::CurrentPriceFormat() { return State().currentPrice; }
 const UString& TParsedTransactionView::CurrentQuantityFormat() { return State().currentQuantity; }
 const UString& TParsedTransactionView::OutputDateFormat() { return State().outputDate; }
+const UString& TParsedTransactionView::OutputAmountFormat() { return State().outputAmount; }
 
 }  // namespace kestrow

@@ -78,6 +78,24 @@ class TParsedTransactionView {
   static const UString& CurrentPriceFormat();
   static const UString& CurrentQuantityFormat();
   static const UString& OutputDateFormat();
+  static const UString& OutputAmountFormat();
+
+  // Row layouts of personal-finance and accounting services: the column
+  // titles, and the cells of T in the order of the titles. Cells are plain
+  // texts (joining, quoting and saving are the caller's). The rows read the
+  // output formats directly and leave the current formats alone; numbers
+  // and dates are written with fs.
+  static TStringList MintHeader();
+  static TStringList MintRow(const TParsedTransaction& T, const FormatSettings& fs);
+  static TStringList POSHHeader();
+  static TStringList POSHRow(const TParsedTransaction& T, const FormatSettings& fs);
+  static TStringList QBHeader();
+  static TStringList QBRow(const TParsedTransaction& T, const FormatSettings& fs);
+  static TStringList XeroHeader();
+  static TStringList XeroRow(const TParsedTransaction& T, const FormatSettings& fs);
+  // Accented letters the Mint import refuses, as plain letters ("Café Ñandú"
+  // becomes "Cafe Nandu"); every other character stays.
+  static UString MintCleanup(UStringView s);
 };
 
 }  // namespace kestrow

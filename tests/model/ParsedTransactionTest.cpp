@@ -1,8 +1,10 @@
+#include <cmath>
 #include <functional>
 
 #include "ModelFixture.h"
 #include "tests/support/TestSet.h"
 #include "model/TextCleanup.h"
+#include "parsing/ParserTextRecognition.h"
 
 namespace kestrow {
 using kestrow::testing::Accounts;
@@ -227,6 +229,86 @@ TEST(TransactionMemo, AMemoLikeTheRawMemoStaysItsOwnText) {
   t.SetRawMemo(u"X");
   EXPECT_EQ(t.Memo(), u"BOOK STORE");
   EXPECT_EQ(t.Notes(), u"BOOK STORE");
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+const TParserTextRecognition& Words() {
+  static const FormatSettings fs = FormatSettings::Invariant();
+  static const TParserTextRecognition words(fs);
+  return words;
+}
+
+TEST(TransactionHints, EnhanceMemoMovesGenericWordingOutOfThePayee) {
+  struct Case {
+    const char16_t* payee;
+    const char16_t* memo;
+    const char16_t* newPayee;
+    const char16_t* newMemo;
+  };
+  const Case cases[] = {
+      // The whole payee is generic wording (case, blanks and dots play no part).
+      {u"DEBIT CARD PURCHASE", u"STARBUCKS #12", u"STARBUCKS #12", u"STARBUCKS #12"},
+      {u"debit.card purchase", u"Shop", u"Shop", u"Shop"},
+      // The payee starts with it: memo and payee change places.
+      {u"POS PURCHASE 4411", u"WALMART", u"WALMART", u"WALMART POS PURCHASE 4411"},
+      {u"POS PURCHASE 4411", u"", u"POS PURCHASE 4411", u""},
+      {u"POS PURCHASE", u"POS PURCHASE", u"POS PURCHASE", u"POS PURCHASE"},
+      // The memo starts with it: the payee goes in front of the memo.
+      {u"Grocer", u"BILL PAYMENT 77", u"Grocer", u"Grocer BILL PAYMENT 77"},
+      {u"", u"BILL PAYMENT 77", u"", u" BILL PAYMENT 77"},
+      // Wording inside the text is not at its start.
+      {u"Grocer", u"PAID BILL PAYMENT", u"Grocer", u"PAID BILL PAYMENT"},
+      // Runs of blanks become one blank.
+      {u"Corner   Shop", u"a  b    c", u"Corner Shop", u"a b c"},
+  };
+  for (const Case& c : cases) {
+    TParsedTransaction t;
+    t.SetPayee(c.payee);
+    t.SetRawMemo(c.memo);
+    t.SetMemo(c.memo);
+    t.SetNotTouched();
+    t.EnhanceMemo(Words());
+    EXPECT_EQ(t.Payee(), c.newPayee) << ToUtf8(c.payee) << " / " << ToUtf8(c.memo);
+    EXPECT_EQ(t.Memo(), c.newMemo) << ToUtf8(c.payee) << " / " << ToUtf8(c.memo);
+    EXPECT_EQ(t.RawMemo(), c.memo);
+    EXPECT_FALSE(t.isTouched());
+  }
+}
+
+TEST(TransactionHints, NeedReverseHintsBySmallPurchasesAndCardPayments) {
+  struct Case {
+    const char16_t* memo;
+    const char16_t* payee;
+    double amount;  // NAN: no amount
+    int expected;
+  };
+  const Case cases[] = {
+      {u"STARBUCKS 0442", u"", -5, -1},
+      {u"", u"Shell Oil", 50, 1},
+      {u"mcdonalds", u"", 199.99, 1},
+      {u"STARBUCKS", u"", -200, 0},  // not below 200
+      {u"STARBUCKS", u"", NAN, 0},
+      {u"Grocer", u"", -10, 0},
+      {u"PAYMENT THANK YOU", u"", -100, 1},
+      {u"PAYMENT THANK YOU", u"", 100, -1},
+      {u"PAYMENT THANK YOU", u"", NAN, -1},
+      // Memo and payee are read as one text.
+      {u"PAYMENT", u"THANK YOU", -10, 1},
+      // The card payment wins over the small purchase.
+      {u"EXXON", u"PAYMENT THANKS", -10, 1},
+  };
+  for (const Case& c : cases) {
+    TParsedTransaction t;
+    t.SetMemo(c.memo);
+    t.SetPayee(c.payee);
+    if (!std::isnan(c.amount)) t.SetAmount(c.amount);
+    EXPECT_EQ(t.NeedReverse(Words()), c.expected) << ToUtf8(c.memo) << " / " << ToUtf8(c.payee) << " " << c.amount;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+kestrow_fuzz(ofx_reader_fuzz SOURCES output/OFXReaderFuzz.cpp DEPS output parsing)
