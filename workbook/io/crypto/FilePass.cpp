@@ -52,18 +52,7 @@ std::unique_ptr<TEncryptionEngine> TFilePassRecord::CreateEncryptionEngine(const
 
 void LoadFilePass(TEncryptionData& data, TByteView body) {
   const TFilePassRecord record(body);
-  data.SetEngine(nullptr);
-  data.SetEngine(record.CreateEncryptionEngine(data));
-  if (!data.Get_Engine()->CheckHash(data.Get_ReadPassword()) && data.AssignedOnPassword()) {
-    TOnPasswordEventArgs args(data.Get_Xls());
-    data.OnPassword(args);
-    data.Set_ReadPassword(args.Get_Password());
-    // The XOR key sequence is made from the password, so the engine is made
-    // again for the new one.
-    data.SetEngine(nullptr);
-    data.SetEngine(record.CreateEncryptionEngine(data));
-  }
-  if (!data.Get_Engine()->CheckHash(data.Get_ReadPassword())) XlsMessages::ThrowException(XlsErr::InvalidPassword);
+  data.VerifyPassword([&] { return record.CreateEncryptionEngine(data); });
 }
 
 void DecryptRecordBody(TEncryptionEngine& engine, uint16_t id, std::span<uint8_t> body, int64_t bodyPos) {

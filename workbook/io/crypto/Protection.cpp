@@ -18,14 +18,18 @@ TEncryptionData::TEncryptionData(const TProtection* protection)
       FReadPassword(protection != nullptr ? protection->Get_OpenPassword() : UString()),
       FDefaultPassword(protection != nullptr ? protection->Get_DefaultPassword() : UString(kStandardDefaultPassword)) {}
 
-void TEncryptionData::VerifyPassword(TEncryptionEngine& engine) {
-  if (engine.CheckHash(PasswordToTry(FReadPassword))) return;
+void TEncryptionData::VerifyPassword(const std::function<std::unique_ptr<TEncryptionEngine>()>& makeEngine) {
+  SetEngine(nullptr);
+  SetEngine(makeEngine());
+  if (FEngine->CheckHash(PasswordToTry(FReadPassword))) return;
   if (AssignedOnPassword()) {
     TOnPasswordEventArgs args(Get_Xls());
     OnPassword(args);
     FReadPassword = args.Get_Password();
+    SetEngine(nullptr);
+    SetEngine(makeEngine());
   }
-  if (!engine.CheckHash(PasswordToTry(FReadPassword))) XlsMessages::ThrowException(XlsErr::InvalidPassword);
+  if (!FEngine->CheckHash(PasswordToTry(FReadPassword))) XlsMessages::ThrowException(XlsErr::InvalidPassword);
 }
 
 void TEncryptionData::OnPassword(TOnPasswordEventArgs& args) const {

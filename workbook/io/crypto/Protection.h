@@ -123,13 +123,13 @@ class TEncryptionData {
     return password.empty() ? FDefaultPassword : password;
   }
 
-  // The check a FILEPASS record makes once it has installed an engine: the
-  // read password (the default password when it is empty) is tried; when it
-  // fails and a handler is installed, the handler is asked once and its
-  // answer becomes the read password; then the check is made once more, and
-  // a second failure raises XlsErr 0x34. Without a handler the retry uses
-  // the same password.
-  void VerifyPassword(TEncryptionEngine& engine);
+  // The check a FILEPASS record makes: installs the engine makeEngine
+  // answers and tries the read password (the default password when it is
+  // empty); when that fails and a handler is installed, the handler is asked
+  // once, its answer becomes the read password and the engine is made again
+  // for it (the XOR key sequence comes from the password); a second failure
+  // raises XlsErr 0x34.
+  void VerifyPassword(const std::function<std::unique_ptr<TEncryptionEngine>()>& makeEngine);
 
   void OnPassword(TOnPasswordEventArgs& args) const;
   bool AssignedOnPassword() const;

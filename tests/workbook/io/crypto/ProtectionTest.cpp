@@ -51,12 +51,14 @@ TEST(TEncryptionData, CopiesThePasswordsOfItsProtection) {
 // An engine that opens with one password and records what it was asked.
 class FakeEngine : public TEncryptionEngine {
  public:
-  FakeEngine(UString accepts, int* freed = nullptr) : FAccepts(std::move(accepts)), FFreed(freed) {}
+  FakeEngine(UString accepts, int* freed = nullptr, std::vector<UString>* asked = nullptr)
+      : FAccepts(std::move(accepts)), FFreed(freed), FAsked(asked) {}
   ~FakeEngine() override {
     if (FFreed) ++*FFreed;
   }
   bool CheckHash(const UString& password) override {
     Asked.push_back(password);
+    if (FAsked) FAsked->push_back(password);
     return password == FAccepts;
   }
   // XOR with the low byte of the stream position, zero outside the range.
@@ -71,6 +73,7 @@ class FakeEngine : public TEncryptionEngine {
  private:
   UString FAccepts;
   int* FFreed;
+  std::vector<UString>* FAsked;
 };
 
 TEST(TEncryptionData, PasswordCheckAsksTheHandlerOnceAndFailsOnTheSecondMiss) {
@@ -106,9 +109,18 @@ TEST(TEncryptionData, PasswordCheckAsksTheHandlerOnceAndFailsOnTheSecondMiss) {
       });
     }
     TEncryptionData data(&p);
-    FakeEngine engine(c.accepts);
-    EXPECT_EQ(XlsCode([&] { data.VerifyPassword(engine); }), c.error);
-    EXPECT_EQ(engine.Asked, c.asked);
+    std::vector<UString> asked;
+    int made = 0;
+    EXPECT_EQ(XlsCode([&] {
+                data.VerifyPassword([&] {
+                  ++made;
+                  return std::make_unique<FakeEngine>(c.accepts, nullptr, &asked);
+                });
+              }),
+              c.error);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(made, 1 + c.handlerCalls);  // made again for the handler's answer
+    EXPECT_NE(data.Get_Engine(), nullptr);
     EXPECT_EQ(calls, c.handlerCalls);
     if (c.handlerAnswer) {
       EXPECT_EQ(data.Get_ReadPassword(), *c.handlerAnswer);
