@@ -5,6 +5,7 @@
 #include "workbook/core/FormatSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -122,6 +123,71 @@ bool OnlySpaces(const UString& text, size_t from) {
 // surrogate pair.
 int CharWidth(UStringView s, int index) { return CharUtils::IsSurrogatePair(s, index) ? 2 : 1; }
 
+// For each position of section, whether a number scan starting there finds a
+// digit placeholder. The walk asks at every pass; scanning the rest of the
+// section each time would make a long section of literals quadratic. The
+// states follow the scan: bit 1 a "/" was met, bit 2 a fixed denominator was
+// read, bit 4 the scan is in the exponent.
+std::vector<bool> PlaceholdersAhead(UStringView section) {
+  const int n = Length(section);
+  std::vector<std::array<bool, 8>> ahead(static_cast<size_t>(n) + 1);
+  auto at = [&](int j, int state) { return j < n && ahead[static_cast<size_t>(j)][static_cast<size_t>(state)]; };
+  auto skipOne = [&](int i) { return i + 1 < n ? i + 1 + CharWidth(section, i + 1) : i + 1; };
+  for (int i = n - 1; i >= 0; --i) {
+    const char16_t c = section[static_cast<size_t>(i)];
+    for (int s = 0; s < 8; ++s) {
+      bool found = false;
+      if (c == u'[' && i < n - 3 && section[static_cast<size_t>(i) + 1] == u'$') {
+        int end = i + 2;
+        while (end < n && section[static_cast<size_t>(end)] != u'-' && section[static_cast<size_t>(end)] != u']') ++end;
+        int next = n;
+        if (end < n && section[static_cast<size_t>(end)] == u']') {
+          next = end + 1;
+        } else if (end < n) {
+          size_t close = section.find(u']', static_cast<size_t>(end) + 1);
+          next = close == UStringView::npos ? n : static_cast<int>(close) + 1;
+        }
+        found = at(next, s);
+      } else if (c >= u'1' && c <= u'9' && (s & 1) && !(s & 2)) {
+        int j = i;
+        while (j < n && j - i < 15 && IsAsciiDigit(section[static_cast<size_t>(j)])) ++j;
+        found = at(j, s | 2);
+      } else {
+        switch (c) {
+          case u'0':
+          case u'#':
+          case u'?':
+            found = true;
+            break;
+          case u'"': {
+            size_t close = section.find(u'"', static_cast<size_t>(i) + 1);
+            found = close != UStringView::npos && at(static_cast<int>(close) + 1, s);
+            break;
+          }
+          case u'\\':
+          case u'*':
+          case u'_':
+            found = at(skipOne(i), s);
+            break;
+          case u'E':
+          case u'e':
+            found = (i == n - 1 || (s & 4)) ? at(i + 1, s) : at(i + 2, s | 4);
+            break;
+          case u'/':
+            found = at(i + 1, s | 1);
+            break;
+          default:
+            found = at(i + 1, s);
+        }
+      }
+      ahead[static_cast<size_t>(i)][static_cast<size_t>(s)] = found;
+    }
+  }
+  std::vector<bool> result(static_cast<size_t>(n) + 1, false);
+  for (int i = 0; i < n; ++i) result[static_cast<size_t>(i)] = ahead[static_cast<size_t>(i)][0];
+  return result;
+}
+
 // The number part of a section as the scanner leaves it.
 struct NumberTemplate {
   UString text;
@@ -130,7 +196,7 @@ struct NumberTemplate {
   std::vector<int> separators;  // template length at each ","
   int exponentPosition = -1;
   bool noPlus = false;
-  double multiplier = 1;  // 100 for each "%"
+  int percentSigns = 0;  // each "%" multiplies by 100
   TAdaptativeFormats adaptive;
 };
 
@@ -172,7 +238,7 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
   }
   position = n;  // everything after the start of the number part belongs to it
   double m = std::fabs(value);
-  for (double k = t.multiplier; k > 1; k /= 100) m *= 100;
+  for (int k = 0; k < t.percentSigns && std::isfinite(m); ++k) m *= 100;
   if (!std::isfinite(m)) {
     FCtx.NumError = true;
     return;
@@ -237,7 +303,7 @@ bool NumberPart::ScanFormat(UStringView section, int position, NumberTemplate& t
         ++i;
         break;
       case u'%':
-        t.multiplier *= 100;
+        ++t.percentSigns;
         t.text += u'%';
         ++i;
         break;
@@ -629,6 +695,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   bool textFlag = false;
   const int n = Length(section);
   int position = CheckColor(hooks, section, colour);
+  const std::vector<bool> placeholdersAhead = PlaceholdersAhead(section);
   auto finish = [&](UString text) {
     hasDate = ctx.HasDate;
     hasTime = ctx.HasTime;
@@ -646,7 +713,9 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     if (!unterminated) {
       CheckLiteral(section, position, ctx.Result, adaptive);
       if (hooks.DateRun && position < n) hooks.DateRun(ctx, position);
-      if (!ctx.HasDate && !ctx.HasTime) {
+      if (!ctx.HasDate && !ctx.HasTime && position < n && !placeholdersAhead[static_cast<size_t>(position)]) {
+        zeroFlag = true;  // what the number scan would find: no placeholder ahead
+      } else if (!ctx.HasDate && !ctx.HasTime) {
         numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, false, zeroFlag, 0);
         if (ctx.NumError) {
           adaptive = TAdaptativeFormats::Create();

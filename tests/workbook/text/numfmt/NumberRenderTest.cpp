@@ -141,6 +141,23 @@ TEST(NumberRender, LiteralsQuotesAndEscapes) {
   });
 }
 
+// The accounting layout spreadsheets give statements by default.
+TEST(NumberRender, AccountingFormat) {
+  const char16_t* format = u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
+  Check("en_US", {
+      {1234.5, format, u"  1,234.50 "},
+      {-1234.5, format, u"  (1,234.50)"},
+      {0, format, u"  -   "},
+  });
+  PinnedSettings en("en_US");
+  EXPECT_EQ(RenderText(format, u"Fee"), u" Fee ");
+  test::Rendered r = RenderWith({}, format, 1234.5);
+  EXPECT_EQ(r.adaptive.FillPosition, 1);
+  ASSERT_EQ(r.adaptive.Separators.size(), 2u);
+  EXPECT_EQ(r.adaptive.Separators[0], (TCharAndPos{0, u"("}));
+  EXPECT_EQ(r.adaptive.Separators[1], (TCharAndPos{10, u")"}));
+}
+
 TEST(NumberRender, SectionsAndConditions) {
   Check("en_US", {
       {-5, u"0.00;(0.00)", u"(5.00)"},
@@ -215,6 +232,11 @@ TEST(NumberRender, HostileFormatsEnd) {
   EXPECT_FALSE(Render(u"0.00E+00E+00", 12345).empty());
   EXPECT_FALSE(Render(UString(5000, u'['), 5).empty());
   EXPECT_FALSE(Render(u"0" + UString(1000, u','), 5).empty());
+  EXPECT_EQ(Render(u"0" + UString(2000, u'%'), 5), u"#NUM!");
+  EXPECT_EQ(Render(u"0" + UString(2000, u'%'), 0), u"0" + UString(2000, u'%'));
+  // A long run of literals renders in one pass per literal.
+  EXPECT_EQ(Render(UString(20000, u'$') + u"0", 5), UString(20000, u'$') + u"5");
+  EXPECT_EQ(Render(UString(20000, u'$'), -5), u"-" + UString(20000, u'$'));
 }
 
 TEST(NumberRender, Colours) {

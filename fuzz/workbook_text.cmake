@@ -1,0 +1,1 @@
+kestrow_fuzz(number_format_fuzz SOURCES workbook_text/NumberFormatFuzz.cpp DEPS workbook_text)
