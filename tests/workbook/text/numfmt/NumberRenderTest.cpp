@@ -130,6 +130,10 @@ TEST(NumberRender, LiteralsQuotesAndEscapes) {
       {-5, u"abc", u"5"},
       {-5, u"General", u"-5"},
       {1234567.891, u"General", u"1234567.891"},
+      // Inside a format "General" is the 15-digit number text, without "+".
+      {-1e20, u"General", u"-1E20"},
+      {123456789012.5, u"General", u"123456789012.5"},
+      {5, u"\"x\"General\"y\"", u"x5y"},
       {5, u"0[$]", u"5[$]"},
       {5, u"[$USD] 0.00", u"USD 5.00"},
       {1234.5, u"[$\u20AC-407] #,##0.00", u"\u20AC 1,234.50"},
