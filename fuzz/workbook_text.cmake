@@ -1,1 +1,2 @@
 kestrow_fuzz(date_format_fuzz SOURCES workbook_text/DateFormatFuzz.cpp DEPS workbook_text)
+kestrow_fuzz(number_format_fuzz SOURCES workbook_text/NumberFormatFuzz.cpp DEPS workbook_text)

@@ -1,0 +1,177 @@
+#include "workbook/text/numfmt/FractionDigits.h"
+
+#include "workbook/core/RuntimeErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kestrow {
+namespace {
+
+// Builds a fraction the way the scanner does: placeholders before the first
+// "/" go to the numerator, after it to the denominator.
+TFraction Scan(UStringView section) {
+  TFraction f(section, 0);
+  for (int i = 0; i < Length(section); ++i) {
+    char16_t c = section[static_cast<size_t>(i)];
+    if (c == u'/') f.DoDiv(i);
+    if (c == u'0' || c == u'#' || c == u'?') {
+      if (f.Get_HasDiv())
+        f.AddToDen(i);
+      else
+        f.AddToNum(i);
+    }
+  }
+  return f;
+}
+
+TEST(Fraction, ContinuedFractionSearch) {
+  struct Case {
+    const char16_t* format;
+    double x;
+    double integer, numerator, denominator;
+  };
+  const Case cases[] = {
+      {u"# ?/?", 0.75, 0, 3, 4},       {u"# ?/?", 1.5, 1, 1, 2},       {u"?/?", 0.333, 0, 1, 3},
+      {u"?/?", 0.3, 0, 2, 7},          {u"?/?", 2.0 / 3, 0, 2, 3},     {u"# ??/??", 3.14159, 3, 1, 7},
+      {u"?/?", 0, 0, 0, 1},            {u"# ?/?", -1.25, -1, 1, 4},    {u"?/?", -0.25, 0, -1, 4},
+      {u"# ???/???", 0.5, 0, 1, 2},
+  };
+  for (const auto& c : cases) {
+    TFraction f = Scan(c.format);
+    f.Calc(c.x);
+    EXPECT_EQ(f.IntegerPart(), c.integer) << ToUtf8(c.format) << " " << c.x;
+    EXPECT_EQ(f.Numerator(), c.numerator) << ToUtf8(c.format) << " " << c.x;
+    EXPECT_EQ(f.Denominator(), c.denominator) << ToUtf8(c.format) << " " << c.x;
+  }
+}
+
+TEST(Fraction, FixedDenominatorRoundsHalfToEven) {
+  struct Case {
+    bool integerPart;
+    double x, den;
+    double integer, numerator;
+  };
+  const Case cases[] = {
+      {false, 0.0625, 8, 0, 0}, {false, 0.1875, 8, 0, 2}, {true, 0.99, 4, 1, 0}, {true, 2.3, 8, 2, 2},
+  };
+  for (const auto& c : cases) {
+    TFraction f(c.integerPart ? u"# ?/8" : u"?/8", 0);
+    if (c.integerPart) f.AddToNum(0);
+    f.AddToNum(2);
+    f.DoDiv(3);
+    f.SetFixedDen(c.den, 4, 4);
+    ASSERT_TRUE(f.Get_IsFixed());
+    f.Calc(c.x);
+    EXPECT_EQ(f.IntegerPart(), c.integer) << c.x;
+    EXPECT_EQ(f.Numerator(), c.numerator) << c.x;
+    EXPECT_EQ(f.Denominator(), c.den);
+    EXPECT_EQ(f.Get_FormatDen(), u"#");
+  }
+}
+
+TEST(Fraction, SubFormatsAndDenominatorRun) {
+  TFraction f = Scan(u"# ??/?? \"kg\"");
+  EXPECT_TRUE(f.HasIntegerPart());
+  EXPECT_EQ(f.Get_FormatQuot(), u"# ");
+  EXPECT_EQ(f.Get_FormatNum(), u"??");
+  EXPECT_EQ(f.Get_FormatDen(), u"??");
+  EXPECT_EQ(f.Get_FormatLast(), u" \"kg\"");
+  EXPECT_EQ(f.Get_UpFormatLast(), u" \"KG\"");
+  EXPECT_EQ(f.Get_MaxDen(), 99);
+
+  // A placeholder after a gap does not widen the denominator.
+  TFraction gap = Scan(u"?/?? ?");
+  EXPECT_EQ(gap.Get_MaxDen(), 99);
+  EXPECT_FALSE(gap.HasIntegerPart());
+  EXPECT_EQ(gap.Get_FormatNum(), u"?");
+
+  TFraction none = Scan(u"0/");
+  EXPECT_TRUE(none.Get_HasDiv());
+  EXPECT_FALSE(none.Get_HasDen());
+  EXPECT_EQ(none.Get_FormatDen(), u"");
+  EXPECT_EQ(none.Get_FormatLast(), u"");
+}
+
+TEST(Fraction, LongDenominatorRunIsCapped) {
+  // Hundreds of "?" search no further than fifteen digits of denominator.
+  UString format = u"?/" + UString(400, u'?');
+  TFraction f = Scan(format);
+  EXPECT_EQ(f.Get_MaxDen(), 999999999999999.0);
+  f.Calc(M_PI);
+  EXPECT_LE(f.Denominator(), 999999999999999.0);
+  EXPECT_NEAR(f.Numerator() / f.Denominator(), M_PI, 1e-14);
+}
+
+TEST(Fraction, CalcFractionEndsOnExtremeValues) {
+  double num = 0, den = 0, integer = 0;
+  MathUtils::CalcFraction(false, num, den, 1e300, 9, integer);
+  EXPECT_EQ(num, 1e300);
+  EXPECT_EQ(den, 1);
+  MathUtils::CalcFraction(true, num, den, 5e-324, 999, integer);
+  EXPECT_EQ(num, 0);
+  EXPECT_EQ(den, 1);
+  MathUtils::CalcFraction(false, num, den, std::nan(""), 99, integer);  // ends, whatever it gives
+  SUCCEED();
+}
+
+TEST(DigitCollection, IndexOutsideRaises) {
+  TDigitCollection digits;
+  digits.Add(3);
+  EXPECT_EQ(digits.Get_Count(), 1);
+  EXPECT_EQ(digits.Get_Item(0), 3u);
+  EXPECT_THROW(digits.Get_Item(1), ERangeError);
+  EXPECT_THROW(digits.Get_Item(-1), ERangeError);
+}
+
+TEST(AdaptativeFormats, PositionsFollowEdits) {
+  TAdaptativeFormats a = TAdaptativeFormats::Create();
+  a.AddSeparator(u")", 3);
+  a.AddSeparator(u"x", 1);
+  a.AddSeparator(u"y", 3);  // same position: new characters
+  ASSERT_EQ(a.Separators.size(), 2u);
+  EXPECT_EQ(a.Separators[0], (TCharAndPos{1, u"x"}));
+  EXPECT_EQ(a.Separators[1], (TCharAndPos{3, u"y"}));
+
+  a.InsertedPosition(2);
+  EXPECT_EQ(a.Separators[1].Position, 4);
+  a.RemovedPosition(4, 1);
+  ASSERT_EQ(a.Separators.size(), 1u);
+  EXPECT_EQ(a.Separators[0].Position, 1);
+
+  a.FillPosition = 5;
+  a.RemovedPosition(4, 2);
+  EXPECT_EQ(a.FillPosition, -1);
+  a.FillPosition = 7;
+  a.RemovedPosition(2, 2);
+  EXPECT_EQ(a.FillPosition, 5);
+
+  TAdaptativeFormats b;
+  b.FillPosition = 0;
+  b.AddSeparator(u"\U0001F600", 2);
+  a.FillPosition = -1;
+  a.Mix(b, 10);
+  EXPECT_EQ(a.FillPosition, 10);
+  EXPECT_EQ(a.Separators.back(), (TCharAndPos{12, u"\U0001F600"}));
+
+  // A surrogate pair is taken whole; an index past the end adds nothing.
+  TAdaptativeFormats c;
+  c.AddSeparator(u"_\U0001F600", 1, 0);
+  c.AddSeparator(u"_", 1, 5);
+  c.AddSeparator(u"", 0, 6);
+  ASSERT_EQ(c.Separators.size(), 1u);
+  EXPECT_EQ(c.Separators[0].Chars, u"\U0001F600");
+}
+
+TEST(CharUtils, SurrogatePairs) {
+  UString s = u"a\U0001F600";
+  EXPECT_FALSE(CharUtils::IsSurrogatePair(s, 0));
+  EXPECT_TRUE(CharUtils::IsSurrogatePair(s, 1));
+  EXPECT_FALSE(CharUtils::IsSurrogatePair(s, 2));
+  EXPECT_FALSE(CharUtils::IsSurrogatePair(s, -1));
+  EXPECT_FALSE(CharUtils::IsSurrogatePair(s, 9));
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,380 @@
+#include "workbook/text/numfmt/NumberRender.h"
+
+#include "RenderTestUtil.h"
+#include "../../core/Pinned.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace kestrow {
+namespace {
+
+using test::Render;
+using test::RenderText;
+using test::RenderWith;
+
+struct Case {
+  double x;
+  const char16_t* format;
+  const char16_t* text;
+};
+
+void Check(const std::string& locale, std::initializer_list<Case> cases) {
+  PinnedSettings pinned(locale);
+  for (const auto& c : cases)
+    EXPECT_EQ(ToUtf8(Render(c.format, c.x)), ToUtf8(c.text)) << locale << ": " << c.x << " with " << ToUtf8(c.format);
+}
+
+TEST(NumberRender, DigitPlaceholdersAndRounding) {
+  Check("en_US", {
+      {0, u"0", u"0"},
+      {0.5, u"0", u"1"},
+      {2.5, u"0", u"3"},
+      {-2.5, u"0", u"-3"},
+      {12345.678, u"0.00", u"12345.68"},
+      // Rounding on the 15-digit decimal form, half away from zero.
+      {1.005, u"0.00", u"1.01"},
+      {2.675, u"0.00", u"2.68"},
+      {0.05, u"0.0", u"0.1"},
+      {-5, u"0.00", u"-5.00"},
+      // A negative value whose shown digits are all zero shows no minus.
+      {-0.001, u"0.00", u"0.00"},
+      {-0.4, u"0", u"0"},
+      {0, u"#.##", u"."},
+      {0, u"#", u""},
+      {1.5, u"0.###", u"1.5"},
+      {7, u"000", u"007"},
+      {1234, u"00-00", u"12-34"},
+      {1.5, u"???.??", u"  1.5 "},
+      {12.5, u".00", u"12.50"},
+      {0.1, u"0.000000000000000000", u"0.100000000000000000"},
+      {1e20, u"0", u"100000000000000000000"},
+      {123456789012345678.0, u"0", u"123456789012346000"},
+  });
+}
+
+TEST(NumberRender, GroupingScalingAndPercent) {
+  Check("en_US", {
+      {1234567.891, u"#,##0.00", u"1,234,567.89"},
+      {-1234.5, u"#,##0.00", u"-1,234.50"},
+      {0, u"#,##0.00", u"0.00"},
+      {-0.001, u"#,##0.00", u"0.00"},
+      {1234567, u"0,0", u"1,234,567"},
+      {5, u"0,000", u"0,005"},
+      {1e15, u"#,##0", u"1,000,000,000,000,000"},
+      {12345678, u"0.0,,", u"12.3"},
+      {1234567, u"#,##0,", u"1,235"},
+      {0.125, u"0%", u"13%"},
+      {0.5, u"0.00%", u"50.00%"},
+      {5, u"0\\%", u"5%"},
+  });
+}
+
+TEST(NumberRender, Exponents) {
+  Check("en_US", {
+      {12345, u"0.00E+00", u"1.23E+04"},
+      {-12345, u"0.00E+00", u"-1.23E+04"},
+      {0.000123, u"0.00E+00", u"1.23E-04"},
+      {9.999, u"0.00E+00", u"1.00E+01"},
+      {0, u"0.00E+00", u"0.00E+00"},
+      {1e300, u"0.00E+00", u"1.00E+300"},
+      {5e-324, u"0.0E+0", u"4.9E-324"},
+      {12345, u"##0.0E+0", u"12.3E+3"},
+      {999.96, u"##0.0E+0", u"1.0E+3"},
+      {0.000123, u"##0.0E+0", u"123.0E-6"},
+      {12345, u"0.00E-00", u"1.23E04"},
+      {0.000123, u"0.00E-00", u"1.23E-04"},
+      {12345, u"0.00e+00", u"1.23e+04"},
+  });
+}
+
+TEST(NumberRender, Fractions) {
+  Check("en_US", {
+      {0.5, u"# ?/?", u" 1/2"},
+      {1.5, u"# ?/?", u"1 1/2"},
+      {0.75, u"# ?/?", u" 3/4"},
+      {-1.25, u"# ?/?", u"-1 1/4"},
+      // A whole number writes no "/" and no denominator.
+      {5, u"# ?/?", u"5  "},
+      {3.14159, u"# ??/??", u"3  1/7 "},
+      {0.3, u"?/?", u"2/7"},
+      {0.5, u"?/??", u"1/2 "},
+      {0.5, u"?/8", u"4/8"},
+      {3.14159, u"?/8", u"25/8"},
+      {0.75, u"# ?/8", u" 6/8"},
+      {-1234.5678, u"# ?/8", u"-1234 5/8"},
+      {0.5, u"?/16", u"8/16"},
+      {1.5, u"# ?/? \"kg\"", u"1 1/2 kg"},
+      {0.5, u"?/?%", u"50/1%"},
+      {1234.5, u"#,##0 ?/?", u"1,234 1/2"},
+  });
+}
+
+TEST(NumberRender, LiteralsQuotesAndEscapes) {
+  Check("en_US", {
+      {5, u"\"Total: \"0", u"Total: 5"},
+      {5, u"\\$0.00", u"$5.00"},
+      {-5, u"$#,##0.00", u"-$5.00"},
+      {5, u"#,##0.00 \"USD\"", u"5.00 USD"},
+      {5, u"0 \"USD\"", u"5 USD"},
+      {5, u"(0)", u"(5)"},
+      {-5, u"(0)", u"-(5)"},
+      {1, u"0.0_)", u"1.0 "},
+      {5, u"*x0", u"x5"},
+      {-5, u"\"n/a\"", u"-n/a"},
+      // Letters that are no token: the walk stops at once and writes the
+      // number text; the failed number step keeps the minus away.
+      {-5, u"abc", u"5"},
+      {-5, u"General", u"-5"},
+      {1234567.891, u"General", u"1234567.891"},
+      // Inside a format "General" is the 15-digit number text, without "+".
+      {-1e20, u"General", u"-1E20"},
+      {123456789012.5, u"General", u"123456789012.5"},
+      {5, u"\"x\"General\"y\"", u"x5y"},
+      {5, u"0[$]", u"5[$]"},
+      {5, u"[$USD] 0.00", u"USD 5.00"},
+      {1234.5, u"[$\u20AC-407] #,##0.00", u"\u20AC 1,234.50"},
+      {1234.5, u"#,##0.00 [$\u20AC-407]", u"1,234.50 \u20AC"},
+      {5, u"[$-409]0", u"5"},
+      // A "[" without "]" ends the walk with the plain number text.
+      {-5.5, u"[Red0.00", u"-5.5"},
+      {5, u"0.0 [", u"5.0 ["},
+  });
+}
+
+// The accounting layout spreadsheets give statements by default.
+TEST(NumberRender, AccountingFormat) {
+  const char16_t* format = u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
+  Check("en_US", {
+      {1234.5, format, u"  1,234.50 "},
+      {-1234.5, format, u"  (1,234.50)"},
+      {0, format, u"  -   "},
+  });
+  PinnedSettings en("en_US");
+  EXPECT_EQ(RenderText(format, u"Fee"), u" Fee ");
+  test::Rendered r = RenderWith({}, format, 1234.5);
+  EXPECT_EQ(r.adaptive.FillPosition, 1);
+  ASSERT_EQ(r.adaptive.Separators.size(), 2u);
+  EXPECT_EQ(r.adaptive.Separators[0], (TCharAndPos{0, u"("}));
+  EXPECT_EQ(r.adaptive.Separators[1], (TCharAndPos{10, u")"}));
+}
+
+TEST(NumberRender, SectionsAndConditions) {
+  Check("en_US", {
+      {-5, u"0.00;(0.00)", u"(5.00)"},
+      {5, u"0.00;(0.00)", u"5.00"},
+      {0, u"0;-0;\"zero\"", u"zero"},
+      {-3, u"0;-0;\"zero\"", u"-3"},
+      {-5, u"0;;0", u""},
+      {-5, u"[>100]0.0;0", u"-5"},
+      {150, u"[>100]0.0;0", u"150.0"},
+      {-5, u"[<0]\"neg\";0", u"neg"},
+      {5, u"[<0]\"neg\";0", u"5"},
+      {5, u"[>100]0.0", u"###################"},
+      {150, u"[>=100]\"big \"0;[<0]\"neg \"0;\"small \"0", u"big 150"},
+      {-5, u"[>=100]\"big \"0;[<0]\"neg \"0;\"small \"0", u"neg 5"},
+      {50, u"[>=100]\"big \"0;[<0]\"neg \"0;\"small \"0", u"small 50"},
+      {3.5, u"@", u"3.5"},
+      {-5, u"0.00;@", u"-5.00"},
+      {-5, u"General;(General)", u"(5)"},
+      // The empty format is General.
+      {0.1 + 0.2, u"", u"0.3"},
+      {1e15, u"", u"1E+15"},
+      {9999999999, u"", u"9999999999"},
+      {99999999999.5, u"", u"1E+11"},
+  });
+}
+
+TEST(NumberRender, MachineSeparators) {
+  Check("en_US", {
+      {1234.56, u"#,##0.00", u"1,234.56"},
+  });
+  Check("de_DE", {
+      {1234.56, u"#,##0.00", u"1.234,56"},
+      {-1234567.891, u"#,##0.00", u"-1.234.567,89"},
+      {12345, u"0.00E+00", u"1,23E+04"},
+      {1.5, u"# ?/?", u"1 1/2"},
+      {1234.5, u"General", u"1234,5"},
+      {1234.5, u"", u"1234,5"},
+      {0.5, u"0.0%", u"50,0%"},
+      // A locale tag never changes the separators.
+      {1234.5, u"[$\u20AC-409] #,##0.00", u"\u20AC 1.234,50"},
+  });
+  FormatSettings noGroup = FormatSettings::FromLocale("en_US");
+  noGroup.ThousandSeparator = 0;
+  PinnedSettings pinned(noGroup);
+  EXPECT_EQ(Render(u"#,##0.00", 1234567.5), u"1234567.50");
+}
+
+TEST(NumberRender, NotFiniteIsNumError) {
+  PinnedSettings en("en_US");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const char16_t* format : {u"0.00", u"# ?/?", u"?/?", u"", u"0.00E+00", u"\"x\"", u"[<0]0;0", u"@"}) {
+    EXPECT_EQ(Render(format, nan), u"#NUM!") << ToUtf8(format);
+    EXPECT_EQ(Render(format, inf), u"#NUM!") << ToUtf8(format);
+    EXPECT_EQ(Render(format, -inf), u"#NUM!") << ToUtf8(format);
+  }
+  // A finite value that scaling carries past the double range.
+  EXPECT_EQ(Render(u"0%", 1e307), u"#NUM!");
+  EXPECT_EQ(Render(u"?/8", 1e308), u"#NUM!");
+}
+
+TEST(NumberRender, HostileFormatsEnd) {
+  PinnedSettings en("en_US");
+  UString manyQuestions = u"# " + UString(300, u'?') + u"/" + UString(300, u'?');
+  UString text = Render(manyQuestions, M_PI);
+  EXPECT_NE(text.find(u'/'), UString::npos);
+  EXPECT_EQ(Render(u"0", 1e300).size(), 301u);
+  EXPECT_EQ(Render(u"#,##0", 1e300).size(), 401u);
+  EXPECT_FALSE(Render(u"?/?/?/?/?/?/?/?/?/?/?/?", 0.5).empty());
+  EXPECT_FALSE(Render(u"0E", 5).empty());
+  EXPECT_FALSE(Render(u"E+00", 12345).empty());
+  EXPECT_FALSE(Render(u"0.00E+00E+00", 12345).empty());
+  EXPECT_FALSE(Render(UString(5000, u'['), 5).empty());
+  EXPECT_FALSE(Render(u"0" + UString(1000, u','), 5).empty());
+  EXPECT_EQ(Render(u"0" + UString(2000, u'%'), 5), u"#NUM!");
+  EXPECT_EQ(Render(u"0" + UString(2000, u'%'), 0), u"0" + UString(2000, u'%'));
+  // A long run of literals renders in one pass per literal.
+  EXPECT_EQ(Render(UString(20000, u'$') + u"0", 5), UString(20000, u'$') + u"5");
+  EXPECT_EQ(Render(UString(20000, u'$'), -5), u"-" + UString(20000, u'$'));
+}
+
+TEST(NumberRender, Colours) {
+  PinnedSettings en("en_US");
+  EXPECT_EQ(RenderWith({}, u"[Red]0.00", 3).colour, TUIColor::FromArgb(0xFFFF0000));
+  EXPECT_EQ(RenderWith({}, u"[Red]0.00", 3).text, u"3.00");
+  EXPECT_EQ(RenderWith({}, u"[bLuE]0", 3).colour, TUIColor::FromArgb(0xFF0000FF));
+  test::Rendered negative = RenderWith({}, u"#,##0.00;[Red]-#,##0.00", -1234.5);
+  EXPECT_EQ(negative.text, u"-1,234.50");
+  EXPECT_EQ(negative.colour, TUIColor::FromArgb(0xFFFF0000));
+  EXPECT_TRUE(RenderWith({}, u"#,##0.00;[Red]-#,##0.00", 1234.5).colour.IsEmpty());
+  // Only a colour at the very start of the section counts.
+  EXPECT_TRUE(RenderWith({}, u"[<0][Red]0", -5).colour.IsEmpty());
+
+  TNumberFormatHooks palette;
+  palette.PaletteColor = [](int entry, uint32_t& argb) {
+    argb = 0xFF000000u | static_cast<uint32_t>(entry);
+    return true;
+  };
+  EXPECT_EQ(RenderWith(palette, u"[COLOR10]0", 5).colour, TUIColor::FromArgb(0xFF00000A));
+  EXPECT_EQ(RenderWith(palette, u"[Color56]0", 5).colour, TUIColor::FromArgb(0xFF000038));
+  for (const char16_t* format : {u"[COLOR57]0", u"[COLOR0]0", u"[COLOR]0", u"[COLOR0010]0"}) {
+    test::Rendered r = RenderWith(palette, format, 5);
+    EXPECT_TRUE(r.colour.IsEmpty()) << ToUtf8(format);
+    EXPECT_EQ(r.text, u"5") << ToUtf8(format);
+  }
+  // Without a workbook a numbered colour is no colour.
+  EXPECT_TRUE(RenderWith({}, u"[COLOR5]0", 5).colour.IsEmpty());
+}
+
+TEST(NumberRender, WidthCharactersAreRecorded) {
+  PinnedSettings en("en_US");
+  test::Rendered r = RenderWith({}, u"#,##0.00_);(#,##0.00)", 1234.5);
+  EXPECT_EQ(r.text, u"1,234.50 ");
+  ASSERT_EQ(r.adaptive.Separators.size(), 1u);
+  EXPECT_EQ(r.adaptive.Separators[0], (TCharAndPos{8, u")"}));
+
+  r = RenderWith({}, u"_(0", -5);
+  EXPECT_EQ(r.text, u"- 5");
+  ASSERT_EQ(r.adaptive.Separators.size(), 1u);
+  EXPECT_EQ(r.adaptive.Separators[0].Position, 1);
+
+  r = RenderWith({}, u"#,##0*x", 1234);
+  EXPECT_EQ(r.text, u"1,234x");
+  EXPECT_EQ(r.adaptive.FillPosition, 5);
+
+  // Removed "#" placeholders move what follows them.
+  r = RenderWith({}, u"#####_)", 5);
+  EXPECT_EQ(r.text, u"5 ");
+  ASSERT_EQ(r.adaptive.Separators.size(), 1u);
+  EXPECT_EQ(r.adaptive.Separators[0].Position, 1);
+}
+
+TEST(NumberRender, TextValues) {
+  PinnedSettings en("en_US");
+  EXPECT_EQ(RenderText(u"@", u"abc"), u"abc");
+  EXPECT_EQ(RenderText(u"0.00;@", u"abc"), u"abc");
+  EXPECT_EQ(RenderText(u"0.00", u"abc"), u"abc");
+  EXPECT_EQ(RenderText(u"@\" kg\"", u"5"), u"5 kg");
+  EXPECT_EQ(RenderText(u"0;0;0;\"n/a\"", u"abc"), u"n/a");
+  EXPECT_EQ(RenderText(u"0;-0;0;", u"abc"), u"");
+  EXPECT_EQ(RenderText(u"0;0;0;[$USD] @", u"abc"), u"USD abc");
+  // A character the text section cannot write gives the plain text.
+  EXPECT_EQ(RenderText(u"0;0;0;@x", u"abc"), u"abc");
+  TUIColor colour;
+  EXPECT_EQ(RenderText(u"[Red]General", u"abc", &colour), u"abc");
+  EXPECT_EQ(colour, TUIColor::FromArgb(0xFFFF0000));
+  EXPECT_EQ(RenderText(u"[Red]0.00", u"abc", &colour), u"abc");
+  EXPECT_TRUE(colour.IsEmpty());
+  EXPECT_EQ(RenderText(u"0;0;0;[Blue]\"<\"@\">\"", u"abc", &colour), u"<abc>");
+  EXPECT_EQ(colour, TUIColor::FromArgb(0xFF0000FF));
+}
+
+// The hooks the date, time and locale renderer plugs in: what they see of
+// the walk and what the walk does with what they write.
+TEST(NumberRender, HooksForDatesAndLocaleTags) {
+  PinnedSettings en("en_US");
+  std::u16string localeIds;
+  TNumberFormatHooks hooks;
+  hooks.LocaleTag = [&localeIds](UStringView id, TWorkingSettings& settings) {
+    localeIds += UString(id) + u";";
+    settings.Change().LongMonthNames[0] = u"Janvier";
+  };
+  hooks.EllapsedTime = [](TNumberRenderContext& ctx, int& position) {
+    if (ctx.UpperSection.substr(static_cast<size_t>(position), 3) != u"[H]") return false;
+    ctx.Result += u"<hours>";
+    ctx.HasTime = true;
+    position += 3;
+    ctx.HourBracketEnd = position;
+    return true;
+  };
+  hooks.DateRun = [](TNumberRenderContext& ctx, int& position) {
+    UStringView rest = ctx.UpperSection.substr(static_cast<size_t>(position));
+    if (rest.substr(0, 3) == u":MM") {
+      ctx.Result += position == ctx.HourBracketEnd ? u":<minutes>" : u":<month>";
+      ctx.HasTime = true;
+      position += 3;
+      return true;
+    }
+    if (rest.substr(0, 4) != u"MMMM") return false;
+    ctx.Result += ctx.Settings.Get().LongMonthNames[0];
+    ctx.HasDate = true;
+    position += 4;
+    return true;
+  };
+  test::Rendered r = RenderWith(hooks, u"[$-40C]mmmm", 45292);
+  EXPECT_EQ(r.text, u"Janvier");
+  EXPECT_EQ(localeIds, u"40C;");
+  // The locale change of one value never reaches the next.
+  EXPECT_EQ(RenderWith(hooks, u"mmmm", 45292).text, u"January");
+  EXPECT_EQ(RenderWith(hooks, u"[h]:mm", 1.5).text, u"<hours>:<minutes>");
+  // Date tokens keep the number part away and, in the 1900 system, the minus.
+  EXPECT_EQ(RenderWith(hooks, u"mmmm", -5).text, u"January");
+  TFormatSections sections{u"mmmm"};
+  TUIColor colour;
+  TAdaptativeFormats adaptive;
+  bool hasDate = false, hasTime = false;
+  EXPECT_EQ(TDzdNumberRenderer::FormatNumberValue(sections, -5, hooks, true, colour, hasDate, hasTime, adaptive),
+            u"-January");
+  EXPECT_TRUE(hasDate);
+  EXPECT_FALSE(hasTime);
+  // The id reaches the hook also from inside the number part.
+  localeIds.clear();
+  EXPECT_EQ(RenderWith(hooks, u"0.00 [$EUR-1010407]", 5).text, u"5.00 EUR");
+  EXPECT_EQ(localeIds, u"1010407;");
+
+  hooks.SystemDateTime = [](UStringView section, double, bool, bool& d, bool&, UString& text) {
+    if (!ContainsText(section, u"[$-F800]")) return false;
+    d = true;
+    text = u"<long date>";
+    return true;
+  };
+  EXPECT_EQ(RenderWith(hooks, u"[$-F800]dddd", 45292).text, u"<long date>");
+}
+
+}  // namespace
+}  // namespace kestrow

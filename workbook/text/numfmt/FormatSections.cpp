@@ -1,0 +1,221 @@
+#include "workbook/text/numfmt/FormatSections.h"
+
+#include "workbook/text/numfmt/NumberText.h"
+
+namespace kestrow {
+
+TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)) {
+  if (!FFormat.empty()) ParseSections();
+}
+
+void TFormatSections::ParseSections() {
+  const int n = Length(FFormat);
+  int counter = 0;
+  int start = 0;
+  bool quoting = false;
+  bool stopped = false;
+  int i = 0;
+  while (i < n) {
+    char16_t c = FFormat[static_cast<size_t>(i)];
+    if (quoting) {
+      if (c == u'"') quoting = false;
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case u'"':
+        quoting = true;
+        ++i;
+        break;
+      case u'*':
+      case u'_':
+      case u'\\':
+        i += 2;  // the next character is never a separator or a bracket
+        break;
+      case u'[': {
+        Condition condition;
+        if (ReadCondition(i + 1, condition)) {
+          FSections[static_cast<size_t>(counter)].CondPos = i + 1;
+          FConditions[static_cast<size_t>(counter)] = condition;
+        }
+        size_t close = FFormat.find(u']', static_cast<size_t>(i) + 1);
+        i = close == UString::npos ? n : static_cast<int>(close) + 1;
+        break;
+      }
+      case u';':
+        if (i > start) FSections[static_cast<size_t>(counter)].Text = FFormat.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
+        ++counter;
+        FCount = counter;
+        if (counter == 4) {
+          stopped = true;  // anything after a fourth semicolon is ignored
+          i = n;
+          break;
+        }
+        start = i + 1;
+        ++i;
+        break;
+      default:
+        ++i;
+    }
+  }
+  if (!stopped) {
+    if (n > start) FSections[static_cast<size_t>(counter)].Text = FFormat.substr(static_cast<size_t>(start));
+    FCount = counter + 1;
+  }
+  MakeAtSectionLast();
+}
+
+void TFormatSections::MakeAtSectionLast() {
+  for (int k = 0; k < FCount && k < 3; ++k) {
+    const UString& text = FSections[static_cast<size_t>(k)].Text;
+    if (!text.empty() && text.find(u'@') != UString::npos) {
+      FSections[3] = FSections[static_cast<size_t>(k)];
+      FConditions[3] = FConditions[static_cast<size_t>(k)];
+      FFlags[3] = true;
+      for (int j = k; j <= 2; ++j) {
+        FSections[static_cast<size_t>(j)] = TFormatSection{};
+        FConditions[static_cast<size_t>(j)] = Condition{};
+        FFlags[static_cast<size_t>(j)] = false;
+      }
+      FCount = 4;
+      return;
+    }
+    FFlags[static_cast<size_t>(k)] = true;  // an empty section is defined too
+  }
+}
+
+bool TFormatSections::ReadCondition(int p, Condition& condition) const {
+  const int n = Length(FFormat);
+  if (n <= p + 2) return false;
+  char16_t c1 = FFormat[static_cast<size_t>(p)];
+  char16_t c2 = FFormat[static_cast<size_t>(p) + 1];
+  int op = 0;
+  int opLength = 2;
+  if (c1 == u'<' && c2 == u'=') {
+    op = kLe;
+  } else if (c1 == u'<' && c2 == u'>') {
+    op = kNe;
+  } else if (c1 == u'>' && c2 == u'=') {
+    op = kGe;
+  } else {
+    opLength = 1;
+    if (c1 == u'=')
+      op = kEq;
+    else if (c1 == u'<')
+      op = kLt;
+    else if (c1 == u'>')
+      op = kGt;
+    else
+      return false;
+  }
+  size_t from = static_cast<size_t>(p + opLength);
+  size_t close = FFormat.find(u']', from);
+  if (close == UString::npos) return false;
+  double number = 0;
+  if (!ConvertToNumber(UStringView(FFormat).substr(from, close - from), false, number)) return false;
+  condition.Op = op;
+  condition.Number = number;
+  return true;
+}
+
+TResultCondition TFormatSections::Evaluate(const Condition& condition, double v, bool& holds) {
+  const double n = condition.Number;
+  bool impliedTrue = false;
+  bool impliedFalse = false;
+  switch (condition.Op) {
+    case kEq:
+      holds = v == n;
+      impliedTrue = true;
+      break;
+    case kLt:
+      holds = v < n;
+      impliedTrue = n <= 0;
+      impliedFalse = true;
+      break;
+    case kLe:
+      holds = v <= n;
+      impliedTrue = n <= 0;
+      impliedFalse = true;
+      break;
+    case kNe:
+      holds = v != n;
+      impliedFalse = true;
+      break;
+    case kGt:
+      holds = v > n;
+      impliedFalse = n <= 0;
+      break;
+    case kGe:
+      holds = v >= n;
+      impliedFalse = n <= 0;
+      break;
+    default:
+      holds = false;
+  }
+  return TResultCondition::Create(impliedTrue, impliedFalse, !holds);
+}
+
+bool TFormatSections::EvalCondition(int p, double value, bool& holds, bool& impliedSignIfTrue,
+                                    bool& impliedSignIfFalse) const {
+  holds = impliedSignIfTrue = impliedSignIfFalse = false;
+  Condition condition;
+  if (!ReadCondition(p, condition)) return false;
+  TResultCondition r = Evaluate(condition, value, holds);
+  impliedSignIfTrue = r.ImpliedSignIfTrue;
+  impliedSignIfFalse = r.ImpliedSignIfFalse;
+  return true;
+}
+
+bool TFormatSections::ConvertRichToString() const { return FCount == 4 && FSections[3].Text != u"@"; }
+
+TSectionChoice TFormatSections::GetSection(double x) const {
+  TSectionChoice choice;
+  const int n = FCount;
+  std::array<TResultCondition, 4> results{};
+  int chosen = -1;
+  for (int i = 0; i < n && i < 4; ++i) {
+    const auto slot = static_cast<size_t>(i);
+    if (FSections[slot].CondPos == 0 || FConditions[slot].Op == 0) continue;
+    bool holds = false;
+    results[slot] = Evaluate(FConditions[slot], x, holds);
+    if (holds) {
+      chosen = i;
+      choice.ImpliedSign = results[slot].ImpliedSignIfTrue;
+      break;
+    }
+  }
+  if (chosen < 0) {
+    const TResultCondition& c0 = results[0];
+    const TResultCondition& c1 = results[1];
+    const TResultCondition& c2 = results[2];
+    if (c0.IsNull() && (x > 0 || n == 1 || (x == 0 && n == 2))) {
+      chosen = 0;
+    } else if (c1.IsNull() && (x < 0 || n <= 2) && FFlags[1]) {
+      chosen = 1;
+      choice.ImpliedSign = n == 2 && c0.HasValue() ? c0.ImpliedSignIfFalse : true;
+    } else {
+      chosen = c2.IsNull() ? 2 : 3;
+      if (!FFlags[static_cast<size_t>(chosen)]) chosen = 0;
+    }
+    // A fallback section that carries a condition does not take the value.
+    if (FSections[static_cast<size_t>(chosen)].CondPos != 0) return TSectionChoice{};
+  }
+  if (chosen >= n) return TSectionChoice{};
+  choice.Found = true;
+  choice.Slot = chosen;
+  choice.General = !FFlags[static_cast<size_t>(chosen)];
+  choice.Text = FSections[static_cast<size_t>(chosen)].Text;
+  return choice;
+}
+
+std::shared_ptr<const TFormatSections> TFormatSectionsCache::Get(UStringView format) {
+  UString key(format);
+  auto it = FEntries.find(key);
+  if (it != FEntries.end()) return it->second;
+  if (FEntries.size() >= kMaxEntries) FEntries.clear();
+  auto sections = std::make_shared<const TFormatSections>(key);
+  FEntries.emplace(std::move(key), sections);
+  return sections;
+}
+
+}  // namespace kestrow

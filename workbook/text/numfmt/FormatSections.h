@@ -1,0 +1,104 @@
+// A number-format string split into its sections: up to four, separated by
+// semicolons outside quotes and escapes, by default positive; negative; zero;
+// text. A section may carry a condition ("[>=100]") that makes it apply to
+// the numbers meeting it. A section holding "@" is moved to the fourth slot.
+#pragma once
+
+#include "platform/UString.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+
+namespace kestrow {
+
+struct TFormatSection {
+  UString Text;     // empty when the section is empty or was moved away
+  int CondPos = 0;  // 1-based position in the whole format of the "[" of its condition; 0 for none
+};
+
+// The outcome of one condition for one value.
+struct TResultCondition {
+  bool ImpliedSignIfTrue = false;   // the section stands for the sign when the condition holds
+  bool ImpliedSignIfFalse = false;  // the sign is implied for a failing value rendered by the fallback
+  bool IsComplement = false;        // the condition does not hold
+  bool Filled = false;              // false for the null record
+
+  static TResultCondition Create(bool impliedTrue, bool impliedFalse, bool isComplement) {
+    return {impliedTrue, impliedFalse, isComplement, true};
+  }
+  static TResultCondition Null() { return {}; }
+  bool IsNull() const { return !Filled; }
+  bool HasValue() const { return Filled; }
+};
+
+// The section that applies to a number.
+struct TSectionChoice {
+  bool Found = false;
+  bool General = false;      // the slot is no defined section: render in the General format
+  bool ImpliedSign = false;  // the section stands for the sign; no minus is written
+  int Slot = -1;
+  UStringView Text;          // into the sections object
+};
+
+class TFormatSections {
+ public:
+  explicit TFormatSections(UString format);
+
+  const UString& Format() const { return FFormat; }
+  int Count() const { return FCount; }
+  const TFormatSection& Section(int slot) const { return FSections[static_cast<size_t>(slot)]; }
+  bool Flag(int slot) const { return FFlags[static_cast<size_t>(slot)]; }
+
+  // Whether the "[" at the 1-based position p of the format opens a
+  // condition; if so, whether it holds for value and the two sign flags of
+  // its operator. The number is read with the invariant settings.
+  bool EvalCondition(int p, double value, bool& holds, bool& impliedSignIfTrue, bool& impliedSignIfFalse) const;
+
+  // Whether a string with formatting runs must go through the text section
+  // (and lose its runs): there is one and it is not exactly "@".
+  bool ConvertRichToString() const;
+
+  // The section for the number x: conditions first, in slot order, then the
+  // usual positive; negative; zero layout.
+  TSectionChoice GetSection(double x) const;
+
+ private:
+  // A condition read once when the format is parsed, so choosing a section
+  // for a value compares without reading the number text again.
+  struct Condition {
+    int Op = 0;  // 0: none; else one of the operators below
+    double Number = 0;
+  };
+  enum : int { kEq = 1, kLt, kLe, kNe, kGt, kGe };
+
+  void ParseSections();
+  void MakeAtSectionLast();
+  bool ReadCondition(int p, Condition& condition) const;
+  static TResultCondition Evaluate(const Condition& condition, double value, bool& holds);
+
+  UString FFormat;
+  std::array<TFormatSection, 4> FSections;
+  std::array<Condition, 4> FConditions;
+  std::array<bool, 4> FFlags{};
+  int FCount = 0;
+};
+
+// Parsed sections by format string, for one export: a format string is
+// parsed once however many cells use it. The cache holds at most kMaxEntries
+// formats and starts afresh when full, so a hostile file with endless
+// distinct formats costs bounded memory. Not shared between threads.
+class TFormatSectionsCache {
+ public:
+  static constexpr size_t kMaxEntries = 4096;
+  // The sections of format; the object stays valid while the returned
+  // pointer is held.
+  std::shared_ptr<const TFormatSections> Get(UStringView format);
+  size_t Size() const { return FEntries.size(); }
+
+ private:
+  std::unordered_map<UString, std::shared_ptr<const TFormatSections>> FEntries;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,191 @@
+#include "workbook/text/numfmt/FractionDigits.h"
+
+#include "workbook/core/RuntimeErrors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrow {
+
+bool CharUtils::IsSurrogatePair(UStringView text, int index) {
+  if (index < 0 || index + 1 >= Length(text)) return false;
+  char16_t hi = text[static_cast<size_t>(index)];
+  char16_t lo = text[static_cast<size_t>(index) + 1];
+  return hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF;
+}
+
+void MathUtils::CalcFraction(bool hasIntegerPart, double& numerator, double& denominator, double x, double maxDen,
+                             double& integerPart) {
+  double a = std::fabs(x);
+  integerPart = 0;
+  if (hasIntegerPart) {
+    integerPart = std::floor(a);
+    a -= integerPart;
+  }
+  double curNum = 1, curDen = 0, prevNum = 0, prevDen = 1;
+  double dividend = a, divisor = 1;
+  // Denominators grow at least like the Fibonacci numbers, so the loop is
+  // bounded by about log(maxDen) / log(1.618) rounds; the round limit only
+  // guards against a value that is not finite.
+  for (int round = 0; round < 2000; ++round) {
+    double quotient = dividend / divisor;
+    double q = std::floor(quotient);
+    double remainder = (quotient - q) * divisor;
+    double nextDen = curDen * q + prevDen;
+    if (!(nextDen <= maxDen)) break;
+    double nextNum = curNum * q + prevNum;
+    prevNum = curNum;
+    prevDen = curDen;
+    curNum = nextNum;
+    curDen = nextDen;
+    if (remainder == 0) break;
+    dividend = divisor;
+    divisor = remainder;
+  }
+  numerator = curNum;
+  denominator = curDen;
+  if (x < 0) {
+    if (hasIntegerPart)
+      integerPart = -integerPart;
+    else
+      numerator = -numerator;
+  }
+}
+
+TFraction::TFraction(UStringView section, int startPosition) : FSection(section), FStart(startPosition) {}
+
+void TFraction::AddToNum(int position) {
+  if (FNumStart < 0) {
+    FNumStart = position;
+  } else if (position != FNumEnd + 1) {
+    // A second run: the first one was the integer part.
+    FHasIntegerPart = true;
+    FNumStart = position;
+  }
+  FNumEnd = position;
+}
+
+void TFraction::AddToDen(int position) {
+  FHasDenPlaceholder = true;
+  if (FDenStart < 0) {
+    FDenStart = position;
+    FDenEnd = position;
+  } else if (position == FDenEnd + 1) {
+    FDenEnd = position;
+  }
+}
+
+void TFraction::DoDiv(int position) {
+  if (FDivPos < 0) FDivPos = position;
+}
+
+void TFraction::SetFixedDen(double value, int firstPosition, int lastPosition) {
+  FFixedDen = value;
+  FDenStart = firstPosition;
+  FDenEnd = lastPosition;
+}
+
+double TFraction::Get_MaxDen() const {
+  int digits = FHasDenPlaceholder ? FDenEnd - FDenStart + 1 : 0;
+  digits = std::clamp(digits, 0, kMaxDenominatorDigits);
+  double result = 1;
+  for (int i = 0; i < digits; ++i) result *= 10;
+  return result - 1;
+}
+
+void TFraction::Calc(double x) {
+  if (Get_IsFixed()) {
+    FDenominator = FFixedDen;
+    if (FHasIntegerPart) {
+      FIntegerPart = std::floor(x);
+      FNumerator = std::nearbyint((x - FIntegerPart) * FFixedDen);  // ties to even
+      if (FNumerator >= FFixedDen) {
+        FIntegerPart += 1;
+        FNumerator -= FFixedDen;
+      }
+    } else {
+      FIntegerPart = 0;
+      FNumerator = std::nearbyint(x * FFixedDen);
+    }
+    return;
+  }
+  MathUtils::CalcFraction(FHasIntegerPart, FNumerator, FDenominator, x, Get_MaxDen(), FIntegerPart);
+}
+
+UString TFraction::Piece(int from, int to) const {
+  int n = Length(FSection);
+  from = std::clamp(from, 0, n);
+  to = std::clamp(to, 0, n);
+  if (to <= from) return {};
+  return FSection.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
+UString TFraction::Get_FormatQuot() const { return Piece(FStart, FNumStart < 0 ? FStart : FNumStart); }
+
+UString TFraction::Get_FormatNum() const {
+  int from = FHasIntegerPart && FNumStart >= 0 ? FNumStart : FStart;
+  return Piece(from, FDivPos < 0 ? Length(FSection) : FDivPos);
+}
+
+UString TFraction::Get_FormatDen() const {
+  if (Get_IsFixed()) return Piece(FDivPos + 1, FDenStart) + u"#";
+  if (!FHasDenPlaceholder) return {};
+  return Piece(FDivPos + 1, FDenEnd + 1);
+}
+
+UString TFraction::Get_FormatLast() const {
+  if (FDenEnd < 0) return {};
+  return Piece(FDenEnd + 1, Length(FSection));
+}
+
+uint32_t TDigitCollection::Get_Item(int index) const {
+  if (index < 0 || index >= Get_Count()) throw ERangeError(u"Index out of bounds");
+  return FPositions[static_cast<size_t>(index)];
+}
+
+void TAdaptativeFormats::AddSeparator(UStringView chars, int position) {
+  auto it = std::lower_bound(Separators.begin(), Separators.end(), position,
+                             [](const TCharAndPos& s, int p) { return s.Position < p; });
+  if (it != Separators.end() && it->Position == position) {
+    it->Chars = UString(chars);
+    return;
+  }
+  Separators.insert(it, TCharAndPos{position, UString(chars)});
+}
+
+void TAdaptativeFormats::AddSeparator(UStringView section, int index, int position) {
+  if (index < 0 || index >= Length(section)) return;
+  int count = CharUtils::IsSurrogatePair(section, index) ? 2 : 1;
+  AddSeparator(section.substr(static_cast<size_t>(index), static_cast<size_t>(count)), position);
+}
+
+void TAdaptativeFormats::InsertedPosition(int position, int count) {
+  if (FillPosition >= position) FillPosition += count;
+  for (auto& s : Separators)
+    if (s.Position >= position) s.Position += count;
+}
+
+void TAdaptativeFormats::RemovedPosition(int position, int count) {
+  if (FillPosition >= position) {
+    if (FillPosition < position + count)
+      FillPosition = -1;
+    else
+      FillPosition -= count;
+  }
+  for (size_t i = Separators.size(); i-- > 0;) {
+    TCharAndPos& s = Separators[i];
+    if (s.Position == position) {
+      Separators.erase(Separators.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+    if (s.Position < position) break;
+    s.Position -= count;
+  }
+}
+
+void TAdaptativeFormats::Mix(const TAdaptativeFormats& other, int offset) {
+  if (FillPosition < 0 && other.FillPosition >= 0) FillPosition = other.FillPosition + offset;
+  for (const auto& s : other.Separators) AddSeparator(s.Chars, s.Position + offset);
+}
+
+}  // namespace kestrow

@@ -1,0 +1,122 @@
+// The pieces the number renderer records while it scans a format section
+// once from left to right: the parts of a fraction ("# ?/?"), the positions
+// of digit placeholders, and where width-dependent characters ("_x", "*x")
+// landed in the rendered text.
+#pragma once
+
+#include "platform/UString.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrow {
+
+struct CharUtils {
+  // Whether text[index] and text[index + 1] form a UTF-16 surrogate pair;
+  // false for an index outside the text.
+  static bool IsSurrogatePair(UStringView text, int index);
+};
+
+struct MathUtils {
+  // The fraction of x whose denominator stays within maxDen, by the
+  // continued-fraction expansion computed in doubles (the last convergent
+  // that fits; intermediate fractions are not tried). With an integer part
+  // the whole part of |x| is split off first. For x < 0 the integer part
+  // (or, without one, the numerator) takes the sign. x must be finite.
+  static void CalcFraction(bool hasIntegerPart, double& numerator, double& denominator, double x, double maxDen,
+                           double& integerPart);
+};
+
+// A fraction format: positions are indexes into the section text, -1 when
+// not seen.
+class TFraction {
+ public:
+  // Denominator runs longer than this many placeholders search no further:
+  // the doubles of the search stay exact integers, and hundreds of "?" end
+  // as quickly as fifteen.
+  static constexpr int kMaxDenominatorDigits = 15;
+
+  TFraction(UStringView section, int startPosition);
+
+  void AddToNum(int position);
+  void AddToDen(int position);
+  void DoDiv(int position);
+  // A denominator written as digits ("?/8"): its value and where its digits
+  // stand in the section.
+  void SetFixedDen(double value, int firstPosition, int lastPosition);
+
+  bool Get_HasDiv() const { return FDivPos >= 0; }
+  bool Get_HasDen() const { return FHasDenPlaceholder; }
+  bool Get_IsFixed() const { return FFixedDen > 0; }
+  bool HasIntegerPart() const { return FHasIntegerPart; }
+  double Get_MaxDen() const;
+
+  void Calc(double x);
+  double IntegerPart() const { return FIntegerPart; }
+  double Numerator() const { return FNumerator; }
+  double Denominator() const { return FDenominator; }
+
+  // The section cut into the integer-part format, the numerator format, the
+  // denominator format and what follows the denominator.
+  UString Get_FormatQuot() const;
+  UString Get_FormatNum() const;
+  UString Get_FormatDen() const;
+  UString Get_FormatLast() const;
+  UString Get_UpFormatQuot() const { return UpperCase(Get_FormatQuot()); }
+  UString Get_UpFormatNum() const { return UpperCase(Get_FormatNum()); }
+  UString Get_UpFormatDen() const { return UpperCase(Get_FormatDen()); }
+  UString Get_UpFormatLast() const { return UpperCase(Get_FormatLast()); }
+
+ private:
+  UString Piece(int from, int to) const;  // [from, to) clamped to the section
+
+  UString FSection;
+  int FStart;
+  int FDivPos = -1;
+  int FNumStart = -1, FNumEnd = -1;
+  int FDenStart = -1, FDenEnd = -1;
+  bool FHasIntegerPart = false;
+  bool FHasDenPlaceholder = false;
+  double FFixedDen = -1;
+  double FIntegerPart = 0, FNumerator = 0, FDenominator = 0;
+};
+
+// The digit placeholders ("0", "#", "?") of a mantissa or an exponent, by
+// their position in the template the scanner builds.
+class TDigitCollection {
+ public:
+  void Add(uint32_t position) { FPositions.push_back(position); }
+  int Get_Count() const { return static_cast<int>(FPositions.size()); }
+  // Raises ERangeError "Index out of bounds" outside 0 .. count - 1.
+  uint32_t Get_Item(int index) const;
+
+  int IntegerCount = -1;  // placeholders before the decimal point; -1 until set
+  int PointPosition = -1;  // template position of the decimal separator
+
+ private:
+  std::vector<uint32_t> FPositions;
+};
+
+struct TCharAndPos {
+  int Position = 0;
+  UString Chars;  // one character, or both halves of a surrogate pair
+  friend bool operator==(const TCharAndPos&, const TCharAndPos&) = default;
+};
+
+// Where characters that depend on the display width lie in a rendered text.
+struct TAdaptativeFormats {
+  int FillPosition = -1;  // the character a "*" repeats; -1 for none
+  std::vector<TCharAndPos> Separators;  // padding characters of "_", sorted by position, unique
+
+  static TAdaptativeFormats Create() { return {}; }
+  void AddSeparator(UStringView chars, int position);
+  // The character of section at index (both halves of a surrogate pair);
+  // nothing for an index past the end.
+  void AddSeparator(UStringView section, int index, int position);
+  void InsertedPosition(int position, int count = 1);
+  void RemovedPosition(int position, int count);
+  // Appends the record of a text appended at offset.
+  void Mix(const TAdaptativeFormats& other, int offset);
+};
+
+}  // namespace kestrow

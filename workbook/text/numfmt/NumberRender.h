@@ -1,0 +1,161 @@
+// Renders a number through one section of a number format, as the
+// spreadsheet shows it: literals, brackets, colours, digit placeholders,
+// decimal point, grouping and scaling commas, percent, exponents and
+// fractions. Dates, times, elapsed times and the locale names of locale tags
+// are rendered elsewhere and reached through TNumberFormatHooks, so this file
+// needs nothing of them; without hooks a section simply has no date tokens.
+//
+// The decimal and thousands separators are always the machine's (the
+// settings in force, TDazaDudFormatSettings::Current), whatever locale tag a
+// format carries: they shape every amount of an exported statement.
+#pragma once
+
+#include "platform/FormatSettings.h"
+#include "platform/UString.h"
+#include "workbook/text/numfmt/FormatSections.h"
+#include "workbook/text/numfmt/FractionDigits.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kestrow {
+
+// An ARGB colour that a format asks for; Empty when it names none.
+struct TUIColor {
+  uint32_t Argb = 0;
+  bool HasValue = false;
+  static TUIColor Empty() { return {}; }
+  static TUIColor FromArgb(uint32_t argb) { return {argb, true}; }
+  bool IsEmpty() const { return !HasValue; }
+  friend bool operator==(const TUIColor&, const TUIColor&) = default;
+};
+
+// The settings one rendering works with: the machine's until a locale tag
+// changes names and patterns, and copied only then.
+class TWorkingSettings {
+ public:
+  explicit TWorkingSettings(const FormatSettings& base) : FBase(&base) {}
+  const FormatSettings& Get() const { return FOwn ? *FOwn : *FBase; }
+  // The settings to change; the first call copies them.
+  FormatSettings& Change() {
+    if (!FOwn) FOwn.emplace(*FBase);
+    return *FOwn;
+  }
+  bool Changed() const { return FOwn.has_value(); }
+
+ private:
+  const FormatSettings* FBase;
+  std::optional<FormatSettings> FOwn;
+};
+
+// What the section walk shares with the date and time renderer while one
+// number is rendered through one section.
+struct TNumberRenderContext {
+  UStringView Section;
+  UStringView UpperSection;  // the section upper-cased, for recognising letters
+  double Value = 0;
+  bool Dates1904 = false;
+  TWorkingSettings Settings;
+  UString Result;            // the text built so far
+  bool HasDate = false;      // set by date tokens
+  bool HasTime = false;      // set by time tokens and elapsed-time brackets
+  // The position right after the "]" of an elapsed-hours bracket ("[h]")
+  // read in the current pass, -1 otherwise: a date run starting there takes
+  // "mm" as minutes.
+  int HourBracketEnd = -1;
+  bool NumError = false;     // a number that cannot be written; the section gives "#NUM!"
+};
+
+// The parts of rendering that live outside the number renderer. Every member
+// may be left empty: the renderer then goes on as if the section had no such
+// token (and a numbered colour is not recognised).
+struct TNumberFormatHooks {
+  // At a "[" of the section: an elapsed-time bracket ("[h]", "[mm]", "[ss]").
+  // When it is one: appends its text to ctx.Result, sets ctx.HasTime, moves
+  // position past the "]", sets ctx.HourBracketEnd for hours, and returns
+  // true. Otherwise returns false and changes nothing.
+  std::function<bool(TNumberRenderContext& ctx, int& position)> EllapsedTime;
+  // A run of date and time tokens from position ("dd/mm/yyyy", "h:mm AM/PM",
+  // "ss.00"), starting after an hour when position == ctx.HourBracketEnd.
+  // When the run holds a token: appends its text to ctx.Result (or replaces
+  // the whole result with "###################" for a value that is no
+  // date), sets HasDate / HasTime, moves position past the run and returns
+  // true. A run without a token returns false and leaves everything alone.
+  // Locale tags inside the run are its own business.
+  std::function<bool(TNumberRenderContext& ctx, int& position)> DateRun;
+  // The locale id text of a tag "[$cur-ID]" ("409", "1010409", "xyz"): when
+  // it names a locale, changes the names and patterns of settings (through
+  // settings.Change()), never the separators or currency settings.
+  std::function<void(UStringView localeId, TWorkingSettings& settings)> LocaleTag;
+  // Palette entry 1 .. 56 of the workbook as ARGB; false without a workbook.
+  std::function<bool(int entry, uint32_t& argb)> PaletteColor;
+  // A section holding a system date or time tag ("[$-F800]", "[$-F400]"):
+  // sets the flags and the text (the machine's long date or long time, or
+  // the overflow text) and returns true; false for any other section.
+  std::function<bool(UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime, UString& text)>
+      SystemDateTime;
+};
+
+// The number side of the number-format engine (class functions, no state).
+class TDzdNumberRenderer {
+ public:
+  // The text of a value its format cannot show.
+  static const UString& OverflowText();
+
+  // x through section. impliedSign: the section stands for the sign (no minus
+  // is written). colour is set when the section starts with a colour and left
+  // alone otherwise; hasDate / hasTime report date or time tokens (they are
+  // only ever set, never cleared). adaptive receives the width-dependent
+  // characters of the result. NaN and infinities give "#NUM!".
+  static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section, double x,
+                              bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
+                              TAdaptativeFormats& adaptive);
+
+  // A number through a whole format: the empty format is General; else the
+  // section that applies, "###################" when none does, General for
+  // the emptied slot of a moved text section, a system date or time tag
+  // through the hook, else FormatNumber.
+  static UString FormatNumberValue(const TFormatSections& sections, double x, const TNumberFormatHooks& hooks,
+                                   bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
+                                   TAdaptativeFormats& adaptive);
+  // A text through a whole format: the text section when there is one, else
+  // the text itself (taking the first section's colour when that section is
+  // only a colour, or a colour and "General").
+  static UString FormatTextValue(const TFormatSections& sections, UStringView text, const TNumberFormatHooks& hooks,
+                                 TUIColor& colour, TAdaptativeFormats& adaptive);
+  // The General format of a number: 10 significant digits below 1E10, 11
+  // below 1E11, else 6; machine settings.
+  static UString FormatGeneral(double x);
+
+  // The pieces of the walk, for the rendering frame and the tests.
+  // A colour at the very start of section: sets colour and returns the
+  // position after its "]", else returns 0.
+  static int CheckColor(const TNumberFormatHooks& hooks, UStringView section, TUIColor& colour);
+  // A colour name ("Red", any case) or "COLOR" and 1 to 3 digits naming a
+  // palette entry 1 .. 56 (only through the palette hook).
+  static bool GetColor(UStringView name, TUIColor& colour, const TNumberFormatHooks& hooks);
+  // A bracketed block at position: moves past its "]", writing the currency
+  // text of a "[$" block. False when the "[" has no "]" after it.
+  static bool CheckOptional(UStringView section, int& position, UString& result);
+  // One literal at position; false when the character is none.
+  static bool CheckLiteral(UStringView section, int& position, UString& result, TAdaptativeFormats& adaptive);
+  // Writes the text after the double quote at quotePosition up to the next
+  // one; returns that one's position (the section length when missing).
+  static int AdvanceQuote(UStringView section, int quotePosition, UString& result);
+  // A locale tag "[$" at position (below length - 3): writes its currency
+  // text (quoted when quote is set), hands its id to the hook, moves past it.
+  static bool CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section, TWorkingSettings& settings,
+                                    int& position, bool quote, UString& output);
+  // "@": the plain text of x; sets textFlag.
+  static bool CheckText(double x, UStringView section, int& position, UString& result, bool& textFlag);
+  // Scaling and grouping from the comma positions of a number template:
+  // commas after the last mantissa placeholder divide magnitude by 1000;
+  // the first one before it turns grouping on.
+  static bool GetThousands(const std::vector<int>& separators, int lastPlaceholder, double& magnitude);
+  static bool NeedsToAvoidNegSign(bool impliedSign, bool dates1904, bool hasDate, bool zeroFlag, bool textFlag,
+                                  bool hasTime);
+  static UString FixNegSign(bool addMinus, UString text, TAdaptativeFormats& adaptive);
+};
+
+}  // namespace kestrow
