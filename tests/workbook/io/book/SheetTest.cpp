@@ -67,7 +67,9 @@ TEST(TWindow2Record, ZeroValuesAreHiddenWhenBit4IsClear) {
     std::unique_ptr<TWindow2Record> w = c.make();
     EXPECT_EQ(w->Get_HideZeroValues(), c.hideZeros);
     w->Set_HideZeroValues(!c.hideZeros);
-    if (!w->Get_IsChartWindow()) EXPECT_EQ(w->Get_HideZeroValues(), !c.hideZeros);
+    if (!w->Get_IsChartWindow()) {
+      EXPECT_EQ(w->Get_HideZeroValues(), !c.hideZeros);
+    }
   }
 }
 

@@ -26,7 +26,9 @@ TEST(TWorkbookGlobals, EnsureRequiredRecordsGivesAnEmptyWorkbookWhatItNeeds) {
     EXPECT_THROW(globals.Get_ActiveSheet(), EArgumentOutOfRangeException);
     globals.EnsureRequiredRecords(createBOF);
     EXPECT_EQ(globals.Get_BOF() != nullptr, createBOF);
-    if (createBOF) EXPECT_EQ(globals.Get_BOF()->Get_BOFType(), 5);
+    if (createBOF) {
+      EXPECT_EQ(globals.Get_BOF()->Get_BOFType(), 5);
+    }
     EXPECT_TRUE(globals.HasEOF());
     EXPECT_EQ(globals.Get_ActiveSheet(), 0);
     EXPECT_EQ(globals.CellXF().Get_Count(), 1);
