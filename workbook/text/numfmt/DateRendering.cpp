@@ -193,7 +193,7 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
 TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                           bool& hasTime, bool& hasDate, bool afterHour, UString& result,
-                                          int& position, bool dates1904, double x) {
+                                          int& position, bool dates1904, double x, int* scanEnd) {
   Letters s(section, upper);
   const int length = s.Length();
   if (position < 0 || position >= length) return TDateRunOutcome::None;
@@ -323,6 +323,7 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
   }
 
   if (!token) {
+    if (scanEnd) *scanEnd = p;
     position = start;
     return TDateRunOutcome::None;
   }

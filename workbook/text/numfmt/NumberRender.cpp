@@ -266,7 +266,7 @@ void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction)
 bool NumberPart::ScanFormat(UStringView section, int position, NumberTemplate& t, TFraction& fraction) {
   const int n = Length(section);
   // A locale tag inside the number part changes only its own copy.
-  TWorkingSettings settings = FCtx.Settings;
+  TWorkingFormatSettings settings = FCtx.Settings;
   const char16_t decimalSeparator = FCtx.Settings.Get().DecimalSeparator;
   bool inExponent = false;
   int i = position;
@@ -615,7 +615,7 @@ bool TDzdNumberRenderer::CheckLiteral(UStringView section, int& position, UStrin
 }
 
 bool TDzdNumberRenderer::CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,
-                                               TWorkingSettings& settings, int& position, bool quote,
+                                               TWorkingFormatSettings& settings, int& position, bool quote,
                                                UString& output) {
   const int n = Length(section);
   if (!(position < n - 3 && section[static_cast<size_t>(position)] == u'[' &&
@@ -687,7 +687,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     return u"#NUM!";
   }
   const UString upper = UpperCase(section);
-  TNumberRenderContext ctx{section, upper, x, dates1904, TWorkingSettings(MachineSettings()), {}, false, false, -1, false};
+  TNumberRenderContext ctx{section, upper, x, dates1904, TWorkingFormatSettings(MachineSettings()), {}};
   ctx.HasDate = hasDate;
   ctx.HasTime = hasTime;
   NumberPart numberPart(hooks, ctx);
@@ -702,17 +702,26 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     bool minus = x < 0 && !NeedsToAvoidNegSign(impliedSign, dates1904, ctx.HasDate, zeroFlag, textFlag, ctx.HasTime);
     return FixNegSign(minus, std::move(text), adaptive);
   };
+  // A value that is no date shows the overflow text alone, without a sign.
+  auto overflow = [&]() {
+    adaptive = TAdaptativeFormats::Create();
+    hasDate = ctx.HasDate;
+    hasTime = ctx.HasTime;
+    return OverflowText();
+  };
   while (position < n) {
     const int start = position;
     ctx.HourBracketEnd = -1;
     CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result);
     if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[')
       hooks.EllapsedTime(ctx, position);
+    if (ctx.Overflow) return overflow();
     // A "[" without "]" ends the walk with the plain number text.
     bool unterminated = !CheckOptional(section, position, ctx.Result);
     if (!unterminated) {
       CheckLiteral(section, position, ctx.Result, adaptive);
       if (hooks.DateRun && position < n) hooks.DateRun(ctx, position);
+      if (ctx.Overflow) return overflow();
       if (!ctx.HasDate && !ctx.HasTime && position < n && !placeholdersAhead[static_cast<size_t>(position)]) {
         zeroFlag = true;  // what the number scan would find: no placeholder ahead
       } else if (!ctx.HasDate && !ctx.HasTime) {
