@@ -7,7 +7,6 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <cmath>
-#include <optional>
 
 namespace kestrow {
 
@@ -91,6 +90,8 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position) {
 }
 
 bool SystemDateTimeHook(UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime, UString& text) {
+  // Asked for every value: most sections hold no tag at all.
+  if (section.find(u"[$-") == UStringView::npos) return false;
   const int kind = TDzdDateFormat::GetLocalDateTime(section, hasDate, hasTime);
   if (kind == 0) return false;
   TDateTime date = 0;
@@ -120,13 +121,13 @@ UString FormatDateTimeValue(const TCellValue& value, const TFormatSections& sect
     // the date as far before its start as the value lies, with a minus.
     if (!dates1904) return TDzdNumberRenderer::OverflowText();
     UString text =
-        TDzdNumberRenderer::FormatNumber(hooks, choice.ImpliedSign, choice.Text, -x, dates1904, colour, hasDate,
-                                         hasTime, adaptive);
+        TDzdNumberRenderer::FormatNumber(hooks, choice.ImpliedSign, choice.Text, sections.UpperText(choice.Slot), -x,
+                                         dates1904, colour, hasDate, hasTime, adaptive);
     if (text == TDzdNumberRenderer::OverflowText()) return text;
     return TDzdNumberRenderer::FixNegSign(true, std::move(text), adaptive);
   }
-  return TDzdNumberRenderer::FormatNumber(hooks, choice.ImpliedSign, choice.Text, x, dates1904, colour, hasDate,
-                                          hasTime, adaptive);
+  return TDzdNumberRenderer::FormatNumber(hooks, choice.ImpliedSign, choice.Text, sections.UpperText(choice.Slot), x,
+                                          dates1904, colour, hasDate, hasTime, adaptive);
 }
 
 UString FormatWith(const TCellValue& value, const TFormatSections& sections, const TNumberFormatHooks& hooks,
@@ -217,6 +218,34 @@ TCellValue TDzdNumberFormat::FormulaResultValue(const TCellValue& value) {
   return TCellValue(value.FormulaResult());
 }
 
+namespace {
+
+// Steps 3 to 5 of a rendering, once the sections are at hand.
+TRichString FormatThrough(const TCellValue& v, const TFormatSections& sections, TUIColor& colour,
+                          const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                          TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks) {
+  // A string with formatting runs keeps them unless a text section asks for
+  // the text to be reformatted.
+  if (v.IsString() && v.RichText().RTFRunCount() > 0 && !sections.ConvertRichToString()) return v.RichText();
+  const bool dates1904 = workbook && workbook->Get_OptionsDates1904();
+  return TRichString(FormatSections(v, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive));
+}
+
+TRichString FormatResolved(const TCellValue& v, UStringView format, TUIColor& colour,
+                           const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                           TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
+                           TFormatSectionsCache* cache) {
+  if (v.IsNumber() && v.Number() == 0 && workbook && workbook->Get_HideZeroValues()) return {};
+  if (cache) {
+    const std::shared_ptr<const TFormatSections> sections = cache->Get(format);
+    return FormatThrough(v, *sections, colour, workbook, hasDate, hasTime, adaptive, hooks);
+  }
+  const TFormatSections sections{UString(format)};
+  return FormatThrough(v, sections, colour, workbook, hasDate, hasTime, adaptive, hooks);
+}
+
+}  // namespace
+
 TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
                                           const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
                                           TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
@@ -225,26 +254,10 @@ TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView f
   hasTime = false;
   adaptive = TAdaptativeFormats::Create();
   // A formula renders its cached result; hiding zeros looks at that result.
-  std::optional<TCellValue> result;
-  if (value.IsFormula()) result.emplace(FormulaResultValue(value));
-  const TCellValue& v = result ? *result : value;
-
-  if (v.IsNumber() && v.Number() == 0 && workbook && workbook->Get_HideZeroValues()) return {};
-
-  std::shared_ptr<const TFormatSections> cached;
-  std::optional<TFormatSections> parsed;
-  if (cache)
-    cached = cache->Get(format);
-  else
-    parsed.emplace(UString(format));
-  const TFormatSections& sections = cached ? *cached : *parsed;
-
-  // A string with formatting runs keeps them unless a text section asks for
-  // the text to be reformatted.
-  if (v.IsString() && v.RichText().RTFRunCount() > 0 && !sections.ConvertRichToString()) return v.RichText();
-
-  const bool dates1904 = workbook && workbook->Get_OptionsDates1904();
-  return TRichString(FormatSections(v, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive));
+  if (value.IsFormula())
+    return FormatResolved(FormulaResultValue(value), format, colour, workbook, hasDate, hasTime, adaptive, hooks,
+                          cache);
+  return FormatResolved(value, format, colour, workbook, hasDate, hasTime, adaptive, hooks, cache);
 }
 
 TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,

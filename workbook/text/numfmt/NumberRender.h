@@ -103,6 +103,11 @@ class TDzdNumberRenderer {
   static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section, double x,
                               bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
                               TAdaptativeFormats& adaptive);
+  // The same with the upper case of the section made beforehand (the
+  // sections object keeps one per slot); upper is UpperCase(section).
+  static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
+                              UStringView upper, double x, bool dates1904, TUIColor& colour, bool& hasDate,
+                              bool& hasTime, TAdaptativeFormats& adaptive);
 
   // A number through a whole format: the empty format is General; else the
   // section that applies, "###################" when none does, General for
