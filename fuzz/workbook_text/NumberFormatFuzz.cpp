@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argb = 0xFF000000u + static_cast<uint32_t>(entry);
     return true;
   };
-  hooks.LocaleTag = [](UStringView id, TWorkingSettings& settings) {
+  hooks.LocaleTag = [](UStringView id, TWorkingFormatSettings& settings) {
     if (!id.empty() && id.back() == u'7') settings.Change().TimeAMString = u"vorm.";
   };
   TFormatSectionsCache cache;

@@ -8,6 +8,7 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,12 +76,13 @@ constexpr double kMaxElapsedCount = 1e15;
 
 // The settings the date formatter renders with: empty designators read
 // "AM" and "PM".
-const FormatSettings& WithDesignators(const FormatSettings& settings, FormatSettings& scratch) {
+// scratch is filled only when the settings lack a designator.
+const FormatSettings& WithDesignators(const FormatSettings& settings, std::optional<FormatSettings>& scratch) {
   if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return settings;
   scratch = settings;
-  if (scratch.TimeAMString.empty()) scratch.TimeAMString = TDzdMessages::GetString(DzdMessage::AM);
-  if (scratch.TimePMString.empty()) scratch.TimePMString = TDzdMessages::GetString(DzdMessage::PM);
-  return scratch;
+  if (scratch->TimeAMString.empty()) scratch->TimeAMString = TDzdMessages::GetString(DzdMessage::AM);
+  if (scratch->TimePMString.empty()) scratch->TimePMString = TDzdMessages::GetString(DzdMessage::PM);
+  return *scratch;
 }
 
 // value with its time of day rounded to whole 1/10^digits seconds, half to
@@ -193,7 +195,7 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
 TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                           bool& hasTime, bool& hasDate, bool afterHour, UString& result,
-                                          int& position, bool dates1904, double x) {
+                                          int& position, bool dates1904, double x, int* scanEnd) {
   Letters s(section, upper);
   const int length = s.Length();
   if (position < 0 || position >= length) return TDateRunOutcome::None;
@@ -323,6 +325,7 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
   }
 
   if (!token) {
+    if (scanEnd) *scanEnd = p;
     position = start;
     return TDateRunOutcome::None;
   }
@@ -352,7 +355,7 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
     }
   }
 
-  FormatSettings scratch;
+  std::optional<FormatSettings> scratch;
   UString text;
   pattern.push_back(u' ');
   try {
@@ -443,7 +446,7 @@ UString TDzdDateFormat::GetLocalDateTime(int kind, TDateTime value) {
 
 UString TDzdDateFormat::GetLocalDateTime(int kind, TDateTime value, const FormatSettings& settings) {
   if (kind != 1 && kind != 2) return {};
-  FormatSettings scratch;
+  std::optional<FormatSettings> scratch;
   const FormatSettings& fs = WithDesignators(settings, scratch);
   try {
     return FormatDateTime(kind == 1 ? fs.LongDateFormat : fs.LongTimeFormat, value, fs);

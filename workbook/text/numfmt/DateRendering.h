@@ -53,10 +53,14 @@ struct TDzdDateFormat {
   // A run of date and time tokens from position to the end of the section,
   // to a "[" that is no locale tag (the position stays at it), or to the
   // fraction digits after a ".". afterHour is true when the run starts right
-  // after an elapsed-hours bracket (position == hoursEnd).
+  // after an elapsed-hours bracket (position == hoursEnd). When the run
+  // holds no token (None), scanEnd, if given, gets the position where the
+  // search stopped: a run tried from any later position of the section walk
+  // before it finds no token either, as long as HasDate and HasTime stay as
+  // they are.
   static TDateRunOutcome CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                    bool& hasTime, bool& hasDate, bool afterHour, UString& result, int& position,
-                                   bool dates1904, double x);
+                                   bool dates1904, double x, int* scanEnd = nullptr);
 
   // Whether an "m" run of runLength letters ending before position is
   // minutes because a seconds token follows it.

@@ -6,6 +6,7 @@ namespace kestrow {
 
 TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)) {
   if (!FFormat.empty()) ParseSections();
+  for (size_t k = 0; k < FSections.size(); ++k) FUpper[k] = UpperCase(FSections[k].Text);
 }
 
 void TFormatSections::ParseSections() {
@@ -209,10 +210,10 @@ TSectionChoice TFormatSections::GetSection(double x) const {
 }
 
 std::shared_ptr<const TFormatSections> TFormatSectionsCache::Get(UStringView format) {
-  UString key(format);
-  auto it = FEntries.find(key);
+  auto it = FEntries.find(format);
   if (it != FEntries.end()) return it->second;
   if (FEntries.size() >= kMaxEntries) FEntries.clear();
+  UString key(format);
   auto sections = std::make_shared<const TFormatSections>(key);
   FEntries.emplace(std::move(key), sections);
   return sections;

@@ -50,6 +50,9 @@ class TFormatSections {
   int Count() const { return FCount; }
   const TFormatSection& Section(int slot) const { return FSections[static_cast<size_t>(slot)]; }
   bool Flag(int slot) const { return FFlags[static_cast<size_t>(slot)]; }
+  // The text of a slot upper-cased (same length), for recognising letters:
+  // made once with the sections, not once per value.
+  const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)]; }
 
   // Whether the "[" at the 1-based position p of the format opens a
   // condition; if so, whether it holds for value and the two sign flags of
@@ -80,6 +83,7 @@ class TFormatSections {
 
   UString FFormat;
   std::array<TFormatSection, 4> FSections;
+  std::array<UString, 4> FUpper;
   std::array<Condition, 4> FConditions;
   std::array<bool, 4> FFlags{};
   int FCount = 0;
@@ -98,7 +102,16 @@ class TFormatSectionsCache {
   size_t Size() const { return FEntries.size(); }
 
  private:
-  std::unordered_map<UString, std::shared_ptr<const TFormatSections>> FEntries;
+  // Looked up by view: a hit costs no copy of the format.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(UStringView s) const { return std::hash<UStringView>{}(s); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(UStringView a, UStringView b) const { return a == b; }
+  };
+  std::unordered_map<UString, std::shared_ptr<const TFormatSections>, Hash, Equal> FEntries;
 };
 
 }  // namespace kestrow

@@ -307,17 +307,26 @@ void TDzdLocaleTags::CheckRegionalSettingsInternal(UStringView section, TWorking
     return;
   }
   position = static_cast<int>(close + 1);
+  ApplyLocaleTag(settings, section.substr(idStart, close - idStart));
+}
+
+bool TDzdLocaleTags::ParseLocaleId(UStringView idText, int32_t& lcid) {
   // Only the last four digits name the language; the bytes above them
   // (calendar, number system) are not ours to honour.
-  UStringView idText = section.substr(idStart, close - idStart);
   if (idText.size() > 4) idText = idText.substr(idText.size() - 4);
   int32_t id = 0;
   for (char16_t c : idText) {
     int digit = HexDigit(c);
-    if (digit < 0) return;
+    if (digit < 0) return false;
     id = id * 16 + digit;
   }
-  ApplyLocaleId(settings, id);
+  lcid = id;
+  return true;
+}
+
+bool TDzdLocaleTags::ApplyLocaleTag(TWorkingFormatSettings& settings, UStringView idText) {
+  int32_t id = 0;
+  return ParseLocaleId(idText, id) && ApplyLocaleId(settings, id);
 }
 
 }  // namespace kestrow

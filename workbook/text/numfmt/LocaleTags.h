@@ -11,30 +11,11 @@
 
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
+#include "workbook/text/numfmt/WorkingSettings.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace kestrow {
-
-// The settings of one rendering: the machine's (or a caller's) record,
-// copied only once a locale tag changes it.
-class TWorkingFormatSettings {
- public:
-  explicit TWorkingFormatSettings(const FormatSettings& base) : FBase(&base) {}
-  // A copy refers to the same base, and owns a copy of any change.
-  TWorkingFormatSettings(const TWorkingFormatSettings&) = default;
-  TWorkingFormatSettings& operator=(const TWorkingFormatSettings&) = default;
-
-  const FormatSettings& Get() const { return FOwn ? *FOwn : *FBase; }
-  // True once a tag has changed this record.
-  bool Changed() const { return FOwn.has_value(); }
-  void Replace(FormatSettings settings) { FOwn = std::move(settings); }
-
- private:
-  const FormatSettings* FBase;
-  std::optional<FormatSettings> FOwn;
-};
 
 struct TDzdLocaleTags {
   // Where a tag's currency text goes: the result of the section walk or the
@@ -60,6 +41,12 @@ struct TDzdLocaleTags {
   // currency settings they have. False, with settings unchanged, for an id
   // outside the table or a locale without data.
   static bool ApplyLocaleId(TWorkingFormatSettings& settings, int32_t lcid);
+  // The id of a tag's id text ("409", "1010409"): its last four characters
+  // at most, as hexadecimal digits (the calendar and number-system bytes
+  // above them are not honoured). False for any other character.
+  static bool ParseLocaleId(UStringView idText, int32_t& lcid);
+  // ParseLocaleId, then ApplyLocaleId.
+  static bool ApplyLocaleTag(TWorkingFormatSettings& settings, UStringView idText);
   // The merge itself: locale's names, patterns and designators with the
   // separators and currency settings of machine.
   static FormatSettings MergeLocale(const FormatSettings& machine, const FormatSettings& locale);

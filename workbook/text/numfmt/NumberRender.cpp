@@ -61,23 +61,42 @@ void RoundToDigits(DecimalDigits& d, long long keep) {
 // The 15-significant-digit decimal form of a finite a >= 0, rounded half away
 // from zero on the exact binary value: the digits a spreadsheet shows, so
 // 1.005 (stored as 1.00499999999999989...) is 1.00500000000000.
+// The digits and exponent of a scientific text "d.ddde+xx".
+void ReadScientific(const char* text, const char* end, DecimalDigits& d) {
+  d.digits.clear();
+  const char* p = text;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+  int x10 = 0;
+  if (p < end) {
+    ++p;
+    if (*p == '+') ++p;
+    std::from_chars(p, end, x10);
+  }
+  d.exponent = x10 + 1;
+}
+
 DecimalDigits Decimal15(double a) {
   DecimalDigits d;
   if (a == 0) return d;
   char buf[96];
+  // The shortest text that reads back as a is within half a unit of the
+  // last binary place of the exact value, far closer than half a unit of
+  // the fifteenth digit: when it has 15 digits or fewer it is the rounded
+  // form itself. Not so for subnormal values, which carry fewer bits.
+  std::to_chars_result res{};
+  if (std::isnormal(a)) {
+    res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    ReadScientific(buf, res.ptr, d);
+    if (d.digits.size() <= 15) {
+      StripTrailingZeros(d);
+      return d;
+    }
+  }
   // Forty digits beyond the first decide a tie at the fifteenth exactly for
   // every double.
-  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 40);
-  const char* p = buf;
-  for (; p < res.ptr && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
-  int x10 = 0;
-  if (p < res.ptr) {
-    ++p;
-    if (*p == '+') ++p;
-    std::from_chars(p, res.ptr, x10);
-  }
-  d.exponent = x10 + 1;
+  res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 40);
+  ReadScientific(buf, res.ptr, d);
   RoundToDigits(d, 15);
   StripTrailingZeros(d);
   return d;
@@ -266,7 +285,7 @@ void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction)
 bool NumberPart::ScanFormat(UStringView section, int position, NumberTemplate& t, TFraction& fraction) {
   const int n = Length(section);
   // A locale tag inside the number part changes only its own copy.
-  TWorkingSettings settings = FCtx.Settings;
+  TWorkingFormatSettings settings = FCtx.Settings;
   const char16_t decimalSeparator = FCtx.Settings.Get().DecimalSeparator;
   bool inExponent = false;
   int i = position;
@@ -615,7 +634,7 @@ bool TDzdNumberRenderer::CheckLiteral(UStringView section, int& position, UStrin
 }
 
 bool TDzdNumberRenderer::CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,
-                                               TWorkingSettings& settings, int& position, bool quote,
+                                               TWorkingFormatSettings& settings, int& position, bool quote,
                                                UString& output) {
   const int n = Length(section);
   if (!(position < n - 3 && section[static_cast<size_t>(position)] == u'[' &&
@@ -682,12 +701,18 @@ UString TDzdNumberRenderer::FixNegSign(bool addMinus, UString text, TAdaptativeF
 UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                                          double x, bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
                                          TAdaptativeFormats& adaptive) {
+  return FormatNumber(hooks, impliedSign, section, UpperCase(section), x, dates1904, colour, hasDate, hasTime,
+                      adaptive);
+}
+
+UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
+                                         UStringView upper, double x, bool dates1904, TUIColor& colour,
+                                         bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
   if (!std::isfinite(x)) {
     adaptive = TAdaptativeFormats::Create();
     return u"#NUM!";
   }
-  const UString upper = UpperCase(section);
-  TNumberRenderContext ctx{section, upper, x, dates1904, TWorkingSettings(MachineSettings()), {}, false, false, -1, false};
+  TNumberRenderContext ctx{section, upper, x, dates1904, TWorkingFormatSettings(MachineSettings()), {}};
   ctx.HasDate = hasDate;
   ctx.HasTime = hasTime;
   NumberPart numberPart(hooks, ctx);
@@ -695,12 +720,21 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   bool textFlag = false;
   const int n = Length(section);
   int position = CheckColor(hooks, section, colour);
-  const std::vector<bool> placeholdersAhead = PlaceholdersAhead(section);
+  // Built once the number step has found no placeholder ahead: most
+  // sections never need it, as their first number step takes the rest.
+  std::vector<bool> placeholdersAhead;
   auto finish = [&](UString text) {
     hasDate = ctx.HasDate;
     hasTime = ctx.HasTime;
     bool minus = x < 0 && !NeedsToAvoidNegSign(impliedSign, dates1904, ctx.HasDate, zeroFlag, textFlag, ctx.HasTime);
     return FixNegSign(minus, std::move(text), adaptive);
+  };
+  // A value that is no date shows the overflow text alone, without a sign.
+  auto overflow = [&]() {
+    adaptive = TAdaptativeFormats::Create();
+    hasDate = ctx.HasDate;
+    hasTime = ctx.HasTime;
+    return OverflowText();
   };
   while (position < n) {
     const int start = position;
@@ -708,15 +742,21 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result);
     if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[')
       hooks.EllapsedTime(ctx, position);
+    if (ctx.Overflow) return overflow();
     // A "[" without "]" ends the walk with the plain number text.
     bool unterminated = !CheckOptional(section, position, ctx.Result);
     if (!unterminated) {
       CheckLiteral(section, position, ctx.Result, adaptive);
       if (hooks.DateRun && position < n) hooks.DateRun(ctx, position);
-      if (!ctx.HasDate && !ctx.HasTime && position < n && !placeholdersAhead[static_cast<size_t>(position)]) {
+      if (ctx.Overflow) return overflow();
+      if (!ctx.HasDate && !ctx.HasTime && position < n && !placeholdersAhead.empty() &&
+          !placeholdersAhead[static_cast<size_t>(position)]) {
         zeroFlag = true;  // what the number scan would find: no placeholder ahead
       } else if (!ctx.HasDate && !ctx.HasTime) {
+        const int before = position;
         numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, false, zeroFlag, 0);
+        if (position == before && position < n && placeholdersAhead.empty())
+          placeholdersAhead = PlaceholdersAhead(section);
         if (ctx.NumError) {
           adaptive = TAdaptativeFormats::Create();
           hasDate = ctx.HasDate;
@@ -759,7 +799,8 @@ UString TDzdNumberRenderer::FormatNumberValue(const TFormatSections& sections, d
   if (choice.General) return FormatGeneral(x);
   UString text;
   if (hooks.SystemDateTime && hooks.SystemDateTime(choice.Text, x, dates1904, hasDate, hasTime, text)) return text;
-  return FormatNumber(hooks, choice.ImpliedSign, choice.Text, x, dates1904, colour, hasDate, hasTime, adaptive);
+  return FormatNumber(hooks, choice.ImpliedSign, choice.Text, sections.UpperText(choice.Slot), x, dates1904, colour,
+                      hasDate, hasTime, adaptive);
 }
 
 UString TDzdNumberRenderer::FormatTextValue(const TFormatSections& sections, UStringView text,

@@ -14,6 +14,7 @@
 #include "platform/UString.h"
 #include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/FractionDigits.h"
+#include "workbook/text/numfmt/WorkingSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,24 +32,6 @@ struct TUIColor {
   friend bool operator==(const TUIColor&, const TUIColor&) = default;
 };
 
-// The settings one rendering works with: the machine's until a locale tag
-// changes names and patterns, and copied only then.
-class TWorkingSettings {
- public:
-  explicit TWorkingSettings(const FormatSettings& base) : FBase(&base) {}
-  const FormatSettings& Get() const { return FOwn ? *FOwn : *FBase; }
-  // The settings to change; the first call copies them.
-  FormatSettings& Change() {
-    if (!FOwn) FOwn.emplace(*FBase);
-    return *FOwn;
-  }
-  bool Changed() const { return FOwn.has_value(); }
-
- private:
-  const FormatSettings* FBase;
-  std::optional<FormatSettings> FOwn;
-};
-
 // What the section walk shares with the date and time renderer while one
 // number is rendered through one section.
 struct TNumberRenderContext {
@@ -56,7 +39,7 @@ struct TNumberRenderContext {
   UStringView UpperSection;  // the section upper-cased, for recognising letters
   double Value = 0;
   bool Dates1904 = false;
-  TWorkingSettings Settings;
+  TWorkingFormatSettings Settings;
   UString Result;            // the text built so far
   bool HasDate = false;      // set by date tokens
   bool HasTime = false;      // set by time tokens and elapsed-time brackets
@@ -65,6 +48,15 @@ struct TNumberRenderContext {
   // "mm" as minutes.
   int HourBracketEnd = -1;
   bool NumError = false;     // a number that cannot be written; the section gives "#NUM!"
+  // A date or elapsed time the value cannot show: the whole text is
+  // "###################" and the walk ends.
+  bool Overflow = false;
+  // Left to the date-run hook: a run tried earlier in this walk found no
+  // token from NoDateRunFrom up to NoDateRunTo, with HasDate and HasTime as
+  // NoDateRunFlags says, so it need not look there again.
+  int NoDateRunFrom = -1;
+  int NoDateRunTo = -1;
+  int NoDateRunFlags = 0;
 };
 
 // The parts of rendering that live outside the number renderer. Every member
@@ -79,15 +71,15 @@ struct TNumberFormatHooks {
   // A run of date and time tokens from position ("dd/mm/yyyy", "h:mm AM/PM",
   // "ss.00"), starting after an hour when position == ctx.HourBracketEnd.
   // When the run holds a token: appends its text to ctx.Result (or replaces
-  // the whole result with "###################" for a value that is no
-  // date), sets HasDate / HasTime, moves position past the run and returns
+  // the whole result with "###################" and sets ctx.Overflow for a
+  // value that is no date), sets HasDate / HasTime, moves position past the run and returns
   // true. A run without a token returns false and leaves everything alone.
   // Locale tags inside the run are its own business.
   std::function<bool(TNumberRenderContext& ctx, int& position)> DateRun;
   // The locale id text of a tag "[$cur-ID]" ("409", "1010409", "xyz"): when
   // it names a locale, changes the names and patterns of settings (through
   // settings.Change()), never the separators or currency settings.
-  std::function<void(UStringView localeId, TWorkingSettings& settings)> LocaleTag;
+  std::function<void(UStringView localeId, TWorkingFormatSettings& settings)> LocaleTag;
   // Palette entry 1 .. 56 of the workbook as ARGB; false without a workbook.
   std::function<bool(int entry, uint32_t& argb)> PaletteColor;
   // A section holding a system date or time tag ("[$-F800]", "[$-F400]"):
@@ -111,6 +103,11 @@ class TDzdNumberRenderer {
   static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section, double x,
                               bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
                               TAdaptativeFormats& adaptive);
+  // The same with the upper case of the section made beforehand (the
+  // sections object keeps one per slot); upper is UpperCase(section).
+  static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
+                              UStringView upper, double x, bool dates1904, TUIColor& colour, bool& hasDate,
+                              bool& hasTime, TAdaptativeFormats& adaptive);
 
   // A number through a whole format: the empty format is General; else the
   // section that applies, "###################" when none does, General for
@@ -145,7 +142,7 @@ class TDzdNumberRenderer {
   static int AdvanceQuote(UStringView section, int quotePosition, UString& result);
   // A locale tag "[$" at position (below length - 3): writes its currency
   // text (quoted when quote is set), hands its id to the hook, moves past it.
-  static bool CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section, TWorkingSettings& settings,
+  static bool CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section, TWorkingFormatSettings& settings,
                                     int& position, bool quote, UString& output);
   // "@": the plain text of x; sets textFlag.
   static bool CheckText(double x, UStringView section, int& position, UString& result, bool& textFlag);

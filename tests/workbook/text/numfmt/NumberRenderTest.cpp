@@ -320,7 +320,7 @@ TEST(NumberRender, HooksForDatesAndLocaleTags) {
   PinnedSettings en("en_US");
   std::u16string localeIds;
   TNumberFormatHooks hooks;
-  hooks.LocaleTag = [&localeIds](UStringView id, TWorkingSettings& settings) {
+  hooks.LocaleTag = [&localeIds](UStringView id, TWorkingFormatSettings& settings) {
     localeIds += UString(id) + u";";
     settings.Change().LongMonthNames[0] = u"Janvier";
   };

@@ -1,0 +1,1 @@
+kestrow_bench(workbook_text_bench SOURCES workbook_text_bench.cpp DEPS workbook_text)

@@ -1,0 +1,476 @@
+// Whole cell values through whole number formats, as the text export renders
+// them: every value kind, hidden zeros, the section choice, the built-in
+// formats on two machine locales, locale tags, dates in both date systems,
+// and the section cache giving the same text as a fresh parse.
+#include "workbook/text/numfmt/DzdNumberFormat.h"
+
+#include "../../core/Pinned.h"
+#include "workbook/model/NumberFormatList.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const char kOverflow[] = "###################";
+
+// 31 January 2024, 18:00 in the 1900 date system.
+constexpr double kJan31Evening = 45322.75;
+
+TCellValue Formula(TSingleFormulaValue result) { return TCellValue(TFormula(u"=A1", std::move(result), {})); }
+
+struct Case {
+  TCellValue value;
+  UString format;
+  const char* text;
+};
+
+void CheckAll(const std::string& locale, const std::vector<Case>& cases, const INumberFormatWorkbook* workbook = nullptr) {
+  PinnedSettings pinned(locale);
+  for (const Case& c : cases)
+    EXPECT_EQ(ToUtf8(TDzdNumberFormat::FormatValue(c.value, c.format, workbook)), c.text)
+        << locale << ": " << ToUtf8(c.value.ToSimpleString()) << " with \"" << ToUtf8(c.format) << "\"";
+}
+
+TEST(NumberFormat, EachValueKind) {
+  CheckAll("en_US", {
+      {TCellValue::Empty(), u"0.00", ""},
+      {TCellValue::Empty(), u"", ""},
+      {TCellValue(1234.5), u"#,##0.00", "1,234.50"},
+      {TCellValue(1234.5), u"", "1234.5"},
+      {TCellValue::FromDateTime(kJan31Evening), u"yyyy-mm-dd hh:mm", "2024-01-31 18:00"},
+      {TCellValue::FromDateTime(kJan31Evening), u"0.00", "45322.75"},
+      {TCellValue(u"abc"), u"0.00", "abc"},
+      {TCellValue(u"abc"), u"", "abc"},
+      {TCellValue(u"abc"), u"0;0;0;\"<\"@\">\"", "<abc>"},
+      {TCellValue(true), u"0.00", "TRUE"},
+      {TCellValue(false), u"", "FALSE"},
+      {TCellValue(TDzdFormulaErrorValue::ErrDiv0), u"0.00", "#DIV/0!"},
+      {TCellValue(TDzdFormulaErrorValue::ErrNA), u"", "#N/A"},
+      {TCellValue(TDzdFormulaErrorValue::ErrGettingData), u"0", "#GETTING_DATA"},
+      // A formula shows its cached result, rendered as a value of its kind.
+      {Formula(TSingleFormulaValue(-5.0)), u"0.00;(0.00)", "(5.00)"},
+      {Formula(TSingleFormulaValue(u"text")), u"0.00;@\"!\"", "text!"},
+      {Formula(TSingleFormulaValue(true)), u"0", "TRUE"},
+      {Formula(TSingleFormulaValue(TDzdFormulaErrorValue::ErrRef)), u"0", "#REF!"},
+      {Formula(TSingleFormulaValue::FromDateTime(kJan31Evening)), u"d-mmm-yy", "31-Jan-24"},
+      {Formula(TSingleFormulaValue()), u"0.00", ""},
+      // Not finite: "#NUM!", for numbers, date-times and formula results.
+      {TCellValue(kNaN), u"0.00", "#NUM!"},
+      {TCellValue(kInf), u"# ?/?", "#NUM!"},
+      {TCellValue(-kInf), u"", "#NUM!"},
+      {TCellValue(kNaN), u"dd/mm/yyyy", "#NUM!"},
+      {TCellValue::FromDateTime(kNaN), u"dd/mm/yyyy", "#NUM!"},
+      {Formula(TSingleFormulaValue(kInf)), u"0", "#NUM!"},
+  });
+}
+
+TEST(NumberFormat, HiddenZeros) {
+  TNumberFormatWorkbookInfo hides;
+  hides.HideZeroValues = true;
+  CheckAll("en_US", {
+      {TCellValue(0.0), u"0.00", ""},
+      {TCellValue(-0.0), u"0.00", ""},
+      {TCellValue(0.0), u"", ""},
+      {TCellValue(0.0), u"\"zero\"", ""},
+      {Formula(TSingleFormulaValue(0.0)), u"0.00", ""},
+      // Only numbers are hidden.
+      {TCellValue(0.001), u"0.00", "0.00"},
+      {TCellValue(false), u"0", "FALSE"},
+      {TCellValue(u"0"), u"0", "0"},
+      {TCellValue::FromDateTime(45292.0), u"0", "45292"},
+  }, &hides);
+  // The same zeros shown without that sheet option, or without a workbook.
+  TNumberFormatWorkbookInfo shows;
+  CheckAll("en_US", {{TCellValue(0.0), u"0.00", "0.00"}, {Formula(TSingleFormulaValue(0.0)), u"0", "0"}}, &shows);
+  CheckAll("en_US", {{TCellValue(-0.0), u"0.00", "0.00"}});
+}
+
+// The frame's own examples of the section choice and the General format.
+TEST(NumberFormat, SectionChoiceAndGeneral) {
+  CheckAll("en_US", {
+      {TCellValue(0.1 + 0.2), u"", "0.3"},
+      {TCellValue(1e15), u"", "1E+15"},
+      {TCellValue(9999999999.0), u"", "9999999999"},
+      {TCellValue(99999999999.5), u"", "1E+11"},
+      {TCellValue(1234567.891), u"", "1234567.891"},
+      {TCellValue(12345678901.0), u"", "12345678901"},
+      {TCellValue(123456789012.0), u"", "1.23457E+11"},
+      {TCellValue(0.0001), u"", "0.0001"},
+      {TCellValue(0.00001), u"", "1E-5"},
+      {TCellValue(-2.5), u"", "-2.5"},
+      {TCellValue(-5.0), u"0.00;(0.00)", "(5.00)"},
+      {TCellValue(-5.0), u"0.00", "-5.00"},
+      {TCellValue(-5.0), u"0;;0", ""},
+      {TCellValue(0.0), u"0;-0;\"zero\"", "zero"},
+      {TCellValue(-5.0), u"[>100]0.0;0", "-5"},
+      {TCellValue(150.0), u"[>100]0.0;0", "150.0"},
+      {TCellValue(-5.0), u"[<0]\"minus\";0", "minus"},
+      {TCellValue(5.0), u"[>100]0.0", kOverflow},
+      {TCellValue(3.5), u"@", "3.5"},
+      {TCellValue(u"abc"), u"0.00;@", "abc"},
+      {TCellValue(u"abc"), u"0.00", "abc"},
+      {TCellValue(1234.5), u"General", "1234.5"},
+      {TCellValue(-1234.5), u"0;General", "1234.5"},
+      {TCellValue(-12345678901.25), u"0.0;General", "12345678901.25"},
+  });
+}
+
+// Built-in formats 0 to 49 as the number-format table gives them, for one
+// value each, on an English and a German machine.
+TEST(NumberFormat, BuiltInFormatsOnTwoLocales) {
+  constexpr double kDuration = 3725.0 / 86400;  // 1:02:05
+  struct Row {
+    int id;
+    double value;
+    const char* en;
+    const char* de;
+  };
+  const Row rows[] = {
+      {0, 1234.5, "1234.5", "1234,5"},
+      {1, 1234.5, "1235", "1235"},
+      {2, 1234.5, "1234.50", "1234,50"},
+      {3, 1234.5, "1,235", "1.235"},
+      {4, 1234.56, "1,234.56", "1.234,56"},
+      {4, -1234.56, "-1,234.56", "-1.234,56"},
+      {5, 1234.5, "1234.5", "1234,5"},
+      {8, 0.25, "0.25", "0,25"},
+      {9, 0.125, "13%", "13%"},
+      {10, 0.125, "12.50%", "12,50%"},
+      {11, 12345, "1.23E+04", "1,23E+04"},
+      {12, 1234.5, "1234 1/2", "1234 1/2"},
+      {13, 0.75, "  3/4 ", "  3/4 "},
+      {14, kJan31Evening, "1/31/2024", "31.01.2024"},
+      {15, kJan31Evening, "31-Jan-24", "31-Jan-24"},
+      {16, kJan31Evening, "31-Jan", "31-Jan"},
+      {17, kJan31Evening, "Jan-24", "Jan-24"},
+      {18, kJan31Evening, "6:00 PM", "6:00 PM"},
+      {19, kJan31Evening, "6:00:00 PM", "6:00:00 PM"},
+      {20, kJan31Evening, "18:00", "18:00"},
+      {21, kJan31Evening, "18:00:00", "18:00:00"},
+      {22, kJan31Evening, "1/31/2024 18:00", "31.01.2024 18:00"},
+      {23, 1.5, "1.5", "1,5"},
+      {36, 1.5, "1.5", "1,5"},
+      {37, 1234.5, "1,235  ", "1.235  "},
+      {37, -1234.5, "-1,235  ", "-1.235  "},
+      {38, -1234.5, "-1,235  ", "-1.235  "},
+      {39, 1234.5, "1,234.50  ", "1.234,50  "},
+      {40, -1234.5, "-1,234.50  ", "-1.234,50  "},
+      {41, 1.5, "1.5", "1,5"},
+      {44, 1.5, "1.5", "1,5"},
+      {45, kDuration, "02:05", "02:05"},
+      {46, kDuration + 2, "49:02:05", "49:02:05"},
+      {47, kDuration + 0.5 / 86400, "02:05.5", "02:05,5"},
+      {48, 12345, "12.3E+3", "12,3E+3"},
+      {49, 1234.5, "1234.5", "1234,5"},
+  };
+  for (const char* locale : {"en_US", "de_DE"}) {
+    PinnedSettings pinned(locale);
+    const bool german = locale[0] == 'd';
+    TFormatRecordList formats;
+    for (const Row& row : rows) {
+      const UString format = formats.Format(row.id);
+      EXPECT_EQ(ToUtf8(TDzdNumberFormat::FormatValue(TCellValue(row.value), format, nullptr)), german ? row.de : row.en)
+          << locale << ": id " << row.id << " \"" << ToUtf8(format) << "\" with " << row.value;
+    }
+    // Every id up to 49 renders a number and a date without raising, and
+    // the ids without a text of their own are General.
+    for (int id = 0; id <= TFormatRecordList::kLastBuiltInId; ++id) {
+      const UString format = formats.Format(id);
+      EXPECT_FALSE(TDzdNumberFormat::FormatValue(TCellValue(-1234.5), format, nullptr).empty()) << id;
+      EXPECT_FALSE(TDzdNumberFormat::FormatValue(TCellValue::FromDateTime(kJan31Evening), format, nullptr).empty());
+      if (format.empty()) {
+        EXPECT_EQ(TDzdNumberFormat::FormatValue(TCellValue(0.5), format, nullptr), german ? u"0,5" : u"0.5") << id;
+      }
+    }
+  }
+  // Colours of the red built-ins.
+  PinnedSettings pinned("en_US");
+  TFormatRecordList formats;
+  for (int id : {38, 40}) {
+    TUIColor colour;
+    TDzdNumberFormat::FormatValue(TCellValue(-1.0), formats.Format(id), colour, nullptr);
+    EXPECT_EQ(colour, TUIColor::FromArgb(0xFFFF0000)) << id;
+    TUIColor none;
+    TDzdNumberFormat::FormatValue(TCellValue(1.0), formats.Format(id), none, nullptr);
+    EXPECT_TRUE(none.IsEmpty()) << id;
+  }
+}
+
+// Amounts of statements: currency texts, tags, accounting layouts and red
+// negatives. Separators are always the machine's, whatever tag the format
+// carries.
+TEST(NumberFormat, CurrencyAndAccounting) {
+  const std::vector<Case> cases = {
+      {TCellValue(1234.5), u"[$€-407] #,##0.00", ""},
+      {TCellValue(-1234.5), u"[$€-407] #,##0.00", ""},
+      {TCellValue(1234.5), u"#,##0.00 [$€-407]", ""},
+      {TCellValue(1234.5), u"[$-409]#,##0.00", ""},
+      {TCellValue(5.0), u"[$USD] 0.00", ""},
+      {TCellValue(-1234.5), u"$#,##0.00_);($#,##0.00)", ""},
+      {TCellValue(1234.5), u"$#,##0.00_);($#,##0.00)", ""},
+      {TCellValue(-1234.5), u"$#,##0.00_);[Red]($#,##0.00)", ""},
+      {TCellValue(-5.0), u"$#,##0.00", ""},
+      {TCellValue(1234.5), u"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", ""},
+      {TCellValue(-1234.5), u"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", ""},
+      {TCellValue(0.0), u"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", ""},
+      {TCellValue(u"n/a"), u"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", ""},
+      {TCellValue(1234.5), u"#,##0.00 \"EUR\"", ""},
+      {TCellValue(1234.5), u"#,##0.00\\ \\€", ""},
+  };
+  const char* en[] = {"€ 1,234.50", "-€ 1,234.50", "1,234.50 €", "1,234.50", "USD 5.00", "($1,234.50)",
+                      "$1,234.50 ", "($1,234.50)", "-$5.00", " $ 1,234.50 ", " $ (1,234.50)", " $ -   ",
+                      " n/a ", "1,234.50 EUR", "1,234.50 €"};
+  const char* de[] = {"€ 1.234,50", "-€ 1.234,50", "1.234,50 €", "1.234,50", "USD 5,00", "($1.234,50)",
+                      "$1.234,50 ", "($1.234,50)", "-$5,00", " $ 1.234,50 ", " $ (1.234,50)", " $ -   ",
+                      " n/a ", "1.234,50 EUR", "1.234,50 €"};
+  for (const auto& [locale, expected] : {std::pair{"en_US", en}, std::pair{"de_DE", de}}) {
+    std::vector<Case> table = cases;
+    for (size_t i = 0; i < table.size(); ++i) table[i].text = expected[i];
+    CheckAll(locale, table);
+  }
+  PinnedSettings pinned("en_US");
+  TUIColor colour;
+  TDzdNumberFormat::FormatValue(TCellValue(-1.0), u"$#,##0.00_);[Red]($#,##0.00)", colour, nullptr);
+  EXPECT_EQ(colour, TUIColor::FromArgb(0xFFFF0000));
+}
+
+// Issue requirement: the same cell on two machines.
+TEST(NumberFormat, SameValuesOnTwoMachines) {
+  TFormatRecordList formats;
+  const double serial = 45322;  // 31 January 2024
+  {
+    PinnedSettings en("en_US");
+    EXPECT_EQ(TDzdNumberFormat::FormatValue(TCellValue(1234.56), formats.Format(4), nullptr), u"1,234.56");
+    EXPECT_EQ(TDzdNumberFormat::FormatValue(TCellValue(serial), formats.Format(14), nullptr), u"1/31/2024");
+    EXPECT_EQ(TDzdNumberFormat::FormatValue(TCellValue::FromDateTime(serial), formats.Format(14), nullptr),
+              u"1/31/2024");
+  }
+  {
+    PinnedSettings de("de_DE");
+    EXPECT_EQ(TDzdNumberFormat::FormatValue(TCellValue(1234.56), formats.Format(4), nullptr), u"1.234,56");
+    EXPECT_EQ(TDzdNumberFormat::FormatValue(TCellValue(serial), formats.Format(14), nullptr), u"31.01.2024");
+  }
+}
+
+TEST(NumberFormat, LocaleTagsChangeNamesOnly) {
+  CheckAll("de_DE", {
+      {TCellValue(45292.0), u"[$-409]mmmm d, yyyy", "January 1, 2024"},
+      {TCellValue(45292.0), u"[$-409]dd/mm/yyyy", "01.01.2024"},
+      {TCellValue(45292.0), u"mmmm", "Januar"},
+      {TCellValue(45292.0), u"[$-1010409]dddd", "Monday"},
+      {TCellValue(45292.0), u"[$-xyz]mmmm", "Januar"},
+      {TCellValue(45292.0), u"[$-9999]mmmm", "Januar"},
+      {TCellValue(45292.0), u"[$-0C0A]mmmm", "enero"},
+      {TCellValue(45292.0), u"[$-040A]mmmm", "enero"},
+      {TCellValue(45292.5), u"[$-409]h AM/PM", "12 PM"},
+  });
+  CheckAll("en_US", {
+      {TCellValue(45292.0), u"[$-407]mmmm", "Januar"},
+      {TCellValue(5.0), u"0[$]", "5[$]"},
+      // The tag of one value never reaches the next.
+      {TCellValue(45292.0), u"mmmm", "January"},
+  });
+}
+
+TEST(NumberFormat, DatesInBothSystems) {
+  TNumberFormatWorkbookInfo w1900;
+  TNumberFormatWorkbookInfo w1904;
+  w1904.Dates1904 = true;
+  CheckAll("en_US", {
+      {TCellValue(45292.0), u"dd/mm/yyyy", "01/01/2024"},
+      {TCellValue(45292.0), u"d-mmm-yy", "1-Jan-24"},
+      {TCellValue(45292.5), u"yyyy-mm-dd", "2024-01-01"},
+      {TCellValue(45292.0), u"dddd", "Monday"},
+      {TCellValue(0.0), u"dd/mm/yyyy", "31/12/1899"},
+      {TCellValue(-1.0), u"dd/mm/yyyy", kOverflow},
+      {TCellValue(2958466.0), u"dd/mm/yyyy", kOverflow},
+      {TCellValue(1e300), u"dd/mm/yyyy hh:mm", kOverflow},
+      {TCellValue(-1e300), u"yyyy", kOverflow},
+      {TCellValue::FromDateTime(-700000), u"dd/mm/yyyy", kOverflow},
+      {TCellValue::FromDateTime(-1), u"dd/mm/yyyy", kOverflow},  // before the 1900 system starts
+      {TCellValue(1.0), u"[$-F800]", "Monday, January 1, 1900"},
+      {TCellValue(-1.0), u"[$-F800]", "Saturday, December 30, 1899"},
+      {TCellValue(-700000.0), u"[$-F800]", kOverflow},
+      {TCellValue::FromDateTime(-700000), u"[$-F800]", kOverflow},
+      {TCellValue(0.75), u"[$-F400]", "6:00:00 PM"},
+  }, &w1900);
+  CheckAll("en_US", {
+      {TCellValue(0.0), u"dd/mm/yyyy", "01/01/1904"},
+      {TCellValue(45292.0 - 1462), u"dd/mm/yyyy", "01/01/2024"},
+      {TCellValue(-1.0), u"dd/mm/yyyy", "-02/01/1904"},
+      {TCellValue::FromDateTime(45292.0), u"dd/mm/yyyy", "01/01/2024"},
+      // A date-time one day before the system's start: "-" and serial 1.
+      {TCellValue::FromDateTime(1461.0), u"yyyy-mm-dd", "-1904-01-02"},
+      {TCellValue::FromDateTime(1461.0), u"0.00", "-1.00"},
+      {TCellValue(-1e300), u"yyyy", kOverflow},
+      {TCellValue(-0.5), u"[h]", "-12"},
+  }, &w1904);
+}
+
+TEST(NumberFormat, TimesElapsedTimesAndAmPm) {
+  CheckAll("en_US", {
+      {TCellValue(0.75), u"h:mm AM/PM", "6:00 PM"},
+      {TCellValue(0.25), u"h:mm am/pm", "6:00 AM"},
+      {TCellValue(0.75), u"h:mm A/P", "6:00 P"},
+      {TCellValue(0.5), u"hh:mm:ss AM/PM", "12:00:00 PM"},
+      {TCellValue(0.0), u"h AM/PM", "12 AM"},
+      {TCellValue(1.5), u"[h]:mm:ss", "36:00:00"},
+      {TCellValue(1.0 / 24), u"[mm]:ss", "60:00"},
+      {TCellValue(-0.5), u"[h]", "-12"},
+      {TCellValue(1.5 / 86400), u"mm:ss.0", "00:01.5"},
+      {TCellValue(1.5 / 86400), u"[ss].00", "01.50"},
+      {TCellValue(100000.25), u"[h]:mm", "2400006:00"},
+      {TCellValue(1e20), u"[h]:mm:ss", kOverflow},
+      {TCellValue(-1e20), u"[s]", kOverflow},
+  });
+  CheckAll("de_DE", {
+      {TCellValue(0.75), u"hh:mm:ss", "18:00:00"},
+      {TCellValue(1.5 / 86400), u"mm:ss.0", "00:01,5"},
+  });
+}
+
+TEST(NumberFormat, FractionsScientificTextAndConditions) {
+  CheckAll("en_US", {
+      {TCellValue(0.5), u"# ?/?", " 1/2"},
+      {TCellValue(5.0), u"# ?/?", "5  "},
+      {TCellValue(-1.25), u"# ?/4", "-1 1/4"},
+      {TCellValue(3.14159), u"?/???", "355/113"},
+      {TCellValue(0.3333), u"# ??/100", " 33/100"},
+      {TCellValue(kNaN), u"# " + UString(300, u'?') + u"/" + UString(300, u'?'), "#NUM!"},
+      {TCellValue(12345.0), u"0.00E+00", "1.23E+04"},
+      {TCellValue(0.000123), u"0.00E+00", "1.23E-04"},
+      {TCellValue(9.999), u"0.00E+00", "1.00E+01"},
+      {TCellValue(12345.0), u"##0.0E+0", "12.3E+3"},
+      {TCellValue(12345.0), u"0.00E-00", "1.23E04"},
+      {TCellValue(0.0), u"0.00E+00", "0.00E+00"},
+      {TCellValue(u"abc"), u"@", "abc"},
+      {TCellValue(u"abc"), u"\"[\"@\"]\"", "[abc]"},
+      {TCellValue(u"abc"), u"0;-0;0;", ""},
+      {TCellValue(u"abc"), u"0;0;0;\"n/a\"", "n/a"},
+      {TCellValue(5.0), u"0;0;0;@", "5"},
+      {TCellValue(150.0), u"[>=100]\"big\";[<0]\"neg\";0.0", "big"},
+      {TCellValue(-3.0), u"[>=100]\"big\";[<0]\"neg\";0.0", "neg"},
+      {TCellValue(5.0), u"[>=100]\"big\";[<0]\"neg\";0.0", "5.0"},
+      {TCellValue(1.5), u"[=1.5]\"one and a half\";0", "one and a half"},
+      {TCellValue(0.6), u"[>50%]\"over half\";0%", "over half"},
+      {TCellValue(1.005), u"0.00", "1.01"},
+      {TCellValue(5.0), u"[Red", "5"},
+  });
+}
+
+TEST(NumberFormat, RichTextKeepsItsRunsUnlessReformatted) {
+  PinnedSettings pinned("en_US");
+  TRTFRunList runs;
+  runs.push_back(TRTFRun{1, {}});
+  const TRichString rich(u"abc", runs);
+  TUIColor colour;
+  TRichString kept = TDzdNumberFormat::FormatValue(TCellValue(rich), u"@", colour, nullptr);
+  EXPECT_EQ(kept.Value(), u"abc");
+  EXPECT_EQ(kept.RTFRunCount(), 1);
+  TRichString general = TDzdNumberFormat::FormatValue(TCellValue(rich), u"0.00", colour, nullptr);
+  EXPECT_EQ(general.RTFRunCount(), 1);
+  TRichString reformatted = TDzdNumberFormat::FormatValue(TCellValue(rich), u"@\" kg\"", colour, nullptr);
+  EXPECT_EQ(reformatted.Value(), u"abc kg");
+  EXPECT_EQ(reformatted.RTFRunCount(), 0);
+}
+
+TEST(NumberFormat, ColoursFlagsAndWorkbookPalette) {
+  PinnedSettings pinned("en_US");
+  TNumberFormatWorkbookInfo workbook;
+  workbook.Palette[9] = 0xFF123456;  // entry 10
+  TUIColor colour = TUIColor::FromArgb(0xFF000001);
+  // No colour in the format: the caller's colour stays.
+  TDzdNumberFormat::FormatValue(TCellValue(5.0), u"0", colour, &workbook);
+  EXPECT_EQ(colour, TUIColor::FromArgb(0xFF000001));
+  TDzdNumberFormat::FormatValue(TCellValue(5.0), u"[COLOR10]0", colour, &workbook);
+  EXPECT_EQ(colour, TUIColor::FromArgb(0xFF123456));
+  // Without a workbook a numbered colour is no colour.
+  TUIColor none;
+  EXPECT_EQ(TDzdNumberFormat::FormatValue(TCellValue(5.0), u"[COLOR5]0", none, nullptr).Value(), u"5");
+  EXPECT_TRUE(none.IsEmpty());
+  // A text takes the colour of a first section that is only a colour.
+  TDzdNumberFormat::FormatValue(TCellValue(u"abc"), u"[Blue]General", colour, nullptr);
+  EXPECT_EQ(colour, TUIColor::FromArgb(0xFF0000FF));
+
+  struct Flags {
+    const char16_t* format;
+    bool date, time;
+  };
+  for (const Flags& f : {Flags{u"dd/mm/yyyy", true, false}, Flags{u"h:mm", false, true},
+                         Flags{u"yyyy-mm-dd hh:mm", true, true}, Flags{u"[h]:mm", false, true},
+                         Flags{u"0.00", false, false}, Flags{u"[$-F800]", true, false},
+                         Flags{u"[$-F400]", false, true}, Flags{u"", false, false}, Flags{u"\"dd\"0", false, false}}) {
+    bool hasDate = true, hasTime = true;
+    TDzdNumberFormat::FormatValue(TCellValue(45292.25), f.format, colour, nullptr, hasDate, hasTime);
+    EXPECT_EQ(hasDate, f.date) << ToUtf8(f.format);
+    EXPECT_EQ(hasTime, f.time) << ToUtf8(f.format);
+    EXPECT_EQ(TDzdNumberFormat::HasDateOrTime(f.format), f.date || f.time) << ToUtf8(f.format);
+  }
+}
+
+// Every format of the other tests, rendered once per call and through one
+// renderer whose caches fill up as it goes: the same text, colour and flags.
+TEST(NumberFormat, CachedRendererGivesTheSameText) {
+  const std::vector<const char16_t*> formats = {
+      u"", u"General", u"0.00", u"#,##0.00", u"$#,##0.00_);[Red]($#,##0.00)", u"[$€-407] #,##0.00",
+      u"[$-409]mmmm d, yyyy", u"[$-407]mmmm", u"[$-0C0A]dddd", u"dd.mm.yyyy", u"d-mmm-yy", u"h:mm AM/PM",
+      u"[h]:mm:ss", u"# ?/?", u"0.00E+00", u"@", u"0;0;0;\"<\"@\">\"", u"[>=100]\"big\";[<0]\"neg\";0.0",
+      u"[$-F800]", u"[COLOR10]0", u"0%", u"[Red", u"[$-409]h AM/PM;@",
+  };
+  const std::vector<TCellValue> values = {
+      TCellValue(0.0), TCellValue(-1234.5), TCellValue(45292.75), TCellValue(1e300), TCellValue(kNaN),
+      TCellValue::FromDateTime(45292.5), TCellValue(u"abc"), TCellValue(true),
+      TCellValue(TDzdFormulaErrorValue::ErrValue), Formula(TSingleFormulaValue(-2.5)),
+  };
+  for (const char* locale : {"en_US", "de_DE"}) {
+    PinnedSettings pinned(locale);
+    TNumberFormatWorkbookInfo workbook;
+    workbook.Palette[9] = 0xFF00FF00;
+    TDzdNumberFormatter formatter(&workbook);
+    for (int round = 0; round < 2; ++round) {
+      for (const char16_t* format : formats) {
+        for (const TCellValue& value : values) {
+          TUIColor fresh, cached;
+          bool d1 = false, t1 = false, d2 = false, t2 = false;
+          TAdaptativeFormats a1, a2;
+          TRichString expected = TDzdNumberFormat::FormatValue(value, format, fresh, &workbook, d1, t1, a1);
+          TRichString actual = formatter.FormatValue(value, format, cached, d2, t2, a2);
+          EXPECT_EQ(ToUtf8(actual.Value()), ToUtf8(expected.Value())) << locale << " " << ToUtf8(format);
+          EXPECT_EQ(cached, fresh);
+          EXPECT_EQ(d2, d1);
+          EXPECT_EQ(t2, t1);
+          EXPECT_EQ(a2.FillPosition, a1.FillPosition);
+          EXPECT_EQ(a2.Separators.size(), a1.Separators.size());
+        }
+      }
+    }
+    EXPECT_EQ(formatter.Cache().Size(), formats.size());
+    EXPECT_EQ(formatter.FormatPlain(TCellValue(1234.5), u"#,##0.00"), std::string(locale) == "en_US" ? u"1,234.50" : u"1.234,50");
+  }
+}
+
+// Long and hostile formats end quickly: a long run of literals is searched
+// for date tokens once, not once per literal.
+TEST(NumberFormat, LongFormatsStayLinear) {
+  PinnedSettings pinned("en_US");
+  const UString literals(60000, u'$');
+  // Compared without gtest printing 60,000 characters on a failure.
+  auto renders = [](double x, const UString& format, const UString& expected) {
+    UString text = TDzdNumberFormat::FormatValue(TCellValue(x), format, nullptr);
+    return text == expected ? std::string("ok") : ToUtf8(text.substr(0, 20)) + "... of " + std::to_string(text.size());
+  };
+  EXPECT_EQ(renders(5.0, literals + u"0", literals + u"5"), "ok");
+  EXPECT_EQ(renders(5.0, literals + u"\"d\"[Red]", literals + u"d"), "ok");
+  EXPECT_EQ(renders(0.5, u"[h]" + literals + u"[Red]", u"12" + literals), "ok");
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,355 @@
+#include "workbook/text/numfmt/DzdNumberFormat.h"
+
+#include "workbook/core/DzdDateTime.h"
+#include "workbook/core/FormatSettings.h"
+#include "workbook/core/FormulaMessages.h"
+#include "workbook/text/numfmt/DateRendering.h"
+#include "workbook/text/numfmt/LocaleTags.h"
+
+#include <cmath>
+
+namespace kestrow {
+
+namespace {
+
+const FormatSettings& MachineSettings() { return TDazaDudFormatSettings::Current().Format(); }
+
+// The text of an error value; a code that is no number of the table (which
+// no cell model value holds) reads "#N/A" rather than reaching an integer
+// conversion out of range.
+UString ErrorText(double code) {
+  if (!(code >= 0 && code <= 255)) return TFormulaMessages::ErrString(-1);
+  return TFormulaMessages::ErrString(static_cast<int>(std::nearbyint(code)));
+}
+
+UString BooleanText(double value) {
+  return TFormulaMessages::TokenString(value != 0 ? TFormulaToken::fmTrue : TFormulaToken::fmFalse);
+}
+
+// Whether the upper-cased section holds, from position on, a character that
+// can start a date or time token: the letters of the tokens, and the "." of
+// second fractions once a date or time token has been met.
+bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
+  for (size_t i = static_cast<size_t>(position); i < upper.size(); ++i) {
+    switch (upper[i]) {
+      case u'D':
+      case u'Y':
+      case u'M':
+      case u'H':
+      case u'S':
+      case u'A':
+        return true;
+      case u'.':
+        if (dateOrTimeMet) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position) {
+  int hoursEnd = ctx.HourBracketEnd;
+  const TDateRunOutcome outcome =
+      TDzdDateFormat::CheckEllapsedTime(ctx.Section, ctx.UpperSection, position, ctx.Result, hoursEnd, ctx.HasTime,
+                                        ctx.HasDate, ctx.Dates1904, ctx.Value);
+  if (outcome == TDateRunOutcome::None) return false;
+  ctx.HourBracketEnd = hoursEnd;
+  if (outcome == TDateRunOutcome::Overflow) ctx.Overflow = true;
+  return true;
+}
+
+// The section walk tries a date run at every pass. A run that finds no token
+// is remembered with where its search stopped, so a long section of
+// literals is searched once, not once per literal.
+bool DateRunHook(TNumberRenderContext& ctx, int& position) {
+  const int flags = (ctx.HasDate ? 1 : 0) | (ctx.HasTime ? 2 : 0);
+  if (flags == ctx.NoDateRunFlags && position >= ctx.NoDateRunFrom && position < ctx.NoDateRunTo) return false;
+  const int length = static_cast<int>(ctx.Section.size());
+  if (!TokenLetterAhead(ctx.UpperSection, position, flags != 0)) {
+    ctx.NoDateRunFrom = position;
+    ctx.NoDateRunTo = length;
+    ctx.NoDateRunFlags = flags;
+    return false;
+  }
+  int scanEnd = position;
+  const int start = position;
+  const TDateRunOutcome outcome =
+      TDzdDateFormat::CheckDate(ctx.Settings.Get(), ctx.Section, ctx.UpperSection, ctx.HasTime, ctx.HasDate,
+                                position == ctx.HourBracketEnd, ctx.Result, position, ctx.Dates1904, ctx.Value,
+                                &scanEnd);
+  if (outcome == TDateRunOutcome::None) {
+    ctx.NoDateRunFrom = start;
+    ctx.NoDateRunTo = scanEnd;
+    ctx.NoDateRunFlags = flags;
+    return false;
+  }
+  if (outcome == TDateRunOutcome::Overflow) ctx.Overflow = true;
+  return true;
+}
+
+bool SystemDateTimeHook(UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime, UString& text) {
+  // Asked for every value: most sections hold no tag at all.
+  if (section.find(u"[$-") == UStringView::npos) return false;
+  const int kind = TDzdDateFormat::GetLocalDateTime(section, hasDate, hasTime);
+  if (kind == 0) return false;
+  TDateTime date = 0;
+  if (TDzdDateTime::TryFromOADate(dates1904, x, date))
+    text = TDzdDateFormat::GetLocalDateTime(kind, date, MachineSettings());
+  else
+    text = TDzdNumberRenderer::OverflowText();
+  return true;
+}
+
+// A date-time value: its serial number in the workbook's date system through
+// the section for that number.
+UString FormatDateTimeValue(const TCellValue& value, const TFormatSections& sections, const TNumberFormatHooks& hooks,
+                            bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
+                            TAdaptativeFormats& adaptive) {
+  const TDateTime d = value.Number();
+  if (!std::isfinite(d)) return TFormulaMessages::ErrString(static_cast<int>(TDzdFormulaErrorValue::ErrNum));
+  double x = 0;
+  if (!TDzdDateTime::TryToOADate(dates1904, d, x) || !std::isfinite(x)) return TDzdNumberRenderer::OverflowText();
+  const TSectionChoice choice = sections.GetSection(x);
+  if (!choice.Found) return TDzdNumberRenderer::OverflowText();
+  if (choice.General) return TDzdNumberFormat::FormatEmptyFormat(value);
+  if (const int kind = TDzdDateFormat::GetLocalDateTime(choice.Text, hasDate, hasTime); kind != 0)
+    return TDzdDateFormat::GetLocalDateTime(kind, d, MachineSettings());
+  if (x < 0) {
+    // The 1900 system has no dates before its start; the 1904 system shows
+    // the date as far before its start as the value lies, with a minus.
+    if (!dates1904) return TDzdNumberRenderer::OverflowText();
+    UString text =
+        TDzdNumberRenderer::FormatNumber(hooks, choice.ImpliedSign, choice.Text, sections.UpperText(choice.Slot), -x,
+                                         dates1904, colour, hasDate, hasTime, adaptive);
+    if (text == TDzdNumberRenderer::OverflowText()) return text;
+    return TDzdNumberRenderer::FixNegSign(true, std::move(text), adaptive);
+  }
+  return TDzdNumberRenderer::FormatNumber(hooks, choice.ImpliedSign, choice.Text, sections.UpperText(choice.Slot), x,
+                                          dates1904, colour, hasDate, hasTime, adaptive);
+}
+
+UString FormatWith(const TCellValue& value, const TFormatSections& sections, const TNumberFormatHooks& hooks,
+                   bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
+  switch (value.ValueType()) {
+    case TCellValueType::Empty:
+      return {};
+    case TCellValueType::Number:
+      return TDzdNumberRenderer::FormatNumberValue(sections, value.Number(), hooks, dates1904, colour, hasDate,
+                                                   hasTime, adaptive);
+    case TCellValueType::DateTime:
+      return FormatDateTimeValue(value, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive);
+    case TCellValueType::StringValue:
+      return TDzdNumberRenderer::FormatTextValue(sections, value.RichText().Value(), hooks, colour, adaptive);
+    case TCellValueType::Boolean:
+      return BooleanText(value.Number());
+    case TCellValueType::Error:
+      return ErrorText(value.Number());
+    case TCellValueType::Formula:
+      return FormatWith(TDzdNumberFormat::FormulaResultValue(value), sections, hooks, dates1904, colour, hasDate,
+                        hasTime, adaptive);
+  }
+  return value.ToSimpleString();
+}
+
+UString FormatSections(const TCellValue& value, const TFormatSections& sections, const TNumberFormatHooks& hooks,
+                       bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
+  if (sections.Format().empty()) return TDzdNumberFormat::FormatEmptyFormat(value);
+  return FormatWith(value, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tagged locales
+
+const FormatSettings* TTaggedLocaleCache::Get(int32_t lcid, const FormatSettings& machine) {
+  if (FMachine != &machine) {
+    FEntries.clear();
+    FMachine = &machine;
+  }
+  auto it = FEntries.find(lcid);
+  if (it != FEntries.end()) return it->second.get();
+  std::unique_ptr<const FormatSettings> entry;
+  const UStringView name = TDzdLocaleTags::GetLocaleNameFromLCID(lcid);
+  FormatSettings locale;
+  if (!name.empty() && FormatSettings::TryFromLocale(ToUtf8(name), locale))
+    entry = std::make_unique<const FormatSettings>(TDzdLocaleTags::MergeLocale(machine, locale));
+  return FEntries.emplace(lcid, std::move(entry)).first->second.get();
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales) {
+  TNumberFormatHooks hooks;
+  hooks.EllapsedTime = ElapsedTimeHook;
+  hooks.DateRun = DateRunHook;
+  hooks.SystemDateTime = SystemDateTimeHook;
+  if (locales) {
+    hooks.LocaleTag = [locales](UStringView idText, TWorkingFormatSettings& settings) {
+      int32_t lcid = 0;
+      if (!TDzdLocaleTags::ParseLocaleId(idText, lcid)) return;
+      // Separators and currency settings stay the machine's whatever tags
+      // came before, so the merged record depends on the id alone.
+      if (const FormatSettings* tagged = locales->Get(lcid, MachineSettings())) settings.Use(*tagged);
+    };
+  } else {
+    hooks.LocaleTag = [](UStringView idText, TWorkingFormatSettings& settings) {
+      TDzdLocaleTags::ApplyLocaleTag(settings, idText);
+    };
+  }
+  if (workbook) {
+    hooks.PaletteColor = [workbook](int entry, uint32_t& argb) {
+      if (entry < 1 || entry > 56) return false;
+      argb = workbook->GetColorPalette(entry);
+      return true;
+    };
+  }
+  return hooks;
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+TCellValue TDzdNumberFormat::FormulaResultValue(const TCellValue& value) {
+  if (!value.IsFormula()) return value;
+  return TCellValue(value.FormulaResult());
+}
+
+namespace {
+
+// Steps 3 to 5 of a rendering, once the sections are at hand.
+TRichString FormatThrough(const TCellValue& v, const TFormatSections& sections, TUIColor& colour,
+                          const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                          TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks) {
+  // A string with formatting runs keeps them unless a text section asks for
+  // the text to be reformatted.
+  if (v.IsString() && v.RichText().RTFRunCount() > 0 && !sections.ConvertRichToString()) return v.RichText();
+  const bool dates1904 = workbook && workbook->Get_OptionsDates1904();
+  return TRichString(FormatSections(v, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive));
+}
+
+TRichString FormatResolved(const TCellValue& v, UStringView format, TUIColor& colour,
+                           const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                           TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
+                           TFormatSectionsCache* cache) {
+  if (v.IsNumber() && v.Number() == 0 && workbook && workbook->Get_HideZeroValues()) return {};
+  if (cache) {
+    const std::shared_ptr<const TFormatSections> sections = cache->Get(format);
+    return FormatThrough(v, *sections, colour, workbook, hasDate, hasTime, adaptive, hooks);
+  }
+  const TFormatSections sections{UString(format)};
+  return FormatThrough(v, sections, colour, workbook, hasDate, hasTime, adaptive, hooks);
+}
+
+}  // namespace
+
+TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                          const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                                          TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
+                                          TFormatSectionsCache* cache) {
+  hasDate = false;
+  hasTime = false;
+  adaptive = TAdaptativeFormats::Create();
+  // A formula renders its cached result; hiding zeros looks at that result.
+  if (value.IsFormula())
+    return FormatResolved(FormulaResultValue(value), format, colour, workbook, hasDate, hasTime, adaptive, hooks,
+                          cache);
+  return FormatResolved(value, format, colour, workbook, hasDate, hasTime, adaptive, hooks, cache);
+}
+
+TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                          const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                                          TAdaptativeFormats& adaptive) {
+  return FormatValue(value, format, colour, workbook, hasDate, hasTime, adaptive, Hooks(workbook), nullptr);
+}
+
+TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                          const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime) {
+  TAdaptativeFormats adaptive;
+  return FormatValue(value, format, colour, workbook, hasDate, hasTime, adaptive);
+}
+
+TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                          const INumberFormatWorkbook* workbook) {
+  bool hasDate = false, hasTime = false;
+  return FormatValue(value, format, colour, workbook, hasDate, hasTime);
+}
+
+UString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format,
+                                      const INumberFormatWorkbook* workbook) {
+  TUIColor colour;
+  return FormatValue(value, format, colour, workbook).Value();
+}
+
+UString TDzdNumberFormat::XlsFormatValueEx2(const INumberFormatWorkbook* workbook, const TCellValue& value,
+                                            const TFormatSections& sections, bool dates1904, TUIColor& colour,
+                                            bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
+  return FormatSections(value, sections, Hooks(workbook), dates1904, colour, hasDate, hasTime, adaptive);
+}
+
+UString TDzdNumberFormat::FormatWithFormat(const INumberFormatWorkbook* workbook, const TCellValue& value,
+                                           const TFormatSections& sections, bool dates1904, TUIColor& colour,
+                                           bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
+  return FormatWith(value, sections, Hooks(workbook), dates1904, colour, hasDate, hasTime, adaptive);
+}
+
+UString TDzdNumberFormat::FormatEmptyFormat(const TCellValue& value) {
+  switch (value.ValueType()) {
+    case TCellValueType::Number:
+      return TDzdNumberRenderer::FormatGeneral(value.Number());
+    case TCellValueType::Boolean:
+      return BooleanText(value.Number());
+    case TCellValueType::Error:
+      return ErrorText(value.Number());
+    case TCellValueType::Formula:
+      return FormatEmptyFormat(FormulaResultValue(value));
+    default:
+      return value.ToSimpleString();
+  }
+}
+
+UString TDzdNumberFormat::FormatText(const INumberFormatWorkbook* workbook, const TCellValue& value,
+                                     const TFormatSections& sections, TUIColor& colour, TAdaptativeFormats& adaptive) {
+  return TDzdNumberRenderer::FormatTextValue(sections, value.ToSimpleString(), Hooks(workbook), colour, adaptive);
+}
+
+UString TDzdNumberFormat::FormatNumber(const INumberFormatWorkbook* workbook, bool impliedSign, UStringView section,
+                                       double x, bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
+                                       TAdaptativeFormats& adaptive) {
+  return TDzdNumberRenderer::FormatNumber(Hooks(workbook), impliedSign, section, x, dates1904, colour, hasDate,
+                                          hasTime, adaptive);
+}
+
+bool TDzdNumberFormat::HasDateOrTime(UStringView format) {
+  TUIColor colour;
+  bool hasDate = false, hasTime = false;
+  FormatValue(TCellValue(0.0), format, colour, nullptr, hasDate, hasTime);
+  return hasDate || hasTime;
+}
+
+// ---------------------------------------------------------------------------
+// The renderer of one export
+
+TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook)
+    : FWorkbook(workbook), FHooks(TDzdNumberFormat::Hooks(workbook, &FLocales)) {}
+
+TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                             bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
+  return TDzdNumberFormat::FormatValue(value, format, colour, FWorkbook, hasDate, hasTime, adaptive, FHooks, &FCache);
+}
+
+TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour) {
+  bool hasDate = false, hasTime = false;
+  TAdaptativeFormats adaptive;
+  return FormatValue(value, format, colour, hasDate, hasTime, adaptive);
+}
+
+UString TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView format) {
+  TUIColor colour;
+  return FormatValue(value, format, colour).Value();
+}
+
+}  // namespace kestrow

@@ -1,0 +1,159 @@
+// One cell value and the number-format string of its cell turned into the
+// text the spreadsheet shows, with the colour the format asks for: the frame
+// around the number renderer (NumberRender.h) and the date, time and locale
+// tag renderers (DateRendering.h, LocaleTags.h), which it connects through
+// the renderer's hooks.
+//
+// Each kind of value has its road: empty → empty text; a number → the
+// section that applies (conditions, then positive; negative; zero); a
+// date-time → its serial number, then as a number; a string → the text
+// section; a boolean → "TRUE" / "FALSE"; an error → its text ("#DIV/0!");
+// a formula → its cached result, rendered as a value of that kind. Nothing
+// here raises for a value or a format: a value the format cannot show gives
+// "###################", NaN and infinities give "#NUM!".
+//
+// TDzdNumberFormat parses the format on every call. An export renders many
+// cells through few formats and keeps one TDzdNumberFormatter, whose section
+// cache parses each format once and whose locale cache builds the settings
+// of each tagged locale once; its output is the same text.
+#pragma once
+
+#include "platform/FormatSettings.h"
+#include "platform/UString.h"
+#include "workbook/model/CellValue.h"
+#include "workbook/model/RichString.h"
+#include "workbook/text/numfmt/FormatSections.h"
+#include "workbook/text/numfmt/FractionDigits.h"
+#include "workbook/text/numfmt/NumberRender.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace kestrow {
+
+// What the rendering reads of the workbook whose cells it renders.
+class INumberFormatWorkbook {
+ public:
+  virtual ~INumberFormatWorkbook() = default;
+  // The active sheet hides zero values (bit 4 of its WINDOW2 options clear).
+  virtual bool Get_HideZeroValues() const = 0;
+  // The workbook counts dates from 1904.
+  virtual bool Get_OptionsDates1904() const = 0;
+  // Palette entry 1 .. 56 as ARGB; callers keep the entry in that range.
+  virtual uint32_t GetColorPalette(int entry) const = 0;
+};
+
+// The workbook facts as plain values, for callers that have read them once.
+struct TNumberFormatWorkbookInfo final : INumberFormatWorkbook {
+  bool HideZeroValues = false;
+  bool Dates1904 = false;
+  std::array<uint32_t, 56> Palette{};  // entry 1 is Palette[0]
+
+  bool Get_HideZeroValues() const override { return HideZeroValues; }
+  bool Get_OptionsDates1904() const override { return Dates1904; }
+  uint32_t GetColorPalette(int entry) const override { return Palette[static_cast<size_t>(entry - 1)]; }
+};
+
+// Built per renderer and reused for every value it renders: the settings of
+// the locales that tags name, merged with the machine's separators and
+// currency settings. Holds at most one entry per four-digit id, of which
+// only the ids of the locale table carry settings.
+class TTaggedLocaleCache {
+ public:
+  // The settings for lcid over machine, null for an id the locale table or
+  // the locale data does not know. Stays valid as long as this cache does.
+  const FormatSettings* Get(int32_t lcid, const FormatSettings& machine);
+
+ private:
+  const FormatSettings* FMachine = nullptr;
+  std::map<int32_t, std::unique_ptr<const FormatSettings>> FEntries;  // null: unknown id
+};
+
+struct TDzdNumberFormat {
+  // The text export's entry: the colour is set when the format names one and
+  // left as the caller set it otherwise. workbook may be null: zeros are
+  // shown, dates count from 1900 and numbered colours are no colours.
+  static TRichString FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                 const INumberFormatWorkbook* workbook);
+  // The same, with whether date tokens (hasDate) or time tokens (hasTime)
+  // were met.
+  static TRichString FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                 const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime);
+  // Plain text; the colour is dropped.
+  static UString FormatValue(const TCellValue& value, UStringView format, const INumberFormatWorkbook* workbook);
+  // With the adaptive record (width spaces, fill and inserted characters of
+  // the text), which starts empty.
+  static TRichString FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                 const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                                 TAdaptativeFormats& adaptive);
+
+  // A formula value replaced by the cell value of its cached result; any
+  // other value as it is.
+  static TCellValue FormulaResultValue(const TCellValue& value);
+
+  // The sections of the format, ready: the empty format gives General.
+  static UString XlsFormatValueEx2(const INumberFormatWorkbook* workbook, const TCellValue& value,
+                                   const TFormatSections& sections, bool dates1904, TUIColor& colour, bool& hasDate,
+                                   bool& hasTime, TAdaptativeFormats& adaptive);
+  // The dispatch by value kind through a non-empty format.
+  static UString FormatWithFormat(const INumberFormatWorkbook* workbook, const TCellValue& value,
+                                  const TFormatSections& sections, bool dates1904, TUIColor& colour, bool& hasDate,
+                                  bool& hasTime, TAdaptativeFormats& adaptive);
+  // The General format of a value: numbers with 10 significant digits (11
+  // from 1E10, 6 from 1E11), booleans and errors by their texts, anything
+  // else by its plain text.
+  static UString FormatEmptyFormat(const TCellValue& value);
+  // A string value through the text section.
+  static UString FormatText(const INumberFormatWorkbook* workbook, const TCellValue& value,
+                            const TFormatSections& sections, TUIColor& colour, TAdaptativeFormats& adaptive);
+  // x through one section (the number renderer with the date and locale
+  // hooks of workbook).
+  static UString FormatNumber(const INumberFormatWorkbook* workbook, bool impliedSign, UStringView section, double x,
+                              bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
+                              TAdaptativeFormats& adaptive);
+  // Whether format shows dates or times: the number 0 rendered through it
+  // without a workbook meets a date or time token.
+  static bool HasDateOrTime(UStringView format);
+
+  // The renderer's hooks wired to the date, time and locale renderers and to
+  // workbook's palette (workbook may be null). With a locale cache, tagged
+  // locales come from it instead of being built per value; the cache must
+  // outlive the hooks.
+  static TNumberFormatHooks Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales = nullptr);
+
+  // The worker behind every FormatValue: sections come from cache when one
+  // is given (null: parsed for this call); hooks are those of Hooks.
+  static TRichString FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
+                                 const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                                 TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
+                                 TFormatSectionsCache* cache);
+};
+
+// The renderer of one export: the workbook's facts, the parsed sections of
+// every format met and the settings of every tagged locale met, kept for the
+// export's life. Renders exactly what TDzdNumberFormat renders. Not shared
+// between threads; the machine settings must not change while it lives.
+class TDzdNumberFormatter {
+ public:
+  explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr);
+  TDzdNumberFormatter(const TDzdNumberFormatter&) = delete;
+  TDzdNumberFormatter& operator=(const TDzdNumberFormatter&) = delete;
+
+  TRichString FormatValue(const TCellValue& value, UStringView format, TUIColor& colour);
+  TRichString FormatValue(const TCellValue& value, UStringView format, TUIColor& colour, bool& hasDate,
+                          bool& hasTime, TAdaptativeFormats& adaptive);
+  // Plain text; the colour is dropped.
+  UString FormatPlain(const TCellValue& value, UStringView format);
+
+  const TFormatSectionsCache& Cache() const { return FCache; }
+
+ private:
+  const INumberFormatWorkbook* FWorkbook;
+  TFormatSectionsCache FCache;
+  TTaggedLocaleCache FLocales;
+  TNumberFormatHooks FHooks;
+};
+
+}  // namespace kestrow
