@@ -336,7 +336,7 @@ std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList(int ALimit) {
   std::vector<TParsedTransaction*> list;
   for (const auto& T : transactions) {
     if (ALimit > 0 && static_cast<int>(list.size()) >= ALimit) break;
-    list.push_back(T.get());
+    list.push_back(T);
   }
   return list;
 }

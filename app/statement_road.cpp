@@ -1,5 +1,6 @@
 #include "app/statement_road.h"
 
+#include "model/TextCleanup.h"
 #include "output/IIFWriter.h"
 #include "parsing/DateHelper.h"
 #include "parsing/PayeeCleanup.h"
@@ -148,13 +149,13 @@ class PayeeFiller {
     if (!T.RawName().empty()) {
       T.SetPayee(T.RawName());
     } else if (fromMemo_) {
-      const UString& memo = T.Memo();
+      const TText& memo = T.Memo();
       if (recent_.empty()) recent_.resize(kRecent);
-      const size_t hash = std::hash<UString>{}(memo);
+      const size_t hash = std::hash<UStringView>{}(memo.View());
       Recent& r = recent_[hash % kRecent];
-      if (!r.filled || r.hash != hash || r.memo != memo) {
+      if (!r.filled || r.hash != hash || !(r.memo == memo)) {
         r.memo = memo;
-        r.payee = CleanupPayee(ctx_.Dates, memo);
+        r.payee = CleanText(CleanupPayee(ctx_.Dates, memo.View()));
         r.hash = hash;
         r.filled = true;
       }
@@ -164,12 +165,12 @@ class PayeeFiller {
 
  private:
   struct Recent {
-    UString memo;
-    UString payee;
+    TText memo;
+    TText payee;
     size_t hash = 0;
     bool filled = false;
   };
-  static constexpr size_t kRecent = 4096;
+  static constexpr size_t kRecent = 16384;
   // The payee clean-up only asks whether words look like dates: a context of
   // its own, so the answer never depends on what a scan learnt.
   TParseContext ctx_;

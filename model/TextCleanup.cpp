@@ -33,4 +33,27 @@ void AssignCleanText(UString& to, UStringView s) {
   if (!clean) CleanInPlace(to, first);
 }
 
+namespace {
+
+size_t FirstTypographic(UStringView s) {
+  size_t first = 0;
+  while (first < s.size() && !IsTypographic(s[first])) ++first;
+  return first;
+}
+
+}  // namespace
+
+TText CleanText(UStringView s) {
+  const size_t first = FirstTypographic(s);
+  if (first == s.size()) return TText(s);
+  UString cleaned(s);
+  CleanInPlace(cleaned, first);
+  return TText(cleaned);
+}
+
+TText CleanText(const TText& s) {
+  if (FirstTypographic(s.View()) == s.size()) return s;
+  return CleanText(s.View());
+}
+
 }  // namespace kestrow

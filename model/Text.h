@@ -1,0 +1,121 @@
+// The texts of a transaction: immutable, and shared by every copy.
+//
+// A statement repeats its texts row after row (the same dates, memos and
+// payees), and a transaction copies one text into another (the payee from
+// the name, the memo from the raw memo). A shared text is one block of
+// memory however many fields hold it, and a copy is a count, not a copy of
+// the characters. The count is not atomic: a statement set belongs to one
+// thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+class TText {
+ public:
+  TText() = default;
+  // A text holding s's characters.
+  explicit TText(UStringView s);
+  TText(const TText& other) noexcept : block_(other.block_) {
+    if (block_) Retain();
+  }
+  TText(TText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  TText& operator=(const TText& other) noexcept {
+    TText copy(other);
+    std::swap(block_, copy.block_);
+    return *this;
+  }
+  TText& operator=(TText&& other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~TText() {
+    if (block_) Release();
+  }
+
+  UStringView View() const { return block_ ? UStringView(block_->Data(), block_->size) : UStringView(); }
+  operator UStringView() const { return View(); }
+  // A copy of the characters, for code that keeps a text of its own.
+  operator UString() const { return UString(View()); }
+  UString Str() const { return UString(View()); }
+  bool empty() const { return block_ == nullptr; }
+  size_t size() const { return block_ ? block_->size : 0; }
+  char16_t operator[](size_t i) const { return block_->Data()[i]; }
+  auto begin() const { return View().begin(); }
+  auto end() const { return View().end(); }
+  // Whether both hold the same block (so the same characters).
+  bool SameBlock(const TText& other) const { return block_ == other.block_; }
+
+  friend bool operator==(const TText& a, const TText& b) { return a.block_ == b.block_ || a.View() == b.View(); }
+  friend bool operator==(const TText& a, UStringView b) { return a.View() == b; }
+  friend bool operator==(const TText& a, const UString& b) { return a.View() == UStringView(b); }
+  friend bool operator==(const TText& a, const char16_t* b) { return a.View() == UStringView(b); }
+  friend UString operator+(const TText& a, UStringView b) {
+    UString s(a.View());
+    s += b;
+    return s;
+  }
+  friend UString operator+(UStringView a, const TText& b) {
+    UString s(a);
+    s += b.View();
+    return s;
+  }
+  // For test failure messages.
+  friend std::ostream& operator<<(std::ostream& os, const TText& t) { return os << ToUtf8(t.View()); }
+
+ private:
+  struct Block {
+    uint32_t refs;
+    uint32_t size;
+    char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
+    const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
+  };
+  static_assert(sizeof(Block) % alignof(char16_t) == 0);
+
+  void Retain();
+  void Release();
+
+  Block* block_ = nullptr;
+};
+
+// The texts made from recent views, in a table of bounded size keyed by the
+// view's characters and a kind (what the text was made for): a view met
+// again gives the same shared text without making it again. Makers must
+// give the same text for the same view and kind every time.
+class TRecentTexts {
+ public:
+  template <class Make>
+  const TText& Get(uint32_t kind, UStringView key, Make&& make) {
+    if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
+    const size_t hash = std::hash<UStringView>{}(key) ^ (size_t{kind} * 0x9E3779B97F4A7C15ull);
+    Slot& slot = slots_[hash & (kSlots - 1)];
+    if (slot.filled && slot.hash == hash && slot.kind == kind && slot.key.View() == key) return slot.value;
+    slot.value = make(key);
+    slot.key = slot.value.View() == key ? slot.value : TText(key);
+    slot.hash = hash;
+    slot.kind = kind;
+    slot.filled = true;
+    return slot.value;
+  }
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    TText key;
+    TText value;
+    uint32_t kind = 0;
+    bool filled = false;
+  };
+  static constexpr size_t kSlots = 16384;
+  std::unique_ptr<Slot[]> slots_;
+};
+
+}  // namespace kestrow
