@@ -429,7 +429,7 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
     return;
   }
   lines = loaded.Lines;
-  meSource.SetLines(lines);
+  meSource.SetLines(lines.ToVector());
 
   int added = 0;
   const bool scanned = RunGuarded([&] {

@@ -54,6 +54,12 @@ bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& enco
   return true;
 }
 
+bool DecodeStatementLines(std::vector<uint8_t>&& bytes, const UString& encodingItem, TLines& lines) {
+  // The bytes go as soon as they are read into lines, before any repair.
+  const std::vector<uint8_t> owned = std::move(bytes);
+  return DecodeStatementLines(owned, encodingItem, lines);
+}
+
 UString UpperFileExt(const UString& fileName) {
   const size_t slash = fileName.find_last_of(u'/');
   const size_t dot = fileName.find_last_of(u'.');
@@ -83,11 +89,18 @@ void SeparateAt(UString& s, UStringView pair) {
 }  // namespace
 
 void SeparateAlignedColumns(TLines& lines) {
-  for (UString& line : lines) {
-    if (line.find(u'\t') != UString::npos) continue;
-    SeparateAt(line, u"  ");
-    SeparateAt(line, u" $");
+  TLines out;
+  out.reserve(lines.size(), 0);
+  UString line;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    line = lines.View(i, line);
+    if (line.find(u'\t') == UString::npos) {
+      SeparateAt(line, u"  ");
+      SeparateAt(line, u" $");
+    }
+    out.push_back(line);
   }
+  lines = std::move(out);
 }
 
 void RepairStatementLines(TLines& lines, const UString& fileName, const FormatSettings& settings) {
@@ -109,7 +122,9 @@ void ReadStatement(const std::filesystem::path& file, const TStatementOptions& o
   Encoding encoding;
   if (!EncodingForItem(options.EncodingItem, encoding))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
-  DecodeStatement(ReadFileBytes(file), file.u16string(), options, statement);
+  TLines lines;
+  DecodeStatementLines(ReadFileBytes(file), options.EncodingItem, lines);
+  FinishStatement(std::move(lines), file.u16string(), options, statement);
 }
 
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
@@ -117,6 +132,11 @@ void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName,
   TLines lines;
   if (!DecodeStatementLines(bytes, options.EncodingItem, lines))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
+  FinishStatement(std::move(lines), fileName, options, statement);
+}
+
+void FinishStatement(TLines&& lines, const UString& fileName, const TStatementOptions& options,
+                     TStatement& statement) {
   statement.FileName = fileName;
   RepairStatementLines(lines, statement.FileName, options.Settings);
   statement.Lines = std::move(lines);

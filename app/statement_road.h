@@ -39,6 +39,8 @@ bool ReadStatementLines(const std::filesystem::path& file, const UString& encodi
 
 // The same from the file's bytes.
 bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, TLines& lines);
+// The same, freeing the bytes once they are decoded.
+bool DecodeStatementLines(std::vector<uint8_t>&& bytes, const UString& encodingItem, TLines& lines);
 
 // The upper-cased extension of a file name, with its dot ("" when none).
 UString UpperFileExt(const UString& fileName);
@@ -88,6 +90,9 @@ struct TStatement {
 void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement);
 // The same from bytes already read; fileName is the statement's name.
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
+                     TStatement& statement);
+// The repair of decoded lines into statement (FileName, Lines).
+void FinishStatement(TLines&& lines, const UString& fileName, const TStatementOptions& options,
                      TStatement& statement);
 
 // Turns a read statement into transactions appended to the set's list (with

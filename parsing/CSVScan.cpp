@@ -413,10 +413,11 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   UString firstDebit, firstCredit;
   std::vector<UString> fields;
   TRecentTexts texts;
+  UString lineScratch;
 
   for (size_t i = firstRow < 0 ? 0 : static_cast<size_t>(firstRow); i < count; ++i) {
-    const UString& line = lines[i];
-    if (line.find(sep) == UString::npos) continue;
+    if (!lines.Holds(i, sep)) continue;
+    const UStringView line = lines.View(i, lineScratch);
     SplitLine(ctx, line, fields, sep);
     if (fields.size() > static_cast<size_t>(kMaxColumns))
       throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");

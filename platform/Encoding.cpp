@@ -279,7 +279,8 @@ std::vector<uint8_t> Encoding::Preamble() const {
   return {};
 }
 
-void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const {
+template <class Take>
+void Encoding::DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) const {
   // A line feed is one unit in every encoding read here, and no multi-byte
   // sequence of them holds its byte (UTF-8 continuations and Shift-JIS trail
   // bytes are at least 0x40), so a slice ending after one decodes as the
@@ -301,10 +302,32 @@ void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UStri
       while (at + unit <= count && !isLineFeed(at)) at += unit;
       end = std::min(count, at + unit);
     }
-    const UString text = (start == 0 ? *this : rest).Decode(bytes + start, end - start);
-    SplitLinesInto(text, lines);
+    take((start == 0 ? *this : rest).Decode(bytes + start, end - start));
     start = end;
   }
+}
+
+void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const {
+  DecodeSlices(bytes, count, [&](const UString& text) { SplitLinesInto(text, lines); });
+}
+
+void Encoding::DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines) const {
+  // Most files are 8-bit, so a byte per character is a fair first guess of
+  // the room the lines take.
+  const bool utf16 = kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE;
+  lines.reserve(0, utf16 ? count / 2 : count);
+  DecodeSlices(bytes, count, [&](const UString& text) {
+    // As SplitLinesInto splits: at CR, LF or CR LF, no line after a final break.
+    const size_t n = text.size();
+    size_t start = 0;
+    while (start < n) {
+      size_t p = start;
+      while (p < n && text[p] != u'\r' && text[p] != u'\n') ++p;
+      lines.push_back(UStringView(text).substr(start, p - start));
+      if (p < n && text[p] == u'\r' && p + 1 < n && text[p + 1] == u'\n') ++p;
+      start = p + 1;
+    }
+  });
 }
 
 UString Encoding::Decode(const uint8_t* bytes, size_t count) const {

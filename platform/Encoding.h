@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/LineStore.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -45,6 +46,8 @@ class Encoding {
   // appended to lines. The text is decoded a slice at a time, each ending
   // at a line feed, so it is never held whole besides its lines.
   void DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const;
+  // The same into a line store.
+  void DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines) const;
   UString Decode(const std::vector<uint8_t>& bytes) const { return Decode(bytes.data(), bytes.size()); }
   // The bytes of the text, without preamble.
   std::vector<uint8_t> Encode(UStringView text) const;
@@ -57,6 +60,11 @@ class Encoding {
 
  private:
   enum class Kind { Utf8, Utf16LE, Utf16BE, CodePage };
+  // Hands the decoded text to take a slice at a time, each slice ending
+  // after a line feed (or at the end).
+  template <class Take>
+  void DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) const;
+
   Encoding(Kind kind, int codePage, bool bom, std::shared_ptr<CodePageData> data = nullptr)
       : kind_(kind), codePage_(codePage), bom_(bom), data_(std::move(data)) {}
 
