@@ -72,10 +72,11 @@ void TParsedAccount::GrowOrCompact() {
   size_t capacity = 2;
   while (capacity < live.size() + live.size() / 2 + 1) capacity *= 2;
   FCapacity = capacity;
+  FTreeLeaves = std::max<size_t>(1, capacity / kDateBlock);
   FSlots.clear();
   FSlotDates.clear();
-  FMinTree.assign(2 * capacity, kInf);
-  FMaxTree.assign(2 * capacity, -kInf);
+  FMinTree.assign(2 * FTreeLeaves, kInf);
+  FMaxTree.assign(2 * FTreeLeaves, -kInf);
   FZeroDateSlots.clear();
   FNegativeDateCount = 0;
   FLiveCount = 0;
@@ -87,10 +88,12 @@ void TParsedAccount::GrowOrCompact() {
     ++FLiveCount;
     if (t->FDate == 0) FZeroDateSlots.insert(slot);
     if (t->FDate < 0) ++FNegativeDateCount;
-    FMinTree[capacity + slot] = t->FDate;
-    FMaxTree[capacity + slot] = t->FDate;
+    double& lo = FMinTree[FTreeLeaves + slot / kDateBlock];
+    double& hi = FMaxTree[FTreeLeaves + slot / kDateBlock];
+    lo = std::min(lo, t->FDate);
+    hi = std::max(hi, t->FDate);
   }
-  for (size_t i = capacity - 1; i >= 1; --i) {
+  for (size_t i = FTreeLeaves - 1; i >= 1; --i) {
     FMinTree[i] = std::min(FMinTree[2 * i], FMinTree[2 * i + 1]);
     FMaxTree[i] = std::max(FMaxTree[2 * i], FMaxTree[2 * i + 1]);
   }
@@ -98,9 +101,9 @@ void TParsedAccount::GrowOrCompact() {
 
 namespace {
 
-void UpdateTrees(std::vector<double>& minTree, std::vector<double>& maxTree, size_t capacity, size_t slot,
+void UpdateTrees(std::vector<double>& minTree, std::vector<double>& maxTree, size_t leaves, size_t leaf,
                  double minLeaf, double maxLeaf) {
-  size_t i = capacity + slot;
+  size_t i = leaves + leaf;
   minTree[i] = minLeaf;
   maxTree[i] = maxLeaf;
   for (i /= 2; i >= 1; i /= 2) {
@@ -111,10 +114,28 @@ void UpdateTrees(std::vector<double>& minTree, std::vector<double>& maxTree, siz
 
 }  // namespace
 
+void TParsedAccount::RefreshDateBlock(size_t slot) {
+  const size_t block = slot / kDateBlock;
+  const size_t from = block * kDateBlock, to = std::min(FSlots.size(), from + kDateBlock);
+  double lo = kInf, hi = -kInf;
+  for (size_t s = from; s < to; ++s)
+    if (FSlots[s]) {
+      lo = std::min(lo, FSlotDates[s]);
+      hi = std::max(hi, FSlotDates[s]);
+    }
+  UpdateTrees(FMinTree, FMaxTree, FTreeLeaves, block, lo, hi);
+}
+
 double TParsedAccount::RangeMin(size_t from) const {
   double result = kInf;
-  size_t lo = FCapacity + from;
-  size_t hi = FCapacity + FSlots.size();
+  const size_t n = FSlots.size();
+  // The slots up to the next block one by one, the whole blocks after them
+  // from the tree.
+  for (; from < n && from % kDateBlock != 0; ++from)
+    if (FSlots[from]) result = std::min(result, FSlotDates[from]);
+  if (from >= n) return result;
+  size_t lo = FTreeLeaves + from / kDateBlock;
+  size_t hi = FTreeLeaves + (n + kDateBlock - 1) / kDateBlock;
   while (lo < hi) {
     if (lo & 1) result = std::min(result, FMinTree[lo++]);
     if (hi & 1) result = std::min(result, FMinTree[--hi]);
@@ -136,7 +157,21 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
   ++FLiveCount;
   if (T->FDate == 0) FZeroDateSlots.insert(slot);
   if (T->FDate < 0) ++FNegativeDateCount;
-  UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, T->FDate, T->FDate);
+  // An added date can only widen the ranges: they grow upwards until one
+  // already holds it.
+  const double d = T->FDate;
+  for (size_t i = FTreeLeaves + slot / kDateBlock; i >= 1; i /= 2) {
+    bool widened = false;
+    if (d < FMinTree[i]) {
+      FMinTree[i] = d;
+      widened = true;
+    }
+    if (d > FMaxTree[i]) {
+      FMaxTree[i] = d;
+      widened = true;
+    }
+    if (!widened) break;
+  }
   T->FAccount = this;
   T->FAccountSlot = static_cast<int>(slot);
   UpdateMinMaxDateForTransaction(T);
@@ -148,8 +183,8 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
     const double date = FSlotDates[slot];
     if (date == 0) FZeroDateSlots.erase(slot);
     if (date < 0) --FNegativeDateCount;
-    UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, kInf, -kInf);
     FSlots[slot] = nullptr;
+    RefreshDateBlock(slot);
     --FLiveCount;
     T->FAccountSlot = -1;  // the account field itself stays, as callers expect
     if (FLiveCount == 0) {
@@ -172,7 +207,7 @@ void TParsedAccount::TransactionDateChanged(TParsedTransaction* T) {
   FSlotDates[slot] = T->FDate;
   if (T->FDate == 0) FZeroDateSlots.insert(slot);
   if (T->FDate < 0) ++FNegativeDateCount;
-  UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, T->FDate, T->FDate);
+  RefreshDateBlock(slot);
 }
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {
