@@ -169,33 +169,17 @@ class PayeeFiller {
     if (!T.RawName().empty()) {
       T.SetPayee(T.RawName());
     } else if (fromMemo_) {
-      const TText& memo = T.Memo();
-      if (recent_.empty()) recent_.resize(kRecent);
-      const size_t hash = std::hash<UStringView>{}(memo.View());
-      Recent& r = recent_[hash % kRecent];
-      if (!r.filled || r.hash != hash || !(r.memo == memo)) {
-        r.memo = memo;
-        r.payee = CleanText(CleanupPayee(ctx_.Dates, memo.View()));
-        r.hash = hash;
-        r.filled = true;
-      }
-      T.SetPayee(r.payee);
+      T.SetPayee(recent_.Get(0, T.Memo().View(),
+                             [&](UStringView memo) { return CleanText(CleanupPayee(ctx_.Dates, memo)); }));
     }
   }
 
  private:
-  struct Recent {
-    TText memo;
-    TText payee;
-    size_t hash = 0;
-    bool filled = false;
-  };
-  static constexpr size_t kRecent = 16384;
   // The payee clean-up only asks whether words look like dates: a context of
   // its own, so the answer never depends on what a scan learnt.
   TParseContext ctx_;
   bool fromMemo_;
-  std::vector<Recent> recent_;
+  TRecentTexts recent_;
 };
 
 }  // namespace

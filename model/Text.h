@@ -96,8 +96,17 @@ class TRecentTexts {
   const TText& Get(uint32_t kind, UStringView key, Make&& make) {
     if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
     const size_t hash = std::hash<UStringView>{}(key) ^ (size_t{kind} * 0x9E3779B97F4A7C15ull);
-    Slot& slot = slots_[hash & (kSlots - 1)];
-    if (slot.filled && slot.hash == hash && slot.kind == kind && slot.key.View() == key) return slot.value;
+    // Two places per key, the one used longer ago taken for a new text.
+    Slot* pair = &slots_[hash & (kSlots - 2)];
+    for (int k = 0; k < 2; ++k) {
+      Slot& slot = pair[k];
+      if (slot.filled && slot.hash == hash && slot.kind == kind && slot.key.View() == key) {
+        pair[0].recent = k == 0;
+        return slot.value;
+      }
+    }
+    Slot& slot = pair[pair[0].recent ? 1 : 0];
+    pair[0].recent = &slot == &pair[0];
     slot.value = make(key);
     slot.key = slot.value.View() == key ? slot.value : TText(key);
     slot.hash = hash;
@@ -113,6 +122,8 @@ class TRecentTexts {
     TText value;
     uint32_t kind = 0;
     bool filled = false;
+    // In the first place of a pair: whether it was used last.
+    bool recent = false;
   };
   static constexpr size_t kSlots = 16384;
   std::unique_ptr<Slot[]> slots_;

@@ -66,6 +66,13 @@ class TParsedTransaction {
   bool HasAmount() const { return FHasAmount; }
   bool HasCategoryOrMemo() const { return FHasCategory || FHasMemo; }
 
+// Flags are bits, read by value.
+#define KESTROW_FLAG(Name)                         \
+  bool Name() const { return F##Name; }            \
+  void Set##Name(bool v) {                         \
+    F##Name = v;                                   \
+    FTouched = true;                               \
+  }
 #define KESTROW_PLAIN(Type, Name)                  \
   const Type& Name() const { return F##Name; }     \
   void Set##Name(const Type& v) {                  \
@@ -126,8 +133,8 @@ class TParsedTransaction {
   KESTROW_RARE_TEXT(OptionSellType)
   KESTROW_RARE_TEXT(OptionBuyType)
   KESTROW_RARE_TEXT(Entry)
-  KESTROW_PLAIN(bool, IsAdjustment)
-  KESTROW_PLAIN(bool, Billable)
+  KESTROW_FLAG(IsAdjustment)
+  KESTROW_FLAG(Billable)
   KESTROW_RARE_TEXT(Cleared)
   KESTROW_RARE_TEXT(Reimbursed)
   KESTROW_RARE_TEXT(InvestmentAction)
@@ -138,8 +145,8 @@ class TParsedTransaction {
   KESTROW_RARE(double, Quantity)
   KESTROW_RARE(double, Commission)
   KESTROW_RARE(double, AmountTransferred)
-  KESTROW_PLAIN(bool, SplitPart)
-  KESTROW_PLAIN(bool, SplitParent)
+  KESTROW_FLAG(SplitPart)
+  KESTROW_FLAG(SplitParent)
   KESTROW_RARE(double, Fees)
   KESTROW_RARE(double, Markup)
 
@@ -163,6 +170,7 @@ class TParsedTransaction {
   KESTROW_RARE_CLEANED(RawTag)
 
 #undef KESTROW_PLAIN
+#undef KESTROW_FLAG
 #undef KESTROW_PLAIN_TEXT
 #undef KESTROW_RARE_TEXT
 #undef KESTROW_CLEANED
@@ -262,16 +270,16 @@ class TParsedTransaction {
   // Where the transaction sits in its account's list; -1 when not listed.
   int FAccountSlot = -1;
   // Made in its list's own storage (see TParsedTransactionList::AddNew).
-  bool FInListStorage = false;
-  bool FTouched = false;
-  bool FSplitPart = false;
-  bool FSplitParent = false;
-  bool FIsAdjustment = false;
-  bool FBillable = false;
-  bool FHasCategory = false;
-  bool FHasMemo = false;
-  bool FMemoIsRaw = false;
-  bool FHasAmount = false;
+  bool FInListStorage : 1 = false;
+  bool FTouched : 1 = false;
+  bool FSplitPart : 1 = false;
+  bool FSplitParent : 1 = false;
+  bool FIsAdjustment : 1 = false;
+  bool FBillable : 1 = false;
+  bool FHasCategory : 1 = false;
+  bool FHasMemo : 1 = false;
+  bool FMemoIsRaw : 1 = false;
+  bool FHasAmount : 1 = false;
 
   // The fields few rows fill, allocated on the first write of one of them:
   // a statement row carries only what it uses.
