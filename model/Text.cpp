@@ -15,6 +15,7 @@ TText::TText(UStringView s) {
   block_ = static_cast<Block*>(memory);
   block_->refs = 1;
   block_->size = static_cast<uint32_t>(s.size());
+  block_->clean = false;
   std::memcpy(block_->Data(), s.data(), s.size() * sizeof(char16_t));
 }
 

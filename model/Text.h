@@ -53,6 +53,12 @@ class TText {
   auto end() const { return View().end(); }
   // Whether both hold the same block (so the same characters).
   bool SameBlock(const TText& other) const { return block_ == other.block_; }
+  // Whether the characters are known to need no clean-up (see CleanText):
+  // a property of the characters, so it holds for every holder of the block.
+  bool KnownClean() const { return !block_ || block_->clean; }
+  void MarkClean() const {
+    if (block_) block_->clean = true;
+  }
 
   friend bool operator==(const TText& a, const TText& b) { return a.block_ == b.block_ || a.View() == b.View(); }
   friend bool operator==(const TText& a, UStringView b) { return a.View() == b; }
@@ -75,6 +81,7 @@ class TText {
   struct Block {
     uint32_t refs;
     uint32_t size;
+    bool clean;
     char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
     const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
   };

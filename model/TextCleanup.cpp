@@ -45,14 +45,24 @@ size_t FirstTypographic(UStringView s) {
 
 TText CleanText(UStringView s) {
   const size_t first = FirstTypographic(s);
-  if (first == s.size()) return TText(s);
-  UString cleaned(s);
-  CleanInPlace(cleaned, first);
-  return TText(cleaned);
+  TText text;
+  if (first == s.size()) {
+    text = TText(s);
+  } else {
+    UString cleaned(s);
+    CleanInPlace(cleaned, first);
+    text = TText(cleaned);
+  }
+  text.MarkClean();
+  return text;
 }
 
 TText CleanText(const TText& s) {
-  if (FirstTypographic(s.View()) == s.size()) return s;
+  if (s.KnownClean()) return s;
+  if (FirstTypographic(s.View()) == s.size()) {
+    s.MarkClean();
+    return s;
+  }
   return CleanText(s.View());
 }
 

@@ -5,6 +5,9 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
@@ -347,6 +350,35 @@ void AddBlock(Lines& out, const TParsedTransaction& T, uint8_t kind, const Forma
 // together when the next ASCII byte is due, so that they come out as encoding
 // the whole line gives them (a surrogate pair whose halves a dropped TAB
 // brings together is one character).
+namespace {
+
+// How many leading characters of text are printable ASCII (and, when clean,
+// neither "[" nor "]"), at least; those are written to out as bytes. The
+// caller writes the rest one by one.
+size_t CopyPlainAscii(UStringView text, uint8_t* out, bool clean) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi16(0x20);
+  const __m128i span = _mm_set1_epi16(0x7E - 0x20);
+  const __m128i open = _mm_set1_epi16(u'['), close = _mm_set1_epi16(u']');
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // x - 0x20 wraps below 0x20, so one unsigned bound tests both ends.
+    const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(x, blank), span);
+    __m128i plain = _mm_cmpeq_epi16(beyond, _mm_setzero_si128());
+    if (clean) plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(x, open), _mm_cmpeq_epi16(x, close)), plain);
+    if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
+  }
+#else
+  (void)out;
+  (void)clean;
+#endif
+  return i;
+}
+
+}  // namespace
+
 class IIFFileWriter::Lines {
  public:
   explicit Lines(IIFFileWriter& w) : w_(w) {}
@@ -380,7 +412,8 @@ class IIFFileWriter::Lines {
     if (!first_) *out++ = '\t';
     first_ = false;
     if (quoted) *out++ = '"';
-    size_t i = 0;
+    size_t i = CopyPlainAscii(text, out, clean);
+    out += i;
     for (; i < text.size(); ++i) {
       const char16_t c = text[i];
       if (c < 0x20 || c >= 0x7F) break;

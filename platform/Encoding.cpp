@@ -302,13 +302,15 @@ void Encoding::DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) con
       while (at + unit <= count && !isLineFeed(at)) at += unit;
       end = std::min(count, at + unit);
     }
-    take((start == 0 ? *this : rest).Decode(bytes + start, end - start));
+    take(start == 0 ? *this : rest, bytes + start, end - start);
     start = end;
   }
 }
 
 void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const {
-  DecodeSlices(bytes, count, [&](const UString& text) { SplitLinesInto(text, lines); });
+  DecodeSlices(bytes, count, [&](const Encoding& encoding, const uint8_t* slice, size_t size) {
+    SplitLinesInto(encoding.Decode(slice, size), lines);
+  });
 }
 
 void Encoding::DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines) const {
@@ -316,7 +318,33 @@ void Encoding::DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines
   // the room the lines take.
   const bool utf16 = kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE;
   lines.reserve(0, utf16 ? count / 2 : count);
-  DecodeSlices(bytes, count, [&](const UString& text) {
+  // Where the encoding reads every byte below 0x80 as that character, a
+  // slice of such bytes only is split as it is, without being decoded.
+  bool asciiAsIs = kind_ == Kind::Utf8;
+  if (kind_ == Kind::CodePage && data_->singleByte) {
+    asciiAsIs = true;
+    for (int b = 0; b < 0x80; ++b)
+      if (data_->toUnicode[static_cast<size_t>(b)] != static_cast<char16_t>(b)) asciiAsIs = false;
+  }
+  DecodeSlices(bytes, count, [&](const Encoding& encoding, const uint8_t* slice, size_t size) {
+    if (asciiAsIs) {
+      uint8_t high = 0;
+      for (size_t k = 0; k < size; ++k) high |= slice[k];
+      if (high < 0x80) {
+        const char* text = reinterpret_cast<const char*>(slice);
+        size_t start = 0;
+        while (start < size) {
+          const char* stop = text + start;
+          size_t p = start;
+          while (p < size && text[p] != '\r' && text[p] != '\n') ++p;
+          lines.PushNarrow(std::string_view(stop, p - start));
+          if (p < size && text[p] == '\r' && p + 1 < size && text[p + 1] == '\n') ++p;
+          start = p + 1;
+        }
+        return;
+      }
+    }
+    const UString text = encoding.Decode(slice, size);
     // As SplitLinesInto splits: at CR, LF or CR LF, no line after a final break.
     const size_t n = text.size();
     size_t start = 0;

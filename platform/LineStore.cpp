@@ -63,6 +63,16 @@ void TLineStore::push_back(UStringView line) {
   ends_.push_back(static_cast<uint32_t>(Chars()));
 }
 
+void TLineStore::PushNarrow(std::string_view line) {
+  if (Chars() + line.size() > std::numeric_limits<uint32_t>::max())
+    throw Exception(u"The text has too many characters.");
+  if (wide_)
+    for (char c : line) wideText_.push_back(static_cast<unsigned char>(c));
+  else
+    narrowText_.append(line);
+  ends_.push_back(static_cast<uint32_t>(Chars()));
+}
+
 void TLineStore::reserve(size_t lines, size_t chars) {
   ends_.reserve(ends_.size() + lines);
   if (wide_)

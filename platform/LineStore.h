@@ -40,6 +40,8 @@ class TLineStore {
   bool Holds(size_t i, char16_t c) const;
 
   void push_back(UStringView line);
+  // Adds a line of 8-bit characters (U+0000-U+00FF), one per byte.
+  void PushNarrow(std::string_view line);
   // Room for this many more lines of this many characters in all.
   void reserve(size_t lines, size_t chars);
   void reserve(size_t lines) { reserve(lines, 0); }
