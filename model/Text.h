@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -102,7 +103,7 @@ class TRecentTexts {
   template <class Make>
   const TText& Get(uint32_t kind, UStringView key, Make&& make) {
     if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
-    const size_t hash = std::hash<UStringView>{}(key) ^ (size_t{kind} * 0x9E3779B97F4A7C15ull);
+    const size_t hash = Hash(key) ^ (size_t{kind} * 0x9E3779B97F4A7C15ull);
     // Two places per key, the one used longer ago taken for a new text.
     Slot* pair = &slots_[hash & (kSlots - 2)];
     for (int k = 0; k < 2; ++k) {
@@ -133,6 +134,29 @@ class TRecentTexts {
     bool recent = false;
   };
   static constexpr size_t kSlots = 16384;
+  // A quick hash of the characters, eight bytes at a time; a poor spread
+  // would only cost texts made again, never a wrong text.
+  static size_t Hash(UStringView s) {
+    const char* p = reinterpret_cast<const char*>(s.data());
+    size_t n = s.size() * sizeof(char16_t);
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&h](uint64_t w) {
+      h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 29;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      mix(w);
+    }
+    if (n > 0) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, n);
+      mix(w);
+    }
+    h *= 0x94D049BB133111EBull;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
   std::unique_ptr<Slot[]> slots_;
 };
 

@@ -458,10 +458,7 @@ IIFFileWriter::IIFFileWriter(ByteSink& sink, size_t chunk)
 
 IIFFileWriter::~IIFFileWriter() = default;
 
-uint8_t* IIFFileWriter::Room(size_t n) {
-  if (buffer_.size() - used_ < n) buffer_.resize(std::max(buffer_.size() * 2, used_ + n));
-  return buffer_.data() + used_;
-}
+void IIFFileWriter::Grow(size_t n) { buffer_.resize(std::max(buffer_.size() * 2, used_ + n)); }
 
 void IIFFileWriter::EncodePending() {
   const std::vector<uint8_t> bytes = ansi_.Encode(pending_);

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cerrno>
 #include <map>
@@ -279,6 +280,22 @@ std::vector<uint8_t> Encoding::Preamble() const {
   return {};
 }
 
+namespace {
+
+bool AllAscii(const uint8_t* bytes, size_t count) {
+  uint64_t high = 0;
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + k, 8);
+    high |= word;
+  }
+  for (; k < count; ++k) high |= bytes[k];
+  return (high & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
 template <class Take>
 void Encoding::DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) const {
   // A line feed is one unit in every encoding read here, and no multi-byte
@@ -327,22 +344,27 @@ void Encoding::DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines
       if (data_->toUnicode[static_cast<size_t>(b)] != static_cast<char16_t>(b)) asciiAsIs = false;
   }
   DecodeSlices(bytes, count, [&](const Encoding& encoding, const uint8_t* slice, size_t size) {
-    if (asciiAsIs) {
-      uint8_t high = 0;
-      for (size_t k = 0; k < size; ++k) high |= slice[k];
-      if (high < 0x80) {
-        const char* text = reinterpret_cast<const char*>(slice);
-        size_t start = 0;
-        while (start < size) {
-          const char* stop = text + start;
-          size_t p = start;
-          while (p < size && text[p] != '\r' && text[p] != '\n') ++p;
-          lines.PushNarrow(std::string_view(stop, p - start));
-          if (p < size && text[p] == '\r' && p + 1 < size && text[p + 1] == '\n') ++p;
-          start = p + 1;
-        }
-        return;
+    if (asciiAsIs && AllAscii(slice, size)) {
+      // As below, with the line breaks found by memchr.
+      const char* p = reinterpret_cast<const char*>(slice);
+      const char* const end = p + size;
+      auto find = [end](const char* from, char c) {
+        const void* at = std::memchr(from, c, static_cast<size_t>(end - from));
+        return at ? static_cast<const char*>(at) : end;
+      };
+      // The next CR and LF are each looked for again only once passed, so
+      // a file broken at one of them only is read once, not once a line.
+      const char* cr = find(p, '\r');
+      const char* lf = find(p, '\n');
+      while (p < end) {
+        if (cr < p) cr = find(p, '\r');
+        if (lf < p) lf = find(p, '\n');
+        const char* stop = std::min(cr, lf);
+        lines.PushNarrow(std::string_view(p, static_cast<size_t>(stop - p)));
+        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
+        p = stop + 1;
       }
+      return;
     }
     const UString text = encoding.Decode(slice, size);
     // As SplitLinesInto splits: at CR, LF or CR LF, no line after a final break.
