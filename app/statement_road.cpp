@@ -169,7 +169,7 @@ class PayeeFiller {
     if (!T.RawName().empty()) {
       T.SetPayee(T.RawName());
     } else if (fromMemo_) {
-      T.SetPayee(recent_.Get(0, T.Memo().View(),
+      T.SetPayee(recent_.Get(0, T.Memo(),
                              [&](UStringView memo) { return CleanText(CleanupPayee(ctx_.Dates, memo)); }));
     }
   }

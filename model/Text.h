@@ -52,6 +52,9 @@ class TText {
   char16_t operator[](size_t i) const { return block_->Data()[i]; }
   auto begin() const { return View().begin(); }
   auto end() const { return View().end(); }
+  // The block's address: the same for every holder of one block, and never
+  // that of another block while one holder lives.
+  const void* Id() const { return block_; }
   // Whether both hold the same block (so the same characters).
   bool SameBlock(const TText& other) const { return block_ == other.block_; }
   // Whether the characters are known to need no clean-up (see CleanText):
@@ -123,6 +126,23 @@ class TRecentTexts {
     return slot.value;
   }
 
+  // The same for a key that is a shared text: a text met again as the same
+  // block is found by its address, without reading its characters.
+  template <class Make>
+  const TText& Get(uint32_t kind, const TText& key, Make&& make) {
+    if (key.empty()) return Get(kind, key.View(), make);
+    if (!byBlock_) byBlock_ = std::make_unique<BlockSlot[]>(kBlockSlots);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(key.Id());
+    const size_t at = ((address >> 4) * 0x9E3779B97F4A7C15ull + kind) >> 52 & (kBlockSlots - 1);
+    BlockSlot& slot = byBlock_[at];
+    // The slot holds its key, so no other block can have that address.
+    if (slot.kind == kind && slot.key.SameBlock(key)) return slot.value;
+    slot.value = Get(kind, key.View(), make);
+    slot.key = key;
+    slot.kind = kind;
+    return slot.value;
+  }
+
  private:
   struct Slot {
     size_t hash = 0;
@@ -158,6 +178,13 @@ class TRecentTexts {
     return static_cast<size_t>(h ^ (h >> 31));
   }
   std::unique_ptr<Slot[]> slots_;
+  struct BlockSlot {
+    TText key;
+    TText value;
+    uint32_t kind = 0;
+  };
+  static constexpr size_t kBlockSlots = 4096;
+  std::unique_ptr<BlockSlot[]> byBlock_;
 };
 
 }  // namespace kestrow

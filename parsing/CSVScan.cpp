@@ -230,7 +230,14 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
       T.SetRawMemo(joined);
       T.SetMemo(T.RawMemo());
     }
-    if (T.CheckNum().empty()) T.SetCheckNum(checkIn(v));
+    if (T.CheckNum().empty()) {
+      // The memo's text when it is the cell's, found by the memo's block.
+      if (!col.memoMore.empty() || T.RawMemo() != v)
+        T.SetCheckNum(checkIn(v));
+      else
+        T.SetCheckNum(texts.Get(kCheckInText, T.RawMemo(),
+                                [](UStringView s) { return CleanText(ExtractCheckFromMemo(s)); }));
+    }
   }
 
   // 8. Text roles.
