@@ -74,7 +74,6 @@ void TParsedAccount::GrowOrCompact() {
   FCapacity = capacity;
   FTreeLeaves = std::max<size_t>(1, capacity / kDateBlock);
   FSlots.clear();
-  FSlotDates.clear();
   FMinTree.assign(2 * FTreeLeaves, kInf);
   FMaxTree.assign(2 * FTreeLeaves, -kInf);
   FZeroDateSlots.clear();
@@ -83,7 +82,6 @@ void TParsedAccount::GrowOrCompact() {
   for (TParsedTransaction* t : live) {
     const size_t slot = FSlots.size();
     FSlots.push_back(t);
-    FSlotDates.push_back(t->FDate);
     t->FAccountSlot = static_cast<int>(slot);
     ++FLiveCount;
     if (t->FDate == 0) FZeroDateSlots.insert(slot);
@@ -120,8 +118,8 @@ void TParsedAccount::RefreshDateBlock(size_t slot) {
   double lo = kInf, hi = -kInf;
   for (size_t s = from; s < to; ++s)
     if (FSlots[s]) {
-      lo = std::min(lo, FSlotDates[s]);
-      hi = std::max(hi, FSlotDates[s]);
+      lo = std::min(lo, FSlots[s]->FDate);
+      hi = std::max(hi, FSlots[s]->FDate);
     }
   UpdateTrees(FMinTree, FMaxTree, FTreeLeaves, block, lo, hi);
 }
@@ -132,7 +130,7 @@ double TParsedAccount::RangeMin(size_t from) const {
   // The slots up to the next block one by one, the whole blocks after them
   // from the tree.
   for (; from < n && from % kDateBlock != 0; ++from)
-    if (FSlots[from]) result = std::min(result, FSlotDates[from]);
+    if (FSlots[from]) result = std::min(result, FSlots[from]->FDate);
   if (from >= n) return result;
   size_t lo = FTreeLeaves + from / kDateBlock;
   size_t hi = FTreeLeaves + (n + kDateBlock - 1) / kDateBlock;
@@ -153,13 +151,18 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
   if (FSlots.size() >= FCapacity) GrowOrCompact();
   const size_t slot = FSlots.size();
   FSlots.push_back(T);
-  FSlotDates.push_back(T->FDate);
   ++FLiveCount;
   if (T->FDate == 0) FZeroDateSlots.insert(slot);
   if (T->FDate < 0) ++FNegativeDateCount;
+  WidenDateRanges(slot, T->FDate);
+  T->FAccount = this;
+  T->FAccountSlot = static_cast<int>(slot);
+  UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::WidenDateRanges(size_t slot, TDate d) {
   // An added date can only widen the ranges: they grow upwards until one
   // already holds it.
-  const double d = T->FDate;
   for (size_t i = FTreeLeaves + slot / kDateBlock; i >= 1; i /= 2) {
     bool widened = false;
     if (d < FMinTree[i]) {
@@ -172,15 +175,12 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     }
     if (!widened) break;
   }
-  T->FAccount = this;
-  T->FAccountSlot = static_cast<int>(slot);
-  UpdateMinMaxDateForTransaction(T);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
   if (T && T->FAccount == this && T->FAccountSlot >= 0) {
     const size_t slot = static_cast<size_t>(T->FAccountSlot);
-    const double date = FSlotDates[slot];
+    const double date = T->FDate;
     if (date == 0) FZeroDateSlots.erase(slot);
     if (date < 0) --FNegativeDateCount;
     FSlots[slot] = nullptr;
@@ -189,7 +189,6 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
     T->FAccountSlot = -1;  // the account field itself stays, as callers expect
     if (FLiveCount == 0) {
       FSlots.clear();
-      FSlotDates.clear();
       std::fill(FMinTree.begin(), FMinTree.end(), kInf);
       std::fill(FMaxTree.begin(), FMaxTree.end(), -kInf);
     }
@@ -198,16 +197,21 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
   if (FLiveCount > 0) RefreshMinMaxDate();
 }
 
-void TParsedAccount::TransactionDateChanged(TParsedTransaction* T) {
+void TParsedAccount::TransactionDateChanged(TParsedTransaction* T, TDate old) {
   if (T->FAccount != this || T->FAccountSlot < 0) return;
   const size_t slot = static_cast<size_t>(T->FAccountSlot);
-  const double old = FSlotDates[slot];
   if (old == 0) FZeroDateSlots.erase(slot);
   if (old < 0) --FNegativeDateCount;
-  FSlotDates[slot] = T->FDate;
   if (T->FDate == 0) FZeroDateSlots.insert(slot);
   if (T->FDate < 0) ++FNegativeDateCount;
-  RefreshDateBlock(slot);
+  // A date strictly inside its block's range was no end of it: the range
+  // stays without it and only the new date can widen it. Otherwise the
+  // block is read again.
+  const size_t leaf = FTreeLeaves + slot / kDateBlock;
+  if (FMinTree[leaf] < old && old < FMaxTree[leaf])
+    WidenDateRanges(slot, T->FDate);
+  else
+    RefreshDateBlock(slot);
 }
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {

@@ -73,11 +73,14 @@ class TParsedAccount {
 
  private:
   explicit TParsedAccount(const UString& AFileName);
-  void TransactionDateChanged(TParsedTransaction* T);
+  // T's date was old until now.
+  void TransactionDateChanged(TParsedTransaction* T, TDate old);
   void GrowOrCompact();
   double RangeMin(size_t from) const;
   // Renews the date range of the block holding slot.
   void RefreshDateBlock(size_t slot);
+  // Widens the date ranges of slot's block and above it to hold d.
+  void WidenDateRanges(size_t slot, TDate d);
 
   friend class TParsedTransaction;
   friend class TParsedAccountList;
@@ -114,7 +117,6 @@ class TParsedAccount {
   int FLiveCount = 0;
   std::set<size_t> FZeroDateSlots;
   int FNegativeDateCount = 0;
-  std::vector<double> FSlotDates;
 };
 
 // Every account that exists, in creation order. Owns them.

@@ -127,10 +127,11 @@ void TParsedTransaction::SetCurrency(UStringView v) {
 }
 
 void TParsedTransaction::SetDate(TDate v) {
+  const TDate old = FDate;
   FDate = v;
   if (FInitiatedDate == 0) FInitiatedDate = v;
   if (FAccount) {
-    FAccount->TransactionDateChanged(this);
+    FAccount->TransactionDateChanged(this, old);
     FAccount->UpdateMinMaxDateForTransaction(this);
   }
   FTouched = true;
