@@ -156,6 +156,23 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
   };
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
   UStringView s = TrimKeepingView(line, sep);
+  // A line without quotes and no-break spaces (most lines) is its text cut
+  // at every separator, each field trimmed: what the reading below gives it.
+  if (std::none_of(s.begin(), s.end(), [](char16_t c) { return c == u'"' || c == u'\u00A0' || c == u'\uC2A0'; })) {
+    if (total == 0) {
+      fields.clear();
+      return;
+    }
+    size_t from = 0;
+    for (;;) {
+      const size_t to = std::min(s.find(sep, from), s.size());
+      next().assign(TrimToView(s.substr(from, to - from)));
+      if (to == s.size()) break;
+      from = to + 1;
+    }
+    fields.resize(filled);
+    return;
+  }
   UString fixed;  // only a line with no-break spaces is copied
   if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; })) {
     fixed = FixSpace(s);
