@@ -352,23 +352,41 @@ void AddBlock(Lines& out, const TParsedTransaction& T, uint8_t kind, const Forma
 // brings together is one character).
 namespace {
 
+// Room CopyPlainAscii may write beyond the characters it copies.
+constexpr size_t kPlainSlack = 8;
+
 // How many leading characters of text are printable ASCII (and, when clean,
 // neither "[" nor "]"), at least; those are written to out as bytes. The
-// caller writes the rest one by one.
+// caller writes the rest one by one. out must have room for
+// text.size() + kPlainSlack bytes.
 size_t CopyPlainAscii(UStringView text, uint8_t* out, bool clean) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i blank = _mm_set1_epi16(0x20);
   const __m128i span = _mm_set1_epi16(0x7E - 0x20);
   const __m128i open = _mm_set1_epi16(u'['), close = _mm_set1_epi16(u']');
-  for (; i + 8 <= text.size(); i += 8) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+  // A mask of the lanes of x that are plain, two bits a lane.
+  auto plainLanes = [&](__m128i x) {
     // x - 0x20 wraps below 0x20, so one unsigned bound tests both ends.
     const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(x, blank), span);
     __m128i plain = _mm_cmpeq_epi16(beyond, _mm_setzero_si128());
     if (clean) plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(x, open), _mm_cmpeq_epi16(x, close)), plain);
-    if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+    return _mm_movemask_epi8(plain);
+  };
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (plainLanes(x) != 0xFFFF) return i;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
+  }
+  // The last few characters, read from a copy padded with plain ones; all
+  // eight bytes are stored, the ones past the text into the slack.
+  if (const size_t rest = text.size() - i; rest > 0) {
+    char16_t padded[8] = {u'a', u'a', u'a', u'a', u'a', u'a', u'a', u'a'};
+    std::copy(text.data() + i, text.data() + text.size(), padded);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+    if (plainLanes(x) != 0xFFFF) return i;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
+    i = text.size();
   }
 #else
   (void)out;
@@ -407,7 +425,7 @@ class IIFFileWriter::Lines {
   void Cell(UStringView text, bool quoted, bool clean) {
     if (!w_.pending_.empty()) w_.EncodePending();  // left by a bare cell before
     // The usual cell, printable ASCII only, in one pass.
-    uint8_t* const start = w_.Room(text.size() + 3);
+    uint8_t* const start = w_.Room(text.size() + 3 + kPlainSlack);
     uint8_t* out = start;
     if (!first_) *out++ = '\t';
     first_ = false;
