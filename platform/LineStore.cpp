@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Errors.h"
 
@@ -32,7 +35,17 @@ UStringView TLineStore::View(size_t i, UString& scratch) const {
   if (wide_) return UStringView(wideText_.data() + start, length);
   scratch.resize(length);
   const auto* from = reinterpret_cast<const unsigned char*>(narrowText_.data() + start);
-  for (size_t k = 0; k < length; ++k) scratch[k] = from[k];
+  char16_t* to = scratch.data();
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Sixteen characters at a time: each byte widened with a zero byte.
+  for (; k + 16 <= length; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+  }
+#endif
+  for (; k < length; ++k) to[k] = from[k];
   return UStringView(scratch.data(), length);
 }
 
