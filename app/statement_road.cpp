@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrow {
 
@@ -30,34 +31,61 @@ bool EncodingForItem(const UString& itemText, Encoding& encoding) {
   return true;
 }
 
+namespace {
+
+// A byte-order mark says how the file is written, whatever the chosen item:
+// read as an 8-bit code page, a UTF-8 mark would stick to the first header
+// name and the column behind it would lose its role.
+Encoding MarkedEncoding(const uint8_t* bytes, size_t count, const Encoding& chosen) {
+  if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return Encoding::UTF8();
+  if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Encoding::Unicode();
+  if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Encoding::BigEndianUnicode();
+  return chosen;
+}
+
+// The file's lines decoded as they are read, so that its bytes are never
+// held whole besides its lines.
+void ReadLines(const std::filesystem::path& file, const Encoding& chosen, TLines& lines) {
+  TLines read;
+  uint64_t size = 0;
+  std::optional<Encoding::LineDecoder> decoder;
+  std::vector<uint8_t> head;  // the first bytes, until they show a mark or not
+  auto start = [&] {
+    decoder.emplace(MarkedEncoding(head.data(), head.size(), chosen), read, size);
+    decoder->Feed(head.data(), head.size());
+    head.clear();
+  };
+  ReadFilePieces(
+      file, kMaxReadFileSize, [&](uint64_t fileSize) { size = fileSize; },
+      [&](const uint8_t* piece, size_t count) {
+        if (decoder) {
+          decoder->Feed(piece, count);
+          return;
+        }
+        head.insert(head.end(), piece, piece + count);
+        if (head.size() >= 3) start();
+      });
+  if (!decoder) start();
+  decoder->Finish();
+  lines = std::move(read);
+}
+
+}  // namespace
+
 bool ReadStatementLines(const std::filesystem::path& file, const UString& encodingItem, TLines& lines) {
   Encoding encoding;
   if (!EncodingForItem(encodingItem, encoding)) return false;
-  return DecodeStatementLines(ReadFileBytes(file), encodingItem, lines);
+  ReadLines(file, encoding, lines);
+  return true;
 }
 
 bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, TLines& lines) {
   Encoding encoding;
   if (!EncodingForItem(encodingItem, encoding)) return false;
-  // A byte-order mark says how the file is written, whatever the chosen item:
-  // read as an 8-bit code page, a UTF-8 mark would stick to the first header
-  // name and the column behind it would lose its role.
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-    encoding = Encoding::UTF8();
-  else if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-    encoding = Encoding::Unicode();
-  else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
-    encoding = Encoding::BigEndianUnicode();
   TLines read;
-  encoding.DecodeLines(bytes.data(), bytes.size(), read);
+  MarkedEncoding(bytes.data(), bytes.size(), encoding).DecodeLines(bytes.data(), bytes.size(), read);
   lines = std::move(read);
   return true;
-}
-
-bool DecodeStatementLines(std::vector<uint8_t>&& bytes, const UString& encodingItem, TLines& lines) {
-  // The bytes go as soon as they are read into lines, before any repair.
-  const std::vector<uint8_t> owned = std::move(bytes);
-  return DecodeStatementLines(owned, encodingItem, lines);
 }
 
 UString UpperFileExt(const UString& fileName) {
@@ -123,7 +151,7 @@ void ReadStatement(const std::filesystem::path& file, const TStatementOptions& o
   if (!EncodingForItem(options.EncodingItem, encoding))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
   TLines lines;
-  DecodeStatementLines(ReadFileBytes(file), options.EncodingItem, lines);
+  ReadLines(file, encoding, lines);
   FinishStatement(std::move(lines), file.u16string(), options, statement);
 }
 

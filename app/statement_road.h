@@ -39,8 +39,6 @@ bool ReadStatementLines(const std::filesystem::path& file, const UString& encodi
 
 // The same from the file's bytes.
 bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, TLines& lines);
-// The same, freeing the bytes once they are decoded.
-bool DecodeStatementLines(std::vector<uint8_t>&& bytes, const UString& encodingItem, TLines& lines);
 
 // The upper-cased extension of a file name, with its dot ("" when none).
 UString UpperFileExt(const UString& fileName);

@@ -333,8 +333,57 @@ void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UStri
 void Encoding::DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines) const {
   // Most files are 8-bit, so a byte per character is a fair first guess of
   // the room the lines take.
-  const bool utf16 = kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE;
-  lines.reserve(0, utf16 ? count / 2 : count);
+  lines.reserve(0, count / UnitSize());
+  DecodeLinesInto(bytes, count, lines);
+}
+
+Encoding::LineDecoder::LineDecoder(const Encoding& encoding, TLineStore& lines, uint64_t sizeHint)
+    : encoding_(encoding), lines_(lines), sizeHint_(sizeHint) {
+  lines_.reserve(0, static_cast<size_t>(sizeHint / encoding_.UnitSize()));
+}
+
+void Encoding::LineDecoder::Feed(const uint8_t* bytes, size_t count) {
+  // A line longer than a piece grows the bytes held; within the expected
+  // size they grow at once to hold the rest of the file.
+  if (pending_.size() + count > pending_.capacity())
+    pending_.reserve(std::max<size_t>(pending_.size() + count,
+                                      std::min<uint64_t>(pending_.capacity() * uint64_t{2}, sizeHint_)));
+  pending_.insert(pending_.end(), bytes, bytes + count);
+  // What ends after the last line feed decodes now: a slice ending after
+  // one decodes as the whole text does there (see DecodeSlices). Only the
+  // bytes not searched before are searched, so a long line costs no more
+  // than once its length.
+  const size_t unit = encoding_.UnitSize();
+  size_t end = pending_.size() - pending_.size() % unit;
+  size_t cut = 0;
+  for (size_t at = end; at >= scanned_ + unit && at >= unit; at -= unit)
+    if (encoding_.IsLineFeed(pending_.data() + at - unit)) {
+      cut = at;
+      break;
+    }
+  scanned_ = end;
+  if (cut > 0) Decode(cut);
+}
+
+void Encoding::LineDecoder::Finish() {
+  if (!pending_.empty()) Decode(pending_.size());
+}
+
+void Encoding::LineDecoder::Decode(size_t count) {
+  // Only the text's start may carry a byte-order mark.
+  if (started_) {
+    Encoding rest = encoding_;
+    rest.bom_ = false;
+    rest.DecodeLinesInto(pending_.data(), count, lines_);
+  } else {
+    encoding_.DecodeLinesInto(pending_.data(), count, lines_);
+    started_ = true;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+  scanned_ = pending_.size() - pending_.size() % encoding_.UnitSize();
+}
+
+void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& lines) const {
   // Where the encoding reads every byte below 0x80 as that character, a
   // slice of such bytes only is split as it is, without being decoded.
   bool asciiAsIs = kind_ == Kind::Utf8;

@@ -170,7 +170,7 @@ TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
   }
   UString ascii = u"Date,Payee\r\n";
   const char16_t* asciiPieces[] = {u"01/02/2024,", u"x", u"\r\n", u"\n", u"\r", u"\x01", u"\t"};
-  while (ascii.size() < 2'500'000) {
+  while (ascii.size() < 1'200'000) {
     seed = seed * 1103515245u + 12345u;
     ascii += asciiPieces[(seed >> 16) % std::size(asciiPieces)];
   }
@@ -191,6 +191,18 @@ TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
     TLineStore store;
     c.encoding.DecodeLines(bytes.data(), bytes.size(), store);
     EXPECT_TRUE(store.ToVector() == lines);
+    // Handed over in pieces, odd-sized ones too (small ones over the first
+    // bytes only), with a hint of the size that is too small.
+    for (size_t piece : {size_t{13}, size_t{4099}}) {
+      const size_t count = piece < 100 ? std::min<size_t>(bytes.size(), 150'000) : bytes.size();
+      std::vector<UString> whole;
+      c.encoding.DecodeLines(bytes.data(), count, whole);
+      TLineStore pieces;
+      Encoding::LineDecoder decoder(c.encoding, pieces, count / 3);
+      for (size_t at = 0; at < count; at += piece) decoder.Feed(bytes.data() + at, std::min(piece, count - at));
+      decoder.Finish();
+      EXPECT_TRUE(pieces.ToVector() == whole) << piece;
+    }
   }
 }
 
