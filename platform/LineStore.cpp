@@ -31,10 +31,11 @@ UString TLineStore::operator[](size_t i) const {
 }
 
 UStringView TLineStore::View(size_t i, UString& scratch) const {
-  const size_t start = Start(i), length = End(i) - start;
-  if (wide_) return UStringView(wideText_.data() + start, length);
+  const Place& p = At(i);
+  const size_t length = Size(p);
+  if (Wide(p)) return UStringView(wideText_.data() + p.start, length);
   scratch.resize(length);
-  const auto* from = reinterpret_cast<const unsigned char*>(narrowText_.data() + start);
+  const auto* from = reinterpret_cast<const unsigned char*>(narrowText_.data() + p.start);
   char16_t* to = scratch.data();
   size_t k = 0;
 #if defined(__SSE2__)
@@ -50,68 +51,69 @@ UStringView TLineStore::View(size_t i, UString& scratch) const {
 }
 
 bool TLineStore::Holds(size_t i, char16_t c) const {
-  const size_t start = Start(i), end = End(i);
-  if (wide_) return std::find(wideText_.begin() + start, wideText_.begin() + end, c) != wideText_.begin() + end;
+  const Place& p = At(i);
+  const size_t length = Size(p);
+  if (Wide(p)) {
+    const char16_t* from = wideText_.data() + p.start;
+    return std::find(from, from + length, c) != from + length;
+  }
   if (c > 0xFF) return false;
-  return std::memchr(narrowText_.data() + start, c, end - start) != nullptr;
+  return std::memchr(narrowText_.data() + p.start, c, length) != nullptr;
 }
 
-void TLineStore::push_back(UStringView line) {
-  if (Chars() + line.size() > std::numeric_limits<uint32_t>::max())
+void TLineStore::Add(uint32_t start, size_t size, bool wide) {
+  places_.push_back({start, static_cast<uint32_t>(size) | (wide ? kWide : 0)});
+}
+
+namespace {
+
+// Lines and buffers are counted in 32 bits, a line's length in 31.
+void CheckRoom(size_t used, size_t more) {
+  if (more >= (size_t{1} << 31) || used + more > std::numeric_limits<uint32_t>::max())
     throw Exception(u"The text has too many characters.");
-  if (!wide_) {
-    for (char16_t c : line)
-      if (c > 0xFF) {
-        Widen();
-        break;
-      }
-  }
-  if (wide_) {
+}
+
+}  // namespace
+
+void TLineStore::push_back(UStringView line) {
+  const bool wide = std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 0xFF; });
+  if (wide) {
+    CheckRoom(wideText_.size(), line.size());
+    const size_t at = wideText_.size();
     wideText_.append(line);
-  } else {
-    const size_t at = narrowText_.size();
-    narrowText_.resize(at + line.size());
-    for (size_t k = 0; k < line.size(); ++k) narrowText_[at + k] = static_cast<char>(line[k]);
+    Add(static_cast<uint32_t>(at), line.size(), true);
+    return;
   }
-  ends_.push_back(static_cast<uint32_t>(Chars()));
+  CheckRoom(narrowText_.size(), line.size());
+  const size_t at = narrowText_.size();
+  narrowText_.resize(at + line.size());
+  for (size_t k = 0; k < line.size(); ++k) narrowText_[at + k] = static_cast<char>(line[k]);
+  Add(static_cast<uint32_t>(at), line.size(), false);
 }
 
 void TLineStore::PushNarrow(std::string_view line) {
-  if (Chars() + line.size() > std::numeric_limits<uint32_t>::max())
-    throw Exception(u"The text has too many characters.");
-  if (wide_)
-    for (char c : line) wideText_.push_back(static_cast<unsigned char>(c));
-  else
-    narrowText_.append(line);
-  ends_.push_back(static_cast<uint32_t>(Chars()));
+  CheckRoom(narrowText_.size(), line.size());
+  const size_t at = narrowText_.size();
+  narrowText_.append(line);
+  Add(static_cast<uint32_t>(at), line.size(), false);
 }
 
 void TLineStore::reserve(size_t lines, size_t chars) {
-  ends_.reserve(ends_.size() + lines);
-  if (wide_)
-    wideText_.reserve(wideText_.size() + chars);
-  else
-    narrowText_.reserve(narrowText_.size() + chars);
+  places_.reserve(places_.size() + lines);
+  narrowText_.reserve(narrowText_.size() + chars);
 }
 
 void TLineStore::clear() {
-  wide_ = false;
   std::string().swap(narrowText_);
   UString().swap(wideText_);
-  std::vector<uint32_t>().swap(ends_);
+  std::vector<Place>().swap(places_);
   first_ = 0;
 }
 
 void TLineStore::EraseFront(size_t n) { first_ += std::min(n, size()); }
 
 void TLineStore::Truncate(size_t n) {
-  if (n >= size()) return;
-  ends_.resize(first_ + n);
-  const size_t chars = ends_.empty() ? 0 : ends_.back();
-  if (wide_)
-    wideText_.resize(chars);
-  else
-    narrowText_.resize(chars);
+  if (n < size()) places_.resize(first_ + n);
 }
 
 std::vector<UString> TLineStore::ToVector() const {
@@ -119,15 +121,6 @@ std::vector<UString> TLineStore::ToVector() const {
   out.reserve(size());
   for (size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
   return out;
-}
-
-void TLineStore::Widen() {
-  UString wide;
-  wide.reserve(narrowText_.capacity());
-  for (char c : narrowText_) wide.push_back(static_cast<unsigned char>(c));
-  std::string().swap(narrowText_);
-  wideText_ = std::move(wide);
-  wide_ = true;
 }
 
 bool operator==(const TLineStore& a, const TLineStore& b) {

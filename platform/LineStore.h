@@ -1,10 +1,11 @@
-// The lines of a text, held compactly: all characters in one buffer and the
-// lines as offsets into it, instead of a block of memory per line. While
-// every character fits in 8 bits (as in most statements) the buffer holds a
-// byte per character; the first wider character widens it to UTF-16 once.
+// The lines of a text, held compactly: the characters of all lines in one
+// buffer and each line as a place in it, instead of a block of memory per
+// line. A line whose characters all fit in 8 bits (most lines of most
+// statements) takes a byte per character; any other line is kept in UTF-16
+// in a second buffer, so one wide character widens only its own line.
 //
 // A line is read as a copy (operator[]) or, without one, as a view (View);
-// the view of an 8-bit buffer is made in a buffer the caller lends.
+// the view of an 8-bit line is made in a buffer the caller lends.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,10 @@ class TLineStore {
   // count lines that are all line.
   TLineStore(size_t count, UStringView line);
 
-  size_t size() const { return ends_.size() - first_; }
+  size_t size() const { return places_.size() - first_; }
   bool empty() const { return size() == 0; }
   // The characters of line i.
-  size_t Length(size_t i) const { return End(i) - Start(i); }
+  size_t Length(size_t i) const { return Size(At(i)); }
   // A copy of line i.
   UString operator[](size_t i) const;
   UString front() const { return (*this)[0]; }
@@ -85,16 +86,21 @@ class TLineStore {
   const_iterator end() const { return const_iterator(this, size()); }
 
  private:
-  size_t Start(size_t i) const { return i + first_ == 0 ? 0 : ends_[i + first_ - 1]; }
-  size_t End(size_t i) const { return ends_[i + first_]; }
-  size_t Chars() const { return wide_ ? wideText_.size() : narrowText_.size(); }
-  void Widen();
+  // Where a line is: its first character in its buffer, and its length with
+  // the top bit telling the UTF-16 buffer.
+  struct Place {
+    uint32_t start;
+    uint32_t sizeAndWide;
+  };
+  static constexpr uint32_t kWide = uint32_t{1} << 31;
+  const Place& At(size_t i) const { return places_[first_ + i]; }
+  static size_t Size(const Place& p) { return p.sizeAndWide & ~kWide; }
+  static bool Wide(const Place& p) { return (p.sizeAndWide & kWide) != 0; }
+  void Add(uint32_t start, size_t size, bool wide);
 
-  bool wide_ = false;
-  std::string narrowText_;  // 8-bit characters while !wide_
-  UString wideText_;        // all characters once wide_
-  // Where each line ends; a line starts where the one before it ends.
-  std::vector<uint32_t> ends_;
+  std::string narrowText_;  // the 8-bit lines' characters
+  UString wideText_;        // the other lines' characters
+  std::vector<Place> places_;
   // Lines dropped from the front.
   size_t first_ = 0;
 };

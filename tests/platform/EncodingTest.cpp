@@ -206,8 +206,8 @@ TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
   }
 }
 
-// The store gives back the lines it was given, while 8-bit and once a wider
-// character widened it, with lines dropped at either end.
+// The store gives back the lines it was given, 8-bit ones, wider ones and
+// both mixed, with lines dropped at either end.
 TEST(LineStore, GivesBackItsLines) {
   struct Case {
     const char* name;
@@ -216,8 +216,8 @@ TEST(LineStore, GivesBackItsLines) {
   const Case cases[] = {
       {"none", {}},
       {"8-bit", {u"Date,Amount", u"", u"caf\u00E9 \u00FF", u"\t\x01"}},
-      {"widened by a later line", {u"Date,Amount", u"caf\u00E9", u"\u65E5\u4ED8", u"", u"x"}},
-      {"wide from the start", {u"\U0001F600", u"plain"}},
+      {"a wide line among 8-bit ones", {u"Date,Amount", u"caf\u00E9", u"\u65E5\u4ED8,\u00E9", u"", u"x"}},
+      {"wide from the start", {u"\U0001F600", u"plain", u"\u0100"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
