@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -352,13 +353,11 @@ void AddBlock(Lines& out, const TParsedTransaction& T, uint8_t kind, const Forma
 // brings together is one character).
 namespace {
 
-// Room CopyPlainAscii may write beyond the characters it copies.
-constexpr size_t kPlainSlack = 8;
-
 // How many leading characters of text are printable ASCII (and, when clean,
 // neither "[" nor "]"), at least; those are written to out as bytes. The
-// caller writes the rest one by one. out must have room for
-// text.size() + kPlainSlack bytes.
+// caller writes the rest one by one. Blocks of four or eight characters
+// are read and written at once, the last block of a text overlapping the one
+// before it.
 size_t CopyPlainAscii(UStringView text, uint8_t* out, bool clean) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -373,19 +372,31 @@ size_t CopyPlainAscii(UStringView text, uint8_t* out, bool clean) {
     if (clean) plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(x, open), _mm_cmpeq_epi16(x, close)), plain);
     return _mm_movemask_epi8(plain);
   };
+  if (text.size() < 8) {
+    // Four to seven characters: the first four and the last four.
+    if (text.size() < 4) return 0;
+    auto four = [&](size_t at) {
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + at));
+      if ((plainLanes(x) & 0xFF) != 0xFF) return false;
+      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(x, x));
+      std::memcpy(out + at, &bytes, 4);
+      return true;
+    };
+    if (!four(0)) return 0;
+    return four(text.size() - 4) ? text.size() : 4;
+  }
   for (; i + 8 <= text.size(); i += 8) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     if (plainLanes(x) != 0xFFFF) return i;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
   }
-  // The last few characters, read from a copy padded with plain ones; all
-  // eight bytes are stored, the ones past the text into the slack.
-  if (const size_t rest = text.size() - i; rest > 0) {
-    char16_t padded[8] = {u'a', u'a', u'a', u'a', u'a', u'a', u'a', u'a'};
-    std::copy(text.data() + i, text.data() + text.size(), padded);
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+  // The last few characters of a text of eight or more: its last eight,
+  // some of them copied already (and written again the same).
+  if (i < text.size() && text.size() >= 8) {
+    const size_t last = text.size() - 8;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
     if (plainLanes(x) != 0xFFFF) return i;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(x, x));
     i = text.size();
   }
 #else
@@ -425,7 +436,7 @@ class IIFFileWriter::Lines {
   void Cell(UStringView text, bool quoted, bool clean) {
     if (!w_.pending_.empty()) w_.EncodePending();  // left by a bare cell before
     // The usual cell, printable ASCII only, in one pass.
-    uint8_t* const start = w_.Room(text.size() + 3 + kPlainSlack);
+    uint8_t* const start = w_.Room(text.size() + 3);
     uint8_t* out = start;
     if (!first_) *out++ = '\t';
     first_ = false;
