@@ -342,18 +342,36 @@ Encoding::LineDecoder::LineDecoder(const Encoding& encoding, TLineStore& lines, 
   lines_.reserve(0, static_cast<size_t>(sizeHint / encoding_.UnitSize()));
 }
 
-void Encoding::LineDecoder::Feed(const uint8_t* bytes, size_t count) {
+void Encoding::LineDecoder::Hold(const uint8_t* bytes, size_t count) {
   // A line longer than a piece grows the bytes held; within the expected
   // size they grow at once to hold the rest of the file.
   if (pending_.size() + count > pending_.capacity())
     pending_.reserve(std::max<size_t>(pending_.size() + count,
                                       std::min<uint64_t>(pending_.capacity() * uint64_t{2}, sizeHint_)));
   pending_.insert(pending_.end(), bytes, bytes + count);
+}
+
+void Encoding::LineDecoder::Feed(const uint8_t* bytes, size_t count) {
   // What ends after the last line feed decodes now: a slice ending after
   // one decodes as the whole text does there (see DecodeSlices). Only the
   // bytes not searched before are searched, so a long line costs no more
   // than once its length.
   const size_t unit = encoding_.UnitSize();
+  if (pending_.empty()) {
+    // Nothing held (the bytes so far ended at a line feed): the piece up to
+    // its last line feed decodes where it is, and only the rest is kept.
+    size_t cut = 0;
+    for (size_t at = count - count % unit; at >= unit; at -= unit)
+      if (encoding_.IsLineFeed(bytes + at - unit)) {
+        cut = at;
+        break;
+      }
+    if (cut > 0) DecodeFrom(bytes, cut);
+    Hold(bytes + cut, count - cut);
+    scanned_ = pending_.size() - pending_.size() % unit;
+    return;
+  }
+  Hold(bytes, count);
   size_t end = pending_.size() - pending_.size() % unit;
   size_t cut = 0;
   for (size_t at = end; at >= scanned_ + unit && at >= unit; at -= unit)
@@ -369,16 +387,20 @@ void Encoding::LineDecoder::Finish() {
   if (!pending_.empty()) Decode(pending_.size());
 }
 
-void Encoding::LineDecoder::Decode(size_t count) {
+void Encoding::LineDecoder::DecodeFrom(const uint8_t* bytes, size_t count) {
   // Only the text's start may carry a byte-order mark.
   if (started_) {
     Encoding rest = encoding_;
     rest.bom_ = false;
-    rest.DecodeLinesInto(pending_.data(), count, lines_);
+    rest.DecodeLinesInto(bytes, count, lines_);
   } else {
-    encoding_.DecodeLinesInto(pending_.data(), count, lines_);
+    encoding_.DecodeLinesInto(bytes, count, lines_);
     started_ = true;
   }
+}
+
+void Encoding::LineDecoder::Decode(size_t count) {
+  DecodeFrom(pending_.data(), count);
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
   scanned_ = pending_.size() - pending_.size() % encoding_.UnitSize();
 }

@@ -98,7 +98,12 @@ class Encoding::LineDecoder {
   void Finish();
 
  private:
+  // Decodes bytes (the next of the text) into the lines.
+  void DecodeFrom(const uint8_t* bytes, size_t count);
+  // Decodes the first count bytes held, and drops them.
   void Decode(size_t count);
+  // Keeps bytes after those held.
+  void Hold(const uint8_t* bytes, size_t count);
   Encoding encoding_;
   TLineStore& lines_;
   bool started_ = false;
