@@ -33,6 +33,11 @@ const TParsedTransaction::TRare& TParsedTransaction::RareDefaults() {
   return defaults;
 }
 
+const TParsedTransaction::TRareTexts& TParsedTransaction::RareTextDefaults() {
+  static const TRareTexts defaults;
+  return defaults;
+}
+
 #define KESTROW_DEFINE_CLEANED(Name)                      \
   void TParsedTransaction::Set##Name(UStringView v) {     \
     F##Name = CleanText(v);                               \
@@ -44,7 +49,7 @@ const TParsedTransaction::TRare& TParsedTransaction::RareDefaults() {
   }
 #define KESTROW_DEFINE_RARE_CLEANED(Name)                 \
   void TParsedTransaction::Set##Name(UStringView v) {     \
-    AssignCleanText(Rare().Name, v);                         \
+    AssignCleanText(RareTexts().Name, v);                    \
     FTouched = true;                                      \
   }
 
@@ -117,12 +122,12 @@ void TParsedTransaction::SetRawTag(UStringView v) {
   tag = ReplaceAll(tag, u" , ", u",");
   tag = ReplaceAll(tag, u", ", u",");
   tag = ReplaceAll(tag, u" ,", u",");
-  Rare().RawTag = ReplaceAll(tag, u",", u" /");
+  RareTexts().RawTag = ReplaceAll(tag, u",", u" /");
   FTouched = true;
 }
 
 void TParsedTransaction::SetCurrency(UStringView v) {
-  AssignCleanText(Rare().Currency, v);
+  AssignCleanText(RareTexts().Currency, v);
   FTouched = true;
 }
 
@@ -163,7 +168,7 @@ void TParsedTransaction::SetAmount(double v) {
 UString TParsedTransaction::RawCategory() const { return FRawJustCategory + (u" /" + Trim(RawTag())); }
 
 UString TParsedTransaction::Currency() const {
-  if (FRare && !FRare->Currency.empty()) return FRare->Currency;
+  if (const UString& own = RareTextsOrDefaults().Currency; !own.empty()) return own;
   return FAccount ? FAccount->Currency : UString();
 }
 

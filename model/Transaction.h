@@ -104,14 +104,15 @@ class TParsedTransaction {
     Rare().Name = v;                                                      \
     FTouched = true;                                                      \
   }
+// Texts few statements fill live further out of line (see TRareTexts).
 #define KESTROW_RARE_TEXT(Name)                                           \
-  const UString& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
+  const UString& Name() const { return RareTextsOrDefaults().Name; }      \
   void Set##Name(UStringView v) {                                         \
-    Rare().Name.assign(v);                                                \
+    RareTexts().Name.assign(v);                                           \
     FTouched = true;                                                      \
   }
 #define KESTROW_RARE_CLEANED(Name)                                        \
-  const UString& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
+  const UString& Name() const { return RareTextsOrDefaults().Name; }      \
   void Set##Name(UStringView v);
 
   KESTROW_PLAIN(int32_t, Row)
@@ -178,8 +179,8 @@ class TParsedTransaction {
 #undef KESTROW_RARE_CLEANED
 
   // Stores the value without marking the transaction touched.
-  const UString& RawInvestmentAction() const { return FRare ? FRare->RawInvestmentAction : RareDefaults().RawInvestmentAction; }
-  void SetRawInvestmentAction(const UString& v) { Rare().RawInvestmentAction = v; }
+  const UString& RawInvestmentAction() const { return RareTextsOrDefaults().RawInvestmentAction; }
+  void SetRawInvestmentAction(const UString& v) { RareTexts().RawInvestmentAction = v; }
 
   TDate Date() const { return FDate; }
   void SetDate(TDate v);
@@ -281,17 +282,8 @@ class TParsedTransaction {
   bool FMemoIsRaw : 1 = false;
   bool FHasAmount : 1 = false;
 
-  // The fields few rows fill, allocated on the first write of one of them:
-  // a statement row carries only what it uses.
-  struct TRare {
-    double Rate = 1.0;
-    int32_t Id = 0;
-    int32_t Category = 0;
-    int32_t AlreadyAdded = 0;
-    TDate SettleDate = 0;
-    TDate TradeDate = 0;
-    double SplitAmount = 0;
-    std::vector<std::unique_ptr<TParsedTransaction>> Split;
+  // The texts few rows fill, allocated on the first write of one of them.
+  struct TRareTexts {
     UString RawClass;
     UString ParentClass;
     UString IIFType;
@@ -307,27 +299,50 @@ class TParsedTransaction {
     UString SecurityID;
     UString Ticker;
     UString SecurityType;
-    double Quantity = 0;
-    double Commission = 0;
-    double AmountTransferred = 0;
-    double Fees = 0;
-    double Markup = 0;
     UString NameType;
     UString Reference;
     UString Reference2;
     UString Address;
     UString Address2;
     UString RawTag;
-    TText MappedPayee;
-    bool OwnMappedPayee = false;
     UString RawInvestmentAction;
-    double Price = 0;
     UString Currency;
   };
+  // The other fields few rows fill (split parts and their parents fill
+  // some), allocated on the first write of one of them: a statement row
+  // carries only what it uses.
+  struct TRare {
+    double Rate = 1.0;
+    int32_t Id = 0;
+    int32_t Category = 0;
+    int32_t AlreadyAdded = 0;
+    bool OwnMappedPayee = false;
+    TDate SettleDate = 0;
+    TDate TradeDate = 0;
+    double SplitAmount = 0;
+    double Quantity = 0;
+    double Commission = 0;
+    double AmountTransferred = 0;
+    double Fees = 0;
+    double Markup = 0;
+    double Price = 0;
+    TText MappedPayee;
+    std::vector<std::unique_ptr<TParsedTransaction>> Split;
+    std::unique_ptr<TRareTexts> Texts;
+  };
   static const TRare& RareDefaults();
+  static const TRareTexts& RareTextDefaults();
   TRare& Rare() {
     if (!FRare) FRare = std::make_unique<TRare>();
     return *FRare;
+  }
+  TRareTexts& RareTexts() {
+    TRare& rare = Rare();
+    if (!rare.Texts) rare.Texts = std::make_unique<TRareTexts>();
+    return *rare.Texts;
+  }
+  const TRareTexts& RareTextsOrDefaults() const {
+    return FRare && FRare->Texts ? *FRare->Texts : RareTextDefaults();
   }
   std::unique_ptr<TRare> FRare;
 };
