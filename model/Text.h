@@ -25,11 +25,12 @@ class TText {
   TText() = default;
   // A text holding s's characters.
   explicit TText(UStringView s);
-  TText(const TText& other) noexcept : block_(other.block_) {
+  // A copy only counts (a block whose count would overflow is copied).
+  TText(const TText& other) : block_(other.block_) {
     if (block_) Retain();
   }
   TText(TText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-  TText& operator=(const TText& other) noexcept {
+  TText& operator=(const TText& other) {
     TText copy(other);
     std::swap(block_, copy.block_);
     return *this;
