@@ -336,7 +336,7 @@ std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList(int ALimit) {
   std::vector<TParsedTransaction*> list;
   for (const auto& T : transactions) {
     if (ALimit > 0 && static_cast<int>(list.size()) >= ALimit) break;
-    list.push_back(T.get());
+    list.push_back(T);
   }
   return list;
 }
@@ -429,7 +429,7 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
     return;
   }
   lines = loaded.Lines;
-  meSource.SetLines(lines);
+  meSource.SetLines(lines.ToVector());
 
   int added = 0;
   const bool scanned = RunGuarded([&] {

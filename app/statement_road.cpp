@@ -1,5 +1,6 @@
 #include "app/statement_road.h"
 
+#include "model/TextCleanup.h"
 #include "output/IIFWriter.h"
 #include "parsing/DateHelper.h"
 #include "parsing/PayeeCleanup.h"
@@ -7,6 +8,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrow {
 
@@ -29,26 +31,59 @@ bool EncodingForItem(const UString& itemText, Encoding& encoding) {
   return true;
 }
 
+namespace {
+
+// A byte-order mark says how the file is written, whatever the chosen item:
+// read as an 8-bit code page, a UTF-8 mark would stick to the first header
+// name and the column behind it would lose its role.
+Encoding MarkedEncoding(const uint8_t* bytes, size_t count, const Encoding& chosen) {
+  if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return Encoding::UTF8();
+  if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Encoding::Unicode();
+  if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Encoding::BigEndianUnicode();
+  return chosen;
+}
+
+// The file's lines decoded as they are read, so that its bytes are never
+// held whole besides its lines.
+void ReadLines(const std::filesystem::path& file, const Encoding& chosen, TLines& lines) {
+  TLines read;
+  uint64_t size = 0;
+  std::optional<Encoding::LineDecoder> decoder;
+  std::vector<uint8_t> head;  // the first bytes, until they show a mark or not
+  auto start = [&] {
+    decoder.emplace(MarkedEncoding(head.data(), head.size(), chosen), read, size);
+    decoder->Feed(head.data(), head.size());
+    head.clear();
+  };
+  ReadFilePieces(
+      file, kMaxReadFileSize, [&](uint64_t fileSize) { size = fileSize; },
+      [&](const uint8_t* piece, size_t count) {
+        if (decoder) {
+          decoder->Feed(piece, count);
+          return;
+        }
+        head.insert(head.end(), piece, piece + count);
+        if (head.size() >= 3) start();
+      });
+  if (!decoder) start();
+  decoder->Finish();
+  lines = std::move(read);
+}
+
+}  // namespace
+
 bool ReadStatementLines(const std::filesystem::path& file, const UString& encodingItem, TLines& lines) {
   Encoding encoding;
   if (!EncodingForItem(encodingItem, encoding)) return false;
-  return DecodeStatementLines(ReadFileBytes(file), encodingItem, lines);
+  ReadLines(file, encoding, lines);
+  return true;
 }
 
 bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, TLines& lines) {
   Encoding encoding;
   if (!EncodingForItem(encodingItem, encoding)) return false;
-  // A byte-order mark says how the file is written, whatever the chosen item:
-  // read as an 8-bit code page, a UTF-8 mark would stick to the first header
-  // name and the column behind it would lose its role.
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-    encoding = Encoding::UTF8();
-  else if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-    encoding = Encoding::Unicode();
-  else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
-    encoding = Encoding::BigEndianUnicode();
   TLines read;
-  encoding.DecodeLines(bytes.data(), bytes.size(), read);
+  MarkedEncoding(bytes.data(), bytes.size(), encoding).DecodeLines(bytes.data(), bytes.size(), read);
   lines = std::move(read);
   return true;
 }
@@ -82,11 +117,18 @@ void SeparateAt(UString& s, UStringView pair) {
 }  // namespace
 
 void SeparateAlignedColumns(TLines& lines) {
-  for (UString& line : lines) {
-    if (line.find(u'\t') != UString::npos) continue;
-    SeparateAt(line, u"  ");
-    SeparateAt(line, u" $");
+  TLines out;
+  out.reserve(lines.size(), 0);
+  UString line;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    line = lines.View(i, line);
+    if (line.find(u'\t') == UString::npos) {
+      SeparateAt(line, u"  ");
+      SeparateAt(line, u" $");
+    }
+    out.push_back(line);
   }
+  lines = std::move(out);
 }
 
 void RepairStatementLines(TLines& lines, const UString& fileName, const FormatSettings& settings) {
@@ -108,7 +150,9 @@ void ReadStatement(const std::filesystem::path& file, const TStatementOptions& o
   Encoding encoding;
   if (!EncodingForItem(options.EncodingItem, encoding))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
-  DecodeStatement(ReadFileBytes(file), file.u16string(), options, statement);
+  TLines lines;
+  ReadLines(file, encoding, lines);
+  FinishStatement(std::move(lines), file.u16string(), options, statement);
 }
 
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
@@ -116,6 +160,11 @@ void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName,
   TLines lines;
   if (!DecodeStatementLines(bytes, options.EncodingItem, lines))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
+  FinishStatement(std::move(lines), fileName, options, statement);
+}
+
+void FinishStatement(TLines&& lines, const UString& fileName, const TStatementOptions& options,
+                     TStatement& statement) {
   statement.FileName = fileName;
   RepairStatementLines(lines, statement.FileName, options.Settings);
   statement.Lines = std::move(lines);
@@ -148,33 +197,17 @@ class PayeeFiller {
     if (!T.RawName().empty()) {
       T.SetPayee(T.RawName());
     } else if (fromMemo_) {
-      const UString& memo = T.Memo();
-      if (recent_.empty()) recent_.resize(kRecent);
-      const size_t hash = std::hash<UString>{}(memo);
-      Recent& r = recent_[hash % kRecent];
-      if (!r.filled || r.hash != hash || r.memo != memo) {
-        r.memo = memo;
-        r.payee = CleanupPayee(ctx_.Dates, memo);
-        r.hash = hash;
-        r.filled = true;
-      }
-      T.SetPayee(r.payee);
+      T.SetPayee(recent_.Get(0, T.Memo(),
+                             [&](UStringView memo) { return CleanText(CleanupPayee(ctx_.Dates, memo)); }));
     }
   }
 
  private:
-  struct Recent {
-    UString memo;
-    UString payee;
-    size_t hash = 0;
-    bool filled = false;
-  };
-  static constexpr size_t kRecent = 4096;
   // The payee clean-up only asks whether words look like dates: a context of
   // its own, so the answer never depends on what a scan learnt.
   TParseContext ctx_;
   bool fromMemo_;
-  std::vector<Recent> recent_;
+  TRecentTexts recent_;
 };
 
 }  // namespace

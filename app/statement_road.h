@@ -89,6 +89,9 @@ void ReadStatement(const std::filesystem::path& file, const TStatementOptions& o
 // The same from bytes already read; fileName is the statement's name.
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
                      TStatement& statement);
+// The repair of decoded lines into statement (FileName, Lines).
+void FinishStatement(TLines&& lines, const UString& fileName, const TStatementOptions& options,
+                     TStatement& statement);
 
 // Turns a read statement into transactions appended to the set's list (with
 // their accounts and securities in the set): with

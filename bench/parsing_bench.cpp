@@ -85,7 +85,7 @@ void ReadStatementLines(benchmark::State& state) {
   const auto path = Statement(state.range(0) != 0);
   for (auto _ : state) {
     TLines lines = ReadLines(path);
-    benchmark::DoNotOptimize(lines.data());
+    benchmark::DoNotOptimize(&lines);
   }
   PeakMemory(state);
 }

@@ -72,25 +72,26 @@ void TParsedAccount::GrowOrCompact() {
   size_t capacity = 2;
   while (capacity < live.size() + live.size() / 2 + 1) capacity *= 2;
   FCapacity = capacity;
+  FTreeLeaves = std::max<size_t>(1, capacity / kDateBlock);
   FSlots.clear();
-  FSlotDates.clear();
-  FMinTree.assign(2 * capacity, kInf);
-  FMaxTree.assign(2 * capacity, -kInf);
+  FMinTree.assign(2 * FTreeLeaves, kInf);
+  FMaxTree.assign(2 * FTreeLeaves, -kInf);
   FZeroDateSlots.clear();
   FNegativeDateCount = 0;
   FLiveCount = 0;
   for (TParsedTransaction* t : live) {
     const size_t slot = FSlots.size();
     FSlots.push_back(t);
-    FSlotDates.push_back(t->FDate);
     t->FAccountSlot = static_cast<int>(slot);
     ++FLiveCount;
     if (t->FDate == 0) FZeroDateSlots.insert(slot);
     if (t->FDate < 0) ++FNegativeDateCount;
-    FMinTree[capacity + slot] = t->FDate;
-    FMaxTree[capacity + slot] = t->FDate;
+    double& lo = FMinTree[FTreeLeaves + slot / kDateBlock];
+    double& hi = FMaxTree[FTreeLeaves + slot / kDateBlock];
+    lo = std::min(lo, t->FDate);
+    hi = std::max(hi, t->FDate);
   }
-  for (size_t i = capacity - 1; i >= 1; --i) {
+  for (size_t i = FTreeLeaves - 1; i >= 1; --i) {
     FMinTree[i] = std::min(FMinTree[2 * i], FMinTree[2 * i + 1]);
     FMaxTree[i] = std::max(FMaxTree[2 * i], FMaxTree[2 * i + 1]);
   }
@@ -98,9 +99,9 @@ void TParsedAccount::GrowOrCompact() {
 
 namespace {
 
-void UpdateTrees(std::vector<double>& minTree, std::vector<double>& maxTree, size_t capacity, size_t slot,
+void UpdateTrees(std::vector<double>& minTree, std::vector<double>& maxTree, size_t leaves, size_t leaf,
                  double minLeaf, double maxLeaf) {
-  size_t i = capacity + slot;
+  size_t i = leaves + leaf;
   minTree[i] = minLeaf;
   maxTree[i] = maxLeaf;
   for (i /= 2; i >= 1; i /= 2) {
@@ -111,10 +112,28 @@ void UpdateTrees(std::vector<double>& minTree, std::vector<double>& maxTree, siz
 
 }  // namespace
 
+void TParsedAccount::RefreshDateBlock(size_t slot) {
+  const size_t block = slot / kDateBlock;
+  const size_t from = block * kDateBlock, to = std::min(FSlots.size(), from + kDateBlock);
+  double lo = kInf, hi = -kInf;
+  for (size_t s = from; s < to; ++s)
+    if (FSlots[s]) {
+      lo = std::min(lo, FSlots[s]->FDate);
+      hi = std::max(hi, FSlots[s]->FDate);
+    }
+  UpdateTrees(FMinTree, FMaxTree, FTreeLeaves, block, lo, hi);
+}
+
 double TParsedAccount::RangeMin(size_t from) const {
   double result = kInf;
-  size_t lo = FCapacity + from;
-  size_t hi = FCapacity + FSlots.size();
+  const size_t n = FSlots.size();
+  // The slots up to the next block one by one, the whole blocks after them
+  // from the tree.
+  for (; from < n && from % kDateBlock != 0; ++from)
+    if (FSlots[from]) result = std::min(result, FSlots[from]->FDate);
+  if (from >= n) return result;
+  size_t lo = FTreeLeaves + from / kDateBlock;
+  size_t hi = FTreeLeaves + (n + kDateBlock - 1) / kDateBlock;
   while (lo < hi) {
     if (lo & 1) result = std::min(result, FMinTree[lo++]);
     if (hi & 1) result = std::min(result, FMinTree[--hi]);
@@ -132,29 +151,44 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
   if (FSlots.size() >= FCapacity) GrowOrCompact();
   const size_t slot = FSlots.size();
   FSlots.push_back(T);
-  FSlotDates.push_back(T->FDate);
   ++FLiveCount;
   if (T->FDate == 0) FZeroDateSlots.insert(slot);
   if (T->FDate < 0) ++FNegativeDateCount;
-  UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, T->FDate, T->FDate);
+  WidenDateRanges(slot, T->FDate);
   T->FAccount = this;
   T->FAccountSlot = static_cast<int>(slot);
   UpdateMinMaxDateForTransaction(T);
 }
 
+void TParsedAccount::WidenDateRanges(size_t slot, TDate d) {
+  // An added date can only widen the ranges: they grow upwards until one
+  // already holds it.
+  for (size_t i = FTreeLeaves + slot / kDateBlock; i >= 1; i /= 2) {
+    bool widened = false;
+    if (d < FMinTree[i]) {
+      FMinTree[i] = d;
+      widened = true;
+    }
+    if (d > FMaxTree[i]) {
+      FMaxTree[i] = d;
+      widened = true;
+    }
+    if (!widened) break;
+  }
+}
+
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
   if (T && T->FAccount == this && T->FAccountSlot >= 0) {
     const size_t slot = static_cast<size_t>(T->FAccountSlot);
-    const double date = FSlotDates[slot];
+    const double date = T->FDate;
     if (date == 0) FZeroDateSlots.erase(slot);
     if (date < 0) --FNegativeDateCount;
-    UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, kInf, -kInf);
     FSlots[slot] = nullptr;
+    RefreshDateBlock(slot);
     --FLiveCount;
     T->FAccountSlot = -1;  // the account field itself stays, as callers expect
     if (FLiveCount == 0) {
       FSlots.clear();
-      FSlotDates.clear();
       std::fill(FMinTree.begin(), FMinTree.end(), kInf);
       std::fill(FMaxTree.begin(), FMaxTree.end(), -kInf);
     }
@@ -163,16 +197,21 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
   if (FLiveCount > 0) RefreshMinMaxDate();
 }
 
-void TParsedAccount::TransactionDateChanged(TParsedTransaction* T) {
+void TParsedAccount::TransactionDateChanged(TParsedTransaction* T, TDate old) {
   if (T->FAccount != this || T->FAccountSlot < 0) return;
   const size_t slot = static_cast<size_t>(T->FAccountSlot);
-  const double old = FSlotDates[slot];
   if (old == 0) FZeroDateSlots.erase(slot);
   if (old < 0) --FNegativeDateCount;
-  FSlotDates[slot] = T->FDate;
   if (T->FDate == 0) FZeroDateSlots.insert(slot);
   if (T->FDate < 0) ++FNegativeDateCount;
-  UpdateTrees(FMinTree, FMaxTree, FCapacity, slot, T->FDate, T->FDate);
+  // A date strictly inside its block's range was no end of it: the range
+  // stays without it and only the new date can widen it. Otherwise the
+  // block is read again.
+  const size_t leaf = FTreeLeaves + slot / kDateBlock;
+  if (FMinTree[leaf] < old && old < FMaxTree[leaf])
+    WidenDateRanges(slot, T->FDate);
+  else
+    RefreshDateBlock(slot);
 }
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {

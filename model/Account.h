@@ -73,9 +73,14 @@ class TParsedAccount {
 
  private:
   explicit TParsedAccount(const UString& AFileName);
-  void TransactionDateChanged(TParsedTransaction* T);
+  // T's date was old until now.
+  void TransactionDateChanged(TParsedTransaction* T, TDate old);
   void GrowOrCompact();
   double RangeMin(size_t from) const;
+  // Renews the date range of the block holding slot.
+  void RefreshDateBlock(size_t slot);
+  // Widens the date ranges of slot's block and above it to hold d.
+  void WidenDateRanges(size_t slot, TDate d);
 
   friend class TParsedTransaction;
   friend class TParsedAccountList;
@@ -101,14 +106,17 @@ class TParsedAccount {
   // The transaction list in order of addition with holes left by removals,
   // and min/max trees over the members' dates, so that adding, removing and
   // re-dating a transaction cost O(log n) while giving the same date range
-  // as recomputing it over the whole list.
+  // as recomputing it over the whole list. A leaf of the trees covers a
+  // block of kDateBlock slots (read one by one when one of them changes),
+  // so the trees take a small part of the memory of the slots.
+  static constexpr size_t kDateBlock = 64;
   std::vector<TParsedTransaction*> FSlots;
-  std::vector<double> FMinTree, FMaxTree;  // 2 * capacity entries; leaves from capacity on
+  std::vector<double> FMinTree, FMaxTree;  // 2 * FTreeLeaves entries; leaves from FTreeLeaves on
   size_t FCapacity = 0;
+  size_t FTreeLeaves = 1;
   int FLiveCount = 0;
   std::set<size_t> FZeroDateSlots;
   int FNegativeDateCount = 0;
-  std::vector<double> FSlotDates;
 };
 
 // Every account that exists, in creation order. Owns them.

@@ -55,14 +55,14 @@ void TParsedTransaction::PopulateSecurityByName(const TSecurityRegistry& registr
   // Nothing is touched before anything was registered.
   if (registry.Count() == 0) return;
   if (SecurityName().empty()) {
-    if (FRare) {
-      FRare->SecurityID.clear();
-      FRare->SecurityType.clear();
+    if (FRare && FRare->Texts) {
+      FRare->Texts->SecurityID.clear();
+      FRare->Texts->SecurityType.clear();
     }
     return;
   }
   if (const TSecurity* s = registry.Find(Trim(UpperCase(SecurityName())))) {
-    TRare& rare = Rare();
+    TRareTexts& rare = RareTexts();
     rare.SecurityID = s->ID;
     rare.SecurityType = s->TypeID;
     rare.Ticker = s->Ticker;
@@ -72,8 +72,9 @@ void TParsedTransaction::PopulateSecurityByName(const TSecurityRegistry& registr
 void TParsedTransaction::PopulateSecurityById(const TSecurityRegistry& registry) {
   if (registry.Count() == 0 || SecurityID().empty()) return;
   if (const TSecurity* s = registry.Find(SecurityType() + u":" + SecurityID())) {
-    FRare->SecurityName = s->Name;
-    FRare->Ticker = s->Ticker;
+    TRareTexts& rare = RareTexts();
+    rare.SecurityName = s->Name;
+    rare.Ticker = s->Ticker;
   }
 }
 

@@ -33,4 +33,37 @@ void AssignCleanText(UString& to, UStringView s) {
   if (!clean) CleanInPlace(to, first);
 }
 
+namespace {
+
+size_t FirstTypographic(UStringView s) {
+  size_t first = 0;
+  while (first < s.size() && !IsTypographic(s[first])) ++first;
+  return first;
+}
+
+}  // namespace
+
+TText CleanText(UStringView s) {
+  const size_t first = FirstTypographic(s);
+  TText text;
+  if (first == s.size()) {
+    text = TText(s);
+  } else {
+    UString cleaned(s);
+    CleanInPlace(cleaned, first);
+    text = TText(cleaned);
+  }
+  text.MarkClean();
+  return text;
+}
+
+TText CleanText(const TText& s) {
+  if (s.KnownClean()) return s;
+  if (FirstTypographic(s.View()) == s.size()) {
+    s.MarkClean();
+    return s;
+  }
+  return CleanText(s.View());
+}
+
 }  // namespace kestrow

@@ -3,6 +3,7 @@
 // passes through CleanupText, and so does the payee clean-up of the parser.
 #pragma once
 
+#include "model/Text.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -11,5 +12,9 @@ namespace kestrow {
 UString CleanupText(UStringView s);
 // to = CleanupText(s), in to's own memory (s may view to).
 void AssignCleanText(UString& to, UStringView s);
+// CleanupText as a shared text; a text that needs no cleaning stays the same
+// block.
+TText CleanText(UStringView s);
+TText CleanText(const TText& s);
 
 }  // namespace kestrow

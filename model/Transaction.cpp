@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "model/Account.h"
 #include "model/TextCleanup.h"
@@ -33,22 +34,31 @@ const TParsedTransaction::TRare& TParsedTransaction::RareDefaults() {
   return defaults;
 }
 
+const TParsedTransaction::TRareTexts& TParsedTransaction::RareTextDefaults() {
+  static const TRareTexts defaults;
+  return defaults;
+}
+
 #define KESTROW_DEFINE_CLEANED(Name)                      \
   void TParsedTransaction::Set##Name(UStringView v) {     \
-    AssignCleanText(F##Name, v);                             \
+    F##Name = CleanText(v);                               \
+    FTouched = true;                                      \
+  }                                                       \
+  void TParsedTransaction::Set##Name(const TText& v) {    \
+    F##Name = CleanText(v);                               \
     FTouched = true;                                      \
   }
 #define KESTROW_DEFINE_RARE_CLEANED(Name)                 \
   void TParsedTransaction::Set##Name(UStringView v) {     \
-    AssignCleanText(Rare().Name, v);                         \
+    AssignCleanText(RareTexts().Name, v);                    \
     FTouched = true;                                      \
   }
 
 KESTROW_DEFINE_CLEANED(RawName)
+KESTROW_DEFINE_CLEANED(CheckNum)
 KESTROW_DEFINE_RARE_CLEANED(NameType)
 KESTROW_DEFINE_RARE_CLEANED(Reference)
 KESTROW_DEFINE_RARE_CLEANED(Reference2)
-KESTROW_DEFINE_CLEANED(CheckNum)
 KESTROW_DEFINE_RARE_CLEANED(Address)
 KESTROW_DEFINE_RARE_CLEANED(Address2)
 
@@ -57,38 +67,53 @@ KESTROW_DEFINE_RARE_CLEANED(Address2)
 
 void TParsedTransaction::SetMappedPayee(UStringView v) {
   TRare& rare = Rare();
-  AssignCleanText(rare.MappedPayee, v);
+  rare.MappedPayee = CleanText(v);
   rare.OwnMappedPayee = true;
   FTouched = true;
 }
 
-void TParsedTransaction::SetPayee(UStringView v) {
-  AssignCleanText(FPayee, v);
+void TParsedTransaction::SetPayee(UStringView v) { SetPayee(CleanText(v)); }
+
+void TParsedTransaction::SetPayee(const TText& v) {
+  FPayee = CleanText(v);
   // The mapped payee follows the payee again.
   if (FRare) FRare->OwnMappedPayee = false;
   FTouched = true;
 }
 
 void TParsedTransaction::SetMemo(UStringView v) {
-  AssignCleanText(FMemo, v);
-  FMemoIsRaw = FMemo == FRawMemo;
-  if (FMemoIsRaw) UString().swap(FMemo);
+  // A view of the raw memo's own text is the raw memo.
+  if (v.data() == FRawMemo.View().data() && v.size() == FRawMemo.size() && !v.empty())
+    SetMemo(FRawMemo);
+  else
+    SetMemo(CleanText(v));
+}
+
+void TParsedTransaction::SetMemo(const TText& v) {
+  TText memo = CleanText(v);
+  FMemoIsRaw = memo == FRawMemo;
+  FMemo = FMemoIsRaw ? TText() : std::move(memo);
   FHasMemo = true;
   FTouched = true;
 }
 
-void TParsedTransaction::SetRawMemo(UStringView v) {
+void TParsedTransaction::SetRawMemo(UStringView v) { SetRawMemo(CleanText(v)); }
+
+void TParsedTransaction::SetRawMemo(const TText& v) {
+  TText raw = CleanText(v);
   // A memo that was the raw memo keeps its text.
   if (FMemoIsRaw) {
     FMemo = FRawMemo;
     FMemoIsRaw = false;
   }
-  AssignCleanText(FRawMemo, v);
+  FRawMemo = std::move(raw);
   FTouched = true;
 }
 
-void TParsedTransaction::SetRawCategory(UStringView v) {
-  AssignCleanText(FRawJustCategory, v);
+void TParsedTransaction::SetRawCategory(UStringView v) { SetRawCategory(CleanText(v)); }
+
+void TParsedTransaction::SetRawCategory(const TText& v) {
+  FRawJustCategory = CleanText(v);
   FHasCategory = true;
   FTouched = true;
 }
@@ -98,20 +123,21 @@ void TParsedTransaction::SetRawTag(UStringView v) {
   tag = ReplaceAll(tag, u" , ", u",");
   tag = ReplaceAll(tag, u", ", u",");
   tag = ReplaceAll(tag, u" ,", u",");
-  Rare().RawTag = ReplaceAll(tag, u",", u" /");
+  RareTexts().RawTag = ReplaceAll(tag, u",", u" /");
   FTouched = true;
 }
 
 void TParsedTransaction::SetCurrency(UStringView v) {
-  AssignCleanText(Rare().Currency, v);
+  AssignCleanText(RareTexts().Currency, v);
   FTouched = true;
 }
 
 void TParsedTransaction::SetDate(TDate v) {
+  const TDate old = FDate;
   FDate = v;
   if (FInitiatedDate == 0) FInitiatedDate = v;
   if (FAccount) {
-    FAccount->TransactionDateChanged(this);
+    FAccount->TransactionDateChanged(this, old);
     FAccount->UpdateMinMaxDateForTransaction(this);
   }
   FTouched = true;
@@ -140,10 +166,10 @@ void TParsedTransaction::SetAmount(double v) {
   FTouched = true;
 }
 
-UString TParsedTransaction::RawCategory() const { return FRawJustCategory + u" /" + Trim(RawTag()); }
+UString TParsedTransaction::RawCategory() const { return FRawJustCategory + (u" /" + Trim(RawTag())); }
 
 UString TParsedTransaction::Currency() const {
-  if (FRare && !FRare->Currency.empty()) return FRare->Currency;
+  if (const UString& own = RareTextsOrDefaults().Currency; !own.empty()) return own;
   return FAccount ? FAccount->Currency : UString();
 }
 
@@ -161,33 +187,36 @@ double TParsedTransaction::Price() const {
 
 double TParsedTransaction::SplitAmount() const {
   if (FSplitParent) return 0;
-  if (FSplitPart) return FSplitAmount;
+  if (FSplitPart) return FRare ? FRare->SplitAmount : 0;
   return Amount();
 }
 
 UString TParsedTransaction::Notes() const { return Trim(Memo() + u" " + Reference2()); }
 
 UString TParsedTransaction::NotesWithoutCategory() const {
-  if (!FPayee.empty() && !Memo().empty()) return FPayee + u": " + Memo();
-  return FPayee.empty() ? Memo() : FPayee;
+  if (!FPayee.empty() && !Memo().empty()) return FPayee.Str() + u": " + Memo().Str();
+  return (FPayee.empty() ? Memo() : FPayee).Str();
 }
 
 int TParsedTransaction::AddSplitTransaction(std::unique_ptr<TParsedTransaction> T) {
   if (!T) return -1;
   SetSplitParent(true);
   T->SetSplitPart(true);
-  FSplit.push_back(std::move(T));
-  return static_cast<int>(FSplit.size()) - 1;
+  std::vector<std::unique_ptr<TParsedTransaction>>& parts = Rare().Split;
+  parts.push_back(std::move(T));
+  return static_cast<int>(parts.size()) - 1;
 }
 
 double TParsedTransaction::GetSplitAmounts(int part) const {
-  if (part < 0 || part >= static_cast<int>(FSplit.size())) return 0;
-  return FSplit[static_cast<size_t>(part)]->SplitAmount();
+  const auto& parts = Split();
+  if (part < 0 || part >= static_cast<int>(parts.size())) return 0;
+  return parts[static_cast<size_t>(part)]->SplitAmount();
 }
 
 UString TParsedTransaction::GetSplitCategory(int part) const {
-  if (part < 0 || part >= static_cast<int>(FSplit.size())) return {};
-  return FSplit[static_cast<size_t>(part)]->RawCategory();
+  const auto& parts = Split();
+  if (part < 0 || part >= static_cast<int>(parts.size())) return {};
+  return parts[static_cast<size_t>(part)]->RawCategory();
 }
 
 TParsedAccount* TParsedTransaction::AssignAccount(TParsedAccountList& accounts, const UString& anAccountLabel,
@@ -268,7 +297,7 @@ void CollapseBlanks(UString& s) {
 
 void TParsedTransaction::EnhanceMemo(const TTextRecognition& words) {
   UString memo = Memo();
-  UString& payee = FPayee;
+  UString payee = FPayee;
   if (words.Match(payee, kGenericPurchaseWords, true, false)) {
     payee = memo;
   } else if (words.Match(payee, kGenericPurchaseWords, false, true) && !memo.empty() && payee != memo) {
@@ -281,16 +310,14 @@ void TParsedTransaction::EnhanceMemo(const TTextRecognition& words) {
   }
   CollapseBlanks(payee);
   CollapseBlanks(memo);
+  FPayee = TText(payee);
   // The memo field as SetMemo keeps it, without SetMemo's clean-up and marks.
-  FMemoIsRaw = memo == FRawMemo;
-  if (FMemoIsRaw)
-    UString().swap(FMemo);
-  else
-    FMemo = std::move(memo);
+  FMemoIsRaw = FRawMemo == memo;
+  FMemo = FMemoIsRaw ? TText() : TText(memo);
 }
 
 int TParsedTransaction::NeedReverse(const TTextRecognition& words) const {
-  const UString s = UpperCase(Memo() + FPayee);
+  const UString s = UpperCase(UString(Memo()) + UString(FPayee));
   const double amount = Amount();
   int result = 0;
   if (amount != 0 && std::fabs(amount) < 200 && words.Match(s, kSmallPurchaseWords, false, false))
@@ -301,18 +328,63 @@ int TParsedTransaction::NeedReverse(const TTextRecognition& words) const {
 
 // ---------------------------------------------------------- transaction list
 
+void TParsedTransactionList::ReserveOne() {
+  // Room first, so that adding the pointer cannot fail once the transaction
+  // is made; growth stays geometric.
+  if (FItems.size() == FItems.capacity()) FItems.reserve(std::max<size_t>(16, FItems.capacity() * 2));
+}
+
 TParsedTransaction* TParsedTransactionList::Add(std::unique_ptr<TParsedTransaction> t) {
-  FItems.push_back(std::move(t));
-  return FItems.back().get();
+  ReserveOne();
+  FItems.push_back(t.release());
+  return FItems.back();
+}
+
+TParsedTransaction* TParsedTransactionList::AddNew() {
+  ReserveOne();
+  if (FStorage.empty() || FStorageUsed == FStorage.back().Capacity) {
+    // Blocks grow with the list, up to a size that wastes little at the end.
+    const size_t capacity = FStorage.empty() ? 16 : std::min<size_t>(FStorage.back().Capacity * 2, 4096);
+    FStorage.push_back({::operator new(capacity * sizeof(TParsedTransaction)), capacity});
+    FStorageUsed = 0;
+  }
+  void* place = static_cast<char*>(FStorage.back().Memory) + FStorageUsed * sizeof(TParsedTransaction);
+  auto* t = new (place) TParsedTransaction();
+  ++FStorageUsed;
+  t->FInListStorage = true;
+  FItems.push_back(t);
+  return t;
+}
+
+void TParsedTransactionList::Destroy(TParsedTransaction* t) {
+  if (!t->FInListStorage) {
+    delete t;
+    return;
+  }
+  // The last place handed out is handed out again; any other stays empty
+  // until the list is cleared.
+  const bool last = !FStorage.empty() && FStorageUsed > 0 &&
+                    t == static_cast<TParsedTransaction*>(FStorage.back().Memory) + (FStorageUsed - 1);
+  t->~TParsedTransaction();
+  if (last) --FStorageUsed;
 }
 
 void TParsedTransactionList::Delete(int i) {
   if (i < 0 || i >= Count()) return;
+  TParsedTransaction* t = FItems[static_cast<size_t>(i)];
   FItems.erase(FItems.begin() + i);
+  Destroy(t);
 }
 
 void TParsedTransactionList::Clear() {
-  while (!FItems.empty()) FItems.pop_back();
+  while (!FItems.empty()) {
+    TParsedTransaction* t = FItems.back();
+    FItems.pop_back();
+    Destroy(t);
+  }
+  for (const TStorageBlock& block : FStorage) ::operator delete(block.Memory);
+  FStorage.clear();
+  FStorageUsed = 0;
 }
 
 }  // namespace kestrow

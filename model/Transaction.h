@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/Text.h"
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
 
@@ -76,22 +77,37 @@ class TParsedTransaction {
   bool HasAmount() const { return FHasAmount; }
   bool HasCategoryOrMemo() const { return FHasCategory || FHasMemo; }
 
+// Flags are bits, read by value.
+#define KESTROW_FLAG(Name)                         \
+  bool Name() const { return F##Name; }            \
+  void Set##Name(bool v) {                         \
+    F##Name = v;                                   \
+    FTouched = true;                               \
+  }
 #define KESTROW_PLAIN(Type, Name)                  \
   const Type& Name() const { return F##Name; }     \
   void Set##Name(const Type& v) {                  \
     F##Name = v;                                   \
     FTouched = true;                               \
   }
-// Texts are taken as views and copied into the field's own memory.
+// Texts are shared (see TText): a text set from another field's text is
+// the same block, one set from a view is copied.
 #define KESTROW_PLAIN_TEXT(Name)                   \
-  const UString& Name() const { return F##Name; }  \
+  const TText& Name() const { return F##Name; }    \
   void Set##Name(UStringView v) {                  \
-    F##Name.assign(v);                             \
+    F##Name = TText(v);                            \
+    FTouched = true;                               \
+  }                                                \
+  void Set##Name(const TText& v) {                 \
+    F##Name = v;                                   \
     FTouched = true;                               \
   }
+// Cleaned texts pass through CleanText; a shared text that needs no
+// cleaning stays shared.
 #define KESTROW_CLEANED(Name)                      \
-  const UString& Name() const { return F##Name; }  \
-  void Set##Name(UStringView v);
+  const TText& Name() const { return F##Name; }    \
+  void Set##Name(UStringView v);                   \
+  void Set##Name(const TText& v);
 // Fields most statements never fill live out of line (see TRare).
 #define KESTROW_RARE(Type, Name)                                          \
   const Type& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
@@ -99,37 +115,38 @@ class TParsedTransaction {
     Rare().Name = v;                                                      \
     FTouched = true;                                                      \
   }
+// Texts few statements fill live further out of line (see TRareTexts).
 #define KESTROW_RARE_TEXT(Name)                                           \
-  const UString& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
+  const UString& Name() const { return RareTextsOrDefaults().Name; }      \
   void Set##Name(UStringView v) {                                         \
-    Rare().Name.assign(v);                                                \
+    RareTexts().Name.assign(v);                                           \
     FTouched = true;                                                      \
   }
 #define KESTROW_RARE_CLEANED(Name)                                        \
-  const UString& Name() const { return FRare ? FRare->Name : RareDefaults().Name; } \
+  const UString& Name() const { return RareTextsOrDefaults().Name; }      \
   void Set##Name(UStringView v);
 
   KESTROW_PLAIN(int32_t, Row)
-  KESTROW_PLAIN(int32_t, Id)
+  KESTROW_RARE(int32_t, Id)
   KESTROW_PLAIN_TEXT(RawDate)
-  KESTROW_PLAIN(TDate, SettleDate)
-  KESTROW_PLAIN(TDate, TradeDate)
+  KESTROW_RARE(TDate, SettleDate)
+  KESTROW_RARE(TDate, TradeDate)
   KESTROW_PLAIN(TDate, InitiatedDate)
   KESTROW_PLAIN(int32_t, TransactionType)
   KESTROW_RARE(double, Rate)
-  KESTROW_PLAIN(int32_t, Category)
+  KESTROW_RARE(int32_t, Category)
   KESTROW_RARE_TEXT(RawClass)
   KESTROW_RARE_TEXT(ParentClass)
   KESTROW_RARE_TEXT(IIFType)
   KESTROW_RARE_TEXT(InvItem)
   KESTROW_RARE_TEXT(MappedCategory)
-  KESTROW_PLAIN(int32_t, AlreadyAdded)
+  KESTROW_RARE(int32_t, AlreadyAdded)
   KESTROW_PLAIN_TEXT(TransType)
   KESTROW_RARE_TEXT(OptionSellType)
   KESTROW_RARE_TEXT(OptionBuyType)
   KESTROW_RARE_TEXT(Entry)
-  KESTROW_PLAIN(bool, IsAdjustment)
-  KESTROW_PLAIN(bool, Billable)
+  KESTROW_FLAG(IsAdjustment)
+  KESTROW_FLAG(Billable)
   KESTROW_RARE_TEXT(Cleared)
   KESTROW_RARE_TEXT(Reimbursed)
   KESTROW_RARE_TEXT(InvestmentAction)
@@ -140,21 +157,22 @@ class TParsedTransaction {
   KESTROW_RARE(double, Quantity)
   KESTROW_RARE(double, Commission)
   KESTROW_RARE(double, AmountTransferred)
-  KESTROW_PLAIN(bool, SplitPart)
-  KESTROW_PLAIN(bool, SplitParent)
+  KESTROW_FLAG(SplitPart)
+  KESTROW_FLAG(SplitParent)
   KESTROW_RARE(double, Fees)
   KESTROW_RARE(double, Markup)
 
   KESTROW_CLEANED(Payee)
   // The payee unless a mapped payee was set apart from it.
-  const UString& MappedPayee() const { return FRare && FRare->OwnMappedPayee ? FRare->MappedPayee : FPayee; }
+  const TText& MappedPayee() const { return FRare && FRare->OwnMappedPayee ? FRare->MappedPayee : FPayee; }
   void SetMappedPayee(UStringView v);
   KESTROW_CLEANED(RawName)
   KESTROW_RARE_CLEANED(NameType)
   // The memo; while it equals the raw memo (as it mostly does once payees
   // and memos are filled) it is not stored a second time.
-  const UString& Memo() const { return FMemoIsRaw ? FRawMemo : FMemo; }
+  const TText& Memo() const { return FMemoIsRaw ? FRawMemo : FMemo; }
   void SetMemo(UStringView v);
+  void SetMemo(const TText& v);
   KESTROW_CLEANED(RawMemo)
   KESTROW_RARE_CLEANED(Reference)
   KESTROW_RARE_CLEANED(Reference2)
@@ -164,6 +182,7 @@ class TParsedTransaction {
   KESTROW_RARE_CLEANED(RawTag)
 
 #undef KESTROW_PLAIN
+#undef KESTROW_FLAG
 #undef KESTROW_PLAIN_TEXT
 #undef KESTROW_RARE_TEXT
 #undef KESTROW_CLEANED
@@ -171,8 +190,8 @@ class TParsedTransaction {
 #undef KESTROW_RARE_CLEANED
 
   // Stores the value without marking the transaction touched.
-  const UString& RawInvestmentAction() const { return FRare ? FRare->RawInvestmentAction : RareDefaults().RawInvestmentAction; }
-  void SetRawInvestmentAction(const UString& v) { Rare().RawInvestmentAction = v; }
+  const UString& RawInvestmentAction() const { return RareTextsOrDefaults().RawInvestmentAction; }
+  void SetRawInvestmentAction(const UString& v) { RareTexts().RawInvestmentAction = v; }
 
   TDate Date() const { return FDate; }
   void SetDate(TDate v);
@@ -185,9 +204,10 @@ class TParsedTransaction {
   double Amount() const { return FAmountIn - FAmountOut; }
   void SetAmount(double v);
 
-  const UString& RawJustCategory() const { return FRawJustCategory; }
+  const TText& RawJustCategory() const { return FRawJustCategory; }
   UString RawCategory() const;
   void SetRawCategory(UStringView v);
+  void SetRawCategory(const TText& v);
 
   UString Currency() const;
   void SetCurrency(UStringView v);
@@ -199,20 +219,25 @@ class TParsedTransaction {
   }
 
   double SplitAmount() const;
-  void SetSplitAmount(double v) { FSplitAmount = v; FTouched = true; }
+  void SetSplitAmount(double v) {
+    Rare().SplitAmount = v;
+    FTouched = true;
+  }
   double OutputAmount() const { return FSplitPart ? SplitAmount() : Amount(); }
 
   double Balance() const { return FBalance; }
   void SetBalance(double v) { FBalance = v; FTouched = true; }
 
   const UString& ClassTag() const { return RawClass().empty() ? RawTag() : RawClass(); }
-  const UString& Description() const { return FPayee.empty() ? Memo() : FPayee; }
-  const UString& DescriptionOriginal() const { return Description(); }
+  const TText& Description() const { return FPayee.empty() ? Memo() : FPayee; }
+  const TText& DescriptionOriginal() const { return Description(); }
   UString Notes() const;
   UString NotesWithoutCategory() const;
 
   // The split parts, in the order they were added.
-  const std::vector<std::unique_ptr<TParsedTransaction>>& Split() const { return FSplit; }
+  const std::vector<std::unique_ptr<TParsedTransaction>>& Split() const {
+    return FRare ? FRare->Split : RareDefaults().Split;
+  }
 
   // Values of the owning account; empty or 0 without one.
   TParsedAccount* Account() const { return FAccount; }
@@ -234,47 +259,42 @@ class TParsedTransaction {
 
  private:
   friend class TParsedAccount;
+  friend class TParsedTransactionList;
 
-  // Ordered by size, so a statement row wastes no padding.
-  UString FRawDate;
-  UString FRawJustCategory;
-  UString FRawMemo;
-  UString FMemo;
-  UString FPayee;
-  UString FRawName;
-  UString FCheckNum;
-  UString FTransType;
-  std::vector<std::unique_ptr<TParsedTransaction>> FSplit;
+  // What a statement row fills, ordered by size so that no padding is
+  // wasted: a statement of a million rows holds a million of these.
+  TText FRawDate;
+  TText FRawJustCategory;
+  TText FRawMemo;
+  TText FMemo;
+  TText FPayee;
+  TText FRawName;
+  TText FCheckNum;
+  TText FTransType;
   TDate FDate = 0;
-  TDate FSettleDate = 0;
-  TDate FTradeDate = 0;
   TDate FInitiatedDate = 0;
   double FAmountIn = 0;
   double FAmountOut = 0;
   double FBalance = 0;
-  double FSplitAmount = 0;
   TParsedAccount* FAccount = nullptr;
   int32_t FRow = 0;
-  int32_t FId = 0;
   int32_t FTransactionType = 0;
-  int32_t FCategory = 0;
-  int32_t FAlreadyAdded = 0;
   // Where the transaction sits in its account's list; -1 when not listed.
   int FAccountSlot = -1;
-  bool FTouched = false;
-  bool FSplitPart = false;
-  bool FSplitParent = false;
-  bool FIsAdjustment = false;
-  bool FBillable = false;
-  bool FHasCategory = false;
-  bool FHasMemo = false;
-  bool FMemoIsRaw = false;
-  bool FHasAmount = false;
+  // Made in its list's own storage (see TParsedTransactionList::AddNew).
+  bool FInListStorage : 1 = false;
+  bool FTouched : 1 = false;
+  bool FSplitPart : 1 = false;
+  bool FSplitParent : 1 = false;
+  bool FIsAdjustment : 1 = false;
+  bool FBillable : 1 = false;
+  bool FHasCategory : 1 = false;
+  bool FHasMemo : 1 = false;
+  bool FMemoIsRaw : 1 = false;
+  bool FHasAmount : 1 = false;
 
-  // The fields few rows fill, allocated on the first write of one of them:
-  // a statement row carries only what it uses.
-  struct TRare {
-    double Rate = 1.0;
+  // The texts few rows fill, allocated on the first write of one of them.
+  struct TRareTexts {
     UString RawClass;
     UString ParentClass;
     UString IIFType;
@@ -290,27 +310,50 @@ class TParsedTransaction {
     UString SecurityID;
     UString Ticker;
     UString SecurityType;
-    double Quantity = 0;
-    double Commission = 0;
-    double AmountTransferred = 0;
-    double Fees = 0;
-    double Markup = 0;
     UString NameType;
     UString Reference;
     UString Reference2;
     UString Address;
     UString Address2;
     UString RawTag;
-    UString MappedPayee;
-    bool OwnMappedPayee = false;
     UString RawInvestmentAction;
-    double Price = 0;
     UString Currency;
   };
+  // The other fields few rows fill (split parts and their parents fill
+  // some), allocated on the first write of one of them: a statement row
+  // carries only what it uses.
+  struct TRare {
+    double Rate = 1.0;
+    int32_t Id = 0;
+    int32_t Category = 0;
+    int32_t AlreadyAdded = 0;
+    bool OwnMappedPayee = false;
+    TDate SettleDate = 0;
+    TDate TradeDate = 0;
+    double SplitAmount = 0;
+    double Quantity = 0;
+    double Commission = 0;
+    double AmountTransferred = 0;
+    double Fees = 0;
+    double Markup = 0;
+    double Price = 0;
+    TText MappedPayee;
+    std::vector<std::unique_ptr<TParsedTransaction>> Split;
+    std::unique_ptr<TRareTexts> Texts;
+  };
   static const TRare& RareDefaults();
+  static const TRareTexts& RareTextDefaults();
   TRare& Rare() {
     if (!FRare) FRare = std::make_unique<TRare>();
     return *FRare;
+  }
+  TRareTexts& RareTexts() {
+    TRare& rare = Rare();
+    if (!rare.Texts) rare.Texts = std::make_unique<TRareTexts>();
+    return *rare.Texts;
+  }
+  const TRareTexts& RareTextsOrDefaults() const {
+    return FRare && FRare->Texts ? *FRare->Texts : RareTextDefaults();
   }
   std::unique_ptr<TRare> FRare;
 };
@@ -324,8 +367,11 @@ class TParsedTransactionList {
   TParsedTransactionList& operator=(const TParsedTransactionList&) = delete;
 
   TParsedTransaction* Add(std::unique_ptr<TParsedTransaction> t);
+  // Adds a new transaction made in the list's own storage: blocks of many
+  // transactions, instead of a block of memory per row.
+  TParsedTransaction* AddNew();
   int Count() const { return static_cast<int>(FItems.size()); }
-  TParsedTransaction* operator[](int i) const { return FItems[static_cast<size_t>(i)].get(); }
+  TParsedTransaction* operator[](int i) const { return FItems[static_cast<size_t>(i)]; }
   // Destroys the transaction at index i.
   void Delete(int i);
   // Destroys every transaction, last first.
@@ -335,7 +381,19 @@ class TParsedTransactionList {
   auto end() const { return FItems.end(); }
 
  private:
-  std::vector<std::unique_ptr<TParsedTransaction>> FItems;
+  void ReserveOne();
+  // Destroys t and gives back its memory.
+  void Destroy(TParsedTransaction* t);
+
+  std::vector<TParsedTransaction*> FItems;
+  // The list's storage: blocks of room for transactions, filled in order;
+  // FStorageUsed counts the places of the last block that were handed out.
+  struct TStorageBlock {
+    void* Memory;
+    size_t Capacity;
+  };
+  std::vector<TStorageBlock> FStorage;
+  size_t FStorageUsed = 0;
 };
 
 }  // namespace kestrow

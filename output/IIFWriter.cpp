@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
@@ -347,6 +351,63 @@ void AddBlock(Lines& out, const TParsedTransaction& T, uint8_t kind, const Forma
 // together when the next ASCII byte is due, so that they come out as encoding
 // the whole line gives them (a surrogate pair whose halves a dropped TAB
 // brings together is one character).
+namespace {
+
+// How many leading characters of text are printable ASCII (and, when clean,
+// neither "[" nor "]"), at least; those are written to out as bytes. The
+// caller writes the rest one by one. Blocks of four or eight characters
+// are read and written at once, the last block of a text overlapping the one
+// before it.
+size_t CopyPlainAscii(UStringView text, uint8_t* out, bool clean) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi16(0x20);
+  const __m128i span = _mm_set1_epi16(0x7E - 0x20);
+  const __m128i open = _mm_set1_epi16(u'['), close = _mm_set1_epi16(u']');
+  // A mask of the lanes of x that are plain, two bits a lane.
+  auto plainLanes = [&](__m128i x) {
+    // x - 0x20 wraps below 0x20, so one unsigned bound tests both ends.
+    const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(x, blank), span);
+    __m128i plain = _mm_cmpeq_epi16(beyond, _mm_setzero_si128());
+    if (clean) plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(x, open), _mm_cmpeq_epi16(x, close)), plain);
+    return _mm_movemask_epi8(plain);
+  };
+  if (text.size() < 8) {
+    // Four to seven characters: the first four and the last four.
+    if (text.size() < 4) return 0;
+    auto four = [&](size_t at) {
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + at));
+      if ((plainLanes(x) & 0xFF) != 0xFF) return false;
+      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(x, x));
+      std::memcpy(out + at, &bytes, 4);
+      return true;
+    };
+    if (!four(0)) return 0;
+    return four(text.size() - 4) ? text.size() : 4;
+  }
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (plainLanes(x) != 0xFFFF) return i;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
+  }
+  // The last few characters of a text of eight or more: its last eight,
+  // some of them copied already (and written again the same).
+  if (i < text.size() && text.size() >= 8) {
+    const size_t last = text.size() - 8;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
+    if (plainLanes(x) != 0xFFFF) return i;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(x, x));
+    i = text.size();
+  }
+#else
+  (void)out;
+  (void)clean;
+#endif
+  return i;
+}
+
+}  // namespace
+
 class IIFFileWriter::Lines {
  public:
   explicit Lines(IIFFileWriter& w) : w_(w) {}
@@ -380,7 +441,8 @@ class IIFFileWriter::Lines {
     if (!first_) *out++ = '\t';
     first_ = false;
     if (quoted) *out++ = '"';
-    size_t i = 0;
+    size_t i = CopyPlainAscii(text, out, clean);
+    out += i;
     for (; i < text.size(); ++i) {
       const char16_t c = text[i];
       if (c < 0x20 || c >= 0x7F) break;
@@ -425,10 +487,7 @@ IIFFileWriter::IIFFileWriter(ByteSink& sink, size_t chunk)
 
 IIFFileWriter::~IIFFileWriter() = default;
 
-uint8_t* IIFFileWriter::Room(size_t n) {
-  if (buffer_.size() - used_ < n) buffer_.resize(std::max(buffer_.size() * 2, used_ + n));
-  return buffer_.data() + used_;
-}
+void IIFFileWriter::Grow(size_t n) { buffer_.resize(std::max(buffer_.size() * 2, used_ + n)); }
 
 void IIFFileWriter::EncodePending() {
   const std::vector<uint8_t> bytes = ansi_.Encode(pending_);

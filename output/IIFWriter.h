@@ -61,7 +61,12 @@ class IIFFileWriter {
 
  private:
   class Lines;
-  uint8_t* Room(size_t n);  // where the next n bytes go
+  // Where the next n bytes go.
+  uint8_t* Room(size_t n) {
+    if (buffer_.size() - used_ < n) Grow(n);
+    return buffer_.data() + used_;
+  }
+  void Grow(size_t n);
   void EncodePending();
   ByteSink& sink_;
   size_t chunk_;

@@ -156,6 +156,23 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
   };
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
   UStringView s = TrimKeepingView(line, sep);
+  // A line without quotes and no-break spaces (most lines) is its text cut
+  // at every separator, each field trimmed: what the reading below gives it.
+  if (std::none_of(s.begin(), s.end(), [](char16_t c) { return c == u'"' || c == u'\u00A0' || c == u'\uC2A0'; })) {
+    if (total == 0) {
+      fields.clear();
+      return;
+    }
+    size_t from = 0;
+    for (;;) {
+      const size_t to = std::min(s.find(sep, from), s.size());
+      next().assign(TrimToView(s.substr(from, to - from)));
+      if (to == s.size()) break;
+      from = to + 1;
+    }
+    fields.resize(filled);
+    return;
+  }
   UString fixed;  // only a line with no-break spaces is copied
   if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; })) {
     fixed = FixSpace(s);
@@ -272,25 +289,37 @@ void NormalizeLines(TLines& lines, char16_t sep) {
   // over the rest of the file.
   // The records are moved down over the lines they absorbed, so the lines
   // are neither copied nor held twice.
-  size_t kept = 0;
-  size_t i = 0;
+  // Only a quote opens quoting or quotes a whole line: without one in any
+  // line, every line is a record of its own and the lines stay as they are.
+  size_t firstQuoted = 0;
+  while (firstQuoted < lines.size() && !lines.Holds(firstQuoted, u'"')) ++firstQuoted;
+  if (firstQuoted == lines.size()) return;
+  // Otherwise the records are written to new lines, the lines before the
+  // first quote as they are.
+  TLines out;
+  out.reserve(lines.size(), 0);
+  UString scratch;
+  for (size_t k = 0; k < firstQuoted; ++k) out.push_back(lines.View(k, scratch));
+  size_t i = firstQuoted;
+  UString cur;
   while (i < lines.size()) {
-    if (IsQuotedLine(lines[i])) lines[i] = DeQuote(lines[i]);
-    UString& cur = lines[i];
+    cur = lines.View(i, scratch);
+    if (IsQuotedLine(cur)) cur = DeQuote(cur);
     RecordScan scan(sep);
     // Only a quote opens quoting: a line without one is a record of its own.
     if (std::find(cur.begin(), cur.end(), u'"') != cur.end()) scan.Feed(cur);
     size_t next = i + 1;
     if (scan.quoted && next < lines.size() &&
-        cur.size() + 1 + lines[next].size() <= kMaxRecordChars) {
+        cur.size() + 1 + lines.Length(next) <= kMaxRecordChars) {
       UString joined = cur;
       size_t j = next;
       while (scan.quoted && j < lines.size() && j - i < kMaxRecordLines &&
-             joined.size() + 1 + lines[j].size() <= kMaxRecordChars) {
+             joined.size() + 1 + lines.Length(j) <= kMaxRecordChars) {
+        const UStringView line = lines.View(j, scratch);
         joined.push_back(u' ');
-        joined += lines[j];
+        joined += line;
         scan.Feed(u" ");
-        scan.Feed(lines[j]);
+        scan.Feed(line);
         ++j;
         if (joined.front() == u'"' && EndsStr(u"\"\"\"", joined)) {
           UString unquoted = DeQuote(joined);
@@ -308,17 +337,17 @@ void NormalizeLines(TLines& lines, char16_t sep) {
         next = j;
       }
     }
-    if (kept != i) lines[kept] = std::move(cur);
-    ++kept;
+    out.push_back(cur);
     i = next;
   }
-  lines.resize(kept);
+  lines = std::move(out);
 }
 
 void TrimStrings(TLines& lines) {
   size_t n = 0;
-  while (n < lines.size() && IsBlankText(lines[n])) ++n;
-  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
+  UString scratch;
+  while (n < lines.size() && IsBlankText(lines.View(n, scratch))) ++n;
+  lines.EraseFront(n);
 }
 
 // ------------------------------------------------------------------ record
@@ -737,9 +766,11 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   };
   renewUsed();
 
+  UString scratch;
   for (size_t row = first; row < lines.size(); ++row) {
-    if (openingBalance.Match(lines[row])) continue;
-    SplitLine(ctx, lines[row], fields, config.CFieldSeparator);
+    const UStringView line = lines.View(row, scratch);
+    if (openingBalance.Match(line)) continue;
+    SplitLine(ctx, line, fields, config.CFieldSeparator);
     if (fields.size() < header.size()) fields.resize(header.size());
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "parsing/ParseContext.h"
+#include "platform/LineStore.h"
 #include "platform/UString.h"
 
 namespace kestrow {
 
-using TLines = std::vector<UString>;
+// A statement's lines, compactly (see TLineStore).
+using TLines = TLineStore;
 
 // The detected layout of one delimited statement. Every "Field" member holds
 // the header name of the role's source column exactly as GetHeader made it;

@@ -7,6 +7,7 @@
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
+#include "model/TextCleanup.h"
 #include "parsing/PayeeCleanup.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -129,15 +130,24 @@ void StoreSigned(TParsedTransaction& T, double a) {
   }
 }
 
+// What the texts of the recent rows were made for (see TRecentTexts).
+enum TextKind : uint32_t { kRawDateText, kTypeText, kCheckText, kCheckInText, kNameText, kMemoText, kCategoryText };
+
 bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
              TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
-             AccountIndex* accounts) {
+             AccountIndex* accounts, TRecentTexts& texts) {
+  auto plain = [](UStringView v) { return TText(v); };
+  auto clean = [](UStringView v) { return CleanText(v); };
+  // The check number found in a text, cleaned.
+  auto checkIn = [&](UStringView v) -> const TText& {
+    return texts.Get(kCheckInText, v, [](UStringView s) { return CleanText(ExtractCheckFromMemo(s)); });
+  };
   const TAmountHelper& amounts = ctx.Amounts;
   auto ConvertLenient = [&](UStringView s, double& v) { return amounts.TryConvertAmount(s, v, false); };
   // 1. Date.
   if (!c.DateField.empty()) {
     const UStringView raw = Value(fields, col[R::Date]);
-    T.SetRawDate(raw);
+    T.SetRawDate(texts.Get(kRawDateText, raw, plain));
     TDate d = 0;
     if (ctx.Dates.ConvertDate(raw, d, c.CDateFormat, 0)) T.SetDate(d);
   } else {
@@ -147,7 +157,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   // 2. Type from the flag column.
   const UStringView flag = Value(fields, col[R::ColumnType]);
   if (!c.ColumnTypeField.empty() && !flag.empty()) {
-    T.SetTransType(flag);
+    T.SetTransType(texts.Get(kTypeText, flag, plain));
     const UString up = UpperCase(flag);
     int32_t number = 0;
     if (!TryStrToInt(up, number)) number = 0;
@@ -168,11 +178,10 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
         std::erase(unquoted, u'"');
         v = unquoted;
       }
-      const UString found = ExtractCheckFromMemo(v);
-      if (found.empty())
-        T.SetCheckNum(v);
-      else
-        T.SetCheckNum(found);
+      T.SetCheckNum(texts.Get(kCheckText, v, [](UStringView s) {
+        const UString found = ExtractCheckFromMemo(s);
+        return CleanText(found.empty() ? s : UStringView(found));
+      }));
     }
   }
 
@@ -200,16 +209,17 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   // 6. Payee.
   if (!c.NameField.empty()) {
     const UStringView v = Value(fields, col[R::Name]);
-    if (!v.empty()) T.SetRawName(v);
-    if (T.CheckNum().empty() || SameText(T.CheckNum(), u"N/A")) T.SetCheckNum(ExtractCheckFromMemo(v));
+    if (!v.empty()) T.SetRawName(texts.Get(kNameText, v, clean));
+    if (T.CheckNum().empty() || SameText(T.CheckNum(), u"N/A")) T.SetCheckNum(checkIn(v));
   }
 
   // 7. Memo, continued over the numbered memo columns.
   if (!c.MemoField.empty()) {
     const UStringView v = Value(fields, col[R::Memo]);
     if (!v.empty()) {
-      T.SetMemo(v);
-      T.SetRawMemo(v);
+      const TText memo = texts.Get(kMemoText, v, clean);
+      T.SetMemo(memo);
+      T.SetRawMemo(memo);
     }
     if (!col.memoMore.empty()) {
       UString joined = T.RawMemo();
@@ -220,7 +230,14 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
       T.SetRawMemo(joined);
       T.SetMemo(T.RawMemo());
     }
-    if (T.CheckNum().empty()) T.SetCheckNum(ExtractCheckFromMemo(v));
+    if (T.CheckNum().empty()) {
+      // The memo's text when it is the cell's, found by the memo's block.
+      if (!col.memoMore.empty() || T.RawMemo() != v)
+        T.SetCheckNum(checkIn(v));
+      else
+        T.SetCheckNum(texts.Get(kCheckInText, T.RawMemo(),
+                                [](UStringView s) { return CleanText(ExtractCheckFromMemo(s)); }));
+    }
   }
 
   // 8. Text roles.
@@ -228,7 +245,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     const UStringView v = Value(fields, at);
     if (!v.empty()) set(v);
   };
-  text(col[R::Category], [&](UStringView v) { T.SetRawCategory(v); });
+  text(col[R::Category], [&](UStringView v) { T.SetRawCategory(texts.Get(kCategoryText, v, clean)); });
   text(col[R::Tag], [&](UStringView v) { T.SetRawTag(v); });
   text(col[R::ParentClass], [&](UStringView v) { T.SetParentClass(v); });
   text(col[R::Class], [&](UStringView v) { T.SetRawClass(v); });
@@ -343,7 +360,7 @@ bool AllEmpty(const std::vector<UString>& fields) {
   return true;
 }
 
-bool HasLetter(const UString& s) {
+bool HasLetter(UStringView s) {
   for (char16_t c : s)
     if (IsLetter(c)) return true;
   return false;
@@ -368,7 +385,8 @@ bool RowToTransaction(TParseContext& ctx, TStatementSet& set, const std::vector<
                       const std::vector<UString>& fields, TParsedTransaction& T, const UString& fileName,
                       const TCSVConfig& config) {
   const Columns col(header, config);
-  return Convert(ctx, col, fields, T, fileName, config, set, nullptr);
+  TRecentTexts texts;
+  return Convert(ctx, col, fields, T, fileName, config, set, nullptr, texts);
 }
 
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
@@ -401,10 +419,12 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   int added = 0;
   UString firstDebit, firstCredit;
   std::vector<UString> fields;
+  TRecentTexts texts;
+  UString lineScratch;
 
   for (size_t i = firstRow < 0 ? 0 : static_cast<size_t>(firstRow); i < count; ++i) {
-    const UString& line = lines[i];
-    if (line.find(sep) == UString::npos) continue;
+    if (!lines.Holds(i, sep)) continue;
+    const UStringView line = lines.View(i, lineScratch);
     SplitLine(ctx, line, fields, sep);
     if (fields.size() > static_cast<size_t>(kMaxColumns))
       throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
@@ -414,16 +434,20 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
     if (onRow) onRow(static_cast<uint32_t>(i), names, fields, config, fileName);
     if (!transactions) continue;
 
-    auto T = std::make_unique<TParsedTransaction>();
-    if (!Convert(ctx, col, fields, *T, fileName, config, *set, accounts.get())) continue;
+    // The row is made in place and taken back when it is no transaction.
+    TParsedTransaction* t = transactions->AddNew();
+    bool keep = Convert(ctx, col, fields, *t, fileName, config, *set, accounts.get(), texts);
     // A balance or total line without a date is no transaction, whether or
     // not it carries a figure in the amount column.
-    if (T->Date() == 0 && TMatchHelper::Match(T->RawMemo(), kBalanceLineWords, false, true)) continue;
+    if (keep && t->Date() == 0 && TMatchHelper::Match(t->RawMemo(), kBalanceLineWords, false, true)) keep = false;
     // Words where the date belongs ("Totals") that read as no date in any
     // order mark a summary line, whatever figures stand beside them. A row
     // with an empty date cell is not one.
-    if (T->Date() == 0 && !config.DateField.empty() && HasLetter(T->RawDate())) continue;
-    TParsedTransaction* t = transactions->Add(std::move(T));
+    if (keep && t->Date() == 0 && !config.DateField.empty() && HasLetter(t->RawDate())) keep = false;
+    if (!keep) {
+      transactions->Delete(transactions->Count() - 1);
+      continue;
+    }
     t->SetRow(transactions->Count());
     ++added;
     if (onAdded) onAdded(*t);

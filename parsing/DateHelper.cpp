@@ -486,7 +486,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     upper = upperCopy;
   }
   const UString format(order);
-  if (cache_.empty()) cache_.resize(1024);
+  if (cache_.empty()) cache_.resize(4096);
   const size_t slot = (std::hash<UStringView>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
                        static_cast<size_t>(yearToUse) * 1000003u) %
                       cache_.size();

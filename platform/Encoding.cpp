@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cerrno>
 #include <map>
@@ -279,7 +280,24 @@ std::vector<uint8_t> Encoding::Preamble() const {
   return {};
 }
 
-void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const {
+namespace {
+
+bool AllAscii(const uint8_t* bytes, size_t count) {
+  uint64_t high = 0;
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + k, 8);
+    high |= word;
+  }
+  for (; k < count; ++k) high |= bytes[k];
+  return (high & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
+template <class Take>
+void Encoding::DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) const {
   // A line feed is one unit in every encoding read here, and no multi-byte
   // sequence of them holds its byte (UTF-8 continuations and Shift-JIS trail
   // bytes are at least 0x40), so a slice ending after one decodes as the
@@ -301,10 +319,136 @@ void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UStri
       while (at + unit <= count && !isLineFeed(at)) at += unit;
       end = std::min(count, at + unit);
     }
-    const UString text = (start == 0 ? *this : rest).Decode(bytes + start, end - start);
-    SplitLinesInto(text, lines);
+    take(start == 0 ? *this : rest, bytes + start, end - start);
     start = end;
   }
+}
+
+void Encoding::DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const {
+  DecodeSlices(bytes, count, [&](const Encoding& encoding, const uint8_t* slice, size_t size) {
+    SplitLinesInto(encoding.Decode(slice, size), lines);
+  });
+}
+
+void Encoding::DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines) const {
+  // Most files are 8-bit, so a byte per character is a fair first guess of
+  // the room the lines take.
+  lines.reserve(0, count / UnitSize());
+  DecodeLinesInto(bytes, count, lines);
+}
+
+Encoding::LineDecoder::LineDecoder(const Encoding& encoding, TLineStore& lines, uint64_t sizeHint)
+    : encoding_(encoding), lines_(lines), sizeHint_(sizeHint) {
+  lines_.reserve(0, static_cast<size_t>(sizeHint / encoding_.UnitSize()));
+}
+
+void Encoding::LineDecoder::Hold(const uint8_t* bytes, size_t count) {
+  // A line longer than a piece grows the bytes held; within the expected
+  // size they grow at once to hold the rest of the file.
+  if (pending_.size() + count > pending_.capacity())
+    pending_.reserve(std::max<size_t>(pending_.size() + count,
+                                      std::min<uint64_t>(pending_.capacity() * uint64_t{2}, sizeHint_)));
+  pending_.insert(pending_.end(), bytes, bytes + count);
+}
+
+void Encoding::LineDecoder::Feed(const uint8_t* bytes, size_t count) {
+  // What ends after the last line feed decodes now: a slice ending after
+  // one decodes as the whole text does there (see DecodeSlices). Only the
+  // bytes not searched before are searched, so a long line costs no more
+  // than once its length.
+  const size_t unit = encoding_.UnitSize();
+  if (pending_.empty()) {
+    // Nothing held (the bytes so far ended at a line feed): the piece up to
+    // its last line feed decodes where it is, and only the rest is kept.
+    size_t cut = 0;
+    for (size_t at = count - count % unit; at >= unit; at -= unit)
+      if (encoding_.IsLineFeed(bytes + at - unit)) {
+        cut = at;
+        break;
+      }
+    if (cut > 0) DecodeFrom(bytes, cut);
+    Hold(bytes + cut, count - cut);
+    scanned_ = pending_.size() - pending_.size() % unit;
+    return;
+  }
+  Hold(bytes, count);
+  size_t end = pending_.size() - pending_.size() % unit;
+  size_t cut = 0;
+  for (size_t at = end; at >= scanned_ + unit && at >= unit; at -= unit)
+    if (encoding_.IsLineFeed(pending_.data() + at - unit)) {
+      cut = at;
+      break;
+    }
+  scanned_ = end;
+  if (cut > 0) Decode(cut);
+}
+
+void Encoding::LineDecoder::Finish() {
+  if (!pending_.empty()) Decode(pending_.size());
+}
+
+void Encoding::LineDecoder::DecodeFrom(const uint8_t* bytes, size_t count) {
+  // Only the text's start may carry a byte-order mark.
+  if (started_) {
+    Encoding rest = encoding_;
+    rest.bom_ = false;
+    rest.DecodeLinesInto(bytes, count, lines_);
+  } else {
+    encoding_.DecodeLinesInto(bytes, count, lines_);
+    started_ = true;
+  }
+}
+
+void Encoding::LineDecoder::Decode(size_t count) {
+  DecodeFrom(pending_.data(), count);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+  scanned_ = pending_.size() - pending_.size() % encoding_.UnitSize();
+}
+
+void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& lines) const {
+  // Where the encoding reads every byte below 0x80 as that character, a
+  // slice of such bytes only is split as it is, without being decoded.
+  bool asciiAsIs = kind_ == Kind::Utf8;
+  if (kind_ == Kind::CodePage && data_->singleByte) {
+    asciiAsIs = true;
+    for (int b = 0; b < 0x80; ++b)
+      if (data_->toUnicode[static_cast<size_t>(b)] != static_cast<char16_t>(b)) asciiAsIs = false;
+  }
+  DecodeSlices(bytes, count, [&](const Encoding& encoding, const uint8_t* slice, size_t size) {
+    if (asciiAsIs && AllAscii(slice, size)) {
+      // As below, with the line breaks found by memchr.
+      const char* p = reinterpret_cast<const char*>(slice);
+      const char* const end = p + size;
+      auto find = [end](const char* from, char c) {
+        const void* at = std::memchr(from, c, static_cast<size_t>(end - from));
+        return at ? static_cast<const char*>(at) : end;
+      };
+      // The next CR and LF are each looked for again only once passed, so
+      // a file broken at one of them only is read once, not once a line.
+      const char* cr = find(p, '\r');
+      const char* lf = find(p, '\n');
+      while (p < end) {
+        if (cr < p) cr = find(p, '\r');
+        if (lf < p) lf = find(p, '\n');
+        const char* stop = std::min(cr, lf);
+        lines.PushNarrow(std::string_view(p, static_cast<size_t>(stop - p)));
+        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
+        p = stop + 1;
+      }
+      return;
+    }
+    const UString text = encoding.Decode(slice, size);
+    // As SplitLinesInto splits: at CR, LF or CR LF, no line after a final break.
+    const size_t n = text.size();
+    size_t start = 0;
+    while (start < n) {
+      size_t p = start;
+      while (p < n && text[p] != u'\r' && text[p] != u'\n') ++p;
+      lines.push_back(UStringView(text).substr(start, p - start));
+      if (p < n && text[p] == u'\r' && p + 1 < n && text[p + 1] == u'\n') ++p;
+      start = p + 1;
+    }
+  });
 }
 
 UString Encoding::Decode(const uint8_t* bytes, size_t count) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/LineStore.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -45,6 +46,11 @@ class Encoding {
   // appended to lines. The text is decoded a slice at a time, each ending
   // at a line feed, so it is never held whole besides its lines.
   void DecodeLines(const uint8_t* bytes, size_t count, std::vector<UString>& lines) const;
+  // The same into a line store.
+  void DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines) const;
+
+  // DecodeLines into a store for a text handed in pieces (see below).
+  class LineDecoder;
   UString Decode(const std::vector<uint8_t>& bytes) const { return Decode(bytes.data(), bytes.size()); }
   // The bytes of the text, without preamble.
   std::vector<uint8_t> Encode(UStringView text) const;
@@ -57,6 +63,20 @@ class Encoding {
 
  private:
   enum class Kind { Utf8, Utf16LE, Utf16BE, CodePage };
+  // Hands the decoded text to take a slice at a time, each slice ending
+  // after a line feed (or at the end).
+  template <class Take>
+  void DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) const;
+
+  // DecodeLines into a store, without making room first.
+  void DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& lines) const;
+  size_t UnitSize() const { return kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE ? 2 : 1; }
+  bool IsLineFeed(const uint8_t* unit) const {
+    if (kind_ == Kind::Utf16LE) return unit[0] == 0x0A && unit[1] == 0;
+    if (kind_ == Kind::Utf16BE) return unit[0] == 0 && unit[1] == 0x0A;
+    return unit[0] == 0x0A;
+  }
+
   Encoding(Kind kind, int codePage, bool bom, std::shared_ptr<CodePageData> data = nullptr)
       : kind_(kind), codePage_(codePage), bom_(bom), data_(std::move(data)) {}
 
@@ -64,6 +84,32 @@ class Encoding {
   int codePage_;
   bool bom_;
   std::shared_ptr<CodePageData> data_;
+};
+
+// DecodeLines into a store for a text handed in pieces (as a file is
+// read): the lines are those of the whole text, while only the piece and
+// the end of a line not yet complete are held.
+class Encoding::LineDecoder {
+ public:
+  // sizeHint: the bytes expected, to make room for the lines once.
+  LineDecoder(const Encoding& encoding, TLineStore& lines, uint64_t sizeHint);
+  void Feed(const uint8_t* bytes, size_t count);
+  // The rest, after the last piece.
+  void Finish();
+
+ private:
+  // Decodes bytes (the next of the text) into the lines.
+  void DecodeFrom(const uint8_t* bytes, size_t count);
+  // Decodes the first count bytes held, and drops them.
+  void Decode(size_t count);
+  // Keeps bytes after those held.
+  void Hold(const uint8_t* bytes, size_t count);
+  Encoding encoding_;
+  TLineStore& lines_;
+  bool started_ = false;
+  uint64_t sizeHint_;
+  std::vector<uint8_t> pending_;  // bytes not decoded yet: no line feed among the first `scanned_`
+  size_t scanned_ = 0;
 };
 
 }  // namespace kestrow

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace kestrow {
@@ -45,7 +46,12 @@ std::string SizeLimitText(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem::path& path, uint64_t maxSize) {
+namespace {
+
+// ReadFilePieces, false for a file that does not exist.
+bool ReadPiecesIfExists(const std::filesystem::path& path, uint64_t maxSize,
+                        const std::function<void(uint64_t size)>& begin,
+                        const std::function<void(const uint8_t* bytes, size_t count)>& take) {
   auto refuse = [&](const std::string& reason) -> void {
     throw Exception(u"Cannot read file \"" + PathText(path) + u"\": " + FromUtf8(reason));
   };
@@ -56,7 +62,7 @@ std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem:
   // end: look at what the path names before opening it.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::nullopt;
+    if (errno == ENOENT) return false;
     Fail("Cannot open file", path, errno);
   }
   if (!S_ISREG(st.st_mode)) refuse(notRegular);
@@ -66,7 +72,7 @@ std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem:
   // at what was really opened.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
-    if (errno == ENOENT) return std::nullopt;
+    if (errno == ENOENT) return false;
     Fail("Cannot open file", path, errno);
   }
   if (::fstat(fd.get(), &st) != 0) Fail("Cannot read file", path, errno);
@@ -80,22 +86,41 @@ std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem:
   // /proc do): a little more than its size is taken, never without bound.
   constexpr uint64_t kGrowthAllowance = uint64_t{1} << 20;
   const uint64_t limit = std::min(maxSize, size + kGrowthAllowance);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(size));
-  uint8_t chunk[1 << 16];
+  begin(size);
+  constexpr size_t kPiece = size_t{1} << 18;
+  const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
+  uint64_t total = 0;
   for (;;) {
     // One byte past the limit is enough to know the file went beyond it.
-    const uint64_t room = limit + 1 - bytes.size();
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, room));
-    ssize_t n = ::read(fd.get(), chunk, want);
+    const uint64_t room = limit + 1 - total;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kPiece, room));
+    ssize_t n = ::read(fd.get(), piece.get(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("Cannot read file", path, errno);
     }
     if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > limit) refuse(limit == maxSize ? tooLarge : "The file grew while it was read.");
+    total += static_cast<uint64_t>(n);
+    if (total > limit) refuse(limit == maxSize ? tooLarge : "The file grew while it was read.");
+    take(piece.get(), static_cast<size_t>(n));
   }
+  return true;
+}
+
+}  // namespace
+
+void ReadFilePieces(const std::filesystem::path& path, uint64_t maxSize,
+                    const std::function<void(uint64_t size)>& begin,
+                    const std::function<void(const uint8_t* bytes, size_t count)>& take) {
+  if (!ReadPiecesIfExists(path, maxSize, begin, take)) Fail("Cannot open file", path, ENOENT);
+}
+
+std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem::path& path, uint64_t maxSize) {
+  std::vector<uint8_t> bytes;
+  const bool exists = ReadPiecesIfExists(
+      path, maxSize, [&](uint64_t size) { bytes.reserve(static_cast<size_t>(size)); },
+      [&](const uint8_t* piece, size_t count) { bytes.insert(bytes.end(), piece, piece + count); });
+  if (!exists) return std::nullopt;
   return bytes;
 }
 

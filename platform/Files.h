@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, uint64_t m
 // (std::nullopt) instead of an exception.
 std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem::path& path,
                                                           uint64_t maxSize = kMaxReadFileSize);
+
+// The same reading and checks without holding the content: begin is told
+// the size the file has when opened, then take gets the bytes a piece at a
+// time as they are read. Raises Exception as ReadFileBytes does, also after
+// pieces were taken (a file that grew beyond its allowance).
+void ReadFilePieces(const std::filesystem::path& path, uint64_t maxSize,
+                    const std::function<void(uint64_t size)>& begin,
+                    const std::function<void(const uint8_t* bytes, size_t count)>& take);
 
 // "2 GB", "1 MB", "64 KB" or "1000 bytes": a size limit as messages name it.
 std::string SizeLimitText(uint64_t bytes);

@@ -1,6 +1,7 @@
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -451,12 +452,14 @@ size_t FormatTwoDecimals(double value, char16_t decimalSeparator, char16_t* out)
   // a = mantissa x 2^-shift exactly; the cents are a x 100 rounded half away
   // from zero, worked out in integers so that no rounding of a product or a
   // decimal conversion can creep in.
-  int exponent = 0;
-  const double fraction = std::frexp(a, &exponent);  // a = fraction x 2^exponent, fraction in [0.5, 1)
-  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exponent;  // at least 9: a < 10^13 < 2^44
+  // Read from the bits: a = mantissa x 2^(biased - 1075) for a normal a;
+  // zero and subnormals are far below half a cent.
+  const uint64_t bits = std::bit_cast<uint64_t>(a);
+  const int biased = static_cast<int>(bits >> 52);  // a is not negative
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int shift = 1075 - biased;  // at least 9: a < 10^13 < 2^44
   uint64_t cents = 0;
-  if (shift <= 60) {
+  if (biased != 0 && shift <= 60) {
     const uint64_t scaled = mantissa * 100;  // below 2^60
     cents = scaled >> shift;
     const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);

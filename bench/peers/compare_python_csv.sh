@@ -3,6 +3,9 @@
 # statement, in one run: the driver recognises the layout and writes the IIF
 # file; Python sniffs the dialect and header, reads every row and writes it
 # back out tab-separated. Prints both times, both peak memories and the ratio.
+# With KESTROW_BASELINE_DRIVER naming another build of the driver (an older
+# commit's, say), that one converts the same file too: its time, its peak
+# memory and its time over ours are printed as well.
 #   bash bench/peers/compare_python_csv.sh [ROWS...]   (default: 100000 1000000)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -10,6 +13,8 @@ root="$(cd "$here/../.." && pwd)"
 driver="$root/build/release/tests/tools/statement_to_iif"
 [ -x "$driver" ] || { echo "build first: bash scripts/test.sh (or cmake --build build/release)" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 2; }
+baseline="${KESTROW_BASELINE_DRIVER:-}"
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "KESTROW_BASELINE_DRIVER is not an executable: $baseline" >&2; exit 2; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 rows=("$@")
@@ -51,12 +56,25 @@ measure() {  # prints "seconds peak_kb"
   cat "$work/t"
 }
 
-printf '%10s %12s %12s %12s %12s %8s\n' rows kestrow_s kestrow_MB python_s python_MB ratio
+if [ -n "$baseline" ]; then
+  printf '%10s %12s %12s %12s %12s %8s %12s %12s %8s\n' rows kestrow_s kestrow_MB python_s python_MB ratio \
+    baseline_s baseline_MB speedup
+else
+  printf '%10s %12s %12s %12s %12s %8s\n' rows kestrow_s kestrow_MB python_s python_MB ratio
+fi
 for n in "${rows[@]}"; do
   python3 "$work/gen.py" "$n" "$work/s.csv"
   read -r ks km < <(measure "$driver" "$work/s.csv")
   read -r ps pm < <(measure python3 "$work/peer.py" "$work/s.csv" "$work/out.tsv")
-  python3 -c "import sys; n,ks,km,ps,pm=sys.argv[1:]; print('%10s %12.2f %12.1f %12.2f %12.1f %8.2f' % (n, float(ks), int(km)/1024, float(ps), int(pm)/1024, float(ks)/float(ps)))" \
-    "$n" "$ks" "$km" "$ps" "$pm"
+  bs=0 bm=0
+  [ -z "$baseline" ] || read -r bs bm < <(measure "$baseline" "$work/s.csv")
+  python3 -c "
+import sys
+n, ks, km, ps, pm, bs, bm = sys.argv[1:]
+line = '%10s %12.2f %12.1f %12.2f %12.1f %8.2f' % (n, float(ks), int(km) / 1024, float(ps), int(pm) / 1024,
+                                                  float(ks) / max(float(ps), 0.01))
+if float(bs) > 0:
+    line += ' %12.2f %12.1f %8.1f' % (float(bs), int(bm) / 1024, float(bs) / max(float(ks), 0.01))
+print(line)" "$n" "$ks" "$km" "$ps" "$pm" "$bs" "$bm"
 done
 echo "file size of the last statement: $(stat -c %s "$work/s.csv") bytes"

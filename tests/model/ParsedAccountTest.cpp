@@ -121,16 +121,26 @@ TEST_F(AccountTest, EmptiedAccountKeepsItsLastDateRange) {
 TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
   std::mt19937 rng(7);
   const double dates[] = {0, 0, -5, 10, 20, 30, 45000, 45001, 1, 2};
-  for (int round = 0; round < 40; ++round) {
+  // Out of `ops` equally likely operations, `adds` add a transaction, one
+  // removes one and the last re-dates one; the adds of the long rounds
+  // grow the account over many blocks of its date ranges, with dates that
+  // seldom repeat, so that every extreme is held by one transaction.
+  struct Mix {
+    int rounds, steps, adds, ops;
+    bool spread;
+  };
+  for (const Mix& mix : {Mix{40, 200, 1, 3, false}, Mix{4, 3000, 3, 5, true}})
+  for (int round = 0; round < mix.rounds; ++round) {
     Accounts().Clear();
     TParsedTransactionList owner;
     TParsedAccount* a = Accounts().Create(u"f");
     std::vector<TParsedTransaction*> live;
-    for (int step = 0; step < 200; ++step) {
-      const int op = static_cast<int>(rng() % 3);
+    for (int step = 0; step < mix.steps; ++step) {
+      int op = static_cast<int>(rng() % static_cast<unsigned>(mix.ops));
+      op = op < mix.adds ? 0 : op == mix.adds ? 1 : 2;
       if (op == 0 || live.empty()) {
-        auto* t = owner.Add(std::make_unique<TParsedTransaction>());
-        t->SetDate(dates[rng() % std::size(dates)]);
+        auto* t = step % 2 == 0 ? owner.Add(std::make_unique<TParsedTransaction>()) : owner.AddNew();
+        t->SetDate(mix.spread ? static_cast<double>(rng() % 90000) - 100 : dates[rng() % std::size(dates)]);
         t->SwitchAccount(a);
         live.push_back(t);
         continue;
@@ -142,7 +152,7 @@ TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
         live.erase(live.begin() + static_cast<long>(pick));
         if (live.empty()) continue;  // an emptied account keeps its range
       } else {
-        t->SetDate(dates[rng() % std::size(dates)]);
+        t->SetDate(mix.spread ? static_cast<double>(rng() % 90000) - 100 : dates[rng() % std::size(dates)]);
         a->RefreshMinMaxDate();
       }
       double mn = 0, mx = 0;

@@ -311,5 +311,102 @@ TEST(TransactionHints, NeedReverseHintsBySmallPurchasesAndCardPayments) {
   }
 }
 
+// Copies of a text share its block and outlive each other in any order; a
+// clean-up that changes nothing keeps the block, one that changes something
+// makes a text of its own.
+TEST(SharedText, CopiesShareOneBlockAndCleaningKeepsItWhenNothingChanges) {
+  auto text = std::make_unique<TText>(u"COFFEE SHOP");
+  TText copy = *text;
+  EXPECT_TRUE(copy.SameBlock(*text));
+  text.reset();
+  EXPECT_EQ(copy, u"COFFEE SHOP");
+  EXPECT_TRUE(CleanText(copy).SameBlock(copy));
+  const TText dirty(u"A • B");
+  const TText cleaned = CleanText(dirty);
+  EXPECT_FALSE(cleaned.SameBlock(dirty));
+  EXPECT_EQ(cleaned, u"A - B");
+  EXPECT_EQ(dirty, u"A • B");
+  EXPECT_TRUE(TText(u"").empty());
+  EXPECT_EQ(TText().View(), u"");
+}
+
+// A transaction's memo, payee and name set from one another share a block,
+// and changing one leaves the others as they were.
+TEST(SharedText, TransactionFieldsShareTextsSetFromOneAnother) {
+  TParsedTransaction t;
+  t.SetRawMemo(u"CARD 1234 SHOP");
+  t.SetMemo(t.RawMemo());
+  t.SetRawName(t.RawMemo());
+  t.SetPayee(t.RawName());
+  EXPECT_TRUE(t.Payee().SameBlock(t.RawMemo()));
+  t.SetRawMemo(u"OTHER");
+  EXPECT_EQ(t.Memo(), u"CARD 1234 SHOP");
+  EXPECT_EQ(t.Payee(), u"CARD 1234 SHOP");
+  // A shared text that needs cleaning is cleaned where it is set.
+  t.SetTransType(TText(u"x • y"));
+  t.SetPayee(t.TransType());
+  EXPECT_EQ(t.Payee(), u"x - y");
+  EXPECT_EQ(t.TransType(), u"x • y");
+}
+
+// Recent texts: a key met again (by its characters or as the same block)
+// gives the text made for it then, kinds apart, and a key whose place was
+// taken by others is made again, the same.
+TEST(SharedText, RecentTextsGiveTheTextMadeBeforeForTheSameKeyAndKind) {
+  TRecentTexts recent;
+  int made = 0;
+  auto upper = [&](UStringView v) {
+    ++made;
+    return TText(UpperCase(v));
+  };
+  const TText first = recent.Get(0, u"abc", upper);
+  EXPECT_EQ(first, u"ABC");
+  EXPECT_TRUE(recent.Get(0, UString(u"abc"), upper).SameBlock(first));
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(recent.Get(1, u"abc", [](UStringView) { return TText(u"other kind"); }), u"other kind");
+  const TText key(u"abc");
+  EXPECT_TRUE(recent.Get(0, key, upper).SameBlock(first));
+  EXPECT_TRUE(recent.Get(0, key, upper).SameBlock(first));
+  EXPECT_EQ(made, 1);
+  for (int i = 0; i < 100000; ++i) recent.Get(0, IntToStr(i), upper);
+  EXPECT_EQ(recent.Get(0, key, upper), u"ABC");
+  EXPECT_EQ(recent.Get(0, u"abc", upper), u"ABC");
+}
+
+// Transactions made in the list's storage and ones added from outside live
+// until deleted or cleared, in any order; the last place given out is given
+// out again when its transaction is deleted.
+TEST(ListStorage, TransactionsLiveUntilDeletedOrCleared) {
+  TParsedAccountList accounts;
+  TParsedAccount* account = accounts.Create(u"f");
+  TParsedTransactionList list;
+  std::vector<TParsedTransaction*> expected;
+  for (int i = 0; i < 5000; ++i) {
+    TParsedTransaction* t = i % 7 == 0 ? list.Add(std::make_unique<TParsedTransaction>()) : list.AddNew();
+    t->SetRawMemo(u"memo " + IntToStr(i));
+    t->SetDate(1000 + i);
+    t->SwitchAccount(account);
+    expected.push_back(t);
+  }
+  for (int i : {4999, 2500, 17, 0}) {
+    list.Delete(i);
+    expected.erase(expected.begin() + i);
+  }
+  ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
+  for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list[i], expected[static_cast<size_t>(i)]);
+  EXPECT_EQ(account->TransactionCount(), list.Count());
+  EXPECT_EQ(account->MinDate(), 1001);
+  EXPECT_EQ(account->MaxDate(), 5998);
+
+  TParsedTransaction* last = list.AddNew();
+  list.Delete(list.Count() - 1);
+  EXPECT_EQ(list.AddNew(), last);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(account->TransactionCount(), 0);
+  list.AddNew()->SetRawMemo(u"after clearing");
+  EXPECT_EQ(list[0]->RawMemo(), u"after clearing");
+}
+
 }  // namespace
 }  // namespace kestrow

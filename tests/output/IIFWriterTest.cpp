@@ -70,10 +70,10 @@ class IIFWriterTest : public OutputTest {
 
   // n transactions with texts from the alphabet, whole-cent amounts, any
   // dates, and one in four split (some parts adding up, some not).
-  void AddRandom(std::mt19937& random, int n, std::u16string_view alphabet) {
+  void AddRandom(std::mt19937& random, int n, std::u16string_view alphabet, unsigned longest = 11) {
     auto text = [&] {
       UString s;
-      const int count = static_cast<int>(random() % 12);
+      const int count = static_cast<int>(random() % (longest + 1));
       for (int i = 0; i < count; ++i) s += alphabet[random() % alphabet.size()];
       return s;
     };
@@ -428,6 +428,9 @@ TEST_F(IIFWriterTest, FileBytesAreTheLinesInAnsi) {
   std::mt19937 random(77);
   AddRandom(random, 400, u"aZ9 \t\r\"[]-é€ŒÿĀ中\U0001F600\xD800\xDC00\u0080\u009F\uFFFD");
   Add(-1, u"\xD83D\t\xDE00 \xD83D", u"\xDE00\t\xD83D\xD83D\t");
+  // Long texts, mostly plain ASCII: runs of plain characters that the
+  // writer copies in blocks, broken at any place.
+  AddRandom(random, 300, u"abcdefghijklmnopqrstuvwxyz ABCXYZ0123456789.,/-[]\"é\t\r\u0080\x01\x7F", 60);
   const Encoding ansi = Encoding::ANSI();
   for (uint8_t kind : {IIFGeneralLedger, IIFBill, IIFCashSale}) {
     TStringList lines;

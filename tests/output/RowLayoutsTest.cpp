@@ -104,7 +104,8 @@ TEST_F(RowLayoutsTest, ASplitPartIsWrittenWithItsOwnAmount) {
   auto part = std::make_unique<TParsedTransaction>();
   part->SetDate(kMarch7th2024);
   part->SetSplitAmount(-30);
-  TParsedTransaction& S = *owned[0]->Split()[static_cast<size_t>(parent.AddSplitTransaction(std::move(part)))];
+  const int index = parent.AddSplitTransaction(std::move(part));
+  TParsedTransaction& S = *parent.Split()[static_cast<size_t>(index)];
   EXPECT_EQ(View::MintRow(S, fs)[3], u"30.00");
   EXPECT_EQ(View::POSHRow(S, fs)[1], u"-30.00");
   EXPECT_EQ(View::QBRow(S, fs)[2], u"-30.00");

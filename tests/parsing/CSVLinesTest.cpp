@@ -30,6 +30,10 @@ TEST_F(CSVLinesTest, ParseCSVLine) {
       {u"", u',', {}},
       {u"   ", u',', {u""}},
       {u",", u',', {u"", u""}},
+      {u",,a,,", u',', {u"", u"", u"a", u"", u""}},
+      {u"\x01" u"a\x01,b", u',', {u"a", u"b"}},
+      // a blank that separates cells is never trimmed away either
+      {u"a  b ", u' ', {u"a", u"", u"b", u""}},
       {u"a;b,c", u';', {u"a", u"b,c"}},
       {u"\"unbalanced,rest", u',', {u"unbalanced,rest"}},
       {u"a\u00A0,\u00A0b", u',', {u"a", u"b"}},

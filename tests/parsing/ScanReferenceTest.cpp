@@ -981,8 +981,8 @@ TEST_F(ScanReference, LineRepair) {
   for (const TLines& file : GoldenLines()) ASSERT_TRUE(same(file));
   Maker m(11);
   for (int k = 0; k < 3000; ++k) {
-    TLines lines(m.Below(12));
-    for (UString& line : lines) line = MakeLine(m);
+    TLines lines;
+    for (size_t n = m.Below(12); n > 0; --n) lines.push_back(MakeLine(m));
     ASSERT_TRUE(same(lines));
   }
   // A quote that never closes, over more lines and characters than a

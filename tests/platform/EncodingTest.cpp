@@ -1,5 +1,6 @@
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/LineStore.h"
 #include "platform/StringList.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,9 @@ class TempDir : public ::testing::Test {
 
 // Decoding into lines a slice at a time gives the lines of the whole text,
 // for every kind of encoding and with slices that end next to multi-byte
-// characters, CR LF pairs, byte-order marks and invalid bytes.
+// characters, CR LF pairs, byte-order marks and invalid bytes; into a line
+// store as into a list, also where whole slices are ASCII (split without
+// decoding) and a later one is not (the store widens).
 TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
   struct Case {
     const char* name;
@@ -158,15 +161,23 @@ TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
   const Case cases[] = {{"utf8", Encoding::UTF8()},          {"utf8 no bom", Encoding::UTF8NoBOM()},
                         {"utf16le", Encoding::Unicode()},     {"utf16be", Encoding::BigEndianUnicode()},
                         {"1252", Encoding::ANSI()},           {"932", Encoding::FromCodePage(932)}};
-  UString text = u"\uFEFFDate,Payee\r\n";
+  UString mixed = u"\uFEFFDate,Payee\r\n";
   const char16_t* pieces[] = {u"\u65E5\u4ED8,", u"caf\u00E9", u"\r\n", u"\n", u"\r", u"\uFEFF", u"x", u"\U0001F600"};
   uint32_t seed = 7;
-  while (text.size() < 1'300'000) {
+  while (mixed.size() < 1'300'000) {
     seed = seed * 1103515245u + 12345u;
-    text += pieces[(seed >> 16) % std::size(pieces)];
+    mixed += pieces[(seed >> 16) % std::size(pieces)];
   }
+  UString ascii = u"Date,Payee\r\n";
+  const char16_t* asciiPieces[] = {u"01/02/2024,", u"x", u"\r\n", u"\n", u"\r", u"\x01", u"\t"};
+  while (ascii.size() < 1'200'000) {
+    seed = seed * 1103515245u + 12345u;
+    ascii += asciiPieces[(seed >> 16) % std::size(asciiPieces)];
+  }
+  ascii += u"caf\u00E9\r\n\u65E5\u4ED8\n";
+  for (const UString& text : {mixed, ascii})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name + std::string(text == ascii ? " ascii" : " mixed"));
     Bytes bytes = c.encoding.Preamble();
     const Bytes body = c.encoding.Encode(text);
     bytes.insert(bytes.end(), body.begin(), body.end());
@@ -177,6 +188,58 @@ TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
     c.encoding.DecodeLines(bytes.data(), bytes.size(), lines);
     ASSERT_EQ(lines.size(), static_cast<size_t>(whole.Count()));
     EXPECT_TRUE(lines == whole.ToVector());
+    TLineStore store;
+    c.encoding.DecodeLines(bytes.data(), bytes.size(), store);
+    EXPECT_TRUE(store.ToVector() == lines);
+    // Handed over in pieces, odd-sized ones too (small ones over the first
+    // bytes only), with a hint of the size that is too small.
+    for (size_t piece : {size_t{13}, size_t{4099}}) {
+      const size_t count = piece < 100 ? std::min<size_t>(bytes.size(), 150'000) : bytes.size();
+      std::vector<UString> whole;
+      c.encoding.DecodeLines(bytes.data(), count, whole);
+      TLineStore pieces;
+      Encoding::LineDecoder decoder(c.encoding, pieces, count / 3);
+      for (size_t at = 0; at < count; at += piece) decoder.Feed(bytes.data() + at, std::min(piece, count - at));
+      decoder.Finish();
+      EXPECT_TRUE(pieces.ToVector() == whole) << piece;
+    }
+  }
+}
+
+// The store gives back the lines it was given, 8-bit ones, wider ones and
+// both mixed, with lines dropped at either end.
+TEST(LineStore, GivesBackItsLines) {
+  struct Case {
+    const char* name;
+    std::vector<UString> lines;
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"8-bit", {u"Date,Amount", u"", u"caf\u00E9 \u00FF", u"\t\x01"}},
+      {"a wide line among 8-bit ones", {u"Date,Amount", u"caf\u00E9", u"\u65E5\u4ED8,\u00E9", u"", u"x"}},
+      {"wide from the start", {u"\U0001F600", u"plain", u"\u0100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLineStore store;
+    for (const UString& line : c.lines) store.push_back(line);
+    ASSERT_EQ(store.size(), c.lines.size());
+    EXPECT_EQ(store.ToVector(), c.lines);
+    UString scratch;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(store.View(i, scratch), c.lines[i]);
+      EXPECT_EQ(store.Length(i), c.lines[i].size());
+      EXPECT_EQ(store.Holds(i, u','), c.lines[i].find(u',') != UString::npos);
+    }
+    EXPECT_TRUE(store == TLineStore(c.lines));
+    if (c.lines.size() < 2) continue;
+    TLineStore cut = store;
+    cut.EraseFront(1);
+    cut.Truncate(cut.size() - 1);
+    EXPECT_EQ(cut.ToVector(), std::vector<UString>(c.lines.begin() + 1, c.lines.end() - 1));
+    cut.push_back(u"added \u0100");
+    EXPECT_EQ(cut[cut.size() - 1], u"added \u0100");
+    EXPECT_EQ(cut.size(), c.lines.size() - 1);
   }
 }
 

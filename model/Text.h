@@ -1,0 +1,191 @@
+// The texts of a transaction: immutable, and shared by every copy.
+//
+// A statement repeats its texts row after row (the same dates, memos and
+// payees), and a transaction copies one text into another (the payee from
+// the name, the memo from the raw memo). A shared text is one block of
+// memory however many fields hold it, and a copy is a count, not a copy of
+// the characters. The count is not atomic: a statement set belongs to one
+// thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+class TText {
+ public:
+  TText() = default;
+  // A text holding s's characters.
+  explicit TText(UStringView s);
+  // A copy only counts (a block whose count would overflow is copied).
+  TText(const TText& other) : block_(other.block_) {
+    if (block_) Retain();
+  }
+  TText(TText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  TText& operator=(const TText& other) {
+    TText copy(other);
+    std::swap(block_, copy.block_);
+    return *this;
+  }
+  TText& operator=(TText&& other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~TText() {
+    if (block_) Release();
+  }
+
+  UStringView View() const { return block_ ? UStringView(block_->Data(), block_->size) : UStringView(); }
+  operator UStringView() const { return View(); }
+  // A copy of the characters, for code that keeps a text of its own.
+  operator UString() const { return UString(View()); }
+  UString Str() const { return UString(View()); }
+  bool empty() const { return block_ == nullptr; }
+  size_t size() const { return block_ ? block_->size : 0; }
+  char16_t operator[](size_t i) const { return block_->Data()[i]; }
+  auto begin() const { return View().begin(); }
+  auto end() const { return View().end(); }
+  // The block's address: the same for every holder of one block, and never
+  // that of another block while one holder lives.
+  const void* Id() const { return block_; }
+  // Whether both hold the same block (so the same characters).
+  bool SameBlock(const TText& other) const { return block_ == other.block_; }
+  // Whether the characters are known to need no clean-up (see CleanText):
+  // a property of the characters, so it holds for every holder of the block.
+  bool KnownClean() const { return !block_ || block_->clean; }
+  void MarkClean() const {
+    if (block_) block_->clean = true;
+  }
+
+  friend bool operator==(const TText& a, const TText& b) { return a.block_ == b.block_ || a.View() == b.View(); }
+  friend bool operator==(const TText& a, UStringView b) { return a.View() == b; }
+  friend bool operator==(const TText& a, const UString& b) { return a.View() == UStringView(b); }
+  friend bool operator==(const TText& a, const char16_t* b) { return a.View() == UStringView(b); }
+  friend UString operator+(const TText& a, UStringView b) {
+    UString s(a.View());
+    s += b;
+    return s;
+  }
+  friend UString operator+(UStringView a, const TText& b) {
+    UString s(a);
+    s += b.View();
+    return s;
+  }
+  // For test failure messages.
+  friend std::ostream& operator<<(std::ostream& os, const TText& t) { return os << ToUtf8(t.View()); }
+
+ private:
+  struct Block {
+    uint32_t refs;
+    uint32_t size;
+    bool clean;
+    char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
+    const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
+  };
+  static_assert(sizeof(Block) % alignof(char16_t) == 0);
+
+  void Retain();
+  void Release();
+
+  Block* block_ = nullptr;
+};
+
+// The texts made from recent views, in a table of bounded size keyed by the
+// view's characters and a kind (what the text was made for): a view met
+// again gives the same shared text without making it again. Makers must
+// give the same text for the same view and kind every time.
+class TRecentTexts {
+ public:
+  template <class Make>
+  const TText& Get(uint32_t kind, UStringView key, Make&& make) {
+    if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
+    const size_t hash = Hash(key) ^ (size_t{kind} * 0x9E3779B97F4A7C15ull);
+    // Two places per key, the one used longer ago taken for a new text.
+    Slot* pair = &slots_[hash & (kSlots - 2)];
+    for (int k = 0; k < 2; ++k) {
+      Slot& slot = pair[k];
+      if (slot.filled && slot.hash == hash && slot.kind == kind && slot.key.View() == key) {
+        pair[0].recent = k == 0;
+        return slot.value;
+      }
+    }
+    Slot& slot = pair[pair[0].recent ? 1 : 0];
+    pair[0].recent = &slot == &pair[0];
+    slot.value = make(key);
+    slot.key = slot.value.View() == key ? slot.value : TText(key);
+    slot.hash = hash;
+    slot.kind = kind;
+    slot.filled = true;
+    return slot.value;
+  }
+
+  // The same for a key that is a shared text: a text met again as the same
+  // block is found by its address, without reading its characters.
+  template <class Make>
+  const TText& Get(uint32_t kind, const TText& key, Make&& make) {
+    if (key.empty()) return Get(kind, key.View(), make);
+    if (!byBlock_) byBlock_ = std::make_unique<BlockSlot[]>(kBlockSlots);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(key.Id());
+    const size_t at = ((address >> 4) * 0x9E3779B97F4A7C15ull + kind) >> 52 & (kBlockSlots - 1);
+    BlockSlot& slot = byBlock_[at];
+    // The slot holds its key, so no other block can have that address.
+    if (slot.kind == kind && slot.key.SameBlock(key)) return slot.value;
+    slot.value = Get(kind, key.View(), make);
+    slot.key = key;
+    slot.kind = kind;
+    return slot.value;
+  }
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    TText key;
+    TText value;
+    uint32_t kind = 0;
+    bool filled = false;
+    // In the first place of a pair: whether it was used last.
+    bool recent = false;
+  };
+  static constexpr size_t kSlots = 16384;
+  // A quick hash of the characters, eight bytes at a time; a poor spread
+  // would only cost texts made again, never a wrong text.
+  static size_t Hash(UStringView s) {
+    const char* p = reinterpret_cast<const char*>(s.data());
+    size_t n = s.size() * sizeof(char16_t);
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&h](uint64_t w) {
+      h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 29;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      mix(w);
+    }
+    if (n > 0) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, n);
+      mix(w);
+    }
+    h *= 0x94D049BB133111EBull;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
+  std::unique_ptr<Slot[]> slots_;
+  struct BlockSlot {
+    TText key;
+    TText value;
+    uint32_t kind = 0;
+  };
+  static constexpr size_t kBlockSlots = 4096;
+  std::unique_ptr<BlockSlot[]> byBlock_;
+};
+
+}  // namespace kestrow

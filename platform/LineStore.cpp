@@ -1,0 +1,134 @@
+#include "platform/LineStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/Errors.h"
+
+namespace kestrow {
+
+TLineStore::TLineStore(std::initializer_list<UStringView> lines) {
+  for (UStringView line : lines) push_back(line);
+}
+
+TLineStore::TLineStore(const std::vector<UString>& lines) {
+  for (const UString& line : lines) push_back(line);
+}
+
+TLineStore::TLineStore(size_t count, UStringView line) {
+  reserve(count, count * line.size());
+  for (size_t k = 0; k < count; ++k) push_back(line);
+}
+
+UString TLineStore::operator[](size_t i) const {
+  UString scratch;
+  const UStringView v = View(i, scratch);
+  return v.data() == scratch.data() ? std::move(scratch) : UString(v);
+}
+
+UStringView TLineStore::View(size_t i, UString& scratch) const {
+  const Place& p = At(i);
+  const size_t length = Size(p);
+  if (Wide(p)) return UStringView(wideText_.data() + p.start, length);
+  scratch.resize(length);
+  const auto* from = reinterpret_cast<const unsigned char*>(narrowText_.data() + p.start);
+  char16_t* to = scratch.data();
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Sixteen characters at a time: each byte widened with a zero byte.
+  for (; k + 16 <= length; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+  }
+#endif
+  for (; k < length; ++k) to[k] = from[k];
+  return UStringView(scratch.data(), length);
+}
+
+bool TLineStore::Holds(size_t i, char16_t c) const {
+  const Place& p = At(i);
+  const size_t length = Size(p);
+  if (Wide(p)) {
+    const char16_t* from = wideText_.data() + p.start;
+    return std::find(from, from + length, c) != from + length;
+  }
+  if (c > 0xFF) return false;
+  return std::memchr(narrowText_.data() + p.start, c, length) != nullptr;
+}
+
+void TLineStore::Add(uint32_t start, size_t size, bool wide) {
+  places_.push_back({start, static_cast<uint32_t>(size) | (wide ? kWide : 0)});
+}
+
+namespace {
+
+// Lines and buffers are counted in 32 bits, a line's length in 31.
+void CheckRoom(size_t used, size_t more) {
+  if (more >= (size_t{1} << 31) || used + more > std::numeric_limits<uint32_t>::max())
+    throw Exception(u"The text has too many characters.");
+}
+
+}  // namespace
+
+void TLineStore::push_back(UStringView line) {
+  const bool wide = std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 0xFF; });
+  if (wide) {
+    CheckRoom(wideText_.size(), line.size());
+    const size_t at = wideText_.size();
+    wideText_.append(line);
+    Add(static_cast<uint32_t>(at), line.size(), true);
+    return;
+  }
+  CheckRoom(narrowText_.size(), line.size());
+  const size_t at = narrowText_.size();
+  narrowText_.resize(at + line.size());
+  for (size_t k = 0; k < line.size(); ++k) narrowText_[at + k] = static_cast<char>(line[k]);
+  Add(static_cast<uint32_t>(at), line.size(), false);
+}
+
+void TLineStore::PushNarrow(std::string_view line) {
+  CheckRoom(narrowText_.size(), line.size());
+  const size_t at = narrowText_.size();
+  narrowText_.append(line);
+  Add(static_cast<uint32_t>(at), line.size(), false);
+}
+
+void TLineStore::reserve(size_t lines, size_t chars) {
+  places_.reserve(places_.size() + lines);
+  narrowText_.reserve(narrowText_.size() + chars);
+}
+
+void TLineStore::clear() {
+  std::string().swap(narrowText_);
+  UString().swap(wideText_);
+  std::vector<Place>().swap(places_);
+  first_ = 0;
+}
+
+void TLineStore::EraseFront(size_t n) { first_ += std::min(n, size()); }
+
+void TLineStore::Truncate(size_t n) {
+  if (n < size()) places_.resize(first_ + n);
+}
+
+std::vector<UString> TLineStore::ToVector() const {
+  std::vector<UString> out;
+  out.reserve(size());
+  for (size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+  return out;
+}
+
+bool operator==(const TLineStore& a, const TLineStore& b) {
+  if (a.size() != b.size()) return false;
+  UString sa, sb;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a.View(i, sa) != b.View(i, sb)) return false;
+  return true;
+}
+
+}  // namespace kestrow

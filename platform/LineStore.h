@@ -1,0 +1,108 @@
+// The lines of a text, held compactly: the characters of all lines in one
+// buffer and each line as a place in it, instead of a block of memory per
+// line. A line whose characters all fit in 8 bits (most lines of most
+// statements) takes a byte per character; any other line is kept in UTF-16
+// in a second buffer, so one wide character widens only its own line.
+//
+// A line is read as a copy (operator[]) or, without one, as a view (View);
+// the view of an 8-bit line is made in a buffer the caller lends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+class TLineStore {
+ public:
+  TLineStore() = default;
+  TLineStore(std::initializer_list<UStringView> lines);
+  TLineStore(const std::vector<UString>& lines);
+  // count lines that are all line.
+  TLineStore(size_t count, UStringView line);
+
+  size_t size() const { return places_.size() - first_; }
+  bool empty() const { return size() == 0; }
+  // The characters of line i.
+  size_t Length(size_t i) const { return Size(At(i)); }
+  // A copy of line i.
+  UString operator[](size_t i) const;
+  UString front() const { return (*this)[0]; }
+  // Line i without a copy: a view into the store, or, while the store is
+  // 8-bit, into scratch (which the view then depends on).
+  UStringView View(size_t i, UString& scratch) const;
+  // Whether line i holds the character c.
+  bool Holds(size_t i, char16_t c) const;
+
+  void push_back(UStringView line);
+  // Adds a line of 8-bit characters (U+0000-U+00FF), one per byte.
+  void PushNarrow(std::string_view line);
+  // Room for this many more lines of this many characters in all.
+  void reserve(size_t lines, size_t chars);
+  void reserve(size_t lines) { reserve(lines, 0); }
+  void clear();
+  // Drops the first n lines.
+  void EraseFront(size_t n);
+  // Keeps the first n lines.
+  void Truncate(size_t n);
+  // Every line as a string of its own.
+  std::vector<UString> ToVector() const;
+
+  friend bool operator==(const TLineStore& a, const TLineStore& b);
+
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = UString;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = UString;
+    const_iterator(const TLineStore* store, size_t i) : store_(store), i_(i) {}
+    UString operator*() const { return (*store_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++i_;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const TLineStore* store_;
+    size_t i_;
+  };
+  using iterator = const_iterator;
+  using value_type = UString;
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+
+ private:
+  // Where a line is: its first character in its buffer, and its length with
+  // the top bit telling the UTF-16 buffer.
+  struct Place {
+    uint32_t start;
+    uint32_t sizeAndWide;
+  };
+  static constexpr uint32_t kWide = uint32_t{1} << 31;
+  const Place& At(size_t i) const { return places_[first_ + i]; }
+  static size_t Size(const Place& p) { return p.sizeAndWide & ~kWide; }
+  static bool Wide(const Place& p) { return (p.sizeAndWide & kWide) != 0; }
+  void Add(uint32_t start, size_t size, bool wide);
+
+  std::string narrowText_;  // the 8-bit lines' characters
+  UString wideText_;        // the other lines' characters
+  std::vector<Place> places_;
+  // Lines dropped from the front.
+  size_t first_ = 0;
+};
+
+}  // namespace kestrow
