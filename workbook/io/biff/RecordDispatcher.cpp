@@ -48,12 +48,14 @@ void RecordDispatcher::PushCurrentSheet(TSheet* sheet) {
   FSheetStack.push_back(FSheet);
   FLoaderInfoStack.push_back(std::move(FLoaderInfo));
   FSheet = sheet;
+  FCells = CellsOf(sheet);
   FLoaderInfo = TLoaderInfo();
 }
 
 void RecordDispatcher::PopCurrentSheet() {
   if (FSheetStack.empty() || FLoaderInfoStack.empty()) throw EArgumentOutOfRangeException();
   FSheet = FSheetStack.back();
+  FCells = CellsOf(FSheet);
   FSheetStack.pop_back();
   FLoaderInfo = std::move(FLoaderInfoStack.back());
   FLoaderInfoStack.pop_back();
@@ -61,11 +63,11 @@ void RecordDispatcher::PopCurrentSheet() {
 
 bool RecordDispatcher::InChartSheet() const { return FSheet != nullptr && FSheet->Get_SheetType() == TSheet::kChart; }
 
-TCellList* RecordDispatcher::Cells() const {
+TCellList* RecordDispatcher::CellsOf(TSheet* sheet) {
   // A chart sheet shows no cells: the cached series values some writers put
   // in it are kept out of the cell list.
-  if (FSheet == nullptr || InChartSheet()) return nullptr;
-  return &FSheet->Cells();
+  if (sheet == nullptr || sheet->Get_SheetType() == TSheet::kChart) return nullptr;
+  return &sheet->Cells();
 }
 
 // ---- cells
@@ -77,6 +79,18 @@ void RecordDispatcher::LoadCellIntoSheet(const TRCX& rcx, TCellRecord* record) {
     return;
   }
   cells->AddRecord(TCell::Create(rcx.Col, rcx.XF, record), rcx.Row);
+}
+
+void RecordDispatcher::LoadNumberIntoSheet(const TRCX& rcx, double value) {
+  if (FCells == nullptr) return;
+  if (rcx.Col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {rcx.Col});
+  FCells->AddRecord(TCell::CreateNumber(rcx.Col, rcx.XF, value), rcx.Row);
+}
+
+void RecordDispatcher::LoadRKIntoSheet(const TRCX& rcx, int32_t rk) {
+  if (FCells == nullptr) return;
+  if (rcx.Col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {rcx.Col});
+  FCells->AddRecord(TCell::CreateRK(rcx.Col, rcx.XF, rk), rcx.Row);
 }
 
 void RecordDispatcher::LoadFormulaIntoSheet(const TRCX& rcx, TFormulaRecord* record) {

@@ -69,12 +69,16 @@ class RecordDispatcher final : public IRecordDispatcher {
   bool InChartSheet() const;
   // Whether cell records are stored at all: only in the sheets that show
   // cells, never in the globals. Loaders ask before building a cell.
-  bool AcceptsCells() const { return Cells() != nullptr; }
+  bool AcceptsCells() const { return FCells != nullptr; }
 
   // ---- cells; the holder gives row, column and (mapped) XF.
   // NUMBER, RK, BOOLERR, BLANK (the shared blank record) and LABELSST (a
   // shared-string entry).
   void LoadCellIntoSheet(const TRCX& rcx, TCellRecord* record);
+  // NUMBER and RK values held in the cell entry itself, without a record.
+  // A column past the grid raises XlsErr 0x26.
+  void LoadNumberIntoSheet(const TRCX& rcx, double value);
+  void LoadRKIntoSheet(const TRCX& rcx, int32_t rk);
   // FORMULA: stored as a cell and remembered as the sheet's last formula.
   void LoadFormulaIntoSheet(const TRCX& rcx, TFormulaRecord* record);
   // STRING: the text result of the last formula. No FORMULA before it in
@@ -129,11 +133,14 @@ class RecordDispatcher final : public IRecordDispatcher {
   void LoadBaseRecord(TRecordPtr<TBaseRecord> record);
 
  private:
-  TCellList* Cells() const;
+  TCellList* Cells() const { return FCells; }
+  // The cell list of a sheet that shows cells.
+  static TCellList* CellsOf(TSheet* sheet);
 
   TWorkbookGlobals& FGlobals;
   TBaseRecordLoader& FLoader;
   TSheet* FSheet = nullptr;
+  TCellList* FCells = nullptr;
   TWorkbookLoader* FWorkbookLoader = nullptr;
   TLoaderInfo FLoaderInfo;
   std::vector<TSheet*> FSheetStack;

@@ -215,7 +215,15 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   switch (id) {
     // ---- cells
     case Id::Number:
+      if (!d.AcceptsCells()) return;
+      LoadRCX(rcx, body);
+      d.LoadNumberIntoSheet(*rcx, BitOps::GetDouble(body.data(), body.size(), 6));
+      return;
     case Id::RK:
+      if (!d.AcceptsCells()) return;
+      LoadRCX(rcx, body);
+      d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
+      return;
     case Id::BoolErr:
     case Id::Blank:
     case Id::LabelSst: {
@@ -223,8 +231,6 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       LoadRCX(rcx, body);
       TCellRecord* record = nullptr;
       switch (id) {
-        case Id::Number: record = TNumberRecord::Create(body); break;
-        case Id::RK: record = TRKRecord::Create(body); break;
         case Id::BoolErr: record = TBoolErrRecord::Create(body); break;
         case Id::Blank: record = TBlankRecord::Instance(); break;
         default: record = TLabelSSTBody::Attach(*Get_SST(), body); break;
