@@ -76,23 +76,23 @@ const TBytes& Stream() {
     const size_t sheetAt = w.Bytes.size() + 4;
     w.Record(0x0085, {0, 0, 0, 0, 0, 0, 6, 0, 'S', 'h', 'e', 'e', 't', '1'});
     // The shared strings, cut into CONTINUE records between strings.
-    TBytes piece;
-    Writer::Put32(piece, kRows);
-    Writer::Put32(piece, kStrings);
+    TBytes chunk;
+    Writer::Put32(chunk, kRows);
+    Writer::Put32(chunk, kStrings);
     bool first = true;
     for (int i = 0; i < kStrings; ++i) {
       char text[32];
       const int n = std::snprintf(text, sizeof text, "Payee number %05d", i);
-      if (piece.size() + 3 + static_cast<size_t>(n) > 8224) {
-        w.Record(first ? 0x00FC : 0x003C, piece);
+      if (chunk.size() + 3 + static_cast<size_t>(n) > 8224) {
+        w.Record(first ? 0x00FC : 0x003C, chunk);
         first = false;
-        piece.clear();
+        chunk.clear();
       }
-      Writer::Put16(piece, static_cast<uint16_t>(n));
-      piece.push_back(0);
-      piece.insert(piece.end(), text, text + n);
+      Writer::Put16(chunk, static_cast<uint16_t>(n));
+      chunk.push_back(0);
+      chunk.insert(chunk.end(), text, text + n);
     }
-    w.Record(first ? 0x00FC : 0x003C, piece);
+    w.Record(first ? 0x00FC : 0x003C, chunk);
     w.Record(0x000A, {});
 
     const uint32_t sheetPos = static_cast<uint32_t>(w.Bytes.size());

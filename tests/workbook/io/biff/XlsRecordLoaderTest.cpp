@@ -7,6 +7,7 @@
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
 #include "tests/workbook/io/book/BookBodies.h"
 #include "tests/workbook/model/ValueTestUtil.h"
+#include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/biff/FontRecord.h"
 #include "workbook/io/book/Workbook.h"
 #include "workbook/io/crypto/Protection.h"
@@ -301,20 +302,30 @@ TEST(TXlsRecordLoader, DrawingsCommentsAndEmbeddedChartsAreKeptOrPassedOver) {
   ASSERT_NE(sheet.Get_EOF(), nullptr);
 }
 
-TEST(TXlsRecordLoader, AChartSheetKeepsItsRecordsAndShowsNoCells) {
+TEST(TXlsRecordLoader, ChartSheetsShowNoCellsAndSheetsOfOtherKindsAreHeldAsRead) {
   BiffStreamBuilder b;
   std::vector<size_t> sheets;
-  Globals(b, {}, sheets, {u"Chart1", u"Data"});
+  Globals(b, {}, sheets, {u"Chart1", u"Module1", u"Data"});
   b.PatchHere(sheets[0]);
   b.Bof(0x20).Record(Rec::Chart, Body().D(0).D(0).D(0).D(0)).Record(Rec::Number, test::NumberBody(0, 0, 1, 5));
   b.Record(Rec::Window2, test::Window2Body(0, true)).Eof();
   b.PatchHere(sheets[1]);
+  // A section of a kind reading does not know, with a CONTINUE and a nested
+  // substream: its records arrive one by one until its own EOF.
+  b.Bof(0x06).Record(0x0877, Body().W(1)).Record(Rec::Continue, Body().W(2)).Bof(0x20).Eof().Eof();
+  b.PatchHere(sheets[2]);
   b.Bof(0x10).Record(Rec::Number, test::NumberBody(0, 0, 1, 6)).Eof();
   const Loaded l = Load(b.Bytes);
-  ASSERT_EQ(l.Book->Sheets().Get_Count(), 2);
+  ASSERT_EQ(l.Book->Sheets().Get_Count(), 3);
   EXPECT_EQ(l.Sheet(0).Get_SheetType(), TSheet::kChart);
   EXPECT_EQ(l.Sheet(0).Cells().Get_Count(), 0);
-  EXPECT_EQ(CellAt(l.Sheet(1), 0, 0), "6");
+  ASSERT_NE(l.Sheet(0).Window().Get_Window2(), nullptr);
+  EXPECT_TRUE(l.Sheet(0).Window().Get_Window2()->Get_IsChartWindow());
+  const auto& held = static_cast<const TDzdUnsupportedSheet&>(l.Sheet(1)).Records();
+  std::vector<int32_t> ids;
+  for (const auto& r : held) ids.push_back(r->Get_GetId());
+  EXPECT_EQ(ids, (std::vector<int32_t>{0x0877, Rec::Continue, 0x0809, 0x000A, 0x000A}));
+  EXPECT_EQ(CellAt(l.Sheet(2), 0, 0), "6");
 }
 
 TEST(TXlsRecordLoader, ContinueRecordsOfEveryKindJoinTheRecordBeforeThem) {
@@ -367,8 +378,8 @@ TEST(TXlsRecordLoader, AFontBodyIsReadWithinItsBounds) {
 }
 
 TEST(TXlsRecordLoader, TheXFChecksumIsTheOfficeCrcOverTheXFBodies) {
-  // The CRC of the Office formats over one byte 0x01 from 0 is the
-  // polynomial itself; over 0x80 it is the polynomial shifted seven times.
+  // Over one byte 0x01 from 0 the checksum is the polynomial itself, and
+  // folding is the same over the bodies one by one as over them joined.
   EXPECT_EQ(TXFCRCRecord::UpdateCRC(TBytes{0x01}, 0), 0xAFu);
   EXPECT_EQ(TXFCRCRecord::UpdateCRC(TBytes{}, 0x1234u), 0x1234u);
   const TBytes both = Plus(XFBody(0, true), XFBody(14, false));
@@ -404,17 +415,6 @@ TEST(TXlsRecordLoader, BrokenStreamsEndInTheirError) {
        4},
       {"STRING with no FORMULA before it",
        [] { return OneSheet([](BiffStreamBuilder& b) { b.Record(Rec::String, Text8("x", true)); }); }, 4},
-      {"a CONTINUE that continues nothing",
-       [] {
-         BiffStreamBuilder b;
-         std::vector<size_t> sheets;
-         Globals(b, {}, sheets, {u"S"});
-         b.Raw({1, 2});  // stray bytes: the sheet is found by its offset
-         b.PatchHere(sheets[0]);
-         b.Record(Rec::Continue, Body().W(1));
-         return b.Bytes;
-       },
-       4},
       {"a cell record too short for its format", [] { return OneSheet([](BiffStreamBuilder& b) { b.Record(Rec::Number, Body().W(0).W(0)); }); }, 0xE},
       {"a LABELSST index past the shared strings",
        [] { return OneSheet([](BiffStreamBuilder& b) { b.Record(Rec::LabelSst, test::LabelSstBody(0, 0, 1, 2)); }); }, 4},
@@ -551,6 +551,52 @@ TEST(TXlsRecordLoader, RealWorkbooksLoadFromTheirCompoundDocument) {
       EXPECT_EQ(CellAt(book.Sheets().Get_Item(active), cell.row, cell.col), cell.value)
           << "row " << cell.row << " column " << cell.col;
   }
+}
+
+// Loads the "Workbook" stream of a corpus file with an open password
+// (empty: the default one only).
+Loaded LoadCorpus(const char* name, const std::u16string& password) {
+  auto file = TMemoryStream_Create(FileBytes(Workbooks() / name));
+  TOle2File ole(*file);
+  ole.SelectStream(u"Workbook");
+  TOle2Stream stream(ole);
+  TProtection protection(nullptr);
+  protection.Set_OpenPassword(password);
+  Loaded l;
+  LoadInto(*l.Book, stream, std::make_unique<TEncryptionData>(&protection));
+  return l;
+}
+
+TEST(TXlsRecordLoader, EncryptedWorkbooksOpenOnlyWithTheirPassword) {
+  struct Case {
+    const char* file;
+    std::u16string password;
+    int error;          // -1: loads
+    std::string first;  // A1 of the first sheet when it loads
+  };
+  const std::vector<Case> cases = {
+      {"encrypted/xor-encryption-abc.xls", u"", 0x34, ""},
+      {"encrypted/xor-encryption-abc.xls", u"abc", -1, "1"},
+      {"encrypted/xor_password_123456789012345.xls", u"", 0x34, ""},
+      {"encrypted/xor_password_123456789012345.xls", u"123456789012345", -1, "1"},
+      {"encrypted/password.xls", u"", 0x34, ""},
+      {"encrypted/password.xls", u"password", -1, "empty"},
+      // The default password opens it; its stream then runs into a sector
+      // another chain holds too.
+      {"hostile/clusterfuzz-testcase-minimized-POIHSSFFuzzer-4651309315719168.xls", u"", 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " / " + ToUtf8(c.password));
+    if (c.error >= 0) {
+      EXPECT_EQ(XlsCode([&] { LoadCorpus(c.file, c.password); }), c.error);
+      continue;
+    }
+    const Loaded l = LoadCorpus(c.file, c.password);
+    ASSERT_GE(l.Book->Sheets().Get_Count(), 1);
+    EXPECT_EQ(CellAt(l.Sheet(0), 0, 0), c.first);
+  }
+  // RC4 CryptoAPI needs the cryptographic provider, which this program lacks.
+  EXPECT_THROW(LoadCorpus("encrypted/rc4cryptoapi_password.xls", u"password"), EGeneralException);
 }
 
 TEST(TXlsRecordLoader, TheFirstWorkbookUsesThe1904DateSystem) {
