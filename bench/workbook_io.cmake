@@ -1,1 +1,1 @@
-kestrow_bench(workbook_io_bench SOURCES workbook_io_bench.cpp workbook_io_compound_bench.cpp DEPS workbook_io)
+kestrow_bench(workbook_io_bench SOURCES workbook_io_bench.cpp workbook_io_compound_bench.cpp workbook_io_loader_bench.cpp DEPS workbook_io)

@@ -3,3 +3,4 @@ kestrow_fuzz(biff_sheet_records_fuzz SOURCES workbook_io/SheetRecordsFuzz.cpp DE
 kestrow_fuzz(compound_document_fuzz SOURCES workbook_io/CompoundDocumentFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(record_walk_fuzz SOURCES workbook_io/RecordWalkFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(filepass_fuzz SOURCES workbook_io/FilePassFuzz.cpp DEPS workbook_io)
+kestrow_fuzz(workbook_load_fuzz SOURCES workbook_io/WorkbookLoadFuzz.cpp DEPS workbook_io)
