@@ -14,6 +14,7 @@
 #include "app/desktop.h"
 #include "app/statement_road.h"
 #include "model/StatementSet.h"
+#include "output/ParsedTransactionView.h"
 #include "parsing/CSVParser.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
@@ -175,6 +176,9 @@ class TfmMain {
   // ---- fields ----
   uint32_t lasttick = 0;
   TStringList ColumnNames;             // entry i names grid column i
+  // The view's column list, the position of each column and the output
+  // formats, for the window's whole life.
+  TParsedTransactionView View;
   TStringList CSVHeader;               // the statement's source columns
   std::vector<UString> CSVTargetUsed;  // kept sorted, without duplicates
   UString ProfilesFolder;

@@ -79,10 +79,10 @@ constexpr TMappedField kMappedFields[] = {
     {C::Billable, TColumnRole::Billable},
 };
 
-UString TCSVConfig::*MappedField(int Position) {
+UString TCSVConfig::*MappedField(const TColumnIndexes& Indexes, int Position) {
   if (Position < 0 || Position >= kNotInView) return nullptr;
   for (const TMappedField& m : kMappedFields)
-    if (ColumnIndex(m.Column) == Position) return kColumnRoles[static_cast<size_t>(m.Role)].Field;
+    if (Indexes.Get(m.Column) == Position) return kColumnRoles[static_cast<size_t>(m.Role)].Field;
   return nullptr;
 }
 
@@ -119,7 +119,7 @@ TAccountMappingRow::TAccountMappingRow(TControl* Parent, int Index, const UStrin
 
 void TfmMain::ViewHeader(TStringList& Header) {
   Header.Clear();
-  Header.AddStrings(TParsedTransactionView::Header());
+  Header.AddStrings(View.Header());
 }
 
 TStatementOptions TfmMain::LoadOptions() const {
@@ -145,7 +145,7 @@ UString TfmMain::grTransactionsGetValue(int ACol, int ARow) {
 
 UString TfmMain::GetTransactionValue(int N, TParsedTransaction& T, const UString& AFormat) {
   ParsedColumn column{};
-  if (!TParsedTransactionView::ColumnAt(N, column)) return UString();
+  if (!View.ColumnAt(N, column)) return UString();
   TColumnFormats formats;
   if (AFormat.empty()) {
     formats = {TDateHelper::NormalizeDateFormat(ShowDates.SelectedText()), u",0.00;-,0.00", u",0.000000;-,0.000000"};
@@ -219,7 +219,7 @@ void TfmMain::UpdateMappingDropDowns() {
     combo.OnChange = nullptr;
     combo.SetItems(CSVHeader.ToVector());
     combo.SetItemIndex(0);
-    if (auto field = MappedField(combo.Tag); field && !(conf.*field).empty())
+    if (auto field = MappedField(View.Indexes(), combo.Tag); field && !(conf.*field).empty())
       combo.SetItemIndex(CSVHeader.IndexOf(conf.*field));
     combo.OnChange = [this, &combo] { MappingChange(combo); };
   }
@@ -229,7 +229,7 @@ void TfmMain::MappingChange(TComboBox& Sender) {
   if (Busy()) return;
   if (Sender.ItemIndex() >= 0) {
     const UString value = Sender.ItemIndex() == 0 ? UString() : Sender.SelectedText();
-    if (auto field = MappedField(Sender.Tag)) {
+    if (auto field = MappedField(View.Indexes(), Sender.Tag)) {
       conf.*field = value;
       // Files loaded together with the same columns share the correction;
       // a file with other columns keeps its own layout.
@@ -521,7 +521,7 @@ void TfmMain::PostParse() {
 void TfmMain::btSaveClick() {
   if (Busy()) return;
   if (cbOutputCSVDateFormat.ItemIndex() >= 0)
-    TParsedTransactionView::SetOutputDateFormat(TDateHelper::NormalizeDateFormat(cbOutputCSVDateFormat.SelectedText()));
+    View.SetOutputDateFormat(TDateHelper::NormalizeDateFormat(cbOutputCSVDateFormat.SelectedText()));
   const UString statement = edFileName.Text();
   const UString name = ExtractFileName(statement);
   const UString base = ChangeFileExt(name, UString());  // the name without its extension

@@ -22,15 +22,6 @@ const std::array<UString, kParsedColumnCount>& Names() {
   return names;
 }
 
-std::array<uint8_t, kParsedColumnCount>& Indexes() {
-  static std::array<uint8_t, kParsedColumnCount> indexes = [] {
-    std::array<uint8_t, kParsedColumnCount> a{};
-    a.fill(kNotInView);
-    return a;
-  }();
-  return indexes;
-}
-
 }  // namespace
 
 const UString& ColumnName(ParsedColumn column) { return Names()[static_cast<size_t>(column)]; }
@@ -73,14 +64,6 @@ bool HasColumnIndex(ParsedColumn column) {
       return true;
   }
 }
-
-uint8_t ColumnIndex(ParsedColumn column) { return Indexes()[static_cast<size_t>(column)]; }
-
-void SetColumnIndex(ParsedColumn column, uint8_t position) {
-  if (HasColumnIndex(column)) Indexes()[static_cast<size_t>(column)] = position;
-}
-
-void ResetColumnIndexes() { Indexes().fill(kNotInView); }
 
 TParsedColumnAttributes ParsedColumnAttributes(int32_t Width, uint8_t RightAligned) {
   TParsedColumnAttributes a;

@@ -1,5 +1,5 @@
-// The display names of the transaction columns, the position of each in the
-// current view, and each column's look in the review grid.
+// The display names of the transaction columns, the record of where each
+// stands in a view, and each column's look in the review grid.
 //
 // Code finds a column by comparing a view position with the column's index,
 // never by its name; 255 means the column is not in the current view.
@@ -36,13 +36,26 @@ const std::array<UString, 33>& FurtherColumnNames();
 ParsedColumn SplitColumn(int n);
 ParsedColumn SplitCategoryColumn(int n);
 
-// Position of the column in the current view, or 255. Twelve view columns
-// have no index and always read 255; setting theirs does nothing.
+// Twelve view columns have no index: they always read 255.
 bool HasColumnIndex(ParsedColumn column);
-uint8_t ColumnIndex(ParsedColumn column);
-void SetColumnIndex(ParsedColumn column, uint8_t position);
-// Every index back to 255 (a new view, tests).
-void ResetColumnIndexes();
+
+// The position of each view column in one view, or 255 for a column the view
+// does not list. The view fills it when it builds its column list; whoever
+// holds the view owns its indexes, so two views never see each other's.
+class TColumnIndexes {
+ public:
+  TColumnIndexes() { Reset(); }
+  uint8_t Get(ParsedColumn column) const { return FIndexes[static_cast<size_t>(column)]; }
+  // Setting the index of a column without one does nothing.
+  void Set(ParsedColumn column, uint8_t position) {
+    if (HasColumnIndex(column)) FIndexes[static_cast<size_t>(column)] = position;
+  }
+  // Every index back to 255.
+  void Reset() { FIndexes.fill(kNotInView); }
+
+ private:
+  std::array<uint8_t, kParsedColumnCount> FIndexes;
+};
 
 struct TParsedColumnAttributes {
   uint8_t RightAligned = 0;  // 1 = right-aligned

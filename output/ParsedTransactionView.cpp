@@ -39,39 +39,6 @@ constexpr std::array<ParsedColumn, 4> kDateColumns = {
 // Month, day and year with literal slashes, whatever the date separator.
 const char16_t kDefaultDateFormat[] = u"MM\"/\"DD\"/\"YYYY";
 
-struct ViewState {
-  std::unique_ptr<TStringList> header;
-  std::unique_ptr<TStringList> right;
-  std::unique_ptr<TStringList> dateAmount;
-  UString viewDate, viewAmount, viewPrice, viewQuantity;
-  UString outputDate, outputAmount, outputPrice, outputQuantity;
-  UString currentDate, currentAmount, currentPrice, currentQuantity;
-
-  ViewState() {
-    viewDate = kDefaultDateFormat;
-    viewAmount = u",0.00;-,0.00";
-    viewPrice = u",0.000000;-,0.000000";
-    viewQuantity = u",0.000000;-,0.000000";
-    outputDate = kDefaultDateFormat;
-    outputAmount = u"0.00;-0.00";
-    outputPrice = u"0.000000;-0.000000";
-    outputQuantity = u"0.000000;-0.000000";
-    Switch(false);
-  }
-
-  void Switch(bool output) {
-    currentDate = output ? outputDate : viewDate;
-    currentAmount = output ? outputAmount : viewAmount;
-    currentPrice = output ? outputPrice : viewPrice;
-    currentQuantity = output ? outputQuantity : viewQuantity;
-  }
-};
-
-ViewState& State() {
-  static ViewState state;
-  return state;
-}
-
 }  // namespace
 
 UString ColumnText(const TParsedTransaction& T, ParsedColumn column, TColumnTextUse use,
@@ -136,38 +103,46 @@ UString ColumnText(const TParsedTransaction& T, ParsedColumn column, TColumnText
   return {};
 }
 
+TParsedTransactionView::TParsedTransactionView()
+    : FViewDate(kDefaultDateFormat),
+      FViewAmount(u",0.00;-,0.00"),
+      FViewPrice(u",0.000000;-,0.000000"),
+      FViewQuantity(u",0.000000;-,0.000000"),
+      FOutputDate(kDefaultDateFormat),
+      FOutputAmount(u"0.00;-0.00"),
+      FOutputPrice(u"0.000000;-0.000000"),
+      FOutputQuantity(u"0.000000;-0.000000") {
+  SetFormats(false);
+}
+
 const TStringList& TParsedTransactionView::Header() {
-  ViewState& s = State();
-  if (!s.header) {
+  if (!FHeader) {
     auto list = std::make_unique<TStringList>();
     for (ParsedColumn column : kViewColumns) {
-      SetColumnIndex(column, static_cast<uint8_t>(list->Add(ColumnName(column))));
+      FIndexes.Set(column, static_cast<uint8_t>(list->Add(ColumnName(column))));
     }
-    s.header = std::move(list);
+    FHeader = std::move(list);
   }
-  return *s.header;
+  return *FHeader;
 }
 
 int TParsedTransactionView::ColumnCount() { return Header().Count(); }
 
-void TParsedTransactionView::FreeHeader() { State().header.reset(); }
-
-bool TParsedTransactionView::ColumnAt(int N, ParsedColumn& column) {
+bool TParsedTransactionView::ColumnAt(int N, ParsedColumn& column) const {
   // 255 marks a column outside the view, so it can never be a position.
   if (N < 0 || N >= kNotInView) return false;
   for (ParsedColumn c : kViewColumns)
-    if (ColumnIndex(c) == N) {
+    if (FIndexes.Get(c) == N) {
       column = c;
       return true;
     }
   return false;
 }
 
-UString TParsedTransactionView::ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs) {
+UString TParsedTransactionView::ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs) const {
   ParsedColumn column{};
   if (!ColumnAt(N, column)) return {};
-  const ViewState& s = State();
-  return ColumnText(T, column, TColumnTextUse::View, {s.currentDate, s.currentAmount, s.currentPrice}, fs);
+  return ColumnText(T, column, TColumnTextUse::View, {FCurrentDate, FCurrentAmount, FCurrentPrice}, fs);
 }
 
 void TParsedTransactionView::Row(const TParsedTransaction& T, bool output, TStringList& row,
@@ -179,40 +154,28 @@ void TParsedTransactionView::Row(const TParsedTransaction& T, bool output, TStri
 }
 
 const TStringList& TParsedTransactionView::RightColumns() {
-  ViewState& s = State();
-  if (!s.right) {
+  if (!FRight) {
     auto list = std::make_unique<TStringList>();
     for (ParsedColumn column : kRightColumns) list->Add(ColumnName(column));
-    s.right = std::move(list);
+    FRight = std::move(list);
   }
-  return *s.right;
+  return *FRight;
 }
 
 const TStringList& TParsedTransactionView::DateAmountColumns() {
-  ViewState& s = State();
-  s.dateAmount.reset();
-  s.right.reset();
+  FDateAmount.reset();
+  FRight.reset();
   auto list = std::make_unique<TStringList>(RightColumns());
   for (ParsedColumn column : kDateColumns) list->Add(ColumnName(column));
-  s.dateAmount = std::move(list);
-  return *s.dateAmount;
+  FDateAmount = std::move(list);
+  return *FDateAmount;
 }
 
-void TParsedTransactionView::SetViewDateFormat(const UString& s) { State().viewDate = s; }
-void TParsedTransactionView::SetViewAmountFormat(const UString& s) { State().viewAmount = s; }
-void TParsedTransactionView::SetViewPriceFormat(const UString& s) { State().viewPrice = s; }
-void TParsedTransactionView::SetViewQuantityFormat(const UString& s) { State().viewQuantity = s; }
-void TParsedTransactionView::SetOutputDateFormat(const UString& s) { State().outputDate = s; }
-void TParsedTransactionView::SetOutputAmountFormat(const UString& s) { State().outputAmount = s; }
-void TParsedTransactionView::SetOutputPriceFormat(const UString& s) { State().outputPrice = s; }
-void TParsedTransactionView::SetOutputQuantityFormat(const UString& s) { State().outputQuantity = s; }
-void TParsedTransactionView::SetFormats(bool output) { State().Switch(output); }
-
-const UString& TParsedTransactionView::CurrentDateFormat() { return State().currentDate; }
-const UString& TParsedTransactionView::CurrentAmountFormat() { return State().currentAmount; }
-const UString& TParsedTransactionView::CurrentPriceFormat() { return State().currentPrice; }
-const UString& TParsedTransactionView::CurrentQuantityFormat() { return State().currentQuantity; }
-const UString& TParsedTransactionView::OutputDateFormat() { return State().outputDate; }
-const UString& TParsedTransactionView::OutputAmountFormat() { return State().outputAmount; }
+void TParsedTransactionView::SetFormats(bool output) {
+  FCurrentDate = output ? FOutputDate : FViewDate;
+  FCurrentAmount = output ? FOutputAmount : FViewAmount;
+  FCurrentPrice = output ? FOutputPrice : FViewPrice;
+  FCurrentQuantity = output ? FOutputQuantity : FViewQuantity;
+}
 
 }  // namespace kestrow

@@ -2,11 +2,14 @@
 // grid, the position of each listed column, the view and output formats, and
 // the texts of one transaction in column order.
 //
-// All state is program-wide (one view for the whole program); the class is
-// never instantiated. Numbers and dates are formatted with the settings the
-// caller passes, so nothing here depends on or changes a global locale.
+// A view is an object its holder owns (the window one for its life, a test
+// one per case): its formats, column lists and column positions are its own,
+// so two views never see each other's. Numbers and dates are formatted with
+// the settings the caller passes, so nothing here depends on or changes a
+// global locale.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "model/StatementSet.h"
@@ -36,49 +39,56 @@ UString ColumnText(const TParsedTransaction& T, ParsedColumn column, TColumnText
 
 class TParsedTransactionView {
  public:
-  TParsedTransactionView() = delete;
+  // The view formats current; no column list yet (every index reads 255).
+  TParsedTransactionView();
+  TParsedTransactionView(const TParsedTransactionView&) = delete;
+  TParsedTransactionView& operator=(const TParsedTransactionView&) = delete;
+  TParsedTransactionView(TParsedTransactionView&&) = default;
+  TParsedTransactionView& operator=(TParsedTransactionView&&) = default;
 
   // The 29 columns of the view. The first call builds the list and stores each
-  // column's position in its index variable; later calls return the same list.
-  static const TStringList& Header();
+  // column's position in its index; later calls return the same list.
+  const TStringList& Header();
   // Number of columns of the view (builds the list when needed).
-  static int ColumnCount();
-  // Forgets the column list, so that the next Header call builds it again
-  // (program end, tests that reset the index variables).
-  static void FreeHeader();
+  int ColumnCount();
+
+  // Where each column stands in this view (255 for one it does not list).
+  const TColumnIndexes& Indexes() const { return FIndexes; }
+  TColumnIndexes& Indexes() { return FIndexes; }
+  uint8_t ColumnIndex(ParsedColumn column) const { return FIndexes.Get(column); }
 
   // The text of the view column at position N for T, with the current formats
   // and the caller's number and date settings; empty for a position that is
   // no column's.
-  static UString ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs);
+  UString ColumnValue(const TParsedTransaction& T, int N, const FormatSettings& fs) const;
   // The view column at position N; false for a position that is no column's.
-  static bool ColumnAt(int N, ParsedColumn& column);
+  bool ColumnAt(int N, ParsedColumn& column) const;
   // The texts of all columns of T in header order, replacing row's contents.
   // Makes the output (true) or view (false) formats current, and they stay so.
-  static void Row(const TParsedTransaction& T, bool output, TStringList& row, const FormatSettings& fs);
+  void Row(const TParsedTransaction& T, bool output, TStringList& row, const FormatSettings& fs);
 
   // Right-aligned columns; the list lives until the next DateAmountColumns call.
-  static const TStringList& RightColumns();
+  const TStringList& RightColumns();
   // The right-aligned columns followed by the four date columns; rebuilt on every call.
-  static const TStringList& DateAmountColumns();
+  const TStringList& DateAmountColumns();
 
-  static void SetViewDateFormat(const UString& s);
-  static void SetViewAmountFormat(const UString& s);
-  static void SetViewPriceFormat(const UString& s);
-  static void SetViewQuantityFormat(const UString& s);
-  static void SetOutputDateFormat(const UString& s);
-  static void SetOutputAmountFormat(const UString& s);
-  static void SetOutputPriceFormat(const UString& s);
-  static void SetOutputQuantityFormat(const UString& s);
+  void SetViewDateFormat(const UString& s) { FViewDate = s; }
+  void SetViewAmountFormat(const UString& s) { FViewAmount = s; }
+  void SetViewPriceFormat(const UString& s) { FViewPrice = s; }
+  void SetViewQuantityFormat(const UString& s) { FViewQuantity = s; }
+  void SetOutputDateFormat(const UString& s) { FOutputDate = s; }
+  void SetOutputAmountFormat(const UString& s) { FOutputAmount = s; }
+  void SetOutputPriceFormat(const UString& s) { FOutputPrice = s; }
+  void SetOutputQuantityFormat(const UString& s) { FOutputQuantity = s; }
   // Makes the output formats (true) or the view formats (false) current.
-  static void SetFormats(bool output);
+  void SetFormats(bool output);
 
-  static const UString& CurrentDateFormat();
-  static const UString& CurrentAmountFormat();
-  static const UString& CurrentPriceFormat();
-  static const UString& CurrentQuantityFormat();
-  static const UString& OutputDateFormat();
-  static const UString& OutputAmountFormat();
+  const UString& CurrentDateFormat() const { return FCurrentDate; }
+  const UString& CurrentAmountFormat() const { return FCurrentAmount; }
+  const UString& CurrentPriceFormat() const { return FCurrentPrice; }
+  const UString& CurrentQuantityFormat() const { return FCurrentQuantity; }
+  const UString& OutputDateFormat() const { return FOutputDate; }
+  const UString& OutputAmountFormat() const { return FOutputAmount; }
 
   // Row layouts of personal-finance and accounting services: the column
   // titles, and the cells of T in the order of the titles. Cells are plain
@@ -86,16 +96,25 @@ class TParsedTransactionView {
   // output formats directly and leave the current formats alone; numbers
   // and dates are written with fs.
   static TStringList MintHeader();
-  static TStringList MintRow(const TParsedTransaction& T, const FormatSettings& fs);
+  TStringList MintRow(const TParsedTransaction& T, const FormatSettings& fs) const;
   static TStringList POSHHeader();
   static TStringList POSHRow(const TParsedTransaction& T, const FormatSettings& fs);
   static TStringList QBHeader();
-  static TStringList QBRow(const TParsedTransaction& T, const FormatSettings& fs);
+  TStringList QBRow(const TParsedTransaction& T, const FormatSettings& fs) const;
   static TStringList XeroHeader();
-  static TStringList XeroRow(const TParsedTransaction& T, const FormatSettings& fs);
+  TStringList XeroRow(const TParsedTransaction& T, const FormatSettings& fs) const;
   // Accented letters the Mint import refuses, as plain letters ("Café Ñandú"
   // becomes "Cafe Nandu"); every other character stays.
   static UString MintCleanup(UStringView s);
+
+ private:
+  std::unique_ptr<TStringList> FHeader;
+  std::unique_ptr<TStringList> FRight;
+  std::unique_ptr<TStringList> FDateAmount;
+  TColumnIndexes FIndexes;
+  UString FViewDate, FViewAmount, FViewPrice, FViewQuantity;
+  UString FOutputDate, FOutputAmount, FOutputPrice, FOutputQuantity;
+  UString FCurrentDate, FCurrentAmount, FCurrentPrice, FCurrentQuantity;
 };
 
 }  // namespace kestrow

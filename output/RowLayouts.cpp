@@ -46,7 +46,7 @@ TStringList TParsedTransactionView::MintHeader() {
                  u"Account Name", u"Labels", u"Notes"});
 }
 
-TStringList TParsedTransactionView::MintRow(const TParsedTransaction& T, const FormatSettings& fs) {
+TStringList TParsedTransactionView::MintRow(const TParsedTransaction& T, const FormatSettings& fs) const {
   const double amount = T.OutputAmount();
   const UString name = MintCleanup(MintName(T));
   return ListOf({FormatDateTime(u"m\"/\"dd\"/\"yyyy", T.Date(), fs), name, name,
@@ -64,7 +64,7 @@ TStringList TParsedTransactionView::POSHRow(const TParsedTransaction& T, const F
 
 TStringList TParsedTransactionView::QBHeader() { return ListOf({u"Date", u"Description", u"Amount"}); }
 
-TStringList TParsedTransactionView::QBRow(const TParsedTransaction& T, const FormatSettings& fs) {
+TStringList TParsedTransactionView::QBRow(const TParsedTransaction& T, const FormatSettings& fs) const {
   return ListOf({FormatDateTime(u"MM\"/\"DD\"/\"YYYY", T.Date(), fs), T.Notes(),
                  FormatFloat(OutputAmountFormat(), T.OutputAmount(), fs)});
 }
@@ -73,7 +73,7 @@ TStringList TParsedTransactionView::XeroHeader() {
   return ListOf({u"Date", u"Amount", u"Payee", u"Description", u"Reference", u"Check Number"});
 }
 
-TStringList TParsedTransactionView::XeroRow(const TParsedTransaction& T, const FormatSettings& fs) {
+TStringList TParsedTransactionView::XeroRow(const TParsedTransaction& T, const FormatSettings& fs) const {
   return ListOf({FormatDateTime(OutputDateFormat(), T.Date(), fs), FormatFloat(OutputAmountFormat(), T.OutputAmount(), fs),
                  T.MappedPayee(), T.Memo(), T.Reference2(), T.CheckNum()});
 }

@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "model/ParsedTransactionColumnNames.h"
 
 namespace kestrow {
 namespace {
@@ -35,17 +36,18 @@ TEST_F(ColumnNamesTest, NamesAndIndexes) {
   EXPECT_EQ(ColumnName(SplitCategoryColumn(8)), u"Split Category 8");
   EXPECT_EQ(FurtherColumnNames().back(), u"Amortization: Original loan amount");
 
+  TColumnIndexes indexes;
   int withIndex = 0;
   for (int i = 0; i < kParsedColumnCount; ++i) {
     auto c = static_cast<ParsedColumn>(i);
-    EXPECT_EQ(ColumnIndex(c), kNotInView);
+    EXPECT_EQ(indexes.Get(c), kNotInView);
     withIndex += HasColumnIndex(c);
   }
   EXPECT_EQ(withIndex, 63);
-  SetColumnIndex(ParsedColumn::Date, 1);
-  SetColumnIndex(ParsedColumn::Debit, 2);  // has no index: ignored
-  EXPECT_EQ(ColumnIndex(ParsedColumn::Date), 1);
-  EXPECT_EQ(ColumnIndex(ParsedColumn::Debit), kNotInView);
+  indexes.Set(ParsedColumn::Date, 1);
+  indexes.Set(ParsedColumn::Debit, 2);  // has no index: ignored
+  EXPECT_EQ(indexes.Get(ParsedColumn::Date), 1);
+  EXPECT_EQ(indexes.Get(ParsedColumn::Debit), kNotInView);
 }
 
 }  // namespace

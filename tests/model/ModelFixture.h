@@ -4,7 +4,6 @@
 
 #include "model/StatementSet.h"
 #include "tests/support/TestSet.h"
-#include "model/ParsedTransactionColumnNames.h"
 
 namespace kestrow {
 using kestrow::testing::Accounts;
@@ -18,7 +17,6 @@ class ModelTest : public ::testing::Test {
   static void Reset() {
     Accounts().Clear();
     Securities().Clear();
-    ResetColumnIndexes();
   }
 };
 

@@ -28,23 +28,13 @@ inline FormatSettings CommaSettings() {
 
 inline std::vector<UString> Lines(const TStringList& list) { return list.ToVector(); }
 
-// Accounts, column indexes and the view's column list are program-wide; every
-// test starts and ends with them fresh.
+// Accounts are program-wide; every test starts and ends with them empty. Each
+// test has a fresh view of its own, with the default formats and no column list.
 class OutputTest : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    Accounts().Clear();
-    ResetColumnIndexes();
-    TParsedTransactionView::FreeHeader();
-    const UString date = u"MM\"/\"DD\"/\"YYYY";
-    TParsedTransactionView::SetViewDateFormat(date);
-    TParsedTransactionView::SetOutputDateFormat(date);
-    TParsedTransactionView::SetViewAmountFormat(u",0.00;-,0.00");
-    TParsedTransactionView::SetOutputAmountFormat(u"0.00;-0.00");
-    TParsedTransactionView::SetFormats(false);
-  }
+  void SetUp() override { Accounts().Clear(); }
+  void TearDown() override { Accounts().Clear(); }
+  TParsedTransactionView view;
 };
 
 }  // namespace kestrow

@@ -51,28 +51,30 @@ TEST_F(RowLayoutsTest, HeadersAndRowsMatchColumnForColumn) {
     const char* cells;
   };
   const Case cases[] = {
-      {View::MintHeader, View::MintRow,
+      {View::MintHeader, [&](auto& T, auto& fs) { return view.MintRow(T, fs); },
        u"Date|Description|Original Description|Amount|Transaction Type|Category|Account Name|Labels|Notes",
        "3/07/2024|Cafe Nandu|Cafe Nandu|12.50|debit|Meals|Cuenta Pequena|Work|Lunch INV-9"},
       {View::POSHHeader, View::POSHRow, u"tran_date|tran_amount|description", "07/03/2024|-12.50|Lunch INV-9"},
-      {View::QBHeader, View::QBRow, u"Date|Description|Amount", "03/07/2024|Lunch INV-9|-12.50"},
-      {View::XeroHeader, View::XeroRow, u"Date|Amount|Payee|Description|Reference|Check Number",
+      {View::QBHeader, [&](auto& T, auto& fs) { return view.QBRow(T, fs); }, u"Date|Description|Amount",
+       "03/07/2024|Lunch INV-9|-12.50"},
+      {View::XeroHeader, [&](auto& T, auto& fs) { return view.XeroRow(T, fs); },
+       u"Date|Amount|Payee|Description|Reference|Check Number",
        "03/07/2024|-12.50|  Café Ñandú |Lunch|INV-9|101"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Joined(c.header()), c.titles);
     EXPECT_EQ(Joined(c.row(t, fs)), U8(c.cells)) << ToUtf8(c.titles);
   }
-  EXPECT_EQ(Joined(View::QBRow(t, CommaSettings())), u"03/07/2024|Lunch INV-9|-12,50");
+  EXPECT_EQ(Joined(view.QBRow(t, CommaSettings())), u"03/07/2024|Lunch INV-9|-12,50");
 }
 
 TEST_F(RowLayoutsTest, MintDescriptionFallsBackToMemoThenCategory) {
   TParsedTransaction& memoOnly = Add(20);
   memoOnly.SetMemo(u" Salary ");
-  EXPECT_EQ(Joined(View::MintRow(memoOnly, fs)), u"3/07/2024|Salary|Salary|20.00|credit||Cuenta Pequena||Salary");
+  EXPECT_EQ(Joined(view.MintRow(memoOnly, fs)), u"3/07/2024|Salary|Salary|20.00|credit||Cuenta Pequena||Salary");
   TParsedTransaction& categoryOnly = Add(0);
   categoryOnly.SetMappedCategory(u" Fees ");
-  EXPECT_EQ(Joined(View::MintRow(categoryOnly, fs)), u"3/07/2024|Fees|Fees|0.00|debit|Fees|Cuenta Pequena||");
+  EXPECT_EQ(Joined(view.MintRow(categoryOnly, fs)), u"3/07/2024|Fees|Fees|0.00|debit|Fees|Cuenta Pequena||");
 }
 
 TEST_F(RowLayoutsTest, MintCleanupReplacesOnlyItsOwnLetters) {
@@ -86,17 +88,17 @@ TEST_F(RowLayoutsTest, MintCleanupReplacesOnlyItsOwnLetters) {
 
 TEST_F(RowLayoutsTest, ChangedOutputFormatsReachOnlyTheLayoutsThatUseThem) {
   const TParsedTransaction& t = Add(-1234.5);
-  View::SetOutputDateFormat(u"yyyy-mm-dd");
-  View::SetOutputAmountFormat(u",0.000;(,0.000)");
-  EXPECT_EQ(View::XeroRow(t, fs)[0], u"2024-03-07");
-  EXPECT_EQ(View::XeroRow(t, fs)[1], u"(1,234.500)");
-  EXPECT_EQ(View::QBRow(t, fs)[0], u"03/07/2024");
-  EXPECT_EQ(View::QBRow(t, fs)[2], u"(1,234.500)");
-  EXPECT_EQ(View::MintRow(t, fs)[0], u"3/07/2024");
-  EXPECT_EQ(View::MintRow(t, fs)[3], u"1,234.500");
+  view.SetOutputDateFormat(u"yyyy-mm-dd");
+  view.SetOutputAmountFormat(u",0.000;(,0.000)");
+  EXPECT_EQ(view.XeroRow(t, fs)[0], u"2024-03-07");
+  EXPECT_EQ(view.XeroRow(t, fs)[1], u"(1,234.500)");
+  EXPECT_EQ(view.QBRow(t, fs)[0], u"03/07/2024");
+  EXPECT_EQ(view.QBRow(t, fs)[2], u"(1,234.500)");
+  EXPECT_EQ(view.MintRow(t, fs)[0], u"3/07/2024");
+  EXPECT_EQ(view.MintRow(t, fs)[3], u"1,234.500");
   EXPECT_EQ(View::POSHRow(t, fs)[1], u"-1234.50");
   // The rows read the output formats without making them current.
-  EXPECT_EQ(View::CurrentAmountFormat(), u",0.00;-,0.00");
+  EXPECT_EQ(view.CurrentAmountFormat(), u",0.00;-,0.00");
 }
 
 TEST_F(RowLayoutsTest, ASplitPartIsWrittenWithItsOwnAmount) {
@@ -106,10 +108,10 @@ TEST_F(RowLayoutsTest, ASplitPartIsWrittenWithItsOwnAmount) {
   part->SetSplitAmount(-30);
   const int index = parent.AddSplitTransaction(std::move(part));
   TParsedTransaction& S = *parent.Split()[static_cast<size_t>(index)];
-  EXPECT_EQ(View::MintRow(S, fs)[3], u"30.00");
+  EXPECT_EQ(view.MintRow(S, fs)[3], u"30.00");
   EXPECT_EQ(View::POSHRow(S, fs)[1], u"-30.00");
-  EXPECT_EQ(View::QBRow(S, fs)[2], u"-30.00");
-  EXPECT_EQ(View::XeroRow(S, fs)[1], u"-30.00");
+  EXPECT_EQ(view.QBRow(S, fs)[2], u"-30.00");
+  EXPECT_EQ(view.XeroRow(S, fs)[1], u"-30.00");
 }
 
 TEST(QIFTargets, TheListIsFixedAndPositionsNameTheTargets) {

@@ -12,13 +12,13 @@ class ViewValuesTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    TParsedTransactionView::Header();
+    view.Header();
     account = Accounts().Create(u"bank.csv");
     account->AccountName = u"Checking";
     account->TargetAccountName = u"Mapped";  // the view shows the account's own name
   }
   UString Value(const TParsedTransaction& t, ParsedColumn c, const FormatSettings& fs = CommaThousandsSettings()) {
-    return TParsedTransactionView::ColumnValue(t, ColumnIndex(c), fs);
+    return view.ColumnValue(t, view.ColumnIndex(c), fs);
   }
   TParsedAccount* account = nullptr;
 };
@@ -116,34 +116,76 @@ TEST_F(ViewValuesTest, PositionsOutsideTheView) {
   TParsedTransaction t(account);
   t.SetRow(1);
   for (int n : {-1, 29, 200, 255, 256, 100000})
-    EXPECT_EQ(TParsedTransactionView::ColumnValue(t, n, CommaThousandsSettings()), u"") << n;
-  // Even before the view is built, no position reads a column marked "not in view".
-  ResetColumnIndexes();
-  EXPECT_EQ(TParsedTransactionView::ColumnValue(t, 255, CommaThousandsSettings()), u"");
+    EXPECT_EQ(view.ColumnValue(t, n, CommaThousandsSettings()), u"") << n;
+  // Before a view builds its list, no position reads a column, not even one
+  // marked "not in view".
+  const TParsedTransactionView unbuilt;
+  for (int n : {0, 1, 255}) EXPECT_EQ(unbuilt.ColumnValue(t, n, CommaThousandsSettings()), u"") << n;
+}
+
+// Each view keeps its own formats, column list and positions: two views in
+// one process never see each other's settings.
+TEST_F(ViewValuesTest, TwoViewsKeepTheirOwnFormatsAndPositions) {
+  TParsedTransaction t(account);
+  t.SetDate(45358);  // 7 March 2024
+  t.SetAmount(-1234.5);
+  const FormatSettings fs = CommaThousandsSettings();
+
+  TParsedTransactionView other;
+  other.SetViewDateFormat(u"yyyy-mm-dd");
+  other.SetViewAmountFormat(u"0.0;(0.0)");
+  other.SetOutputDateFormat(u"DD/MM/YYYY");
+  other.SetOutputAmountFormat(u"0.000;-0.000");
+  other.SetFormats(false);
+  // The first view's list gives the second no positions.
+  EXPECT_EQ(other.ColumnIndex(ParsedColumn::Date), kNotInView);
+  EXPECT_EQ(other.ColumnValue(t, view.ColumnIndex(ParsedColumn::Date), fs), u"");
+  other.Header();
+
+  const ParsedColumn date = ParsedColumn::Date, amount = ParsedColumn::Amount;
+  EXPECT_EQ(other.ColumnValue(t, other.ColumnIndex(date), fs), u"2024-03-07");
+  EXPECT_EQ(other.ColumnValue(t, other.ColumnIndex(amount), fs), u"(1234.5)");
+  EXPECT_EQ(Value(t, date), u"03/07/2024");
+  EXPECT_EQ(Value(t, amount), u"-1,234.50");
+
+  // Switching one view to its output formats leaves the other's current.
+  TStringList first, second;
+  other.Row(t, true, second, fs);
+  EXPECT_EQ(Value(t, date), u"03/07/2024");
+  EXPECT_EQ(Value(t, amount), u"-1,234.50");
+  view.Row(t, true, first, fs);
+  EXPECT_EQ((std::pair{first[1], first[3]}), (std::pair<UString, UString>{u"03/07/2024", u"-1234.50"}));
+  EXPECT_EQ((std::pair{second[1], second[3]}), (std::pair<UString, UString>{u"07/03/2024", u"-1234.500"}));
+  EXPECT_EQ(view.XeroRow(t, fs)[0], u"03/07/2024");
+  EXPECT_EQ(other.XeroRow(t, fs)[0], u"07/03/2024");
+
+  // Moving a column in one view leaves the other's position alone.
+  other.Indexes().Set(date, 200);
+  EXPECT_EQ(view.ColumnIndex(date), 1);
+  EXPECT_EQ(Value(t, date), u"03/07/2024");
 }
 
 TEST_F(ViewValuesTest, RowSwitchesFormats) {
   TParsedTransaction t(account);
   t.SetDate(45358);
   t.SetAmount(-1234.5);
-  TParsedTransactionView::SetOutputDateFormat(u"DD/MM/YYYY");
+  view.SetOutputDateFormat(u"DD/MM/YYYY");
 
   TStringList list;
   list.Add(u"old");
-  TParsedTransactionView::Row(t, true, list, CommaThousandsSettings());
+  view.Row(t, true, list, CommaThousandsSettings());
   std::vector<UString> row = Lines(list);
   ASSERT_EQ(row.size(), 29u);
   EXPECT_EQ(row[1], u"07/03/2024");
   EXPECT_EQ(row[3], u"-1234.50");
-  EXPECT_EQ(TParsedTransactionView::CurrentAmountFormat(), u"0.00;-0.00");  // stays switched
+  EXPECT_EQ(view.CurrentAmountFormat(), u"0.00;-0.00");  // stays switched
 
-  TParsedTransactionView::Row(t, false, list, CommaThousandsSettings());
+  view.Row(t, false, list, CommaThousandsSettings());
   row = Lines(list);
   ASSERT_EQ(row.size(), 29u);
   EXPECT_EQ(row[1], u"03/07/2024");
   EXPECT_EQ(row[3], u"-1,234.50");
   EXPECT_EQ(row[2], u"");
-  TParsedTransactionView::SetOutputDateFormat(u"MM\"/\"DD\"/\"YYYY");
 }
 
 TEST_F(ViewValuesTest, NumbersFollowTheCallersSettings) {
@@ -154,10 +196,9 @@ TEST_F(ViewValuesTest, NumbersFollowTheCallersSettings) {
   EXPECT_EQ(Value(t, ParsedColumn::Amount, european), u"-1.234,50");
   // The view's date pattern has literal slashes.
   EXPECT_EQ(Value(t, ParsedColumn::Date, european), u"03/07/2024");
-  TParsedTransactionView::SetViewDateFormat(u"DD/MM/YYYY");
-  TParsedTransactionView::SetFormats(false);
+  view.SetViewDateFormat(u"DD/MM/YYYY");
+  view.SetFormats(false);
   EXPECT_EQ(Value(t, ParsedColumn::Date, european), u"07.03.2024");
-  TParsedTransactionView::SetViewDateFormat(u"MM\"/\"DD\"/\"YYYY");
 }
 
 }  // namespace
