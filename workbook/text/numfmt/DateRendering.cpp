@@ -510,3 +510,332 @@ UString TDzdDateFormat::Get_RegionalDateTimeString() {
 }
 
 }  // namespace kestrow
+
+namespace kestrow {
+
+// ---------------------------------------------------------------------------
+// Prepared date sections
+
+namespace {
+
+using TToken = TDateSectionPlan::TToken;
+
+// What a prepared section may hold: the token letters, "AM/PM" and "A/P",
+// and a few separators. Everything else needs the walk.
+bool PlainDateCharacter(char16_t c) {
+  switch (AsciiUpper(c)) {
+    case u'D': case u'M': case u'Y': case u'H': case u'S': case u'A': case u'P':
+    case u' ': case u'/': case u':': case u'-': case u',': case u'.':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The date-run hook's test: a character ahead that can start a token.
+bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
+  for (size_t i = static_cast<size_t>(position); i < upper.size(); ++i) {
+    const char16_t c = upper[i];
+    if (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A') return true;
+    if (c == u'.' && dateOrTimeMet) return true;
+  }
+  return false;
+}
+
+void AddLiteral(std::vector<TToken>& tokens, UStringView text) {
+  if (text.empty()) return;
+  if (tokens.empty() || tokens.back().Kind != TToken::Literal) tokens.push_back(TToken{});
+  tokens.back().Text.append(text);
+}
+
+void AddField(std::vector<TToken>& tokens, TToken::TKind kind, int width = 1) {
+  TToken token;
+  token.Kind = kind;
+  token.Width = width;
+  tokens.push_back(std::move(token));
+}
+
+// Whether the hour token ending at from is a 12-hour one, as the date
+// formatter decides it on the pattern: the first "a" after it, outside
+// quotes and before another hour, starts a designator.
+bool Uses12Hour(UStringView f, size_t from) {
+  for (size_t i = from; i < f.size(); ++i) {
+    const char16_t c = f[i];
+    if (c == u'"') {
+      const size_t end = f.find(c, i + 1);
+      if (end == UStringView::npos) return false;
+      i = end;
+      continue;
+    }
+    const char16_t u = AsciiUpper(c);
+    if (u == u'H') return false;
+    if (u == u'A') {
+      const Letters l(f.substr(i), UStringView());
+      return l.StartsWith(0, u"AM/PM") || l.StartsWith(0, u"A/P") || l.StartsWith(0, u"AMPM");
+    }
+  }
+  return false;
+}
+
+// The tokens the date formatter reads in pattern (the notation CheckDate
+// builds), as it reads them at its top level; false for a pattern element
+// a prepared section does not take.
+bool CompilePattern(UStringView f, const FormatSettings& settings, std::vector<TToken>& tokens) {
+  char16_t lastToken = 0;
+  char16_t previous = 0;
+  size_t i = 0;
+  while (i < f.size()) {
+    const char16_t c = f[i];
+    const char16_t u = AsciiUpper(c);
+    if (c == u'"' || c == u'\'') {
+      size_t end = f.find(c, i + 1);
+      if (end == UStringView::npos) end = f.size();
+      AddLiteral(tokens, f.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    if (IsAsciiLetter(c)) {
+      previous = lastToken;
+      lastToken = u;
+    }
+    if (u == u'A') {
+      const Letters l(f.substr(i), UStringView());
+      TToken token;
+      token.Kind = TToken::AmPm;
+      if (l.StartsWith(0, u"AM/PM")) {
+        token.Text = UString(f.substr(i, 2));
+        token.PmText = UString(f.substr(i + 3, 2));
+        i += 5;
+      } else if (l.StartsWith(0, u"A/P")) {
+        token.Text = UString(1, f[i]);
+        token.PmText = UString(1, f[i + 2]);
+        i += 3;
+      } else {
+        return false;
+      }
+      tokens.push_back(std::move(token));
+      continue;
+    }
+    if (c == u'/' || c == u':') {
+      const char16_t separator = c == u'/' ? settings.DateSeparator : settings.TimeSeparator;
+      if (separator != 0) AddLiteral(tokens, UStringView(&separator, 1));
+      ++i;
+      continue;
+    }
+    if (u != u'Y' && u != u'M' && u != u'D' && u != u'H' && u != u'N' && u != u'S') {
+      if (IsAsciiLetter(c)) return false;
+      AddLiteral(tokens, f.substr(i, 1));
+      ++i;
+      continue;
+    }
+    size_t n = 1;
+    while (i + n < f.size() && AsciiUpper(f[i + n]) == u) ++n;
+    const size_t next = i + n;
+    const int width = n >= 2 ? 2 : 1;
+    switch (u) {
+      case u'Y':
+        AddField(tokens, n <= 2 ? TToken::Year2 : TToken::Year4, n <= 2 ? 2 : 4);
+        break;
+      case u'M':
+        if (previous == u'H')
+          AddField(tokens, TToken::Minute, width);
+        else if (n <= 2)
+          AddField(tokens, TToken::Month, static_cast<int>(n));
+        else
+          AddField(tokens, n == 3 ? TToken::MonthShort : TToken::MonthLong);
+        break;
+      case u'D':
+        if (n <= 2)
+          AddField(tokens, TToken::Day, static_cast<int>(n));
+        else if (n <= 4)
+          AddField(tokens, n == 3 ? TToken::DayShort : TToken::DayLong);
+        else
+          return false;  // the short and long date patterns
+        break;
+      case u'H':
+        AddField(tokens, Uses12Hour(f, next) ? TToken::Hour12 : TToken::Hour, width);
+        break;
+      case u'N':
+        AddField(tokens, TToken::Minute, width);
+        break;
+      default:  // S
+        AddField(tokens, TToken::Second, width);
+        break;
+    }
+    i = next;
+  }
+  return true;
+}
+
+void AppendDigits(UString& out, int value, int width) {
+  char16_t digits[12];
+  int n = 0;
+  unsigned v = static_cast<unsigned>(value < 0 ? 0 : value);
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v > 0 && n < 12);
+  for (int k = n; k < width; ++k) out += u'0';
+  while (n > 0) out += digits[--n];
+}
+
+}  // namespace
+
+std::unique_ptr<TDateSectionPlan> TDateSectionPlan::Build(UStringView section, UStringView upper,
+                                                          const FormatSettings& settings) {
+  const int n = static_cast<int>(section.size());
+  if (n == 0 || upper.size() != section.size()) return nullptr;
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = section[static_cast<size_t>(i)];
+    if (c >= 0x80 || !PlainDateCharacter(c) || upper[static_cast<size_t>(i)] != AsciiUpper(c)) return nullptr;
+  }
+  std::unique_ptr<TDateSectionPlan> plan(new TDateSectionPlan(settings));
+  const Letters s(section, upper);
+  bool hasDate = false, hasTime = false;
+  int p = 0;
+  // The passes of the section walk: a literal the walk takes itself, then a
+  // date run (CheckDate) that ends at the end of the section or after a "."
+  // that follows a token.
+  while (p < n) {
+    const int start = p;
+    const char16_t first = section[static_cast<size_t>(p)];
+    if (first == u' ' || first == u'-' || first == u'/') {
+      AddLiteral(plan->FTokens, section.substr(static_cast<size_t>(p), 1));
+      ++p;
+    }
+    if (p < n && TokenLetterAhead(upper, p, hasDate || hasTime)) {
+      UString pattern;
+      bool token = false;
+      bool afterHour = false;
+      int q = p;
+      while (q < n) {
+        const char16_t c = s.Upper(q);
+        if (c == u'D' || c == u'Y' || (c == u'M' && !afterHour)) hasDate = true;
+        if (c == u'H' || c == u'S' || (c == u'M' && afterHour)) hasTime = true;
+        if (c == u'M') {
+          int count = 1;
+          while (q + count < n && s.Upper(q + count) == u'M') ++count;
+          q += count;
+          token = true;
+          if (afterHour || NextIsSecondIn(s, q, count)) {
+            pattern.append(static_cast<size_t>(count), u'n');
+            afterHour = false;
+          } else if (count == 5) {
+            return nullptr;  // the first letter of the month name
+          } else {
+            pattern.append(static_cast<size_t>(count), u'm');
+          }
+          continue;
+        }
+        if (c == u'A') {
+          const int count = s.StartsWith(q, u"AM/PM") ? 5 : s.StartsWith(q, u"A/P") ? 3 : 0;
+          if (count == 0) return nullptr;
+          pattern += TDzdDateFormat::GetAmPmCase(section.substr(static_cast<size_t>(q), static_cast<size_t>(count)),
+                                                 settings.TimeAMString, settings.TimePMString);
+          token = true;
+          q += count;
+          continue;
+        }
+        if (c == u'P') return nullptr;
+        if (c == u'H' || c == u'D' || c == u'Y' || c == u'S') {
+          pattern.push_back(c == u'H' ? u'H' : AsciiLower(c));
+          if (c == u'H') afterHour = true;
+          token = true;
+          ++q;
+          continue;
+        }
+        if (c == u'.' && (hasDate || hasTime)) {
+          token = true;
+          ++q;
+          if (q < n && section[static_cast<size_t>(q)] == u'0') return nullptr;  // second fractions
+          pattern += u"\".\"";
+          break;
+        }
+        pattern.push_back(section[static_cast<size_t>(q)]);
+        ++q;
+      }
+      if (token) {
+        if (!CompilePattern(pattern, settings, plan->FTokens)) return nullptr;
+        p = q;
+      }
+    }
+    // Without a date or time token the walk would look for a number part.
+    if (!hasDate && !hasTime) return nullptr;
+    if (p == start) return nullptr;
+  }
+  plan->FHasDate = hasDate;
+  plan->FHasTime = hasTime;
+  for (const TToken& token : plan->FTokens) {
+    switch (token.Kind) {
+      case TToken::Literal:
+        break;
+      case TToken::Hour: case TToken::Hour12: case TToken::Minute: case TToken::Second: case TToken::AmPm:
+        plan->FReadsTime = true;
+        break;
+      default:
+        plan->FReadsDate = true;
+    }
+  }
+  return plan;
+}
+
+bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
+  if (!(x >= 0)) return false;
+  TDateTime value = 0;
+  if (!TDzdDateTime::TryFromOADate(dates1904, x, value)) return false;
+  // Either decoding tells whether the value is a date the formatter can
+  // place; the fields no token reads are not decoded.
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  if ((FReadsDate || !FReadsTime) && !TryDecodeDate(value, year, month, day)) return false;
+  if (FReadsTime && !TryDecodeTime(value, hour, minute, second, msec)) return false;
+  int dayOfWeek = 0;
+  const FormatSettings& fs = *FSettings;
+  for (const TToken& token : FTokens) {
+    switch (token.Kind) {
+      case TToken::Literal:
+        text += token.Text;
+        break;
+      case TToken::Year2:
+        AppendDigits(text, year % 100, 2);
+        break;
+      case TToken::Year4:
+        AppendDigits(text, year, 4);
+        break;
+      case TToken::Month:
+        AppendDigits(text, month, token.Width);
+        break;
+      case TToken::MonthShort:
+        text += fs.ShortMonthNames[static_cast<size_t>(month - 1)];
+        break;
+      case TToken::MonthLong:
+        text += fs.LongMonthNames[static_cast<size_t>(month - 1)];
+        break;
+      case TToken::Day:
+        AppendDigits(text, day, token.Width);
+        break;
+      case TToken::DayShort:
+      case TToken::DayLong:
+        if (dayOfWeek == 0) dayOfWeek = DayOfWeek(value);
+        text += (token.Kind == TToken::DayShort ? fs.ShortDayNames : fs.LongDayNames)[static_cast<size_t>(dayOfWeek - 1)];
+        break;
+      case TToken::Hour:
+        AppendDigits(text, hour, token.Width);
+        break;
+      case TToken::Hour12:
+        AppendDigits(text, hour % 12 == 0 ? 12 : hour % 12, token.Width);
+        break;
+      case TToken::Minute:
+        AppendDigits(text, minute, token.Width);
+        break;
+      case TToken::Second:
+        AppendDigits(text, second, token.Width);
+        break;
+      case TToken::AmPm:
+        text += hour < 12 ? token.Text : token.PmText;
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace kestrow

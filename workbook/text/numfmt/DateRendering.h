@@ -25,6 +25,8 @@
 #include "platform/UString.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace kestrow {
 
@@ -104,6 +106,45 @@ struct TDzdDateFormat {
   static bool IsWindowsTimeChar(char16_t lower) {
     return lower == u'h' || lower == u'm' || lower == u's' || lower == u't';
   }
+};
+
+// A section of date and time tokens only ("m/d/yyyy", "dd.mm.yyyy",
+// "d-mmm-yy", "h:mm AM/PM"), prepared once for the many values an export
+// renders through it: the section walk and its date runs are worked out
+// when the plan is built, so a value costs its calendar fields only. Build
+// gives nothing for any other section (brackets, quotes, escapes, second
+// fractions, day-of-week or month-letter tokens, numbers, text), which
+// the walk renders.
+class TDateSectionPlan {
+ public:
+  // settings: the record the walk starts from; it must outlive the plan.
+  static std::unique_ptr<TDateSectionPlan> Build(UStringView section, UStringView upper,
+                                                 const FormatSettings& settings);
+  // The text the walk writes for x >= 0 through the section; false, with
+  // text unchanged, for a value it leaves to the walk (a negative value,
+  // one that is no date). Appends to text.
+  bool Render(double x, bool dates1904, UString& text) const;
+  bool HasDate() const { return FHasDate; }
+  bool HasTime() const { return FHasTime; }
+
+  struct TToken {
+    enum TKind { Literal, Year2, Year4, Month, MonthShort, MonthLong, Day, DayShort, DayLong, Hour, Hour12, Minute,
+                 Second, AmPm };
+    TKind Kind = Literal;
+    int Width = 1;       // digits of a number field
+    UString Text;        // a literal; the AM text of AmPm
+    UString PmText;      // the PM text of AmPm
+  };
+
+ private:
+  explicit TDateSectionPlan(const FormatSettings& settings) : FSettings(&settings) {}
+
+  const FormatSettings* FSettings;
+  std::vector<TToken> FTokens;
+  bool FHasDate = false;
+  bool FHasTime = false;
+  bool FReadsDate = false;  // a token shows a calendar field
+  bool FReadsTime = false;  // a token shows a field of the time of day
 };
 
 }  // namespace kestrow

@@ -231,11 +231,15 @@ TRichString FormatThrough(const TCellValue& v, const TFormatSections& sections, 
   return TRichString(FormatSections(v, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive));
 }
 
+bool HiddenZero(const TCellValue& v, const INumberFormatWorkbook* workbook) {
+  return v.IsNumber() && v.Number() == 0 && workbook && workbook->Get_HideZeroValues();
+}
+
 TRichString FormatResolved(const TCellValue& v, UStringView format, TUIColor& colour,
                            const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
                            TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
                            TFormatSectionsCache* cache) {
-  if (v.IsNumber() && v.Number() == 0 && workbook && workbook->Get_HideZeroValues()) return {};
+  if (HiddenZero(v, workbook)) return {};
   if (cache) {
     const std::shared_ptr<const TFormatSections> sections = cache->Get(format);
     return FormatThrough(v, *sections, colour, workbook, hasDate, hasTime, adaptive, hooks);
@@ -258,6 +262,23 @@ TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView f
     return FormatResolved(FormulaResultValue(value), format, colour, workbook, hasDate, hasTime, adaptive, hooks,
                           cache);
   return FormatResolved(value, format, colour, workbook, hasDate, hasTime, adaptive, hooks, cache);
+}
+
+TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, const TFormatSections& sections,
+                                          TUIColor& colour, const INumberFormatWorkbook* workbook, bool& hasDate,
+                                          bool& hasTime, TAdaptativeFormats& adaptive,
+                                          const TNumberFormatHooks& hooks) {
+  hasDate = false;
+  hasTime = false;
+  adaptive = TAdaptativeFormats::Create();
+  const TCellValue* v = &value;
+  TCellValue result;
+  if (value.IsFormula()) {
+    result = FormulaResultValue(value);
+    v = &result;
+  }
+  if (HiddenZero(*v, workbook)) return {};
+  return FormatThrough(*v, sections, colour, workbook, hasDate, hasTime, adaptive, hooks);
 }
 
 TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
@@ -336,9 +357,86 @@ bool TDzdNumberFormat::HasDateOrTime(UStringView format) {
 TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook)
     : FWorkbook(workbook), FHooks(TDzdNumberFormat::Hooks(workbook, &FLocales)) {}
 
+TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView format) {
+  // Fibonacci hashing of the address spreads neighbouring strings (the
+  // literals of one table) over the slots.
+  const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(format.data())) ^ format.size();
+  const size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58) % kRecentCount;
+  TRecent& recent = FRecent[slot];
+  if (recent.Format && recent.Data == format.data() && recent.Size == format.size() && recent.Format->Format == format)
+    return *recent.Format;
+  auto it = FPrepared.find(format);
+  if (it == FPrepared.end()) {
+    if (FPrepared.size() >= TFormatSectionsCache::kMaxEntries) {
+      FPrepared.clear();
+      FRecent.fill(TRecent{});
+    }
+    auto prepared = std::make_unique<TPreparedFormat>();
+    prepared->Format = UString(format);
+    prepared->Sections = FCache.Get(format);
+    it = FPrepared.emplace(prepared->Format, std::move(prepared)).first;
+  }
+  FRecent[slot] = TRecent{format.data(), format.size(), it->second.get()};
+  return *it->second;
+}
+
+void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine) {
+  const TFormatSections& sections = *prepared.Sections;
+  for (int slot = 0; slot < 4; ++slot) {
+    const auto k = static_cast<size_t>(slot);
+    prepared.NumberPlans[k].reset();
+    prepared.DatePlans[k].reset();
+    if (slot >= sections.Count() || !sections.Flag(slot)) continue;
+    const UString& text = sections.Section(slot).Text;
+    const UString& upper = sections.UpperText(slot);
+    prepared.NumberPlans[k] = TNumberSectionPlan::Build(FHooks, text, upper, machine);
+    if (!prepared.NumberPlans[k]) prepared.DatePlans[k] = TDateSectionPlan::Build(text, upper, machine);
+  }
+  prepared.Machine = &machine;
+}
+
+bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate,
+                                         bool& hasTime, TAdaptativeFormats& adaptive, UString& text) {
+  const bool dates1904 = FWorkbook && FWorkbook->Get_OptionsDates1904();
+  double x = 0;
+  if (value.ValueType() == TCellValueType::Number) {
+    x = value.Number();
+  } else if (value.ValueType() == TCellValueType::DateTime) {
+    // Its serial number; negative ones have their own sign rules.
+    if (!std::isfinite(value.Number()) || !TDzdDateTime::TryToOADate(dates1904, value.Number(), x) || x < 0)
+      return false;
+  } else {
+    return false;
+  }
+  if (!std::isfinite(x) || (x == 0 && FWorkbook && FWorkbook->Get_HideZeroValues())) return false;
+  const TFormatSections& sections = *prepared.Sections;
+  if (sections.Format().empty()) return false;
+  const TSectionChoice choice = sections.GetSection(x);
+  if (!choice.Found || choice.General) return false;
+  const FormatSettings& machine = MachineSettings();
+  if (prepared.Machine != &machine) PreparePlans(prepared, machine);
+  const auto k = static_cast<size_t>(choice.Slot);
+  if (const TNumberSectionPlan* plan = prepared.NumberPlans[k].get())
+    return plan->Render(choice.ImpliedSign, x, text, adaptive);
+  if (const TDateSectionPlan* plan = prepared.DatePlans[k].get()) {
+    if (!plan->Render(x, dates1904, text)) return false;
+    hasDate = plan->HasDate();
+    hasTime = plan->HasTime();
+    return true;
+  }
+  return false;
+}
+
 TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
                                              bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
-  return TDzdNumberFormat::FormatValue(value, format, colour, FWorkbook, hasDate, hasTime, adaptive, FHooks, &FCache);
+  TPreparedFormat& prepared = Prepared(format);
+  hasDate = false;
+  hasTime = false;
+  adaptive = TAdaptativeFormats::Create();
+  UString text;
+  if (RenderPrepared(value, prepared, hasDate, hasTime, adaptive, text)) return TRichString(std::move(text));
+  return TDzdNumberFormat::FormatValue(value, *prepared.Sections, colour, FWorkbook, hasDate, hasTime, adaptive,
+                                       FHooks);
 }
 
 TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour) {

@@ -22,6 +22,7 @@
 #include "platform/UString.h"
 #include "workbook/model/CellValue.h"
 #include "workbook/model/RichString.h"
+#include "workbook/text/numfmt/DateRendering.h"
 #include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/FractionDigits.h"
 #include "workbook/text/numfmt/NumberRender.h"
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace kestrow {
 
@@ -129,12 +131,23 @@ struct TDzdNumberFormat {
                                  const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
                                  TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
                                  TFormatSectionsCache* cache);
+  // The same worker with the sections of the format at hand.
+  static TRichString FormatValue(const TCellValue& value, const TFormatSections& sections, TUIColor& colour,
+                                 const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                                 TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks);
 };
 
 // The renderer of one export: the workbook's facts, the parsed sections of
 // every format met and the settings of every tagged locale met, kept for the
 // export's life. Renders exactly what TDzdNumberFormat renders. Not shared
 // between threads; the machine settings must not change while it lives.
+//
+// Sections of the common shapes (amounts, percentages, General, plain dates
+// and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), so a
+// number or date-time value through them skips the section walk; every other
+// value and section takes the walk. A caller that passes the same format
+// string (the same characters at the same address) for many cells also
+// skips hashing it.
 class TDzdNumberFormatter {
  public:
   explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr);
@@ -150,10 +163,47 @@ class TDzdNumberFormatter {
   const TFormatSectionsCache& Cache() const { return FCache; }
 
  private:
+  // A format met by this renderer: its sections and, per slot, the plan
+  // that renders a number through that slot without the walk (none where
+  // the walk is needed), made for the machine settings in Machine.
+  struct TPreparedFormat {
+    UString Format;
+    std::shared_ptr<const TFormatSections> Sections;
+    const FormatSettings* Machine = nullptr;
+    std::array<std::unique_ptr<TNumberSectionPlan>, 4> NumberPlans;
+    std::array<std::unique_ptr<TDateSectionPlan>, 4> DatePlans;
+  };
+  // The last formats looked up, by where their characters lie; checked
+  // against the text before use, so a reused buffer finds its own format.
+  struct TRecent {
+    const char16_t* Data = nullptr;
+    size_t Size = 0;
+    TPreparedFormat* Format = nullptr;
+  };
+  static constexpr size_t kRecentCount = 64;
+
+  TPreparedFormat& Prepared(UStringView format);
+  void PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine);
+  // A number or date-time value through a prepared section; false for
+  // anything the walk must render.
+  bool RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate, bool& hasTime,
+                      TAdaptativeFormats& adaptive, UString& text);
+
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(UStringView s) const { return std::hash<UStringView>{}(s); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(UStringView a, UStringView b) const { return a == b; }
+  };
+
   const INumberFormatWorkbook* FWorkbook;
   TFormatSectionsCache FCache;
   TTaggedLocaleCache FLocales;
   TNumberFormatHooks FHooks;
+  std::unordered_map<UString, std::unique_ptr<TPreparedFormat>, Hash, Equal> FPrepared;
+  std::array<TRecent, kRecentCount> FRecent{};
 };
 
 }  // namespace kestrow

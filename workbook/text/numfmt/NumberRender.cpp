@@ -207,6 +207,17 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
   return result;
 }
 
+// FloatToStr(x) appended to out, through the short road when it applies.
+void AppendFloatToStr(double x, const FormatSettings& settings, UString& out) {
+  const size_t before = out.size();
+  if (std::isfinite(x)) {
+    if (x < 0) out += u'-';
+    if (AppendGeneral15(std::fabs(x), settings.DecimalSeparator, out)) return;
+    out.resize(before);
+  }
+  out += FloatToStr(x, settings);
+}
+
 // The number part of a section as the scanner leaves it.
 struct NumberTemplate {
   UString text;
@@ -227,14 +238,18 @@ class NumberPart {
   // rule for the zero flag.
   void CheckNumber(UStringView section, double value, int& position, UString& out, TAdaptativeFormats& adaptive,
                    bool denominator, bool& zeroFlag, int depth);
+  // The number part of section from position as a template; false when it
+  // holds no digit placeholder.
+  bool ScanFormat(UStringView section, int position, NumberTemplate& t, TFraction& fraction);
+  // The digits of m (|value| scaled by its percent signs) put into the
+  // template t, which is used up, and appended to out.
+  static void RenderDecimal(NumberTemplate& t, double m, double value, char16_t thousandSeparator, UString& out,
+                            TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag);
 
  private:
-  bool ScanFormat(UStringView section, int position, NumberTemplate& t, TFraction& fraction);
   void ParseFixedDen(UStringView section, int& i, TFraction& fraction);
   void RenderFraction(TFraction& fraction, double m, UString& out, TAdaptativeFormats& adaptive, bool& zeroFlag,
                       int depth);
-  void RenderDecimal(NumberTemplate& t, double m, double value, UString& out, TAdaptativeFormats& adaptive,
-                     bool denominator, bool& zeroFlag);
   static void ReplaceDigits(NumberTemplate& t, const TDigitCollection& digits, const DecimalDigits& number,
                             char16_t groupSeparator, bool showAll, bool denominator);
 
@@ -266,7 +281,7 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
     RenderFraction(fraction, m, out, adaptive, zeroFlag, depth);
     return;
   }
-  RenderDecimal(t, m, value, out, adaptive, denominator, zeroFlag);
+  RenderDecimal(t, m, value, FCtx.Settings.Get().ThousandSeparator, out, adaptive, denominator, zeroFlag);
 }
 
 void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction) {
@@ -468,9 +483,8 @@ void NumberPart::ReplaceDigits(NumberTemplate& t, const TDigitCollection& digits
   }
 }
 
-void NumberPart::RenderDecimal(NumberTemplate& t, double m, double value, UString& out, TAdaptativeFormats& adaptive,
-                               bool denominator, bool& zeroFlag) {
-  const FormatSettings& settings = FCtx.Settings.Get();
+void NumberPart::RenderDecimal(NumberTemplate& t, double m, double value, char16_t thousandSeparator, UString& out,
+                               TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag) {
   const int lastPlaceholder =
       t.mantissa.Get_Count() > 0 ? static_cast<int>(t.mantissa.Get_Item(t.mantissa.Get_Count() - 1)) : -1;
   const bool grouping = TDzdNumberRenderer::GetThousands(t.separators, lastPlaceholder, m);
@@ -516,7 +530,7 @@ void NumberPart::RenderDecimal(NumberTemplate& t, double m, double value, UStrin
       t.adaptive.InsertedPosition(signAt);
     }
   }
-  const char16_t groupSeparator = grouping ? settings.ThousandSeparator : char16_t(0);
+  const char16_t groupSeparator = grouping ? thousandSeparator : char16_t(0);
   ReplaceDigits(t, t.mantissa, number, groupSeparator, hasExponent && m == 0, denominator);
   adaptive.Mix(t.adaptive, static_cast<int>(out.size()));
   out += t.text;
@@ -670,7 +684,7 @@ bool TDzdNumberRenderer::CheckRegionalSettings(const TNumberFormatHooks& hooks, 
 
 bool TDzdNumberRenderer::CheckText(double x, UStringView section, int& position, UString& result, bool& textFlag) {
   if (position >= Length(section) || section[static_cast<size_t>(position)] != u'@') return false;
-  result += FloatToStr(x, MachineSettings());
+  AppendFloatToStr(x, MachineSettings(), result);
   textFlag = true;
   ++position;
   return true;
@@ -768,7 +782,8 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     }
     if (unterminated) zeroFlag = false;  // the number text written is the whole value
     if (position == start || unterminated) {
-      UString plain = FloatToStr(std::fabs(x), ctx.Settings.Get());
+      UString plain;
+      AppendFloatToStr(std::fabs(x), ctx.Settings.Get(), plain);
       if (!unterminated && StartsText(u"general", section.substr(static_cast<size_t>(position)))) {
         ctx.Result += plain;
         zeroFlag = false;
@@ -839,6 +854,158 @@ UString TDzdNumberRenderer::FormatTextValue(const TFormatSections& sections, USt
     }
   }
   return result;
+}
+
+}  // namespace kestrow
+
+namespace kestrow {
+
+bool AppendGeneral15(double a, char16_t decimalSeparator, UString& out) {
+  if (a == 0) {
+    out += u'0';
+    return true;
+  }
+  if (!std::isnormal(a) || a < 0) return false;
+  // The shortest digits that read back as a: with 15 or fewer they are also
+  // the digits rounded to 15 (see Decimal15).
+  char buf[48];
+  const std::to_chars_result res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+  char digits[24];
+  int count = 0;
+  const char* p = buf;
+  for (; p < res.ptr && *p != 'e'; ++p) {
+    if (*p < '0' || *p > '9') continue;
+    if (count == 16) return false;
+    digits[count++] = *p;
+  }
+  if (count > 15 || p >= res.ptr) return false;
+  ++p;
+  const bool negativeExponent = p < res.ptr && *p == '-';
+  if (p < res.ptr && (*p == '+' || *p == '-')) ++p;
+  int x10 = 0;
+  for (; p < res.ptr; ++p) x10 = x10 * 10 + (*p - '0');
+  if (negativeExponent) x10 = -x10;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  const int e = x10 + 1;  // a = 0.digits x 10^e
+  if (e < -3 || e > 15) return false;
+  auto put = [&out](const char* from, int n) {
+    for (int i = 0; i < n; ++i) out += static_cast<char16_t>(from[i]);
+  };
+  if (e <= 0) {
+    out += u'0';
+    out += decimalSeparator;
+    out.append(static_cast<size_t>(-e), u'0');
+    put(digits, count);
+  } else if (count <= e) {
+    put(digits, count);
+    out.append(static_cast<size_t>(e - count), u'0');
+  } else {
+    put(digits, e);
+    out += decimalSeparator;
+    put(digits + e, count - e);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Prepared sections
+
+struct TNumberSectionPlan::TData {
+  bool General = false;        // the section is the word "General"
+  const FormatSettings* Settings = nullptr;  // the machine's, for General
+  char16_t ThousandSeparator = u',';
+  UString Prefix;              // the currency text and the literal before the number part
+  TAdaptativeFormats PrefixAdaptive;
+  NumberTemplate Template;     // the number part as ScanFormat leaves it
+  mutable NumberTemplate Scratch;  // the template being filled; reused so a value costs no allocation
+};
+
+TNumberSectionPlan::TNumberSectionPlan(std::unique_ptr<TData> data) : FData(std::move(data)) {}
+TNumberSectionPlan::~TNumberSectionPlan() = default;
+
+namespace {
+
+// The characters a prepared decimal section may hold after its tag: digit
+// placeholders, the point, commas, percent, "_" and a few literals. No
+// letter, so no date run; no "[", quote, escape, fill, "/", digit or "E",
+// so the walk takes one literal at most and then the number part to the
+// end.
+bool PlainNumberCharacter(char16_t c) {
+  switch (c) {
+    case u'0': case u'#': case u'?': case u'.': case u',': case u'%': case u'_':
+    case u' ': case u'$': case u'(': case u')': case u'-': case u'+':
+      return true;
+    default:
+      // Symbols beyond ASCII such as "€", but no surrogate halves and
+      // nothing that upper-cases into a letter.
+      return c >= 0x00A0 && !(c >= 0xD800 && c <= 0xDFFF);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
+                                                              UStringView upper, const FormatSettings& machine) {
+  const int n = Length(section);
+  if (n == 0 || upper.size() != section.size()) return nullptr;
+  auto data = std::make_unique<TData>();
+  if (upper == u"GENERAL") {
+    data->General = true;
+    data->Settings = &machine;
+    return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+  }
+
+  // "[$-" anywhere, even inside a currency text, may be a system date or
+  // time tag, which the frame renders instead of the section.
+  if (section.find(u"[$-") != UStringView::npos) return nullptr;
+  TNumberRenderContext ctx{section, upper, 0, false, TWorkingFormatSettings(machine), {}};
+  int position = 0;
+  if (section[0] == u'[') {
+    // Only a currency tag.
+    if (n < 4 || section[1] != u'$') return nullptr;
+    if (!TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, data->Prefix))
+      return nullptr;
+  }
+  for (int i = position; i < n; ++i) {
+    const char16_t c = section[static_cast<size_t>(i)];
+    if (!PlainNumberCharacter(c) || upper[static_cast<size_t>(i)] != c) return nullptr;
+  }
+  if (position >= n) return nullptr;
+  // The first pass of the walk: one literal, then the number part.
+  TDzdNumberRenderer::CheckLiteral(section, position, data->Prefix, data->PrefixAdaptive);
+  if (position >= n) return nullptr;
+  NumberPart part(hooks, ctx);
+  TFraction fraction(section, position);
+  if (!part.ScanFormat(section, position, data->Template, fraction) || fraction.Get_HasDiv() ||
+      data->Template.exponentPosition >= 0)
+    return nullptr;
+  data->ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
+  return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+}
+
+bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const {
+  if (!std::isfinite(x)) return false;
+  const TData& d = *FData;
+  if (d.General) {
+    text.clear();
+    if (x < 0 && !impliedSign) text += u'-';
+    AppendFloatToStr(std::fabs(x), *d.Settings, text);
+    adaptive = TAdaptativeFormats::Create();
+    return true;
+  }
+  double m = std::fabs(x);
+  for (int k = 0; k < d.Template.percentSigns && std::isfinite(m); ++k) m *= 100;
+  if (!std::isfinite(m)) return false;
+  text = d.Prefix;
+  adaptive = d.PrefixAdaptive;
+  d.Scratch = d.Template;
+  bool zeroFlag = true;
+  NumberPart::RenderDecimal(d.Scratch, m, x, d.ThousandSeparator, text, adaptive, false, zeroFlag);
+  if (x < 0 && !impliedSign && !zeroFlag) {
+    text.insert(text.begin(), u'-');
+    adaptive.InsertedPosition(0);
+  }
+  return true;
 }
 
 }  // namespace kestrow

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrow {
@@ -154,5 +155,37 @@ class TDzdNumberRenderer {
                                   bool hasTime);
   static UString FixNegSign(bool addMinus, UString text, TAdaptativeFormats& adaptive);
 };
+
+// A section whose walk is the same for every value, prepared once for the
+// many values an export renders through it: the word "General", or an
+// optional leading currency tag, at most one literal and one decimal number
+// part ("#,##0.00", "$#,##0.00_)", "[$€-407] #,##0.00", "0%"). A value then
+// costs its digits only. Build gives nothing for any other section
+// (colours, conditions, dates, fractions, exponents, quotes, text), which
+// the walk of FormatNumber renders.
+class TNumberSectionPlan {
+ public:
+  ~TNumberSectionPlan();
+  // section and its upper case as FormatNumber takes them; machine is the
+  // settings record FormatNumber starts from, which the plan's separators
+  // come from (through hooks.LocaleTag for a tag).
+  static std::unique_ptr<TNumberSectionPlan> Build(const TNumberFormatHooks& hooks, UStringView section,
+                                                   UStringView upper, const FormatSettings& machine);
+  // What FormatNumber gives for x through the section: text and adaptive
+  // are replaced. False, with nothing written, for a value the plan leaves
+  // to the walk (NaN, infinities, a scaled value that overflows).
+  bool Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const;
+
+ private:
+  struct TData;
+  explicit TNumberSectionPlan(std::unique_ptr<TData> data);
+  std::unique_ptr<TData> FData;
+};
+
+// FloatToStr of a finite a >= 0 (15 significant digits, fixed notation
+// from 1E-4 up to 1E15), written straight from the shortest digits when
+// they are at most 15 and the notation is fixed; false otherwise, with out
+// unchanged. Appends to out.
+bool AppendGeneral15(double a, char16_t decimalSeparator, UString& out);
 
 }  // namespace kestrow

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -454,6 +455,78 @@ TEST(NumberFormat, CachedRendererGivesTheSameText) {
     }
     EXPECT_EQ(formatter.Cache().Size(), formats.size());
     EXPECT_EQ(formatter.FormatPlain(TCellValue(1234.5), u"#,##0.00"), std::string(locale) == "en_US" ? u"1,234.50" : u"1.234,50");
+  }
+}
+
+// The formats of both independent tables and shapes at the edges of what
+// the renderer prepares ahead (amounts, percentages, General, plain dates
+// and times) against the walk, on both machines and in both date systems:
+// the same text, colour, flags and width record for numbers and date-times
+// of every size, sign and rounding edge.
+TEST(NumberFormat, PreparedSectionsGiveTheWalksText) {
+  std::vector<UString> formats = {
+      u"General", u"general;-General", u"0", u"0.00", u"#,##0.00", u"#,##0", u"0%", u"0.0%%", u"#,##0,,",
+      u"#,##0.00,", u"$#,##0.00_);($#,##0.00)", u"$#,##0.00_);[Red]($#,##0.00)", u"[$€-407] #,##0.00",
+      u"[$€-407]#,##0.00;-[$€-407]#,##0.00", u"[$$-409]#,##0.00", u"[$-409]#,##0.00", u"[$CHF] 0.00",
+      u"[$€-xyz]0.00", u"[$[$-F800]0.00", u"[$[$-F400]-409]0", u"[$€-407", u"[$€]", u"+0.00", u"-0.00", u"(0.00)", u"_(0.00_)", u"__0", u"_d0", u"0_d", u"# ??", u"???.???",
+      u"0.00€", u"€ 0.00", u"0.00 ſ", u"#,##0.00;-#,##0.00;\"-\"", u"0.00;0.00;0.00;@", u"#.##", u".00", u"#",
+      u"m/d/yyyy", u"dd.mm.yyyy", u"d-mmm-yy", u"h:mm AM/PM", u"h:mm a/p", u"hh:mm:ss", u"mm:ss", u"yyyy-mm-dd hh:mm",
+      u"dddd, mmmm d, yyyy", u"ddd d mmm", u"h.mm", u"hh.mm.ss", u"d.m.yy h:mm", u"d. mmmm yyyy", u"yyyy.", u"yyyy. ,",
+      u"dd./mm", u"h AM/PM mm", u"AM/PM h", u"AM/PM", u"mmmmm", u"m", u"mm", u"y", u"yyy", u"ss.0", u"HH:MM", u"d/m",
+      u"/d", u"- d", u"d -", u"d:m:y", u"m/d/yyyy;@", u"[h]:mm", u"hh:mm:ss AM/PM", u"h:mm:ss A/P", u"dd ampm",
+  };
+  for (const char* table : {"/numfmt/expected.tsv", "/numfmt/date_formats_libreoffice.tsv"}) {
+    std::ifstream in(std::string(KESTROW_TEST_DATA) + table, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t a = line.find('\t');
+      const size_t b = line.find('\t', a + 1);
+      if (line.empty() || line[0] == '#' || a == std::string::npos || b == std::string::npos) continue;
+      formats.push_back(FromUtf8(line.substr(a + 1, b - a - 1)));
+    }
+  }
+  const std::vector<double> numbers = {
+      0.0, -0.0, 1.0, -1.0, 0.5, 1.005, -1234.5678, 1234567.891, 0.0001, 0.00009999, 1e-300, 5e-324, 0.1 + 0.2,
+      1.0 / 3, 999999999999999.0, 1e15, -1e15, 123456789012345.6, 1e300, -1e300, 9.995, 0.994999, 1e20,
+      45292.0, 45322.75, 45292.99999999, 45292.9999999999, 60.0, 61.5, 1.0 / 86400, 2958465.0, 2958465.99999999,
+      2958466.0, 0.999999999, 36.25, kNaN, kInf, -kInf,
+  };
+  std::vector<TCellValue> values;
+  for (double x : numbers) {
+    values.emplace_back(x);
+    values.push_back(TCellValue::FromDateTime(x));
+  }
+  values.push_back(TCellValue(u"abc"));
+  values.push_back(Formula(TSingleFormulaValue(-2.5)));
+  formats.push_back(UString());
+  for (const char* locale : {"en_US", "de_DE"}) {
+    PinnedSettings pinned(locale);
+    for (const bool dates1904 : {false, true}) {
+      TNumberFormatWorkbookInfo workbook;
+      workbook.Dates1904 = dates1904;
+      TDzdNumberFormatter formatter(&workbook);
+      for (int round = 0; round < 2; ++round) {
+        for (const UString& format : formats) {
+          for (const TCellValue& value : values) {
+            TUIColor fresh, cached;
+            bool d1 = false, t1 = false, d2 = false, t2 = false;
+            TAdaptativeFormats a1, a2;
+            const TRichString expected = TDzdNumberFormat::FormatValue(value, format, fresh, &workbook, d1, t1, a1);
+            const TRichString actual = formatter.FormatValue(value, format, cached, d2, t2, a2);
+            const std::string where =
+                std::string(locale) + (dates1904 ? " 1904 " : " ") + ToUtf8(value.ToSimpleString()) + " with " + ToUtf8(format);
+            EXPECT_EQ(ToUtf8(actual.Value()), ToUtf8(expected.Value())) << where;
+            EXPECT_EQ(cached, fresh) << where;
+            EXPECT_EQ(d2, d1) << where;
+            EXPECT_EQ(t2, t1) << where;
+            EXPECT_EQ(a2.FillPosition, a1.FillPosition) << where;
+            EXPECT_EQ(a2.Separators, a1.Separators) << where;
+          }
+        }
+      }
+      // A format text that lies nowhere is the empty format.
+      EXPECT_EQ(formatter.FormatPlain(TCellValue(2.0), UStringView()), u"2");
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "workbook/text/numfmt/NumberRender.h"
 
+#include "platform/NumberFormat.h"
+
 #include "RenderTestUtil.h"
 #include "../../core/Pinned.h"
 
@@ -207,6 +209,27 @@ TEST(NumberRender, MachineSeparators) {
   noGroup.ThousandSeparator = 0;
   PinnedSettings pinned(noGroup);
   EXPECT_EQ(Render(u"#,##0.00", 1234567.5), u"1234567.50");
+}
+
+// The short road to FloatToStr gives its text wherever it is taken, and is
+// taken for the plain amounts of statements.
+TEST(NumberRender, GeneralDigitsMatchFloatToStr) {
+  PinnedSettings pinned("de_DE");
+  const FormatSettings& settings = TDazaDudFormatSettings::Current().Format();
+  struct Row {
+    double a;
+    bool taken;
+  };
+  for (const Row& row : {Row{0, true}, Row{1, true}, Row{1234.5, true}, Row{0.0001, true}, Row{0.00012345, true},
+                         Row{0.00009999, false}, Row{999999999999999, true}, Row{1e15, false}, Row{0.1 + 0.2, false},
+                         Row{1.0 / 3, false}, Row{123456789012345, true}, Row{1e14, true}, Row{5e-324, false},
+                         Row{1e300, false}, Row{45292.75, true}, Row{100, true}, Row{0.5, true}}) {
+    UString text = u"x";
+    const bool taken = AppendGeneral15(row.a, settings.DecimalSeparator, text);
+    EXPECT_EQ(taken, row.taken) << row.a;
+    if (taken) EXPECT_EQ(ToUtf8(text), "x" + ToUtf8(FloatToStr(row.a, settings))) << row.a;
+    else EXPECT_EQ(text, u"x") << row.a;
+  }
 }
 
 TEST(NumberRender, NotFiniteIsNumError) {
