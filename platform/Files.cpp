@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,7 +155,13 @@ void FileDescriptorSink::Write(const uint8_t* data, size_t size) {
     throw Exception(u"Cannot write to " + FromUtf8(name_) + u": " + FromUtf8(std::strerror(err)));
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& path) : path_(path) {
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& path, IfExists ifExists)
+    : path_(path), ifExists_(ifExists) {
+  struct stat existing {};
+  if (ifExists == IfExists::Refuse && ::lstat(path.c_str(), &existing) == 0) {
+    done_ = true;
+    Fail("Cannot create file", path, EEXIST);
+  }
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
   std::string pattern = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
@@ -208,7 +215,18 @@ void AtomicFileWriter::Commit() {
     ::unlink(tempName_.c_str());
     Fail("Cannot write file", path_, err);
   }
-  if (::rename(tempName_.c_str(), path_.c_str()) != 0) {
+  if (ifExists_ == IfExists::Refuse) {
+    // The rename takes the name only when it is free. A file system without
+    // that rename gets a hard link, which also takes only a free name, and
+    // the temporary name goes.
+    int err = 0;
+    if (::renameat2(AT_FDCWD, tempName_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+      err = errno;
+      if (err == EINVAL || err == ENOSYS) err = ::link(tempName_.c_str(), path_.c_str()) == 0 ? 0 : errno;
+      ::unlink(tempName_.c_str());
+    }
+    if (err != 0) Fail(err == EEXIST ? "Cannot create file" : "Cannot write file", path_, err);
+  } else if (::rename(tempName_.c_str(), path_.c_str()) != 0) {
     int err = errno;
     ::unlink(tempName_.c_str());
     Fail("Cannot write file", path_, err);

@@ -81,9 +81,14 @@ class FileDescriptorSink final : public ByteSink {
 // existing target keeps its old content. Every failure raises Exception
 // naming the target. A new file gets the usual permissions (0666 less the
 // umask); a replaced file keeps its own.
+//
+// With IfExists::Refuse the target must not exist: the constructor fails at
+// once when it does (before anything is written), and Commit puts the file
+// under its name only when no other file took the name meanwhile.
 class AtomicFileWriter final : public ByteSink {
  public:
-  explicit AtomicFileWriter(const std::filesystem::path& path);
+  enum class IfExists { Replace, Refuse };
+  explicit AtomicFileWriter(const std::filesystem::path& path, IfExists ifExists = IfExists::Replace);
   ~AtomicFileWriter() override;
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -96,6 +101,7 @@ class AtomicFileWriter final : public ByteSink {
   [[noreturn]] void Abandon(const char* what, int err);
   std::filesystem::path path_;
   std::string tempName_;
+  IfExists ifExists_;
   int fd_ = -1;
   bool done_ = false;  // committed or abandoned
 };

@@ -457,5 +457,34 @@ TEST_F(Files, AtomicWriterInPieces) {
   }
 }
 
+// Exclusive creation: an existing target is refused before anything is
+// written and stays as it was; a name taken while the file was being
+// written is not replaced either, and no temporary file is left.
+TEST_F(Files, AtomicWriterRefusingAnExistingFile) {
+  const std::filesystem::path target = dir_ / "taken.iif";
+  WriteFileAtomic(target, Bytes{'o', 'l', 'd'});
+  EXPECT_THROW(AtomicFileWriter(target, AtomicFileWriter::IfExists::Refuse), Exception);
+  EXPECT_EQ(EntryCount(), 1u);
+
+  const std::filesystem::path fresh = dir_ / "fresh.iif";
+  {
+    AtomicFileWriter file(fresh, AtomicFileWriter::IfExists::Refuse);
+    file.Write(reinterpret_cast<const uint8_t*>("new"), 3);
+    WriteFileAtomic(fresh, Bytes{'r', 'a', 'c', 'e'});
+    EXPECT_THROW(file.Commit(), Exception);
+  }
+  EXPECT_EQ(ReadFileBytes(fresh), (Bytes{'r', 'a', 'c', 'e'}));
+  EXPECT_EQ(EntryCount(), 2u);
+
+  std::filesystem::remove(fresh);
+  {
+    AtomicFileWriter file(fresh, AtomicFileWriter::IfExists::Refuse);
+    file.Write(reinterpret_cast<const uint8_t*>("new"), 3);
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFileBytes(fresh), (Bytes{'n', 'e', 'w'}));
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -1,0 +1,2 @@
+kestrow_bench(workbook_xlsfile_bench SOURCES workbook_xlsfile_bench.cpp DEPS workbook_text)
+target_compile_definitions(workbook_xlsfile_bench PRIVATE KESTROW_BENCH_PEERS="${CMAKE_CURRENT_LIST_DIR}/peers")

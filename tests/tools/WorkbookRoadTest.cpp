@@ -1,0 +1,200 @@
+// The workbook road through its test driver: every corpus workbook with an
+// expected text exports its active sheet as the oracle (LibreOffice) shows
+// it, cell for cell; every workbook that must be refused is refused with a
+// message; the driver program itself writes no byte-order mark and exits
+// with status 2 on a file it cannot open.
+//
+// The oracle and this program differ in a few known ways, each accepted
+// only where it applies (see CellsAgree):
+// - General with more than 10 significant digits: the oracle writes every
+//   digit, the General format shows 10 (1599.16191414219 → 1599.161914).
+// - Booleans: the oracle keeps a boolean of an .xls as the number 1 or 0,
+//   a boolean cell shows TRUE or FALSE.
+// - A "*" fill in a format writes its character once; the oracle writes
+//   none (" 16,623 " where "_(* #,##0_)" gives "  16,623 ").
+// - The byte-order mark the oracle's files start with.
+// - Trailing empty cells and rows: the column count counts blank formatted
+//   cells and the row count rows whose record differs from the default row,
+//   which the oracle leaves out when they end a row or the sheet.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "WorkbookToText.h"
+#include "tests/workbook/core/Pinned.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Workbooks() { return fs::path(KESTROW_TEST_DATA) / "workbooks"; }
+
+std::string FileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Fields of comma-separated text: quoted fields may hold commas, quotes
+// (doubled) and line ends; every line ends with a line feed.
+Rows ParseCsv(std::string text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  Rows rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') field += c;
+      else if (i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+      else quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      row.push_back(field);
+      field.clear();
+      rows.push_back(row);
+      row.clear();
+    } else {
+      field += c;
+    }
+  }
+  if (!field.empty() || !row.empty()) {
+    row.push_back(field);
+    rows.push_back(row);
+  }
+  // Trailing empty cells and rows.
+  for (auto& r : rows)
+    while (!r.empty() && r.back().empty()) r.pop_back();
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+bool AsNumber(const std::string& s, double& x) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  x = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size();
+}
+
+// Equal, or different only in one of the known ways of the file comment.
+bool CellsAgree(const std::string& ours, const std::string& oracle) {
+  if (ours == oracle) return true;
+  double a = 0;
+  double b = 0;
+  if (AsNumber(ours, a) && AsNumber(oracle, b) && ours.size() >= 11 && std::fabs(a - b) <= 5e-10 * std::fabs(b))
+    return true;  // General shows 10 significant digits
+  if ((ours == "TRUE" && oracle == "1") || (ours == "FALSE" && oracle == "0")) return true;  // booleans
+  for (size_t i = 0; i + 1 < ours.size(); ++i)  // a fill character written once
+    if (ours[i] == ' ' && ours[i + 1] == ' ' && ours.substr(0, i) + ours.substr(i + 1) == oracle) return true;
+  return false;
+}
+
+std::vector<fs::path> GoldenWorkbooks() {
+  std::vector<fs::path> files;
+  for (const char* folder : {"biff8", "encrypted"})
+    for (const auto& e : fs::directory_iterator(Workbooks() / folder))
+      if (e.path().extension() == ".xls" && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
+  files.push_back(Workbooks() / "hostile" / "OOM_alloc.xls");
+  files.push_back(Workbooks() / "hostile" / "phpexcel_bad_cfb_dir.xls");
+  return files;
+}
+
+TEST(WorkbookRoad, CorpusWorkbooksExportAsTheOracleShowsThem) {
+  PinnedSettings us("en-US");
+  const std::vector<fs::path> files = GoldenWorkbooks();
+  ASSERT_GE(files.size(), 11u);
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::vector<uint8_t> out;
+    std::string err;
+    ASSERT_EQ(RunWorkbookToText({file.string()}, out, err), 0) << err;
+    const Rows ours = ParseCsv(std::string(out.begin(), out.end()));
+    const Rows oracle = ParseCsv(FileText(file.string() + ".expected.csv"));
+    ASSERT_EQ(ours.size(), oracle.size());
+    for (size_t r = 0; r < ours.size(); ++r) {
+      ASSERT_EQ(ours[r].size(), oracle[r].size()) << "row " << r + 1;
+      for (size_t c = 0; c < ours[r].size(); ++c)
+        EXPECT_TRUE(CellsAgree(ours[r][c], oracle[r][c]))
+            << "row " << r + 1 << " column " << c + 1 << ": \"" << ours[r][c] << "\" vs \"" << oracle[r][c] << "\"";
+    }
+  }
+}
+
+// Hostile files and workbooks whose password is not the default one end in
+// an error of the library (never a crash, an empty export or a foreign
+// exception's text).
+TEST(WorkbookRoad, RefusedWorkbooksEndInAClearError) {
+  PinnedSettings us("en-US");
+  int refused = 0;
+  for (const char* folder : {"hostile", "encrypted"}) {
+    for (const auto& e : fs::directory_iterator(Workbooks() / folder)) {
+      if (e.path().extension() != ".xls" || !fs::exists(e.path().string() + ".expected-error.txt")) continue;
+      SCOPED_TRACE(e.path().filename().string());
+      std::vector<uint8_t> out;
+      std::string err;
+      EXPECT_EQ(RunWorkbookToText({e.path().string()}, out, err), 2);
+      EXPECT_TRUE(out.empty());
+      EXPECT_GT(err.size(), 20u) << err;
+      EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, 9);
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun RunProgram(const std::string& args) {
+  const fs::path dir = fs::temp_directory_path() / ("workbook_to_text_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string command = std::string(WORKBOOK_TO_TEXT) + " '" + args + "' >" + (dir / "out").string() + " 2>" +
+                              (dir / "err").string();
+  ProgramRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = FileText(dir / "out");
+  run.err = FileText(dir / "err");
+  fs::remove_all(dir);
+  return run;
+}
+
+TEST(WorkbookRoad, TheProgramWritesTextWithoutByteOrderMarkAndFailsWithStatus2) {
+  const ProgramRun ok = RunProgram((Workbooks() / "encrypted" / "protectedsheet-xxx.xls").string());
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out, "x\n1.4\n");
+
+  const ProgramRun small = RunProgram((Workbooks() / "hostile" / "too_small.xls").string());
+  EXPECT_EQ(small.status, 2);
+  EXPECT_TRUE(small.out.empty());
+  EXPECT_NE(small.err.find("The file is not on any on the formats supported"), std::string::npos) << small.err;
+
+  const ProgramRun missing = RunProgram((Workbooks() / "no such file.xls").string());
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no such file.xls"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,92 @@
+// The active sheet of a workbook as delimited text: one line per row, one
+// field per column, each field the text the cell shows through its number
+// format, and the buffered writer that encodes the text into a stream.
+//
+// Layout: rows 1 to the row count, columns 1 to the column count; every
+// line ends with a line feed (no carriage return), the last one too; a line
+// of n columns holds n - 1 delimiters; a column without a cell is an empty
+// field. A text holding the delimiter, a double quote, a carriage return or
+// a line feed is written between double quotes with its double quotes
+// doubled. A sheet without cells writes no line at all.
+#pragma once
+
+#include "platform/Encoding.h"
+#include "platform/UString.h"
+#include "workbook/core/Streams.h"
+#include "workbook/io/book/ExcelFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrow {
+
+// What the delimited writer writes through.
+class TTextWriter {
+ public:
+  virtual ~TTextWriter() = default;
+  virtual void Write(char16_t c) = 0;
+  virtual void Write(UStringView text) = 0;
+  virtual void Flush() = 0;
+  void Close() { Flush(); }
+
+  // "-1" for true, "0" for false.
+  void Write(bool value) { Write(value ? UStringView(u"-1") : UStringView(u"0")); }
+  void Write(int32_t value) { Write(static_cast<int64_t>(value)); }
+  void Write(int64_t value);
+  void Write(uint32_t value) { Write(static_cast<uint64_t>(value)); }
+  void Write(uint64_t value);
+  void WriteLine() { Write(u'\n'); }
+  template <class T>
+  void WriteLine(const T& value) {
+    Write(value);
+    WriteLine();
+  }
+};
+
+// Collects UTF-16 text and writes it to a stream encoded, in large pieces.
+// A string is never split between two conversions, so a surrogate pair or
+// a character of several bytes is always encoded whole. The stream is not
+// owned; the destructor flushes.
+class TXmlStreamWriter final : public TTextWriter {
+ public:
+  static constexpr int32_t kCharCapacity = 4096;
+
+  // The encoding's byte-order mark goes first when preamble is asked for
+  // and the stream is at position 0.
+  TXmlStreamWriter(TStream& stream, const Encoding& encoding, int32_t bufferSize, bool preamble);
+  ~TXmlStreamWriter() override;
+  TXmlStreamWriter(const TXmlStreamWriter&) = delete;
+  TXmlStreamWriter& operator=(const TXmlStreamWriter&) = delete;
+
+  using TTextWriter::Write;
+  void Write(char16_t c) override;
+  void Write(UStringView text) override;
+  // Encodes every pending character and writes every pending byte.
+  void Flush() override;
+
+ private:
+  void FlushStrBuff();
+  void FlushBuff();
+
+  TStream& FStream;
+  Encoding FEncoding;
+  std::vector<uint8_t> FBytes;  // pending bytes
+  size_t FByteCapacity;
+  UString FChars;  // pending characters
+  size_t FCharCapacity = kCharCapacity;
+};
+
+struct TextDelim {
+  // Writes the range of the workbook's active sheet (the null range: the
+  // whole used range); with exportHidden false hidden rows and columns are
+  // left out. Writes only through writer's Write; never flushes it.
+  static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
+                    bool exportHidden);
+  static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, bool exportHidden) {
+    Write(writer, workbook, delimiter, TXlsCellRange::Null(), exportHidden);
+  }
+  static bool ContainsDelims(char16_t delimiter, UStringView text);
+  static UString QuotedStr(UStringView text, char16_t quote);
+};
+
+}  // namespace kestrow
