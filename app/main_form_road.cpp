@@ -20,6 +20,8 @@
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
 #include "platform/Clock.h"
+#include "platform/Encoding.h"
+#include "workbook/text/XlsFile.h"
 
 namespace kestrow {
 
@@ -454,10 +456,41 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
   CheckForIssues();
 }
 
-void TfmMain::ShowExcelFile(const UString&) {
-  // No workbook reader yet: every workbook is one that cannot be opened, and
-  // as with any workbook that fails to open, what is loaded stays.
-  MesBox(kCannotOpenFile, 0x40);
+void TfmMain::ShowExcelFile(const UString& FileName) {
+  if (Busy()) return;
+  const TStatementOptions options = LoadOptions();
+  // Unlike a delimited file, a workbook replaces whatever the same Browse
+  // loaded before it, shows no progress, and every failure from the open to
+  // the end of the scan ends in the one message; what had changed by then
+  // stays changed.
+  try {
+    TLoadedStatement loaded;
+    TLines read;
+    ReadWorkbookLines(std::filesystem::path(FileName), options.Settings.ListSeparator, read);
+    FinishStatement(std::move(read), FileName, options, loaded);
+    ClearListView();
+    loadedStatements.clear();
+    lines = loaded.Lines;
+    meSource.SetLines(lines.ToVector());
+    int added = 0;
+    {
+      TScanScope scan(*this);
+      added = ParseStatement(loaded, options, true, statements);
+    }
+    conf = loaded.Conf;
+    CSVHeader.Clear();
+    for (const UString& name : loaded.Header) CSVHeader.Add(name);
+    loadedStatements.push_back(std::move(loaded));
+    if (added > 0) {
+      CSVHeader.Insert(0, kDoNotUse);
+      ShowRowCount();
+      UpdateMappingDropDowns();
+      UpdateAccountMapping();
+    }
+  } catch (...) {
+    ShowRowCount();
+    MesBox(kCannotOpenFile, 0x40);
+  }
 }
 
 TCSVRowCallback TfmMain::ProgressCallback() {
@@ -562,12 +595,28 @@ void TfmMain::miExcelToIIFClick() {
     OpenDialog1.InitialDir = GetDownloadsFolder();
   }
   if (!CurrentDesktop().ExecuteOpenDialog(OpenDialog1)) return;
-  // There is no workbook reader on this platform yet: every workbook is one
-  // that cannot be opened, and nothing is written.
-  MesBox(u"It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
-         u"otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "
-         u"clipboard here.",
-         0x40);
+  const UString workbook = OpenDialog1.FileName;
+  // The active sheet is written as it shows, whether or not it holds IIF rows.
+  try {
+    TXlsFile xls;
+    xls.Open(workbook);
+    const UString target = ChangeFileExt(workbook, kIIFExtension);
+    const std::filesystem::path targetPath(target);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(targetPath, ec))) {
+      if (MesBox(u"File " + target + u" exists. Overwrite?", 4) != mrYes) return;
+      // The workbook object never overwrites a file.
+      std::filesystem::remove(targetPath);
+    }
+    const Encoding ansi = Encoding::ANSI();
+    xls.Save(target, TFileFormats::Text, u'\t', &ansi);
+    MesBox(target + u" is created.", 0x40);
+  } catch (...) {
+    MesBox(u"It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
+           u"otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "
+           u"clipboard here.",
+           0x40);
+  }
 }
 
 }  // namespace kestrow

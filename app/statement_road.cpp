@@ -6,6 +6,8 @@
 #include "parsing/PayeeCleanup.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "workbook/core/Streams.h"
+#include "workbook/text/XlsFile.h"
 
 #include <algorithm>
 #include <optional>
@@ -146,7 +148,53 @@ void InitParseContext(const TStatementOptions& options, TParseContext& ctx) {
   if (options.DefaultYear > 0) ctx.Dates.SetDefaultYearToUse(options.DefaultYear);
 }
 
+bool IsWorkbookFileName(const UString& fileName) { return Pos(u".XLS", UpperFileExt(fileName)) > 0; }
+
+namespace {
+
+// Opens the workbook through open, then exports its active sheet into memory
+// and splits that into lines. The reader's own failures (and running out of
+// memory) all come out as Exception, so every caller has one kind to catch.
+template <typename OpenFn>
+void ExportWorkbookLines(OpenFn open, char16_t separator, TLines& lines) {
+  try {
+    TXlsFile xls;
+    open(xls);
+    TMemoryStream text;
+    const Encoding utf8 = Encoding::UTF8NoBOM();
+    xls.Save(text, TFileFormats::Text, separator, &utf8);
+    TLines read;
+    utf8.DecodeLines(text.Memory().data(), text.Memory().size(), read);
+    lines = std::move(read);
+  } catch (const Exception&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Exception(u"The workbook cannot be read: " + FromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
+void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines) {
+  ExportWorkbookLines([&](TXlsFile& xls) { xls.Open(file.u16string()); }, separator, lines);
+}
+
+void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines) {
+  ExportWorkbookLines(
+      [&](TXlsFile& xls) {
+        auto stream = TMemoryStream_Create(bytes);
+        xls.Open(*stream);
+      },
+      separator, lines);
+}
+
 void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement) {
+  if (IsWorkbookFileName(file.u16string())) {
+    TLines lines;
+    ReadWorkbookLines(file, options.Settings.ListSeparator, lines);
+    FinishStatement(std::move(lines), file.u16string(), options, statement);
+    return;
+  }
   Encoding encoding;
   if (!EncodingForItem(options.EncodingItem, encoding))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
@@ -158,6 +206,11 @@ void ReadStatement(const std::filesystem::path& file, const TStatementOptions& o
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
                      TStatement& statement) {
   TLines lines;
+  if (IsWorkbookFileName(fileName)) {
+    DecodeWorkbookLines(bytes, options.Settings.ListSeparator, lines);
+    FinishStatement(std::move(lines), fileName, options, statement);
+    return;
+  }
   if (!DecodeStatementLines(bytes, options.EncodingItem, lines))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
   FinishStatement(std::move(lines), fileName, options, statement);

@@ -82,11 +82,27 @@ struct TStatement {
   std::vector<UString> Header;
 };
 
-// Reads and repairs the file's lines into statement (FileName, Lines).
+// Whether a file is a workbook statement: its upper-cased extension holds
+// ".XLS" (so XLS, XLSX, XLSM, XLSB and the like).
+bool IsWorkbookFileName(const UString& fileName);
+
+// The active sheet of a workbook as the lines of a delimited statement: the
+// sheet is exported as text (cells as they are displayed, separated by
+// separator) in UTF-8 and read back as lines. The workbook's format comes
+// from its bytes, never from its name. Raises Exception when the workbook
+// cannot be opened or exported.
+void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines);
+void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines);
+
+// Reads and repairs the file's lines into statement (FileName, Lines). A
+// workbook (see IsWorkbookFileName) is exported with the settings' list
+// separator, whatever the encoding item; any other file is read with the
+// item's encoding.
 // Raises Exception when the file cannot be read or the item names no
 // encoding.
 void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement);
-// The same from bytes already read; fileName is the statement's name.
+// The same from bytes already read; fileName is the statement's name (and
+// says whether the bytes are a workbook's).
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
                      TStatement& statement);
 // The repair of decoded lines into statement (FileName, Lines).

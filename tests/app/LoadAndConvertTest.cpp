@@ -226,6 +226,85 @@ TEST_F(LoadAndConvert, AFailedReadDropsWhatItWouldHaveReplaced) {
   EXPECT_EQ(form->transactions.Count(), 0);
 }
 
+std::string Workbook(const std::string& relative) {
+  return std::string(KESTROW_TEST_DATA) + "/workbooks/" + relative;
+}
+
+TEST_F(LoadAndConvert, AWorkbookStatementShowsItsRowsAndReplacesWhatCameBefore) {
+  Browse({Statement("debit_credit_balance.xls")});
+  EXPECT_TRUE(desktop.Messages.empty());
+  EXPECT_EQ(form->edFileName.Text(), FromUtf8(Statement("debit_credit_balance.xls")));
+  ASSERT_EQ(form->grTransactions.RowCount(), 3);
+  EXPECT_EQ(Cell(Date, 0), u"03/14/2024");
+  EXPECT_EQ(Cell(Amount, 0), u"-45.10");
+  EXPECT_EQ(Cell(Deposit, 1), u"2,100.00");
+  EXPECT_EQ(Cell(Name, 2), u"BRITISH GAS");
+  // The sheet as text, the cells as the workbook shows them.
+  ASSERT_EQ(form->meSource.Lines().size(), 4u);
+  EXPECT_EQ(form->meSource.Lines()[1], u"14/03/2024,CARD PAYMENT TO TESCO STORES,45.1,,1954.9");
+  EXPECT_EQ(MappingRow(Withdrawal).cbMapping.SelectedText(), u"Debit");
+  EXPECT_EQ(form->accountMappingLayouts.size(), 1u);
+  // No progress text for a workbook.
+  EXPECT_EQ(desktop.ProcessMessagesCalls, 0);
+  // A re-scan goes over the workbook's lines.
+  form->InputDateFormat.SetItemIndex(1);
+  EXPECT_EQ(form->grTransactions.RowCount(), 3);
+
+  // A workbook in a selection discards what the files before it loaded;
+  // files after it add to it.
+  struct Case {
+    std::vector<std::string> files;
+    int rows;
+  } cases[] = {
+      {{Statement("two_accounts.csv"), Statement("debit_credit_balance.xls")}, 3},
+      {{Statement("debit_credit_balance.xls"), Statement("debit_credit_balance.csv")}, 6},
+  };
+  for (const Case& c : cases) {
+    form->InputDateFormat.SetItemIndex(0);
+    Browse(c.files);
+    EXPECT_TRUE(desktop.Messages.empty());
+    EXPECT_EQ(form->grTransactions.RowCount(), c.rows) << c.files[0];
+    EXPECT_EQ(form->transactions.Count(), c.rows) << c.files[0];
+    form->InputDateFormat.SetItemIndex(1);  // a re-scan brings back no discarded file
+    EXPECT_EQ(form->transactions.Count(), c.rows) << c.files[0];
+  }
+}
+
+TEST_F(LoadAndConvert, AWorkbookThatFailsGivesTheOneMessage) {
+  const std::string fake = folders.Path("Downloads/fake.xls");
+  TempFolders::Put(fake, "Date,Amount\n03/01/2024,-1.00\n");
+  const std::string cut = folders.Path("Downloads/cut.xlsx");
+  TempFolders::Put(cut, TempFolders::Slurp(Statement("debit_credit_balance.xls")).substr(0, 700));
+  struct Case {
+    std::string file;
+    int rows;            // left in the grid
+    size_t sourceLines;  // left in the source view
+  } cases[] = {
+      // Not opened: what the csv before it loaded stays.
+      {fake, 3, 4},
+      {cut, 3, 4},
+      {folders.Path("Downloads/missing.xlsm"), 3, 4},
+      {Workbook("hostile/too_small.xls"), 3, 4},
+      // Opened, but no statement: the list was emptied before the scan.
+      {Workbook("biff8/SampleSS.xls"), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    desktop.Messages.clear();
+    Browse({Statement("debit_credit_balance.csv"), c.file});
+    ASSERT_EQ(desktop.Messages.size(), 1u);
+    EXPECT_EQ(desktop.Messages[0].Text, kCannotOpen);
+    EXPECT_EQ(desktop.Messages[0].Buttons, TMsgButtons::OK);
+    EXPECT_EQ(form->grTransactions.RowCount(), c.rows);
+    EXPECT_EQ(form->transactions.Count(), c.rows);
+    EXPECT_EQ(form->edFileName.Text(), FromUtf8(c.file));
+    if (c.sourceLines > 0)
+      EXPECT_EQ(form->meSource.Lines().size(), c.sourceLines);
+    else
+      EXPECT_FALSE(form->meSource.Lines().empty());  // the workbook's sheet
+  }
+}
+
 TEST_F(LoadAndConvert, AStatementTheScanRefusesLeavesNoRowsAndTheWindowGoesOn) {
   const std::string wide = folders.Path("Downloads/wide.csv");
   TempFolders::Put(wide, "Date,Amount\n03/01/2024,1.00" + std::string(20000, ',') + "\n03/02/2024,2.00\n");
@@ -279,6 +358,7 @@ TEST_F(LoadAndConvert, ConvertWritesTheBytesOfTheTestDriver) {
       {{"two_accounts.csv"}, {}, 0, 0, false},
       {{"signed_amount.csv", "iso_dates.csv"}, {"--process-as-is", "--date-order", "y/m/d"}, 0, 2, true},
       {{"ansi_statement.csv"}, {}, 0, 0, false},
+      {{"debit_credit_balance.xls"}, {}, 0, 0, false},
   };
   int n = 0;
   for (const Case& c : cases) {

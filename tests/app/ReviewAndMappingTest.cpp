@@ -423,7 +423,7 @@ TEST_F(SaveNames, ConvertProposesTheStatementsNameWithTheIIFExtension) {
   EXPECT_TRUE(desktop.Messages.empty());
 }
 
-TEST_F(SaveNames, WorkbookToIIFCannotOpenWorkbooksYet) {
+TEST_F(SaveNames, WorkbookToIIFWithAWorkbookThatCannotBeOpened) {
   TfmMain form;
   form.FormCreate();
   form.OpenDialog1.InitialDir.clear();
@@ -441,6 +441,60 @@ TEST_F(SaveNames, WorkbookToIIFCannotOpenWorkbooksYet) {
   EXPECT_EQ(desktop.Messages[0].Buttons, TMsgButtons::OK);
   form.miExcelToIIFClick();  // cancelled: nothing more
   EXPECT_EQ(desktop.Messages.size(), 1u);
+}
+
+TEST_F(SaveNames, WorkbookToIIFWritesTheSheetTabSeparated) {
+  TfmMain form;
+  form.FormCreate();
+  const std::string workbook = folders.Path("Downloads/ledger.xls");
+  const std::string target = folders.Path("Downloads/ledger.IIF");
+  TempFolders::Put(workbook,
+                   TempFolders::Slurp(std::string(KESTROW_TEST_DATA) + "/statements/debit_credit_balance.xls"));
+  const std::string sheet =
+      "Date\tDescription\tDebit\tCredit\tBalance\n"
+      "14/03/2024\tCARD PAYMENT TO TESCO STORES\t45.1\t\t1954.9\n"
+      "15/03/2024\tSALARY ACME LTD\t\t2100\t4054.9\n"
+      "18/03/2024\tDIRECT DEBIT BRITISH GAS\t60\t\t3994.9\n";
+  const UString created = FromUtf8(target) + u" is created.";
+  const UString question = u"File " + FromUtf8(target) + u" exists. Overwrite?";
+  const int loaded = form.transactions.Count();
+
+  desktop.OpenAnswers = {{FromUtf8(workbook)}};
+  form.miExcelToIIFClick();
+  EXPECT_EQ(TempFolders::Slurp(target), sheet);
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text, created);
+  EXPECT_EQ(desktop.Messages[0].Buttons, TMsgButtons::OK);
+
+  // An existing target: No keeps it and says nothing more; Yes replaces it.
+  struct Case {
+    int answer;
+    const char* after;
+  } cases[] = {{mrNo, "old"}, {mrYes, nullptr}};
+  for (const Case& c : cases) {
+    TempFolders::Put(target, "old");
+    desktop.Messages.clear();
+    desktop.OpenAnswers = {{FromUtf8(workbook)}};
+    desktop.MessageAnswers = {c.answer};
+    form.miExcelToIIFClick();
+    ASSERT_GE(desktop.Messages.size(), 1u);
+    EXPECT_EQ(desktop.Messages[0].Text, question);
+    EXPECT_EQ(desktop.Messages[0].Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(TempFolders::Slurp(target), c.after ? std::string(c.after) : sheet);
+    ASSERT_EQ(desktop.Messages.size(), c.after ? 1u : 2u);
+    if (!c.after) EXPECT_EQ(desktop.Messages[1].Text, created);
+  }
+  EXPECT_EQ(form.transactions.Count(), loaded);  // the loaded statement is not touched
+
+  // A broken workbook writes nothing.
+  const std::string broken = folders.Path("Downloads/broken.xlsx");
+  TempFolders::Put(broken, TempFolders::Slurp(workbook).substr(0, 600));
+  desktop.Messages.clear();
+  desktop.OpenAnswers = {{FromUtf8(broken)}};
+  form.miExcelToIIFClick();
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text.rfind(u"It looks like I cannot open this excel file.", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folders.Path("Downloads/broken.IIF")));
 }
 
 }  // namespace

@@ -129,6 +129,35 @@ TEST_F(Road, EveryStatementConvertsToItsExpectedIif) {
   EXPECT_GE(count, std::getenv("KESTROW_STATEMENTS_DIR") ? 1 : 20);
 }
 
+// A workbook twin of a delimited statement (made from it by
+// statements/make-xls.sh) takes the same road once its sheet is text, so it
+// converts to the same IIF file. Its cells show the numbers as the workbook
+// stores them (45.1 where the CSV says 45.10), which the amounts read alike.
+TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
+  const fs::path workbook = Folder() / "debit_credit_balance.xls";
+  const fs::path csv = Folder() / "debit_credit_balance.csv";
+  if (!fs::exists(workbook) || !fs::exists(csv)) GTEST_SKIP() << "fixture not in this folder";
+  for (const FormatSettings& machine : {UsSettings(), GermanSettings()}) {
+    const DriverRun fromCsv = Convert({csv.string()}, machine);
+    const DriverRun fromWorkbook = Convert({workbook.string()}, machine);
+    ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
+    EXPECT_EQ(fromWorkbook.out, fromCsv.out);
+    EXPECT_EQ(fromWorkbook.out, ReadBytes(Folder() / "debit_credit_balance.iif"));
+  }
+
+  // The road from bytes (the fuzz target's) tells a workbook by its name too,
+  // whatever encoding item is chosen.
+  TStatementOptions options;
+  options.EncodingItem = u"Japanese";
+  options.Settings = UsSettings();
+  const std::string bytes = ReadBytes(workbook);
+  TStatement statement;
+  DecodeStatement(std::vector<uint8_t>(bytes.begin(), bytes.end()), u"/x/BANK.Xlsx", options, statement);
+  ASSERT_EQ(statement.Lines.size(), 4u);
+  EXPECT_EQ(statement.Lines[0], u"Date,Description,Debit,Credit,Balance");
+  EXPECT_EQ(statement.Lines[1], u"14/03/2024,CARD PAYMENT TO TESCO STORES,45.1,,1954.9");
+}
+
 // The real program under a German machine locale: the locale reaches it
 // through the environment, as on a user's machine.
 TEST_F(Road, ProgramOutputDoesNotDependOnTheMachineLocale) {
@@ -407,6 +436,11 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
       {"bad date order", {"--date-order", "d/y/m", "x.csv"}, 2, "date order"},
       {"bad encoding", {"--encoding", "EBCDIC", File("e.csv", "Date,Amount\n").string()}, 2, "encoding"},
       {"bad year", {"--year", "0", "x.csv"}, 2, "year"},
+      {"workbook that is text", {File("fake.xls", "Date,Amount\n03/01/2024,-1.00\n").string()}, 1, "formats supported"},
+      {"truncated workbook",
+       {File("cut.xlsx", ReadBytes(Folder() / "debit_credit_balance.xls").substr(0, 700)).string()}, 1,
+       "End of stream"},
+      {"missing workbook", {(dir_ / "nothing.xls").string()}, 1, "Cannot open"},
   };
   for (const Case& c : cases) {
     const DriverRun r = Convert(c.args);
