@@ -482,7 +482,9 @@ TEST_F(SaveNames, WorkbookToIIFWritesTheSheetTabSeparated) {
     EXPECT_EQ(desktop.Messages[0].Buttons, TMsgButtons::YesNo);
     EXPECT_EQ(TempFolders::Slurp(target), c.after ? std::string(c.after) : sheet);
     ASSERT_EQ(desktop.Messages.size(), c.after ? 1u : 2u);
-    if (!c.after) EXPECT_EQ(desktop.Messages[1].Text, created);
+    if (!c.after) {
+      EXPECT_EQ(desktop.Messages[1].Text, created);
+    }
   }
   EXPECT_EQ(form.transactions.Count(), loaded);  // the loaded statement is not touched
 
