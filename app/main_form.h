@@ -121,6 +121,9 @@ class TfmMain {
   void ClearListView();
   void ShowCSVFile(const UString& FileName);
   void ShowExcelFile(const UString& FileName);
+  // Takes a statement a load has scanned: its layout and header become the
+  // window's, and with rows added the mapping lists are shown again.
+  void KeepLoadedStatement(TLoadedStatement loaded, int added);
   bool LoadCSVRow(uint32_t RowNumber);
   // The row callback of a load: LoadCSVRow for every row.
   TCSVRowCallback ProgressCallback();

@@ -443,6 +443,11 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
     ShowRowCount();
     return;
   }
+  KeepLoadedStatement(std::move(loaded), added);
+  CheckForIssues();
+}
+
+void TfmMain::KeepLoadedStatement(TLoadedStatement loaded, int added) {
   conf = loaded.Conf;
   CSVHeader.Clear();
   for (const UString& name : loaded.Header) CSVHeader.Add(name);
@@ -453,7 +458,6 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
     UpdateMappingDropDowns();
     UpdateAccountMapping();
   }
-  CheckForIssues();
 }
 
 void TfmMain::ShowExcelFile(const UString& FileName) {
@@ -477,16 +481,7 @@ void TfmMain::ShowExcelFile(const UString& FileName) {
       TScanScope scan(*this);
       added = ParseStatement(loaded, options, true, statements);
     }
-    conf = loaded.Conf;
-    CSVHeader.Clear();
-    for (const UString& name : loaded.Header) CSVHeader.Add(name);
-    loadedStatements.push_back(std::move(loaded));
-    if (added > 0) {
-      CSVHeader.Insert(0, kDoNotUse);
-      ShowRowCount();
-      UpdateMappingDropDowns();
-      UpdateAccountMapping();
-    }
+    KeepLoadedStatement(std::move(loaded), added);
   } catch (...) {
     ShowRowCount();
     MesBox(kCannotOpenFile, 0x40);
