@@ -606,6 +606,57 @@ TEST_F(MainWindowTest, RowsMadeByScrollingTakeTabsAndTyping) {
   w.close();
 }
 
+// The workbook twin of the delimited statement below (saved by a
+// spreadsheet program) shows the same rows through the real widgets.
+TEST_F(MainWindowTest, AWorkbookStatementLoadsIntoTheWidgets) {
+  const std::string workbook = std::string(KESTROW_TEST_DATA) + "/statements/debit_credit_balance.xls";
+  desktop.OpenAnswers = {{FromUtf8(workbook)}};
+  MainWindow w;
+  w.Form().Locale = FormatSettings::Invariant();
+  w.show();
+  Settle();
+  EXPECT_TRUE(desktop.Messages.empty());
+  QAbstractItemModel* model = Find<QTableView>(w, "grTransactions")->model();
+  auto cell = [&](int row, int col) { return model->data(model->index(row, col)).toString(); };
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(cell(0, 1), QStringLiteral("03/14/2024"));
+  EXPECT_EQ(cell(0, 3), QStringLiteral("-45.10"));
+  EXPECT_EQ(cell(1, 4), QStringLiteral("2,100.00"));
+  EXPECT_EQ(cell(2, 9), QStringLiteral("DIRECT DEBIT BRITISH GAS"));
+  EXPECT_EQ(Find<QComboBox>(w, "cbMapping1")->currentText(), QStringLiteral("Date"));
+  w.close();
+}
+
+// The menu command writes the workbook's active sheet beside it as an IIF
+// file, asks before it replaces one, and says what it did.
+TEST_F(MainWindowTest, TheWorkbookToIIFCommandWritesBesideTheWorkbook) {
+  const std::string source = std::string(KESTROW_TEST_DATA) + "/statements/debit_credit_balance.xls";
+  const std::string workbook = folders.Path("Downloads/ledger.xls");
+  TempFolders::Put(workbook, TempFolders::Slurp(source));
+  const std::string target = folders.Path("Downloads/ledger.IIF");
+  MainWindow w;
+  w.show();
+  Settle();
+  desktop.Messages.clear();
+  desktop.OpenAnswers = {{FromUtf8(workbook)}, {FromUtf8(workbook)}};
+  w.findChild<QAction*>(QStringLiteral("miExcelToIIF"))->trigger();
+  Settle();
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text, FromUtf8(target) + u" is created.");
+  const std::string written = TempFolders::Slurp(target);
+  EXPECT_NE(written.find("SALARY ACME LTD"), std::string::npos);
+  EXPECT_NE(written.find('\t'), std::string::npos);
+  // A second run asks first; "No" keeps the file as it is.
+  TempFolders::Put(target, "kept");
+  desktop.Messages.clear();
+  w.findChild<QAction*>(QStringLiteral("miExcelToIIF"))->trigger();
+  Settle();
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text, u"File " + FromUtf8(target) + u" exists. Overwrite?");
+  EXPECT_EQ(TempFolders::Slurp(target), "kept");
+  w.close();
+}
+
 TEST_F(MainWindowTest, AStatementLoadsIntoTheWidgetsAndConverts) {
   const std::string statement = std::string(KESTROW_TEST_DATA) + "/statements/debit_credit_balance.csv";
   desktop.OpenAnswers = {{FromUtf8(statement)}};
