@@ -134,16 +134,28 @@ TEST_F(Road, EveryStatementConvertsToItsExpectedIif) {
 // converts to the same IIF file. Its cells show the numbers as the workbook
 // stores them (45.1 where the CSV says 45.10), which the amounts read alike.
 TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
-  const fs::path workbook = Folder() / "debit_credit_balance.xls";
-  const fs::path csv = Folder() / "debit_credit_balance.csv";
-  if (!fs::exists(workbook) || !fs::exists(csv)) GTEST_SKIP() << "fixture not in this folder";
-  for (const FormatSettings& machine : {UsSettings(), GermanSettings()}) {
-    const DriverRun fromCsv = Convert({csv.string()}, machine);
-    const DriverRun fromWorkbook = Convert({workbook.string()}, machine);
-    ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
-    EXPECT_EQ(fromWorkbook.out, fromCsv.out);
-    EXPECT_EQ(fromWorkbook.out, ReadBytes(Folder() / "debit_credit_balance.iif"));
+  // Twins saved by two independent writers: LibreOffice (amounts as General
+  // numbers, dates kept as text) and python3-xlwt (date cells shown as
+  // mm/dd/yyyy, amounts as 0.00).
+  const struct {
+    const char* workbook;
+    const char* twin;
+  } twins[] = {{"debit_credit_balance.xls", "debit_credit_balance"}, {"check_numbers_xlwt.xls", "check_numbers"}};
+  for (const auto& t : twins) {
+    const fs::path workbook = Folder() / t.workbook;
+    const fs::path csv = Folder() / (std::string(t.twin) + ".csv");
+    if (!fs::exists(workbook) || !fs::exists(csv)) continue;
+    for (const FormatSettings& machine : {UsSettings(), GermanSettings()}) {
+      SCOPED_TRACE(t.workbook);
+      const DriverRun fromCsv = Convert({csv.string()}, machine);
+      const DriverRun fromWorkbook = Convert({workbook.string()}, machine);
+      ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
+      EXPECT_EQ(fromWorkbook.out, fromCsv.out);
+      EXPECT_EQ(fromWorkbook.out, ReadBytes(Folder() / (std::string(t.twin) + ".iif")));
+    }
   }
+  const fs::path workbook = Folder() / "debit_credit_balance.xls";
+  if (!fs::exists(workbook)) GTEST_SKIP() << "fixture not in this folder";
 
   // The road from bytes (the fuzz target's) tells a workbook by its name too,
   // whatever encoding item is chosen.
