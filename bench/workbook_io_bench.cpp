@@ -225,5 +225,31 @@ void DecryptRc4Records(benchmark::State& state) {
 }
 BENCHMARK(DecryptRc4Records)->Unit(benchmark::kMillisecond);
 
+// The cipher alone: the whole stream decoded in place in 8 KB pieces by the
+// engine its FILEPASS makes, with no record reading around it.
+void DecryptRc4Engine(benchmark::State& state) {
+  const TBytes& bytes = EncryptedStream();
+  TEncryptionData encryption(nullptr);
+  {
+    auto stream = TMemoryStream_Create(bytes);
+    TBiffRecordReader reader(*stream);
+    while (reader.Next(IsContinueRecordId))
+      if (reader.Id() == BiffId::FilePass) {
+        LoadFilePass(encryption, reader.Body());
+        break;
+      }
+  }
+  TBytes copy = bytes;
+  for (auto _ : state) {
+    for (size_t at = 0; at < copy.size(); at += 8192) {
+      const size_t n = std::min<size_t>(8192, copy.size() - at);
+      encryption.Get_Engine()->DecodeInPlace(std::span<uint8_t>(copy.data() + at, n), static_cast<int64_t>(at));
+    }
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(DecryptRc4Engine)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kestrow
