@@ -490,8 +490,9 @@ UString Encoding::Decode(const uint8_t* bytes, size_t count) const {
 std::vector<uint8_t> Encoding::Encode(UStringView text) const {
   switch (kind_) {
     case Kind::Utf8: {
-      std::string s = ToUtf8(text);
-      return std::vector<uint8_t>(s.begin(), s.end());
+      std::vector<uint8_t> out(text.size() * 3);
+      out.resize(EncodeUtf8(text, reinterpret_cast<char*>(out.data())));
+      return out;
     }
     case Kind::Utf16LE:
     case Kind::Utf16BE: {

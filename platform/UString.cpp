@@ -165,33 +165,43 @@ UString FromUtf8(std::string_view utf8) {
   return out;
 }
 
-std::string ToUtf8(UStringView text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+size_t EncodeUtf8(UStringView text, char* out) {
+  char* p = out;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
     uint32_t cp = text[i];
-    if (U16_IS_LEAD(cp) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+    if (cp < 0x80) {
+      *p++ = static_cast<char>(cp);
+      continue;
+    }
+    if (U16_IS_LEAD(cp) && i + 1 < n && U16_IS_TRAIL(text[i + 1])) {
       cp = U16_GET_SUPPLEMENTARY(cp, text[i + 1]);
       ++i;
     } else if (U16_IS_SURROGATE(cp)) {
       cp = kReplacement;
     }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    if (cp < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (cp >> 6));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      *p++ = static_cast<char>(0xE0 | (cp >> 12));
+      *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      *p++ = static_cast<char>(0xF0 | (cp >> 18));
+      *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+  return static_cast<size_t>(p - out);
+}
+
+std::string ToUtf8(UStringView text) {
+  // Written straight into room for the longest form (three bytes a code
+  // unit; a surrogate pair's four bytes fit in its two units' six).
+  std::string out(text.size() * 3, '\0');
+  out.resize(EncodeUtf8(text, out.data()));
   return out;
 }
 

@@ -20,6 +20,9 @@ using UStringView = std::u16string_view;
 // UTF-8 sequences become U+FFFD; lone surrogates are written as U+FFFD.
 UString FromUtf8(std::string_view utf8);
 std::string ToUtf8(UStringView text);
+// Writes text as UTF-8 into out, which has room for 3 bytes a code unit;
+// answers the bytes written. Lone surrogates become U+FFFD.
+size_t EncodeUtf8(UStringView text, char* out);
 
 // Shorthand for literals in code: U8("text").
 inline UString U8(const char* utf8) { return FromUtf8(utf8); }

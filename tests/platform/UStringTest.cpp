@@ -13,6 +13,28 @@ TEST(UString, Utf8RoundTrip) {
   EXPECT_EQ(FromUtf8("\xE2\x82"), u"\uFFFD");  // truncated sequence
 }
 
+TEST(UString, Utf8FromEveryCodeUnitForm) {
+  struct Case {
+    std::u16string text;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {u"", ""},
+      {u"abc", "abc"},
+      {u"\u007F\u0080\u07FF\u0800\uFFFF", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},                      // a surrogate pair, four bytes
+      {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},  // a lone lead at the end
+      {std::u16string{char16_t(0xDE00), u'x'}, "\xEF\xBF\xBDx"},  // a lone trail
+      {std::u16string{char16_t(0xD83D), u'x'}, "\xEF\xBF\xBDx"},  // a lead without its trail
+      {std::u16string(5000, u'\u20AC'), [] {
+         std::string s;
+         for (int i = 0; i < 5000; ++i) s += "\xE2\x82\xAC";
+         return s;
+       }()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToUtf8(c.text), c.utf8) << c.utf8.size();
+}
+
 struct CopyCase { int index; int count; const char16_t* expected; };
 
 TEST(UString, CopyClampsPositions) {
