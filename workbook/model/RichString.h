@@ -90,6 +90,8 @@ class TRichString {
   static TRichString CreateWithoutCopy(UString text, TRTFRunArray runs);
 
   const UString& Value() const { return FValue; }
+  // The text taken out of a rich string that is not needed any more.
+  UString TakeValue() && { return std::move(FValue); }
   const UString& ToString() const { return FValue; }
   int32_t Length() const { return static_cast<int32_t>(FValue.size()); }
   int32_t RTFRunCount() const { return FRuns ? static_cast<int32_t>(FRuns->size()) : 0; }

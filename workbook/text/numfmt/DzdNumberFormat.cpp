@@ -447,7 +447,7 @@ TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringVie
 
 UString TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView format) {
   TUIColor colour;
-  return FormatValue(value, format, colour).Value();
+  return FormatValue(value, format, colour).TakeValue();
 }
 
 }  // namespace kestrow
