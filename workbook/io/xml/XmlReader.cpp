@@ -143,6 +143,8 @@ void TXmlStreamReader::FillBuffer() {
     }
     const UString text =
         FromUtf8(std::string_view(reinterpret_cast<const char*>(FBytes.data()), static_cast<size_t>(span)));
+    // Each byte gives at most one unit, so this never grows in practice.
+    if (text.size() + 2 > FChars.size()) FChars.resize(text.size() + 2);
     std::memcpy(FChars.data() + 1, text.data(), text.size() * sizeof(char16_t));
     FCharEnd = static_cast<int>(text.size()) + 1;
   } else {
