@@ -1,0 +1,367 @@
+#include "workbook/io/xml/XmlReader.h"
+
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace kestrow {
+namespace {
+
+TBytes Utf8(const std::string& s) { return TBytes(s.begin(), s.end()); }
+
+TBytes Utf16(const std::string& s, bool bigEndian, bool mark) {
+  const UString u = FromUtf8(s);
+  TBytes b;
+  if (mark) {
+    b.push_back(bigEndian ? 0xFE : 0xFF);
+    b.push_back(bigEndian ? 0xFF : 0xFE);
+  }
+  for (char16_t c : u) {
+    const uint8_t lo = static_cast<uint8_t>(c & 0xFF), hi = static_cast<uint8_t>(c >> 8);
+    b.push_back(bigEndian ? hi : lo);
+    b.push_back(bigEndian ? lo : hi);
+  }
+  return b;
+}
+
+// A reader with its stream kept alive beside it.
+struct TDoc {
+  explicit TDoc(const TBytes& bytes) : Stream(TMemoryStream_Create(bytes)), Reader(*Stream) {}
+  explicit TDoc(const std::string& utf8) : TDoc(Utf8(utf8)) {}
+  std::unique_ptr<TMemoryStream> Stream;
+  TXmlReader Reader;
+};
+
+// What f ends in: "ok" or the exception's text.
+std::string Outcome(const std::function<void()>& f) {
+  try {
+    f();
+    return "ok";
+  } catch (const EConvertError&) {
+    return "convert";
+  } catch (const Exception& e) {
+    return ToUtf8(e.Message);
+  }
+}
+
+// Every tag of the document as "<name", "</name" or "<name/", with the text
+// content of the elements named "t" in brackets (after which the reader
+// already stands on the next node).
+std::string Walk(TXmlReader& r) {
+  std::string out;
+  bool have = r.Read();
+  while (have) {
+    if (r.FIsEndElement) {
+      out += "</" + ToUtf8(r.FFullName);
+    } else {
+      out += "<" + ToUtf8(r.FFullName) + (r.FIsEmptyElement ? "/" : "");
+      if (r.FLocalName == u"t") {
+        UString text;
+        r.ReadElementContentAsString(text);
+        out += "[" + ToUtf8(text) + "]";
+        continue;
+      }
+    }
+    have = r.Read();
+  }
+  return out;
+}
+
+std::string ContentOf(const TBytes& doc) {
+  TDoc d(doc);
+  std::string result;
+  std::string outcome = Outcome([&] {
+    if (!d.Reader.Read()) return;
+    UString text;
+    d.Reader.ReadElementContentAsString(text);
+    result = ToUtf8(text);
+  });
+  return outcome == "ok" ? result : "error: " + outcome;
+}
+
+TEST(XmlReaderTest, ElementContentDecodesReferencesEscapesAndLineEnds) {
+  struct Case {
+    std::string xml, expected;
+  } cases[] = {
+      {"<t>a&amp;b&#65;&#x42;_x0043_</t>", "a&bABC"},
+      {"<t>&lt;&gt;&quot;&apos;</t>", "<>\"'"},
+      {"<t>&#x1F600;</t>", "\xF0\x9F\x98\x80"},
+      {"<t>_x004G_|_x0041z|_X0041_</t>", "_x004G_|_x0041z|_X0041_"},
+      {"<t>_x0041__x0042_</t>", "AB"},
+      {"<t>_x0041_x0042_</t>", "Ax0042_"},
+      {"<t>_x000D_</t>", "\r"},
+      {"<t>_x_x</t>", "_x_x"},
+      {"<t>a\r\nb\rc\nd</t>", "a\nb\nc\nd"},
+      {"<t>  spaced\t </t>", "  spaced\t "},
+      {"<t>ab<!--c-->cd<![CDATA[<e>]]>f</t>", "abcd<e>f"},
+      {"<t><![CDATA[a]]b]]]>&amp;_x0041_</t>", "a]]b]&A"},
+      {"<t>a<?pi x?>b</t>", "ab"},
+      {"<t/>", ""},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xC3\xA9</t>", "\xC3\xA9"},
+      {"<t>&bogus;</t>", "error: Invalid XML file."},
+      {"<t>&ampampampamp;</t>", "error: Invalid XML file."},
+      {"<t>&#zz;</t>", "error: convert"},
+      {"<t>&#x110000;</t>", "error: Invalid XML file."},
+      {"<t>abc", "error: Invalid XML file."},
+      {"<t>abc&am", "error: Reached the end of the xml file."},
+      {"<t>a<!-- never closed", "error: Reached the end of the xml file."},
+      {"<t>a<![CDATA[ never closed", "error: Reached the end of the xml file."},
+      {"<t>a<!-- x -- y --></t>", "error: Invalid XML file."},
+      {"<si><t>x</t></si>", "error: Invalid XML file."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContentOf(Utf8(c.xml)), c.expected) << c.xml;
+}
+
+TEST(XmlReaderTest, EncodingsWithAndWithoutByteOrderMark) {
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><t>\xC3\xA9\xE2\x82\xAC</t>";
+  TBytes bom = {0xEF, 0xBB, 0xBF};
+  TBytes withBom = bom;
+  for (uint8_t b : Utf8(xml)) withBom.push_back(b);
+  struct Case {
+    const char* name;
+    TBytes bytes;
+  } cases[] = {
+      {"utf-8", Utf8(xml)},
+      {"utf-8 with mark", withBom},
+      {"utf-16le", Utf16(xml, false, false)},
+      {"utf-16le with mark", Utf16(xml, false, true)},
+      {"utf-16be", Utf16(xml, true, false)},
+      {"utf-16be with mark", Utf16(xml, true, true)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContentOf(c.bytes), "\xC3\xA9\xE2\x82\xAC") << c.name;
+}
+
+TEST(XmlReaderTest, ShortStreams) {
+  TDoc empty(TBytes{});
+  EXPECT_FALSE(empty.Reader.Read());
+  EXPECT_TRUE(empty.Reader.Eof());
+  EXPECT_EQ(Outcome([] { TDoc one(TBytes{'<'}); }), "Invalid XML file.");
+  TDoc odd(TBytes{0xFF, 0xFE, '<', 0, 'a', 0, '/', 0, '>', 0, 'x'});
+  EXPECT_TRUE(odd.Reader.Read());
+  EXPECT_FALSE(odd.Reader.Read());
+}
+
+TEST(XmlReaderTest, CharactersSplitAcrossBufferFills) {
+  // The buffer holds 0x8300 bytes; put the split points right on them.
+  const int size = TXmlStreamReader::BufferBytes;
+  for (int shift = 0; shift < 4; ++shift) {
+    std::string xml = "<t>" + std::string(static_cast<size_t>(size - 3 - 1 - shift), 'a');
+    xml += "\xF0\x9F\x98\x80\xE2\x82\xAC\r\nz</t>";
+    const std::string got = ContentOf(Utf8(xml));
+    ASSERT_EQ(got.size(), static_cast<size_t>(size - 4 - shift) + 4 + 3 + 2) << shift;
+    EXPECT_EQ(got.substr(got.size() - 9), "\xF0\x9F\x98\x80\xE2\x82\xAC\nz") << shift;
+  }
+  // CR at the end of one fill, LF at the start of the next.
+  std::string xml = "<t>" + std::string(static_cast<size_t>(size - 4), 'b') + "\r\nc</t>";
+  const std::string got = ContentOf(Utf8(xml));
+  EXPECT_EQ(got.substr(got.size() - 3), "b\nc");
+}
+
+TEST(XmlReaderTest, TagsAndStructureErrors) {
+  struct Case {
+    std::string xml, walk;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><!-- c --><a><b x='1'/><c ></c ></a>", "<a<b/<c</c</a"},
+      {"text before<a>between<b/>after</a>trailing", "<a<b/</a"},
+      {"<a><t>x</t><t/></a>", "<a<t[x]<t/[]</a"},
+      {"<!DOCTYPE x><a/>", "error: Invalid XML file."},
+      {"<a/ >", "error: Invalid XML file."},
+      {"<a b></a>", "error: Invalid XML file."},
+      {"<a b=1></a>", "error: Invalid XML file."},
+      {"<a b='1></a>", "error: Invalid XML file."},
+      {"<a", "error: Invalid XML file."},
+      {"<a x:y='1' ", "error: Invalid XML file."},
+      {"<![CDAT[x]]><a/>", "error: Invalid XML file."},
+      {"<!-x--><a/>", "error: Invalid XML file."},
+      {"<?pi", "error: Reached the end of the xml file."},
+  };
+  for (const Case& c : cases) {
+    TDoc d(c.xml);
+    std::string walk;
+    const std::string outcome = Outcome([&] { walk = Walk(d.Reader); });
+    EXPECT_EQ(outcome == "ok" ? walk : "error: " + outcome, c.walk) << c.xml;
+  }
+}
+
+TEST(XmlReaderTest, NamespacesFollowTheNesting) {
+  TDoc d(
+      "<r xmlns='urn:d' xmlns:p='urn:p'><p:a xmlns:p='urn:inner' xmlns:q='urn:q'><q:b/></p:a>"
+      "<p:c/><d/><z:e/></r>");
+  TXmlReader& r = d.Reader;
+  UString uri;
+  struct Step {
+    const char* full;
+    const char* local;
+    const char* prefix;
+    const char* uri;  // nullptr: "Namespace not found."
+  } steps[] = {
+      {"r", "r", "", "urn:d"},         {"p:a", "a", "p", "urn:inner"}, {"q:b", "b", "q", "urn:q"},
+      {"p:a", "a", "p", "urn:inner"},  {"p:c", "c", "p", "urn:p"},     {"d", "d", "", "urn:d"},
+      {"z:e", "e", "z", nullptr},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(r.Read()) << s.full;
+    EXPECT_EQ(ToUtf8(r.FFullName), s.full);
+    EXPECT_EQ(ToUtf8(r.FLocalName), s.local);
+    EXPECT_EQ(ToUtf8(r.FPrefix), s.prefix);
+    const std::string got = Outcome([&] { r.GetNamespace(uri); });
+    EXPECT_EQ(got == "ok" ? ToUtf8(uri) : got, s.uri ? s.uri : "Namespace not found.") << s.full;
+  }
+  // After the scopes closed, q is no longer bound.
+  EXPECT_EQ(Outcome([&] { r.LookupNamespace(u"q", uri); }), "Namespace not found.");
+  r.LookupNamespace(u"", uri);
+  EXPECT_EQ(uri, u"");
+  EXPECT_EQ(r.GetLocalNameChar(), u'e');
+}
+
+TEST(XmlReaderTest, AttributesWithReferencesPrefixesAndManyEntries) {
+  std::string xml = "<a xmlns:r='urn:r' r:id='rId1' v=\"a&amp;b&#10;c\t&lt;_x0041_\" q = 'x\"y'";
+  for (int i = 3; i < 13; ++i) xml += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  xml += " r:late='L'/><b z:w='1'/>";
+  TDoc d(xml + "<c u:x='1' u:y='2' u:z='3' n4='' n5='' n6='' n7='' n8='' n9='' n10='' n11='' u:late='9'/>");
+  TXmlReader& r = d.Reader;
+  ASSERT_TRUE(r.Read());
+  EXPECT_TRUE(r.FIsEmptyElement);
+  EXPECT_EQ(r.AttributeCount(), 14);
+  struct Case {
+    UString name, ns, value;
+  } cases[] = {
+      {u"id", u"", u"rId1"},        {u"id", u"urn:r", u"rId1"}, {u"id", u"urn:other", u""},
+      {u"v", u"", u"a&b\nc\t<A"},   {u"q", u"", u"x\"y"},       {u"n3", u"", u"3"},
+      {u"n12", u"", u"12"},         {u"late", u"urn:r", u"L"},  {u"late", u"", u""},
+      {u"missing", u"", u""},       {u"xmlns", u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(r.GetAttribute(c.name, c.ns), c.value) << ToUtf8(c.name);
+  std::vector<TXmlAtt> atts;
+  r.GetAttributes(atts);
+  ASSERT_EQ(atts.size(), 14u);
+  EXPECT_EQ(atts[0].Name, u"id");
+  EXPECT_EQ(atts[0].Prefix, u"r");
+  // An undeclared prefix among the first eleven is found by name alone.
+  ASSERT_TRUE(r.Read());
+  EXPECT_EQ(r.GetAttribute(u"w"), u"1");
+  EXPECT_EQ(Outcome([&] { r.GetAttribute(u"w", u"urn:x"); }), "Namespace not found.");
+  // An undeclared prefix among the later ones cannot be keyed.
+  EXPECT_EQ(Outcome([&] { r.Read(); }), "Namespace not found.");
+}
+
+TEST(XmlReaderTest, FirstTagOfThirteenAttributesFindsAll) {
+  std::string xml = "<a";
+  for (int i = 0; i < 13; ++i) xml += " k" + std::to_string(i) + "='" + std::to_string(i * 7) + "'";
+  TDoc d(xml + "/>");
+  ASSERT_TRUE(d.Reader.Read());
+  EXPECT_EQ(d.Reader.AttributeCount(), 13);
+  for (int i = 0; i < 13; ++i)
+    EXPECT_EQ(ToUtf8(d.Reader.GetAttribute(FromUtf8("k" + std::to_string(i)))), std::to_string(i * 7));
+}
+
+TEST(XmlReaderTest, TryReadContentStopsAtAChildElement) {
+  TDoc d("<si>lead<t>x</t></si>");
+  TXmlReader& r = d.Reader;
+  ASSERT_TRUE(r.Read());
+  UString text = u"old";
+  EXPECT_FALSE(r.TryReadElementContentAsString(text));
+  EXPECT_EQ(text, u"");
+  ASSERT_TRUE(r.Read());
+  EXPECT_EQ(r.FFullName, u"t");
+  r.ReadElementContentAsString(text);
+  EXPECT_EQ(text, u"x");
+  EXPECT_TRUE(r.FIsEndElement);
+  EXPECT_EQ(r.FFullName, u"si");
+}
+
+TEST(XmlReaderTest, ContentAsIntAndStartElement) {
+  TDoc d("<a><n> 42 </n><n>4x</n></a>");
+  TXmlReader& r = d.Reader;
+  ASSERT_TRUE(r.Read());
+  EXPECT_EQ(Outcome([&] { r.ReadStartElement(u"b"); }), "Invalid XML file.");
+  r.ReadStartElement(u"a");
+  EXPECT_EQ(r.ReadElementContentAsInt(), 42);
+  EXPECT_EQ(Outcome([&] { r.ReadElementContentAsInt(); }), "convert");
+}
+
+TEST(XmlReaderTest, SkipAndRawCopies) {
+  {
+    TDoc d("<r><a><a x=\"1\"/><b/></a><c/></r>");
+    ASSERT_TRUE(d.Reader.Read());
+    ASSERT_TRUE(d.Reader.Read());
+    d.Reader.Skip();
+    EXPECT_EQ(d.Reader.FFullName, u"c");
+    EXPECT_TRUE(d.Reader.FIsEmptyElement);
+  }
+  {
+    TDoc d("<r xmlns:x='urn:x' xmlns:y='urn:y'><a k='&amp;'><a>_x0041_<x:b/></a ><a /><ab>y:</ab></a><z/></r>");
+    TXmlReader& r = d.Reader;
+    ASSERT_TRUE(r.Read());
+    ASSERT_TRUE(r.Read());
+    UString inner;
+    r.ReadUntilCloseTag(inner);
+    EXPECT_EQ(ToUtf8(inner), "<a>_x0041_<x:b/></a ><a /><ab>y:</ab>");
+    EXPECT_TRUE(r.FIsEndElement);
+    ASSERT_TRUE(r.Read());
+    EXPECT_EQ(r.FFullName, u"z");
+  }
+  {
+    TDoc d("<r xmlns:x='urn:x'><x:a xmlns:m='urn:m' m:k='a&lt;b'><x:c/></x:a><e/></r>");
+    TXmlReader& r = d.Reader;
+    ASSERT_TRUE(r.Read());
+    ASSERT_TRUE(r.Read());
+    UString outer;
+    r.ReadOuterXml(outer);
+    EXPECT_EQ(ToUtf8(outer), "<x:a xmlns:m = \"urn:m\" xmlns:x=\"urn:x\" m:k = \"a&lt;b\"><x:c/></x:a>");
+    EXPECT_EQ(r.FFullName, u"e");
+  }
+  {
+    TDoc d("<r><a>never closed<a>");
+    ASSERT_TRUE(d.Reader.Read());
+    ASSERT_TRUE(d.Reader.Read());
+    EXPECT_EQ(Outcome([&] { d.Reader.Skip(); }), "Reached the end of the xml file.");
+  }
+}
+
+TEST(XmlReaderTest, ReadUntilTagMatchesAnyPrefix) {
+  TDoc d("<r>text <b>kept</b><mc:Choice Requires='x'/></r>");
+  TXmlReader& r = d.Reader;
+  ASSERT_TRUE(r.Read());
+  UString text;
+  r.ReadUntilTag(u"Choice", u"urn:any", text);
+  EXPECT_EQ(ToUtf8(text), "text <b>kept</b>");
+  EXPECT_TRUE(r.FIsEndElement);
+  r.ReadUntilTag(u"Nothing", u"", text);
+  EXPECT_EQ(ToUtf8(text), " Requires='x'/></r>");
+}
+
+TEST(XmlReaderTest, HostileSizesEndInTheReadersError) {
+  struct Case {
+    const char* name;
+    std::string xml;
+  } cases[] = {
+      {"run of brackets", std::string(100000, '<')},
+      {"deep elements", [] {
+         std::string s;
+         for (int i = 0; i < 10000; ++i) s += "<a>";
+         return s;
+       }()},
+      {"huge name", "<" + std::string(100000, 'n') + "/>"},
+      {"huge attribute", "<a v='" + std::string((1 << 24) + 10, 'v') + "'/>"},
+      {"many attributes", [] {
+         std::string s = "<a";
+         for (int i = 0; i < 70000; ++i) s += " a" + std::to_string(i) + "=''";
+         return s + "/>";
+       }()},
+  };
+  for (const Case& c : cases) {
+    TDoc d(c.xml);
+    EXPECT_EQ(Outcome([&] { Walk(d.Reader); }), "Invalid XML file.") << c.name;
+  }
+  // A big but allowed attribute still reads.
+  TDoc big("<a v='" + std::string(1 << 20, 'v') + "'/>");
+  ASSERT_TRUE(big.Reader.Read());
+  EXPECT_EQ(big.Reader.GetAttribute(u"v").size(), static_cast<size_t>(1 << 20));
+}
+
+}  // namespace
+}  // namespace kestrow
