@@ -59,52 +59,6 @@ void TDazaDudFormatSettings::SetProcessOverride(const TDazaDudFormatSettings* se
 
 void TDazaDudFormatSettings::SetThreadOverride(const TDazaDudFormatSettings* settings) { threadOverride = settings; }
 
-uint32_t DazaDudHash(UStringView s) {
-  constexpr uint32_t c1 = 0xcc9e2d51;
-  constexpr uint32_t c2 = 0x1b873593;
-  auto rotl = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
-  const size_t len = s.size() * 2;
-  auto byteAt = [&](size_t i) -> uint32_t {
-    char16_t u = s[i / 2];
-    return (i % 2 == 0) ? (u & 0xFFu) : (u >> 8);
-  };
-  uint32_t h = 0;
-  size_t blocks = len / 4;
-  for (size_t b = 0; b < blocks; ++b) {
-    // Two UTF-16 code units make one little-endian 32-bit block.
-    uint32_t k = static_cast<uint32_t>(s[2 * b]) | (static_cast<uint32_t>(s[2 * b + 1]) << 16);
-    k *= c1;
-    k = rotl(k, 15);
-    k *= c2;
-    h ^= k;
-    h = rotl(h, 13);
-    h = h * 5 + 0xe6546b64;
-  }
-  size_t tail = blocks * 4;
-  uint32_t k = 0;
-  switch (len & 3) {
-    case 3:
-      k ^= byteAt(tail + 2) << 16;
-      [[fallthrough]];
-    case 2:
-      k ^= byteAt(tail + 1) << 8;
-      [[fallthrough]];
-    case 1:
-      k ^= byteAt(tail);
-      k *= c1;
-      k = rotl(k, 15);
-      k *= c2;
-      h ^= k;
-  }
-  h ^= static_cast<uint32_t>(len);
-  h ^= h >> 16;
-  h *= 0x85ebca6b;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35;
-  h ^= h >> 16;
-  return h;
-}
-
 int TDzdOrdinalStringComparer::Compare(UStringView left, UStringView right) const {
   UString l, r;
   if (!FCaseSensitive) {

@@ -21,40 +21,8 @@ constexpr std::u16string_view kWordTexts[] = {
 };
 constexpr size_t kWordCount = std::size(kWordTexts);
 
-// The same hash as DazaDudHash, evaluated while compiling so that every
-// switch table is a constant.
-constexpr uint32_t Rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
-constexpr uint32_t ConstHash(std::u16string_view s) {
-  constexpr uint32_t c1 = 0xcc9e2d51;
-  constexpr uint32_t c2 = 0x1b873593;
-  uint32_t h = 0;
-  const size_t blocks = s.size() / 2;  // two code units make one block
-  for (size_t b = 0; b < blocks; ++b) {
-    uint32_t k = static_cast<uint32_t>(s[2 * b]) | (static_cast<uint32_t>(s[2 * b + 1]) << 16);
-    k *= c1;
-    k = Rotl(k, 15);
-    k *= c2;
-    h ^= k;
-    h = Rotl(h, 13);
-    h = h * 5 + 0xe6546b64;
-  }
-  if (s.size() % 2 != 0) {
-    uint32_t k = s[s.size() - 1];
-    k *= c1;
-    k = Rotl(k, 15);
-    k *= c2;
-    h ^= k;
-  }
-  h ^= static_cast<uint32_t>(s.size() * 2);
-  h ^= h >> 16;
-  h *= 0x85ebca6b;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35;
-  h ^= h >> 16;
-  return h;
-}
-static_assert(ConstHash(u"") == 0);
-static_assert(ConstHash(u"si") == 0x8A6A991Au);
+static_assert(DazaDudHash(u"") == 0);
+static_assert(DazaDudHash(u"si") == 0x8A6A991Au);
 
 struct Entry {
   int32_t Hash;  // compared signed, as the tree of each switch is laid out
@@ -68,7 +36,7 @@ class Switch {
  public:
   constexpr explicit Switch(const std::array<SwitchWord, N>& words) {
     for (size_t i = 0; i < N; ++i)
-      FEntries[i] = {static_cast<int32_t>(ConstHash(kWordTexts[static_cast<size_t>(words[i])])), words[i]};
+      FEntries[i] = {static_cast<int32_t>(DazaDudHash(kWordTexts[static_cast<size_t>(words[i])])), words[i]};
     // Insertion sort: stable and usable while compiling.
     for (size_t i = 1; i < N; ++i)
       for (size_t j = i; j > 0 && FEntries[j].Hash < FEntries[j - 1].Hash; --j) {
