@@ -373,7 +373,7 @@ TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView 
     }
     auto prepared = std::make_unique<TPreparedFormat>();
     prepared->Format = UString(format);
-    prepared->Sections = FCache.Get(format);
+    prepared->Sections = std::make_shared<const TFormatSections>(prepared->Format);
     it = FPrepared.emplace(prepared->Format, std::move(prepared)).first;
   }
   FRecent[slot] = TRecent{format.data(), format.size(), it->second.get()};

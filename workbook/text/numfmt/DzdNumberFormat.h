@@ -160,7 +160,8 @@ class TDzdNumberFormatter {
   // Plain text; the colour is dropped.
   UString FormatPlain(const TCellValue& value, UStringView format);
 
-  const TFormatSectionsCache& Cache() const { return FCache; }
+  // The distinct formats this renderer has parsed (each once).
+  size_t FormatCount() const { return FPrepared.size(); }
 
  private:
   // A format met by this renderer: its sections and, per slot, the plan
@@ -199,7 +200,6 @@ class TDzdNumberFormatter {
   };
 
   const INumberFormatWorkbook* FWorkbook;
-  TFormatSectionsCache FCache;
   TTaggedLocaleCache FLocales;
   TNumberFormatHooks FHooks;
   std::unordered_map<UString, std::unique_ptr<TPreparedFormat>, Hash, Equal> FPrepared;

@@ -453,7 +453,7 @@ TEST(NumberFormat, CachedRendererGivesTheSameText) {
         }
       }
     }
-    EXPECT_EQ(formatter.Cache().Size(), formats.size());
+    EXPECT_EQ(formatter.FormatCount(), formats.size());
     EXPECT_EQ(formatter.FormatPlain(TCellValue(1234.5), u"#,##0.00"), std::string(locale) == "en_US" ? u"1,234.50" : u"1.234,50");
   }
 }
