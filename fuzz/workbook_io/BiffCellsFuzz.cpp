@@ -1,6 +1,7 @@
 // Any bytes as a record body and its CONTINUE records, read by every string
 // reader and as LABEL, RSTRING, FORMULA, STRING, SHRFMLA and LABELSST
 // bodies: each read gives a value or the reader's error.
+#include "fuzz/common/RecordBodies.h"
 #include "workbook/io/biff/BiffStrings.h"
 #include "workbook/io/biff/FormulaCells.h"
 #include "workbook/io/biff/StringCells.h"
@@ -13,26 +14,6 @@
 using namespace kestrow;
 
 namespace {
-
-// The input is cut into record bodies: a length byte pair, then that many
-// bytes (shorter at the end of the input).
-std::vector<TBytes> Bodies(const uint8_t* data, size_t size) {
-  std::vector<TBytes> bodies;
-  size_t pos = 0;
-  while (pos < size || bodies.empty()) {
-    size_t length = 0;
-    if (pos + 2 <= size) {
-      length = data[pos] | (data[pos + 1] << 8);
-      pos += 2;
-    } else {
-      pos = size;
-    }
-    length = std::min(length, size - pos);
-    bodies.emplace_back(data + pos, data + pos + length);
-    pos += length;
-  }
-  return bodies;
-}
 
 template <class F>
 void Try(F&& f) {
@@ -58,7 +39,7 @@ struct List : ICellList {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<TBytes> bodies = Bodies(data, size);
+  const std::vector<TBytes> bodies = RecordBodies(data, size);
   const TBytes& body = bodies[0];
   static const Encoding cp1252 = BiffDefaultEncoding();
   static const Encoding sjis = BiffCodePageEncoding(932);
@@ -86,18 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Try([&] { TLabelSSTBody::StringIndex(body); });
 
   // The chain as a STRING record and an SST record.
-  auto chainOf = [&]() {
-    TContinueRecord* chain = nullptr;
-    for (size_t i = bodies.size(); i-- > 1;) {
-      auto* c = new TContinueRecord(0x3C, bodies[i]);
-      if (chain != nullptr) TContinueRecord::AddContinue(*c, std::unique_ptr<TContinueRecord>(chain));
-      chain = c;
-    }
-    return chain;
-  };
-  TContinueRecord* chain = chainOf();
+  TContinueRecord* chain = ContinueChain(bodies);
   const TStringRecord stringRecord(TStringRecord::kId, body, chain);
-  chain = chainOf();
+  chain = ContinueChain(bodies);
   const TSSTRecord sstRecord(TSSTRecord::kId, body, chain);
   TSST sst;
   Try([&] { sst.Load(sstRecord); });
