@@ -58,47 +58,81 @@ void RoundToDigits(DecimalDigits& d, long long keep) {
   StripTrailingZeros(d);
 }
 
-// The 15-significant-digit decimal form of a finite a >= 0, rounded half away
-// from zero on the exact binary value: the digits a spreadsheet shows, so
-// 1.005 (stored as 1.00499999999999989...) is 1.00500000000000.
-// The digits and exponent of a scientific text "d.ddde+xx".
-void ReadScientific(const char* text, const char* end, DecimalDigits& d) {
-  d.digits.clear();
+// The digits and the power of ten of a scientific text "d.ddde+xx", into a
+// buffer of at least 48 characters; answers the count of digits.
+size_t ReadScientific(const char* text, const char* end, char* digits, int& exponent) {
+  size_t n = 0;
   const char* p = text;
   for (; p < end && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+    if (*p >= '0' && *p <= '9' && n < 48) digits[n++] = *p;
   int x10 = 0;
   if (p < end) {
     ++p;
-    if (*p == '+') ++p;
+    if (p < end && *p == '+') ++p;
     std::from_chars(p, end, x10);
   }
-  d.exponent = x10 + 1;
+  exponent = x10 + 1;
+  return n;
 }
 
+// Rounds n digits to 15, half away from zero on the digits given; answers
+// the count kept, trailing zeros dropped, with the exponent carried.
+size_t RoundDigitsTo15(char* digits, size_t n, int& exponent) {
+  if (n > 15) {
+    const bool up = digits[15] >= '5';
+    n = 15;
+    if (up) {
+      size_t i = n;
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i > 0) {
+        ++digits[i - 1];
+      } else {
+        digits[0] = '1';
+        std::fill(digits + 1, digits + n, '0');
+        ++exponent;
+      }
+    }
+  }
+  while (n > 0 && digits[n - 1] == '0') --n;
+  return n;
+}
+
+// The 15-significant-digit decimal form of a finite a >= 0, rounded half away
+// from zero on the exact binary value: the digits a spreadsheet shows, so
+// 1.005 (stored as 1.00499999999999989...) is 1.00500000000000.
 DecimalDigits Decimal15(double a) {
   DecimalDigits d;
   if (a == 0) return d;
   char buf[96];
-  // The shortest text that reads back as a is within half a unit of the
-  // last binary place of the exact value, far closer than half a unit of
-  // the fifteenth digit: when it has 15 digits or fewer it is the rounded
-  // form itself. Not so for subnormal values, which carry fewer bits.
-  std::to_chars_result res{};
+  char digits[48];
+  int exponent = 0;
+  size_t n = 0;
+  // The shortest text S that reads back as a lies, like the exact value A,
+  // inside a's rounding interval. Rounding S and A to 15 digits differs only
+  // when a tie of the fifteenth digit (a 16-digit number ending in 5) lies
+  // between them or on one of them. With 15 digits or fewer S is its own
+  // rounded form. With 17 no 16-digit number lies in the interval at all,
+  // or S would be that one. With 16 a tie other than S itself would be
+  // closer to A than S, which the shortest form never allows; so only S
+  // ending in 5 needs the exact value. Not so for subnormal values, which
+  // carry fewer bits.
   if (std::isnormal(a)) {
-    res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
-    ReadScientific(buf, res.ptr, d);
-    if (d.digits.size() <= 15) {
-      StripTrailingZeros(d);
+    const std::to_chars_result res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    n = ReadScientific(buf, res.ptr, digits, exponent);
+    if (n <= 15 || n == 17 || (n == 16 && digits[15] != '5')) {
+      n = RoundDigitsTo15(digits, n, exponent);
+      d.digits.assign(digits, n);
+      d.exponent = n == 0 ? 0 : exponent;
       return d;
     }
   }
   // Forty digits beyond the first decide a tie at the fifteenth exactly for
   // every double.
-  res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 40);
-  ReadScientific(buf, res.ptr, d);
-  RoundToDigits(d, 15);
-  StripTrailingZeros(d);
+  const std::to_chars_result res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 40);
+  n = ReadScientific(buf, res.ptr, digits, exponent);
+  n = RoundDigitsTo15(digits, n, exponent);
+  d.digits.assign(digits, n);
+  d.exponent = n == 0 ? 0 : exponent;
   return d;
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -56,6 +58,52 @@ TEST(NumberRender, DigitPlaceholdersAndRounding) {
       {1e20, u"0", u"100000000000000000000"},
       {123456789012345678.0, u"0", u"123456789012346000"},
   });
+}
+
+// The 15 digits of a value are those of its exact binary value rounded half
+// away from zero; the quick road through the shortest text must agree with
+// forty digits of the exact value for every kind of double, ties included.
+TEST(NumberRender, FifteenDigitsAgreeWithExactValue) {
+  auto expected = [](double x) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%.40e", x);
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+      if (*p >= '0' && *p <= '9') digits += *p;
+    int exponent = std::atoi(p + 1);
+    const bool up = digits[15] >= '5';
+    digits.resize(15);
+    if (up) {
+      int i = 14;
+      while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+      if (i >= 0) {
+        ++digits[static_cast<size_t>(i)];
+      } else {
+        digits.insert(digits.begin(), '1');
+        digits.pop_back();
+        ++exponent;
+      }
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%c.%sE%c%02d", digits[0], digits.substr(1).c_str(), exponent < 0 ? '-' : '+',
+                  std::abs(exponent));
+    return std::string(text);
+  };
+  std::vector<double> values = {1.005, 2.675, 0.1 + 0.2, 1.0 / 3, 1e15 + 0.5, 123456789012345.5, 9.999999999999995,
+                                0.9999999999999995, 1.000000000000005, 4503599627370497.5, 1e300, 2.2250738585072014e-308};
+  std::mt19937_64 random(20261213);
+  std::uniform_int_distribution<int> scale(-30, 30);
+  std::uniform_int_distribution<int64_t> mantissa(1, 9999999999999999);
+  for (int i = 0; i < 20000; ++i) {
+    // Decimal values with 16 digits: the shortest text of many of them ends
+    // in 5 on the sixteenth, where a tie must be decided exactly.
+    values.push_back(static_cast<double>(mantissa(random)) * std::pow(10.0, scale(random)));
+    values.push_back(std::ldexp(static_cast<double>(mantissa(random)), scale(random)));
+  }
+  PinnedSettings pinned("en_US");
+  for (double x : values)
+    ASSERT_EQ(ToUtf8(Render(u"0.00000000000000E+00", x)), expected(x)) << std::hexfloat << x;
 }
 
 TEST(NumberRender, GroupingScalingAndPercent) {
