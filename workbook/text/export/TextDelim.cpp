@@ -122,9 +122,21 @@ class TFieldWriter {
     int32_t xf = -1;
     const TCellValue value = FWorkbook.GetCellValueIndexed(row, index, xf);
     if (xf < 0) xf = 0;
-    const UString text = FFormatter.FormatPlain(value, FormatOf(xf));
-    if (TextDelim::ContainsDelims(FDelimiter, text)) FWriter.Write(UStringView(TextDelim::QuotedStr(text, u'"')));
-    else FWriter.Write(UStringView(text));
+    FFormatter.FormatPlain(value, FormatOf(xf), FText);
+    if (!TextDelim::ContainsDelims(FDelimiter, FText)) {
+      FWriter.Write(UStringView(FText));
+      return;
+    }
+    // Quoted, each quote doubled, written piece by piece.
+    const UStringView text(FText);
+    FWriter.Write(u'"');
+    size_t from = 0;
+    for (size_t quote = text.find(u'"'); quote != UStringView::npos; quote = text.find(u'"', quote + 1)) {
+      FWriter.Write(text.substr(from, quote + 1 - from));
+      from = quote;
+    }
+    FWriter.Write(text.substr(from));
+    FWriter.Write(u'"');
   }
 
  private:
@@ -142,6 +154,7 @@ class TFieldWriter {
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
   std::vector<std::optional<UString>> FFormats;
+  UString FText;  // the field being written
 };
 
 }  // namespace

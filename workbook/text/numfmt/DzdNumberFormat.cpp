@@ -446,8 +446,22 @@ TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringVie
 }
 
 UString TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView format) {
+  UString text;
+  FormatPlain(value, format, text);
+  return text;
+}
+
+void TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView format, UString& text) {
+  TPreparedFormat& prepared = Prepared(format);
+  bool hasDate = false, hasTime = false;
+  FAdaptive.FillPosition = -1;
+  FAdaptive.Separators.clear();
+  text.clear();
+  if (RenderPrepared(value, prepared, hasDate, hasTime, FAdaptive, text)) return;
   TUIColor colour;
-  return FormatValue(value, format, colour).TakeValue();
+  text = TDzdNumberFormat::FormatValue(value, *prepared.Sections, colour, FWorkbook, hasDate, hasTime, FAdaptive,
+                                       FHooks)
+             .TakeValue();
 }
 
 }  // namespace kestrow

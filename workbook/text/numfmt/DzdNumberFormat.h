@@ -159,6 +159,8 @@ class TDzdNumberFormatter {
                           bool& hasTime, TAdaptativeFormats& adaptive);
   // Plain text; the colour is dropped.
   UString FormatPlain(const TCellValue& value, UStringView format);
+  // The same into text, whose room is reused from one value to the next.
+  void FormatPlain(const TCellValue& value, UStringView format, UString& text);
 
   // The distinct formats this renderer has parsed (each once).
   size_t FormatCount() const { return FPrepared.size(); }
@@ -204,6 +206,8 @@ class TDzdNumberFormatter {
   TNumberFormatHooks FHooks;
   std::unordered_map<UString, std::unique_ptr<TPreparedFormat>, Hash, Equal> FPrepared;
   std::array<TRecent, kRecentCount> FRecent{};
+  // The padding record of the plain renderings, which drop it.
+  TAdaptativeFormats FAdaptive;
 };
 
 }  // namespace kestrow

@@ -107,6 +107,28 @@ DecimalDigits Decimal15(double a) {
   char digits[48];
   int exponent = 0;
   size_t n = 0;
+  // Amounts mostly have a few decimals: when a times 10^k rounds to a whole
+  // N below 10^15, a lies within one part in 2^53 of N / 10^k, a point of
+  // the 15-digit grid whose neighbours are more than ten times as far away;
+  // so N / 10^k is the rounded form. (Powers of ten up to 10^22 are exact.)
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (std::isnormal(a)) {
+    for (int k = 0; k < 16; ++k) {
+      const double y = a * kPowers[k];
+      if (y >= 1e15) break;
+      if (y >= 1 && y == std::floor(y)) {
+        auto whole = static_cast<uint64_t>(y);
+        const std::to_chars_result res = std::to_chars(digits, digits + sizeof digits, whole);
+        n = static_cast<size_t>(res.ptr - digits);
+        exponent = static_cast<int>(n) - k;
+        while (n > 0 && digits[n - 1] == '0') --n;
+        d.digits.assign(digits, n);
+        d.exponent = exponent;
+        return d;
+      }
+    }
+  }
   // The shortest text S that reads back as a lies, like the exact value A,
   // inside a's rounding interval. Rounding S and A to 15 digits differs only
   // when a tie of the fifteenth digit (a 16-digit number ending in 5) lies

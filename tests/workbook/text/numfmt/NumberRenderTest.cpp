@@ -100,6 +100,12 @@ TEST(NumberRender, FifteenDigitsAgreeWithExactValue) {
     // in 5 on the sixteenth, where a tie must be decided exactly.
     values.push_back(static_cast<double>(mantissa(random)) * std::pow(10.0, scale(random)));
     values.push_back(std::ldexp(static_cast<double>(mantissa(random)), scale(random)));
+    // Amounts with a few decimals, and sums of them, which carry the
+    // binary error of their parts.
+    const double cents = static_cast<double>(mantissa(random) % 100000000000) / 100;
+    values.push_back(cents);
+    values.push_back(cents + 0.1 + 0.2);
+    values.push_back(cents / std::pow(10.0, scale(random) + 30));
   }
   PinnedSettings pinned("en_US");
   for (double x : values)
