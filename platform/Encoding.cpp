@@ -487,6 +487,17 @@ UString Encoding::Decode(const uint8_t* bytes, size_t count) const {
   return {};
 }
 
+void Encoding::EncodeAppend(UStringView text, std::vector<uint8_t>& out) const {
+  if (kind_ == Kind::Utf8) {
+    const size_t used = out.size();
+    out.resize(used + text.size() * 3);
+    out.resize(used + EncodeUtf8(text, reinterpret_cast<char*>(out.data() + used)));
+    return;
+  }
+  const std::vector<uint8_t> encoded = Encode(text);
+  out.insert(out.end(), encoded.begin(), encoded.end());
+}
+
 std::vector<uint8_t> Encoding::Encode(UStringView text) const {
   switch (kind_) {
     case Kind::Utf8: {

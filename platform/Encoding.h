@@ -54,6 +54,8 @@ class Encoding {
   UString Decode(const std::vector<uint8_t>& bytes) const { return Decode(bytes.data(), bytes.size()); }
   // The bytes of the text, without preamble.
   std::vector<uint8_t> Encode(UStringView text) const;
+  // The same, appended to out (which keeps its room from one call to the next).
+  void EncodeAppend(UStringView text, std::vector<uint8_t>& out) const;
 
   bool operator==(const Encoding& other) const {
     return codePage_ == other.codePage_ && bom_ == other.bom_;

@@ -89,8 +89,15 @@ TEST(Encoding, EncodesWithQuestionMarksForMissingCharacters) {
       {65001, "é", {0xC3, 0xA9}},
       {1200, "A😀", {'A', 0, 0x3D, 0xD8, 0x00, 0xDE}},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(Encoding::FromCodePage(c.codePage).Encode(FromUtf8(c.text)), c.expected) << c.codePage << " " << c.text;
+    // Appending keeps what the buffer held.
+    Bytes appended = {'>'};
+    Encoding::FromCodePage(c.codePage).EncodeAppend(FromUtf8(c.text), appended);
+    Bytes expected = {'>'};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    EXPECT_EQ(appended, expected) << c.codePage << " " << c.text;
+  }
   EXPECT_EQ(Encoding::UTF8().Preamble(), (Bytes{0xEF, 0xBB, 0xBF}));
   EXPECT_TRUE(Encoding::UTF8NoBOM().Preamble().empty());
   EXPECT_EQ(Encoding::Unicode().Preamble(), (Bytes{0xFF, 0xFE}));

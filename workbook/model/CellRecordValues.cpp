@@ -49,7 +49,6 @@ void TCell::GetValue(const ICellList* cellList, TFormulaArg* formulaArg, TCellVa
 
 void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf,
                          TFormulaArg* formulaArg) const {
-  value = TCellValue();
   if (row < 0 || row > TDzdConsts::Get_Max_Rows()) XlsMessages::ThrowException(XlsErr::InvalidRow, {row});
   if (index < 0) {
     if (col < 0 || col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
@@ -57,9 +56,15 @@ void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& va
     XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
   }
   xf = -1;
-  if (row >= Get_Count()) return;
+  if (row >= Get_Count()) {
+    value = TCellValue();
+    return;
+  }
   const Row& r = FRows[static_cast<size_t>(row)];
-  if (index < 0 && !FindIn(r, col, index)) return;
+  if (index < 0 && !FindIn(r, col, index)) {
+    value = TCellValue();
+    return;
+  }
   const TCell& cell = r.Cells[index];
   xf = cell.Get_XF();
   cell.GetValue(this, formulaArg, value);

@@ -16,7 +16,8 @@ class TFormulaArg;  // the formula engine's evaluation argument; only formula re
 class ICellList;
 class TXFMap;
 
-enum class TCellType : int32_t { Other = 0, RK = 1, Blank = 2 };
+// The kinds a cell entry folds in or tells apart without a cast.
+enum class TCellType : int32_t { Other = 0, RK = 1, Blank = 2, Number = 3, BoolErr = 4 };
 
 // Cell-value kinds as GetNumericValue reports them.
 enum : int32_t {
@@ -66,6 +67,7 @@ class TNumberRecord final : public TCellRecord {
   static TNumberRecord* Create(TByteView body);
 
   TBaseRecord* MemberwiseClone() const override { return new TNumberRecord(FValue); }
+  TCellType CellType() const override { return TCellType::Number; }
   int32_t Get_GetId() const override { return 0x0203; }
   int32_t GetPxlId() const override { return 3; }
   void GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const override;
@@ -109,6 +111,7 @@ class TBoolErrRecord final : public TCellRecord {
   explicit TBoolErrRecord(TDzdFormulaErrorValue code) : FValue(static_cast<uint8_t>(code)), FIsError(true) {}
   // From a BOOLERR body: row, column, XF, value byte, error flag byte.
   static TBoolErrRecord* Create(TByteView body);
+  TCellType CellType() const override { return TCellType::BoolErr; }
 
   TBaseRecord* MemberwiseClone() const override { return new TBoolErrRecord(FValue, FIsError); }
   int32_t Get_GetId() const override { return 0x0205; }

@@ -31,15 +31,17 @@ TCell TCell::Create(int32_t col, int32_t xf, TCellRecord* record) {
   TCell c;
   c.FColXF = ColXF(col, xf);
   if (record == nullptr) return c;
-  if (record->CellType() == TCellType::RK) {
+  const TCellType type = record->CellType();
+  if (type == TCellType::RK) {
     c.FKind = kRK;
     c.FRK = static_cast<TRKRecord*>(record)->RK();
     TBaseRecord::ReleaseRec(record);
-  } else if (auto* n = dynamic_cast<TNumberRecord*>(record)) {
+  } else if (type == TCellType::Number) {
     c.FKind = kNumber;
-    c.FNumber = n->Value();
+    c.FNumber = static_cast<TNumberRecord*>(record)->Value();
     TBaseRecord::ReleaseRec(record);
-  } else if (auto* b = dynamic_cast<TBoolErrRecord*>(record)) {
+  } else if (type == TCellType::BoolErr) {
+    auto* b = static_cast<TBoolErrRecord*>(record);
     c.FKind = kBoolErr;
     c.FBoolErr = static_cast<uint16_t>(b->Value() | (b->IsError() ? 0x100 : 0));
     TBaseRecord::ReleaseRec(record);

@@ -65,8 +65,7 @@ void TXmlStreamWriter::FlushStrBuff() {
   // More than a quarter full: out with it before the next conversion.
   const size_t used = FBytes.size();
   if (used > FByteCapacity || FByteCapacity - used < 3 * used) FlushBuff();
-  const std::vector<uint8_t> encoded = FEncoding.Encode(FChars);
-  FBytes.insert(FBytes.end(), encoded.begin(), encoded.end());
+  FEncoding.EncodeAppend(FChars, FBytes);
   FChars.clear();
 }
 
