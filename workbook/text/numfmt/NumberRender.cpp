@@ -974,6 +974,14 @@ struct TNumberSectionPlan::TData {
   TAdaptativeFormats PrefixAdaptive;
   NumberTemplate Template;     // the number part as ScanFormat leaves it
   mutable NumberTemplate Scratch;  // the template being filled; reused so a value costs no allocation
+  // A number part of only "0"/"#" integer places, the point and "0"
+  // decimals ("#,##0.00", "0", "0.0%"), with nothing that pads: written
+  // digit by digit instead of through the template.
+  bool Plain = false;
+  UString IntegerPlaces;       // "0" or "#" per integer place, left to right
+  int Decimals = 0;
+  char16_t Point = 0;          // the decimal separator; 0 without a point
+  int LastPlaceholder = -1;    // template position of the last place
 };
 
 TNumberSectionPlan::TNumberSectionPlan(std::unique_ptr<TData> data) : FData(std::move(data)) {}
@@ -1036,7 +1044,65 @@ std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberForma
       data->Template.exponentPosition >= 0)
     return nullptr;
   data->ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
+  DetectPlainTemplate(*data);
   return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+}
+
+void TNumberSectionPlan::DetectPlainTemplate(TData& d) {
+  const NumberTemplate& t = d.Template;
+  const int count = t.mantissa.Get_Count();
+  const int integers = t.mantissa.IntegerCount;
+  if (count == 0 || integers < 0 || integers > count || t.exponentPosition >= 0) return;
+  if (t.exponent.Get_Count() != 0 || t.adaptive.FillPosition >= 0 || !t.adaptive.Separators.empty()) return;
+  if (d.PrefixAdaptive.FillPosition >= 0 || !d.PrefixAdaptive.Separators.empty()) return;
+  const bool point = t.mantissa.PointPosition >= 0;
+  if (t.text.size() != static_cast<size_t>(count + (point ? 1 : 0))) return;
+  if (point && t.mantissa.PointPosition != integers) return;
+  for (int k = 0; k < count; ++k) {
+    const int expected = k < integers ? k : k + 1;
+    if (static_cast<int>(t.mantissa.Get_Item(k)) != expected) return;
+    const char16_t c = t.text[static_cast<size_t>(expected)];
+    if (c != u'0' && (c != u'#' || k >= integers)) return;
+  }
+  d.IntegerPlaces = t.text.substr(0, static_cast<size_t>(integers));
+  d.Decimals = count - integers;
+  d.Point = point ? t.text[static_cast<size_t>(integers)] : char16_t(0);
+  if (point && (d.Point == u'0' || d.Point == u'#')) return;
+  d.LastPlaceholder = static_cast<int>(t.mantissa.Get_Item(count - 1));
+  d.Plain = true;
+}
+
+// The digits of a plain template: integer places from the highest power
+// down, a separator after each third power where a digit or "0" stands,
+// then the point and every decimal place; false when the number shows no
+// digit but zeros.
+bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out) {
+  const bool grouping = TDzdNumberRenderer::GetThousands(d.Template.separators, d.LastPlaceholder, m);
+  DecimalDigits number = Decimal15(m);
+  RoundAtDecimals(number, d.Decimals);
+  const int places = static_cast<int>(d.IntegerPlaces.size());
+  const int exponent = number.IsZero() ? 0 : number.exponent;
+  const int n = static_cast<int>(number.digits.size());
+  const char16_t separator = grouping ? d.ThousandSeparator : char16_t(0);
+  for (int p = std::max(exponent, places) - 1; p >= 0; --p) {
+    if (p < exponent) {
+      const int j = exponent - 1 - p;
+      out += j < n ? static_cast<char16_t>(number.digits[static_cast<size_t>(j)]) : u'0';
+    } else if (d.IntegerPlaces[static_cast<size_t>(places - 1 - p)] == u'0') {
+      out += u'0';
+    } else {
+      continue;  // a "#" above the number's digits shows nothing
+    }
+    if (separator != 0 && p > 0 && p % 3 == 0) out += separator;
+  }
+  if (d.Point != 0) {
+    out += d.Point;
+    for (int k = 1; k <= d.Decimals; ++k) {
+      const int j = exponent - 1 + k;
+      out += j >= 0 && j < n ? static_cast<char16_t>(number.digits[static_cast<size_t>(j)]) : u'0';
+    }
+  }
+  return !number.IsZero();
 }
 
 bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const {
@@ -1053,6 +1119,12 @@ bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdap
   for (int k = 0; k < d.Template.percentSigns && std::isfinite(m); ++k) m *= 100;
   if (!std::isfinite(m)) return false;
   text = d.Prefix;
+  if (d.Plain) {
+    adaptive.FillPosition = -1;
+    adaptive.Separators.clear();
+    if (RenderPlain(d, m, text) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
+    return true;
+  }
   adaptive = d.PrefixAdaptive;
   d.Scratch = d.Template;
   bool zeroFlag = true;

@@ -179,6 +179,8 @@ class TNumberSectionPlan {
  private:
   struct TData;
   explicit TNumberSectionPlan(std::unique_ptr<TData> data);
+  static void DetectPlainTemplate(TData& d);
+  static bool RenderPlain(const TData& d, double m, UString& out);
   std::unique_ptr<TData> FData;
 };
 
