@@ -220,7 +220,9 @@ bool TXlsFile::OpenRawBiff(TStream& stream) {
   globals.InitBiff8X();
   try {
     // The file's one sheet is named after the file.
-    UString name = FromUtf8(PathOf(FOpeningFileName).stem().string());
+    UString name = FromUtf8(PathOf(FOpeningFileName).filename().string());
+    const size_t dot = name.rfind(u'.');
+    if (dot != UString::npos) name.resize(dot);  // ".xls" has an empty name
     if (name.empty()) name = u"Sheet";
     globals.AddBoundSheetFromFile(
         TRecordPtr<TBoundSheetRecord>(new TBoundSheetRecord(0, TSheetNameList::MakeValidSheetName(name), 0)));
