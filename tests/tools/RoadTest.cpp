@@ -134,13 +134,16 @@ TEST_F(Road, EveryStatementConvertsToItsExpectedIif) {
 // converts to the same IIF file. Its cells show the numbers as the workbook
 // stores them (45.1 where the CSV says 45.10), which the amounts read alike.
 TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
-  // Twins saved by two independent writers: LibreOffice (amounts as General
-  // numbers, dates kept as text) and python3-xlwt (date cells shown as
-  // mm/dd/yyyy, amounts as 0.00).
+  // Twins saved by three independent writers: LibreOffice (amounts as General
+  // numbers, dates kept as text), python3-xlwt (date cells shown as
+  // mm/dd/yyyy, amounts as 0.00) and the npm package xlsx (an Excel 2
+  // worksheet: whole amounts as 16-bit integer cells, others as numbers).
   const struct {
     const char* workbook;
     const char* twin;
-  } twins[] = {{"debit_credit_balance.xls", "debit_credit_balance"}, {"check_numbers_xlwt.xls", "check_numbers"}};
+  } twins[] = {{"debit_credit_balance.xls", "debit_credit_balance"},
+               {"check_numbers_xlwt.xls", "check_numbers"},
+               {"debit_credit_balance_biff2.xls", "debit_credit_balance"}};
   for (const auto& t : twins) {
     const fs::path workbook = Folder() / t.workbook;
     const fs::path csv = Folder() / (std::string(t.twin) + ".csv");

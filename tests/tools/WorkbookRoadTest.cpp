@@ -16,11 +16,19 @@
 // - Trailing empty cells and rows: the column count counts blank formatted
 //   cells and the row count rows whose record differs from the default row,
 //   which the oracle leaves out when they end a row or the sheet.
+// And in single files (kFileDifferences):
+// - biff2-4/as3xls_BIFF2.xls states the 1904 date system (DATEMODE 1); the
+//   oracle ignores that in a worksheet of Excel 2 and shows its dates 1462
+//   days early ("21-Feb" where the file's own system gives "22-Feb").
+// - biff2-4/testEXCEL_3.xls has the format "#,##0___________)": each "_"
+//   takes the character after it, so the eleven "_" and ")" leave six
+//   blanks; the oracle writes one blank per "_" (eleven).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,11 +116,46 @@ bool CellsAgree(const std::string& ours, const std::string& oracle) {
   return false;
 }
 
+// The differences of single files, each with the cells it applies to.
+struct FileDifference {
+  const char* File;
+  bool (*Agree)(const std::string& ours, const std::string& oracle);
+};
+
+bool Dates1904(const std::string& ours, const std::string& oracle) {
+  return (ours == "22-Feb" && oracle == "21-Feb") || (ours == "19-Jan-02" && oracle == "18-Jan-98");
+}
+
+// "376      " against "376           ": the same text before six or eleven blanks.
+bool UnderscoreRun(const std::string& ours, const std::string& oracle) {
+  const size_t end = ours.find_last_not_of(' ');
+  return end != std::string::npos && ours.size() - end - 1 == 6 && oracle.size() - end - 1 == 11 &&
+         oracle.compare(0, end + 1, ours, 0, end + 1) == 0 && oracle.find_last_not_of(' ') == end;
+}
+
+const FileDifference kFileDifferences[] = {
+    {"as3xls_BIFF2.xls", Dates1904},
+    {"testEXCEL_3.xls", UnderscoreRun},
+};
+
+bool FileCellsAgree(const std::string& file, const std::string& ours, const std::string& oracle) {
+  if (CellsAgree(ours, oracle)) return true;
+  for (const FileDifference& d : kFileDifferences)
+    if (file == d.File && d.Agree(ours, oracle)) return true;
+  return false;
+}
+
+bool IsXlsName(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".xls";
+}
+
 std::vector<fs::path> GoldenWorkbooks() {
   std::vector<fs::path> files;
-  for (const char* folder : {"biff8", "encrypted"})
+  for (const char* folder : {"biff8", "encrypted", "biff2-4"})
     for (const auto& e : fs::directory_iterator(Workbooks() / folder))
-      if (e.path().extension() == ".xls" && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
+      if (IsXlsName(e.path()) && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
   files.push_back(Workbooks() / "hostile" / "OOM_alloc.xls");
   files.push_back(Workbooks() / "hostile" / "phpexcel_bad_cfb_dir.xls");
   return files;
@@ -121,7 +164,7 @@ std::vector<fs::path> GoldenWorkbooks() {
 TEST(WorkbookRoad, CorpusWorkbooksExportAsTheOracleShowsThem) {
   PinnedSettings us("en-US");
   const std::vector<fs::path> files = GoldenWorkbooks();
-  ASSERT_GE(files.size(), 11u);
+  ASSERT_GE(files.size(), 18u);
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     std::vector<uint8_t> out;
@@ -133,7 +176,7 @@ TEST(WorkbookRoad, CorpusWorkbooksExportAsTheOracleShowsThem) {
     for (size_t r = 0; r < ours.size(); ++r) {
       ASSERT_EQ(ours[r].size(), oracle[r].size()) << "row " << r + 1;
       for (size_t c = 0; c < ours[r].size(); ++c)
-        EXPECT_TRUE(CellsAgree(ours[r][c], oracle[r][c]))
+        EXPECT_TRUE(FileCellsAgree(file.filename().string(), ours[r][c], oracle[r][c]))
             << "row " << r + 1 << " column " << c + 1 << ": \"" << ours[r][c] << "\" vs \"" << oracle[r][c] << "\"";
     }
   }

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "workbook/core/RuntimeErrors.h"
+#include "workbook/io/biff/Xls4RecordLoader.h"
 #include "workbook/io/biff/XlsRecordLoader.h"
 #include "workbook/io/ole/CompoundDocument.h"
 #include "workbook/io/ole/Ole2Stream.h"
@@ -124,6 +125,7 @@ void TXlsFile::CheckInvalidStream(TStream& stream) {
 void TXlsFile::DoOpen(TStream& stream, TFileFormats fileFormat, const UString& streamFileName) {
   FActiveFileName.clear();
   Close();
+  FOpeningFileName = streamFileName;
   try {
     bool opened = false;
     switch (fileFormat) {
@@ -176,8 +178,16 @@ bool TXlsFile::OpenXls(TStream& stream) {
   else if (ole->SelectStream(u"Workbook", true)) kind = TXlsKind::Biff8;
   else if (ole->SelectStream(u"Book", true)) kind = GetBOF97(*ole) ? TXlsKind::Biff8 : TXlsKind::Biff5;
 
-  // Raw BIFF2-4 streams and BIFF5/7 "Book" streams have no loader yet: the
-  // stream is refused as one of no known kind.
+  // A stream that is no compound document may be a worksheet of Excel 2 to
+  // 4, which is its record stream alone.
+  if (kind == TXlsKind::Raw) {
+    ole.reset();
+    stream.SetPosition(start);
+    return OpenRawBiff(stream);
+  }
+
+  // BIFF5/7 "Book" streams have no loader yet: the stream is refused as one
+  // of no known kind.
   if (kind != TXlsKind::Biff8) {
     ole.reset();
     stream.SetPosition(start);
@@ -189,6 +199,35 @@ bool TXlsFile::OpenXls(TStream& stream) {
   try {
     TOle2Stream workbookStream(*ole);
     TXlsRecordLoader loader(workbookStream, globals, std::make_unique<TEncryptionData>(&Protection()), this);
+    FWorkbook->LoadFromStream(loader, &Protection());
+    loader.FinishLoading(&globals);
+    globals.DestroyBiff8X();
+    ChooseActiveSheet();
+    FFileFormatWhenOpened = TFileFormats::Xls;
+    loader.AfterLoaded();
+  } catch (...) {
+    globals.DestroyBiff8X();
+    throw;
+  }
+  return true;
+}
+
+bool TXlsFile::OpenRawBiff(TStream& stream) {
+  // Refused with the position where it was, so that the next format can try.
+  if (!TXls2_4RecordLoader::CheckHeader(stream)) return false;
+
+  TWorkbookGlobals& globals = FWorkbook->Globals();
+  globals.InitBiff8X();
+  try {
+    // The file's one sheet is named after the file.
+    UString name = FromUtf8(PathOf(FOpeningFileName).filename().string());
+    const size_t dot = name.rfind(u'.');
+    if (dot != UString::npos) name.resize(dot);  // ".xls" has an empty name
+    if (name.empty()) name = u"Sheet";
+    globals.AddBoundSheetFromFile(
+        TRecordPtr<TBoundSheetRecord>(new TBoundSheetRecord(0, TSheetNameList::MakeValidSheetName(name), 0)));
+    TXls2_4RecordLoader loader(stream, globals, this, FOpeningFileName);
+    loader.Prepare(nullptr);
     FWorkbook->LoadFromStream(loader, &Protection());
     loader.FinishLoading(&globals);
     globals.DestroyBiff8X();

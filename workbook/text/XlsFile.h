@@ -105,6 +105,8 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   bool OpenXls(TStream& stream);
   bool OpenXlsx(TStream& stream);
   bool OpenPxl(TStream& stream);
+  // The Raw kind of OpenXls: a worksheet file of Excel 2 to 4.
+  bool OpenRawBiff(TStream& stream);
   void ChooseActiveSheet();
   void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const Encoding* encoding);
 
@@ -120,6 +122,7 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   int32_t FActiveSheet = 0;
   TSheet* FSheet = nullptr;  // the active sheet, not owned
   UString FActiveFileName;
+  UString FOpeningFileName;  // the name of the file an open is reading; empty for a stream
   TRecalcMode FRecalcMode = TRecalcMode::Smart;
   bool FNeedsRecalc = false;
   bool FRecalculating = false;

@@ -427,6 +427,44 @@ TEST_F(XlsFileSaveToFile, OpenByNameKeepsTheName) {
   EXPECT_EQ(xls.Get_ActiveSheet(), 0);
 }
 
+// A worksheet of Excel 2 is its record stream alone; it becomes a workbook of
+// one sheet named after the file.
+TEST_F(XlsFileSaveToFile, AnExcel2WorksheetIsNamedAfterItsFile) {
+  BiffStreamBuilder b;
+  b.Record(0x0009, Body().W(2).W(0x10));
+  b.Record(0x001E, Body().B(7).Bytes({'G', 'e', 'n', 'e', 'r', 'a', 'l'}));
+  b.Record(0x001E, Body().B(4).Bytes({'0', '.', '0', '0'}));
+  b.Record(0x0043, Body().B(0).B(0).B(1).B(0));
+  b.Record(0x0002, Body().W(0).W(0).B(0).B(0).B(0).W(12));
+  b.Eof();
+  struct Case {
+    const char* file;  // null: opened from a stream
+    std::u16string sheet;
+  };
+  const std::vector<Case> cases = {{"March [2].xls", u"March _2_"}, {".xls", u"Sheet"}, {nullptr, u"Sheet"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file != nullptr ? c.file : "stream");
+    TXlsFile xls;
+    if (c.file != nullptr) {
+      WriteFileAtomic(dir_ / c.file, b.Bytes);
+      xls.Open(Name(c.file));
+    } else {
+      OpenBytes(xls, b.Bytes);
+    }
+    EXPECT_EQ(xls.Get_SheetCount(), 1);
+    EXPECT_EQ(xls.Get_ActiveSheet(), 1);
+    EXPECT_EQ(xls.Workbook().Globals().BoundSheets().GetSheetName(0), c.sheet);
+    EXPECT_EQ(xls.Get_FileFormatWhenOpened(), TFileFormats::Xls);
+    EXPECT_EQ(SaveText(xls, u',', Encoding::UTF8NoBOM()), "12.00\n");
+  }
+  // The same stream as a chart, or cut inside its first record, is refused.
+  TBytes chart = b.Bytes;
+  chart[6] = 0x20;
+  TXlsFile xls;
+  EXPECT_EQ(XlsCode([&] { OpenBytes(xls, chart); }), 0x41);
+  EXPECT_EQ(XlsCode([&] { OpenBytes(xls, TBytes(b.Bytes.begin(), b.Bytes.begin() + 7)); }), 0x41);
+}
+
 // ---- the writer alone
 
 TEST(TextDelimTest, QuotingAndWriterOverloads) {

@@ -90,8 +90,9 @@ void TWorkbook::LoadBinWorkbook(TBinRecordLoader& loader) {
     const int32_t declared = FGlobals->Get_SheetCount();
     if (declared > 0 && FSheets->Get_Count() >= declared) break;
   }
-  // Sheets without the globals have no formats, names or strings.
-  if (!FGlobalsLoaded) FileInvalid();
+  // Sheets without the globals have no formats, names or strings, except in
+  // a file of one sheet, which holds its formats itself.
+  if (!FGlobalsLoaded && loader.HasMultipleSheets()) FileInvalid();
 }
 
 // ---- packages
