@@ -140,10 +140,9 @@ class TZipEntryStream : public TStream {
   // Checks that a reader of the whole entry makes at its end.
   virtual void AtEnd() {}
 
-  // Moves the archive to pos unless it stands there already.
-  void ArchiveAt(int64_t pos) {
-    if (FArchive.Position() != pos) FArchive.SetPosition(pos);
-  }
+  // Every read places the archive itself: other entries (and the caller)
+  // may have moved it since.
+  void ArchiveAt(int64_t pos) { FArchive.SetPosition(pos); }
 
   TStream& FArchive;
   UString FName;
@@ -218,6 +217,7 @@ class TInflateStream : public TZipEntryStream {
 
   // Nothing may follow the declared size: the DEFLATE data must end there.
   void AtEnd() override {
+    if (FCompressedSize == 0 && FSize == 0) return;  // an empty entry written without any block
     uint8_t extra = 0;
     while (!FEnded) {
       FZ.next_out = &extra;

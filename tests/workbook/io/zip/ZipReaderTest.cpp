@@ -71,6 +71,7 @@ TEST(ZipReader, EntriesReadBackAsWritten) {
       {"deflated, many input buffers", TZipEntry("big.bin", Pattern(300000, 3))},
       {"empty stored", TZipEntry("e0", {}, 0)},
       {"empty deflated", TZipEntry("e8", {})},
+      {"empty deflated without any block", TZipEntry("e8", {}).Raw({})},
       {"data descriptor", TZipEntry("dd.xml", Pattern(9000, 5)).DataDescriptor()},
       {"data descriptor without signature", TZipEntry("dd2", Pattern(100), 0).DataDescriptor(false)},
       {"extra fields and comment", TZipEntry("x", Pattern(10)).Extra(Bytes(9, 1)).Comment("note")},
