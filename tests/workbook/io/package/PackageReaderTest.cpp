@@ -1,0 +1,224 @@
+#include "workbook/io/package/PackageReader.h"
+
+#include "tests/support/TestFiles.h"
+#include "tests/workbook/io/zip/ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace kestrow {
+namespace {
+
+using testing::Bytes;
+using testing::kOfficeDocumentType;
+using testing::Text;
+using testing::TPackageBuilder;
+using testing::TZipBuilder;
+
+constexpr char kWorkbookType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr char kSheetRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+
+std::string Outcome(const std::function<void()>& f) {
+  try {
+    f();
+    return "ok";
+  } catch (const EZipException& e) {
+    return "zip: " + ToUtf8(e.Message);
+  } catch (const Exception& e) {
+    return ToUtf8(e.Message);
+  }
+}
+
+std::string ReadAll(TStream& s) {
+  std::string out;
+  uint8_t piece[100];
+  while (int64_t n = s.Read(piece, sizeof piece)) out.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(n));
+  return out;
+}
+
+TPackageBuilder SmallWorkbook() {
+  TPackageBuilder p;
+  p.Part("/xl/workbook.xml", "<workbook/>", kWorkbookType)
+      .Part("/xl/worksheets/sheet1.xml", "<worksheet/>")
+      .Part("/xl/media/image1.png", "png", "")
+      .Default("png", "image/png")
+      .Relationship("", "rId1", kOfficeDocumentType, "xl/workbook.xml")
+      .Relationship("/xl/workbook.xml", "rId2", kSheetRel, "worksheets/sheet1.xml")
+      .Relationship("/xl/workbook.xml", "rId10", kSheetRel, "worksheets/sheet2.xml")
+      .Relationship("/xl/workbook.xml", "rId3", "other", "http://example.com", true);
+  return p;
+}
+
+struct TOpenPackage {
+  explicit TOpenPackage(const Bytes& bytes) : stream(TMemoryStream_Create(bytes)), package(*stream) {}
+  std::unique_ptr<TMemoryStream> stream;
+  TPackageReader package;
+};
+
+TEST(PackageNames, PathsOfParts) {
+  struct Case {
+    UString in, zip, absolute, extension, rels;
+  };
+  const std::vector<Case> cases = {
+      {u"/xl/workbook.xml", u"xl/workbook.xml", u"/xl/workbook.xml", u"xml", u"xl/_rels/workbook.xml.rels"},
+      {u"/word/document.xml", u"word/document.xml", u"/word/document.xml", u"xml", u"word/_rels/document.xml.rels"},
+      {u"xl/media/image1.png", u"xl/media/image1.png", u"/xl/media/image1.png", u"png", u"xl/media/_rels/image1.png.rels"},
+      {u"readme", u"readme", u"/readme", u"readme", u"_rels/readme.rels"},
+      {u"", u"", u"/", u"", u"_rels/.rels"},
+      {u"/", u"", u"/", u"/", u"_rels/.rels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.in));
+    EXPECT_EQ(Uri2ZipFileName(c.in), c.zip);
+    EXPECT_EQ(MakeAbsolute(c.in), c.absolute);
+    EXPECT_EQ(GetExtension(c.in), c.extension);
+    EXPECT_EQ(GetRelationsPath(c.in), c.rels);
+  }
+  struct Resolve {
+    UString source, target, part;
+  };
+  const std::vector<Resolve> resolves = {
+      {u"/xl/workbook.xml", u"worksheets/sheet1.xml", u"/xl/worksheets/sheet1.xml"},
+      {u"/xl/worksheets/sheet1.xml", u"../drawings/d.xml", u"/xl/drawings/d.xml"},
+      {u"/xl/workbook.xml", u"/xl/styles.xml", u"/xl/styles.xml"},
+      {u"", u"xl/workbook.xml", u"/xl/workbook.xml"},
+      {u"/xl/workbook.xml", u"./a/../../../b.xml", u"/b.xml"},
+  };
+  for (const Resolve& r : resolves) EXPECT_EQ(ResolvePartName(r.source, r.target), r.part) << ToUtf8(r.target);
+}
+
+TEST(PackageReader, PartsComeWithContentTypeAndRelationships) {
+  TOpenPackage open(SmallWorkbook().Build());
+  TPackageReader& package = open.package;
+  const UString workbook = package.GetRelationshipByType(FromUtf8(kOfficeDocumentType));
+  EXPECT_EQ(workbook, u"/xl/workbook.xml");
+  EXPECT_EQ(package.GetRelationshipByType(u"no such type"), u"");
+
+  auto part = package.GetPart(workbook);
+  EXPECT_EQ(part->Uri(), u"/xl/workbook.xml");
+  EXPECT_EQ(part->ContentType(), FromUtf8(kWorkbookType));
+  EXPECT_EQ(ReadAll(part->GetStream()), "<workbook/>");
+  const std::vector<TRelationship> sheets = part->GetRelationshipsByType(FromUtf8(kSheetRel));
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].Id, u"rId10");  // ordinal order of ids
+  EXPECT_EQ(sheets[1].Target, u"worksheets/sheet1.xml");
+  EXPECT_EQ(part->GetRelationship(u"rId3").TargetMode, TTargetMode::External);
+  EXPECT_EQ(part->GetRelationship(u"rId2").TargetMode, TTargetMode::Internal);
+  EXPECT_EQ(Outcome([&] { part->GetRelationship(u"rId9"); }), "zip: Key not found in uDictionary");
+  EXPECT_EQ(part->GetAllRelations().size(), 3u);
+
+  // Names ignore case; defaults answer by extension; a part without a
+  // relationships part has none.
+  EXPECT_TRUE(package.PartExists(u"/XL/Worksheets/SHEET1.xml"));
+  EXPECT_TRUE(package.PartExists(u"xl/worksheets/sheet1.xml"));
+  EXPECT_FALSE(package.PartExists(u"/xl/worksheets/sheet2.xml"));
+  auto sheet = package.GetPart(u"/XL/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet->ContentType(), u"application/xml");
+  EXPECT_TRUE(sheet->Relationships().empty());
+  EXPECT_EQ(ReadAll(sheet->GetStream()), "<worksheet/>");
+  EXPECT_EQ(package.GetContentType(u"/xl/media/image1.png"), u"image/png");
+  EXPECT_EQ(Outcome([&] { package.GetPart(u"/xl/worksheets/sheet2.xml"); }), "zip: Key not found in uDictionary");
+
+  const std::vector<UString> names = package.PartNames();
+  EXPECT_EQ(names.front(), u"/[Content_Types].xml");
+  EXPECT_EQ(names.size(), 6u);
+}
+
+// Content types and relationships as written by hand: the details that
+// other writers get wrong or do differently.
+TEST(PackageReader, ContentTypesAndRelationshipsAsWritten) {
+  const std::string types =
+      "<?xml version=\"1.0\"?><ct:Types xmlns:ct=\"x\">"
+      "<ct:Default Extension=\"XML\" ContentType=\"first\"></ct:Default>"
+      "<Default Extension=\"xml\" ContentType=\"text/xml\"/>"
+      "<Override PartName=\"/XL/Workbook.XML\" ContentType=\"wb\"/>"
+      "<Override PartName=\"xl/styles.xml\" ContentType=\"styles\"></Override>"
+      "</ct:Types>";
+  const std::string rels =
+      "<Relationships>"
+      "<Relationship Id=\"rId1\" Type=\"t\" Target=\"old.xml\"/>"
+      "<Relationship Id=\"rId1\" Type=\"t\" Target=\"xl/workbook.xml\"></Relationship>"
+      "<Relationship Type=\"t\" Target=\"dropped.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"u\" Target=\"a\" TargetMode=\"external\"/>"
+      "</Relationships>";
+  TZipBuilder zip;
+  zip.Deflated("[Content_Types].xml", Text(types))
+      .Stored("_rels/.rels", Text(rels))
+      .Deflated("xl/workbook.xml", Text("w"))
+      .Deflated("xl/styles.xml", Text("s"))
+      .Deflated("xl/data.bin", Text("b"))
+      .Stored("xl/_rels/workbook.xml.rels", Text("<Relationships/>"));
+  TOpenPackage open(zip.Build().bytes);
+  TPackageReader& package = open.package;
+  EXPECT_EQ(package.GetPart(u"/xl/workbook.xml")->ContentType(), u"wb");
+  EXPECT_EQ(package.GetPart(u"/xl/styles.xml")->ContentType(), u"styles");
+  EXPECT_EQ(package.GetContentType(u"/other.Xml"), u"text/xml");  // the later default
+  EXPECT_EQ(Outcome([&] { package.GetPart(u"/xl/data.bin"); }), "File doesn't have a valid content-type");
+  EXPECT_TRUE(package.GetRelations(u"/xl/workbook.xml").empty());
+
+  const TRelationships& top = package.GetRelations(u"");
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top.at(u"rId1").Target, u"xl/workbook.xml");
+  EXPECT_EQ(top.at(u"rId2").TargetMode, TTargetMode::Internal);  // only "External" counts
+  EXPECT_EQ(package.GetRelationshipByType(u"t"), u"/xl/workbook.xml");
+  EXPECT_EQ(&package.GetRelations(u"/"), &top);  // read once
+}
+
+TEST(PackageReader, BrokenContentTypesAndRelationshipsAreRefused) {
+  struct Case {
+    const char* what;
+    std::string types;
+    std::string rels;
+    std::string outcome;
+  };
+  const std::string goodTypes = "<Types><Default Extension=\"xml\" ContentType=\"x\"/></Types>";
+  const std::string goodRels = "<Relationships><Relationship Id=\"a\" Type=\"t\" Target=\"p.xml\"/></Relationships>";
+  const std::vector<Case> cases = {
+      {"types root", "<Type/>", goodRels, "Invalid file."},
+      {"types child", "<Types><Defaults Extension=\"xml\"/></Types>", goodRels, "Invalid file."},
+      {"types ending early", "<Types><Default Extension=\"xml\" ContentType=\"x\"/>", goodRels, "Invalid file."},
+      {"types empty", "", goodRels, "Invalid file."},
+      {"types malformed", "<Types><Default Extension=\"xml\" ContentType=\"x\"</Types>", goodRels, "Invalid XML file."},
+      {"rels root", goodTypes, "<Relationship Id=\"a\"/>", "Invalid file."},
+      {"rels child", goodTypes, "<Relationships><Rel Id=\"a\"/></Relationships>", "Invalid file."},
+      {"rels ending early", goodTypes, "<Relationships><Relationship Id=\"a\"/>", "Invalid file."},
+      {"rels with a doctype", goodTypes, "<!DOCTYPE x [<!ENTITY a \"b\">]><Relationships/>", "Invalid XML file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TZipBuilder zip;
+    zip.Deflated("[Content_Types].xml", Text(c.types)).Deflated("_rels/.rels", Text(c.rels)).Stored("p.xml", Text("p"));
+    TOpenPackage open(zip.Build().bytes);
+    EXPECT_EQ(Outcome([&] {
+                open.package.GetRelations(u"");
+                open.package.GetPart(u"/p.xml");
+              }),
+              c.outcome);
+  }
+  // Without [Content_Types].xml no part can be had; a failed read caches
+  // nothing.
+  TPackageBuilder bare = SmallWorkbook();
+  TOpenPackage open(bare.WithoutContentTypes().Build());
+  EXPECT_EQ(Outcome([&] { open.package.GetPart(u"/xl/workbook.xml"); }), "zip: Key not found in uDictionary");
+  // Not a zip at all.
+  EXPECT_EQ(Outcome([&] { TOpenPackage none(Text("PK not really")); }), "zip: Invalid zip file.");
+}
+
+TEST(PackageReader, TheBackslashCorpusFileReadsAsAPackage) {
+  const std::string bytes =
+      testing::ReadBytes(std::filesystem::path(KESTROW_TEST_DATA) / "workbooks" / "hostile" / "Test_git_issue_385_backslash.xlsx");
+  TOpenPackage open(Bytes(bytes.begin(), bytes.end()));
+  const UString workbook = open.package.GetRelationshipByType(FromUtf8(kOfficeDocumentType));
+  ASSERT_EQ(workbook, u"/xl/workbook.xml");
+  auto part = open.package.GetPart(workbook);
+  EXPECT_EQ(part->ContentType(), FromUtf8(kWorkbookType));
+  std::vector<TRelationship> sheets = part->GetRelationshipsByType(FromUtf8(kSheetRel));
+  ASSERT_EQ(sheets.size(), 1u);
+  auto sheet = open.package.GetPart(ResolvePartName(workbook, sheets[0].Target));
+  EXPECT_NE(ReadAll(sheet->GetStream()).find("<c r=\"J2\" t=\"s\"><v>14</v></c>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrow
