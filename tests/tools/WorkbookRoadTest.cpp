@@ -110,9 +110,11 @@ bool CellsAgree(const std::string& ours, const std::string& oracle) {
 
 std::vector<fs::path> GoldenWorkbooks() {
   std::vector<fs::path> files;
-  for (const char* folder : {"biff8", "encrypted"})
+  for (const char* folder : {"biff8", "encrypted", "pxl"})
     for (const auto& e : fs::directory_iterator(Workbooks() / folder))
-      if (e.path().extension() == ".xls" && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
+      if ((e.path().extension() == ".xls" || e.path().extension() == ".pxl") &&
+          fs::exists(e.path().string() + ".expected.csv"))
+        files.push_back(e.path());
   files.push_back(Workbooks() / "hostile" / "OOM_alloc.xls");
   files.push_back(Workbooks() / "hostile" / "phpexcel_bad_cfb_dir.xls");
   return files;
