@@ -157,7 +157,7 @@ bool TPxlRecordLoader::CheckHeader() {
     return false;
   }
   const uint16_t version = Word(head, 1);
-  const bool accepted = head[0] == PxlId::Bof &&
+  const bool accepted = Byte(head, 0) == PxlId::Bof &&
                         (version == kVersion1Word || version == kVersion2Word || version == kVersion2WordB) &&
                         Word(head, 3) == kGlobalsType;
   if (!accepted) {
@@ -187,7 +187,7 @@ UString TPxlRecordLoader::ReadString(int64_t count) {
   if (CharSize() == 1) return FAnsi.Decode(bytes.data(), bytes.size());
   UString text(static_cast<size_t>(count), u'\0');
   for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    text[i] = static_cast<char16_t>(Word(bytes, static_cast<int64_t>(2 * i)));
   return text;
 }
 
@@ -196,11 +196,11 @@ bool TPxlRecordLoader::Get_Eof() { return FBOFBuffer.empty() && FPosition >= FSi
 void TPxlRecordLoader::ReadHeader() {
   int32_t pxlId = 0;
   if (!FBOFBuffer.empty()) {
-    pxlId = FBOFBuffer[0];
+    pxlId = Byte(FBOFBuffer, 0);
   } else {
     TBytes id;
     ShRead(id, 1);
-    pxlId = id[0];
+    pxlId = Byte(id, 0);
   }
   FFixedSize = GetLength(pxlId, FVersion);
   FBiffId = GetId(pxlId);
@@ -358,7 +358,7 @@ TBytes TPxlRecordLoader::GetFormulaData(TByteView pxl, int32_t xf, TByteView tok
   PutWord(d, 0, Word(pxl, 0));
   PutWord(d, 2, Byte(pxl, 2));
   PutWord(d, 4, static_cast<uint16_t>(xf));
-  for (int i = 0; i < 8; ++i) d[6 + i] = pxl[5 + i];  // the cached result as stored
+  for (int i = 0; i < 8; ++i) d[6 + i] = Byte(pxl, 5 + i);  // the cached result as stored
   d[14] = static_cast<uint8_t>(Byte(pxl, 13) & 0x5B);
   PutWord(d, 20, static_cast<uint16_t>(tokens.size()));
   d.insert(d.end(), tokens.begin(), tokens.end());
