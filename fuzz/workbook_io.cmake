@@ -6,3 +6,4 @@ kestrow_fuzz(filepass_fuzz SOURCES workbook_io/FilePassFuzz.cpp DEPS workbook_io
 kestrow_fuzz(workbook_load_fuzz SOURCES workbook_io/WorkbookLoadFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(xml_reader_fuzz SOURCES workbook_io/XmlReaderFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(zip_reader_fuzz SOURCES workbook_io/ZipReaderFuzz.cpp DEPS workbook_io)
+kestrow_fuzz(pxl_load_fuzz SOURCES workbook_io/PxlLoadFuzz.cpp DEPS workbook_io)

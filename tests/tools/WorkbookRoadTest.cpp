@@ -145,17 +145,17 @@ bool FileCellsAgree(const std::string& file, const std::string& ours, const std:
   return false;
 }
 
-bool IsXlsName(const fs::path& p) {
+bool IsWorkbookName(const fs::path& p) {
   std::string ext = p.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".xls";
+  return ext == ".xls" || ext == ".pxl" || ext == ".xlsx" || ext == ".xlsm";
 }
 
 std::vector<fs::path> GoldenWorkbooks() {
   std::vector<fs::path> files;
-  for (const char* folder : {"biff8", "encrypted", "biff2-4"})
+  for (const char* folder : {"biff8", "encrypted", "biff2-4", "pxl"})
     for (const auto& e : fs::directory_iterator(Workbooks() / folder))
-      if (IsXlsName(e.path()) && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
+      if (IsWorkbookName(e.path()) && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
   files.push_back(Workbooks() / "hostile" / "OOM_alloc.xls");
   files.push_back(Workbooks() / "hostile" / "phpexcel_bad_cfb_dir.xls");
   return files;

@@ -144,6 +144,12 @@ void TFontList::Add(const TDzdFont& font) {
   FFirst.emplace(font, Count() - 1);
 }
 
+void TFontList::MergeFromPxlFont(const TFontList& source) {
+  if (&source == this || source.Count() == 0) return;
+  SetFont0(source.FFonts[0]);
+  for (size_t i = 1; i < source.FFonts.size(); ++i) Add(source.FFonts[i]);
+}
+
 void TFontList::SetFont0(const TDzdFont& font) {
   if (FFonts.empty()) {
     Add(font);

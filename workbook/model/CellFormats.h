@@ -193,6 +193,11 @@ class TFontList {
   // is added when there is none.
   int32_t AddFont(const TDzdFont& font);
   static int32_t PositionToIndex(int32_t position) { return position < 4 ? position : position + 1; }
+  // Takes the fonts of a Pocket Excel workbook, whose cell formats number
+  // fonts by position: its font 0 becomes this list's font 0 (the default
+  // font), its other fonts are appended in order. Cell formats merged with
+  // a font offset of Count() - 1, taken before, then point at them.
+  void MergeFromPxlFont(const TFontList& source);
 
  private:
   struct Hasher {

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "workbook/core/RuntimeErrors.h"
+#include "workbook/io/biff/PxlRecordLoader.h"
 #include "workbook/io/biff/Xls4RecordLoader.h"
 #include "workbook/io/biff/XlsRecordLoader.h"
 #include "workbook/io/ole/CompoundDocument.h"
@@ -259,9 +260,12 @@ bool TXlsFile::OpenXlsx(TStream& stream) {
 }
 
 bool TXlsFile::OpenPxl(TStream& stream) {
-  // No Pocket Excel loader yet: every stream is refused.
-  (void)stream;
-  return false;
+  // The file loads into a workbook of its own, which is then merged into
+  // this object's workbook (emptied to a one-sheet workbook first).
+  if (!TPxlRecordLoader::LoadInto(stream, *FWorkbook, this, &Protection())) return false;
+  ChooseActiveSheet();
+  FFileFormatWhenOpened = TFileFormats::Pxl;
+  return true;
 }
 
 void TXlsFile::ChooseActiveSheet() {

@@ -474,6 +474,32 @@ TEST(TXFRecordList, MergeFromPxlMovesFontsFormatsAndFillsIntoTheTarget) {
   EXPECT_EQ(index, 2);
 }
 
+TEST(TFontList, MergeFromPxlTakesFontZeroAndAppendsTheOthersInOrder) {
+  auto font = [](const char16_t* name) {
+    TDzdFont f = TDzdFont::Create();
+    f.Name = name;
+    return f;
+  };
+  TFontList target, source, empty;
+  target.Add(font(u"Default"));
+  target.Add(font(u"Kept"));
+  for (const char16_t* name : {u"P0", u"P1", u"Kept"}) source.Add(font(name));
+
+  target.MergeFromPxlFont(empty);
+  EXPECT_EQ(target.Count(), 2);
+  target.MergeFromPxlFont(source);
+  ASSERT_EQ(target.Count(), 4);
+  EXPECT_EQ(target.Get(0).Name, u"P0");
+  EXPECT_EQ(target.Get(1).Name, u"Kept");
+  EXPECT_EQ(target.Get(2).Name, u"P1");
+  EXPECT_EQ(target.Get(3).Name, u"Kept");  // positions matter, equal fonts are not folded
+  EXPECT_EQ(target.AddFont(font(u"P0")), 0);
+
+  TFontList fresh;
+  fresh.MergeFromPxlFont(source);
+  EXPECT_EQ(fresh.Count(), 3);
+}
+
 TEST(TExcelColor, FromBiff8ColorIndex) {
   struct Case {
     int32_t Index;

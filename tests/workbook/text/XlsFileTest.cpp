@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "tests/workbook/core/Pinned.h"
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
+#include "tests/workbook/io/biff/PxlBuilder.h"
 #include "tests/workbook/io/book/BookBodies.h"
 #include "tests/workbook/io/ole/CompoundBuilder.h"
 #include "workbook/core/RuntimeErrors.h"
@@ -218,6 +219,32 @@ TEST_F(XlsFileTest, ABookStreamStartingWithABiff8GlobalsBofLoadsAsBiff8) {
   OpenBytes(xls, Compound(WorkbookStream({{u"S", [](BiffStreamBuilder& b) { Number(b, 0, 0, kGeneral, 7); }}}, {}), u"Book"));
   EXPECT_EQ(SaveText(xls, u',', Encoding::UTF8NoBOM()), "7\n");
   EXPECT_EQ(xls.Get_FileFormatWhenOpened(), TFileFormats::Xls);
+}
+
+TEST_F(XlsFileTest, PocketExcelFilesOpenAsTheThirdTryOrWhenAskedFor) {
+  test::PxlBuilder b(2);
+  b.Bof().Window1(1).Font(u"Tahoma").Format(u"0.000").XF(0, 0).XF(0, 233).XF(0, 3);
+  b.BoundSheet(u"First").BoundSheet(u"Second").Eof();
+  b.Bof(0x10).Label(0, 0, u"not active").Eof();
+  b.Bof(0x10).Label(0, 0, u"Memo").Number(0, 1, 1.5, 1).Number(1, 1, 1234.5, 2).BoolErr(1, 0, 1, false).Number(2, 0, 0);
+  b.Eof();
+  for (TFileFormats format : {TFileFormats::Automatic, TFileFormats::Pxl}) {
+    TXlsFile xls;
+    OpenBytes(xls, b.Bytes, format);
+    EXPECT_EQ(xls.Get_FileFormatWhenOpened(), TFileFormats::Pxl);
+    EXPECT_EQ(xls.Get_SheetCount(), 2);
+    EXPECT_EQ(xls.Get_ActiveSheet(), 2);
+    EXPECT_FALSE(xls.Get_NeedsRecalc());
+    EXPECT_EQ(SaveText(xls, u',', Encoding::UTF8NoBOM()), "Memo,1.500\nTRUE,\"1,234.50\"\n0,\n");
+  }
+  // A file of another format is not one for the Pocket Excel reader.
+  TXlsFile xls;
+  EXPECT_EQ(XlsCode([&] { OpenBytes(xls, DataWorkbook(), TFileFormats::Pxl); }), 0x41);
+  // The Pocket Excel open replaces what was open before.
+  OpenBytes(xls, DataWorkbook());
+  OpenBytes(xls, b.Bytes);
+  EXPECT_EQ(xls.Get_SheetCount(), 2);
+  EXPECT_EQ(xls.Get_RowCount(), 3);
 }
 
 TEST_F(XlsFileTest, AFailedOpenLeavesTheObjectClosed) {

@@ -80,6 +80,21 @@ void TWindow::Set_Selected(bool value) {
   if (FWindow2) FWindow2->Set_Selected(value);
 }
 
+void TWindow::MergeFrom(TWindow& source) {
+  if (&source == this) return;
+  if (source.FWindow2) FWindow2 = std::move(source.FWindow2);
+  std::swap(FOtherRecords, source.FOtherRecords);
+}
+
+void TSheetGlobals::MergeFrom(TSheetGlobals& source) {
+  if (&source == this) return;
+  if (source.FDefRowHeight) FDefRowHeight = std::move(source.FDefRowHeight);
+  if (source.FDimensions) FDimensions = std::move(source.FDimensions);
+  FIsDialog = source.FIsDialog;
+  for (auto& record : source.FOtherRecords) FOtherRecords.push_back(std::move(record));
+  source.FOtherRecords.clear();
+}
+
 void TSheetGlobals::EnsureRequiredRecords() {
   if (!FDefRowHeight) FDefRowHeight.reset(new TDefaultRowHeightRecord());
 }
@@ -200,6 +215,18 @@ void TSheet::EnsureRequiredRecords() {
   if (!HasEOF()) SetEOF(TRecordPtr<TBaseRecord>(new TEOFRecord()));
   FSheetGlobals.EnsureRequiredRecords();
   FWindow.EnsureRequiredRecords(Get_SheetType() == kChart);
+}
+
+void TSheet::MergeFromPxlSheet(TSheet& source) {
+  if (&source == this) return;
+  FSheetGlobals.MergeFrom(source.FSheetGlobals);
+  FColumns = source.FColumns;
+  FCells.MergeFromPxlCells(source.FCells);
+  FWindow.MergeFrom(source.FWindow);
+  for (auto& record : source.FOtherRecords) FOtherRecords.push_back(std::move(record));
+  source.FOtherRecords.clear();
+  if (source.Get_BOF() != nullptr) SetBOF(TRecordPtr<TBOFRecord>(static_cast<TBOFRecord*>(source.Get_BOF()->MemberwiseClone())));
+  if (source.HasEOF() && !HasEOF()) SetEOF(TRecordPtr<TBaseRecord>(new TEOFRecord()));
 }
 
 void TSheet::DeleteEmptyRowRecords() { FCells.DeleteEmptyRowRecords(Get_DefRowHeight(), Get_DefRowFlags(), &FNotes); }

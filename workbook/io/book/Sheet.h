@@ -123,6 +123,9 @@ class TWindow {
   TWindow2Record* Get_Window2() const { return FWindow2.get(); }
   // Replaces (and releases) the record held so far.
   void SetWindow2(TRecordPtr<TWindow2Record> record) { FWindow2 = std::move(record); }
+  // source's WINDOW2 (when it has one) replaces this one; the two windows
+  // exchange their pane and selection records.
+  void MergeFrom(TWindow& source);
   // A sheet without a WINDOW2 gets the default one.
   void EnsureRequiredRecords(bool chartSheet);
   // Without a window record there is nothing to select.
@@ -141,6 +144,8 @@ class TSheetGlobals {
   void SetDefRowHeight(TRecordPtr<TDefaultRowHeightRecord> record) { FDefRowHeight = std::move(record); }
   TDimensionsRecord* Get_Dimensions() const { return FDimensions.get(); }
   void SetDimensions(TRecordPtr<TDimensionsRecord> record) { FDimensions = std::move(record); }
+  // The records source holds replace these; the others stay.
+  void MergeFrom(TSheetGlobals& source);
   // The WSBOOL record's dialog-sheet flag.
   bool Get_IsDialog() const { return FIsDialog; }
   void Set_IsDialog(bool value) { FIsDialog = value; }
@@ -239,6 +244,11 @@ class TSheet : public TBaseSection, public ISheetOptions, public IDefaultRowHeig
   // Drops trailing rows that hold no cell, no comment and only a row record
   // equal to the sheet's default row.
   void DeleteEmptyRowRecords();
+
+  // Takes over a sheet a Pocket Excel file was loaded into: its settings
+  // records, column information, cells (appended after this sheet's rows),
+  // window and other records. source keeps no cells.
+  void MergeFromPxlSheet(TSheet& source);
 
   // The DEFAULTROWHEIGHT height word, 255 without the record; its flags, 0.
   int32_t Get_DefRowHeight() const;

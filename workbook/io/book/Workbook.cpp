@@ -3,6 +3,8 @@
 #include "workbook/core/Messages.h"
 #include "workbook/io/crypto/Protection.h"
 
+#include <string>
+
 namespace kestrow {
 
 namespace {
@@ -26,6 +28,36 @@ TWorkbook::~TWorkbook() {
 void TWorkbook::NewFile() {
   FSheets = std::make_unique<TSheetList>();
   FGlobals = std::make_unique<TWorkbookGlobals>(FXlsFile);
+}
+
+void TWorkbook::NewFile(int32_t sheetCount) {
+  NewFile();
+  FGlobals->EnsureRequiredRecords(true);
+  FGlobals->Patterns().EnsureRequiredFills();
+  for (int32_t i = 0; i < sheetCount; ++i) {
+    FGlobals->AddBoundSheetFromFile(TRecordPtr<TBoundSheetRecord>(
+        new TBoundSheetRecord(uint16_t{0}, FromUtf8("Sheet" + std::to_string(i + 1)), int64_t{0})));
+    std::unique_ptr<TSheet> sheet = NewSheet(kWorksheetSection);
+    sheet->EnsureRequiredRecords();
+    FSheets->Add(std::move(sheet));
+  }
+  if (sheetCount > 0) Set_ActiveSheet(0);
+}
+
+void TWorkbook::MergeFromPxlWorkbook(TWorkbook& source) {
+  if (&source == this) return;
+  FGlobals->MergeFromPxlGlobals(*source.FGlobals);
+  for (int32_t i = 0; i < source.FSheets->Get_Count(); ++i) {
+    if (i >= FSheets->Get_Count()) {
+      std::unique_ptr<TSheet> sheet = NewSheet(kWorksheetSection);
+      sheet->EnsureRequiredRecords();
+      FSheets->Add(std::move(sheet));
+    }
+    TSheet& sheet = FSheets->Get_Item(i);
+    sheet.MergeFromPxlSheet(source.FSheets->Get_Item(i));
+    sheet.EnsureRequiredRecords();
+    sheet.DeleteEmptyRowRecords();
+  }
 }
 
 std::unique_ptr<TSheet> TWorkbook::NewSheet(int32_t bofType) {

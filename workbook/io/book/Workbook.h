@@ -61,6 +61,17 @@ class TWorkbook {
 
   // Empties the workbook for a new load: new globals, no sheets.
   void NewFile();
+  // The empty workbook a new file starts as: the required globals records
+  // (one cell format, the Normal style, a font, a window) and sheetCount
+  // empty worksheets named Sheet1, Sheet2, ...
+  void NewFile(int32_t sheetCount);
+
+  // Takes over a workbook a Pocket Excel file was loaded into (made with
+  // this workbook's cell-format count as its XF offset): the globals merge
+  // (TWorkbookGlobals::MergeFromPxlGlobals), then sheet i of source merges
+  // into sheet i of this workbook, which gets empty worksheets for the
+  // sheets it lacks. This workbook keeps at least the sheets it had.
+  void MergeFromPxlWorkbook(TWorkbook& source);
 
   // Loads a record stream. The loader must have been made with this
   // workbook's globals, their shared-string table and XF map (InitBiff8X).

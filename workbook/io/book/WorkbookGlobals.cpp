@@ -74,6 +74,30 @@ void TWorkbookGlobals::MakeXFUnique() {
   MakeXFsUnique(FStyleXF, FBorders, FPatterns);
 }
 
+void TWorkbookGlobals::MergeFromPxlGlobals(TWorkbookGlobals& source) {
+  if (&source == this) return;
+  {
+    TRecordPtr<TBOFRecord> bof(source.Get_BOF() != nullptr ? static_cast<TBOFRecord*>(source.Get_BOF()->MemberwiseClone()) : nullptr);
+    if (bof) SetBOF(std::move(bof));
+  }
+  std::swap(FSST, source.FSST);
+  std::swap(FBoundSheets, source.FBoundSheets);
+
+  // The file numbers its fonts by position; font 0 stays the default font
+  // and the others follow the fonts these globals have.
+  if (FFonts.Count() == 0) FFonts.Add(TDzdFont::Create());
+  const int32_t fontOffset = FFonts.Count() - 1;
+  TXFGlobals target = XFGlobals();
+  TXFGlobals from = source.XFGlobals();
+  FCellXF.MergeFromPxlXF(source.FCellXF, fontOffset, target, from);
+  FFonts.MergeFromPxlFont(source.FFonts);
+
+  for (auto& record : source.FOtherRecords) FOtherRecords.push_back(std::move(record));
+  source.FOtherRecords.clear();
+  std::swap(FWindow1, source.FWindow1);
+  if (source.FCodePage) FCodePage = std::move(source.FCodePage);
+}
+
 void TWorkbookGlobals::InitBiff8X() { FBiff8XFMap = std::make_unique<TBiff8XFMap>(FStyleXF, FCellXF); }
 
 void TWorkbookGlobals::AddBoundSheetFromFile(uint32_t tabId, TRecordPtr<TBoundSheetRecord> record) {

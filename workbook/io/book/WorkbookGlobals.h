@@ -75,6 +75,16 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookOptions, pub
   // instances of the border and fill lists.
   void MakeXFUnique();
 
+  // Takes over the content of the globals a Pocket Excel file was loaded
+  // into: its BOF, shared strings, sheet entries and windows replace these;
+  // its cell formats are appended after these (with their fonts, number
+  // formats, borders and fills registered here) and its other records
+  // appended. The formats keep their order, so file format k is the format
+  // at k + the number of cell formats these globals held before. A globals
+  // without fonts gets the default font first, so that the file's fonts
+  // land after it. source is left without what was taken.
+  void MergeFromPxlGlobals(TWorkbookGlobals& source);
+
   // The file-XF map of one record-stream load, over the two format lists.
   void InitBiff8X();
   void DestroyBiff8X() { FBiff8XFMap.reset(); }

@@ -1,0 +1,43 @@
+// Any bytes as a Pocket Excel workbook: the header check, the load into a
+// workbook of its own and the merge into the receiving one end with the
+// workbook or in one of the reader's errors, and what loaded can be read
+// back cell by cell with its number format. The first byte picks the file
+// version the header claims, so that both versions are reached from any
+// input.
+#include "workbook/io/biff/PxlRecordLoader.h"
+#include "workbook/io/book/Workbook.h"
+#include "workbook/model/CellValue.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace kestrow;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TBytes bytes(data, data + size);
+  // Inputs that start with a Pocket Excel BOF are taken as they are; others
+  // get one in front.
+  if (size < 5 || data[0] != 0x09) {
+    const uint8_t version = size > 0 && (data[0] & 1) ? 0x09 : 0x0F;
+    const TBytes bof = {0x09, version, static_cast<uint8_t>(version == 0x09 ? 0x00 : 0x01), 0x05, 0x00};
+    bytes.insert(bytes.begin(), bof.begin(), bof.end());
+  }
+  auto stream = TMemoryStream_Create(bytes);
+  TWorkbook book;
+  try {
+    TPxlRecordLoader::LoadInto(*stream, book, nullptr, nullptr);
+  } catch (const Exception&) {
+  }
+  const TWorkbookGlobals& globals = book.Globals();
+  for (int32_t s = 0; s < book.Sheets().Get_Count(); ++s) {
+    const TCellList& cells = book.Sheets().Get_Item(s).Cells();
+    for (int32_t row = 0; row < cells.Get_Count() && row < 64; ++row)
+      for (int32_t col = 0; col < 16; ++col) {
+        TCellValue value;
+        int32_t xf = 0;
+        cells.GetValue(row, col, -1, value, xf);
+        (void)globals.GetFormatString(xf);
+      }
+  }
+  return 0;
+}
