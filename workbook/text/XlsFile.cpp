@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "workbook/core/RuntimeErrors.h"
+#include "workbook/io/biff/Xls5RecordLoader.h"
 #include "workbook/io/biff/XlsRecordLoader.h"
 #include "workbook/io/ole/CompoundDocument.h"
 #include "workbook/io/ole/Ole2Stream.h"
@@ -176,8 +177,27 @@ bool TXlsFile::OpenXls(TStream& stream) {
   else if (ole->SelectStream(u"Workbook", true)) kind = TXlsKind::Biff8;
   else if (ole->SelectStream(u"Book", true)) kind = GetBOF97(*ole) ? TXlsKind::Biff8 : TXlsKind::Biff5;
 
-  // Raw BIFF2-4 streams and BIFF5/7 "Book" streams have no loader yet: the
-  // stream is refused as one of no known kind.
+  if (kind == TXlsKind::Biff5) {
+    TWorkbookGlobals& globals = FWorkbook->Globals();
+    globals.InitBiff8X();
+    try {
+      TOle2Stream bookStream(*ole);
+      TXls5RecordLoader loader(bookStream, globals, std::make_unique<TEncryptionData>(&Protection()), this);
+      FWorkbook->LoadFromStream(loader, &Protection());
+      loader.FinishLoading(&globals);
+      globals.DestroyBiff8X();
+      ChooseActiveSheet();
+      FFileFormatWhenOpened = TFileFormats::Xls;
+      loader.AfterLoaded();
+    } catch (...) {
+      globals.DestroyBiff8X();
+      throw;
+    }
+    return true;
+  }
+
+  // Raw BIFF2-4 streams have no loader yet: the stream is refused as one of
+  // no known kind.
   if (kind != TXlsKind::Biff8) {
     ole.reset();
     stream.SetPosition(start);
