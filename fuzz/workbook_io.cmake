@@ -5,3 +5,4 @@ kestrow_fuzz(record_walk_fuzz SOURCES workbook_io/RecordWalkFuzz.cpp DEPS workbo
 kestrow_fuzz(filepass_fuzz SOURCES workbook_io/FilePassFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(workbook_load_fuzz SOURCES workbook_io/WorkbookLoadFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(xml_reader_fuzz SOURCES workbook_io/XmlReaderFuzz.cpp DEPS workbook_io)
+kestrow_fuzz(xls5_load_fuzz SOURCES workbook_io/Xls5LoadFuzz.cpp DEPS workbook_io)

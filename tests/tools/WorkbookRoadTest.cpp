@@ -203,6 +203,9 @@ TEST(WorkbookRoad, RefusedWorkbooksEndInAClearError) {
       EXPECT_TRUE(out.empty());
       EXPECT_GT(err.size(), 20u) << err;
       EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
+      // An Excel 95 book with FILEPASS: such books are never decrypted.
+      if (e.path().filename() == "60284.xls")
+        EXPECT_NE(err.find("This encryption method is not currently supported"), std::string::npos) << err;
       ++refused;
     }
   }
