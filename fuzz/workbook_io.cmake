@@ -7,3 +7,4 @@ kestrow_fuzz(workbook_load_fuzz SOURCES workbook_io/WorkbookLoadFuzz.cpp DEPS wo
 kestrow_fuzz(xml_reader_fuzz SOURCES workbook_io/XmlReaderFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(zip_reader_fuzz SOURCES workbook_io/ZipReaderFuzz.cpp DEPS workbook_io)
 kestrow_fuzz(pxl_load_fuzz SOURCES workbook_io/PxlLoadFuzz.cpp DEPS workbook_io)
+kestrow_fuzz(xls5_load_fuzz SOURCES workbook_io/Xls5LoadFuzz.cpp DEPS workbook_io)

@@ -134,23 +134,31 @@ TEST_F(Road, EveryStatementConvertsToItsExpectedIif) {
 // converts to the same IIF file. Its cells show the numbers as the workbook
 // stores them (45.1 where the CSV says 45.10), which the amounts read alike.
 TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
-  // Twins saved by three independent writers: LibreOffice (amounts as General
+  // Twins saved by independent writers: LibreOffice (amounts as General
   // numbers, dates kept as text), python3-xlwt (date cells shown as
-  // mm/dd/yyyy, amounts as 0.00) and the npm package xlsx (an Excel 2
-  // worksheet: whole amounts as 16-bit integer cells, others as numbers).
+  // mm/dd/yyyy, amounts as 0.00), the npm package xlsx (an Excel 2
+  // worksheet: whole amounts as 16-bit integer cells, others as numbers),
+  // and Excel 95 books of make-xls5.py (texts as Windows-1252 bytes, plain
+  // numbers as number cells). A CSV whose reading needs options has them in
+  // csvArgs.
   const struct {
     const char* workbook;
     const char* twin;
-  } twins[] = {{"debit_credit_balance.xls", "debit_credit_balance"},
-               {"check_numbers_xlwt.xls", "check_numbers"},
-               {"debit_credit_balance_biff2.xls", "debit_credit_balance"}};
+    std::vector<std::string> csvArgs;
+  } twins[] = {{"debit_credit_balance.xls", "debit_credit_balance", {}},
+               {"check_numbers_xlwt.xls", "check_numbers", {}},
+               {"debit_credit_balance_biff2.xls", "debit_credit_balance", {}},
+               {"debit_credit_balance_biff5.xls", "debit_credit_balance", {}},
+               {"month_names_fr_biff5.xls", "month_names_fr", {"--encoding", "UTF8"}}};
   for (const auto& t : twins) {
     const fs::path workbook = Folder() / t.workbook;
     const fs::path csv = Folder() / (std::string(t.twin) + ".csv");
     if (!fs::exists(workbook) || !fs::exists(csv)) continue;
+    std::vector<std::string> csvArgs = t.csvArgs;
+    csvArgs.push_back(csv.string());
     for (const FormatSettings& machine : {UsSettings(), GermanSettings()}) {
       SCOPED_TRACE(t.workbook);
-      const DriverRun fromCsv = Convert({csv.string()}, machine);
+      const DriverRun fromCsv = Convert(csvArgs, machine);
       const DriverRun fromWorkbook = Convert({workbook.string()}, machine);
       ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
       EXPECT_EQ(fromWorkbook.out, fromCsv.out);

@@ -4,6 +4,7 @@
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/biff/PxlRecordLoader.h"
 #include "workbook/io/biff/Xls4RecordLoader.h"
+#include "workbook/io/biff/Xls5RecordLoader.h"
 #include "workbook/io/biff/XlsRecordLoader.h"
 #include "workbook/io/ole/CompoundDocument.h"
 #include "workbook/io/ole/Ole2Stream.h"
@@ -187,8 +188,26 @@ bool TXlsFile::OpenXls(TStream& stream) {
     return OpenRawBiff(stream);
   }
 
-  // BIFF5/7 "Book" streams have no loader yet: the stream is refused as one
-  // of no known kind.
+  if (kind == TXlsKind::Biff5) {
+    TWorkbookGlobals& globals = FWorkbook->Globals();
+    globals.InitBiff8X();
+    try {
+      TOle2Stream bookStream(*ole);
+      TXls5RecordLoader loader(bookStream, globals, std::make_unique<TEncryptionData>(&Protection()), this);
+      FWorkbook->LoadFromStream(loader, &Protection());
+      loader.FinishLoading(&globals);
+      globals.DestroyBiff8X();
+      ChooseActiveSheet();
+      FFileFormatWhenOpened = TFileFormats::Xls;
+      loader.AfterLoaded();
+    } catch (...) {
+      globals.DestroyBiff8X();
+      throw;
+    }
+    return true;
+  }
+
+  // A compound document with neither stream holds no workbook.
   if (kind != TXlsKind::Biff8) {
     ole.reset();
     stream.SetPosition(start);

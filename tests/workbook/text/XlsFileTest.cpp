@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 #include "tests/workbook/core/Pinned.h"
+#include "tests/workbook/io/biff/Biff5Bodies.h"
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
 #include "tests/workbook/io/biff/PxlBuilder.h"
 #include "tests/workbook/io/book/BookBodies.h"
@@ -175,10 +176,6 @@ TEST_F(XlsFileTest, StreamsThatAreNoWorkbookAreRefused) {
       {"four bytes", ole2Header, TFileFormats::Automatic, 0x41},
       {"zip package", TBytes{0x50, 0x4B, 0x03, 0x04, 0, 0, 0, 0, 0, 0}, TFileFormats::Automatic, 0x41},
       {"compound document without a workbook", Compound(TBytes(100, 1), u"Other"), TFileFormats::Automatic, 0x41},
-      // "Book" shorter than a BOF: not BIFF8, and BIFF5 has no loader yet.
-      {"short Book stream", Compound(TBytes{9, 8, 4, 0}, u"Book"), TFileFormats::Automatic, 0x41},
-      {"BIFF5 Book stream", Compound(BiffStreamBuilder().Bof(5, 0x0500).Eof().Bytes, u"Book"), TFileFormats::Automatic,
-       0x41},
       // A format the caller forces whose reader refuses the stream.
       {"forced xls", TBytes{'t', 'e', 'x', 't'}, TFileFormats::Xls, 0x41},
       {"forced xlsx", DataWorkbook(), TFileFormats::Xlsx, 0x41},
@@ -245,6 +242,41 @@ TEST_F(XlsFileTest, PocketExcelFilesOpenAsTheThirdTryOrWhenAskedFor) {
   OpenBytes(xls, b.Bytes);
   EXPECT_EQ(xls.Get_SheetCount(), 2);
   EXPECT_EQ(xls.Get_RowCount(), 3);
+}
+
+TEST_F(XlsFileTest, ABookStreamOfBiff5LoadsWithItsOwnLoader) {
+  test::biff5::Book5 book;
+  book.Active = 1;
+  book.Sheets.push_back({test::biff5::Bytes8("First"), {}});
+  book.Sheets.push_back({test::biff5::Bytes8("Second"), [](BiffStreamBuilder& b) {
+                           b.Record(test::biff5::Id::Label, test::biff5::Label(0, 0, 1, {'C', 'a', 'f', 0xE9}));
+                           b.Record(test::biff5::Id::Number, test::biff5::Number(0, 1, 2, 1.5));
+                         }});
+  TXlsFile xls;
+  OpenBytes(xls, Compound(book.Build(), u"Book"));
+  EXPECT_EQ(xls.Get_SheetCount(), 2);
+  EXPECT_EQ(xls.Get_ActiveSheet(), 2);
+  EXPECT_EQ(SaveText(xls, u',', Encoding::UTF8NoBOM()), "Caf\xC3\xA9,1.500\n");
+  EXPECT_EQ(xls.Get_FileFormatWhenOpened(), TFileFormats::Xls);
+
+  struct Case {
+    const char* what;
+    TBytes stream;
+    int error;  // -2: an error of the sheet list, not of the file
+  };
+  BiffStreamBuilder encrypted;
+  encrypted.Bof(5, 0x0500).Record(0x002F, Body().W(0x1234).W(0x5678)).Eof();
+  const Case cases[] = {
+      {"a Book stream shorter than its BOF", {9, 8, 4, 0}, 0xD},
+      {"an encrypted BIFF5 book", encrypted.Bytes, 0x36},
+      {"globals without sheets", BiffStreamBuilder().Bof(5, 0x0500).Eof().Bytes, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TXlsFile failed;
+    EXPECT_EQ(XlsCode([&] { OpenBytes(failed, Compound(c.stream, u"Book")); }), c.error);
+    EXPECT_EQ(failed.Get_ActiveSheet(), 0);
+  }
 }
 
 TEST_F(XlsFileTest, AFailedOpenLeavesTheObjectClosed) {

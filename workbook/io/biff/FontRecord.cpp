@@ -9,7 +9,9 @@ namespace {
 constexpr int64_t kNameOffset = 14;
 }  // namespace
 
-TDzdFont TFontRecord::FromBiff8(TByteView body) {
+namespace {
+// The fixed fields, which both layouts share.
+TDzdFont FixedFields(TByteView body) {
   const uint8_t* d = body.data();
   const size_t n = body.size();
   TDzdFont font;
@@ -22,7 +24,7 @@ TDzdFont TFontRecord::FromBiff8(TByteView body) {
   font.Family = BitOps::GetByte(d, n, 11);
   font.CharSet = BitOps::GetByte(d, n, 12);
 
-  uint16_t style = font.Weight >= kBoldWeight ? 1 : 0;
+  uint16_t style = font.Weight >= TFontRecord::kBoldWeight ? 1 : 0;
   if (options & 0x02) style |= 0x02;  // italic
   if (options & 0x08) style |= 0x04;  // strike-out
   if (options & 0x10) style |= 0x08;  // outline
@@ -30,10 +32,21 @@ TDzdFont TFontRecord::FromBiff8(TByteView body) {
   if (options & 0x40) style |= 0x20;  // condense
   if (options & 0x80) style |= 0x40;  // extend
   font.Style = style;
+  font.FNotNull = true;
+  return font;
+}
+}  // namespace
 
+TDzdFont TFontRecord::FromBiff8(TByteView body) {
+  TDzdFont font = FixedFields(body);
   int64_t size = 0;
   StrOps::GetSimpleString(false, body, kNameOffset, false, 0, font.Name, size);
-  font.FNotNull = true;
+  return font;
+}
+
+TDzdFont TFontRecord::FromBiff5(TByteView body, const Encoding* encoding) {
+  TDzdFont font = FixedFields(body);
+  StrOps::GetBiff5String(false, body, kNameOffset, encoding, font.Name);
   return font;
 }
 

@@ -214,10 +214,21 @@ void RecordDispatcher::LoadFormatIntoWorkbook(TByteView body) {
 
 void RecordDispatcher::LoadFontIntoWorkbook(TByteView body) { FGlobals.Fonts().Add(TFontRecord::FromBiff8(body)); }
 
+void RecordDispatcher::LoadFontIntoWorkbook(const TDzdFont& font) { FGlobals.Fonts().Add(font); }
+
+void RecordDispatcher::LoadFormatIntoWorkbook(int64_t id, UStringView text) { FGlobals.Formats().SetFormat(id, text); }
+
 void RecordDispatcher::LoadXFIntoWorkbook(TByteView body) {
   TBiff8XFMap* map = FGlobals.Get_Biff8XFMap();
   if (map == nullptr) XlsMessages::ThrowException(XlsErr::InternalError);
-  map->Add(TXFRecord::FromBiff8(TBytes(body.begin(), body.end()), FGlobals.Borders(), FGlobals.Patterns(), map));
+  LoadXFIntoWorkbook(TXFRecord::FromBiff8(TBytes(body.begin(), body.end()), FGlobals.Borders(), FGlobals.Patterns(), map),
+                     body);
+}
+
+void RecordDispatcher::LoadXFIntoWorkbook(TRecordPtr<TXFRecord> xf, TByteView body) {
+  TBiff8XFMap* map = FGlobals.Get_Biff8XFMap();
+  if (map == nullptr) XlsMessages::ThrowException(XlsErr::InternalError);
+  map->Add(std::move(xf));
   ++FLoader.XFCount;
   FLoader.XFCRC = TXFCRCRecord::UpdateCRC(body, FLoader.XFCRC);
 }

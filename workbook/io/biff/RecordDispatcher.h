@@ -114,8 +114,14 @@ class RecordDispatcher final : public IRecordDispatcher {
   void LoadTabIdIntoWorkbook(TByteView body);
   void LoadFormatIntoWorkbook(TByteView body);
   void LoadFontIntoWorkbook(TByteView body);
+  // A font or number format an old-format loader has read already.
+  void LoadFontIntoWorkbook(const TDzdFont& font);
+  void LoadFormatIntoWorkbook(int64_t id, UStringView text);
   // XF: into the cell-format map; the loader's XF count and checksum follow.
   void LoadXFIntoWorkbook(TByteView body);
+  // An XF an old-format loader built from its body; the body feeds the
+  // checksum.
+  void LoadXFIntoWorkbook(TRecordPtr<TXFRecord> xf, TByteView body);
   // STYLE: the named style (a built-in one by its id) points at its style XF.
   void LoadStyleIntoWorkbook(TByteView body);
   // XFCRC, XFEXT: to the globals' workbook loader; dropped outside the globals.

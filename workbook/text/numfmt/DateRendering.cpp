@@ -101,6 +101,20 @@ bool RoundToSecondFraction(TDateTime value, int digits, TDateTime& rounded) {
   return rounded < TDzdDateTime::MaxDate;
 }
 
+// The second fraction of a value RoundToSecondFraction rounded, taken from
+// its whole units: the seconds computed back from the value may fall a hair
+// below the whole second the time fields show (36.99999 for 37.0), whose
+// fraction would then read "10".
+UString RoundedFractionDigits(TDateTime value, int digits) {
+  digits = std::min(digits, 9);
+  const double power = std::pow(10.0, digits);
+  const double units = std::nearbyint((value - std::floor(value)) * 86400.0 * power);
+  const auto fraction = static_cast<int64_t>(std::fmod(units, power));
+  std::string text = std::to_string(fraction);
+  if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+  return UString(text.begin(), text.end());
+}
+
 // Appends the first character of text (both halves of a surrogate pair).
 void AppendFirstCharacter(UString& out, UStringView text) {
   if (text.empty()) return;
@@ -367,7 +381,7 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
   }
   if (!text.empty()) text.pop_back();
   result += text;
-  result += GetMillisecs(fractionDigits, value);
+  if (fractionDigits > 0) result += RoundedFractionDigits(value, fractionDigits);
   return TDateRunOutcome::Written;
 }
 

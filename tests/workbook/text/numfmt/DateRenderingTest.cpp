@@ -104,6 +104,8 @@ TEST(DateRendering, FractionalSeconds) {
       // Rounding to the shown digits carries into the seconds, minutes and
       // the date.
       {"ss.0", 59.96 * kSecond, "00.0"},
+      // 36.96 s rounds to 37.0, which computed back is a hair below 37.
+      {"mmss.0", 12345.6789, "1737.0"},
       {"h:mm:ss.0", 59.96 * kSecond, "0:01:00.0"},
       {"yyyy-mm-dd hh:mm:ss.00", 45292 - 0.004 * kSecond, "2024-01-01 00:00:00.00"},
       {"[h]:mm:ss.00", 1.5 + 0.5 * kSecond, "36:00:00.50"},
