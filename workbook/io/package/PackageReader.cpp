@@ -1,0 +1,196 @@
+#include "workbook/io/package/PackageReader.h"
+
+#include "workbook/io/StreamReading.h"
+#include "workbook/io/xml/XmlReader.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr char16_t kContentTypesEntry[] = u"[Content_Types].xml";
+
+[[noreturn]] void InvalidFile() { throw EGeneralException(PackageMessages::InvalidFile); }
+
+// The next tag; the part ending first is an invalid part.
+void Next(TXmlReader& reader) {
+  if (!reader.Read()) InvalidFile();
+}
+
+// After an element has been taken: past its own end tag when it has one,
+// then on to the next tag.
+void PastElement(TXmlReader& reader) {
+  const bool empty = reader.FIsEmptyElement;
+  Next(reader);
+  if (!empty && reader.FIsEndElement) Next(reader);
+}
+
+}  // namespace
+
+void ReadRelationships(TStream& stream, TRelationships& relationships) {
+  TXmlReader reader(stream);
+  if (!reader.Read() || reader.FLocalName != u"Relationships") InvalidFile();
+  if (reader.FIsEmptyElement) return;
+  Next(reader);
+  while (reader.FLocalName != u"Relationships") {
+    if (reader.FLocalName != u"Relationship") InvalidFile();
+    TRelationship r;
+    r.Id = reader.GetAttribute(u"Id");
+    r.Target = reader.GetAttribute(u"Target");
+    r.Type = reader.GetAttribute(u"Type");
+    r.TargetMode = reader.GetAttribute(u"TargetMode") == u"External" ? TTargetMode::External : TTargetMode::Internal;
+    if (!r.Id.empty()) {
+      UString id = r.Id;
+      relationships.insert_or_assign(std::move(id), std::move(r));
+    }
+    PastElement(reader);
+  }
+}
+
+// ---- content types
+
+void TContentTypes::ReadContentTypes(TStream& stream) {
+  FDefaults.clear();
+  FOverrides.clear();
+  FLoaded = true;
+  TXmlReader reader(stream);
+  if (!reader.Read() || reader.FLocalName != u"Types") InvalidFile();
+  if (reader.FIsEmptyElement) return;
+  Next(reader);
+  while (reader.FLocalName != u"Types") {
+    if (reader.FLocalName == u"Default") {
+      FDefaults.insert_or_assign(UpperCase(reader.GetAttribute(u"Extension")), reader.GetAttribute(u"ContentType"));
+    } else if (reader.FLocalName == u"Override") {
+      UString name = reader.GetAttribute(u"PartName");
+      if (!name.empty()) name = MakeAbsolute(name);
+      FOverrides.insert_or_assign(UpperCase(name), reader.GetAttribute(u"ContentType"));
+    } else {
+      InvalidFile();
+    }
+    PastElement(reader);
+  }
+}
+
+bool TContentTypes::TryGetContentType(const UString& partName, UString& contentType) const {
+  auto over = FOverrides.find(UpperCase(MakeAbsolute(partName)));
+  if (over != FOverrides.end()) {
+    contentType = over->second;
+    return true;
+  }
+  auto def = FDefaults.find(UpperCase(GetExtension(partName)));
+  if (def != FDefaults.end()) {
+    contentType = def->second;
+    return true;
+  }
+  return false;
+}
+
+UString TContentTypes::GetContentType(const UString& partName) const {
+  UString contentType;
+  if (!TryGetContentType(partName, contentType)) throw EGeneralException(PackageMessages::NoContentType);
+  return contentType;
+}
+
+// ---- a part
+
+bool TPackagePartReader::TryGetRelationship(const UString& id, TRelationship& relationship) const {
+  auto it = FRelationships.find(id);
+  if (it == FRelationships.end()) return false;
+  relationship = it->second;
+  return true;
+}
+
+const TRelationship& TPackagePartReader::GetRelationship(const UString& id) const {
+  auto it = FRelationships.find(id);
+  if (it == FRelationships.end()) throw EZipException(ZipMessages::KeyNotFound);
+  return it->second;
+}
+
+std::vector<TRelationship> TPackagePartReader::GetRelationshipsByType(const UString& type) const {
+  std::vector<TRelationship> result;
+  for (const auto& [id, r] : FRelationships)
+    if (r.Type == type) result.push_back(r);
+  return result;
+}
+
+std::vector<TRelationship> TPackagePartReader::GetAllRelations() const {
+  std::vector<TRelationship> result;
+  result.reserve(FRelationships.size());
+  for (const auto& [id, r] : FRelationships) result.push_back(r);
+  return result;
+}
+
+// ---- the package
+
+TPackageReader::TPackageReader(TStream& stream) : FZip(std::make_unique<TZippyReader>(true)) {
+  FZip->Open(std::make_unique<TBufferedReadStream>(stream));
+}
+
+TPackageReader::~TPackageReader() = default;
+
+bool TPackageReader::PartExists(const UString& partName) const { return FZip->FileExists(Uri2ZipFileName(partName)); }
+
+std::vector<UString> TPackageReader::PartNames() const {
+  std::vector<UString> names;
+  const TZipFileList& files = FZip->Files();
+  names.reserve(static_cast<size_t>(files.Count()));
+  for (int i = 0; i < files.Count(); ++i) names.push_back(MakeAbsolute(files.Item(i).Name));
+  return names;
+}
+
+void TPackageReader::EnsureContentTypes() {
+  if (FContentTypes.Loaded()) return;
+  std::unique_ptr<TStream> stream = FZip->GetFile(kContentTypesEntry);
+  TContentTypes types;
+  types.ReadContentTypes(*stream);
+  FContentTypes = std::move(types);
+}
+
+UString TPackageReader::GetContentType(const UString& partName) {
+  EnsureContentTypes();
+  UString contentType;
+  FContentTypes.TryGetContentType(partName, contentType);
+  return contentType;
+}
+
+std::unique_ptr<TPackagePartReader> TPackageReader::GetPart(const UString& partName) {
+  EnsureContentTypes();
+  std::unique_ptr<TStream> stream = FZip->GetFile(Uri2ZipFileName(partName));
+  UString contentType = FContentTypes.GetContentType(partName);
+  const TRelationships& relationships = GetRelations(partName);
+  return std::make_unique<TPackagePartReader>(partName, std::move(contentType), std::move(stream), relationships);
+}
+
+const TRelationships& TPackageReader::GetRelations(const UString& partName) {
+  const UString key = UpperCase(MakeAbsolute(partName));
+  auto it = FRelations.find(key);
+  if (it != FRelations.end()) return *it->second;
+  auto relationships = std::make_unique<TRelationships>();
+  const UString path = GetRelationsPath(partName);
+  if (FZip->FileExists(path)) {
+    std::unique_ptr<TStream> stream = FZip->GetFile(path);
+    ReadRelationships(*stream, *relationships);
+  }
+  return *FRelations.emplace(key, std::move(relationships)).first->second;
+}
+
+std::vector<TRelationship> TPackageReader::GetRelationshipsByType(const UString& partName, const UString& type) {
+  std::vector<TRelationship> result;
+  for (const auto& [id, r] : GetRelations(partName))
+    if (r.Type == type) result.push_back(r);
+  return result;
+}
+
+const TRelationship& TPackageReader::GetRelationship(const UString& partName, const UString& id) {
+  const TRelationships& relationships = GetRelations(partName);
+  auto it = relationships.find(id);
+  if (it == relationships.end()) throw EZipException(ZipMessages::KeyNotFound);
+  return it->second;
+}
+
+UString TPackageReader::GetRelationshipByType(const UString& type) {
+  for (const auto& [id, r] : GetRelations(UString()))
+    if (r.Type == type) return MakeAbsolute(r.Target);
+  return UString();
+}
+
+}  // namespace kestrow
