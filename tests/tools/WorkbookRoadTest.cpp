@@ -16,6 +16,9 @@
 // - Trailing empty cells and rows: the column count counts blank formatted
 //   cells and the row count rows whose record differs from the default row,
 //   which the oracle leaves out when they end a row or the sheet.
+// - A carriage return written as _x000D_ in a package's text stays in the
+//   text (the escape stands for that character); the oracle drops it before
+//   a line feed ("ABC\r\nDEF" where it shows "ABC\nDEF").
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -105,23 +108,32 @@ bool CellsAgree(const std::string& ours, const std::string& oracle) {
   if ((ours == "TRUE" && oracle == "1") || (ours == "FALSE" && oracle == "0")) return true;  // booleans
   for (size_t i = 0; i + 1 < ours.size(); ++i)  // a fill character written once
     if (ours[i] == ' ' && ours[i + 1] == ' ' && ours.substr(0, i) + ours.substr(i + 1) == oracle) return true;
-  return false;
+  std::string withoutCr;  // an escaped carriage return before a line feed
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (!(ours[i] == '\r' && i + 1 < ours.size() && ours[i + 1] == '\n')) withoutCr += ours[i];
+  return withoutCr != ours && withoutCr == oracle;
+}
+
+bool IsWorkbookName(const fs::path& p) {
+  const std::string ext = p.extension().string();
+  return ext == ".xls" || ext == ".xlsx" || ext == ".xlsm";
 }
 
 std::vector<fs::path> GoldenWorkbooks() {
   std::vector<fs::path> files;
-  for (const char* folder : {"biff8", "encrypted"})
+  for (const char* folder : {"biff8", "encrypted", "xlsx"})
     for (const auto& e : fs::directory_iterator(Workbooks() / folder))
-      if (e.path().extension() == ".xls" && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
+      if (IsWorkbookName(e.path()) && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
   files.push_back(Workbooks() / "hostile" / "OOM_alloc.xls");
   files.push_back(Workbooks() / "hostile" / "phpexcel_bad_cfb_dir.xls");
+  files.push_back(Workbooks() / "hostile" / "Test_git_issue_385_backslash.xlsx");
   return files;
 }
 
 TEST(WorkbookRoad, CorpusWorkbooksExportAsTheOracleShowsThem) {
   PinnedSettings us("en-US");
   const std::vector<fs::path> files = GoldenWorkbooks();
-  ASSERT_GE(files.size(), 11u);
+  ASSERT_GE(files.size(), 20u);
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     std::vector<uint8_t> out;
@@ -147,18 +159,19 @@ TEST(WorkbookRoad, RefusedWorkbooksEndInAClearError) {
   int refused = 0;
   for (const char* folder : {"hostile", "encrypted"}) {
     for (const auto& e : fs::directory_iterator(Workbooks() / folder)) {
-      if (e.path().extension() != ".xls" || !fs::exists(e.path().string() + ".expected-error.txt")) continue;
+      if (!IsWorkbookName(e.path()) || !fs::exists(e.path().string() + ".expected-error.txt")) continue;
       SCOPED_TRACE(e.path().filename().string());
       std::vector<uint8_t> out;
       std::string err;
       EXPECT_EQ(RunWorkbookToText({e.path().string()}, out, err), 2);
       EXPECT_TRUE(out.empty());
-      EXPECT_GT(err.size(), 20u) << err;
+      // The zip, XML and cell-limit texts of the package road are shorter.
+      EXPECT_GT(err.size(), e.path().extension() == ".xls" ? 20u : 12u) << err;
       EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
       ++refused;
     }
   }
-  EXPECT_EQ(refused, 9);
+  EXPECT_EQ(refused, 15);
 }
 
 struct ProgramRun {

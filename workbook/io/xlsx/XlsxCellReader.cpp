@@ -47,7 +47,7 @@ void TXlsxCellReader::CheckSize(int32_t row) {
 
 void TXlsxCellReader::ReadRow(int32_t& currentRow) {
   const int64_t row = FReader.GetAttributeAsLong(u"r", int64_t{currentRow} + 2) - 1;
-  if (row < 0 || row > TDzdConsts::Get_Max_Rows()) XlsMessages::ThrowException(XlsErr::InvalidRow, {row});
+  if (row < 0 || row > TDzdConsts::Get_Max_Rows()) XlsMessages::ThrowException(XlsErr::InvalidRow, {row + 1});  // as the file numbers it
   const int32_t rowIndex = static_cast<int32_t>(row);
   currentRow = rowIndex;
 
@@ -94,7 +94,7 @@ void TXlsxCellReader::ReadCell(int32_t row, int32_t& lastCol) {
     // The cell after the previous one; past the last column is an error,
     // never a wrap.
     if (lastCol >= TDzdConsts::Get_Max_Columns())
-      XlsMessages::ThrowException(XlsErr::InvalidCol, {int64_t{lastCol} + 1});
+      XlsMessages::ThrowException(XlsErr::InvalidCol, {int64_t{lastCol} + 2});
     col = lastCol + 1;
   }
   lastCol = col;

@@ -27,11 +27,30 @@ class IXlsxPackage {
   // The part's content, read forward (a compressed part inflates as it is
   // read). A part the package does not hold raises.
   virtual std::unique_ptr<TStream> OpenPart(const UString& partName) = 0;
-  // The part's media type; raises when the package gives it none.
+  // The part's media type; empty when the package gives it none.
   virtual UString ContentType(const UString& partName) = 0;
-  // The relationships of a part in the order of its relationships part
-  // (one per id); empty when it has none.
+  // The relationships of a part, one per id, in the order of their ids;
+  // empty when it has none.
   virtual std::vector<TXlsxRelationship> Relationships(const UString& sourcePartName) = 0;
+};
+
+class TPackageReader;
+
+// A zip package read through the package reader.
+class TXlsxZipPackage final : public IXlsxPackage {
+ public:
+  // Opens the archive in stream, which must outlive the package; the zip
+  // reader's failures pass on.
+  explicit TXlsxZipPackage(TStream& stream);
+  ~TXlsxZipPackage() override;
+
+  bool PartExists(const UString& partName) override;
+  std::unique_ptr<TStream> OpenPart(const UString& partName) override;
+  UString ContentType(const UString& partName) override;
+  std::vector<TXlsxRelationship> Relationships(const UString& sourcePartName) override;
+
+ private:
+  std::unique_ptr<TPackageReader> FPackage;
 };
 
 }  // namespace kestrow
