@@ -172,7 +172,10 @@ TEST_F(XlsFileTest, StreamsThatAreNoWorkbookAreRefused) {
       {"empty", {}, TFileFormats::Automatic, 0x54},
       {"text", TBytes{'d', 'a', 't', 'e', ',', '1', '\n'}, TFileFormats::Automatic, 0x41},
       {"four bytes", ole2Header, TFileFormats::Automatic, 0x41},
-      {"zip package", TBytes{0x50, 0x4B, 0x03, 0x04, 0, 0, 0, 0, 0, 0}, TFileFormats::Automatic, 0x41},
+      // A zip signature is taken for a package: an archive that is not one
+      // fails with the zip reader's error, not as an unknown format.
+      {"zip signature without an archive", TBytes{0x50, 0x4B, 0x03, 0x04, 0, 0, 0, 0, 0, 0}, TFileFormats::Automatic,
+       -2},
       {"compound document without a workbook", Compound(TBytes(100, 1), u"Other"), TFileFormats::Automatic, 0x41},
       // "Book" shorter than a BOF: not BIFF8, and BIFF5 has no loader yet.
       {"short Book stream", Compound(TBytes{9, 8, 4, 0}, u"Book"), TFileFormats::Automatic, 0x41},

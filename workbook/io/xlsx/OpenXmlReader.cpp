@@ -4,6 +4,7 @@
 #include "workbook/core/Messages.h"
 #include "workbook/model/NameSwitches.h"
 
+#include <limits>
 #include <string_view>
 
 namespace kestrow {
@@ -370,7 +371,12 @@ int64_t TOpenXmlReader::GetAttributeAsLong(const UString& name, int64_t defaultV
 
 double TOpenXmlReader::GetAttributeAsDouble(const UString& name, double defaultValue) {
   const UString value = GetAttribute(name);
-  return value.empty() ? defaultValue : Convert::ToDouble(value, 0);
+  if (value.empty()) return defaultValue;
+  // The special values of an XML double; callers range-check what they get.
+  if (value == u"NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (value == u"INF") return std::numeric_limits<double>::infinity();
+  if (value == u"-INF") return -std::numeric_limits<double>::infinity();
+  return Convert::ToDouble(value, 0);
 }
 
 }  // namespace kestrow

@@ -122,7 +122,8 @@ class TOpenXmlReader {
   // either flavour.
   UString GetRelationship(const UString& name);
   bool HasAttribute(const UString& name) { return !GetAttribute(name).empty(); }
-  // Invalid texts: DzdErr 1 for booleans, EConvertError for numbers.
+  // Invalid texts: DzdErr 1 for booleans, EConvertError for numbers. A
+  // double may also be NaN, INF or -INF, as XML writes them.
   bool GetAttributeAsBool(const UString& name, bool defaultValue);
   int32_t GetAttributeAsInt(const UString& name, int32_t defaultValue);
   int64_t GetAttributeAsLong(const UString& name, int64_t defaultValue);
