@@ -9,6 +9,7 @@
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
 #include "tests/workbook/io/book/BookBodies.h"
 #include "tests/workbook/io/ole/CompoundBuilder.h"
+#include "tests/workbook/io/xlsx/XlsxTestPackage.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/ole/CompoundDocument.h"
 #include "workbook/text/export/TextDelim.h"
@@ -450,6 +451,41 @@ TEST(TextDelimTest, QuotingAndWriterOverloads) {
   }  // the destructor flushes
   EXPECT_EQ(std::string(stream.Memory().begin(), stream.Memory().end()),
             "-1 -9223372036854775808" "42\n\xF0\x9F\x98\x80");
+}
+
+// Zip packages open through the package loader, .xlsm too; a style index
+// the workbook lacks shows General, a package-level failure leaves nothing open.
+TEST_F(XlsFileTest, ZipPackagesOpenAsWorkbooks) {
+  using namespace xlsxtest;
+  struct Case {
+    const char* what;
+    bool macros;
+    bool strict;
+    TFileFormats format;
+  };
+  for (const Case& c : {Case{"xlsx", false, false, TFileFormats::Xlsx}, Case{"xlsm", true, false, TFileFormats::Xlsm},
+                        Case{"strict", false, true, TFileFormats::Xlsx}}) {
+    SCOPED_TRACE(c.what);
+    TBook b;
+    b.Strict = c.strict;
+    b.Sheets = {Worksheet(R"(<row r="1"><c s="1"><v>0.5</v></c><c s="9"><v>0.25</v></c><c t="inlineStr"><is><t>x</t></is></c></row>)",
+                          "", "", c.strict ? kStrictMainNs : kMainNs)};
+    if (!c.strict)
+      b.Styles = StylesPart(R"(<numFmts><numFmt numFmtId="164" formatCode="0.000"/></numFmts><cellXfs><xf/><xf numFmtId="164"/></cellXfs>)");
+    if (c.macros) b.WorkbookContentType = u"application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+    const std::string zip = ZipOf(*MakePackage(b));
+    TXlsFile xls;
+    OpenBytes(xls, TBytes(zip.begin(), zip.end()));
+    EXPECT_EQ(xls.Get_FileFormatWhenOpened(), c.format);
+    EXPECT_EQ(SaveText(xls), c.strict ? "\xEF\xBB\xBF" "0.5,0.25,x\n" : "\xEF\xBB\xBF" "0.500,0.25,x\n");
+  }
+  // A package whose sheet fails leaves the object closed.
+  TBook bad;
+  bad.Sheets = {Worksheet(R"(<row r="0"/>)")};
+  const std::string zip = ZipOf(*MakePackage(bad));
+  TXlsFile xls;
+  EXPECT_EQ(XlsCode([&] { OpenBytes(xls, TBytes(zip.begin(), zip.end())); }), 0x25);
+  EXPECT_EQ(xls.Get_ActiveSheet(), 0);
 }
 
 }  // namespace
