@@ -2,3 +2,4 @@ kestrow_fuzz(date_format_fuzz SOURCES workbook_text/DateFormatFuzz.cpp DEPS work
 kestrow_fuzz(number_format_fuzz SOURCES workbook_text/NumberFormatFuzz.cpp DEPS workbook_text)
 kestrow_fuzz(number_format_frame_fuzz SOURCES workbook_text/NumberFormatFrameFuzz.cpp DEPS workbook_text)
 kestrow_fuzz(raw_biff_open_fuzz SOURCES workbook_text/RawBiffOpenFuzz.cpp DEPS workbook_text)
+kestrow_fuzz(xlsx_open_fuzz SOURCES workbook_text/XlsxOpenFuzz.cpp DEPS workbook_text)

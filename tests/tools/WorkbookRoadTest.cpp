@@ -32,6 +32,9 @@
 //   296296:17:36, the oracle rounds to :37); with them the fraction is
 //   rounded ("mmss.0" shows 1737.0, the oracle cuts to 1736.9). Listed cell
 //   by cell in kKnownCells.
+// - A carriage return written as _x000D_ in a package's text stays in the
+//   text (the escape stands for that character); the oracle drops it before
+//   a line feed ("ABC\r\nDEF" where it shows "ABC\nDEF").
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -135,7 +138,10 @@ bool CellsAgree(const std::string& ours, const std::string& oracle) {
   if (oracle == "#MACRO?") return true;  // a formula the oracle could not run
   for (size_t i = 0; i + 1 < ours.size(); ++i)  // a fill character written once
     if (ours[i] == ' ' && ours[i + 1] == ' ' && ours.substr(0, i) + ours.substr(i + 1) == oracle) return true;
-  return false;
+  std::string withoutCr;  // an escaped carriage return before a line feed
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (!(ours[i] == '\r' && i + 1 < ours.size() && ours[i + 1] == '\n')) withoutCr += ours[i];
+  return withoutCr != ours && withoutCr == oracle;
 }
 
 // The differences of single files, each with the cells it applies to.
@@ -193,18 +199,19 @@ bool IsWorkbookName(const fs::path& p) {
 
 std::vector<fs::path> GoldenWorkbooks() {
   std::vector<fs::path> files;
-  for (const char* folder : {"biff8", "biff5", "encrypted", "biff2-4", "pxl"})
+  for (const char* folder : {"biff8", "biff5", "encrypted", "biff2-4", "pxl", "xlsx"})
     for (const auto& e : fs::directory_iterator(Workbooks() / folder))
       if (IsWorkbookName(e.path()) && fs::exists(e.path().string() + ".expected.csv")) files.push_back(e.path());
   files.push_back(Workbooks() / "hostile" / "OOM_alloc.xls");
   files.push_back(Workbooks() / "hostile" / "phpexcel_bad_cfb_dir.xls");
+  files.push_back(Workbooks() / "hostile" / "Test_git_issue_385_backslash.xlsx");
   return files;
 }
 
 TEST(WorkbookRoad, CorpusWorkbooksExportAsTheOracleShowsThem) {
   PinnedSettings us("en-US");
   const std::vector<fs::path> files = GoldenWorkbooks();
-  ASSERT_GE(files.size(), 23u);
+  ASSERT_GE(files.size(), 31u);
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     std::vector<uint8_t> out;
@@ -230,13 +237,14 @@ TEST(WorkbookRoad, RefusedWorkbooksEndInAClearError) {
   int refused = 0;
   for (const char* folder : {"hostile", "encrypted"}) {
     for (const auto& e : fs::directory_iterator(Workbooks() / folder)) {
-      if (e.path().extension() != ".xls" || !fs::exists(e.path().string() + ".expected-error.txt")) continue;
+      if (!IsWorkbookName(e.path()) || !fs::exists(e.path().string() + ".expected-error.txt")) continue;
       SCOPED_TRACE(e.path().filename().string());
       std::vector<uint8_t> out;
       std::string err;
       EXPECT_EQ(RunWorkbookToText({e.path().string()}, out, err), 2);
       EXPECT_TRUE(out.empty());
-      EXPECT_GT(err.size(), 20u) << err;
+      // The zip, XML and cell-limit texts of the package road are shorter.
+      EXPECT_GT(err.size(), e.path().extension() == ".xls" ? 20u : 12u) << err;
       EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
       // An Excel 95 book with FILEPASS: such books are never decrypted.
       if (e.path().filename() == "60284.xls")
@@ -244,7 +252,7 @@ TEST(WorkbookRoad, RefusedWorkbooksEndInAClearError) {
       ++refused;
     }
   }
-  EXPECT_EQ(refused, 9);
+  EXPECT_EQ(refused, 15);
 }
 
 struct ProgramRun {

@@ -8,6 +8,7 @@
 #include "workbook/io/biff/XlsRecordLoader.h"
 #include "workbook/io/ole/CompoundDocument.h"
 #include "workbook/io/ole/Ole2Stream.h"
+#include "workbook/io/xlsx/XlsxRecordLoader.h"
 #include "workbook/model/ByteAccess.h"
 #include "workbook/text/export/TextDelim.h"
 
@@ -272,10 +273,25 @@ bool TXlsFile::OpenXlsx(TStream& stream) {
   }
   stream.SetPosition(start);
   if (encryptedPackage) TEncryptionData(&Protection()).EncryptionFactory();
-  // A zip package (50 4B 03 04) has no reader yet: refused like any other
-  // stream that is not a package.
+
+  // A package is a zip archive: it starts with a local file header.
+  std::array<uint8_t, 4> signature{};
+  int64_t got = 0;
+  while (got < 4) {
+    const int64_t n = stream.Read(signature.data() + got, 4 - got);
+    if (n <= 0) break;
+    got += n;
+  }
   stream.SetPosition(start);
-  return false;
+  if (signature != std::array<uint8_t, 4>{0x50, 0x4B, 0x03, 0x04}) return false;
+
+  TOpenXmlReader reader(std::make_unique<TXlsxZipPackage>(stream), UString());
+  TXlsxRecordLoader loader(reader, FWorkbook->Globals().SST());
+  bool hasMacros = false;
+  FWorkbook->LoadFromStream(loader, &Protection(), hasMacros);
+  ChooseActiveSheet();
+  FFileFormatWhenOpened = hasMacros ? TFileFormats::Xlsm : TFileFormats::Xlsx;
+  return true;
 }
 
 bool TXlsFile::OpenPxl(TStream& stream) {

@@ -11,6 +11,7 @@
 #include "tests/workbook/io/biff/PxlBuilder.h"
 #include "tests/workbook/io/book/BookBodies.h"
 #include "tests/workbook/io/ole/CompoundBuilder.h"
+#include "tests/workbook/io/xlsx/XlsxTestPackage.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/ole/CompoundDocument.h"
 #include "workbook/text/export/TextDelim.h"
@@ -174,7 +175,10 @@ TEST_F(XlsFileTest, StreamsThatAreNoWorkbookAreRefused) {
       {"empty", {}, TFileFormats::Automatic, 0x54},
       {"text", TBytes{'d', 'a', 't', 'e', ',', '1', '\n'}, TFileFormats::Automatic, 0x41},
       {"four bytes", ole2Header, TFileFormats::Automatic, 0x41},
-      {"zip package", TBytes{0x50, 0x4B, 0x03, 0x04, 0, 0, 0, 0, 0, 0}, TFileFormats::Automatic, 0x41},
+      // A zip signature is taken for a package: an archive that is not one
+      // fails with the zip reader's error, not as an unknown format.
+      {"zip signature without an archive", TBytes{0x50, 0x4B, 0x03, 0x04, 0, 0, 0, 0, 0, 0}, TFileFormats::Automatic,
+       -2},
       {"compound document without a workbook", Compound(TBytes(100, 1), u"Other"), TFileFormats::Automatic, 0x41},
       // A format the caller forces whose reader refuses the stream.
       {"forced xls", TBytes{'t', 'e', 'x', 't'}, TFileFormats::Xls, 0x41},
@@ -544,6 +548,41 @@ TEST(TextDelimTest, QuotingAndWriterOverloads) {
   }  // the destructor flushes
   EXPECT_EQ(std::string(stream.Memory().begin(), stream.Memory().end()),
             "-1 -9223372036854775808" "42\n\xF0\x9F\x98\x80");
+}
+
+// Zip packages open through the package loader, .xlsm too; a style index
+// the workbook lacks shows General, a package-level failure leaves nothing open.
+TEST_F(XlsFileTest, ZipPackagesOpenAsWorkbooks) {
+  using namespace xlsxtest;
+  struct Case {
+    const char* what;
+    bool macros;
+    bool strict;
+    TFileFormats format;
+  };
+  for (const Case& c : {Case{"xlsx", false, false, TFileFormats::Xlsx}, Case{"xlsm", true, false, TFileFormats::Xlsm},
+                        Case{"strict", false, true, TFileFormats::Xlsx}}) {
+    SCOPED_TRACE(c.what);
+    TBook b;
+    b.Strict = c.strict;
+    b.Sheets = {Worksheet(R"(<row r="1"><c s="1"><v>0.5</v></c><c s="9"><v>0.25</v></c><c t="inlineStr"><is><t>x</t></is></c></row>)",
+                          "", "", c.strict ? kStrictMainNs : kMainNs)};
+    if (!c.strict)
+      b.Styles = StylesPart(R"(<numFmts><numFmt numFmtId="164" formatCode="0.000"/></numFmts><cellXfs><xf/><xf numFmtId="164"/></cellXfs>)");
+    if (c.macros) b.WorkbookContentType = u"application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+    const std::string zip = ZipOf(*MakePackage(b));
+    TXlsFile xls;
+    OpenBytes(xls, TBytes(zip.begin(), zip.end()));
+    EXPECT_EQ(xls.Get_FileFormatWhenOpened(), c.format);
+    EXPECT_EQ(SaveText(xls), c.strict ? "\xEF\xBB\xBF" "0.5,0.25,x\n" : "\xEF\xBB\xBF" "0.500,0.25,x\n");
+  }
+  // A package whose sheet fails leaves the object closed.
+  TBook bad;
+  bad.Sheets = {Worksheet(R"(<row r="0"/>)")};
+  const std::string zip = ZipOf(*MakePackage(bad));
+  TXlsFile xls;
+  EXPECT_EQ(XlsCode([&] { OpenBytes(xls, TBytes(zip.begin(), zip.end())); }), 0x25);
+  EXPECT_EQ(xls.Get_ActiveSheet(), 0);
 }
 
 }  // namespace

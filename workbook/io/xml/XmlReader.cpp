@@ -731,11 +731,11 @@ void TXmlReader::ScanToCloseTag(bool keep, UString& declarations, UString& xml,
   }
 }
 
-void TXmlReader::Skip() {
+bool TXmlReader::Skip() {
   UString declarations, xml;
   std::unordered_set<UString> used;
   ScanToCloseTag(false, declarations, xml, used);
-  Read();
+  return Read();
 }
 
 void TXmlReader::ReadUntilCloseTag(UString& xml) {

@@ -143,7 +143,9 @@ class TXmlReader {
   int32_t ReadElementContentAsInt();
   bool TryReadElementContentAsString(UString& text);
   void ReadStartElement(const UString& name);
-  void Skip();
+  // Moves past the current element and everything in it; what the Read
+  // after it answered.
+  bool Skip();
   void ReadUntilCloseTag(UString& xml);
   void ReadOuterXml(UString& xml);
   void ReadUntilTag(const UString& localName, const UString& namespaceUri, UString& text);

@@ -1,0 +1,382 @@
+#include "workbook/io/xlsx/OpenXmlReader.h"
+
+#include "workbook/core/Convert.h"
+#include "workbook/core/Messages.h"
+#include "workbook/model/NameSwitches.h"
+
+#include <limits>
+#include <string_view>
+
+namespace kestrow {
+
+namespace {
+
+constexpr std::u16string_view kTransitionalRelationships = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::u16string_view kStrictRelationships = u"http://purl.oclc.org/ooxml/officeDocument/relationships";
+
+TOpenXmlNamespaces MakeNamespaces(bool strict) {
+  TOpenXmlNamespaces n;
+  n.Strict = strict;
+  const UString rels(strict ? kStrictRelationships : kTransitionalRelationships);
+  n.Main = strict ? u"http://purl.oclc.org/ooxml/spreadsheetml/main"
+                  : u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  n.Relationships = rels;
+  n.DrawingMain = strict ? u"http://purl.oclc.org/ooxml/drawingml/main"
+                         : u"http://schemas.openxmlformats.org/drawingml/2006/main";
+  n.OfficeDocumentType = rels + u"/officeDocument";
+  n.SharedStringsType = rels + u"/sharedStrings";
+  n.StylesType = rels + u"/styles";
+  n.ThemeType = rels + u"/theme";
+  n.WorksheetType = rels + u"/worksheet";
+  return n;
+}
+
+constexpr std::u16string_view kMacroWorkbook = u"application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+constexpr std::u16string_view kMacroTemplate = u"application/vnd.ms-excel.template.macroEnabled.main+xml";
+constexpr std::u16string_view kTemplate = u"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+
+// Extension namespaces a Choice may require, by the level they arrived with.
+constexpr std::u16string_view kExtensions2010[] = {
+    u"http://schemas.microsoft.com/office/drawing/2010/main",
+    u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main",
+};
+constexpr std::u16string_view kExtensions2013[] = {
+    u"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main",
+    u"http://schemas.microsoft.com/office/drawing/2012/timeslicer",
+    u"http://schemas.microsoft.com/office/webextensions/webextension/2010/11",
+    u"http://schemas.microsoft.com/office/drawing/2012/slicer",
+};
+
+bool IsAllowed(TExcelFileFormat level, const UString& uri) {
+  if (level >= TExcelFileFormat::v2010)
+    for (auto n : kExtensions2010)
+      if (uri == n) return true;
+  if (level >= TExcelFileFormat::v2013)
+    for (auto n : kExtensions2013)
+      if (uri == n) return true;
+  return false;
+}
+
+bool IsXmlBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+}  // namespace
+
+const TOpenXmlNamespaces& TOpenXmlNamespaces::Get(bool strict) {
+  static const TOpenXmlNamespaces transitional = MakeNamespaces(false);
+  static const TOpenXmlNamespaces strictTable = MakeNamespaces(true);
+  return strict ? strictTable : transitional;
+}
+
+void TOpenXmlReader::FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
+
+TOpenXmlReader::TOpenXmlReader(std::unique_ptr<IXlsxPackage> package, UString fileName)
+    : FPackage(std::move(package)), FNamespaces(&TOpenXmlNamespaces::Get(false)), FFileName(std::move(fileName)) {
+  const std::vector<TXlsxRelationship> rels = FPackage->Relationships(UString());
+  for (bool strict : {false, true}) {
+    const UString& type = TOpenXmlNamespaces::Get(strict).OfficeDocumentType;
+    for (const TXlsxRelationship& r : rels) {
+      if (r.Type != type) continue;
+      FWorkbookUri = !r.Target.empty() && r.Target[0] == u'/' ? r.Target : u"/" + r.Target;
+      FNamespaces = &TOpenXmlNamespaces::Get(strict);
+      return;
+    }
+  }
+  FileInvalid();
+}
+
+TOpenXmlReader::~TOpenXmlReader() {
+  FXml.reset();
+  FPartStream.reset();
+}
+
+// ---- parts
+
+void TOpenXmlReader::Deselect() {
+  FXml.reset();
+  FPartStream.reset();
+  FCurrentPartName.clear();
+  FOnTag = false;
+}
+
+void TOpenXmlReader::SelectPartByName(const UString& partName, const UString& mainNamespace) {
+  Deselect();
+  FPartStream = FPackage->OpenPart(partName);
+  FXml = std::make_unique<TXmlReader>(*FPartStream);
+  FCurrentPartName = partName;
+  FMainNamespace = mainNamespace;
+  const TOpenXmlNamespaces& other = TOpenXmlNamespaces::Get(!FNamespaces->Strict);
+  FOtherMainNamespace = mainNamespace == FNamespaces->Main ? other.Main : mainNamespace;
+}
+
+void TOpenXmlReader::SelectWorkbook(bool& hasMacros, bool& isTemplate) {
+  Deselect();
+  const UString type = FPackage->ContentType(FWorkbookUri);
+  hasMacros = type == kMacroWorkbook || type == kMacroTemplate;
+  isTemplate = type == kTemplate || type == kMacroTemplate;
+  SelectPartByName(FWorkbookUri, FNamespaces->Main);
+}
+
+bool TOpenXmlReader::SelectWorkbookPart(const UString& relationshipType, const UString& mainNamespace) {
+  Deselect();
+  for (const TXlsxRelationship& r : FPackage->Relationships(FWorkbookUri)) {
+    if (r.Type != relationshipType || r.External) continue;
+    SelectPartByName(ResolvePartUri(FWorkbookUri, r.Target), mainNamespace);
+    return true;
+  }
+  return false;
+}
+
+void TOpenXmlReader::SelectPart(const UString& relationshipId, const UString& mainNamespace) {
+  Deselect();
+  for (const TXlsxRelationship& r : FPackage->Relationships(FWorkbookUri)) {
+    if (r.Id != relationshipId) continue;
+    SelectPartByName(ResolvePartUri(FWorkbookUri, r.Target), mainNamespace);
+    return;
+  }
+  FileInvalid();
+}
+
+UString TOpenXmlReader::ResolvePartUri(const UString& source, const UString& target) {
+  if (!target.empty() && target[0] == u'/') return target;
+  const UString base = source.empty() ? UString(u"/") : source;
+  const UString path = base.substr(0, base.rfind(u'/')) + u"/" + target;
+  // A ".." segment that a "/" follows takes the segment before it away (or
+  // stays when there is none); one pass over the segments.
+  std::vector<UStringView> segments;
+  const UStringView view(path);
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = view.find(u'/', start);
+    const UStringView segment = view.substr(start, slash == UStringView::npos ? UStringView::npos : slash - start);
+    if (slash != UStringView::npos && segment == u"..") {
+      if (segments.empty()) segments.push_back(segment);
+      else segments.pop_back();
+    } else {
+      segments.push_back(segment);
+    }
+    if (slash == UStringView::npos) break;
+    start = slash + 1;
+  }
+  UString result;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) result += u'/';
+    result += segments[i];
+  }
+  return result;
+}
+
+// ---- tags
+
+bool TOpenXmlReader::NextTag() {
+  if (!FXml) return false;
+  FOnTag = Settle(FXml->Read());
+  return FOnTag;
+}
+
+bool TOpenXmlReader::IsBranchEnd() {
+  if (!FXml->FIsEndElement) return false;
+  const UString& local = FXml->FLocalName;
+  if (local != u"Choice" && local != u"Fallback" && local != u"AlternateContent") return false;
+  return RecordNamespace() == kMarkupCompatibilityNamespace;
+}
+
+bool TOpenXmlReader::Settle(bool ok) {
+  for (;;) {
+    if (!ok) return false;
+    if (!FXml->FIsEndElement && FXml->FLocalName == u"AlternateContent") {
+      if (FAlternateContentDepth > kMaxAlternateContentDepth) FileInvalid();
+      ok = EnterAlternateContent();
+      continue;
+    }
+    if (FAlternateContentDepth > 0 && IsBranchEnd()) {
+      --FAlternateContentDepth;
+      FAlternateContentNamespaces.pop_back();
+      ok = LeaveAlternateContent();
+      continue;
+    }
+    return true;
+  }
+}
+
+void TOpenXmlReader::PassToEndTag() {
+  if (!FXml->Read()) FileInvalid();
+  while (!FXml->FIsEndElement)
+    if (!(FXml->FIsEmptyElement ? FXml->Read() : FXml->Skip())) FileInvalid();
+}
+
+bool TOpenXmlReader::LeaveAlternateContent() {
+  if (FXml->FLocalName != u"AlternateContent") {
+    // The branch's end tag: its siblings are passed over.
+    PassToEndTag();
+    if (FXml->FLocalName != u"AlternateContent") FileInvalid();
+  }
+  return FXml->Read();
+}
+
+bool TOpenXmlReader::EnterAlternateContent() {
+  if (FXml->FIsEmptyElement) return FXml->Read();
+  const UString rawName = FXml->FFullName;
+  bool ok = FXml->Read();
+  for (;;) {
+    if (!ok) return false;
+    if (FXml->FIsEndElement) {
+      if (FXml->FFullName != rawName) FileInvalid();
+      return FXml->Read();
+    }
+    UString uri;
+    bool enter = false;
+    switch (XlsAdapterSwitch::HashReadAlternateContent(RecordName())) {
+      case SwitchWord::kMcChoice:
+        enter = IsChoiceSupported(GetAttribute(u"Requires"), uri);
+        break;
+      case SwitchWord::kMcFallback:
+        enter = true;
+        break;
+      default:
+        break;
+    }
+    if (!enter) {
+      ok = FXml->FIsEmptyElement ? FXml->Read() : FXml->Skip();
+      continue;
+    }
+    if (FXml->FIsEmptyElement) {
+      // An empty branch holds nothing; the construct ends with it.
+      PassToEndTag();
+      if (FXml->FFullName != rawName) FileInvalid();
+      return FXml->Read();
+    }
+    ++FAlternateContentDepth;
+    FAlternateContentNamespaces.push_back(uri);
+    return FXml->Read();
+  }
+}
+
+bool TOpenXmlReader::IsChoiceSupported(const UString& required, UString& namespaceUri) {
+  namespaceUri.clear();
+  bool first = true;
+  size_t i = 0;
+  const size_t n = required.size();
+  do {
+    while (i < n && IsXmlBlank(required[i])) ++i;
+    const size_t start = i;
+    while (i < n && !IsXmlBlank(required[i])) ++i;
+    if (!first && start == i) break;  // trailing blanks
+    UString uri;
+    FXml->LookupNamespace(required.substr(start, i - start), uri);
+    if (!IsAllowed(FAlternateContentLevel, uri)) return false;
+    if (first) namespaceUri = uri;  // a branch remembers its first namespace
+    first = false;
+  } while (i < n);
+  return true;
+}
+
+bool TOpenXmlReader::AtEndElement(const UString& rawName) {
+  if (!FXml) return true;
+  if (!FOnTag) FileInvalid();  // the part ended inside the element
+  if (!FXml->FIsEndElement) return false;
+  if (FXml->FFullName != rawName) FileInvalid();
+  NextTag();
+  return true;
+}
+
+bool TOpenXmlReader::AtEndElementAndPopAlternateContent(const UString& rawName) {
+  if (!FXml) return true;
+  if (!FOnTag) FileInvalid();
+  if (!FXml->FIsEndElement) return false;
+  PopAlternateContent();
+  if (FXml->FFullName != rawName) FileInvalid();
+  NextTag();
+  return true;
+}
+
+void TOpenXmlReader::FinishTag() {
+  if (!FXml || !FOnTag) FileInvalid();
+  if (FXml->FIsEmptyElement) {
+    if (!NextTag()) FileInvalid();
+    return;
+  }
+  const UString rawName = FXml->FFullName;
+  if (!NextTag()) FileInvalid();
+  if (FXml->FIsEndElement && FXml->FFullName == rawName && !NextTag()) FileInvalid();
+}
+
+void TOpenXmlReader::FinishTagAndIgnoreChildren() {
+  if (!FXml || !FOnTag) FileInvalid();
+  FOnTag = Settle(FXml->FIsEmptyElement ? FXml->Read() : FXml->Skip());
+}
+
+UString TOpenXmlReader::RecordNamespace() {
+  UString uri;
+  FXml->GetNamespace(uri);
+  return uri;
+}
+
+bool TOpenXmlReader::InMainNamespace() {
+  const UString uri = RecordNamespace();
+  return uri == FMainNamespace || uri == FOtherMainNamespace;
+}
+
+UString TOpenXmlReader::RecordName() {
+  const UString uri = RecordNamespace();
+  if (uri == FMainNamespace || uri == FOtherMainNamespace) return FXml->FLocalName;
+  return uri + u":" + FXml->FLocalName;
+}
+
+void TOpenXmlReader::ReadValueAsString(UString& text) {
+  if (!FXml || !FOnTag) FileInvalid();
+  bool ok;
+  if (FXml->FIsEmptyElement) {
+    text.clear();
+    ok = FXml->Read();
+  } else {
+    if (!FXml->TryReadElementContentAsString(text)) XmlMessages::Raise(XmlErr::InvalidXml);
+    ok = FXml->Read();
+  }
+  FOnTag = Settle(ok);
+}
+
+void TOpenXmlReader::PushAlternateContent(TExcelFileFormat level) {
+  FAlternateContentLevels.push_back(FAlternateContentLevel);
+  FAlternateContentLevel = level;
+}
+
+void TOpenXmlReader::PopAlternateContent() {
+  if (FAlternateContentLevels.empty()) return;
+  FAlternateContentLevel = FAlternateContentLevels.back();
+  FAlternateContentLevels.pop_back();
+}
+
+// ---- attributes
+
+UString TOpenXmlReader::GetRelationship(const UString& name) {
+  UString value = GetAttribute(name, FNamespaces->Relationships);
+  if (value.empty()) value = GetAttribute(name, TOpenXmlNamespaces::Get(!FNamespaces->Strict).Relationships);
+  return value;
+}
+
+bool TOpenXmlReader::GetAttributeAsBool(const UString& name, bool defaultValue) {
+  const UString value = GetAttribute(name);
+  return value.empty() ? defaultValue : DzdConvert::ToXlsxBoolean(value);
+}
+
+int32_t TOpenXmlReader::GetAttributeAsInt(const UString& name, int32_t defaultValue) {
+  const UString value = GetAttribute(name);
+  return value.empty() ? defaultValue : Convert::ToInt32(value);
+}
+
+int64_t TOpenXmlReader::GetAttributeAsLong(const UString& name, int64_t defaultValue) {
+  const UString value = GetAttribute(name);
+  return value.empty() ? defaultValue : Convert::ToInt64(value);
+}
+
+double TOpenXmlReader::GetAttributeAsDouble(const UString& name, double defaultValue) {
+  const UString value = GetAttribute(name);
+  if (value.empty()) return defaultValue;
+  // The special values of an XML double; callers range-check what they get.
+  if (value == u"NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (value == u"INF") return std::numeric_limits<double>::infinity();
+  if (value == u"-INF") return -std::numeric_limits<double>::infinity();
+  return Convert::ToDouble(value, 0);
+}
+
+}  // namespace kestrow

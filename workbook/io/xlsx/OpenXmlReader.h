@@ -1,0 +1,167 @@
+// The one object through which the workbook loader reads the XML parts of a
+// package: it finds the workbook part, selects one part at a time by
+// relationship, and offers element-level steps on the pull reader of the
+// selected part. Markup-compatibility AlternateContent is resolved here, so
+// the loaders only see the branch they can read.
+//
+// Element readers follow one protocol: standing on the start tag, read the
+// attributes; an empty element ends with NextTag; otherwise remember
+// RecordRawName, NextTag, and until AtEndElement(raw name) dispatch each
+// child by RecordName, skipping the ones not understood (SkipElement), each
+// child's reader leaving the reader on the tag after the child.
+#pragma once
+
+#include "platform/UString.h"
+#include "workbook/io/xlsx/XlsxPackage.h"
+#include "workbook/io/xml/XmlReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kestrow {
+
+// The namespace and relationship-type texts of one flavour of Office Open
+// XML: transitional (ECMA-376) or strict (ISO/IEC 29500).
+struct TOpenXmlNamespaces {
+  bool Strict = false;
+  UString Main;           // the spreadsheet main namespace
+  UString Relationships;  // namespace of r:id attributes
+  UString DrawingMain;
+  UString OfficeDocumentType;
+  UString SharedStringsType;
+  UString StylesType;
+  UString ThemeType;
+  UString WorksheetType;
+
+  static const TOpenXmlNamespaces& Get(bool strict);
+};
+
+// Markup-compatibility levels: which extension namespaces a Choice may require.
+enum class TExcelFileFormat : int32_t { v2003, v2007, v2010, v2013, v2016, v2019 };
+
+class TOpenXmlReader {
+ public:
+  // Nesting of entered Choice/Fallback branches allowed.
+  static constexpr int32_t kMaxAlternateContentDepth = 100;
+
+  // Finds the workbook part through the package relationship of the
+  // transitional office-document type, else of the strict one (the package
+  // is then strict). Neither: XlsErr 4.
+  TOpenXmlReader(std::unique_ptr<IXlsxPackage> package, UString fileName);
+  ~TOpenXmlReader();
+  TOpenXmlReader(const TOpenXmlReader&) = delete;
+  TOpenXmlReader& operator=(const TOpenXmlReader&) = delete;
+
+  bool IsStrict() const { return FNamespaces->Strict; }
+  const TOpenXmlNamespaces& Namespaces() const { return *FNamespaces; }
+  const UString& FileName() const { return FFileName; }
+  const UString& WorkbookUri() const { return FWorkbookUri; }
+
+  // Parts. Each selection replaces the previous part.
+  // The workbook part; its content type tells macros and templates.
+  void SelectWorkbook(bool& hasMacros, bool& isTemplate);
+  // The first part of that relationship type of the workbook part; false
+  // (nothing selected, NextTag answers false) without one.
+  bool SelectWorkbookPart(const UString& relationshipType, const UString& mainNamespace);
+  bool SelectSST() { return SelectWorkbookPart(FNamespaces->SharedStringsType, FNamespaces->Main); }
+  bool SelectStyles() { return SelectWorkbookPart(FNamespaces->StylesType, FNamespaces->Main); }
+  // The part of the workbook relationship with that id; an id the workbook
+  // part lacks raises XlsErr 4, a target the package lacks the package's error.
+  void SelectSheet(const UString& relationshipId) { SelectPart(relationshipId, FNamespaces->Main); }
+  void SelectPart(const UString& relationshipId, const UString& mainNamespace);
+  void Deselect();
+
+  // A relative target resolved against the source part's folder, "/../"
+  // segments removed.
+  static UString ResolvePartUri(const UString& source, const UString& target);
+
+  // Elements.
+  // The next start or end tag; false at the end of the part or without a part.
+  bool NextTag();
+  // Whether the reader stands on a tag (the last move did not end the part).
+  bool OnTag() const { return FXml && FOnTag; }
+  bool Get_IsSimpleTag() const { return FOnTag && FXml->FIsEmptyElement; }
+  // No part, or standing on an end tag; consumes nothing.
+  bool AtEndElement() const { return !FXml || (FOnTag && FXml->FIsEndElement); }
+  // The loop test of element readers: on an end tag it must be rawName's
+  // (else XlsErr 4), which is consumed, and the answer is true. A part that
+  // ends inside the element raises XlsErr 4.
+  bool AtEndElement(const UString& rawName);
+  bool AtEndElementAndPopAlternateContent(const UString& rawName);
+  // Moves past an element without child elements.
+  void FinishTag();
+  // Moves past the element and all it holds.
+  void FinishTagAndIgnoreChildren();
+  // The same for an element that is not read (what would be kept only for
+  // writing the workbook back): nothing of it is held in memory.
+  void SkipElement() { FinishTagAndIgnoreChildren(); }
+
+  // The name switches get: the local name in the part's main namespace (of
+  // either flavour), else namespace URI + ":" + local name.
+  UString RecordName();
+  const UString& RecordLocalName() const { return FXml->FLocalName; }
+  const UString& RecordRawName() const { return FXml->FFullName; }
+  char16_t RecordNameChar() const { return FXml->GetLocalNameChar(); }
+  UString RecordNamespace();
+  // Whether the current element is in the part's main namespace.
+  bool InMainNamespace();
+  // The element's text; the reader then stands after its end tag.
+  void ReadValueAsString(UString& text);
+
+  void PushAlternateContent(TExcelFileFormat level);
+  void PopAlternateContent();
+
+  // Attributes of the current start tag, by local name; an empty value
+  // counts as absent.
+  UString GetAttribute(const UString& name) { return FXml->GetAttribute(name); }
+  UString GetAttribute(const UString& name, const UString& namespaceUri) {
+    return FXml->GetAttribute(name, namespaceUri);
+  }
+  // The relationship-id attribute (r:id), in the relationships namespace of
+  // either flavour.
+  UString GetRelationship(const UString& name);
+  bool HasAttribute(const UString& name) { return !GetAttribute(name).empty(); }
+  // Invalid texts: DzdErr 1 for booleans, EConvertError for numbers. A
+  // double may also be NaN, INF or -INF, as XML writes them.
+  bool GetAttributeAsBool(const UString& name, bool defaultValue);
+  int32_t GetAttributeAsInt(const UString& name, int32_t defaultValue);
+  int64_t GetAttributeAsLong(const UString& name, int64_t defaultValue);
+  double GetAttributeAsDouble(const UString& name, double defaultValue);
+
+ private:
+  void SelectPartByName(const UString& partName, const UString& mainNamespace);
+  // After the pull reader moved (ok: it stands on a tag): AlternateContent
+  // starts are resolved and ends of entered branches left, until a tag the
+  // loader may see stands or the part ends.
+  bool Settle(bool ok);
+  // Standing on an AlternateContent start tag: enters the branch to read or
+  // passes the whole construct; the result of the last move.
+  bool EnterAlternateContent();
+  // Just after the end of an entered branch: the rest of the construct is
+  // passed; the result of the move after its end tag.
+  bool LeaveAlternateContent();
+  // Reads on to the next end tag, passing whole elements; a part that ends
+  // first raises XlsErr 4.
+  void PassToEndTag();
+  bool IsChoiceSupported(const UString& required, UString& namespaceUri);
+  bool IsBranchEnd();
+  [[noreturn]] static void FileInvalid();
+
+  std::unique_ptr<IXlsxPackage> FPackage;
+  const TOpenXmlNamespaces* FNamespaces;
+  UString FFileName;
+  UString FWorkbookUri;
+  UString FCurrentPartName;
+  std::unique_ptr<TStream> FPartStream;
+  std::unique_ptr<TXmlReader> FXml;  // after the stream it reads: freed first
+  UString FMainNamespace;
+  UString FOtherMainNamespace;  // the same namespace of the other flavour
+  bool FOnTag = false;
+  std::vector<TExcelFileFormat> FAlternateContentLevels;
+  TExcelFileFormat FAlternateContentLevel = TExcelFileFormat::v2007;
+  int32_t FAlternateContentDepth = 0;
+  std::vector<UString> FAlternateContentNamespaces;
+};
+
+}  // namespace kestrow

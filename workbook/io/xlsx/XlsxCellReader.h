@@ -1,0 +1,67 @@
+// The rows and cells of a worksheet's sheetData. Each row element gives a
+// row record and each c element one cell of the cell model: blank, number,
+// boolean, error, shared string, plain text, or a formula with the result
+// the file stored (formula texts themselves are not kept: nothing here
+// evaluates them).
+//
+// Every row and column goes through the cell model's limits: a row number
+// outside 1..1048576 raises XlsErr 0x25 and a column past XFD (given or
+// implied by the cells before it) XlsErr 0x26, before anything is stored.
+#pragma once
+
+#include "workbook/io/book/Sheet.h"
+#include "workbook/io/book/WorkbookGlobals.h"
+#include "workbook/io/xlsx/OpenXmlReader.h"
+
+#include <cstdint>
+
+namespace kestrow {
+
+class TXlsxCellReader {
+ public:
+  // The cell format a style index names that the workbook does not have:
+  // no format (rendered as General). The workbook's cell formats are never
+  // more than this many.
+  static constexpr int32_t kNoCellXF = 0xFFFF;
+  // What the text of one sheet may come to, in characters: the fields of
+  // its grid (rows times columns, each at least a delimiter) and the text
+  // of its string cells. A few cells repeating a huge shared string, or two
+  // cells at opposite corners of the grid, must not become gigabytes of
+  // exported text. Past it: XlsErr 4.
+  static constexpr int64_t kMaxSheetTextChars = int64_t{1} << 28;
+
+  // The reader, the sheet being filled, the workbook's globals (date system,
+  // cell-format count, fonts of inline runs) and its shared strings; none
+  // owned. One reader serves one sheetData element.
+  TXlsxCellReader(TOpenXmlReader& reader, TSheet& sheet, TWorkbookGlobals& globals, TSST& sst);
+
+  // Standing on a row start tag: reads the row and its cells; the reader is
+  // left after the row. currentRow is the previous row's index from 0 (-1
+  // before the first row) and becomes this row's.
+  void ReadRow(int32_t& currentRow);
+
+  // The cell-format index a style index names (kNoCellXF for one the
+  // workbook does not have).
+  int32_t MapXF(int64_t styleIndex) const;
+  // A height in points as twentieths of a point; -1 for one that is no
+  // finite number of 0..0x7FFF twentieths.
+  static int32_t HeightToTwips(double points);
+
+ private:
+  void ReadCell(int32_t row, int32_t& lastCol);
+  TCell SimpleCell(const UString& value, bool hasValue, const TRichString* inlineString, const UString& type,
+                   int32_t col, int32_t xf);
+  TCell FormulaCell(const UString& value, bool hasValue, const UString& type, int32_t row, int32_t col, int32_t xf);
+  void AddText(size_t chars);
+  void CheckSize(int32_t row);
+
+  TOpenXmlReader& FReader;
+  TSheet& FSheet;
+  TWorkbookGlobals& FGlobals;
+  TSST& FSST;
+  int32_t FCellXFCount;
+  int64_t FTextChars = 0;
+  int32_t FMaxCol = -1;
+};
+
+}  // namespace kestrow
