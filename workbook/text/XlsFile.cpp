@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/biff/PxlRecordLoader.h"
+#include "workbook/io/crypto/EncryptedPackage.h"
 #include "workbook/io/biff/Xls4RecordLoader.h"
 #include "workbook/io/biff/Xls5RecordLoader.h"
 #include "workbook/io/biff/XlsRecordLoader.h"
@@ -264,15 +265,17 @@ bool TXlsFile::OpenRawBiff(TStream& stream) {
 
 bool TXlsFile::OpenXlsx(TStream& stream) {
   const int64_t start = stream.Position();
-  // An encrypted package is a compound document holding the encrypted zip;
-  // decrypting it needs the cryptographic provider this program lacks.
-  bool encryptedPackage = false;
-  {
-    std::unique_ptr<TOle2File> ole = TOle2File::Create(stream, true);
-    encryptedPackage = !ole->NotOle2() && ole->SelectStream(u"EncryptedPackage", true);
-  }
+  // An encrypted package is a compound document holding the encryption
+  // descriptor and the encrypted zip; its descriptor is checked, and
+  // decrypting then needs the cryptographic provider this program lacks.
+  const bool encryptedPackage = EncryptedDocReader::IsValidFile(stream);
   stream.SetPosition(start);
-  if (encryptedPackage) TEncryptionData(&Protection()).EncryptionFactory();
+  if (encryptedPackage) {
+    TEncryptionData encryption(&Protection());
+    EncryptedDocReader::Decrypt(stream, encryption);
+    stream.SetPosition(start);
+    return false;
+  }
 
   // A package is a zip archive: it starts with a local file header.
   std::array<uint8_t, 4> signature{};

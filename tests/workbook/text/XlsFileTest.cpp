@@ -199,20 +199,29 @@ TEST_F(XlsFileTest, StreamsThatAreNoWorkbookAreRefused) {
   EXPECT_EQ(XlsCode([&] { xls.Open(atEnd); }), 0x55);
 }
 
+// An encrypted package's descriptor is read: one this program could never
+// decrypt is refused as an unsupported method, a standard or agile one ends
+// in the missing cryptographic provider; either way the object stays closed.
 TEST_F(XlsFileTest, AnEncryptedPackageNeedsTheMissingCryptographicProvider) {
-  const TBytes package = testing::TCompoundBuilder()
+  const TBytes garbage = testing::TCompoundBuilder()
                              .Stream(u"EncryptionInfo", TBytes(64, 4))
                              .Stream(u"EncryptedPackage", TBytes(5000, 7))
                              .Build()
                              .bytes;
   TXlsFile xls;
-  try {
-    OpenBytes(xls, package);
-    FAIL();
-  } catch (const EGeneralException& e) {
-    EXPECT_EQ(e.Message, kNoEncryptionFactoryMessage);
-  }
+  EXPECT_EQ(XlsCode([&] { OpenBytes(xls, garbage); }), 0x36);
   EXPECT_EQ(DzdCode([&] { xls.Get_RowCount(); }), 2);
+  for (const char* file : {"example_password.xlsx", "standard_AES128_SHA1_ECB_pwd_password.xlsx"}) {
+    SCOPED_TRACE(file);
+    const TBytes bytes = ReadFileBytes(std::filesystem::path(KESTROW_TEST_DATA) / "workbooks" / "encrypted" / file);
+    try {
+      OpenBytes(xls, bytes);
+      ADD_FAILURE();
+    } catch (const EGeneralException& e) {
+      EXPECT_EQ(e.Message, kNoEncryptionFactoryMessage);
+    }
+    EXPECT_EQ(DzdCode([&] { xls.Get_RowCount(); }), 2);
+  }
 }
 
 TEST_F(XlsFileTest, ABookStreamStartingWithABiff8GlobalsBofLoadsAsBiff8) {
