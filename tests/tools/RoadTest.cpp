@@ -138,9 +138,13 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
   // numbers, dates kept as text), python3-xlwt (date cells shown as
   // mm/dd/yyyy, amounts as 0.00), the npm package xlsx (an Excel 2
   // worksheet: whole amounts as 16-bit integer cells, others as numbers),
-  // and Excel 95 books of make-xls5.py (texts as Windows-1252 bytes, plain
-  // numbers as number cells). A CSV whose reading needs options has them in
-  // csvArgs.
+  // Excel 95 books of make-xls5.py (texts as Windows-1252 bytes, plain
+  // numbers as number cells), and Office Open XML packages: LibreOffice's
+  // .xlsx and .xlsm (shared strings; US dates it recognised in the CSV become
+  // date cells shown as mm/dd/yy, so with a two-digit year) and those of the
+  // npm package xlsx (inline text cells, no shared strings; date cells in the
+  // CSV's own order, amounts shown as 0.00). A CSV whose reading needs options
+  // has them in csvArgs.
   const struct {
     const char* workbook;
     const char* twin;
@@ -149,7 +153,13 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
                {"check_numbers_xlwt.xls", "check_numbers", {}},
                {"debit_credit_balance_biff2.xls", "debit_credit_balance", {}},
                {"debit_credit_balance_biff5.xls", "debit_credit_balance", {}},
-               {"month_names_fr_biff5.xls", "month_names_fr", {"--encoding", "UTF8"}}};
+               {"month_names_fr_biff5.xls", "month_names_fr", {"--encoding", "UTF8"}},
+               {"debit_credit_balance.xlsx", "debit_credit_balance", {}},
+               {"check_numbers.xlsx", "check_numbers", {}},
+               {"debit_credit_balance.xlsm", "debit_credit_balance", {}},
+               {"check_numbers.xlsm", "check_numbers", {}},
+               {"debit_credit_balance_sheetjs.xlsx", "debit_credit_balance", {}},
+               {"check_numbers_sheetjs.xlsx", "check_numbers", {}}};
   for (const auto& t : twins) {
     const fs::path workbook = Folder() / t.workbook;
     const fs::path csv = Folder() / (std::string(t.twin) + ".csv");
