@@ -520,7 +520,6 @@ TEST(StatementRoad, WorkbookFileNamesGoByTheirExtension) {
       {u"a.xl", false},
       {u"", false},
   };
-
   for (const auto& c : cases) EXPECT_EQ(IsWorkbookFileName(c.name), c.workbook) << ToUtf8(c.name);
 }
 
