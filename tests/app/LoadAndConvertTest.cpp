@@ -275,6 +275,14 @@ TEST_F(LoadAndConvert, AWorkbookThatFailsGivesTheOneMessage) {
   TempFolders::Put(fake, "Date,Amount\n03/01/2024,-1.00\n");
   const std::string cut = folders.Path("Downloads/cut.xlsx");
   TempFolders::Put(cut, TempFolders::Slurp(Statement("debit_credit_balance.xls")).substr(0, 700));
+  // Truncated copies of package twins: the central directory, or only its
+  // last byte, is gone.
+  const std::string cutPackage = folders.Path("Downloads/cut-package.xlsx");
+  const std::string xlsx = TempFolders::Slurp(Statement("debit_credit_balance.xlsx"));
+  TempFolders::Put(cutPackage, xlsx.substr(0, xlsx.size() / 2));
+  const std::string cutMacros = folders.Path("Downloads/cut-package.xlsm");
+  const std::string xlsm = TempFolders::Slurp(Statement("debit_credit_balance.xlsm"));
+  TempFolders::Put(cutMacros, xlsm.substr(0, xlsm.size() - 1));
   struct Case {
     std::string file;
     int rows;            // left in the grid
@@ -283,6 +291,8 @@ TEST_F(LoadAndConvert, AWorkbookThatFailsGivesTheOneMessage) {
       // Not opened: what the csv before it loaded stays.
       {fake, 3, 4},
       {cut, 3, 4},
+      {cutPackage, 3, 4},
+      {cutMacros, 3, 4},
       {folders.Path("Downloads/missing.xlsm"), 3, 4},
       {Workbook("hostile/too_small.xls"), 3, 4},
       // Opened, but no statement: the list was emptied before the scan.

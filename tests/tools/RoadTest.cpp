@@ -138,9 +138,13 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
   // numbers, dates kept as text), python3-xlwt (date cells shown as
   // mm/dd/yyyy, amounts as 0.00), the npm package xlsx (an Excel 2
   // worksheet: whole amounts as 16-bit integer cells, others as numbers),
-  // and Excel 95 books of make-xls5.py (texts as Windows-1252 bytes, plain
-  // numbers as number cells). A CSV whose reading needs options has them in
-  // csvArgs.
+  // Excel 95 books of make-xls5.py (texts as Windows-1252 bytes, plain
+  // numbers as number cells), and Office Open XML packages: LibreOffice's
+  // .xlsx and .xlsm (shared strings; US dates it recognised in the CSV become
+  // date cells shown as mm/dd/yy, so with a two-digit year) and those of the
+  // npm package xlsx (inline text cells, no shared strings; date cells in the
+  // CSV's own order, amounts shown as 0.00). A CSV whose reading needs options
+  // has them in csvArgs.
   const struct {
     const char* workbook;
     const char* twin;
@@ -149,7 +153,13 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
                {"check_numbers_xlwt.xls", "check_numbers", {}},
                {"debit_credit_balance_biff2.xls", "debit_credit_balance", {}},
                {"debit_credit_balance_biff5.xls", "debit_credit_balance", {}},
-               {"month_names_fr_biff5.xls", "month_names_fr", {"--encoding", "UTF8"}}};
+               {"month_names_fr_biff5.xls", "month_names_fr", {"--encoding", "UTF8"}},
+               {"debit_credit_balance.xlsx", "debit_credit_balance", {}},
+               {"check_numbers.xlsx", "check_numbers", {}},
+               {"debit_credit_balance.xlsm", "debit_credit_balance", {}},
+               {"check_numbers.xlsm", "check_numbers", {}},
+               {"debit_credit_balance_sheetjs.xlsx", "debit_credit_balance", {}},
+               {"check_numbers_sheetjs.xlsx", "check_numbers", {}}};
   for (const auto& t : twins) {
     const fs::path workbook = Folder() / t.workbook;
     const fs::path csv = Folder() / (std::string(t.twin) + ".csv");
@@ -430,6 +440,17 @@ TEST_F(Road, IifFileIsWrittenWholeOrNotAtAll) {
 TEST_F(Road, BadInputGivesOneLineErrors) {
   const fs::path fifo = dir_ / "fifo.csv";  // no writer: a read that waited would never end
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A package twin, and the same with a byte of its sheet's compressed data
+  // changed (the local header is 30 bytes, then the name and the extra field).
+  const std::string xlsx = ReadBytes(Folder() / "debit_credit_balance.xlsx");
+  std::string damaged = xlsx;
+  const std::string sheetName = "xl/worksheets/sheet1.xml";
+  const size_t name = xlsx.find(sheetName);
+  ASSERT_TRUE(name != std::string::npos && name >= 30);
+  const size_t extra = static_cast<uint8_t>(xlsx[name - 2]) | static_cast<uint8_t>(xlsx[name - 1]) << 8;
+  const size_t data = name + sheetName.size() + extra;
+  ASSERT_LT(data + 20, xlsx.size());
+  damaged[data + 20] = static_cast<char>(damaged[data + 20] ^ 0x5A);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -464,6 +485,11 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
        {File("cut.xlsx", ReadBytes(Folder() / "debit_credit_balance.xls").substr(0, 700)).string()}, 1,
        "End of stream"},
       {"missing workbook", {(dir_ / "nothing.xls").string()}, 1, "Cannot open"},
+      {"truncated package", {File("half.xlsx", xlsx.substr(0, xlsx.size() / 2)).string()}, 1, "Invalid zip file."},
+      {"package without its end", {File("endless.xlsm", xlsx.substr(0, xlsx.size() - 1)).string()}, 1,
+       "Invalid zip file."},
+      {"package with a damaged sheet", {File("damaged.xlsx", damaged).string()}, 1,
+       "The zip entry \"xl/worksheets/sheet1.xml\" is corrupt."},
   };
   for (const Case& c : cases) {
     const DriverRun r = Convert(c.args);
@@ -472,6 +498,29 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(r.err.find('\n'), std::string::npos) << c.name << ": " << r.err;
   }
+}
+
+// Which names take the workbook road: those whose extension holds ".xls" in
+// any case. A workbook's name with another extension after it is no workbook.
+TEST(StatementRoad, WorkbookFileNamesGoByTheirExtension) {
+  const struct {
+    const char16_t* name;
+    bool workbook;
+  } cases[] = {
+      {u"a.xls", true},
+      {u"a.xlsx", true},
+      {u"A.XLSM", true},
+      {u"/x/BANK.Xlsx", true},
+      {u"statement.xls.csv", false},
+      {u"a.csv", false},
+      {u"a.txt", false},
+      {u"xls", false},
+      {u"/x/folder.xls/statement", false},
+      {u"/x/folder.xls/a.csv", false},
+      {u"a.xl", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWorkbookFileName(c.name), c.workbook) << ToUtf8(c.name);
 }
 
 // Bytes that are no statement at all still end in an answer, not a crash.

@@ -606,24 +606,47 @@ TEST_F(MainWindowTest, RowsMadeByScrollingTakeTabsAndTyping) {
   w.close();
 }
 
-// The workbook twin of the delimited statement below (saved by a
-// spreadsheet program) shows the same rows through the real widgets.
+// The workbook twins of the delimited statement below (saved by spreadsheet
+// programs: an Excel 97 book, Office Open XML packages with shared or inline
+// strings, a macro-enabled one) show the same rows through the real widgets,
+// whether chosen in the first open dialog or later through Browse. The source
+// pane shows each one's own cell texts (45.1 or 45.10), so a stale grid can't
+// pass for the next file's.
 TEST_F(MainWindowTest, AWorkbookStatementLoadsIntoTheWidgets) {
-  const std::string workbook = std::string(KESTROW_TEST_DATA) + "/statements/debit_credit_balance.xls";
-  desktop.OpenAnswers = {{FromUtf8(workbook)}};
+  const struct {
+    const char* name;
+    const char* firstRow;
+  } twins[] = {{"debit_credit_balance.xls", "14/03/2024,CARD PAYMENT TO TESCO STORES,45.1,,1954.9"},
+               {"debit_credit_balance.xlsx", "14/03/2024,CARD PAYMENT TO TESCO STORES,45.1,,1954.9"},
+               {"debit_credit_balance_sheetjs.xlsx", "14/03/2024,CARD PAYMENT TO TESCO STORES,45.10,,1954.90"},
+               {"debit_credit_balance.xlsm", "14/03/2024,CARD PAYMENT TO TESCO STORES,45.1,,1954.9"}};
+  auto path = [](const char* name) { return std::string(KESTROW_TEST_DATA) + "/statements/" + name; };
+  desktop.OpenAnswers = {{FromUtf8(path(twins[0].name))}};
   MainWindow w;
   w.Form().Locale = FormatSettings::Invariant();
   w.show();
   Settle();
-  EXPECT_TRUE(desktop.Messages.empty());
-  QAbstractItemModel* model = Find<QTableView>(w, "grTransactions")->model();
-  auto cell = [&](int row, int col) { return model->data(model->index(row, col)).toString(); };
-  ASSERT_EQ(model->rowCount(), 3);
-  EXPECT_EQ(cell(0, 1), QStringLiteral("03/14/2024"));
-  EXPECT_EQ(cell(0, 3), QStringLiteral("-45.10"));
-  EXPECT_EQ(cell(1, 4), QStringLiteral("2,100.00"));
-  EXPECT_EQ(cell(2, 9), QStringLiteral("DIRECT DEBIT BRITISH GAS"));
-  EXPECT_EQ(Find<QComboBox>(w, "cbMapping1")->currentText(), QStringLiteral("Date"));
+  for (const auto& t : twins) {
+    SCOPED_TRACE(t.name);
+    if (&t != &twins[0]) {
+      desktop.OpenAnswers = {{FromUtf8(path(t.name))}};
+      Find<QPushButton>(w, "btBrowse")->click();
+      Settle();
+    }
+    EXPECT_TRUE(desktop.OpenAnswers.empty());
+    EXPECT_TRUE(desktop.Messages.empty());
+    EXPECT_EQ(Find<QLineEdit>(w, "edFileName")->text(), QString::fromStdString(path(t.name)));
+    EXPECT_NE(Find<QPlainTextEdit>(w, "meSource")->toPlainText().indexOf(QString::fromUtf8(t.firstRow)), -1);
+    QAbstractItemModel* model = Find<QTableView>(w, "grTransactions")->model();
+    auto cell = [&](int row, int col) { return model->data(model->index(row, col)).toString(); };
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("03/14/2024"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("-45.10"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("2,100.00"));
+    EXPECT_EQ(cell(2, 9), QStringLiteral("DIRECT DEBIT BRITISH GAS"));
+    EXPECT_EQ(Find<QComboBox>(w, "cbMapping1")->currentText(), QStringLiteral("Date"));
+  }
+  EXPECT_EQ(desktop.OpenRequests.size(), 4u);
   w.close();
 }
 
