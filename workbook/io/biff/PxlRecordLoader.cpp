@@ -21,30 +21,14 @@ namespace {
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
 [[noreturn]] void NotUnderstood() { XlsMessages::ThrowException(XlsErr::InvalidPxlFile); }
 
-// The BIFF8 ids the records become.
+// The BIFF8 ids the records become: the shared ones and those only this
+// loader makes.
 namespace Id {
-constexpr uint16_t Blank = 0x0201;
-constexpr uint16_t Number = 0x0203;
-constexpr uint16_t Label = 0x0204;
-constexpr uint16_t BoolErr = 0x0205;
-constexpr uint16_t Formula = 0x0006;
-constexpr uint16_t String = 0x0207;
-constexpr uint16_t Row = 0x0208;
+using namespace BiffId;
 constexpr uint16_t Name = 0x0018;
 constexpr uint16_t Selection = 0x001D;
-constexpr uint16_t Format = 0x041E;
-constexpr uint16_t DefaultRowHeight = 0x0225;
-constexpr uint16_t FilePass = 0x002F;
-constexpr uint16_t Font = 0x0031;
-constexpr uint16_t Window1 = 0x003D;
-constexpr uint16_t Window2 = 0x023E;
 constexpr uint16_t Pane = 0x0041;
-constexpr uint16_t CodePage = 0x0042;
-constexpr uint16_t DefColWidth = 0x0055;
-constexpr uint16_t ColInfo = 0x007D;
-constexpr uint16_t BoundSheet = 0x0085;
 constexpr uint16_t Country = 0x008C;
-constexpr uint16_t XF = 0x00E0;
 }  // namespace Id
 
 struct TPxlRecordKind {

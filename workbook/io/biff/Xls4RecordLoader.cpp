@@ -16,8 +16,10 @@ namespace {
 
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
 
-// Record ids of BIFF2-4 that the loader acts on.
+// Record ids of BIFF2-4 that the loader acts on: the shared ones and those
+// of these versions only (named after the version that has them).
 namespace Id {
+using namespace BiffId;
 constexpr uint16_t Blank2 = 0x0001;
 constexpr uint16_t Integer2 = 0x0002;
 constexpr uint16_t Number2 = 0x0003;
@@ -26,37 +28,19 @@ constexpr uint16_t BoolErr2 = 0x0005;
 constexpr uint16_t Formula2 = 0x0006;
 constexpr uint16_t String2 = 0x0007;
 constexpr uint16_t Row2 = 0x0008;
-constexpr uint16_t Note = 0x001C;
 constexpr uint16_t Format2 = 0x001E;
 constexpr uint16_t DateMode = 0x0022;
 constexpr uint16_t DefRowHeight2 = 0x0025;
-constexpr uint16_t FilePass = 0x002F;
 constexpr uint16_t Font2 = 0x0031;
 constexpr uint16_t Font2Extra = 0x0032;  // keeps a BIFF2 font open for its FONTCOLOR
-constexpr uint16_t Window1 = 0x003D;
 constexpr uint16_t Window2_2 = 0x003E;
-constexpr uint16_t CodePage = 0x0042;
 constexpr uint16_t XF2 = 0x0043;
 constexpr uint16_t IXFE = 0x0044;
 constexpr uint16_t FontColor = 0x0045;
-constexpr uint16_t DefColWidth = 0x0055;
-constexpr uint16_t ColInfo = 0x007D;
-constexpr uint16_t WsBool = 0x0081;
 constexpr uint16_t XF5 = 0x00E0;
-constexpr uint16_t Blank = 0x0201;
-constexpr uint16_t Number = 0x0203;
-constexpr uint16_t Label = 0x0204;
-constexpr uint16_t BoolErr = 0x0205;
 constexpr uint16_t Formula3 = 0x0206;
-constexpr uint16_t String = 0x0207;
-constexpr uint16_t Row = 0x0208;
-constexpr uint16_t DefRowHeight = 0x0225;
 constexpr uint16_t Font3 = 0x0231;
-constexpr uint16_t Window2 = 0x023E;
 constexpr uint16_t XF3 = 0x0243;
-constexpr uint16_t RK = 0x027E;
-constexpr uint16_t Style = 0x0293;
-constexpr uint16_t Formula4 = 0x0406;
 constexpr uint16_t Format4 = 0x041E;
 constexpr uint16_t XF4 = 0x0443;
 }  // namespace Id
@@ -572,7 +556,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       TBytes data(4, 0);
       PutWord(data, 2, Word(body, 0) & 0x7FFF);
       TContinueRecord* chain = nullptr;
-      d.LoadOptionRecord(Id::DefRowHeight, data, chain);
+      d.LoadOptionRecord(Id::DefaultRowHeight, data, chain);
       return;
     }
     case Id::ColInfo:
@@ -647,7 +631,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       return;
     }
     case Id::DateMode:
-    case Id::DefRowHeight: {
+    case Id::DefaultRowHeight: {
       TBytes data = CopyBody();
       TContinueRecord* chain = nullptr;
       d.LoadOptionRecord(id, data, chain);

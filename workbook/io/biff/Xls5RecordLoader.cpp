@@ -19,38 +19,9 @@ namespace {
 
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
 
-// Record ids of BIFF5 that the loader acts on.
-namespace Id {
-constexpr uint16_t Formula = 0x0006;
-constexpr uint16_t Formula4 = 0x0406;
-constexpr uint16_t Note = 0x001C;
-constexpr uint16_t Array = 0x0221;
-constexpr uint16_t Array2 = 0x0021;
-constexpr uint16_t FilePass = 0x002F;
-constexpr uint16_t Font = 0x0031;
-constexpr uint16_t CodePage = 0x0042;
-constexpr uint16_t DefColWidth = 0x0055;
-constexpr uint16_t ColInfo = 0x007D;
-constexpr uint16_t WsBool = 0x0081;
-constexpr uint16_t MulRK = 0x00BD;
-constexpr uint16_t MulBlank = 0x00BE;
-constexpr uint16_t RString = 0x00D6;
-constexpr uint16_t XF = 0x00E0;
-constexpr uint16_t Blank = 0x0201;
-constexpr uint16_t Number = 0x0203;
-constexpr uint16_t Label = 0x0204;
-constexpr uint16_t BoolErr = 0x0205;
-constexpr uint16_t String = 0x0207;
-constexpr uint16_t Row = 0x0208;
-constexpr uint16_t Table = 0x0236;
-constexpr uint16_t Window2 = 0x023E;
-constexpr uint16_t RK = 0x027E;
-constexpr uint16_t Style = 0x0293;
-constexpr uint16_t Format = 0x041E;
-constexpr uint16_t ShrFmla = 0x04BC;
-constexpr uint16_t XFCRC = 0x087C;
-constexpr uint16_t XFExt = 0x087D;
-}  // namespace Id
+// Record ids of BIFF5 that the loader acts on: all of them mean the same
+// record in BIFF8.
+namespace Id = BiffId;
 
 // Records that nothing on the reading road reads but that a loaded workbook
 // keeps (protection, printing, windows, names, pictures, charts). Any other

@@ -17,41 +17,16 @@ namespace {
 
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
 
-// Record ids of BIFF8 that the loader acts on.
+// Record ids of BIFF8 that the loader acts on: the shared ones and those
+// only BIFF8 has.
 namespace Id {
-constexpr uint16_t Formula = 0x0006;
-constexpr uint16_t Formula4 = 0x0406;
-constexpr uint16_t Note = 0x001C;
-constexpr uint16_t Array = 0x0221;
-constexpr uint16_t Array2 = 0x0021;
-constexpr uint16_t Font = 0x0031;
-constexpr uint16_t DefColWidth = 0x0055;
+using namespace BiffId;
 constexpr uint16_t Obj = 0x005D;
-constexpr uint16_t ColInfo = 0x007D;
-constexpr uint16_t WsBool = 0x0081;
-constexpr uint16_t MulRK = 0x00BD;
-constexpr uint16_t MulBlank = 0x00BE;
-constexpr uint16_t RString = 0x00D6;
-constexpr uint16_t XF = 0x00E0;
 constexpr uint16_t MsoDrawing = 0x00EC;
 constexpr uint16_t Sst = 0x00FC;
 constexpr uint16_t LabelSst = 0x00FD;
 constexpr uint16_t TabId = 0x013D;
 constexpr uint16_t Txo = 0x01B6;
-constexpr uint16_t Blank = 0x0201;
-constexpr uint16_t Number = 0x0203;
-constexpr uint16_t Label = 0x0204;
-constexpr uint16_t BoolErr = 0x0205;
-constexpr uint16_t String = 0x0207;
-constexpr uint16_t Row = 0x0208;
-constexpr uint16_t Table = 0x0236;
-constexpr uint16_t Window2 = 0x023E;
-constexpr uint16_t RK = 0x027E;
-constexpr uint16_t Style = 0x0293;
-constexpr uint16_t Format = 0x041E;
-constexpr uint16_t ShrFmla = 0x04BC;
-constexpr uint16_t XFCRC = 0x087C;
-constexpr uint16_t XFExt = 0x087D;
 }  // namespace Id
 
 // Ids that carry nothing anything reads again (indexes of the stream,
@@ -88,10 +63,6 @@ struct TChainGuard {
 };
 
 }  // namespace
-
-bool BiffId::IsBiff8ContinueId(uint16_t id) {
-  return id == 0x003C || id == 0x043C || id == 0x0812 || id == 0x0875 || id == 0x087F || id == 0x089F;
-}
 
 TXlsRecordLoader::TXlsRecordLoader(TStream& stream, TWorkbookGlobals& globals,
                                    std::unique_ptr<TEncryptionData> encryption, TExcelFile* xls, int32_t loadOption)

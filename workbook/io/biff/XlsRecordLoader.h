@@ -28,11 +28,6 @@ namespace kestrow {
 class TBiff8XFMap;
 class TWorkbookGlobals;
 
-namespace BiffId {
-// Records that continue the record before them in a BIFF8 stream.
-bool IsBiff8ContinueId(uint16_t id);
-}  // namespace BiffId
-
 class TXlsRecordLoader final : public TBinRecordLoader, public IRecordStreamEnd {
  public:
   // Reads stream from its current position; positions in BOUNDSHEET records
