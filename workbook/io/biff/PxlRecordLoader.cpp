@@ -3,6 +3,7 @@
 #include "workbook/core/Messages.h"
 #include "workbook/io/StreamReading.h"
 #include "workbook/io/biff/Biff8XFMap.h"
+#include "workbook/io/biff/BiffStreamLoader.h"
 #include "workbook/io/biff/BiffStrings.h"
 #include "workbook/io/biff/OptionRecords.h"
 #include "workbook/io/biff/SheetList.h"
@@ -79,10 +80,6 @@ uint8_t Byte(TByteView d, int64_t at) { return BitOps::GetByte(d.data(), d.size(
 
 void PutWord(TBytes& d, int64_t at, uint16_t v) { BitOps::SetWord(d, at, v); }
 
-std::unique_ptr<TEncryptionData> OrDefault(std::unique_ptr<TEncryptionData> encryption) {
-  return encryption ? std::move(encryption) : std::make_unique<TEncryptionData>(nullptr);
-}
-
 // A text as BIFF8 characters after an option byte: one byte each when none
 // is above U+00FF, else two.
 void AppendOptionAndChars(UStringView text, TBytes& dest) {
@@ -99,10 +96,8 @@ void AppendOptionAndChars(UStringView text, TBytes& dest) {
 
 TPxlRecordLoader::TPxlRecordLoader(TStream& stream, TWorkbookGlobals& globals, int32_t xfOffset,
                                    std::unique_ptr<TEncryptionData> encryption, TExcelFile* xls)
-    : TBinRecordLoader(&globals.SST(), xls, OrDefault(std::move(encryption)), nullptr,
-                       [&globals](TBinRecordLoader& loader) -> std::unique_ptr<IRecordDispatcher> {
-                         return std::make_unique<RecordDispatcher>(globals, loader);
-                       }),
+    : TBinRecordLoader(&globals.SST(), xls, EncryptionOrDefault(std::move(encryption)), nullptr,
+                       RecordDispatcherFactory(globals)),
       FStream(stream),
       FGlobals(globals),
       FDispatcher(static_cast<RecordDispatcher*>(Get_Dispatcher())),

@@ -291,30 +291,9 @@ bool TXls2_4RecordLoader::CheckHeader(TStream& stream, int32_t* version) {
   return true;
 }
 
-namespace {
-TBiff8XFMap* RequireXFMap(TWorkbookGlobals& globals) {
-  TBiff8XFMap* map = globals.Get_Biff8XFMap();
-  if (map == nullptr) XlsMessages::ThrowException(XlsErr::InternalError);
-  return map;
-}
-
-// A chain handed to a constructor that may not take it is freed here.
-struct TChainGuard {
-  TContinueRecord* Chain;
-  ~TChainGuard() { TBaseRecord::ReleaseRec(Chain); }
-};
-}  // namespace
-
 TXls2_4RecordLoader::TXls2_4RecordLoader(TStream& stream, TWorkbookGlobals& globals, TExcelFile* xls,
                                          UString fileName)
-    : TBinRecordLoader(&globals.SST(), xls, std::make_unique<TEncryptionData>(nullptr), RequireXFMap(globals),
-                       [&globals](TBinRecordLoader& loader) -> std::unique_ptr<IRecordDispatcher> {
-                         return std::make_unique<RecordDispatcher>(globals, loader);
-                       }),
-      FReader(stream),
-      FGlobals(globals),
-      FXFMap(globals.Get_Biff8XFMap()),
-      FDispatcher(static_cast<RecordDispatcher*>(Get_Dispatcher())),
+    : TBiffStreamLoader(stream, globals, nullptr, xls, IsContinueRecordId),
       FFileName(std::move(fileName)),
       FEncoding(BiffDefaultEncoding()) {}
 
@@ -331,60 +310,21 @@ void TXls2_4RecordLoader::ReadHeader() {
   uint16_t id = 0;
   if (!FReader.PeekId(id)) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4)});
   // The BOF of any of these versions opens the sheet as a BIFF8 BOF does.
-  FRecordHeader.Set(FFirstRecord ? BiffId::Bof : id, 0);
-  FHeaderRead = true;
-  FPastEnd = false;
+  SetHeader(FFirstRecord ? BiffId::Bof : id);
 }
 
 bool TXls2_4RecordLoader::Get_Eof() {
-  if (FDone) return true;
-  if (FHeaderRead) return false;
+  // Once read, the made-up EOF stays current: nothing follows it.
+  if (BodyMadeUp()) return true;
+  if (HeaderRead()) return false;
   uint16_t id = 0;
   return !FReader.PeekId(id);
 }
 
-uint16_t TXls2_4RecordLoader::ReadRecord() {
-  if (!FHeaderRead) ReadHeader();
-  if (FPastEnd) {
-    FBodyMadeUp = true;
-    FDone = true;
-    return BiffId::Eof;
-  }
-  FBodyMadeUp = false;
-  if (!FReader.Next(IsContinueRecordId))
-    XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4 - FReader.TrailingBytes())});
-  uint16_t id = FReader.Id();
-  if (FFirstRecord) {
-    id = BiffId::Bof;
-    FFirstRecord = false;
-  }
-  uint16_t next = 0;
-  if (FReader.PeekId(next)) {
-    FRecordHeader.Set(next, 0);
-  } else {
-    // A stream that ends without its EOF record gets one.
-    FRecordHeader.Set(BiffId::Eof, 0);
-    FPastEnd = true;
-  }
-  return id;
-}
-
-TByteView TXls2_4RecordLoader::Body() const { return FBodyMadeUp ? TByteView() : FReader.Body(); }
-
-TBytes TXls2_4RecordLoader::CopyBody() const {
-  const TByteView body = Body();
-  return TBytes(body.begin(), body.end());
-}
-
-TRecordPtr<TxBaseRecord> TXls2_4RecordLoader::MakePlainRecord(uint16_t id) const {
-  TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-  TChainGuard guard{chain};
-  return TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, CopyBody(), guard.Chain));
-}
-
-void TXls2_4RecordLoader::LoadRCX(TRCX* rcx, TByteView body) const {
-  rcx->Col = Word(body, 2);
-  rcx->XF = FXFMap->GetCellXF2007(Word(body, 4));
+uint16_t TXls2_4RecordLoader::TakeRecord(TBiffRecordReader& reader) {
+  if (!FFirstRecord) return reader.Id();
+  FFirstRecord = false;
+  return BiffId::Bof;
 }
 
 void TXls2_4RecordLoader::LoadRCX2(TRCX* rcx, TByteView body) const {
@@ -425,20 +365,9 @@ void TXls2_4RecordLoader::LoadEncoding(TByteView body) {
 
 // ---- the frame's reading operations
 
-void TXls2_4RecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  const uint16_t id = ReadRecord();
-  TRCX local;
-  TRCX* holder = rcx != nullptr ? rcx : &local;
-  const TByteView body = Body();
-  holder->Row = body.size() > 2 ? Word(body, 0) : 0;
-  holder->Col = 0;
-  holder->XF = 0;
-  if (id != Id::FontColor && id != Id::Font2Extra) FlushPendingFont();
-  Dispatch(id, holder, inGlobals);
-  FDispatcher->SetLastId(id);
-}
-
 void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
+  // A BIFF2 font waits for the FONTCOLOR record that may follow it.
+  if (id != Id::FontColor && id != Id::Font2Extra) FlushPendingFont();
   RecordDispatcher& d = *FDispatcher;
   const bool inSheet = !inGlobals && d.CurrentSheet() != nullptr;
   const TByteView body = Body();
@@ -640,9 +569,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::FilePass:
       XlsMessages::ThrowException(XlsErr::EncryptionNotSupported);
     case BiffId::Eof: {
-      TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-      TChainGuard guard{chain};
-      d.LoadEOF(TRecordPtr<TBaseRecord>(new TEOFRecord(id, CopyBody(), guard.Chain)));
+      d.LoadEOF(MakeChained<TEOFRecord>(id));
       return;
     }
     case BiffId::Continue:
@@ -667,13 +594,6 @@ void TXls2_4RecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int3
 
 void TXls2_4RecordLoader::SkipRecord() { ReadRecord(); }
 
-TRecordPtr<TBaseRecord> TXls2_4RecordLoader::LoadChartRecord(TRCX* rcx) {
-  const uint16_t id = ReadRecord();
-  const TByteView body = Body();
-  if (rcx != nullptr) *rcx = TRCX{body.size() > 2 ? Word(body, 0) : 0, 0, 0};
-  return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
-}
-
 TRecordPtr<TxBaseRecord> TXls2_4RecordLoader::LoadxBaseRecord() { XlsMessages::ThrowException(XlsErr::InternalError); }
 
 TRecordPtr<TBaseRecord> TXls2_4RecordLoader::LoadDrawingRecord() {
@@ -685,7 +605,7 @@ TRecordPtr<TBOFRecord> TXls2_4RecordLoader::LoadBOFRecord() {
   const bool first = FFirstRecord;
   const uint16_t id = ReadRecord();
   FDispatcher->SetLastId(id);
-  if (!first || id != BiffId::Bof || FBodyMadeUp) return nullptr;
+  if (!first || id != BiffId::Bof || BodyMadeUp()) return nullptr;
   const TByteView body = Body();
   switch (FReader.Id() >> 8) {
     case 0x00: FVersion = 2; break;

@@ -6,7 +6,6 @@
 #include "workbook/io/biff/MulCellRecords.h"
 #include "workbook/io/biff/OptionRecords.h"
 #include "workbook/io/biff/SheetList.h"
-#include "workbook/io/biff/XlsRecordLoader.h"
 #include "workbook/io/book/Sheet.h"
 #include "workbook/io/book/WorkbookGlobals.h"
 #include "workbook/model/ByteAccess.h"
@@ -48,21 +47,6 @@ bool IsOptionId(uint16_t id) {
   return id == TWindow1Record::Id || id == kDateModeRecordId || id == TCodePageRecord::Id ||
          id == TDefaultRowHeightRecord::Id;
 }
-
-TBiff8XFMap* RequireXFMap(TWorkbookGlobals& globals) {
-  TBiff8XFMap* map = globals.Get_Biff8XFMap();
-  if (map == nullptr) XlsMessages::ThrowException(XlsErr::InternalError);
-  return map;
-}
-
-std::unique_ptr<TEncryptionData> OrDefault(std::unique_ptr<TEncryptionData> encryption) {
-  return encryption ? std::move(encryption) : std::make_unique<TEncryptionData>(nullptr);
-}
-
-struct TChainGuard {
-  TContinueRecord* Chain;
-  ~TChainGuard() { TBaseRecord::ReleaseRec(Chain); }
-};
 
 uint16_t Word(TByteView body, int64_t at) { return BitOps::GetWord(body.data(), body.size(), at); }
 uint8_t Byte(TByteView body, int64_t at) { return BitOps::GetByte(body.data(), body.size(), at); }
@@ -124,15 +108,7 @@ int32_t TFontCodepageCache::CodePageOfCharSet(uint8_t charSet) {
 TXls5RecordLoader::TXls5RecordLoader(TStream& stream, TWorkbookGlobals& globals,
                                      std::unique_ptr<TEncryptionData> encryption, TExcelFile* xls,
                                      std::optional<Encoding> encoding)
-    : TBinRecordLoader(&globals.SST(), xls, OrDefault(std::move(encryption)), RequireXFMap(globals),
-                       [&globals](TBinRecordLoader& loader) -> std::unique_ptr<IRecordDispatcher> {
-                         return std::make_unique<RecordDispatcher>(globals, loader);
-                       }),
-      FStream(stream),
-      FReader(stream),
-      FXFMap(globals.Get_Biff8XFMap()),
-      FDispatcher(static_cast<RecordDispatcher*>(Get_Dispatcher())),
-      FGlobals(globals),
+    : TBiffStreamLoader(stream, globals, std::move(encryption), xls, BiffId::IsBiff8ContinueId),
       FEncoding(encoding ? std::move(encoding) : std::optional<Encoding>(BiffDefaultEncoding())),
       FEncodingFixed(encoding.has_value()),
       FCharSets(*FXFMap, globals) {}
@@ -141,53 +117,14 @@ TXls5RecordLoader::~TXls5RecordLoader() = default;
 
 // ---- reading
 
-void TXls5RecordLoader::ReadHeader() {
-  uint16_t id = 0;
-  if (!FReader.PeekId(id)) {
-    const int64_t left = std::max<int64_t>(0, FStream.Size() - FReader.Position());
-    XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4 - std::min<int64_t>(left, 4))});
-  }
-  FRecordHeader.Set(id, 0);
-  FHeaderRead = true;
-  FPastEnd = false;
-}
-
 bool TXls5RecordLoader::Get_Eof() {
-  if (FHeaderRead) return FPastEnd;
+  if (HeaderRead()) return PastEnd();
   return FStream.Size() - FReader.Position() < 4;
-}
-
-uint16_t TXls5RecordLoader::ReadRecord(bool joinContinues) {
-  if (!FHeaderRead) ReadHeader();
-  if (FPastEnd) {
-    FBodyMadeUp = true;
-    return BiffId::Eof;
-  }
-  FBodyMadeUp = false;
-  if (!FReader.Next(joinContinues ? BiffId::IsBiff8ContinueId : nullptr))
-    XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4 - FReader.TrailingBytes())});
-  const uint16_t id = FReader.Id();
-  uint16_t next = 0;
-  if (FReader.PeekId(next)) {
-    FRecordHeader.Set(next, 0);
-  } else {
-    // Every section ends with an EOF, also when the file lacks its last one.
-    FRecordHeader.Set(BiffId::Eof, 0);
-    FPastEnd = true;
-  }
-  return id;
-}
-
-TByteView TXls5RecordLoader::Body() const { return FBodyMadeUp ? TByteView() : FReader.Body(); }
-
-TBytes TXls5RecordLoader::CopyBody() const {
-  const TByteView body = Body();
-  return TBytes(body.begin(), body.end());
 }
 
 TBytes TXls5RecordLoader::JoinedBody() const {
   TBytes joined = CopyBody();
-  if (FBodyMadeUp) return joined;
+  if (BodyMadeUp()) return joined;
   for (int32_t i = 0; i < FReader.ContinueCount(); ++i) {
     const TByteView part = FReader.ContinueBody(i);
     joined.insert(joined.end(), part.begin(), part.end());
@@ -195,38 +132,12 @@ TBytes TXls5RecordLoader::JoinedBody() const {
   return joined;
 }
 
-TRecordPtr<TxBaseRecord> TXls5RecordLoader::MakePlainRecord(uint16_t id) const {
-  TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-  TChainGuard guard{chain};
-  return TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, CopyBody(), guard.Chain));
-}
-
-void TXls5RecordLoader::LoadRCX(TRCX* rcx, TByteView body) const {
-  rcx->Col = Word(body, 2);
-  rcx->XF = FXFMap->GetCellXF2007(Word(body, 4));
-}
-
-void TXls5RecordLoader::SkipSubstream() {
-  int32_t depth = 1;
-  while (depth > 0) {
-    if (FPastEnd) FileInvalid();
-    const uint16_t id = ReadRecord();
-    if (BiffId::IsBof(id)) ++depth;
-    else if (id == BiffId::Eof) --depth;
-  }
-}
-
 void TXls5RecordLoader::MoveToSheet(int32_t sheetIndex, TWorkbookGlobals* globals) {
   const TBoundSheetList& sheets = globals->BoundSheets();
   // Only a sheet the globals list has an offset; any other index would send
   // the reading to bytes no BOUNDSHEET names.
   if (sheetIndex < 0 || sheetIndex >= sheets.Get_SheetCount()) FileInvalid();
-  const int64_t offset = sheets.Records().Get_Item(sheetIndex).GetOffset();
-  if (FPastEnd) FileInvalid();
-  FReader.SeekForward(offset);
-  FHeaderRead = false;
-  FPastEnd = false;
-  FBodyMadeUp = false;
+  SeekToSheet(sheets.Records().Get_Item(sheetIndex).GetOffset());
 }
 
 // ---- code pages
@@ -289,18 +200,6 @@ void TXls5RecordLoader::LoadNote(TByteView body) {
 }
 
 // ---- the frame's reading operations
-
-void TXls5RecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  const uint16_t id = ReadRecord();
-  TRCX local;
-  TRCX* holder = rcx != nullptr ? rcx : &local;
-  const TByteView body = Body();
-  holder->Row = body.size() > 2 ? Word(body, 0) : 0;
-  holder->Col = 0;
-  holder->XF = 0;
-  Dispatch(id, holder, inGlobals);
-  FDispatcher->SetLastId(id);
-}
 
 void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   RecordDispatcher& d = *FDispatcher;
@@ -405,9 +304,7 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       XlsMessages::ThrowException(XlsErr::EncryptionNotSupported);
     case BiffId::BoundSheet: {
       if (!FEncoding) {
-        TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-        TChainGuard guard{chain};
-        d.LoadBoundSheetIntoWorkbook(TRecordPtr<TBoundSheetRecord>(new TBoundSheetRecord(id, CopyBody(), guard.Chain)));
+        d.LoadBoundSheetIntoWorkbook(MakeChained<TBoundSheetRecord>(id));
         return;
       }
       UString name;
@@ -455,12 +352,9 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       break;  // and kept with the options
 
     // ---- either place
-    case BiffId::Eof: {
-      TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-      TChainGuard guard{chain};
-      d.LoadEOF(TRecordPtr<TBaseRecord>(new TEOFRecord(id, CopyBody(), guard.Chain)));
+    case BiffId::Eof:
+      d.LoadEOF(MakeChained<TEOFRecord>(id));
       return;
-    }
     case BiffId::Continue:
       // A CONTINUE joins the record before it; one on its own continues nothing.
       FileInvalid();
@@ -470,8 +364,7 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
 
   if (IsOptionId(id)) {
     TBytes data = CopyBody();
-    TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-    TChainGuard guard{chain};
+    TChainGuard guard{CopyChain()};
     d.LoadOptionRecord(id, data, guard.Chain);
     return;
   }
@@ -498,13 +391,6 @@ void TXls5RecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_
 
 void TXls5RecordLoader::SkipRecord() { ReadRecord(false); }
 
-TRecordPtr<TBaseRecord> TXls5RecordLoader::LoadChartRecord(TRCX* rcx) {
-  const uint16_t id = ReadRecord();
-  const TByteView body = Body();
-  if (rcx != nullptr) *rcx = TRCX{body.size() > 2 ? Word(body, 0) : 0, 0, 0};
-  return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
-}
-
 TRecordPtr<TxBaseRecord> TXls5RecordLoader::LoadxBaseRecord() { XlsMessages::ThrowException(XlsErr::InternalError); }
 
 TRecordPtr<TBaseRecord> TXls5RecordLoader::LoadDrawingRecord() { XlsMessages::ThrowException(XlsErr::InternalError); }
@@ -512,7 +398,7 @@ TRecordPtr<TBaseRecord> TXls5RecordLoader::LoadDrawingRecord() { XlsMessages::Th
 TRecordPtr<TBOFRecord> TXls5RecordLoader::LoadBOFRecord() {
   const uint16_t id = ReadRecord();
   FDispatcher->SetLastId(id);
-  if (id != BiffId::Bof || FBodyMadeUp) return nullptr;
+  if (id != BiffId::Bof || BodyMadeUp()) return nullptr;
   const TByteView body = Body();
   TRecordPtr<TBOFRecord> bof = TBOFRecord::CreateFromBiff5(body);
   // Globals that say BIFF8: their strings have the BIFF8 layout.
