@@ -101,6 +101,37 @@ void TBiffStreamLoader::LoadRCX(TRCX* rcx, TByteView body) const {
   rcx->XF = FXFMap->GetCellXF2007(BitOps::GetWord(body.data(), body.size(), 4));
 }
 
+bool TBiffStreamLoader::DispatchSharedRecord(uint16_t id, TRCX* rcx, bool inSheet) {
+  RecordDispatcher& d = *FDispatcher;
+  const TByteView body = Body();
+  switch (id) {
+    case BiffId::Number:
+      if (!d.AcceptsCells()) return true;
+      LoadRCX(rcx, body);
+      d.LoadNumberIntoSheet(*rcx, BitOps::GetDouble(body.data(), body.size(), 6));
+      return true;
+    case BiffId::RK:
+      if (!d.AcceptsCells()) return true;
+      LoadRCX(rcx, body);
+      d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
+      return true;
+    case BiffId::Row:
+      if (d.AcceptsCells()) d.LoadRowIntoSheet(*rcx, TRowRecord::Create(body, FXFMap));
+      return true;
+    case BiffId::ColInfo:
+      if (inSheet) d.LoadColInfoIntoSheet(body, FXFMap);
+      return true;
+    case BiffId::DefColWidth:
+      if (inSheet) d.LoadDefColWidthIntoSheet(body);
+      return true;
+    case BiffId::WsBool:
+      if (inSheet) d.LoadWsBoolIntoSheet(body);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TBiffStreamLoader::SkipSubstream() {
   int32_t depth = 1;
   while (depth > 0) {

@@ -373,6 +373,8 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   const TByteView body = Body();
   const Encoding* encoding = Get_Encoding();
 
+  if (DispatchSharedRecord(id, rcx, inSheet)) return;
+
   switch (id) {
     // ---- BIFF2 cells
     case Id::Blank2:
@@ -445,16 +447,6 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
                                                 : TBoolErrRecord::Create(body));
       return;
     }
-    case Id::Number:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadNumberIntoSheet(*rcx, BitOps::GetDouble(body.data(), body.size(), 6));
-      return;
-    case Id::RK:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
-      return;
     case Id::Label: {
       if (!d.AcceptsCells()) return;
       LoadRCX(rcx, body);
@@ -463,10 +455,6 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       d.LoadLabelIntoSheet(*rcx, TLabelRecord(std::move(label)));
       return;
     }
-    case Id::Row:
-      if (!d.AcceptsCells()) return;
-      d.LoadRowIntoSheet(*rcx, TRowRecord::Create(body, FXFMap));
-      return;
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = Word(body, 2);
@@ -488,15 +476,6 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       d.LoadOptionRecord(Id::DefaultRowHeight, data, chain);
       return;
     }
-    case Id::ColInfo:
-      if (inSheet) d.LoadColInfoIntoSheet(body, FXFMap);
-      return;
-    case Id::DefColWidth:
-      if (inSheet) d.LoadDefColWidthIntoSheet(body);
-      return;
-    case Id::WsBool:
-      if (inSheet) d.LoadWsBoolIntoSheet(body);
-      return;
 
     // ---- formats and fonts
     case Id::Format2:

@@ -207,19 +207,11 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   const TByteView body = Body();
   if (id != Id::Note) FNoteOpen = false;
 
+  if (DispatchSharedRecord(id, rcx, inSheet)) return;
+
   switch (id) {
     // ---- cells: the layouts of NUMBER, RK, BOOLERR, BLANK, MULRK, MULBLANK,
     // ROW and FORMULA are those of BIFF8.
-    case Id::Number:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadNumberIntoSheet(*rcx, BitOps::GetDouble(body.data(), body.size(), 6));
-      return;
-    case Id::RK:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
-      return;
     case Id::BoolErr:
     case Id::Blank: {
       if (!d.AcceptsCells()) return;
@@ -276,10 +268,6 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       // Kept as read: its BIFF5 tokens are not those the BIFF8 checks know.
       if (inSheet) d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
       return;
-    case Id::Row:
-      if (!d.AcceptsCells()) return;
-      d.LoadRowIntoSheet(*rcx, TRowRecord::Create(body, FXFMap));
-      return;
     case Id::Note:
       if (inSheet && SheetIndex >= 0) LoadNote(body);
       return;
@@ -288,15 +276,6 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::Window2:
       if (!inSheet) return;
       d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));
-      return;
-    case Id::ColInfo:
-      if (inSheet) d.LoadColInfoIntoSheet(body, FXFMap);
-      return;
-    case Id::DefColWidth:
-      if (inSheet) d.LoadDefColWidthIntoSheet(body);
-      return;
-    case Id::WsBool:
-      if (inSheet) d.LoadWsBoolIntoSheet(body);
       return;
 
     // ---- workbook globals

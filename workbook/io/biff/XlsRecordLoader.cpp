@@ -80,18 +80,10 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   const bool inSheet = !inGlobals && d.CurrentSheet() != nullptr;
   const TByteView body = Body();
 
+  if (DispatchSharedRecord(id, rcx, inSheet)) return;
+
   switch (id) {
     // ---- cells
-    case Id::Number:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadNumberIntoSheet(*rcx, BitOps::GetDouble(body.data(), body.size(), 6));
-      return;
-    case Id::RK:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
-      return;
     case Id::BoolErr:
     case Id::Blank:
     case Id::LabelSst: {
@@ -147,10 +139,6 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       if (!d.AcceptsCells()) return;
       d.LoadShrFmlaIntoSheet(MakePlainRecord(id));
       return;
-    case Id::Row:
-      if (!d.AcceptsCells()) return;
-      d.LoadRowIntoSheet(*rcx, TRowRecord::Create(body, FXFMap));
-      return;
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = BitOps::GetWord(body.data(), body.size(), 2);
@@ -161,15 +149,6 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::Window2:
       if (!inSheet) return;
       d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));
-      return;
-    case Id::ColInfo:
-      if (inSheet) d.LoadColInfoIntoSheet(body, FXFMap);
-      return;
-    case Id::DefColWidth:
-      if (inSheet) d.LoadDefColWidthIntoSheet(body);
-      return;
-    case Id::WsBool:
-      if (inSheet) d.LoadWsBoolIntoSheet(body);
       return;
 
     // ---- workbook globals
