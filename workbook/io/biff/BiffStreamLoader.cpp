@@ -127,6 +127,12 @@ bool TBiffStreamLoader::DispatchSharedRecord(uint16_t id, TRCX* rcx, bool inShee
     case BiffId::WsBool:
       if (inSheet) d.LoadWsBoolIntoSheet(body);
       return true;
+    case BiffId::Eof:
+      d.LoadEOF(MakeChained<TEOFRecord>(id));
+      return true;
+    case BiffId::Continue:
+      // A CONTINUE joins the record before it; one on its own continues nothing.
+      FileInvalid();
     default:
       return false;
   }

@@ -92,8 +92,9 @@ class TBiffStreamLoader : public TBinRecordLoader {
   TRecordPtr<TxBaseRecord> MakePlainRecord(uint16_t id) const { return MakeChained<TxBaseRecord>(id); }
 
   // The records whose layout is the same from BIFF2 on and that every
-  // version hands on alike (NUMBER, RK, ROW, COLINFO, DEFCOLWIDTH, WSBOOL):
-  // handed on, true; any other id: false, nothing read.
+  // version hands on alike (NUMBER, RK, ROW, COLINFO, DEFCOLWIDTH, WSBOOL,
+  // EOF): handed on, true; any other id: false, nothing read. A CONTINUE
+  // that continues nothing raises XlsErr 4.
   bool DispatchSharedRecord(uint16_t id, TRCX* rcx, bool inSheet);
   // Column and mapped XF of a cell record (column word at 2, XF word at 4)
   // into the holder.

@@ -14,8 +14,6 @@ namespace kestrow {
 
 namespace {
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
-
 // Record ids of BIFF2-4 that the loader acts on: the shared ones and those
 // of these versions only (named after the version that has them).
 namespace Id {
@@ -547,13 +545,6 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     }
     case Id::FilePass:
       XlsMessages::ThrowException(XlsErr::EncryptionNotSupported);
-    case BiffId::Eof: {
-      d.LoadEOF(MakeChained<TEOFRecord>(id));
-      return;
-    }
-    case BiffId::Continue:
-      // A CONTINUE joins the record before it; one on its own continues nothing.
-      FileInvalid();
     default:
       break;
   }

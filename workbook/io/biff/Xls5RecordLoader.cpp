@@ -330,13 +330,6 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       SetCodePage(body);
       break;  // and kept with the options
 
-    // ---- either place
-    case BiffId::Eof:
-      d.LoadEOF(MakeChained<TEOFRecord>(id));
-      return;
-    case BiffId::Continue:
-      // A CONTINUE joins the record before it; one on its own continues nothing.
-      FileInvalid();
     default:
       break;
   }

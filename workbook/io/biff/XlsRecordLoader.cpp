@@ -15,8 +15,6 @@ namespace kestrow {
 
 namespace {
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
-
 // Record ids of BIFF8 that the loader acts on: the shared ones and those
 // only BIFF8 has.
 namespace Id {
@@ -171,13 +169,6 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::XFCRC: d.LoadXFCRCIntoWorkbook(body); return;
     case Id::XFExt: d.LoadXFExtIntoWorkbook(body); return;
 
-    // ---- either place
-    case BiffId::Eof:
-      d.LoadEOF(MakeChained<TEOFRecord>(id));
-      return;
-    case BiffId::Continue:
-      // A CONTINUE joins the record before it; one on its own continues nothing.
-      FileInvalid();
     default:
       break;
   }
