@@ -4,9 +4,8 @@
 // back cell by cell with its number format. The first byte picks the file
 // version the header claims, so that both versions are reached from any
 // input.
+#include "fuzz/common/WorkbookReadBack.h"
 #include "workbook/io/biff/PxlRecordLoader.h"
-#include "workbook/io/book/Workbook.h"
-#include "workbook/model/CellValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,16 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPxlRecordLoader::LoadInto(*stream, book, nullptr, nullptr);
   } catch (const Exception&) {
   }
-  const TWorkbookGlobals& globals = book.Globals();
-  for (int32_t s = 0; s < book.Sheets().Get_Count(); ++s) {
-    const TCellList& cells = book.Sheets().Get_Item(s).Cells();
-    for (int32_t row = 0; row < cells.Get_Count() && row < 64; ++row)
-      for (int32_t col = 0; col < 16; ++col) {
-        TCellValue value;
-        int32_t xf = 0;
-        cells.GetValue(row, col, -1, value, xf);
-        (void)globals.GetFormatString(xf);
-      }
-  }
+  ReadBackCells(book, true);
   return 0;
 }

@@ -2,11 +2,8 @@
 // loaded, and as a bare BIFF8 record stream; each load ends with the
 // workbook or in one of the reader's errors, and what loaded can be read
 // back cell by cell.
+#include "fuzz/common/WorkbookReadBack.h"
 #include "workbook/io/biff/XlsRecordLoader.h"
-#include "workbook/io/book/Workbook.h"
-#include "workbook/io/ole/CompoundDocument.h"
-#include "workbook/io/ole/Ole2Stream.h"
-#include "workbook/model/CellValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,33 +21,12 @@ void LoadAndRead(TStream& stream) {
   } catch (const Exception&) {
   }
   book.Globals().DestroyBiff8X();
-  for (int32_t s = 0; s < book.Sheets().Get_Count(); ++s) {
-    const TCellList& cells = book.Sheets().Get_Item(s).Cells();
-    for (int32_t row = 0; row < cells.Get_Count() && row < 64; ++row)
-      for (int32_t col = 0; col < 16; ++col) {
-        TCellValue value;
-        int32_t xf = 0;
-        cells.GetValue(row, col, -1, value, xf);
-      }
-  }
+  ReadBackCells(book);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const TBytes bytes(data, data + size);
-  {
-    auto stream = TMemoryStream_Create(bytes);
-    try {
-      TOle2File ole(*stream, true);
-      if (!ole.NotOle2() && ole.SelectStream(u"Workbook", true)) {
-        TOle2Stream workbook(ole);
-        LoadAndRead(workbook);
-      }
-    } catch (const Exception&) {
-    }
-  }
-  auto stream = TMemoryStream_Create(bytes);
-  LoadAndRead(*stream);
+  LoadCompoundAndBare(data, size, u"Workbook", LoadAndRead);
   return 0;
 }

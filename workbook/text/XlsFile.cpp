@@ -191,21 +191,7 @@ bool TXlsFile::OpenXls(TStream& stream) {
   }
 
   if (kind == TXlsKind::Biff5) {
-    TWorkbookGlobals& globals = FWorkbook->Globals();
-    globals.InitBiff8X();
-    try {
-      TOle2Stream bookStream(*ole);
-      TXls5RecordLoader loader(bookStream, globals, std::make_unique<TEncryptionData>(&Protection()), this);
-      FWorkbook->LoadFromStream(loader, &Protection());
-      loader.FinishLoading(&globals);
-      globals.DestroyBiff8X();
-      ChooseActiveSheet();
-      FFileFormatWhenOpened = TFileFormats::Xls;
-      loader.AfterLoaded();
-    } catch (...) {
-      globals.DestroyBiff8X();
-      throw;
-    }
+    LoadCompoundStream<TXls5RecordLoader>(*ole);
     return true;
   }
 
@@ -216,22 +202,31 @@ bool TXlsFile::OpenXls(TStream& stream) {
     return false;
   }
 
+  LoadCompoundStream<TXlsRecordLoader>(*ole);
+  return true;
+}
+
+template <class TLoader>
+void TXlsFile::LoadCompoundStream(TOle2File& ole) {
   TWorkbookGlobals& globals = FWorkbook->Globals();
   globals.InitBiff8X();
   try {
-    TOle2Stream workbookStream(*ole);
-    TXlsRecordLoader loader(workbookStream, globals, std::make_unique<TEncryptionData>(&Protection()), this);
-    FWorkbook->LoadFromStream(loader, &Protection());
-    loader.FinishLoading(&globals);
-    globals.DestroyBiff8X();
-    ChooseActiveSheet();
-    FFileFormatWhenOpened = TFileFormats::Xls;
-    loader.AfterLoaded();
+    TOle2Stream stream(ole);
+    TLoader loader(stream, globals, std::make_unique<TEncryptionData>(&Protection()), this);
+    LoadRecords(loader, globals);
   } catch (...) {
     globals.DestroyBiff8X();
     throw;
   }
-  return true;
+}
+
+void TXlsFile::LoadRecords(TBinRecordLoader& loader, TWorkbookGlobals& globals) {
+  FWorkbook->LoadFromStream(loader, &Protection());
+  loader.FinishLoading(&globals);
+  globals.DestroyBiff8X();
+  ChooseActiveSheet();
+  FFileFormatWhenOpened = TFileFormats::Xls;
+  loader.AfterLoaded();
 }
 
 bool TXlsFile::OpenRawBiff(TStream& stream) {
@@ -250,12 +245,7 @@ bool TXlsFile::OpenRawBiff(TStream& stream) {
         TRecordPtr<TBoundSheetRecord>(new TBoundSheetRecord(0, TSheetNameList::MakeValidSheetName(name), 0)));
     TXls2_4RecordLoader loader(stream, globals, this, FOpeningFileName);
     loader.Prepare(nullptr);
-    FWorkbook->LoadFromStream(loader, &Protection());
-    loader.FinishLoading(&globals);
-    globals.DestroyBiff8X();
-    ChooseActiveSheet();
-    FFileFormatWhenOpened = TFileFormats::Xls;
-    loader.AfterLoaded();
+    LoadRecords(loader, globals);
   } catch (...) {
     globals.DestroyBiff8X();
     throw;

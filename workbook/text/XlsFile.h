@@ -107,6 +107,15 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   bool OpenPxl(TStream& stream);
   // The Raw kind of OpenXls: a worksheet file of Excel 2 to 4.
   bool OpenRawBiff(TStream& stream);
+  // Loads the selected stream of the compound document with a loader of
+  // class TLoader (made on the stream, the globals, this open's password
+  // data and this file).
+  template <class TLoader>
+  void LoadCompoundStream(TOle2File& ole);
+  // The load with a loader made on the globals while they have their XF
+  // map: the XF map is dropped once the records are read, and the active
+  // sheet chosen. The caller drops the XF map when this raises.
+  void LoadRecords(TBinRecordLoader& loader, TWorkbookGlobals& globals);
   void ChooseActiveSheet();
   void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const Encoding* encoding);
 

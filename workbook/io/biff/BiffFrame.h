@@ -4,6 +4,7 @@
 // record of the stream.
 #pragma once
 
+#include "workbook/io/biff/BiffRecordIds.h"
 #include "workbook/io/crypto/Protection.h"
 #include "workbook/model/Records.h"
 #include "workbook/model/RecordReading.h"
@@ -22,19 +23,6 @@ class TSheet;
 class TWorkbookGlobals;
 class TWorkbookLoader;
 class TBaseRecordLoader;
-
-namespace BiffId {
-inline constexpr uint16_t Bof = 0x0809;       // BIFF5 and later
-inline constexpr uint16_t Bof4 = 0x0409;      // BIFF4
-inline constexpr uint16_t Bof3 = 0x0209;      // BIFF3
-inline constexpr uint16_t Bof2 = 0x0009;      // BIFF2
-inline constexpr uint16_t Eof = 0x000A;
-inline constexpr uint16_t Continue = 0x003C;
-inline constexpr uint16_t BoundSheet = 0x0085;
-inline constexpr uint16_t HeaderImageGroup = 0x0866;
-
-inline constexpr bool IsBof(uint16_t id) { return id == Bof || id == Bof4 || id == Bof3 || id == Bof2; }
-}  // namespace BiffId
 
 // BIFF8 bodies hold at most 8224 bytes; files written by some programs go a
 // little over, so the reader allows a few more.

@@ -3,6 +3,7 @@
 #include "workbook/core/Messages.h"
 #include "workbook/io/StreamReading.h"
 #include "workbook/io/biff/Biff8XFMap.h"
+#include "workbook/io/biff/BiffStreamLoader.h"
 #include "workbook/io/biff/BiffStrings.h"
 #include "workbook/io/biff/OptionRecords.h"
 #include "workbook/io/biff/SheetList.h"
@@ -21,30 +22,14 @@ namespace {
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
 [[noreturn]] void NotUnderstood() { XlsMessages::ThrowException(XlsErr::InvalidPxlFile); }
 
-// The BIFF8 ids the records become.
+// The BIFF8 ids the records become: the shared ones and those only this
+// loader makes.
 namespace Id {
-constexpr uint16_t Blank = 0x0201;
-constexpr uint16_t Number = 0x0203;
-constexpr uint16_t Label = 0x0204;
-constexpr uint16_t BoolErr = 0x0205;
-constexpr uint16_t Formula = 0x0006;
-constexpr uint16_t String = 0x0207;
-constexpr uint16_t Row = 0x0208;
+using namespace BiffId;
 constexpr uint16_t Name = 0x0018;
 constexpr uint16_t Selection = 0x001D;
-constexpr uint16_t Format = 0x041E;
-constexpr uint16_t DefaultRowHeight = 0x0225;
-constexpr uint16_t FilePass = 0x002F;
-constexpr uint16_t Font = 0x0031;
-constexpr uint16_t Window1 = 0x003D;
-constexpr uint16_t Window2 = 0x023E;
 constexpr uint16_t Pane = 0x0041;
-constexpr uint16_t CodePage = 0x0042;
-constexpr uint16_t DefColWidth = 0x0055;
-constexpr uint16_t ColInfo = 0x007D;
-constexpr uint16_t BoundSheet = 0x0085;
 constexpr uint16_t Country = 0x008C;
-constexpr uint16_t XF = 0x00E0;
 }  // namespace Id
 
 struct TPxlRecordKind {
@@ -95,10 +80,6 @@ uint8_t Byte(TByteView d, int64_t at) { return BitOps::GetByte(d.data(), d.size(
 
 void PutWord(TBytes& d, int64_t at, uint16_t v) { BitOps::SetWord(d, at, v); }
 
-std::unique_ptr<TEncryptionData> OrDefault(std::unique_ptr<TEncryptionData> encryption) {
-  return encryption ? std::move(encryption) : std::make_unique<TEncryptionData>(nullptr);
-}
-
 // A text as BIFF8 characters after an option byte: one byte each when none
 // is above U+00FF, else two.
 void AppendOptionAndChars(UStringView text, TBytes& dest) {
@@ -115,10 +96,8 @@ void AppendOptionAndChars(UStringView text, TBytes& dest) {
 
 TPxlRecordLoader::TPxlRecordLoader(TStream& stream, TWorkbookGlobals& globals, int32_t xfOffset,
                                    std::unique_ptr<TEncryptionData> encryption, TExcelFile* xls)
-    : TBinRecordLoader(&globals.SST(), xls, OrDefault(std::move(encryption)), nullptr,
-                       [&globals](TBinRecordLoader& loader) -> std::unique_ptr<IRecordDispatcher> {
-                         return std::make_unique<RecordDispatcher>(globals, loader);
-                       }),
+    : TBinRecordLoader(&globals.SST(), xls, EncryptionOrDefault(std::move(encryption)), nullptr,
+                       RecordDispatcherFactory(globals)),
       FStream(stream),
       FGlobals(globals),
       FDispatcher(static_cast<RecordDispatcher*>(Get_Dispatcher())),

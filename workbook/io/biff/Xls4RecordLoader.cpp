@@ -14,10 +14,10 @@ namespace kestrow {
 
 namespace {
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
-
-// Record ids of BIFF2-4 that the loader acts on.
+// Record ids of BIFF2-4 that the loader acts on: the shared ones and those
+// of these versions only (named after the version that has them).
 namespace Id {
+using namespace BiffId;
 constexpr uint16_t Blank2 = 0x0001;
 constexpr uint16_t Integer2 = 0x0002;
 constexpr uint16_t Number2 = 0x0003;
@@ -26,37 +26,19 @@ constexpr uint16_t BoolErr2 = 0x0005;
 constexpr uint16_t Formula2 = 0x0006;
 constexpr uint16_t String2 = 0x0007;
 constexpr uint16_t Row2 = 0x0008;
-constexpr uint16_t Note = 0x001C;
 constexpr uint16_t Format2 = 0x001E;
 constexpr uint16_t DateMode = 0x0022;
 constexpr uint16_t DefRowHeight2 = 0x0025;
-constexpr uint16_t FilePass = 0x002F;
 constexpr uint16_t Font2 = 0x0031;
 constexpr uint16_t Font2Extra = 0x0032;  // keeps a BIFF2 font open for its FONTCOLOR
-constexpr uint16_t Window1 = 0x003D;
 constexpr uint16_t Window2_2 = 0x003E;
-constexpr uint16_t CodePage = 0x0042;
 constexpr uint16_t XF2 = 0x0043;
 constexpr uint16_t IXFE = 0x0044;
 constexpr uint16_t FontColor = 0x0045;
-constexpr uint16_t DefColWidth = 0x0055;
-constexpr uint16_t ColInfo = 0x007D;
-constexpr uint16_t WsBool = 0x0081;
 constexpr uint16_t XF5 = 0x00E0;
-constexpr uint16_t Blank = 0x0201;
-constexpr uint16_t Number = 0x0203;
-constexpr uint16_t Label = 0x0204;
-constexpr uint16_t BoolErr = 0x0205;
 constexpr uint16_t Formula3 = 0x0206;
-constexpr uint16_t String = 0x0207;
-constexpr uint16_t Row = 0x0208;
-constexpr uint16_t DefRowHeight = 0x0225;
 constexpr uint16_t Font3 = 0x0231;
-constexpr uint16_t Window2 = 0x023E;
 constexpr uint16_t XF3 = 0x0243;
-constexpr uint16_t RK = 0x027E;
-constexpr uint16_t Style = 0x0293;
-constexpr uint16_t Formula4 = 0x0406;
 constexpr uint16_t Format4 = 0x041E;
 constexpr uint16_t XF4 = 0x0443;
 }  // namespace Id
@@ -307,30 +289,9 @@ bool TXls2_4RecordLoader::CheckHeader(TStream& stream, int32_t* version) {
   return true;
 }
 
-namespace {
-TBiff8XFMap* RequireXFMap(TWorkbookGlobals& globals) {
-  TBiff8XFMap* map = globals.Get_Biff8XFMap();
-  if (map == nullptr) XlsMessages::ThrowException(XlsErr::InternalError);
-  return map;
-}
-
-// A chain handed to a constructor that may not take it is freed here.
-struct TChainGuard {
-  TContinueRecord* Chain;
-  ~TChainGuard() { TBaseRecord::ReleaseRec(Chain); }
-};
-}  // namespace
-
 TXls2_4RecordLoader::TXls2_4RecordLoader(TStream& stream, TWorkbookGlobals& globals, TExcelFile* xls,
                                          UString fileName)
-    : TBinRecordLoader(&globals.SST(), xls, std::make_unique<TEncryptionData>(nullptr), RequireXFMap(globals),
-                       [&globals](TBinRecordLoader& loader) -> std::unique_ptr<IRecordDispatcher> {
-                         return std::make_unique<RecordDispatcher>(globals, loader);
-                       }),
-      FReader(stream),
-      FGlobals(globals),
-      FXFMap(globals.Get_Biff8XFMap()),
-      FDispatcher(static_cast<RecordDispatcher*>(Get_Dispatcher())),
+    : TBiffStreamLoader(stream, globals, nullptr, xls, IsContinueRecordId),
       FFileName(std::move(fileName)),
       FEncoding(BiffDefaultEncoding()) {}
 
@@ -347,60 +308,21 @@ void TXls2_4RecordLoader::ReadHeader() {
   uint16_t id = 0;
   if (!FReader.PeekId(id)) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4)});
   // The BOF of any of these versions opens the sheet as a BIFF8 BOF does.
-  FRecordHeader.Set(FFirstRecord ? BiffId::Bof : id, 0);
-  FHeaderRead = true;
-  FPastEnd = false;
+  SetHeader(FFirstRecord ? BiffId::Bof : id);
 }
 
 bool TXls2_4RecordLoader::Get_Eof() {
-  if (FDone) return true;
-  if (FHeaderRead) return false;
+  // Once read, the made-up EOF stays current: nothing follows it.
+  if (BodyMadeUp()) return true;
+  if (HeaderRead()) return false;
   uint16_t id = 0;
   return !FReader.PeekId(id);
 }
 
-uint16_t TXls2_4RecordLoader::ReadRecord() {
-  if (!FHeaderRead) ReadHeader();
-  if (FPastEnd) {
-    FBodyMadeUp = true;
-    FDone = true;
-    return BiffId::Eof;
-  }
-  FBodyMadeUp = false;
-  if (!FReader.Next(IsContinueRecordId))
-    XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4 - FReader.TrailingBytes())});
-  uint16_t id = FReader.Id();
-  if (FFirstRecord) {
-    id = BiffId::Bof;
-    FFirstRecord = false;
-  }
-  uint16_t next = 0;
-  if (FReader.PeekId(next)) {
-    FRecordHeader.Set(next, 0);
-  } else {
-    // A stream that ends without its EOF record gets one.
-    FRecordHeader.Set(BiffId::Eof, 0);
-    FPastEnd = true;
-  }
-  return id;
-}
-
-TByteView TXls2_4RecordLoader::Body() const { return FBodyMadeUp ? TByteView() : FReader.Body(); }
-
-TBytes TXls2_4RecordLoader::CopyBody() const {
-  const TByteView body = Body();
-  return TBytes(body.begin(), body.end());
-}
-
-TRecordPtr<TxBaseRecord> TXls2_4RecordLoader::MakePlainRecord(uint16_t id) const {
-  TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-  TChainGuard guard{chain};
-  return TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, CopyBody(), guard.Chain));
-}
-
-void TXls2_4RecordLoader::LoadRCX(TRCX* rcx, TByteView body) const {
-  rcx->Col = Word(body, 2);
-  rcx->XF = FXFMap->GetCellXF2007(Word(body, 4));
+uint16_t TXls2_4RecordLoader::TakeRecord(TBiffRecordReader& reader) {
+  if (!FFirstRecord) return reader.Id();
+  FFirstRecord = false;
+  return BiffId::Bof;
 }
 
 void TXls2_4RecordLoader::LoadRCX2(TRCX* rcx, TByteView body) const {
@@ -441,24 +363,15 @@ void TXls2_4RecordLoader::LoadEncoding(TByteView body) {
 
 // ---- the frame's reading operations
 
-void TXls2_4RecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  const uint16_t id = ReadRecord();
-  TRCX local;
-  TRCX* holder = rcx != nullptr ? rcx : &local;
-  const TByteView body = Body();
-  holder->Row = body.size() > 2 ? Word(body, 0) : 0;
-  holder->Col = 0;
-  holder->XF = 0;
-  if (id != Id::FontColor && id != Id::Font2Extra) FlushPendingFont();
-  Dispatch(id, holder, inGlobals);
-  FDispatcher->SetLastId(id);
-}
-
 void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
+  // A BIFF2 font waits for the FONTCOLOR record that may follow it.
+  if (id != Id::FontColor && id != Id::Font2Extra) FlushPendingFont();
   RecordDispatcher& d = *FDispatcher;
   const bool inSheet = !inGlobals && d.CurrentSheet() != nullptr;
   const TByteView body = Body();
   const Encoding* encoding = Get_Encoding();
+
+  if (DispatchSharedRecord(id, rcx, inSheet)) return;
 
   switch (id) {
     // ---- BIFF2 cells
@@ -532,16 +445,6 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
                                                 : TBoolErrRecord::Create(body));
       return;
     }
-    case Id::Number:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadNumberIntoSheet(*rcx, BitOps::GetDouble(body.data(), body.size(), 6));
-      return;
-    case Id::RK:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
-      return;
     case Id::Label: {
       if (!d.AcceptsCells()) return;
       LoadRCX(rcx, body);
@@ -550,10 +453,6 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       d.LoadLabelIntoSheet(*rcx, TLabelRecord(std::move(label)));
       return;
     }
-    case Id::Row:
-      if (!d.AcceptsCells()) return;
-      d.LoadRowIntoSheet(*rcx, TRowRecord::Create(body, FXFMap));
-      return;
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = Word(body, 2);
@@ -572,18 +471,9 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       TBytes data(4, 0);
       PutWord(data, 2, Word(body, 0) & 0x7FFF);
       TContinueRecord* chain = nullptr;
-      d.LoadOptionRecord(Id::DefRowHeight, data, chain);
+      d.LoadOptionRecord(Id::DefaultRowHeight, data, chain);
       return;
     }
-    case Id::ColInfo:
-      if (inSheet) d.LoadColInfoIntoSheet(body, FXFMap);
-      return;
-    case Id::DefColWidth:
-      if (inSheet) d.LoadDefColWidthIntoSheet(body);
-      return;
-    case Id::WsBool:
-      if (inSheet) d.LoadWsBoolIntoSheet(body);
-      return;
 
     // ---- formats and fonts
     case Id::Format2:
@@ -647,7 +537,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       return;
     }
     case Id::DateMode:
-    case Id::DefRowHeight: {
+    case Id::DefaultRowHeight: {
       TBytes data = CopyBody();
       TContinueRecord* chain = nullptr;
       d.LoadOptionRecord(id, data, chain);
@@ -655,15 +545,6 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     }
     case Id::FilePass:
       XlsMessages::ThrowException(XlsErr::EncryptionNotSupported);
-    case BiffId::Eof: {
-      TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-      TChainGuard guard{chain};
-      d.LoadEOF(TRecordPtr<TBaseRecord>(new TEOFRecord(id, CopyBody(), guard.Chain)));
-      return;
-    }
-    case BiffId::Continue:
-      // A CONTINUE joins the record before it; one on its own continues nothing.
-      FileInvalid();
     default:
       break;
   }
@@ -683,13 +564,6 @@ void TXls2_4RecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int3
 
 void TXls2_4RecordLoader::SkipRecord() { ReadRecord(); }
 
-TRecordPtr<TBaseRecord> TXls2_4RecordLoader::LoadChartRecord(TRCX* rcx) {
-  const uint16_t id = ReadRecord();
-  const TByteView body = Body();
-  if (rcx != nullptr) *rcx = TRCX{body.size() > 2 ? Word(body, 0) : 0, 0, 0};
-  return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
-}
-
 TRecordPtr<TxBaseRecord> TXls2_4RecordLoader::LoadxBaseRecord() { XlsMessages::ThrowException(XlsErr::InternalError); }
 
 TRecordPtr<TBaseRecord> TXls2_4RecordLoader::LoadDrawingRecord() {
@@ -701,7 +575,7 @@ TRecordPtr<TBOFRecord> TXls2_4RecordLoader::LoadBOFRecord() {
   const bool first = FFirstRecord;
   const uint16_t id = ReadRecord();
   FDispatcher->SetLastId(id);
-  if (!first || id != BiffId::Bof || FBodyMadeUp) return nullptr;
+  if (!first || id != BiffId::Bof || BodyMadeUp()) return nullptr;
   const TByteView body = Body();
   switch (FReader.Id() >> 8) {
     case 0x00: FVersion = 2; break;

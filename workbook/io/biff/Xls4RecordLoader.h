@@ -21,8 +21,7 @@
 
 #include "platform/Encoding.h"
 #include "workbook/core/Streams.h"
-#include "workbook/io/biff/RecordDispatcher.h"
-#include "workbook/io/biff/RecordStream.h"
+#include "workbook/io/biff/BiffStreamLoader.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +29,6 @@
 
 namespace kestrow {
 
-class TBiff8XFMap;
 class TWorkbookGlobals;
 
 // Rewritings of BIFF2-4 record bodies into the layouts the record classes
@@ -65,7 +63,7 @@ TBytes Window1ToBiff8(TByteView body);
 
 }  // namespace Biff2_4
 
-class TXls2_4RecordLoader final : public TBinRecordLoader {
+class TXls2_4RecordLoader final : public TBiffStreamLoader {
  public:
   // BOF types and versions CheckHeader accepts.
   static constexpr uint16_t kWorksheetType = 0x0010;
@@ -93,15 +91,12 @@ class TXls2_4RecordLoader final : public TBinRecordLoader {
 
   // ---- the frame
   int32_t Get_GridSize() const override { return 0; }
-  using TBinRecordLoader::LoadRecord;
-  void LoadRecord(TRCX* rcx, bool inGlobals) override;
   void LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) override;
   void SkipRecord() override;
   // The first header is the BOF's, with id 0x809. At the end of the stream
   // raises XlsErr 0xD.
   void ReadHeader() override;
   bool HasMultipleSheets() const override { return false; }
-  TRecordPtr<TBaseRecord> LoadChartRecord(TRCX* rcx) override;
   // Raises XlsErr 0.
   TRecordPtr<TxBaseRecord> LoadxBaseRecord() override;
   // Reads a record and answers none: drawings are not read.
@@ -121,21 +116,15 @@ class TXls2_4RecordLoader final : public TBinRecordLoader {
   int32_t Get_Version() const { return FVersion; }
   // The code page of the texts; null while strings have the BIFF8 layout.
   const Encoding* Get_Encoding() const { return FEncoding ? &*FEncoding : nullptr; }
-  RecordDispatcher& Dispatcher() const { return *FDispatcher; }
 
  private:
-  // Reads the record whose header is current and the next header; answers
-  // its id (0x809 for the first record). After the end of the stream: the
-  // made-up EOF, with no body.
-  uint16_t ReadRecord();
-  TByteView Body() const;
-  TBytes CopyBody() const;
-  TRecordPtr<TxBaseRecord> MakePlainRecord(uint16_t id) const;
-  // Column and mapped XF of a BIFF3/4 cell (XF word at 4) and of a BIFF2
-  // cell (6-bit XF in the attribute byte at 4, 63 for the IXFE value).
-  void LoadRCX(TRCX* rcx, TByteView body) const;
+  // Records are read with their CONTINUE records; the first one's id reads
+  // as 0x809.
+  uint16_t TakeRecord(TBiffRecordReader& reader) override;
+  void Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) override;
+  // Column and mapped XF of a BIFF2 cell (6-bit XF in the attribute byte at
+  // 4, 63 for the IXFE value); a BIFF3/4 cell's are those of LoadRCX.
   void LoadRCX2(TRCX* rcx, TByteView body) const;
-  void Dispatch(uint16_t id, TRCX* rcx, bool inGlobals);
   // A BIFF5 XF body into the XF map; the XF count and checksum follow.
   void AddXF(const TBytes& biff5Body);
   void LoadXF2(TByteView body);
@@ -143,19 +132,11 @@ class TXls2_4RecordLoader final : public TBinRecordLoader {
   void FlushPendingFont();
   void LoadEncoding(TByteView body);
 
-  TBiffRecordReader FReader;
-  TWorkbookGlobals& FGlobals;
-  TBiff8XFMap* FXFMap;
-  RecordDispatcher* FDispatcher;  // owned by the frame
   UString FFileName;
   std::optional<Encoding> FEncoding;
   bool FEncodingFixed = false;
   int32_t FVersion = 0;
   bool FFirstRecord = true;
-  bool FHeaderRead = false;  // a header is current
-  bool FPastEnd = false;     // the current header is the made-up EOF
-  bool FBodyMadeUp = false;  // the record just read is the made-up EOF
-  bool FDone = false;        // the made-up EOF has been read
   int32_t FBiff2XFCount = 0;
   int32_t FIXFE = 0;
   int32_t FFormatCount = 0;

@@ -6,7 +6,6 @@
 #include "workbook/io/biff/MulCellRecords.h"
 #include "workbook/io/biff/OptionRecords.h"
 #include "workbook/io/biff/SheetList.h"
-#include "workbook/io/biff/XlsRecordLoader.h"
 #include "workbook/io/book/Sheet.h"
 #include "workbook/io/book/WorkbookGlobals.h"
 #include "workbook/model/ByteAccess.h"
@@ -19,38 +18,9 @@ namespace {
 
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
 
-// Record ids of BIFF5 that the loader acts on.
-namespace Id {
-constexpr uint16_t Formula = 0x0006;
-constexpr uint16_t Formula4 = 0x0406;
-constexpr uint16_t Note = 0x001C;
-constexpr uint16_t Array = 0x0221;
-constexpr uint16_t Array2 = 0x0021;
-constexpr uint16_t FilePass = 0x002F;
-constexpr uint16_t Font = 0x0031;
-constexpr uint16_t CodePage = 0x0042;
-constexpr uint16_t DefColWidth = 0x0055;
-constexpr uint16_t ColInfo = 0x007D;
-constexpr uint16_t WsBool = 0x0081;
-constexpr uint16_t MulRK = 0x00BD;
-constexpr uint16_t MulBlank = 0x00BE;
-constexpr uint16_t RString = 0x00D6;
-constexpr uint16_t XF = 0x00E0;
-constexpr uint16_t Blank = 0x0201;
-constexpr uint16_t Number = 0x0203;
-constexpr uint16_t Label = 0x0204;
-constexpr uint16_t BoolErr = 0x0205;
-constexpr uint16_t String = 0x0207;
-constexpr uint16_t Row = 0x0208;
-constexpr uint16_t Table = 0x0236;
-constexpr uint16_t Window2 = 0x023E;
-constexpr uint16_t RK = 0x027E;
-constexpr uint16_t Style = 0x0293;
-constexpr uint16_t Format = 0x041E;
-constexpr uint16_t ShrFmla = 0x04BC;
-constexpr uint16_t XFCRC = 0x087C;
-constexpr uint16_t XFExt = 0x087D;
-}  // namespace Id
+// Record ids of BIFF5 that the loader acts on: all of them mean the same
+// record in BIFF8.
+namespace Id = BiffId;
 
 // Records that nothing on the reading road reads but that a loaded workbook
 // keeps (protection, printing, windows, names, pictures, charts). Any other
@@ -77,21 +47,6 @@ bool IsOptionId(uint16_t id) {
   return id == TWindow1Record::Id || id == kDateModeRecordId || id == TCodePageRecord::Id ||
          id == TDefaultRowHeightRecord::Id;
 }
-
-TBiff8XFMap* RequireXFMap(TWorkbookGlobals& globals) {
-  TBiff8XFMap* map = globals.Get_Biff8XFMap();
-  if (map == nullptr) XlsMessages::ThrowException(XlsErr::InternalError);
-  return map;
-}
-
-std::unique_ptr<TEncryptionData> OrDefault(std::unique_ptr<TEncryptionData> encryption) {
-  return encryption ? std::move(encryption) : std::make_unique<TEncryptionData>(nullptr);
-}
-
-struct TChainGuard {
-  TContinueRecord* Chain;
-  ~TChainGuard() { TBaseRecord::ReleaseRec(Chain); }
-};
 
 uint16_t Word(TByteView body, int64_t at) { return BitOps::GetWord(body.data(), body.size(), at); }
 uint8_t Byte(TByteView body, int64_t at) { return BitOps::GetByte(body.data(), body.size(), at); }
@@ -153,15 +108,7 @@ int32_t TFontCodepageCache::CodePageOfCharSet(uint8_t charSet) {
 TXls5RecordLoader::TXls5RecordLoader(TStream& stream, TWorkbookGlobals& globals,
                                      std::unique_ptr<TEncryptionData> encryption, TExcelFile* xls,
                                      std::optional<Encoding> encoding)
-    : TBinRecordLoader(&globals.SST(), xls, OrDefault(std::move(encryption)), RequireXFMap(globals),
-                       [&globals](TBinRecordLoader& loader) -> std::unique_ptr<IRecordDispatcher> {
-                         return std::make_unique<RecordDispatcher>(globals, loader);
-                       }),
-      FStream(stream),
-      FReader(stream),
-      FXFMap(globals.Get_Biff8XFMap()),
-      FDispatcher(static_cast<RecordDispatcher*>(Get_Dispatcher())),
-      FGlobals(globals),
+    : TBiffStreamLoader(stream, globals, std::move(encryption), xls, BiffId::IsBiff8ContinueId),
       FEncoding(encoding ? std::move(encoding) : std::optional<Encoding>(BiffDefaultEncoding())),
       FEncodingFixed(encoding.has_value()),
       FCharSets(*FXFMap, globals) {}
@@ -170,53 +117,14 @@ TXls5RecordLoader::~TXls5RecordLoader() = default;
 
 // ---- reading
 
-void TXls5RecordLoader::ReadHeader() {
-  uint16_t id = 0;
-  if (!FReader.PeekId(id)) {
-    const int64_t left = std::max<int64_t>(0, FStream.Size() - FReader.Position());
-    XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4 - std::min<int64_t>(left, 4))});
-  }
-  FRecordHeader.Set(id, 0);
-  FHeaderRead = true;
-  FPastEnd = false;
-}
-
 bool TXls5RecordLoader::Get_Eof() {
-  if (FHeaderRead) return FPastEnd;
+  if (HeaderRead()) return PastEnd();
   return FStream.Size() - FReader.Position() < 4;
-}
-
-uint16_t TXls5RecordLoader::ReadRecord(bool joinContinues) {
-  if (!FHeaderRead) ReadHeader();
-  if (FPastEnd) {
-    FBodyMadeUp = true;
-    return BiffId::Eof;
-  }
-  FBodyMadeUp = false;
-  if (!FReader.Next(joinContinues ? BiffId::IsBiff8ContinueId : nullptr))
-    XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4 - FReader.TrailingBytes())});
-  const uint16_t id = FReader.Id();
-  uint16_t next = 0;
-  if (FReader.PeekId(next)) {
-    FRecordHeader.Set(next, 0);
-  } else {
-    // Every section ends with an EOF, also when the file lacks its last one.
-    FRecordHeader.Set(BiffId::Eof, 0);
-    FPastEnd = true;
-  }
-  return id;
-}
-
-TByteView TXls5RecordLoader::Body() const { return FBodyMadeUp ? TByteView() : FReader.Body(); }
-
-TBytes TXls5RecordLoader::CopyBody() const {
-  const TByteView body = Body();
-  return TBytes(body.begin(), body.end());
 }
 
 TBytes TXls5RecordLoader::JoinedBody() const {
   TBytes joined = CopyBody();
-  if (FBodyMadeUp) return joined;
+  if (BodyMadeUp()) return joined;
   for (int32_t i = 0; i < FReader.ContinueCount(); ++i) {
     const TByteView part = FReader.ContinueBody(i);
     joined.insert(joined.end(), part.begin(), part.end());
@@ -224,38 +132,12 @@ TBytes TXls5RecordLoader::JoinedBody() const {
   return joined;
 }
 
-TRecordPtr<TxBaseRecord> TXls5RecordLoader::MakePlainRecord(uint16_t id) const {
-  TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-  TChainGuard guard{chain};
-  return TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, CopyBody(), guard.Chain));
-}
-
-void TXls5RecordLoader::LoadRCX(TRCX* rcx, TByteView body) const {
-  rcx->Col = Word(body, 2);
-  rcx->XF = FXFMap->GetCellXF2007(Word(body, 4));
-}
-
-void TXls5RecordLoader::SkipSubstream() {
-  int32_t depth = 1;
-  while (depth > 0) {
-    if (FPastEnd) FileInvalid();
-    const uint16_t id = ReadRecord();
-    if (BiffId::IsBof(id)) ++depth;
-    else if (id == BiffId::Eof) --depth;
-  }
-}
-
 void TXls5RecordLoader::MoveToSheet(int32_t sheetIndex, TWorkbookGlobals* globals) {
   const TBoundSheetList& sheets = globals->BoundSheets();
   // Only a sheet the globals list has an offset; any other index would send
   // the reading to bytes no BOUNDSHEET names.
   if (sheetIndex < 0 || sheetIndex >= sheets.Get_SheetCount()) FileInvalid();
-  const int64_t offset = sheets.Records().Get_Item(sheetIndex).GetOffset();
-  if (FPastEnd) FileInvalid();
-  FReader.SeekForward(offset);
-  FHeaderRead = false;
-  FPastEnd = false;
-  FBodyMadeUp = false;
+  SeekToSheet(sheets.Records().Get_Item(sheetIndex).GetOffset());
 }
 
 // ---- code pages
@@ -319,37 +201,17 @@ void TXls5RecordLoader::LoadNote(TByteView body) {
 
 // ---- the frame's reading operations
 
-void TXls5RecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  const uint16_t id = ReadRecord();
-  TRCX local;
-  TRCX* holder = rcx != nullptr ? rcx : &local;
-  const TByteView body = Body();
-  holder->Row = body.size() > 2 ? Word(body, 0) : 0;
-  holder->Col = 0;
-  holder->XF = 0;
-  Dispatch(id, holder, inGlobals);
-  FDispatcher->SetLastId(id);
-}
-
 void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   RecordDispatcher& d = *FDispatcher;
   const bool inSheet = !inGlobals && d.CurrentSheet() != nullptr;
   const TByteView body = Body();
   if (id != Id::Note) FNoteOpen = false;
 
+  if (DispatchSharedRecord(id, rcx, inSheet)) return;
+
   switch (id) {
     // ---- cells: the layouts of NUMBER, RK, BOOLERR, BLANK, MULRK, MULBLANK,
     // ROW and FORMULA are those of BIFF8.
-    case Id::Number:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadNumberIntoSheet(*rcx, BitOps::GetDouble(body.data(), body.size(), 6));
-      return;
-    case Id::RK:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
-      return;
     case Id::BoolErr:
     case Id::Blank: {
       if (!d.AcceptsCells()) return;
@@ -406,10 +268,6 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       // Kept as read: its BIFF5 tokens are not those the BIFF8 checks know.
       if (inSheet) d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
       return;
-    case Id::Row:
-      if (!d.AcceptsCells()) return;
-      d.LoadRowIntoSheet(*rcx, TRowRecord::Create(body, FXFMap));
-      return;
     case Id::Note:
       if (inSheet && SheetIndex >= 0) LoadNote(body);
       return;
@@ -419,24 +277,13 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       if (!inSheet) return;
       d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));
       return;
-    case Id::ColInfo:
-      if (inSheet) d.LoadColInfoIntoSheet(body, FXFMap);
-      return;
-    case Id::DefColWidth:
-      if (inSheet) d.LoadDefColWidthIntoSheet(body);
-      return;
-    case Id::WsBool:
-      if (inSheet) d.LoadWsBoolIntoSheet(body);
-      return;
 
     // ---- workbook globals
     case Id::FilePass:
       XlsMessages::ThrowException(XlsErr::EncryptionNotSupported);
     case BiffId::BoundSheet: {
       if (!FEncoding) {
-        TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-        TChainGuard guard{chain};
-        d.LoadBoundSheetIntoWorkbook(TRecordPtr<TBoundSheetRecord>(new TBoundSheetRecord(id, CopyBody(), guard.Chain)));
+        d.LoadBoundSheetIntoWorkbook(MakeChained<TBoundSheetRecord>(id));
         return;
       }
       UString name;
@@ -483,24 +330,13 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       SetCodePage(body);
       break;  // and kept with the options
 
-    // ---- either place
-    case BiffId::Eof: {
-      TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-      TChainGuard guard{chain};
-      d.LoadEOF(TRecordPtr<TBaseRecord>(new TEOFRecord(id, CopyBody(), guard.Chain)));
-      return;
-    }
-    case BiffId::Continue:
-      // A CONTINUE joins the record before it; one on its own continues nothing.
-      FileInvalid();
     default:
       break;
   }
 
   if (IsOptionId(id)) {
     TBytes data = CopyBody();
-    TContinueRecord* chain = FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-    TChainGuard guard{chain};
+    TChainGuard guard{CopyChain()};
     d.LoadOptionRecord(id, data, guard.Chain);
     return;
   }
@@ -527,13 +363,6 @@ void TXls5RecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_
 
 void TXls5RecordLoader::SkipRecord() { ReadRecord(false); }
 
-TRecordPtr<TBaseRecord> TXls5RecordLoader::LoadChartRecord(TRCX* rcx) {
-  const uint16_t id = ReadRecord();
-  const TByteView body = Body();
-  if (rcx != nullptr) *rcx = TRCX{body.size() > 2 ? Word(body, 0) : 0, 0, 0};
-  return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
-}
-
 TRecordPtr<TxBaseRecord> TXls5RecordLoader::LoadxBaseRecord() { XlsMessages::ThrowException(XlsErr::InternalError); }
 
 TRecordPtr<TBaseRecord> TXls5RecordLoader::LoadDrawingRecord() { XlsMessages::ThrowException(XlsErr::InternalError); }
@@ -541,7 +370,7 @@ TRecordPtr<TBaseRecord> TXls5RecordLoader::LoadDrawingRecord() { XlsMessages::Th
 TRecordPtr<TBOFRecord> TXls5RecordLoader::LoadBOFRecord() {
   const uint16_t id = ReadRecord();
   FDispatcher->SetLastId(id);
-  if (id != BiffId::Bof || FBodyMadeUp) return nullptr;
+  if (id != BiffId::Bof || BodyMadeUp()) return nullptr;
   const TByteView body = Body();
   TRecordPtr<TBOFRecord> bof = TBOFRecord::CreateFromBiff5(body);
   // Globals that say BIFF8: their strings have the BIFF8 layout.

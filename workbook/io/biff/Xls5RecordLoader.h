@@ -25,8 +25,7 @@
 
 #include "platform/Encoding.h"
 #include "workbook/core/Streams.h"
-#include "workbook/io/biff/RecordDispatcher.h"
-#include "workbook/io/biff/RecordStream.h"
+#include "workbook/io/biff/BiffStreamLoader.h"
 
 #include <cstdint>
 #include <map>
@@ -59,7 +58,7 @@ class TFontCodepageCache {
   std::vector<int16_t> FCharSets;  // per file XF: charset + 1, 0 not looked up yet
 };
 
-class TXls5RecordLoader final : public TBinRecordLoader {
+class TXls5RecordLoader final : public TBiffStreamLoader {
  public:
   // Reads stream from its current position; positions in BOUNDSHEET records
   // are positions of this stream. The stream is not owned and must outlive
@@ -73,14 +72,9 @@ class TXls5RecordLoader final : public TBinRecordLoader {
 
   // ---- the frame
   int32_t Get_GridSize() const override { return 0; }
-  using TBinRecordLoader::LoadRecord;
-  void LoadRecord(TRCX* rcx, bool inGlobals) override;
   // One record as read; BOF raises level, EOF lowers it.
   void LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) override;
   void SkipRecord() override;
-  // At the end of the stream raises XlsErr 0xD.
-  void ReadHeader() override;
-  TRecordPtr<TBaseRecord> LoadChartRecord(TRCX* rcx) override;
   // Neither exists in BIFF5: both raise XlsErr 0.
   TRecordPtr<TxBaseRecord> LoadxBaseRecord() override;
   TRecordPtr<TBaseRecord> LoadDrawingRecord() override;
@@ -114,15 +108,9 @@ class TXls5RecordLoader final : public TBinRecordLoader {
   const std::map<int32_t, std::vector<TNote>>& PendingNotes() const { return FNotes; }
 
  private:
-  uint16_t ReadRecord(bool joinContinues = true);
-  TByteView Body() const;
-  TBytes CopyBody() const;
+  void Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) override;
   // The body with its continuations, one after the other.
   TBytes JoinedBody() const;
-  TRecordPtr<TxBaseRecord> MakePlainRecord(uint16_t id) const;
-  void LoadRCX(TRCX* rcx, TByteView body) const;
-  void SkipSubstream();
-  void Dispatch(uint16_t id, TRCX* rcx, bool inGlobals);
 
   // CODEPAGE: the workbook's code page from now on.
   void SetCodePage(TByteView body);
@@ -131,15 +119,6 @@ class TXls5RecordLoader final : public TBinRecordLoader {
   // A BIFF5 RSTRING body in the BIFF8 layout.
   TBytes Biff8RString(TByteView body);
   void LoadNote(TByteView body);
-
-  TStream& FStream;
-  TBiffRecordReader FReader;
-  TBiff8XFMap* FXFMap;
-  RecordDispatcher* FDispatcher;  // owned by the frame
-  TWorkbookGlobals& FGlobals;
-  bool FHeaderRead = false;
-  bool FPastEnd = false;
-  bool FBodyMadeUp = false;
 
   std::optional<Encoding> FEncoding;
   bool FEncodingFixed = false;

@@ -15,43 +15,16 @@ namespace kestrow {
 
 namespace {
 
-[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
-
-// Record ids of BIFF8 that the loader acts on.
+// Record ids of BIFF8 that the loader acts on: the shared ones and those
+// only BIFF8 has.
 namespace Id {
-constexpr uint16_t Formula = 0x0006;
-constexpr uint16_t Formula4 = 0x0406;
-constexpr uint16_t Note = 0x001C;
-constexpr uint16_t Array = 0x0221;
-constexpr uint16_t Array2 = 0x0021;
-constexpr uint16_t Font = 0x0031;
-constexpr uint16_t DefColWidth = 0x0055;
+using namespace BiffId;
 constexpr uint16_t Obj = 0x005D;
-constexpr uint16_t ColInfo = 0x007D;
-constexpr uint16_t WsBool = 0x0081;
-constexpr uint16_t MulRK = 0x00BD;
-constexpr uint16_t MulBlank = 0x00BE;
-constexpr uint16_t RString = 0x00D6;
-constexpr uint16_t XF = 0x00E0;
 constexpr uint16_t MsoDrawing = 0x00EC;
 constexpr uint16_t Sst = 0x00FC;
 constexpr uint16_t LabelSst = 0x00FD;
 constexpr uint16_t TabId = 0x013D;
 constexpr uint16_t Txo = 0x01B6;
-constexpr uint16_t Blank = 0x0201;
-constexpr uint16_t Number = 0x0203;
-constexpr uint16_t Label = 0x0204;
-constexpr uint16_t BoolErr = 0x0205;
-constexpr uint16_t String = 0x0207;
-constexpr uint16_t Row = 0x0208;
-constexpr uint16_t Table = 0x0236;
-constexpr uint16_t Window2 = 0x023E;
-constexpr uint16_t RK = 0x027E;
-constexpr uint16_t Style = 0x0293;
-constexpr uint16_t Format = 0x041E;
-constexpr uint16_t ShrFmla = 0x04BC;
-constexpr uint16_t XFCRC = 0x087C;
-constexpr uint16_t XFExt = 0x087D;
 }  // namespace Id
 
 // Ids that carry nothing anything reads again (indexes of the stream,
@@ -71,38 +44,11 @@ bool IsOptionId(uint16_t id) {
          id == TDefaultRowHeightRecord::Id || id == TDimensionsRecord::Id;
 }
 
-TBiff8XFMap* RequireXFMap(TWorkbookGlobals& globals) {
-  TBiff8XFMap* map = globals.Get_Biff8XFMap();
-  if (map == nullptr) XlsMessages::ThrowException(XlsErr::InternalError);
-  return map;
-}
-
-std::unique_ptr<TEncryptionData> OrDefault(std::unique_ptr<TEncryptionData> encryption) {
-  return encryption ? std::move(encryption) : std::make_unique<TEncryptionData>(nullptr);
-}
-
-// A chain handed to a constructor that may not take it is freed here.
-struct TChainGuard {
-  TContinueRecord* Chain;
-  ~TChainGuard() { TBaseRecord::ReleaseRec(Chain); }
-};
-
 }  // namespace
-
-bool BiffId::IsBiff8ContinueId(uint16_t id) {
-  return id == 0x003C || id == 0x043C || id == 0x0812 || id == 0x0875 || id == 0x087F || id == 0x089F;
-}
 
 TXlsRecordLoader::TXlsRecordLoader(TStream& stream, TWorkbookGlobals& globals,
                                    std::unique_ptr<TEncryptionData> encryption, TExcelFile* xls, int32_t loadOption)
-    : TBinRecordLoader(&globals.SST(), xls, OrDefault(std::move(encryption)), RequireXFMap(globals),
-                       [&globals](TBinRecordLoader& loader) -> std::unique_ptr<IRecordDispatcher> {
-                         return std::make_unique<RecordDispatcher>(globals, loader);
-                       }),
-      FStream(stream),
-      FReader(stream),
-      FXFMap(globals.Get_Biff8XFMap()),
-      FDispatcher(static_cast<RecordDispatcher*>(Get_Dispatcher())) {
+    : TBiffStreamLoader(stream, globals, std::move(encryption), xls, BiffId::IsBiff8ContinueId) {
   globals.Set_LoadOption(loadOption);
 }
 
@@ -110,120 +56,32 @@ TXlsRecordLoader::~TXlsRecordLoader() = default;
 
 // ---- reading
 
-void TXlsRecordLoader::ReadHeader() {
-  uint16_t id = 0;
-  if (!FReader.PeekId(id)) {
-    const int64_t left = std::max<int64_t>(0, FStream.Size() - FReader.Position());
-    XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4 - std::min<int64_t>(left, 4))});
-  }
-  // The reader takes the body size with the body; only the id is looked at
-  // before that.
-  FRecordHeader.Set(id, 0);
-  FHeaderRead = true;
-  FPastEnd = false;
-}
-
 bool TXlsRecordLoader::Get_Eof() {
-  if (FPastEnd) return true;
-  const int64_t after = FStream.Size() - FReader.Position() - (FHeaderRead ? 4 : 0);
+  if (PastEnd()) return true;
+  const int64_t after = FStream.Size() - FReader.Position() - (HeaderRead() ? 4 : 0);
   return after < 4;
 }
 
-uint16_t TXlsRecordLoader::ReadRecord(bool joinContinues) {
-  if (!FHeaderRead) ReadHeader();
-  if (FPastEnd) {
-    FBodyMadeUp = true;
-    return BiffId::Eof;
-  }
-  FBodyMadeUp = false;
-  if (!FReader.Next(joinContinues ? BiffId::IsBiff8ContinueId : nullptr))
-    XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(4 - FReader.TrailingBytes())});
-  DecryptCurrentRecord(*Get_Encryption(), FReader);
-  const uint16_t id = FReader.Id();
-
-  uint16_t next = 0;
-  if (FReader.PeekId(next)) {
-    FRecordHeader.Set(next, 0);
-  } else {
-    FRecordHeader.Set(BiffId::Eof, 0);
-    FPastEnd = true;
-  }
-  return id;
-}
-
-TByteView TXlsRecordLoader::Body() const { return FBodyMadeUp ? TByteView() : FReader.Body(); }
-
-TBytes TXlsRecordLoader::CopyBody() const {
-  const TByteView body = Body();
-  return TBytes(body.begin(), body.end());
-}
-
-TContinueRecord* TXlsRecordLoader::CopyChain() const {
-  return FBodyMadeUp ? nullptr : FReader.CopyContinues().release();
-}
-
-TRecordPtr<TxBaseRecord> TXlsRecordLoader::MakePlainRecord(uint16_t id) const {
-  TContinueRecord* chain = CopyChain();
-  TChainGuard guard{chain};
-  return TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, CopyBody(), guard.Chain));
-}
-
-void TXlsRecordLoader::LoadRCX(TRCX* rcx, TByteView body) const {
-  rcx->Col = BitOps::GetWord(body.data(), body.size(), 2);
-  rcx->XF = FXFMap->GetCellXF2007(BitOps::GetWord(body.data(), body.size(), 4));
-}
-
-void TXlsRecordLoader::SkipSubstream() {
-  int32_t depth = 1;
-  while (depth > 0) {
-    if (FPastEnd) FileInvalid();
-    const uint16_t id = ReadRecord();
-    if (BiffId::IsBof(id)) ++depth;
-    else if (id == BiffId::Eof) --depth;
-  }
+uint16_t TXlsRecordLoader::TakeRecord(TBiffRecordReader& reader) {
+  DecryptCurrentRecord(*Get_Encryption(), reader);
+  return reader.Id();
 }
 
 void TXlsRecordLoader::MoveToSheet(int32_t sheetIndex, TWorkbookGlobals* globals) {
-  const int64_t offset = globals->BoundSheets().Records().Get_Item(sheetIndex).GetOffset();
-  if (FPastEnd) FileInvalid();
-  // The current header was only looked at: the reader still stands before it.
-  FReader.SeekForward(offset);
-  FHeaderRead = false;
-  FPastEnd = false;
-  FBodyMadeUp = false;
+  SeekToSheet(globals->BoundSheets().Records().Get_Item(sheetIndex).GetOffset());
 }
 
 // ---- the frame's reading operations
-
-void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  const uint16_t id = ReadRecord();
-  TRCX local;
-  TRCX* holder = rcx != nullptr ? rcx : &local;
-  const TByteView body = Body();
-  holder->Row = body.size() > 2 ? BitOps::GetWord(body.data(), body.size(), 0) : 0;
-  holder->Col = 0;
-  holder->XF = 0;
-  Dispatch(id, holder, inGlobals);
-  FDispatcher->SetLastId(id);
-}
 
 void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   RecordDispatcher& d = *FDispatcher;
   const bool inSheet = !inGlobals && d.CurrentSheet() != nullptr;
   const TByteView body = Body();
 
+  if (DispatchSharedRecord(id, rcx, inSheet)) return;
+
   switch (id) {
     // ---- cells
-    case Id::Number:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadNumberIntoSheet(*rcx, BitOps::GetDouble(body.data(), body.size(), 6));
-      return;
-    case Id::RK:
-      if (!d.AcceptsCells()) return;
-      LoadRCX(rcx, body);
-      d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
-      return;
     case Id::BoolErr:
     case Id::Blank:
     case Id::LabelSst: {
@@ -265,8 +123,7 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       return;
     case Id::String: {
       if (!d.AcceptsCells()) return;
-      TContinueRecord* chain = CopyChain();
-      TChainGuard guard{chain};
+      TChainGuard guard{CopyChain()};
       d.LoadStringIntoSheet(TStringRecord(id, CopyBody(), guard.Chain));
       return;
     }
@@ -280,10 +137,6 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       if (!d.AcceptsCells()) return;
       d.LoadShrFmlaIntoSheet(MakePlainRecord(id));
       return;
-    case Id::Row:
-      if (!d.AcceptsCells()) return;
-      d.LoadRowIntoSheet(*rcx, TRowRecord::Create(body, FXFMap));
-      return;
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = BitOps::GetWord(body.data(), body.size(), 2);
@@ -295,29 +148,16 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       if (!inSheet) return;
       d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));
       return;
-    case Id::ColInfo:
-      if (inSheet) d.LoadColInfoIntoSheet(body, FXFMap);
-      return;
-    case Id::DefColWidth:
-      if (inSheet) d.LoadDefColWidthIntoSheet(body);
-      return;
-    case Id::WsBool:
-      if (inSheet) d.LoadWsBoolIntoSheet(body);
-      return;
 
     // ---- workbook globals
     case BiffId::FilePass:
       LoadFilePass(*Get_Encryption(), body);
       return;
-    case BiffId::BoundSheet: {
-      TContinueRecord* chain = CopyChain();
-      TChainGuard guard{chain};
-      d.LoadBoundSheetIntoWorkbook(TRecordPtr<TBoundSheetRecord>(new TBoundSheetRecord(id, CopyBody(), guard.Chain)));
+    case BiffId::BoundSheet:
+      d.LoadBoundSheetIntoWorkbook(MakeChained<TBoundSheetRecord>(id));
       return;
-    }
     case Id::Sst: {
-      TContinueRecord* chain = CopyChain();
-      TChainGuard guard{chain};
+      TChainGuard guard{CopyChain()};
       d.LoadSSTIntoWorkbook(TSSTRecord(id, CopyBody(), guard.Chain));
       return;
     }
@@ -329,24 +169,13 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::XFCRC: d.LoadXFCRCIntoWorkbook(body); return;
     case Id::XFExt: d.LoadXFExtIntoWorkbook(body); return;
 
-    // ---- either place
-    case BiffId::Eof: {
-      TContinueRecord* chain = CopyChain();
-      TChainGuard guard{chain};
-      d.LoadEOF(TRecordPtr<TBaseRecord>(new TEOFRecord(id, CopyBody(), guard.Chain)));
-      return;
-    }
-    case BiffId::Continue:
-      // A CONTINUE joins the record before it; one on its own continues nothing.
-      FileInvalid();
     default:
       break;
   }
 
   if (IsOptionId(id)) {
     TBytes data = CopyBody();
-    TContinueRecord* chain = CopyChain();
-    TChainGuard guard{chain};
+    TChainGuard guard{CopyChain()};
     d.LoadOptionRecord(id, data, guard.Chain);
     return;
   }
@@ -375,13 +204,6 @@ void TXlsRecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_t
 
 void TXlsRecordLoader::SkipRecord() { ReadRecord(false); }
 
-TRecordPtr<TBaseRecord> TXlsRecordLoader::LoadChartRecord(TRCX* rcx) {
-  const uint16_t id = ReadRecord();
-  const TByteView body = Body();
-  if (rcx != nullptr) *rcx = TRCX{body.size() > 2 ? BitOps::GetWord(body.data(), body.size(), 0) : 0, 0, 0};
-  return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
-}
-
 TRecordPtr<TxBaseRecord> TXlsRecordLoader::LoadxBaseRecord() {
   const uint16_t id = ReadRecord();
   FDispatcher->SetLastId(id);
@@ -397,10 +219,8 @@ TRecordPtr<TBaseRecord> TXlsRecordLoader::LoadDrawingRecord() {
 TRecordPtr<TBOFRecord> TXlsRecordLoader::LoadBOFRecord() {
   const uint16_t id = ReadRecord();
   FDispatcher->SetLastId(id);
-  if (id != BiffId::Bof || FBodyMadeUp) return nullptr;
-  TContinueRecord* chain = CopyChain();
-  TChainGuard guard{chain};
-  return TRecordPtr<TBOFRecord>(new TBOFRecord(id, CopyBody(), guard.Chain));
+  if (id != BiffId::Bof || BodyMadeUp()) return nullptr;
+  return MakeChained<TBOFRecord>(id);
 }
 
 TRecordPtr<TBaseRecord> TXlsRecordLoader::LoadCellForChartRecord(TRCX* rcx) {

@@ -16,8 +16,7 @@
 #pragma once
 
 #include "workbook/core/Streams.h"
-#include "workbook/io/biff/RecordDispatcher.h"
-#include "workbook/io/biff/RecordStream.h"
+#include "workbook/io/biff/BiffStreamLoader.h"
 #include "workbook/io/book/Section.h"
 
 #include <cstdint>
@@ -25,15 +24,9 @@
 
 namespace kestrow {
 
-class TBiff8XFMap;
 class TWorkbookGlobals;
 
-namespace BiffId {
-// Records that continue the record before them in a BIFF8 stream.
-bool IsBiff8ContinueId(uint16_t id);
-}  // namespace BiffId
-
-class TXlsRecordLoader final : public TBinRecordLoader, public IRecordStreamEnd {
+class TXlsRecordLoader final : public TBiffStreamLoader, public IRecordStreamEnd {
  public:
   // Reads stream from its current position; positions in BOUNDSHEET records
   // and in the decryption are positions of this stream. The stream is not
@@ -47,15 +40,10 @@ class TXlsRecordLoader final : public TBinRecordLoader, public IRecordStreamEnd 
 
   // ---- the frame
   int32_t Get_GridSize() const override { return 1; }
-  using TBinRecordLoader::LoadRecord;
-  void LoadRecord(TRCX* rcx, bool inGlobals) override;
   // One record as read (CONTINUE records arrive on their own); BOF raises
   // level, EOF lowers it.
   void LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) override;
   void SkipRecord() override;
-  // At the end of the stream raises XlsErr 0xD.
-  void ReadHeader() override;
-  TRecordPtr<TBaseRecord> LoadChartRecord(TRCX* rcx) override;
   TRecordPtr<TxBaseRecord> LoadxBaseRecord() override;
   // OBJ or TXO as a plain record, else null (the record is consumed).
   TRecordPtr<TBaseRecord> LoadDrawingRecord() override;
@@ -72,35 +60,13 @@ class TXlsRecordLoader final : public TBinRecordLoader, public IRecordStreamEnd 
   void MoveToSheet(int32_t sheetIndex, TWorkbookGlobals* globals) override;
 
   // IRecordStreamEnd
-  bool Get_HeaderPastEnd() const override { return FPastEnd; }
-
-  RecordDispatcher& Dispatcher() const { return *FDispatcher; }
+  bool Get_HeaderPastEnd() const override { return PastEnd(); }
 
  private:
-  // Reads the record whose header is current (with its CONTINUE records
-  // when joinContinues), decrypts it and reads the next header. Answers its
-  // id; after the end of the stream the made-up EOF, with no body.
-  uint16_t ReadRecord(bool joinContinues = true);
-  TByteView Body() const;
-  TBytes CopyBody() const;
-  // The current record's continuations as a chain the caller owns.
-  TContinueRecord* CopyChain() const;
-  TRecordPtr<TxBaseRecord> MakePlainRecord(uint16_t id) const;
-  // Column and mapped XF of a cell record into the holder; a body shorter
-  // than 6 bytes raises XlsErr 0xE.
-  void LoadRCX(TRCX* rcx, TByteView body) const;
-  // Passes over a substream nested in a sheet whose BOF was just read: up
-  // to and including its own EOF. A stream that ends first raises XlsErr 4.
-  void SkipSubstream();
-  void Dispatch(uint16_t id, TRCX* rcx, bool inGlobals);
-
-  TStream& FStream;
-  TBiffRecordReader FReader;
-  TBiff8XFMap* FXFMap;
-  RecordDispatcher* FDispatcher;  // owned by the frame
-  bool FHeaderRead = false;  // a header is current
-  bool FPastEnd = false;     // the current header is the made-up EOF
-  bool FBodyMadeUp = false;  // the record just read is the made-up EOF
+  // Records are read with their CONTINUE records and decrypted once a
+  // FILEPASS record has installed an engine.
+  uint16_t TakeRecord(TBiffRecordReader& reader) override;
+  void Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) override;
 };
 
 }  // namespace kestrow

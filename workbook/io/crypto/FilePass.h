@@ -15,7 +15,6 @@
 namespace kestrow {
 
 namespace BiffId {
-inline constexpr uint16_t FilePass = 0x002F;
 inline constexpr uint16_t InterfaceHdr = 0x00E1;
 }  // namespace BiffId
 

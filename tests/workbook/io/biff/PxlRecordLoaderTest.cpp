@@ -4,6 +4,7 @@
 #include "workbook/io/biff/PxlRecordLoader.h"
 
 #include "tests/workbook/io/biff/PxlBuilder.h"
+#include "tests/workbook/io/biff/LoadedCells.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/io/StreamReading.h"
 #include "workbook/io/book/Workbook.h"
@@ -21,6 +22,9 @@
 
 namespace kestrow {
 namespace {
+
+using test::CellAt;
+using test::Describe;
 
 using test::PxlBuilder;
 
@@ -55,34 +59,6 @@ TBytes Book(int version, const std::function<void(PxlBuilder&)>& body, int xfs =
   body(b);
   if (eof) b.Eof();
   return b.Bytes;
-}
-
-std::string Describe(const TCellValue& v) {
-  char buf[64];
-  auto number = [&](double d) {
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return std::string(buf);
-  };
-  if (v.IsEmpty()) return "empty";
-  if (v.IsFormula()) {
-    const TSingleFormulaValue& r = v.FormulaResult();
-    if (r.ValueType == TFormulaValueType::Number) return "=" + number(r.Number);
-    if (r.ValueType == TFormulaValueType::StringValue) return "='" + ToUtf8(r.Text) + "'";
-    return "=?";
-  }
-  if (v.IsNumber()) return number(v.Number());
-  if (v.IsBoolean()) return v.AsBoolean() ? "TRUE" : "FALSE";
-  if (v.IsError()) return "#" + number(static_cast<double>(v.AsError()));
-  return "'" + ToUtf8(v.AsPlainString()) + "'";
-}
-
-std::string CellAt(const TSheet& sheet, int32_t row, int32_t col, int32_t* xf = nullptr) {
-  if (row >= sheet.Cells().Get_Count()) return "empty";
-  TCellValue v;
-  int32_t x = -1;
-  sheet.Cells().GetValue(row, col, -1, v, x);
-  if (xf != nullptr) *xf = x;
-  return Describe(v);
 }
 
 // ---- the header check

@@ -7,6 +7,7 @@
 
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
 #include "tests/workbook/io/biff/ByteBuilder.h"
+#include "tests/workbook/io/biff/LoadedCells.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/io/book/Workbook.h"
 #include "workbook/model/CellValue.h"
@@ -22,6 +23,8 @@
 
 namespace kestrow {
 namespace {
+
+using test::Describe;
 
 using test::BiffStreamBuilder;
 using Records = std::function<void(BiffStreamBuilder&)>;
@@ -97,33 +100,10 @@ int LoadError(const TBytes& bytes) {
   return XlsCode([&] { Load(bytes); });
 }
 
-std::string Describe(const TCellValue& v) {
-  char buf[64];
-  auto number = [&](double d) {
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return std::string(buf);
-  };
-  if (v.IsEmpty()) return "empty";
-  if (v.IsFormula()) {
-    const TSingleFormulaValue& r = v.FormulaResult();
-    if (r.ValueType == TFormulaValueType::Number) return "=" + number(r.Number);
-    if (r.ValueType == TFormulaValueType::StringValue) return "='" + ToUtf8(r.Text) + "'";
-    return "=?";
-  }
-  if (v.IsNumber()) return number(v.Number());
-  if (v.IsBoolean()) return v.AsBoolean() ? "TRUE" : "FALSE";
-  if (v.IsError()) return "#" + number(static_cast<double>(v.AsError()));
-  return "'" + ToUtf8(v.AsPlainString()) + "'";
-}
-
 std::string CellAt(const Loaded& l, int32_t row, int32_t col, int32_t* xf = nullptr) {
   const TSheet& sheet = l.Sheet();
   if (row >= sheet.Cells().Get_Count()) return "none";
-  TCellValue v;
-  int32_t x = -1;
-  sheet.Cells().GetValue(row, col, -1, v, x);
-  if (xf != nullptr) *xf = x;
-  return Describe(v);
+  return test::CellAt(sheet, row, col, xf);
 }
 
 // The number-format text of the cell's format.

@@ -6,6 +6,7 @@
 
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/io/biff/Biff5Bodies.h"
+#include "tests/workbook/io/biff/LoadedCells.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/io/book/Workbook.h"
 #include "workbook/io/ole/CompoundDocument.h"
@@ -23,6 +24,8 @@
 
 namespace kestrow {
 namespace {
+
+using test::Describe;
 
 using test::BiffStreamBuilder;
 namespace b5 = test::biff5;
@@ -66,31 +69,6 @@ TCellValue ValueAt(const TSheet& sheet, int32_t row, int32_t col, int32_t* xf = 
   if (row < sheet.Cells().Get_Count()) sheet.Cells().GetValue(row, col, -1, v, x);
   if (xf != nullptr) *xf = x;
   return v;
-}
-
-// The value as text: numbers with %g, texts quoted (UTF-8), formulas by
-// their cached result.
-std::string Describe(const TCellValue& v) {
-  char buf[64];
-  auto number = [&](double d) {
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return std::string(buf);
-  };
-  if (v.IsEmpty()) return "empty";
-  if (v.IsFormula()) {
-    const TSingleFormulaValue& r = v.FormulaResult();
-    switch (r.ValueType) {
-      case TFormulaValueType::Number: return "=" + number(r.Number);
-      case TFormulaValueType::StringValue: return "='" + ToUtf8(r.Text) + "'";
-      case TFormulaValueType::Boolean: return r.Number != 0 ? "=TRUE" : "=FALSE";
-      case TFormulaValueType::Empty: return "=empty";
-      default: return "=?";
-    }
-  }
-  if (v.IsNumber()) return number(v.Number());
-  if (v.IsBoolean()) return v.AsBoolean() ? "TRUE" : "FALSE";
-  if (v.IsError()) return "#" + number(static_cast<double>(v.AsError()));
-  return "'" + ToUtf8(v.AsPlainString()) + "'";
 }
 
 std::string CellAt(const TSheet& sheet, int32_t row, int32_t col, int32_t* xf = nullptr) {

@@ -6,6 +6,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
 #include "tests/workbook/io/book/BookBodies.h"
+#include "tests/workbook/io/biff/LoadedCells.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/biff/FontRecord.h"
@@ -25,6 +26,9 @@
 
 namespace kestrow {
 namespace {
+
+using test::CellAt;
+using test::Describe;
 
 using test::BiffStreamBuilder;
 
@@ -136,41 +140,6 @@ Loaded Load(const TBytes& bytes, std::unique_ptr<TEncryptionData> encryption = n
 
 int LoadError(const TBytes& bytes) {
   return XlsCode([&] { Load(bytes); });
-}
-
-// The value of a cell as text: numbers with %g, texts quoted, formulas by
-// their cached result.
-std::string Describe(const TCellValue& v) {
-  char buf[64];
-  auto number = [&](double d) {
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return std::string(buf);
-  };
-  if (v.IsEmpty()) return "empty";
-  if (v.IsFormula()) {
-    const TSingleFormulaValue& r = v.FormulaResult();
-    switch (r.ValueType) {
-      case TFormulaValueType::Number: return "=" + number(r.Number);
-      case TFormulaValueType::StringValue: return "='" + ToUtf8(r.Text) + "'";
-      case TFormulaValueType::Boolean: return r.Number != 0 ? "=TRUE" : "=FALSE";
-      case TFormulaValueType::Error: return "=#" + number(r.Number);
-      case TFormulaValueType::Empty: return "=empty";
-      default: return "=?";
-    }
-  }
-  if (v.IsNumber()) return number(v.Number());
-  if (v.IsBoolean()) return v.AsBoolean() ? "TRUE" : "FALSE";
-  if (v.IsError()) return "#" + number(static_cast<double>(v.AsError()));
-  return "'" + ToUtf8(v.AsPlainString()) + "'";
-}
-
-std::string CellAt(const TSheet& sheet, int32_t row, int32_t col, int32_t* xf = nullptr) {
-  if (row >= sheet.Cells().Get_Count()) return "empty";
-  TCellValue v;
-  int32_t x = -1;
-  sheet.Cells().GetValue(row, col, -1, v, x);
-  if (xf != nullptr) *xf = x;
-  return Describe(v);
 }
 
 // ---- cells
