@@ -44,7 +44,6 @@ TBytes Sheet(uint16_t bofId, const Records& records, bool noEof = false) {
   return b.Bytes;
 }
 TBytes Biff2(const Records& records) { return Sheet(0x0009, records); }
-TBytes Biff3(const Records& records) { return Sheet(0x0209, records); }
 
 // Row, column and the three attribute bytes of a BIFF2 cell.
 Body Cell2(uint16_t row, uint16_t col, uint8_t xf) { return std::move(Body().W(row).W(col).B(xf).B(0).B(0)); }
@@ -143,7 +142,9 @@ TEST(TXls2_4RecordLoader, OnlyTheBofOfAWorksheetOfVersion2To4IsAccepted) {
     int32_t version = 0;
     EXPECT_EQ(TXls2_4RecordLoader::CheckHeader(*stream, &version), cases[i].accepted);
     EXPECT_EQ(stream->Position(), 2);
-    if (cases[i].accepted) EXPECT_EQ(version, cases[i].version);
+    if (cases[i].accepted) {
+      EXPECT_EQ(version, cases[i].version);
+    }
   }
 }
 

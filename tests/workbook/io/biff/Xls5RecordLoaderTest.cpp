@@ -158,7 +158,9 @@ TEST(TXls5RecordLoader, RichStringsKeepTheirRuns) {
     ASSERT_EQ(text.RTFRunCount(), static_cast<int32_t>(c.firstChars.size()));
     for (size_t i = 0; i < c.firstChars.size(); ++i)
       EXPECT_EQ(text.RTFRun(static_cast<int32_t>(i)).FirstChar, c.firstChars[i]);
-    if (!c.firstChars.empty()) EXPECT_EQ(ToUtf8(text.RTFRun(0).Font.Name), "Local");  // font 5
+    if (!c.firstChars.empty()) {
+      EXPECT_EQ(ToUtf8(text.RTFRun(0).Font.Name), "Local");  // font 5
+    }
   }
 }
 
