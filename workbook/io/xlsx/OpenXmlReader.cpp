@@ -408,77 +408,32 @@ bool TryPlainDecimal(UStringView text, int64_t& value) {
   return true;
 }
 
-namespace {
-
-// A number of at most 15 digits (less than 2^53) and a power of ten of at
-// most 22 are both doubles exactly, so one multiplication or division
-// rounds their product or quotient correctly: the double nearest the text,
-// as a full conversion gives it. Texts of other numbers answer false. The
-// text has the shape TryPlainDouble checked.
-bool ExactlyRepresented(UStringView text, double& value) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  size_t i = 0;
-  const size_t n = text.size();
-  const bool negative = text[0] == u'-';
-  if (negative) ++i;
-  uint64_t mantissa = 0;
-  int digits = 0;
-  int fraction = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char16_t c = text[i];
-    if (c == u'.') {
-      point = true;
-      continue;
-    }
-    if (c < u'0' || c > u'9') break;
-    if (mantissa == 0 && c == u'0') {
-      if (point) ++fraction;  // leading zeros count as places only
-      continue;
-    }
-    if (++digits > 15) return false;
-    mantissa = mantissa * 10 + static_cast<uint64_t>(c - u'0');
-    if (point) ++fraction;
-  }
-  int exponent = 0;
-  if (i < n) {  // "e" or "E", a sign, digits
-    ++i;
-    bool negativeExponent = false;
-    if (text[i] == u'+' || text[i] == u'-') negativeExponent = text[i++] == u'-';
-    for (; i < n; ++i) {
-      exponent = exponent * 10 + (text[i] - u'0');
-      if (exponent > 1000) return false;
-    }
-    if (negativeExponent) exponent = -exponent;
-  }
-  const int power = exponent - fraction;
-  double v = static_cast<double>(mantissa);
-  if (mantissa == 0) v = 0;
-  else if (power >= 0 && power <= 22) v *= kPowers[power];
-  else if (power < 0 && power >= -22) v /= kPowers[-power];
-  else return false;
-  value = negative ? -v : v;
-  return true;
-}
-
-}  // namespace
-
 bool TryPlainDouble(UStringView text, double& value) {
   // "-"? digits ("." digits)? (("e" | "E") ("+" | "-")? digits)?, as the
   // full conversion reads it; anything else (blanks, "+", long texts) is
-  // left to it.
+  // left to it. One pass checks the shape and gathers the digits.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   char ascii[40];
   const size_t n = text.size();
   if (n == 0 || n > sizeof ascii) return false;
   size_t i = 0;
-  if (text[0] == u'-') ascii[i++] = '-';
+  const bool negative = text[0] == u'-';
+  if (negative) ascii[i++] = '-';
+  uint64_t mantissa = 0;
+  int significant = 0;  // digits in mantissa, from the first that is not 0
+  int places = 0;       // digits after the point
   size_t digits = 0;
   bool point = false;
   for (; i < n; ++i) {
     const char16_t c = text[i];
     if (c >= u'0' && c <= u'9') {
       ++digits;
+      if (point) ++places;
+      if (mantissa != 0 || c != u'0') {
+        ++significant;
+        if (significant <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - u'0');
+      }
     } else if (c == u'.' && !point) {
       point = true;
     } else {
@@ -487,26 +442,39 @@ bool TryPlainDouble(UStringView text, double& value) {
     ascii[i] = static_cast<char>(c);
   }
   if (digits == 0) return false;
+  int exponent = 0;
   if (i < n && (text[i] == u'e' || text[i] == u'E')) {
     ascii[i] = 'e';
     ++i;
+    bool negativeExponent = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+      negativeExponent = text[i] == u'-';
       ascii[i] = static_cast<char>(text[i]);
       ++i;
     }
     size_t expDigits = 0;
     for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
       ascii[i] = static_cast<char>(text[i]);
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - u'0');
       ++expDigits;
     }
     if (expDigits == 0) return false;
+    if (negativeExponent) exponent = -exponent;
   }
   if (i != n) return false;
-  double v = 0;
-  if (ExactlyRepresented(text, v)) {
-    value = v;
+  // A number of at most 15 digits (less than 2^53) and a power of ten of at
+  // most 22 are both doubles exactly, so one multiplication or division
+  // rounds their product or quotient correctly: the double nearest the
+  // text, which is what the full conversion gives.
+  const int power = exponent - places;
+  if (significant <= 15 && power >= -22 && power <= 22) {
+    double v = static_cast<double>(mantissa);
+    if (power >= 0) v *= kPowers[power];
+    else v /= kPowers[-power];
+    value = negative ? -v : v;
     return true;
   }
+  double v = 0;
   const auto r = std::from_chars(ascii, ascii + n, v, std::chars_format::general);
   if (r.ec != std::errc() || r.ptr != ascii + n || !std::isfinite(v)) return false;
   value = v;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrow {
 
 UString XmlMessages::Text(XmlErr err) {
@@ -151,18 +155,20 @@ void TXmlStreamReader::FillBuffer() {
     int i = 0;
     while (i < span) {
       if (bytes[i] < 0x80) {
-        // The ASCII run, found eight bytes at a time, then widened in one
-        // loop the compiler vectorises.
+        // The ASCII run, sixteen bytes at a time where the processor can.
         int end = i;
-        while (end + 8 <= span) {
-          uint64_t word;
-          std::memcpy(&word, bytes + end, 8);
-          if ((word & 0x8080808080808080ull) != 0) break;
-          end += 8;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (end + 16 <= span) {
+          const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
+          if (_mm_movemask_epi8(block) != 0) break;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
+          out += 16;
+          end += 16;
         }
-        while (end < span && bytes[end] < 0x80) ++end;
-        for (int k = i; k < end; ++k) out[k - i] = bytes[k];
-        out += end - i;
+#endif
+        while (end < span && bytes[end] < 0x80) *out++ = bytes[end++];
         i = end;
         continue;
       }
@@ -330,6 +336,14 @@ bool TXmlReader::Read() {
 
 namespace {
 
+constexpr std::array<bool, 128> StopTable(std::u16string_view stops) {
+  std::array<bool, 128> table{};
+  for (char16_t c : stops) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 128> kNameStops = StopTable(u" \t\n\r/=>:<\"'");
+constexpr std::array<bool, 128> kTextStops = StopTable(u"<&_\r");
+
 // One flat element or tag, scanned in [p, limit) of the reader's buffer.
 class TFlatScanner {
  public:
@@ -402,13 +416,11 @@ class TFlatScanner {
   const char16_t* const limit;
 
  private:
-  // A name the lane takes: no prefix, nothing that ends it inside, short.
-  static bool IsFlatNameChar(char16_t c) {
-    return !EndsName(c) && c != u':' && c != u'<' && c != u'"' && c != u'\'';
-  }
-  // Text taken as it is: what the element content reader would take
-  // without a second look.
-  static bool IsFlatTextChar(char16_t c) { return c != u'<' && c != u'&' && c != u'_' && c != u'\r'; }
+  // ASCII characters that end a name of the lane (what ends a name for
+  // Read, and a prefix's colon, and markup), and those that end text taken
+  // as it is (what the element content reader takes a second look at).
+  static bool IsFlatNameChar(char16_t c) { return c >= 128 || !kNameStops[c]; }
+  static bool IsFlatTextChar(char16_t c) { return c >= 128 || !kTextStops[c]; }
 
   bool Name(UStringView& out) {
     constexpr ptrdiff_t kMaxName = 64;
