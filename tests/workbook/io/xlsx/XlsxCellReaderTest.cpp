@@ -82,8 +82,11 @@ std::string DumpRows(const TWorkbook& book) {
     for (int32_t col = 0; col < 20; ++col) {
       int32_t index = 0;
       if (!list.Find(col, index)) continue;
-      out += " [" + std::to_string(col) + " x" + std::to_string(CellXF(book, 0, row, col)) + " " +
-             CellText(book, 0, row, col) + "]";
+      TCellValue value;
+      int32_t xf = 0;
+      cells.GetValue(row, col, -1, value, xf);
+      out += " [" + std::to_string(col) + " x" + std::to_string(xf) + " " +
+             ToUtf8(CellValueTypeName(value.ValueType())) + " " + ToUtf8(value.ToSimpleString()) + "]";
     }
     out += "\n";
   }
