@@ -15,6 +15,8 @@
 
 namespace kestrow {
 
+using namespace std::string_view_literals;
+
 namespace {
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ExcelInvalid); }
 
@@ -54,24 +56,24 @@ void TXlsxCellReader::CheckSize(int32_t row) {
 
 template <class Attribute>
 int32_t TXlsxCellReader::StoreRowRecord(const Attribute& attribute, int32_t& currentRow) {
-  const int64_t row = TOpenXmlReader::AsLong(attribute(u"r"), int64_t{currentRow} + 2) - 1;
+  const int64_t row = TOpenXmlReader::AsLong(attribute(u"r"sv), int64_t{currentRow} + 2) - 1;
   if (row < 0 || row > TDzdConsts::Get_Max_Rows()) XlsMessages::ThrowException(XlsErr::InvalidRow, {row + 1});  // as the file numbers it
   const int32_t rowIndex = static_cast<int32_t>(row);
   currentRow = rowIndex;
 
-  const int32_t xf = MapXF(TOpenXmlReader::AsLong(attribute(u"s"), 0));
-  const bool customFormat = TOpenXmlReader::AsBool(attribute(u"customFormat"), false);
+  const int32_t xf = MapXF(TOpenXmlReader::AsLong(attribute(u"s"sv), 0));
+  const bool customFormat = TOpenXmlReader::AsBool(attribute(u"customFormat"sv), false);
   int32_t height = -1;
-  const UStringView ht = attribute(u"ht");
+  const UStringView ht = attribute(u"ht"sv);
   if (!ht.empty()) height = HeightToTwips(TOpenXmlReader::AsDouble(ht, 0));
   if (height < 0) height = FSheet.Get_DefRowHeight();  // a height out of range is not taken
-  const bool customHeight = TOpenXmlReader::AsBool(attribute(u"customHeight"), false);
-  const bool collapsed = TOpenXmlReader::AsBool(attribute(u"collapsed"), false);
-  const bool hidden = TOpenXmlReader::AsBool(attribute(u"hidden"), false);
-  const int64_t outline = TOpenXmlReader::AsLong(attribute(u"outlineLevel"), 0);
-  const bool phonetic = TOpenXmlReader::AsBool(attribute(u"ph"), false);
-  const bool thickTop = TOpenXmlReader::AsBool(attribute(u"thickTop"), false);
-  const bool thickBottom = TOpenXmlReader::AsBool(attribute(u"thickBot"), false);
+  const bool customHeight = TOpenXmlReader::AsBool(attribute(u"customHeight"sv), false);
+  const bool collapsed = TOpenXmlReader::AsBool(attribute(u"collapsed"sv), false);
+  const bool hidden = TOpenXmlReader::AsBool(attribute(u"hidden"sv), false);
+  const int64_t outline = TOpenXmlReader::AsLong(attribute(u"outlineLevel"sv), 0);
+  const bool phonetic = TOpenXmlReader::AsBool(attribute(u"ph"sv), false);
+  const bool thickTop = TOpenXmlReader::AsBool(attribute(u"thickTop"sv), false);
+  const bool thickBottom = TOpenXmlReader::AsBool(attribute(u"thickBot"sv), false);
   const bool formatted = customFormat && xf != kNoCellXF;
   FSheet.Cells().AddRowRecord(rowIndex, TRowRecord::Create(formatted ? xf : 0, formatted, height, customHeight,
                                                            collapsed, hidden, outline >= 0 && outline <= 7 ? static_cast<int32_t>(outline) : 0,
@@ -81,20 +83,20 @@ int32_t TXlsxCellReader::StoreRowRecord(const Attribute& attribute, int32_t& cur
 
 bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
   TXmlFlatElement& row = FFlatRow;
-  if (!FReader.PeekFlatStartTag(row) || row.Name != u"row") return false;
+  if (!FReader.PeekFlatStartTag(row) || row.Name != u"row"sv) return false;
   // The whole row is checked before any of it is stored.
   int64_t at = row.Length;
   size_t cellCount = 0;
   if (!row.Empty) {
     for (;;) {
       int64_t endLength = 0;
-      if (FReader.PeekEndTag(u"row", at, endLength)) {
+      if (FReader.PeekEndTag(u"row"sv, at, endLength)) {
         at += endLength;
         break;
       }
       if (cellCount == FFlatCells.size()) FFlatCells.emplace_back();
       TXmlFlatElement& cell = FFlatCells[cellCount];
-      if (!FReader.PeekFlatElement(cell, at) || cell.Name != u"c" || (cell.HasChild && cell.ChildName != u"v"))
+      if (!FReader.PeekFlatElement(cell, at) || cell.Name != u"c"sv || (cell.HasChild && cell.ChildName != u"v"sv))
         return false;
       ++cellCount;
       at += cell.Length;
@@ -158,9 +160,9 @@ int32_t TXlsxCellReader::CellXF(UStringView style) {
 }
 
 void TXlsxCellReader::StoreFlatCell(const TXmlFlatElement& element, int32_t row, int32_t& lastCol) {
-  const int32_t col = CellColumn(element.Attribute(u"r"), lastCol);
-  const int32_t xf = CellXF(element.Attribute(u"s"));
-  const UStringView type = element.Attribute(u"t");
+  const int32_t col = CellColumn(element.Attribute(u"r"sv), lastCol);
+  const int32_t xf = CellXF(element.Attribute(u"s"sv));
+  const UStringView type = element.Attribute(u"t"sv);
   // "<c/>" is blank whatever its type; "<c></c>" is what its type makes
   // of no value (an inline string: an empty one).
   const TCell cell = element.Empty      ? TCell::CreateBlank(col, xf)
