@@ -4,6 +4,8 @@
 #include "workbook/core/Messages.h"
 #include "workbook/model/NameSwitches.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -279,6 +281,14 @@ bool TOpenXmlReader::AtEndElement(const UString& rawName) {
   return true;
 }
 
+bool TOpenXmlReader::OnEndElement(const UString& rawName) {
+  if (!FXml) return true;
+  if (!FOnTag) FileInvalid();  // the part ended inside the element
+  if (!FXml->FIsEndElement) return false;
+  if (FXml->FFullName != rawName) FileInvalid();
+  return true;
+}
+
 bool TOpenXmlReader::AtEndElementAndPopAlternateContent(const UString& rawName) {
   if (!FXml) return true;
   if (!FOnTag) FileInvalid();
@@ -348,35 +358,127 @@ void TOpenXmlReader::PopAlternateContent() {
 
 // ---- attributes
 
-UString TOpenXmlReader::GetRelationship(const UString& name) {
+UString TOpenXmlReader::GetRelationship(UStringView name) {
   UString value = GetAttribute(name, FNamespaces->Relationships);
   if (value.empty()) value = GetAttribute(name, TOpenXmlNamespaces::Get(!FNamespaces->Strict).Relationships);
   return value;
 }
 
-bool TOpenXmlReader::GetAttributeAsBool(const UString& name, bool defaultValue) {
-  const UString value = GetAttribute(name);
-  return value.empty() ? defaultValue : DzdConvert::ToXlsxBoolean(value);
+bool TOpenXmlReader::AsBool(UStringView value, bool defaultValue) {
+  if (value.empty()) return defaultValue;
+  if (value.size() == 1 && (value[0] == u'0' || value[0] == u'1')) return value[0] == u'1';
+  return DzdConvert::ToXlsxBoolean(value);
 }
 
-int32_t TOpenXmlReader::GetAttributeAsInt(const UString& name, int32_t defaultValue) {
-  const UString value = GetAttribute(name);
-  return value.empty() ? defaultValue : Convert::ToInt32(value);
+int32_t TOpenXmlReader::AsInt(UStringView value, int32_t defaultValue) {
+  if (value.empty()) return defaultValue;
+  int64_t v;
+  if (TryPlainDecimal(value, v) && v <= std::numeric_limits<int32_t>::max()) return static_cast<int32_t>(v);
+  return Convert::ToInt32(value);
 }
 
-int64_t TOpenXmlReader::GetAttributeAsLong(const UString& name, int64_t defaultValue) {
-  const UString value = GetAttribute(name);
-  return value.empty() ? defaultValue : Convert::ToInt64(value);
+int64_t TOpenXmlReader::AsLong(UStringView value, int64_t defaultValue) {
+  if (value.empty()) return defaultValue;
+  int64_t v;
+  if (TryPlainDecimal(value, v)) return v;
+  return Convert::ToInt64(value);
 }
 
-double TOpenXmlReader::GetAttributeAsDouble(const UString& name, double defaultValue) {
-  const UString value = GetAttribute(name);
+double TOpenXmlReader::AsDouble(UStringView value, double defaultValue) {
   if (value.empty()) return defaultValue;
   // The special values of an XML double; callers range-check what they get.
   if (value == u"NaN") return std::numeric_limits<double>::quiet_NaN();
   if (value == u"INF") return std::numeric_limits<double>::infinity();
   if (value == u"-INF") return -std::numeric_limits<double>::infinity();
+  double v;
+  if (TryPlainDouble(value, v)) return v;
   return Convert::ToDouble(value, 0);
+}
+
+bool TryPlainDecimal(UStringView text, int64_t& value) {
+  // At most 18 digits always fit; a leading zero is left to the full
+  // conversion (it may start a hexadecimal number).
+  if (text.empty() || text.size() > 18 || (text[0] == u'0' && text.size() > 1)) return false;
+  int64_t v = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c - u'0');
+  }
+  value = v;
+  return true;
+}
+
+bool TryPlainDouble(UStringView text, double& value) {
+  // "-"? digits ("." digits)? (("e" | "E") ("+" | "-")? digits)?, as the
+  // full conversion reads it; anything else (blanks, "+", long texts) is
+  // left to it. One pass checks the shape and gathers the digits.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  char ascii[40];
+  const size_t n = text.size();
+  if (n == 0 || n > sizeof ascii) return false;
+  size_t i = 0;
+  const bool negative = text[0] == u'-';
+  if (negative) ascii[i++] = '-';
+  uint64_t mantissa = 0;
+  int significant = 0;  // digits in mantissa, from the first that is not 0
+  int places = 0;       // digits after the point
+  size_t digits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c >= u'0' && c <= u'9') {
+      ++digits;
+      if (point) ++places;
+      if (mantissa != 0 || c != u'0') {
+        ++significant;
+        if (significant <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - u'0');
+      }
+    } else if (c == u'.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    ascii[i] = static_cast<char>(c);
+  }
+  if (digits == 0) return false;
+  int exponent = 0;
+  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    ascii[i] = 'e';
+    ++i;
+    bool negativeExponent = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+      negativeExponent = text[i] == u'-';
+      ascii[i] = static_cast<char>(text[i]);
+      ++i;
+    }
+    size_t expDigits = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+      ascii[i] = static_cast<char>(text[i]);
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - u'0');
+      ++expDigits;
+    }
+    if (expDigits == 0) return false;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (i != n) return false;
+  // A number of at most 15 digits (less than 2^53) and a power of ten of at
+  // most 22 are both doubles exactly, so one multiplication or division
+  // rounds their product or quotient correctly: the double nearest the
+  // text, which is what the full conversion gives.
+  const int power = exponent - places;
+  if (significant <= 15 && power >= -22 && power <= 22) {
+    double v = static_cast<double>(mantissa);
+    if (power >= 0) v *= kPowers[power];
+    else v /= kPowers[-power];
+    value = negative ? -v : v;
+    return true;
+  }
+  double v = 0;
+  const auto r = std::from_chars(ascii, ascii + n, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != ascii + n || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 }  // namespace kestrow

@@ -89,6 +89,25 @@ class TOpenXmlReader {
   // ends inside the element raises XlsErr 4.
   bool AtEndElement(const UString& rawName);
   bool AtEndElementAndPopAlternateContent(const UString& rawName);
+  // The same test, leaving the reader on the end tag (for the fast lane to
+  // go on after it).
+  bool OnEndElement(const UString& rawName);
+  // The fast lane of the pull reader (see TXmlReader::PeekFlatElement):
+  // while standing on a tag, and after elements taken since, it reads what
+  // follows the tag (children of a start tag, siblings after an end tag or
+  // an empty element). What a loader takes this way it must read as it
+  // would through the other steps.
+  bool PeekFlatElement(TXmlFlatElement& element, int64_t offset = 0) {
+    return InFlatLane() && FXml->PeekFlatElement(element, offset);
+  }
+  bool PeekFlatStartTag(TXmlFlatElement& element, int64_t offset = 0) {
+    return InFlatLane() && FXml->PeekFlatStartTag(element, offset);
+  }
+  bool PeekEndTag(UStringView name, int64_t offset, int64_t& length) {
+    return InFlatLane() && FXml->PeekEndTag(name, offset, length);
+  }
+  void TakeFlatElement(const TXmlFlatElement& element) { FXml->TakeFlatElement(element); }
+  void TakeFlat(int64_t count) { FXml->TakeFlat(count); }
   // Moves past an element without child elements.
   void FinishTag();
   // Moves past the element and all it holds.
@@ -114,22 +133,36 @@ class TOpenXmlReader {
 
   // Attributes of the current start tag, by local name; an empty value
   // counts as absent.
-  UString GetAttribute(const UString& name) { return FXml->GetAttribute(name); }
-  UString GetAttribute(const UString& name, const UString& namespaceUri) {
-    return FXml->GetAttribute(name, namespaceUri);
+  UString GetAttribute(UStringView name) { return FXml->GetAttribute(name); }
+  UString GetAttribute(UStringView name, UStringView namespaceUri) { return FXml->GetAttribute(name, namespaceUri); }
+  // The same without a copy; valid until the reader moves.
+  UStringView GetAttributeView(UStringView name) {
+    const UString* value = FXml->FindAttribute(name);
+    return value != nullptr ? UStringView(*value) : UStringView();
   }
   // The relationship-id attribute (r:id), in the relationships namespace of
   // either flavour.
-  UString GetRelationship(const UString& name);
-  bool HasAttribute(const UString& name) { return !GetAttribute(name).empty(); }
+  UString GetRelationship(UStringView name);
+  bool HasAttribute(UStringView name) { return !GetAttributeView(name).empty(); }
   // Invalid texts: DzdErr 1 for booleans, EConvertError for numbers. A
   // double may also be NaN, INF or -INF, as XML writes them.
-  bool GetAttributeAsBool(const UString& name, bool defaultValue);
-  int32_t GetAttributeAsInt(const UString& name, int32_t defaultValue);
-  int64_t GetAttributeAsLong(const UString& name, int64_t defaultValue);
-  double GetAttributeAsDouble(const UString& name, double defaultValue);
+  bool GetAttributeAsBool(UStringView name, bool defaultValue) { return AsBool(GetAttributeView(name), defaultValue); }
+  int32_t GetAttributeAsInt(UStringView name, int32_t defaultValue) { return AsInt(GetAttributeView(name), defaultValue); }
+  int64_t GetAttributeAsLong(UStringView name, int64_t defaultValue) {
+    return AsLong(GetAttributeView(name), defaultValue);
+  }
+  double GetAttributeAsDouble(UStringView name, double defaultValue) {
+    return AsDouble(GetAttributeView(name), defaultValue);
+  }
+  // The same conversions of an attribute's text (empty: absent), for the
+  // attributes of the fast lane.
+  static bool AsBool(UStringView value, bool defaultValue);
+  static int32_t AsInt(UStringView value, int32_t defaultValue);
+  static int64_t AsLong(UStringView value, int64_t defaultValue);
+  static double AsDouble(UStringView value, double defaultValue);
 
  private:
+  bool InFlatLane() const { return FXml && FOnTag; }
   void SelectPartByName(const UString& partName, const UString& mainNamespace);
   // After the pull reader moved (ok: it stands on a tag): AlternateContent
   // starts are resolved and ends of entered branches left, until a tag the
@@ -163,5 +196,14 @@ class TOpenXmlReader {
   int32_t FAlternateContentDepth = 0;
   std::vector<UString> FAlternateContentNamespaces;
 };
+
+// Quick readings of the plain texts that fill sheets, giving what
+// Convert::ToInt64 and Convert::ToDouble (invariant) give for them; false
+// for any other text, which is then left to those conversions. Plain: up
+// to 18 decimal digits without a leading zero; "-"? digits ("." digits)?
+// (("e" | "E") ("+" | "-")? digits)? of at most 40 characters that is a
+// finite double.
+bool TryPlainDecimal(UStringView text, int64_t& value);
+bool TryPlainDouble(UStringView text, double& value);
 
 }  // namespace kestrow

@@ -14,6 +14,7 @@
 #include "workbook/io/xlsx/OpenXmlReader.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kestrow {
 
@@ -36,9 +37,16 @@ class TXlsxCellReader {
   TXlsxCellReader(TOpenXmlReader& reader, TSheet& sheet, TWorkbookGlobals& globals, TSST& sst);
 
   // Standing on a row start tag: reads the row and its cells; the reader is
-  // left after the row. currentRow is the previous row's index from 0 (-1
-  // before the first row) and becomes this row's.
+  // left on the row's last tag (its end tag, or the row tag when empty).
+  // currentRow is the previous row's index from 0 (-1 before the first row)
+  // and becomes this row's.
   void ReadRow(int32_t& currentRow);
+  // The fast lane of the same: standing on the sheetData start tag or on
+  // a row's last tag (or after rows taken here), a next row lying whole in
+  // the reader's buffer with only cells of the plainest shape is read and
+  // taken, exactly as ReadRow would read it; false (nothing read) for
+  // anything else.
+  bool TryFlatRow(int32_t& currentRow);
 
   // The cell-format index a style index names (kNoCellXF for one the
   // workbook does not have).
@@ -48,10 +56,20 @@ class TXlsxCellReader {
   static int32_t HeightToTwips(double points);
 
  private:
+  // The row record from the row's attributes (attribute(name) gives a
+  // text, empty when absent); the row's index.
+  template <class Attribute>
+  int32_t StoreRowRecord(const Attribute& attribute, int32_t& currentRow);
   void ReadCell(int32_t row, int32_t& lastCol);
-  TCell SimpleCell(const UString& value, bool hasValue, const TRichString* inlineString, const UString& type,
+  // A c element read whole by the reader's fast lane: a value (v) at most.
+  void StoreFlatCell(const TXmlFlatElement& element, int32_t row, int32_t& lastCol);
+  // The column of a cell from its reference (or the one after lastCol) and
+  // its cell format, in the order the checks raise.
+  int32_t CellColumn(UStringView ref, int32_t& lastCol);
+  int32_t CellXF(UStringView style);
+  TCell SimpleCell(UStringView value, bool hasValue, const TRichString* inlineString, UStringView type,
                    int32_t col, int32_t xf);
-  TCell FormulaCell(const UString& value, bool hasValue, const UString& type, int32_t row, int32_t col, int32_t xf);
+  TCell FormulaCell(UStringView value, bool hasValue, UStringView type, int32_t row, int32_t col, int32_t xf);
   void AddText(size_t chars);
   void CheckSize(int32_t row);
 
@@ -62,6 +80,9 @@ class TXlsxCellReader {
   int32_t FCellXFCount;
   int64_t FTextChars = 0;
   int32_t FMaxCol = -1;
+  UString FValue;
+  TXmlFlatElement FFlatRow;
+  std::vector<TXmlFlatElement> FFlatCells;
 };
 
 }  // namespace kestrow

@@ -105,10 +105,30 @@ void TXlsxRecordLoader::ReadWorksheet(TSheet& sheet, TWorkbookGlobals& globals) 
 
 void TXlsxRecordLoader::ReadSheetData(TXlsxCellReader& cells) {
   int32_t currentRow = -1;
-  ForEachChild(FReader, [&] {
-    if (FReader.RecordLocalName() == u"row") cells.ReadRow(currentRow);
-    else FReader.SkipElement();
-  });
+  if (FReader.Get_IsSimpleTag()) {
+    FReader.NextTag();
+    return;
+  }
+  const UString raw = FReader.RecordRawName();
+  // Rows of the plainest shape are read in place; the others (and those
+  // the reader's buffer cuts) take the element steps, after which the
+  // fast lane goes on.
+  bool done = true;  // the tag the reader stands on has been read
+  for (;;) {
+    if (done) {
+      while (cells.TryFlatRow(currentRow)) {
+      }
+      FReader.NextTag();
+    }
+    if (FReader.AtEndElement(raw)) break;
+    if (FReader.RecordLocalName() == u"row") {
+      cells.ReadRow(currentRow);  // on the row's last tag
+      done = true;
+    } else {
+      FReader.SkipElement();  // on the tag after it
+      done = false;
+    }
+  }
 }
 
 void TXlsxRecordLoader::ReadSheetFormatPr(TSheet& sheet, TWorkbookGlobals& globals) {

@@ -2,7 +2,12 @@
 
 #include "platform/Errors.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrow {
 
@@ -141,12 +146,40 @@ void TXmlStreamReader::FillBuffer() {
       }
       if (p > 0 && (FBytes[static_cast<size_t>(p - 1)] & 0xC0) == 0xC0) span = p - 1;
     }
-    const UString text =
-        FromUtf8(std::string_view(reinterpret_cast<const char*>(FBytes.data()), static_cast<size_t>(span)));
-    // Each byte gives at most one unit, so this never grows in practice.
-    if (text.size() + 2 > FChars.size()) FChars.resize(text.size() + 2);
-    std::memcpy(FChars.data() + 1, text.data(), text.size() * sizeof(char16_t));
-    FCharEnd = static_cast<int>(text.size()) + 1;
+    // Each byte gives at most one unit. ASCII bytes are widened in place;
+    // a run of other bytes goes through the decoder, which never takes an
+    // ASCII byte into a sequence, so cutting the runs there changes nothing.
+    if (static_cast<size_t>(span) + 2 > FChars.size()) FChars.resize(static_cast<size_t>(span) + 2);
+    const uint8_t* bytes = FBytes.data();
+    char16_t* out = FChars.data() + 1;
+    int i = 0;
+    while (i < span) {
+      if (bytes[i] < 0x80) {
+        // The ASCII run, sixteen bytes at a time where the processor can.
+        int end = i;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (end + 16 <= span) {
+          const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
+          if (_mm_movemask_epi8(block) != 0) break;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
+          out += 16;
+          end += 16;
+        }
+#endif
+        while (end < span && bytes[end] < 0x80) *out++ = bytes[end++];
+        i = end;
+        continue;
+      }
+      const int start = i;
+      while (i < span && bytes[i] >= 0x80) ++i;
+      const UString text = FromUtf8(
+          std::string_view(reinterpret_cast<const char*>(bytes + start), static_cast<size_t>(i - start)));
+      std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+      out += text.size();
+    }
+    FCharEnd = static_cast<int>(out - FChars.data());
   } else {
     span &= ~1;
     const bool le = FEncodingKind == TXmlEncodingKind::Utf16LE;
@@ -265,7 +298,14 @@ bool TXmlReader::Read() {
   for (;;) {
     for (;;) {
       if (r.Eof()) return false;
-      if (r.NextCharNotEOF() == u'<') break;
+      const char16_t* here = r.Here();
+      const char16_t* limit = r.Limit();
+      const char16_t* lt = std::find(here, limit, u'<');
+      if (lt != limit) {
+        r.Take(lt - here + 1);
+        break;
+      }
+      r.Take(limit - here);
     }
     if (r.Eof()) XmlMessages::Raise(XmlErr::InvalidXml);
     const char16_t c = r.PeekChar();
@@ -294,23 +334,169 @@ bool TXmlReader::Read() {
   }
 }
 
+namespace {
+
+constexpr std::array<bool, 128> StopTable(std::u16string_view stops) {
+  std::array<bool, 128> table{};
+  for (char16_t c : stops) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 128> kNameStops = StopTable(u" \t\n\r/=>:<\"'");
+constexpr std::array<bool, 128> kTextStops = StopTable(u"<&_\r");
+
+// One flat element or tag, scanned in [p, limit) of the reader's buffer.
+class TFlatScanner {
+ public:
+  TFlatScanner(const char16_t* p, const char16_t* limit) : p(p), limit(limit) {}
+
+  // Text, then "<" name attributes ("/>" | ">").
+  bool StartTag(TXmlFlatElement& e) {
+    p = std::find(p, limit, u'<');
+    if (p >= limit || ++p >= limit || *p == u'/' || *p == u'!' || *p == u'?') return false;
+    if (!Name(e.Name)) return false;
+    e.AttCount = 0;
+    e.HasChild = false;
+    for (;;) {
+      if (p >= limit) return false;
+      const bool spaced = IsXmlSpace(*p);
+      if (!Blanks()) return false;
+      if (*p == u'>' || *p == u'/') break;
+      if (!spaced || e.AttCount == TXmlFlatElement::MaxAtts) return false;
+      UStringView attName;
+      if (!Name(attName) || attName == u"xmlns") return false;
+      if (!Blanks() || *p != u'=') return false;
+      ++p;
+      if (!Blanks() || (*p != u'"' && *p != u'\'')) return false;
+      const char16_t quote = *p++;
+      const char16_t* b = p;
+      while (p < limit && *p != quote && *p != u'&' && *p != u'_') ++p;
+      if (p >= limit || *p != quote) return false;
+      e.AttNames[static_cast<size_t>(e.AttCount)] = attName;
+      e.AttValues[static_cast<size_t>(e.AttCount)] = UStringView(b, static_cast<size_t>(p - b));
+      ++e.AttCount;
+      ++p;
+    }
+    e.Empty = *p == u'/';
+    if (e.Empty && (++p >= limit || *p != u'>')) return false;
+    ++p;
+    return true;
+  }
+
+  // After a start tag that is not empty: nothing, or one child "<" name
+  // ">" text "</" name ">"; then the element's end tag.
+  bool Content(TXmlFlatElement& e) {
+    if (p < limit && *p == u'<' && p + 1 < limit && p[1] != u'/') {
+      ++p;
+      if (*p == u'!' || *p == u'?') return false;
+      if (!Name(e.ChildName) || *p != u'>') return false;
+      ++p;
+      const char16_t* b = p;
+      while (p < limit && IsFlatTextChar(*p)) ++p;
+      e.ChildText = UStringView(b, static_cast<size_t>(p - b));
+      if (!EndTag(e.ChildName)) return false;
+      e.HasChild = true;
+    }
+    return EndTag(e.Name);
+  }
+
+  // "</" name ">" right here.
+  bool EndTag(UStringView name) {
+    if (limit - p < static_cast<ptrdiff_t>(name.size()) + 3 || p[0] != u'<' || p[1] != u'/') return false;
+    if (UStringView(p + 2, name.size()) != name || p[2 + name.size()] != u'>') return false;
+    p += name.size() + 3;
+    return true;
+  }
+
+  bool SkipText() {
+    p = std::find(p, limit, u'<');
+    return p < limit;
+  }
+
+  const char16_t* p;
+  const char16_t* const limit;
+
+ private:
+  // ASCII characters that end a name of the lane (what ends a name for
+  // Read, and a prefix's colon, and markup), and those that end text taken
+  // as it is (what the element content reader takes a second look at).
+  static bool IsFlatNameChar(char16_t c) { return c >= 128 || !kNameStops[c]; }
+  static bool IsFlatTextChar(char16_t c) { return c >= 128 || !kTextStops[c]; }
+
+  bool Name(UStringView& out) {
+    constexpr ptrdiff_t kMaxName = 64;
+    const char16_t* b = p;
+    while (p < limit && IsFlatNameChar(*p)) ++p;
+    if (p == b || p >= limit || p - b > kMaxName) return false;
+    out = UStringView(b, static_cast<size_t>(p - b));
+    return true;
+  }
+  bool Blanks() {
+    while (p < limit && IsXmlSpace(*p)) ++p;
+    return p < limit;
+  }
+};
+
+}  // namespace
+
+bool TXmlReader::FlatLaneOpen(int64_t offset, const char16_t*& start) const {
+  // The lane enters at most three levels below the current one; near the
+  // depth limit Read must do it, to raise where it would. A decrement still
+  // pending (after an end tag or an empty element) stays so: the elements
+  // taken declare nothing, so Read makes it as it would have.
+  if (FNamespaces.Level + 4 >= XmlLimits::MaxDepth) return false;
+  start = FReader->Here() + offset;
+  return offset >= 0 && start < FReader->Limit();
+}
+
+bool TXmlReader::PeekFlatElement(TXmlFlatElement& e, int64_t offset) {
+  const char16_t* start;
+  if (!FlatLaneOpen(offset, start)) return false;
+  TFlatScanner scan(start, FReader->Limit());
+  if (!scan.StartTag(e) || (!e.Empty && !scan.Content(e))) return false;
+  e.Length = scan.p - start;
+  return true;
+}
+
+bool TXmlReader::PeekFlatStartTag(TXmlFlatElement& e, int64_t offset) {
+  const char16_t* start;
+  if (!FlatLaneOpen(offset, start)) return false;
+  TFlatScanner scan(start, FReader->Limit());
+  if (!scan.StartTag(e)) return false;
+  e.Length = scan.p - start;
+  return true;
+}
+
+bool TXmlReader::PeekEndTag(UStringView name, int64_t offset, int64_t& length) {
+  const char16_t* start;
+  if (!FlatLaneOpen(offset, start)) return false;
+  TFlatScanner scan(start, FReader->Limit());
+  if (!scan.SkipText() || !scan.EndTag(name)) return false;
+  length = scan.p - start;
+  return true;
+}
+
 void TXmlReader::ReadNameInto(UString& full, UString& prefix, UString& local) {
   full.clear();
   TXmlStreamReader& r = *FReader;
   for (;;) {
     if (r.Eof()) XmlMessages::Raise(XmlErr::InvalidXml);
-    const char16_t c = r.PeekChar();
-    if (EndsName(c)) break;
-    r.MoveNext();
-    Append(full, c, XmlLimits::MaxNameLength);
+    const char16_t* here = r.Here();
+    const char16_t* limit = r.Limit();
+    const char16_t* end = here;
+    while (end < limit && !EndsName(*end)) ++end;
+    const size_t n = static_cast<size_t>(end - here);
+    if (full.size() + n > static_cast<size_t>(XmlLimits::MaxNameLength)) XmlMessages::Raise(XmlErr::InvalidXml);
+    full.append(here, n);
+    r.Take(end - here);
+    if (end < limit) break;  // on the character that ends the name
   }
   const size_t colon = full.rfind(u':');
   if (colon == UString::npos) {
     prefix.clear();
     local = full;
   } else {
-    prefix = full.substr(0, colon);
-    local = full.substr(colon + 1);
+    prefix.assign(full, 0, colon);
+    local.assign(full, colon + 1);
   }
 }
 
@@ -342,11 +528,11 @@ bool TXmlReader::EndOfTagAfterWhitespace() {
 void TXmlReader::ReadAttributes() {
   TXmlStreamReader& r = *FReader;
   int count = 0;
-  TXmlAtt att;
-  UString full;
   for (;;) {
     if (++count > XmlLimits::MaxAttributes) XmlMessages::Raise(XmlErr::InvalidXml);
-    ReadNameInto(full, att.Prefix, att.Name);
+    // Read in place when it may stay among the fixed ones.
+    TXmlAtt& att = FAttCount < FixedAtts ? FAtts[static_cast<size_t>(FAttCount)] : FAttScratch;
+    ReadNameInto(FAttFullName, att.Prefix, att.Name);
     char16_t c;
     do c = TagChar();
     while (IsXmlSpace(c));
@@ -357,7 +543,21 @@ void TXmlReader::ReadAttributes() {
     const char16_t quote = c;
     att.Value.clear();
     for (;;) {
-      c = TagChar();
+      if (r.Eof()) XmlMessages::Raise(XmlErr::InvalidXml);
+      // The run of characters that stand for themselves.
+      const char16_t* here = r.Here();
+      const char16_t* limit = r.Limit();
+      const char16_t* end = here;
+      while (end < limit && *end != quote && *end != u'&' && *end != u'_') ++end;
+      if (end != here) {
+        const size_t n = static_cast<size_t>(end - here);
+        if (att.Value.size() + n > static_cast<size_t>(XmlLimits::MaxAttributeLength))
+          XmlMessages::Raise(XmlErr::InvalidXml);
+        att.Value.append(here, n);
+        r.Take(end - here);
+        continue;
+      }
+      c = r.NextCharNotEOF();
       if (c == quote) break;
       if (c == u'&') {
         Append(att.Value, Unquote(), XmlLimits::MaxAttributeLength);
@@ -368,12 +568,12 @@ void TXmlReader::ReadAttributes() {
         Append(att.Value, c, XmlLimits::MaxAttributeLength);
       }
     }
-    if (att.Prefix == u"xmlns") {
+    if (att.Prefix.size() == 5 && att.Prefix == u"xmlns") {
       FNamespaces.Add(att.Name, att.Value);
-    } else if (att.Prefix.empty() && att.Name == u"xmlns") {
+    } else if (att.Prefix.empty() && att.Name.size() == 5 && att.Name == u"xmlns") {
       FNamespaces.Add(u"", att.Value);
-    } else if (FAttCount < FixedAtts) {
-      FAtts[static_cast<size_t>(FAttCount++)] = att;
+    } else if (&att != &FAttScratch) {
+      ++FAttCount;
     } else {
       FPendingExtra.push_back(att);
     }
@@ -501,20 +701,28 @@ void TXmlReader::GetNamespace(UString& uri) {
   if (!FNamespaces.TryGetValue(FPrefix, uri)) XmlMessages::Raise(XmlErr::NamespaceNotFound);
 }
 
-UString TXmlReader::GetAttribute(const UString& name) { return GetAttribute(name, UString()); }
+UString TXmlReader::GetAttribute(UStringView name) { return GetAttribute(name, UStringView()); }
 
-UString TXmlReader::GetAttribute(const UString& name, const UString& namespaceUri) {
+UString TXmlReader::GetAttribute(UStringView name, UStringView namespaceUri) {
+  const UString* value = FindAttribute(name, namespaceUri);
+  return value != nullptr ? *value : UString();
+}
+
+const UString* TXmlReader::FindAttribute(UStringView name, UStringView namespaceUri) {
   UString uri;
   for (int i = 0; i < FAttCount; ++i) {
     const TXmlAtt& a = FAtts[static_cast<size_t>(i)];
     if (a.Name != name) continue;
-    if (namespaceUri.empty()) return a.Value;
+    if (namespaceUri.empty()) return &a.Value;
     LookupNamespace(a.Prefix, uri);
-    if (uri == namespaceUri) return a.Value;
+    if (uri == namespaceUri) return &a.Value;
   }
-  if (FAttExtra.empty()) return UString();
-  auto it = FAttExtra.find(namespaceUri + u":" + name);
-  return it == FAttExtra.end() ? UString() : it->second.Value;
+  if (FAttExtra.empty()) return nullptr;
+  UString key(namespaceUri);
+  key += u':';
+  key += name;
+  auto it = FAttExtra.find(key);
+  return it == FAttExtra.end() ? nullptr : &it->second.Value;
 }
 
 void TXmlReader::GetAttributes(std::vector<TXmlAtt>& atts) const {
@@ -532,6 +740,18 @@ bool TXmlReader::TryReadElementContentAsString(UString& text) {
       XmlMessages::Raise(XmlErr::InvalidXml);
     }
     afterCrLf = false;
+    // The run of characters that stand for themselves.
+    const char16_t* here = r.Here();
+    const char16_t* limit = r.Limit();
+    const char16_t* end = here;
+    while (end < limit && *end != u'<' && *end != u'&' && *end != u'_' && *end != u'\r') ++end;
+    if (end != here) {
+      const size_t n = static_cast<size_t>(end - here);
+      if (text.size() + n > static_cast<size_t>(XmlLimits::MaxTextLength)) XmlMessages::Raise(XmlErr::InvalidXml);
+      text.append(here, n);
+      r.Take(end - here);
+      continue;
+    }
     const char16_t c = r.NextCharNotEOF();
     switch (c) {
       case u'&':

@@ -3,12 +3,15 @@
 // an allocation, a wrap or a crash.
 #include "tests/workbook/io/xlsx/XlsxTestPackage.h"
 #include "tests/workbook/model/ValueTestUtil.h"
+#include "platform/NumberFormat.h"
+#include "workbook/core/Convert.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/xlsx/XlsxCellReader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kestrow {
@@ -61,6 +64,146 @@ TEST(XlsxCellReader, CellKindsGiveTheirValues) {
     SCOPED_TRACE(c.cell);
     auto book = LoadSheet(std::string("<row r=\"1\">") + c.cell + "</row>", "", SstPart("<si><t>first</t></si><si><t>second</t></si>"));
     EXPECT_EQ(CellText(*book, 0, 0, 0), c.text);
+  }
+}
+
+// Everything of a sheet's rows and cells a load keeps: per row its record
+// (height, options, format) and each cell's column, format and text.
+std::string DumpRows(const TWorkbook& book) {
+  TCellList& cells = book.Sheets().Get_Item(0).Cells();
+  std::string out;
+  for (int32_t row = 0; row < cells.Get_Count(); ++row) {
+    TCellAndRowRecordList list = cells.Get_Item(row);
+    const TRowRecord* r = list.RowRecord();
+    out += "row " + std::to_string(row);
+    if (r != nullptr)
+      out += " h" + std::to_string(r->Get_Height()) + " o" + std::to_string(r->GetOptions()) + " x" +
+             std::to_string(r->Get_XF());
+    for (int32_t col = 0; col < 20; ++col) {
+      int32_t index = 0;
+      if (!list.Find(col, index)) continue;
+      TCellValue value;
+      int32_t xf = 0;
+      cells.GetValue(row, col, -1, value, xf);
+      out += " [" + std::to_string(col) + " x" + std::to_string(xf) + " " +
+             ToUtf8(CellValueTypeName(value.ValueType())) + " " + ToUtf8(value.ToSimpleString()) + "]";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// The same sheet data with a comment before every row and cell: each of
+// them then takes the element steps instead of the fast lane.
+std::string ThroughElementSteps(std::string sheetData) {
+  std::string out;
+  for (size_t i = 0; i < sheetData.size(); ++i) {
+    if (sheetData.compare(i, 4, "<row") == 0 || sheetData.compare(i, 3, "<c ") == 0 ||
+        sheetData.compare(i, 3, "<c>") == 0 || sheetData.compare(i, 3, "<c/") == 0)
+      out += "<!---->";
+    out += sheetData[i];
+  }
+  return out;
+}
+
+TEST(XlsxCellReader, FastLaneReadsRowsAsTheElementStepsDo) {
+  const std::string sst = SstPart("<si><t>first</t></si><si><t>second</t></si>");
+  const std::vector<std::string> cases = {
+      R"(<row r="1"><c r="A1" s="1"><v>-4000.125</v></c><c r="B1" t="s"><v>1</v></c><c r="C1"><v>1e5</v></c></row>)",
+      R"(<row r="2" spans="1:3" ht="20.25" customHeight="1" hidden="1" outlineLevel="2" collapsed="true"/>)",
+      R"(<row r="3" s="1" customFormat="1" thickTop="1" thickBot="0" ph="1"></row><row><c><v>5</v></c></row>)",
+      R"(<row r="9" ><c r = 'B9' t='b'><v>1</v></c><c/><c></c><c t="str"><v>a b</v></c><c t="e"><v>#REF!</v></c></row>)",
+      R"(<row r="10"><c t="inlineStr"/><c t="inlineStr"></c><c t="n"><v> 7 </v></c><c><v>.5</v></c><c><v>-0</v></c></row>)",
+      R"(<row r="11"><c r="A11"><v>0.1</v></c><c><v>123456789012345678</v></c><c><v>1.7976931348623157e308</v></c></row>)",
+      R"(<row r="12"><c r="A12" t="d"><v>2020-01-01T00:00:00</v></c><c r="C12" s="70000"><v>2</v></c></row>)",
+      "<row r=\"13\">\n  <c r=\"A13\"><v>1</v></c>\n  <c r=\"B13\"><v>2</v></c>\n</row>\n",
+      // Shapes the lane leaves to the element steps, among plain ones.
+      R"(<row r="14"><c r="A14"><v>1</v></c><c r="B14"><f>A1</f><v>2</v></c><c r="C14"><v>3</v></c></row>)",
+      R"(<row r="15"><c r="A15" t="inlineStr"><is><t>in</t></is></c><c r="B15"><v>4</v></c></row><row r="16"><c><v>5</v></c></row>)",
+      R"(<row r="17"><c r="A17" t="str"><v>a&amp;b_x0041_</v></c><x:c xmlns:x="urn:x"><v>6</v></x:c><c><v>7</v></c></row>)",
+      R"(<row r="18" xmlns:y="urn:y"><c><v>8</v></c></row><y:row r="19"><c><v>9</v></c></y:row><row><c><v>10</v></c></row>)",
+      R"(<other/><row r="21"><c><v>11</v></c></row><other><row r="30"/></other><row><c><v>12</v></c></row>)",
+  };
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
+    const std::string lane = DumpRows(*LoadSheet(c, "", sst));
+    EXPECT_EQ(lane, DumpRows(*LoadSheet(ThroughElementSteps(c), "", sst)));
+    EXPECT_NE(lane, "");
+  }
+  // All cases in one sheet, so that the lane goes on after the steps.
+  std::string all;
+  for (const std::string& c : cases) all += c;
+  EXPECT_EQ(DumpRows(*LoadSheet(all, "", sst)), DumpRows(*LoadSheet(ThroughElementSteps(all), "", sst)));
+}
+
+// Rows cut by the end of the XML reader's buffer take the element steps;
+// the rows on either side of the cut still load, whatever the cut.
+TEST(XlsxCellReader, RowsAcrossBufferFillsLoadWhole) {
+  std::string rows;
+  for (int r = 1; r <= 1000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"0\"><v>" + n + ".25</v></c><c r=\"B" + n +
+            "\" t=\"str\"><v>text " + n + "</v></c></row>";
+  }
+  for (int pad : {0, 7, 33}) {
+    auto book = LoadSheet(rows, std::string(static_cast<size_t>(pad), ' ') + "<dimension ref=\"A1\"/>");
+    EXPECT_EQ(DumpRows(*book), DumpRows(*LoadSheet(ThroughElementSteps(rows))));
+    EXPECT_EQ(CellText(*book, 0, 999, 1), "text 1000");
+  }
+}
+
+// The quick readings of numbers give the full conversions' values, bit for
+// bit, or leave the text to them.
+TEST(XlsxCellReader, PlainNumbersReadAsTheFullConversions) {
+  const std::vector<std::u16string> doubles = {
+      u"0", u"-0", u"1", u"-4000.125", u"0.1", u"0.29", u"1e5", u"1E-5", u"1e+22", u"1e23", u"123456789012345",
+      u"1234567890123456", u"12345678901234567890", u"0.000000000000000000000001", u"9007199254740993",
+      u"1.7976931348623157e308", u"4.9e-324", u"2.2250738585072014e-308", u"0.30000000000000004", u".5", u"5.",
+      u"00012.50", u"1e400", u"1e-400", u"-1e-400", u"0e999999", u" 1", u"1 ", u"+1", u"1..2", u"-", u".", u"e5",
+      u"1e", u"1e+", u"0x10", u"1,5", u"NaN", u"12345678901234567890123456789012345678901234567890"};
+  for (const std::u16string& text : doubles) {
+    SCOPED_TRACE(ToUtf8(text));
+    double quick = 0;
+    const bool plain = TryPlainDouble(text, quick);
+    double full = 0;
+    const bool converts = TryStrToFloat(text, full, SettingsOfCulture(0).Format());
+    if (plain) {
+      ASSERT_TRUE(converts);
+      EXPECT_EQ(std::memcmp(&quick, &full, sizeof quick), 0) << quick << " " << full;
+    }
+  }
+  // Random decimal texts of the shapes sheets hold.
+  uint64_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string s = (next() >> 60) % 3 == 0 ? "-" : "";
+    s += std::to_string(next() % 1000000000000ull);
+    const int places = static_cast<int>((next() >> 33) % 18);
+    if (places > 0) s.insert(s.size() > static_cast<size_t>(places) ? s.size() - places : (s[0] == '-' ? 1 : 0), ".");
+    if ((next() >> 40) % 5 == 0) s += "e" + std::to_string(static_cast<int>((next() >> 35) % 60) - 30);
+    const UString text = FromUtf8(s);
+    double quick = 0, full = 0;
+    ASSERT_TRUE(TryStrToFloat(text, full, SettingsOfCulture(0).Format())) << s;
+    if (TryPlainDouble(text, quick)) {
+      EXPECT_EQ(std::memcmp(&quick, &full, sizeof quick), 0) << s;
+    }
+  }
+  struct IntCase {
+    std::u16string text;
+    bool plain;
+  };
+  const std::vector<IntCase> ints = {{u"0", true},       {u"7", true},        {u"1048576", true},
+                                     {u"999999999999999999", true},            {u"9999999999999999999", false},
+                                     {u"007", false},    {u"0x1F", false},    {u"$1F", false},
+                                     {u"-3", false},     {u"+3", false},      {u" 3", false},
+                                     {u"", false},       {u"3a", false}};
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    int64_t quick = -1;
+    EXPECT_EQ(TryPlainDecimal(c.text, quick), c.plain);
+    if (c.plain) {
+      EXPECT_EQ(quick, Convert::ToInt64(c.text));
+    }
   }
 }
 

@@ -160,6 +160,135 @@ TEST(XmlReaderTest, CharactersSplitAcrossBufferFills) {
   EXPECT_EQ(got.substr(got.size() - 3), "b\nc");
 }
 
+// Runs of ASCII and of other bytes, valid or not, decode as the whole text
+// decodes at once.
+TEST(XmlReaderTest, MixedAndInvalidUtf8DecodesAsOneText) {
+  const std::string runs = std::string(40, 'a');
+  const std::vector<std::string> cases = {
+      runs + "\xC3\xA9" + runs,       "\xFF" + runs + "\x80",       "x\xE2\x82" + runs + "\xE2\x82\xAC",
+      "\xC0\xAF\xED\xA0\x80" + runs, runs + "\xF0\x9F\x98\x80\xF0\x9F", std::string(17, 'b') + "\xF8\x88\x80\x80\x80z",
+  };
+  for (const std::string& c : cases) EXPECT_EQ(ContentOf(Utf8("<t>" + c + "</t>")), ToUtf8(FromUtf8(c))) << c;
+}
+
+// Every tag after the reader's position as Walk gives it, each with the
+// namespace of its prefix.
+std::string WalkWithNamespaces(TXmlReader& r) {
+  std::string out;
+  while (r.Read()) {
+    UString uri;
+    r.GetNamespace(uri);
+    out += (r.FIsEndElement ? "</" : "<") + ToUtf8(r.FFullName) + (r.FIsEmptyElement ? "/" : "") + "{" +
+           ToUtf8(uri) + "}";
+  }
+  return out;
+}
+
+TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
+  struct Case {
+    std::string element;
+    std::string found;  // name, attributes and child as the lane saw them; "" when refused
+  };
+  const std::vector<Case> cases = {
+      {R"(<c r="A1" s="1"><v>12.5</v></c>)", "c r=A1 s=1 (v:12.5)"},
+      {" text\n <c/>", "c/"},
+      {R"(<c a = 'x>y' b="2" a="3"></c>)", "c a=x>y b=2 a=3"},
+      {R"(<c r="A1"><v></v></c>)", "c r=A1 (v:)"},
+      {"<c r=\"\xC3\xA9\"><v>\xE2\x82\xAC \t</v></c>", "c r=\xC3\xA9 (v:\xE2\x82\xAC \t)"},
+      {R"(<z:c/>)", ""},
+      {R"(<c xmlns="urn:y"/>)", ""},
+      {R"(<c a="x&amp;y"/>)", ""},
+      {R"(<c a="_x0041_"/>)", ""},
+      {R"(<c><v>a&amp;b</v></c>)", ""},
+      {R"(<c><v>a_x0041_</v></c>)", ""},
+      {"<c><v>a\r\nb</v></c>", ""},
+      {R"(<c><!--x--><v>1</v></c>)", ""},
+      {R"(<!--x--><c/>)", ""},
+      {R"(<?pi?><c/>)", ""},
+      {R"(<c><v>1</v><v>2</v></c>)", ""},
+      {R"(<c><v a="1">1</v></c>)", ""},
+      {R"(<c><v>1</v ></c>)", ""},
+      {R"(<c><v>1</w></c>)", ""},
+      {R"(<c a="1"b="2"/>)", ""},
+      {R"(<c><v><w/></v></c>)", ""},
+      {R"(<c> <v>1</v></c>)", ""},
+      {R"(<c a="1" b="2" c="3" d="4" e="5" f="6" g="7" h="8" i="9" j="10" k="11" l="12"/>)", ""},
+  };
+  const std::string head = R"(<p xmlns:z="urn:z">)";
+  const std::string tail = R"(<z:q/><r xmlns:z="urn:other"><z:q/></r></p>)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    TDoc lane(head + c.element + tail);
+    ASSERT_TRUE(lane.Reader.Read());
+    TXmlFlatElement e;
+    std::string found;
+    if (lane.Reader.PeekFlatElement(e)) {
+      found = ToUtf8(UString(e.Name));
+      for (int i = 0; i < e.AttCount; ++i)
+        found += " " + ToUtf8(UString(e.AttNames[static_cast<size_t>(i)])) + "=" +
+                 ToUtf8(UString(e.AttValues[static_cast<size_t>(i)]));
+      if (e.Empty) found += "/";
+      if (e.HasChild) found += " (" + ToUtf8(UString(e.ChildName)) + ":" + ToUtf8(UString(e.ChildText)) + ")";
+      EXPECT_EQ(ToUtf8(UString(e.Attribute(u"a"))), e.AttCount > 0 && e.AttNames[0] == u"a" ? ToUtf8(UString(e.AttValues[0])) : "");
+      lane.Reader.TakeFlatElement(e);
+      // Past the element the reader goes on as it does without it.
+      TDoc without(head + tail);
+      ASSERT_TRUE(without.Reader.Read());
+      EXPECT_EQ(WalkWithNamespaces(lane.Reader), WalkWithNamespaces(without.Reader));
+    } else {
+      // Refused: nothing was taken.
+      TDoc steps(head + c.element + tail);
+      ASSERT_TRUE(steps.Reader.Read());
+      std::string laneWalk, stepsWalk;
+      EXPECT_EQ(Outcome([&] { laneWalk = WalkWithNamespaces(lane.Reader); }),
+                Outcome([&] { stepsWalk = WalkWithNamespaces(steps.Reader); }));
+      EXPECT_EQ(laneWalk, stepsWalk);
+    }
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+// After an end tag or an empty element the lane reads siblings; a row is
+// checked whole with offsets before it is taken; an element the buffer
+// cuts is refused.
+TEST(XmlReaderTest, FlatLaneSiblingsOffsetsAndBufferEnds) {
+  TDoc d(R"(<p><a/><c r="1"/><row r="2"><c><v>1</v></c><c/></row><b/></p>)");
+  TXmlReader& r = d.Reader;
+  ASSERT_TRUE(r.Read());
+  ASSERT_TRUE(r.Read());  // <a/>
+  TXmlFlatElement e;
+  ASSERT_TRUE(r.PeekFlatElement(e));
+  EXPECT_EQ(e.Attribute(u"r"), u"1");
+  r.TakeFlatElement(e);
+  TXmlFlatElement row, cell;
+  ASSERT_TRUE(r.PeekFlatStartTag(row));
+  EXPECT_FALSE(row.Empty);
+  EXPECT_EQ(row.Name, u"row");
+  int64_t at = row.Length;
+  int64_t end = 0;
+  EXPECT_FALSE(r.PeekEndTag(u"row", at, end));
+  ASSERT_TRUE(r.PeekFlatElement(cell, at));
+  EXPECT_EQ(cell.ChildText, u"1");
+  at += cell.Length;
+  ASSERT_TRUE(r.PeekFlatElement(cell, at));
+  EXPECT_TRUE(cell.Empty);
+  at += cell.Length;
+  EXPECT_FALSE(r.PeekEndTag(u"rows", at, end));
+  ASSERT_TRUE(r.PeekEndTag(u"row", at, end));
+  r.TakeFlat(at + end);
+  EXPECT_EQ(WalkWithNamespaces(r), "<b/{}</p{}");
+
+  // The buffer ends inside the element: refused, and Read reads it.
+  const int size = TXmlStreamReader::BufferBytes;
+  for (int cut : {1, 5, 12}) {
+    const std::string pad(static_cast<size_t>(size - 3 - cut), ' ');
+    TDoc cutDoc("<p>" + pad + R"(<c r="A1"><v>1</v></c></p>)");
+    ASSERT_TRUE(cutDoc.Reader.Read());
+    EXPECT_FALSE(cutDoc.Reader.PeekFlatElement(e)) << cut;
+    EXPECT_EQ(WalkWithNamespaces(cutDoc.Reader), "<c{}<v{}</v{}</c{}</p{}") << cut;
+  }
+}
+
 TEST(XmlReaderTest, TagsAndStructureErrors) {
   struct Case {
     std::string xml, walk;
