@@ -490,8 +490,35 @@ UString TDzdMessages::GetString(CondFmtError id) {
   return UString(TableText(kCondFmtError, static_cast<int32_t>(id)));
 }
 
+namespace {
+
+// Texts a raised error quotes mostly come from the file (a cell reference,
+// a part or sheet name); a hostile file could make one megabytes long. The
+// message keeps their start, enough to find the place.
+constexpr size_t kMaxQuotedText = 1024;
+
+const TFormatArgs& BoundedArgs(const TFormatArgs& args, TFormatArgs& bounded) {
+  bool tooLong = false;
+  for (const TFormatArg& arg : args)
+    if (const UString* text = std::get_if<UString>(&arg); text != nullptr && text->size() > kMaxQuotedText)
+      tooLong = true;
+  if (!tooLong) return args;
+  bounded = args;
+  for (TFormatArg& arg : bounded)
+    if (UString* text = std::get_if<UString>(&arg); text != nullptr && text->size() > kMaxQuotedText) {
+      size_t keep = kMaxQuotedText;
+      if (keep > 0 && (*text)[keep - 1] >= 0xD800 && (*text)[keep - 1] <= 0xDBFF) --keep;  // no half pair
+      text->resize(keep);
+      text->push_back(u'\u2026');
+    }
+  return bounded;
+}
+
+}  // namespace
+
 void TDzdMessages::ThrowException(DzdErr id, const TFormatArgs& args) {
-  throw EDazaDudCoreException(GetString(id, args), static_cast<int32_t>(id));
+  TFormatArgs bounded;
+  throw EDazaDudCoreException(GetString(id, BoundedArgs(args, bounded)), static_cast<int32_t>(id));
 }
 
 void TDzdMessages::ThrowException(CondFmtError id) { throw EDazaDudException(GetString(id)); }
@@ -501,7 +528,8 @@ UString XlsMessages::GetString(XlsErr id, const TFormatArgs& args) {
 }
 
 void XlsMessages::ThrowException(XlsErr id, const TFormatArgs& args) {
-  throw EDazaDudXlsAdapterException(GetString(id, args), static_cast<int32_t>(id));
+  TFormatArgs bounded;
+  throw EDazaDudXlsAdapterException(GetString(id, BoundedArgs(args, bounded)), static_cast<int32_t>(id));
 }
 
 bool TDazaDudTrace::Enabled = true;

@@ -129,6 +129,19 @@ TEST(Messages, ThrowCarriesTextAndNumber) {
   } catch (const EDazaDudException& e) {
     EXPECT_EQ(e.Message, u"There are no rules.");
   }
+  // A quoted text from a hostile file keeps its start, not its megabytes.
+  try {
+    TDzdMessages::ThrowException(DzdErr::InvalidCell, {UString(1000000, u'A') + u"1"});
+    FAIL();
+  } catch (const EDazaDudCoreException& e) {
+    EXPECT_EQ(e.Message, u"Invalid Cell: \"" + UString(1024, u'A') + u"\u2026\"");
+  }
+  try {
+    XlsMessages::ThrowException(XlsErr::InvalidCol, {UString(1023, u'x') + u"\U0001F600" + u"tail"});
+    FAIL();
+  } catch (const EDazaDudXlsAdapterException& e) {
+    EXPECT_EQ(e.Message, u"Invalid Column (" + UString(1023, u'x') + u"\u2026)");
+  }
   EXPECT_THROW(XlsMessages::ThrowException(XlsErr::ExcelInvalid), EDazaDudException);
   EXPECT_THROW(XlsMessages::ThrowException(XlsErr::ExcelInvalid), Exception);
 }
