@@ -62,14 +62,11 @@ TCell TCell::CreateRK(int32_t col, int32_t xf, int32_t rk) {
 TCell TCell::CreateNumber(int32_t col, int32_t xf, double value) {
   TCell c;
   c.FColXF = ColXF(col, xf);
-  int32_t rk = 0;
-  if (TRKRecord::EncodeRK(rk, value) && TRKRecord::GetValue(rk) == value) {
-    c.FKind = kRK;
-    c.FRK = rk;
-  } else {
-    c.FKind = kNumber;
-    c.FNumber = value;
-  }
+  // Held as the double itself: both forms take the same 16 bytes, and an
+  // RK form would give back the same value. Negative zero reads as zero,
+  // as it does through an RK form.
+  c.FKind = kNumber;
+  c.FNumber = value == 0 ? 0.0 : value;
   return c;
 }
 
@@ -254,7 +251,13 @@ void TCellList::AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVir
     SetRecordValue(r, cell);
   } else {
     int32_t index;
-    if (FindIn(r, cell.Get_Col(), index)) {
+    const int32_t col = cell.Get_Col();
+    if (r.Count == 0 || r.Cells[r.Count - 1].Get_Col() < col) {
+      // After the row's last cell, the way files write cells: no search,
+      // nothing to shift.
+      if (r.Count < r.Capacity && (r.UsedCols & kInBlock) == 0) r.Cells[r.Count++] = cell;
+      else InsertIn(r, r.Count, cell);
+    } else if (FindIn(r, col, index)) {
       r.Cells[index].FreeRec();
       r.Cells[index] = cell;
     } else {

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 namespace kestrow {
 namespace {
 
@@ -40,6 +45,62 @@ TEST(TCell, AColumnOutsideTheGridNeverWraps) {
   for (int col : {-1, 16384, 16384 + 5, 1 << 30}) {
     EXPECT_EQ(XlsCode([&] { TCell::Create(col, 0, new TxLabelRecord(u"x")); }), 0x26) << col;
     EXPECT_EQ(XlsCode([&] { TCell::CreateRK(col, 0, 2); }), 0x26) << col;
+  }
+}
+
+TEST(TCell, NumbersKeepTheirExactValue) {
+  // Whatever form a number is held in, it reads back bit for bit; a
+  // negative zero reads as zero.
+  const struct {
+    double In;
+    double Out;
+  } cases[] = {
+      {0.0, 0.0}, {-0.0, 0.0}, {1.5, 1.5}, {-4000.125, -4000.125}, {0.1 + 0.2, 0.1 + 0.2},
+      {40000, 40000}, {536870912.0, 536870912.0}, {1e308, 1e308}, {-1e-310, -1e-310},
+      {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& c : cases) {
+    const TCell cell = TCell::CreateNumber(3, 1, c.In);
+    int32_t kind = -1, error = -1;
+    const double got = cell.GetNumericValue(kind, error);
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(c.Out)) << c.In;
+    EXPECT_EQ(kind, kNumericKindNumber);
+    EXPECT_EQ(cell.Get_Col(), 3);
+    EXPECT_EQ(cell.Get_XF(), 1);
+    EXPECT_EQ(cell.Get_AsCell(), nullptr);
+  }
+  int32_t kind = -1, error = -1;
+  EXPECT_TRUE(std::isnan(TCell::CreateNumber(0, 0, std::nan("")).GetNumericValue(kind, error)));
+}
+
+TEST(TCellList, CellsInAnyOrderEndSortedByColumn) {
+  // Appends after a row's last cell, inserts before it and replacements,
+  // in a row being filled and in rows already moved to shared blocks.
+  const struct {
+    int Row;
+    int Col;
+    double Value;
+  } adds[] = {
+      {0, 0, 1}, {0, 1, 2}, {0, 5, 3}, {0, 3, 4}, {0, 5, 5},  // row 0: append, insert, replace the last
+      {1, 2, 6}, {1, 7, 7},                                     // row 0 leaves for a block
+      {0, 9, 8}, {0, 2, 9},                                     // back to row 0: append and insert
+      {2, 4, 10}, {1, 8, 11}, {1, 0, 12}, {2, 4, 13},
+  };
+  TCellList list;
+  for (const auto& a : adds) list.AddRecord(TCell::CreateNumber(a.Col, 0, a.Value), a.Row);
+  const std::vector<std::vector<std::pair<int, double>>> expected = {
+      {{0, 1}, {1, 2}, {2, 9}, {3, 4}, {5, 5}, {9, 8}},
+      {{0, 12}, {2, 6}, {7, 7}, {8, 11}},
+      {{4, 13}},
+  };
+  ASSERT_EQ(list.Get_Count(), 3);
+  for (int r = 0; r < 3; ++r) {
+    const auto row = list.Get_Item(r);
+    ASSERT_EQ(row.Count(), static_cast<int>(expected[r].size())) << r;
+    for (int i = 0; i < row.Count(); ++i) {
+      EXPECT_EQ(row.Get_Item(i).Get_Col(), expected[r][i].first) << r << "," << i;
+      EXPECT_EQ(ValueAt(list, r, expected[r][i].first).AsNumber(), expected[r][i].second) << r << "," << i;
+    }
   }
 }
 

@@ -78,7 +78,8 @@ std::string DumpRows(const TWorkbook& book) {
     out += "row " + std::to_string(row);
     if (r != nullptr)
       out += " h" + std::to_string(r->Get_Height()) + " o" + std::to_string(r->GetOptions()) + " x" +
-             std::to_string(r->Get_XF());
+             std::to_string(r->Get_XF()) + " f" + std::to_string(r->Get_ThickTop()) +
+             std::to_string(r->Get_ThickBottom()) + std::to_string(r->Get_Phonetic());
     for (int32_t col = 0; col < 20; ++col) {
       int32_t index = 0;
       if (!list.Find(col, index)) continue;
@@ -123,6 +124,11 @@ TEST(XlsxCellReader, FastLaneReadsRowsAsTheElementStepsDo) {
       R"(<row r="17"><c r="A17" t="str"><v>a&amp;b_x0041_</v></c><x:c xmlns:x="urn:x"><v>6</v></x:c><c><v>7</v></c></row>)",
       R"(<row r="18" xmlns:y="urn:y"><c><v>8</v></c></row><y:row r="19"><c><v>9</v></c></y:row><row><c><v>10</v></c></row>)",
       R"(<other/><row r="21"><c><v>11</v></c></row><other><row r="30"/></other><row><c><v>12</v></c></row>)",
+      // The first row element of a row gives its record; attributes the
+      // record does not use, and empty ones, change nothing.
+      R"(<row r="31" ht="30" customHeight="1" thickBot="1"/><row r="31" hidden="1" ht="12"><c><v>13</v></c></row>)",
+      R"(<row r="32" x14ac:dyDescent="0.25" ht="" outlineLevel="" s="" customFormat="0"><c s=""><v>14</v></c></row>)",
+      R"(<row r="33" thickTop="true" ph="false" collapsed="1" customFormat="1"><c r="A33"><v>15</v></c></row>)",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
