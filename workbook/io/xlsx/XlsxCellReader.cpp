@@ -177,7 +177,7 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
   // Cells of the plainest shape are read in place; the first other one
   // (and all after it in the row) takes the element steps.
   TXmlFlatElement flat;
-  while (FReader.PeekFlatElement(flat) && flat.Name == u"c" && (!flat.HasChild || flat.ChildName == u"v")) {
+  while (FReader.PeekFlatElement(flat) && flat.Name == u"c"sv && (!flat.HasChild || flat.ChildName == u"v"sv)) {
     StoreFlatCell(flat, rowIndex, lastCol);
     FReader.TakeFlatElement(flat);
   }
@@ -277,7 +277,7 @@ void TXlsxCellReader::ReadCell(int32_t row, int32_t& lastCol) {
 
 TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichString* inlineString,
                                   UStringView type, int32_t col, int32_t xf) {
-  if ((!hasValue || value.empty()) && type != u"inlineStr") return TCell::CreateBlank(col, xf);
+  if ((!hasValue || value.empty()) && type != u"inlineStr"sv) return TCell::CreateBlank(col, xf);
   if (type.size() == 1) {
     switch (type[0]) {
       case u'b':
@@ -302,12 +302,12 @@ TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichS
       default:
         break;
     }
-  } else if (type == u"inlineStr") {
+  } else if (type == u"inlineStr"sv) {
     const TRichString text = inlineString != nullptr ? *inlineString : TRichString();
     AddText(text.Value().size());
     TFontList& fonts = FGlobals.Fonts();
     return TCell::Create(col, xf, FSST.AddString(text, [&fonts](const TDzdFont& font) { return fonts.AddFont(font); }));
-  } else if (type == u"str") {
+  } else if (type == u"str"sv) {
     AddText(value.size());
     return TCell::Create(col, xf, new TxLabelRecord(UString(value)));
   }

@@ -344,6 +344,13 @@ constexpr std::array<bool, 128> StopTable(std::u16string_view stops) {
 constexpr std::array<bool, 128> kNameStops = StopTable(u" \t\n\r/=>:<\"'");
 constexpr std::array<bool, 128> kTextStops = StopTable(u"<&_\r");
 
+// Whether two short names are equal, compared in place.
+inline bool SameName(const char16_t* a, std::u16string_view b) {
+  for (size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // One flat element or tag, scanned in [p, limit) of the reader's buffer.
 class TFlatScanner {
  public:
@@ -363,7 +370,7 @@ class TFlatScanner {
       if (*p == u'>' || *p == u'/') break;
       if (!spaced || e.AttCount == TXmlFlatElement::MaxAtts) return false;
       UStringView attName;
-      if (!Name(attName) || attName == u"xmlns") return false;
+      if (!Name(attName) || (attName.size() == 5 && SameName(attName.data(), std::u16string_view(u"xmlns", 5)))) return false;
       if (!Blanks() || *p != u'=') return false;
       ++p;
       if (!Blanks() || (*p != u'"' && *p != u'\'')) return false;
@@ -402,7 +409,7 @@ class TFlatScanner {
   // "</" name ">" right here.
   bool EndTag(UStringView name) {
     if (limit - p < static_cast<ptrdiff_t>(name.size()) + 3 || p[0] != u'<' || p[1] != u'/') return false;
-    if (UStringView(p + 2, name.size()) != name || p[2 + name.size()] != u'>') return false;
+    if (!SameName(p + 2, name) || p[2 + name.size()] != u'>') return false;
     p += name.size() + 3;
     return true;
   }
