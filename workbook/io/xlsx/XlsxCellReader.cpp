@@ -191,7 +191,17 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
 
 int32_t TXlsxCellReader::CellColumn(UStringView ref, int32_t& lastCol) {
   int32_t col = 0;
-  if (!IsBlankText(ref)) {
+  // The usual reference, one to three capital letters and the row's
+  // digits, read in place; every other one (and a column past XFD) takes
+  // the full reading below, which gives the same column for these.
+  size_t letters = 0;
+  int32_t quick = 0;
+  while (letters < ref.size() && letters < 3 && ref[letters] >= u'A' && ref[letters] <= u'Z')
+    quick = quick * 26 + (ref[letters++] - u'A' + 1);
+  if (letters > 0 && letters < ref.size() && ref[letters] >= u'0' && ref[letters] <= u'9' &&
+      quick <= TDzdConsts::Get_Max_Columns() + 1) {
+    col = quick - 1;
+  } else if (!IsBlankText(ref)) {
     int32_t oneBased = 0;
     if (TCellAddress::ReadSimpleCol(TrimToView(ref), 0, true, oneBased) < 0)
       TDzdMessages::ThrowException(DzdErr::InvalidCell, {UString(ref)});

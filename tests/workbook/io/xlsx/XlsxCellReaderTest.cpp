@@ -233,6 +233,36 @@ TEST(XlsxCellReader, CellsWithoutReferencesInASheetWithoutRowNumbers) {
   EXPECT_EQ(CellText(*book, 0, 1, 1), "2");
 }
 
+// The column of each form of reference, the quick readings and the full one.
+TEST(XlsxCellReader, ReferencesGiveTheirColumns) {
+  const struct {
+    const char* ref;
+    int col;
+  } cases[] = {
+      {"A1", 0},     {"Z7", 25},    {"AA1", 26},     {"AZ10", 51}, {"BA1", 52},   {"ZZ1", 701},
+      {"AAA1", 702}, {"XFD1", 16383}, {"xfd1", 16383}, {"$B$2", 1},  {" C3 ", 2},   {"D", 3},
+      {"AB12x", 27}, {"E1:F2", 4},  {"Gz1", 207},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ref);
+    const std::string row = std::string("<row r=\"3\"><c r=\"") + c.ref + "\"><v>9</v></c></row>";
+    for (const std::string& data : {row, ThroughElementSteps(row)}) {
+      auto book = LoadSheet(data);
+      EXPECT_EQ(CellText(*book, 0, 2, c.col), "9");
+      EXPECT_EQ(book->Sheets().Get_Item(0).Cells().Get_Item(2).Count(), 1);
+    }
+  }
+  for (const char* bad : {"XFE1", "ZZZ1", "AAAA1", "1A"}) {
+    SCOPED_TRACE(bad);
+    try {
+      LoadSheet(std::string("<row r=\"1\"><c r=\"") + bad + "\"><v>1</v></c></row>");
+      ADD_FAILURE() << "no error";
+    } catch (const EDazaDudCoreException& e) {
+      EXPECT_EQ(e.ErrorCode, 26) << ToUtf8(e.Message);
+    }
+  }
+}
+
 TEST(XlsxCellReader, LimitsOfTheGridAndBadValuesAreErrors) {
   std::string lastColumn = "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>";
   struct Case {
