@@ -414,12 +414,12 @@ bool TryPlainDouble(UStringView text, double& value) {
   // left to it. One pass checks the shape and gathers the digits.
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  char ascii[40];
+  constexpr size_t kMaxChars = 40;
   const size_t n = text.size();
-  if (n == 0 || n > sizeof ascii) return false;
+  if (n == 0 || n > kMaxChars) return false;
   size_t i = 0;
   const bool negative = text[0] == u'-';
-  if (negative) ascii[i++] = '-';
+  if (negative) ++i;
   uint64_t mantissa = 0;
   int significant = 0;  // digits in mantissa, from the first that is not 0
   int places = 0;       // digits after the point
@@ -427,34 +427,31 @@ bool TryPlainDouble(UStringView text, double& value) {
   bool point = false;
   for (; i < n; ++i) {
     const char16_t c = text[i];
-    if (c >= u'0' && c <= u'9') {
+    const auto digit = static_cast<unsigned>(c) - u'0';
+    if (digit <= 9) {
       ++digits;
-      if (point) ++places;
-      if (mantissa != 0 || c != u'0') {
+      places += point ? 1 : 0;
+      if (mantissa != 0 || digit != 0) {
         ++significant;
-        if (significant <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - u'0');
+        if (significant <= 19) mantissa = mantissa * 10 + digit;
       }
     } else if (c == u'.' && !point) {
       point = true;
     } else {
       break;
     }
-    ascii[i] = static_cast<char>(c);
   }
   if (digits == 0) return false;
   int exponent = 0;
   if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-    ascii[i] = 'e';
     ++i;
     bool negativeExponent = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) {
       negativeExponent = text[i] == u'-';
-      ascii[i] = static_cast<char>(text[i]);
       ++i;
     }
     size_t expDigits = 0;
     for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-      ascii[i] = static_cast<char>(text[i]);
       if (exponent < 100000) exponent = exponent * 10 + (text[i] - u'0');
       ++expDigits;
     }
@@ -474,6 +471,9 @@ bool TryPlainDouble(UStringView text, double& value) {
     value = negative ? -v : v;
     return true;
   }
+  // The shape is checked: every character is ASCII.
+  char ascii[kMaxChars];
+  for (size_t k = 0; k < n; ++k) ascii[k] = static_cast<char>(text[k]);
   double v = 0;
   const auto r = std::from_chars(ascii, ascii + n, v, std::chars_format::general);
   if (r.ec != std::errc() || r.ptr != ascii + n || !std::isfinite(v)) return false;
