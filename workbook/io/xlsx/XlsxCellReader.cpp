@@ -24,6 +24,14 @@ double ToNumber(UStringView value) {
   double v;
   return TryPlainDouble(value, v) ? v : Convert::ToDouble(value, 0);
 }
+// Names and types compared in place (the library's comparison of UTF-16
+// texts is a call per comparison).
+bool Is(UStringView text, UStringView name) {
+  if (text.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (text[i] != name[i]) return false;
+  return true;
+}
 int64_t ToIndex(UStringView value) {
   int64_t v;
   return TryPlainDecimal(value, v) ? v : Convert::ToInt64(value);
@@ -65,23 +73,23 @@ void TXlsxCellReader::FlatRowAttributes(const TXmlFlatElement& row, TRowAttribut
         else if (name[0] == u's') slot = &out.S;
         break;
       case 2:
-        if (name == u"ht"sv) slot = &out.Ht;
-        else if (name == u"ph"sv) slot = &out.Ph;
+        if (Is(name, u"ht"sv)) slot = &out.Ht;
+        else if (Is(name, u"ph"sv)) slot = &out.Ph;
         break;
       case 6:
-        if (name == u"hidden"sv) slot = &out.Hidden;
+        if (Is(name, u"hidden"sv)) slot = &out.Hidden;
         break;
       case 8:
-        if (name == u"thickTop"sv) slot = &out.ThickTop;
-        else if (name == u"thickBot"sv) slot = &out.ThickBot;
+        if (Is(name, u"thickTop"sv)) slot = &out.ThickTop;
+        else if (Is(name, u"thickBot"sv)) slot = &out.ThickBot;
         break;
       case 9:
-        if (name == u"collapsed"sv) slot = &out.Collapsed;
+        if (Is(name, u"collapsed"sv)) slot = &out.Collapsed;
         break;
       case 12:
-        if (name == u"customFormat"sv) slot = &out.CustomFormat;
-        else if (name == u"customHeight"sv) slot = &out.CustomHeight;
-        else if (name == u"outlineLevel"sv) slot = &out.OutlineLevel;
+        if (Is(name, u"customFormat"sv)) slot = &out.CustomFormat;
+        else if (Is(name, u"customHeight"sv)) slot = &out.CustomHeight;
+        else if (Is(name, u"outlineLevel"sv)) slot = &out.OutlineLevel;
         break;
       default:
         break;
@@ -125,7 +133,7 @@ int32_t TXlsxCellReader::StoreRowRecord(const TRowAttributes& a, int32_t& curren
 
 bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
   TXmlFlatElement& row = FFlatRow;
-  if (!FReader.PeekFlatStartTag(row) || row.Name != u"row"sv) return false;
+  if (!FReader.PeekFlatStartTag(row) || !Is(row.Name, u"row"sv)) return false;
   // The whole row is checked before any of it is stored.
   int64_t at = row.Length;
   size_t cellCount = 0;
@@ -138,7 +146,7 @@ bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
       }
       if (cellCount == FFlatCells.size()) FFlatCells.emplace_back();
       TXmlFlatElement& cell = FFlatCells[cellCount];
-      if (!FReader.PeekFlatElement(cell, at) || cell.Name != u"c"sv || (cell.HasChild && cell.ChildName != u"v"sv))
+      if (!FReader.PeekFlatElement(cell, at) || !Is(cell.Name, u"c"sv) || (cell.HasChild && !Is(cell.ChildName, u"v"sv)))
         return false;
       ++cellCount;
       at += cell.Length;
@@ -177,7 +185,7 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
   // Cells of the plainest shape are read in place; the first other one
   // (and all after it in the row) takes the element steps.
   TXmlFlatElement flat;
-  while (FReader.PeekFlatElement(flat) && flat.Name == u"c"sv && (!flat.HasChild || flat.ChildName == u"v"sv)) {
+  while (FReader.PeekFlatElement(flat) && Is(flat.Name, u"c"sv) && (!flat.HasChild || Is(flat.ChildName, u"v"sv))) {
     StoreFlatCell(flat, rowIndex, lastCol);
     FReader.TakeFlatElement(flat);
   }
@@ -287,7 +295,7 @@ void TXlsxCellReader::ReadCell(int32_t row, int32_t& lastCol) {
 
 TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichString* inlineString,
                                   UStringView type, int32_t col, int32_t xf) {
-  if ((!hasValue || value.empty()) && type != u"inlineStr"sv) return TCell::CreateBlank(col, xf);
+  if ((!hasValue || value.empty()) && !Is(type, u"inlineStr"sv)) return TCell::CreateBlank(col, xf);
   if (type.size() == 1) {
     switch (type[0]) {
       case u'b':
@@ -312,12 +320,12 @@ TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichS
       default:
         break;
     }
-  } else if (type == u"inlineStr"sv) {
+  } else if (Is(type, u"inlineStr"sv)) {
     const TRichString text = inlineString != nullptr ? *inlineString : TRichString();
     AddText(text.Value().size());
     TFontList& fonts = FGlobals.Fonts();
     return TCell::Create(col, xf, FSST.AddString(text, [&fonts](const TDzdFont& font) { return fonts.AddFont(font); }));
-  } else if (type == u"str"sv) {
+  } else if (Is(type, u"str"sv)) {
     AddText(value.size());
     return TCell::Create(col, xf, new TxLabelRecord(UString(value)));
   }
