@@ -325,6 +325,51 @@ TEST(TCellList, PooledRecordsAreReleasedWithTheirCells) {
   EXPECT_EQ(alive, 0);
 }
 
+TEST(TCellList, RowsLongerOrShorterThanTheOneBeforeKeepEveryCell) {
+  // Each row starts with room for as many cells as the row before it: rows
+  // that outgrow it, rows that leave some of it unused, empty rows and rows
+  // visited again must all keep their own cells.
+  const std::vector<int> lengths = {3, 5, 2, 0, 4, 4, 1, 6, 6, 6, 2};
+  TCellList list;
+  for (size_t r = 0; r < lengths.size(); ++r) {
+    if (lengths[r] == 0) list.AddRow(static_cast<int32_t>(r));
+    for (int c = 0; c < lengths[r]; ++c)
+      list.AddRecord(TCell::CreateNumber(c * 2, 0, r * 100.0 + c), static_cast<int32_t>(r));
+  }
+  // Back to earlier rows: a cell after the last, one between, one replaced.
+  list.AddRecord(TCell::CreateNumber(20, 0, 1020), 1);
+  list.AddRecord(TCell::CreateNumber(1, 0, 1001), 1);
+  list.AddRecord(TCell::CreateNumber(0, 0, 1000), 2);
+  list.AddRecord(TCell::CreateNumber(3, 0, 703), 7);
+  for (size_t r = 0; r < lengths.size(); ++r) {
+    std::vector<std::pair<int, double>> expected;
+    for (int c = 0; c < lengths[r]; ++c) expected.push_back({c * 2, r * 100.0 + c});
+    if (r == 1) expected.insert(expected.begin() + 1, {1, 1001}), expected.push_back({20, 1020});
+    if (r == 2) expected[0].second = 1000;
+    if (r == 7) expected.insert(expected.begin() + 2, {3, 703});
+    const auto row = list.Get_Item(static_cast<int32_t>(r));
+    ASSERT_EQ(row.Count(), static_cast<int>(expected.size())) << r;
+    for (int i = 0; i < row.Count(); ++i) {
+      EXPECT_EQ(row.Get_Item(i).Get_Col(), expected[i].first) << r << "," << i;
+      EXPECT_EQ(ValueAt(list, static_cast<int32_t>(r), expected[i].first).AsNumber(), expected[i].second) << r;
+    }
+  }
+}
+
+TEST(TCellList, RowsShorterThanTheOneBeforeGiveBackTheirRoom) {
+  // Rows of five and one cell in turn: a short row's unused room goes back
+  // to the shared block, so the cells cost their 16 bytes and little more.
+  TCellList list;
+  constexpr int kRows = 200000;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < (r % 2 == 0 ? 5 : 1); ++c) list.AddRecord(TCell::CreateNumber(c, 0, r + c * 0.5), r);
+  EXPECT_EQ(ValueAt(list, kRows - 2, 4).AsNumber(), kRows - 2 + 2.0);
+  EXPECT_EQ(list.Get_Item(kRows - 1).Count(), 1);
+  const size_t cells = size_t{kRows} / 2 * 6 * 16;
+  const size_t rows = size_t{1} << 18;  // the row slots' capacity, 24 bytes each
+  EXPECT_LT(list.MemoryUsed(), cells + rows * 24 + 1100 * 1024);
+}
+
 TEST(TCellList, JumpingBetweenRowsStaysLinear) {
   // A file that alternates between two full rows must not copy a row on
   // every visit: the rows keep their room once they were revisited.
