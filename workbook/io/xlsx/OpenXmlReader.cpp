@@ -417,54 +417,41 @@ bool TryPlainDouble(UStringView text, double& value) {
   constexpr size_t kMaxChars = 40;
   const size_t n = text.size();
   if (n == 0 || n > kMaxChars) return false;
-  size_t i = 0;
-  const bool negative = text[0] == u'-';
-  if (negative) ++i;
+  const char16_t* s = text.data();
+  const char16_t* const end = s + n;
+  const bool negative = *s == u'-';
+  if (negative) ++s;
+  // Up to 19 digits the mantissa holds them all exactly.
   uint64_t mantissa = 0;
-  int significant = 0;  // digits in mantissa, from the first that is not 0
-  int places = 0;       // digits after the point
-  size_t digits = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char16_t c = text[i];
-    const auto digit = static_cast<unsigned>(c) - u'0';
-    if (digit <= 9) {
-      ++digits;
-      places += point ? 1 : 0;
-      if (mantissa != 0 || digit != 0) {
-        ++significant;
-        if (significant <= 19) mantissa = mantissa * 10 + digit;
-      }
-    } else if (c == u'.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char16_t* const intStart = s;
+  while (s < end && static_cast<unsigned>(*s - u'0') <= 9) mantissa = mantissa * 10 + static_cast<unsigned>(*s++ - u'0');
+  size_t digits = static_cast<size_t>(s - intStart);
+  int places = 0;  // digits after the point
+  if (s < end && *s == u'.') {
+    const char16_t* const fracStart = ++s;
+    while (s < end && static_cast<unsigned>(*s - u'0') <= 9) mantissa = mantissa * 10 + static_cast<unsigned>(*s++ - u'0');
+    places = static_cast<int>(s - fracStart);
+    digits += static_cast<size_t>(places);
   }
   if (digits == 0) return false;
   int exponent = 0;
-  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-    ++i;
+  if (s < end && (*s == u'e' || *s == u'E')) {
+    ++s;
     bool negativeExponent = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-      negativeExponent = text[i] == u'-';
-      ++i;
-    }
-    size_t expDigits = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - u'0');
-      ++expDigits;
-    }
-    if (expDigits == 0) return false;
+    if (s < end && (*s == u'+' || *s == u'-')) negativeExponent = *s++ == u'-';
+    const char16_t* const expStart = s;
+    for (; s < end && *s >= u'0' && *s <= u'9'; ++s)
+      if (exponent < 100000) exponent = exponent * 10 + (*s - u'0');
+    if (s == expStart) return false;
     if (negativeExponent) exponent = -exponent;
   }
-  if (i != n) return false;
-  // A number of at most 15 digits (less than 2^53) and a power of ten of at
-  // most 22 are both doubles exactly, so one multiplication or division
-  // rounds their product or quotient correctly: the double nearest the
-  // text, which is what the full conversion gives.
+  if (s != end) return false;
+  // A whole number of at most 2^53 and a power of ten of at most 22 are
+  // both doubles exactly, so one multiplication or division rounds their
+  // product or quotient correctly: the double nearest the text, which is
+  // what the full conversion gives.
   const int power = exponent - places;
-  if (significant <= 15 && power >= -22 && power <= 22) {
+  if (digits <= 19 && mantissa <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
     double v = static_cast<double>(mantissa);
     if (power >= 0) v *= kPowers[power];
     else v /= kPowers[-power];

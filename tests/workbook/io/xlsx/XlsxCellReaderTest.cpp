@@ -195,6 +195,21 @@ TEST(XlsxCellReader, PlainNumbersReadAsTheFullConversions) {
       EXPECT_EQ(std::memcmp(&quick, &full, sizeof quick), 0) << s;
     }
   }
+  // Long mantissas, around 2^53 and up to 19 digits, where the quick
+  // reading ends.
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t around = (uint64_t{1} << 53) - 1000 + next() % 2000;
+    std::string s = (next() >> 61) % 2 == 0 ? "-" : "";
+    s += std::to_string((next() >> 62) % 2 == 0 ? around : next() % 10000000000000000000ull);
+    const int places = static_cast<int>((next() >> 33) % 24);
+    if (places > 0 && static_cast<size_t>(places) < s.size()) s.insert(s.size() - places, ".");
+    if ((next() >> 40) % 4 == 0) s += "E" + std::to_string(static_cast<int>((next() >> 35) % 50) - 25);
+    const UString text = FromUtf8(s);
+    double quick = 0, full = 0;
+    ASSERT_TRUE(TryStrToFloat(text, full, SettingsOfCulture(0).Format())) << s;
+    ASSERT_TRUE(TryPlainDouble(text, quick)) << s;
+    EXPECT_EQ(std::memcmp(&quick, &full, sizeof quick), 0) << s;
+  }
   struct IntCase {
     std::u16string text;
     bool plain;
