@@ -144,18 +144,26 @@ TRowRecord* TRowRecord::Create(TByteView body, const TXFMap* xfMap) {
 TRowRecord* TRowRecord::Create(int32_t xf, bool formatted, int32_t height, bool customHeight, bool collapsed,
                                bool hidden, int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom) {
   auto* r = new TRowRecord();
-  r->FXF = (xf >= 0 && xf <= XlsConsts::Get_MaxXFDefs() && formatted) ? xf : 0;
-  r->Set_Height(height < 0 ? 0 : height);
+  r->SetAttributes(xf, formatted, height, customHeight, collapsed, hidden, outlineLevel, phonetic, thickTop,
+                   thickBottom);
+  return r;
+}
+
+void TRowRecord::SetAttributes(int32_t xf, bool formatted, int32_t height, bool customHeight, bool collapsed,
+                               bool hidden, int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom) {
+  FXF = (xf >= 0 && xf <= XlsConsts::Get_MaxXFDefs() && formatted) ? xf : 0;
+  Set_Height(height < 0 ? 0 : height);
   uint8_t options = static_cast<uint8_t>(outlineLevel & 7);
   if (collapsed) options |= 0x10;
   if (hidden) options |= 0x20;
   if (customHeight) options |= 0x40;
   if (formatted) options |= 0x80;
-  r->FOptions = options;
-  r->Set_Phonetic(phonetic);
-  r->Set_ThickTop(thickTop);
-  r->Set_ThickBottom(thickBottom);
-  return r;
+  FOptions = options;
+  FFlags = 0;
+  FRawWord = 0;
+  Set_Phonetic(phonetic);
+  Set_ThickTop(thickTop);
+  Set_ThickBottom(thickBottom);
 }
 
 TBaseRecord* TRowRecord::MemberwiseClone() const {

@@ -176,6 +176,9 @@ class TRowRecord final : public TBaseRowColRecord {
   // From the attributes of a package row.
   static TRowRecord* Create(int32_t xf, bool formatted, int32_t height, bool customHeight, bool collapsed, bool hidden,
                             int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom);
+  // The same on a default row made elsewhere (a store's record pool).
+  void SetAttributes(int32_t xf, bool formatted, int32_t height, bool customHeight, bool collapsed, bool hidden,
+                     int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom);
 
   TBaseRecord* MemberwiseClone() const override;
   int32_t Get_GetId() const override { return 0x0208; }

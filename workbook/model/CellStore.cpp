@@ -62,14 +62,11 @@ TCell TCell::CreateRK(int32_t col, int32_t xf, int32_t rk) {
 TCell TCell::CreateNumber(int32_t col, int32_t xf, double value) {
   TCell c;
   c.FColXF = ColXF(col, xf);
-  int32_t rk = 0;
-  if (TRKRecord::EncodeRK(rk, value) && TRKRecord::GetValue(rk) == value) {
-    c.FKind = kRK;
-    c.FRK = rk;
-  } else {
-    c.FKind = kNumber;
-    c.FNumber = value;
-  }
+  // Held as the double itself: both forms take the same 16 bytes, and an
+  // RK form would give back the same value. Negative zero reads as zero,
+  // as it does through an RK form.
+  c.FKind = kNumber;
+  c.FNumber = value == 0 ? 0.0 : value;
   return c;
 }
 
@@ -162,12 +159,18 @@ void TCellList::FreeCells(Row& r) {
   }
   r.Cells = nullptr;
   r.Capacity = 0;
-  r.UsedCols &= ~kInBlock;
+  r.UsedCols &= ~(kInBlock | kOpenInBlock);
+}
+
+void TCellList::ReturnSpareSlots(const Row& r, int32_t keep) {
+  const auto spare = static_cast<size_t>(r.Capacity - keep);
+  if (spare > 0 && !FBlocks.empty() && r.Cells + r.Capacity == FBlocks.back().get() + FBlockUsed) FBlockUsed -= spare;
 }
 
 void TCellList::EnsureCapacity(Row& r, int32_t needed) {
   const bool inBlock = (r.UsedCols & kInBlock) != 0;
-  if (!inBlock && r.Capacity >= needed) return;
+  const bool open = (r.UsedCols & kOpenInBlock) != 0;
+  if (GrowsInPlace(r) && r.Capacity >= needed) return;
   int32_t capacity = r.Capacity + r.Capacity / 2;
   if (capacity < 4) capacity = 4;
   if (capacity < needed) capacity = needed;
@@ -175,6 +178,7 @@ void TCellList::EnsureCapacity(Row& r, int32_t needed) {
   TCell* cells = NewCells(static_cast<size_t>(capacity)).release();
   if (r.Count > 0) std::memcpy(static_cast<void*>(cells), r.Cells, r.Count * sizeof(TCell));
   const uint16_t count = r.Count;
+  if (open) ReturnSpareSlots(r, 0);
   FreeCells(r);
   r.Cells = cells;
   r.Count = count;
@@ -183,10 +187,21 @@ void TCellList::EnsureCapacity(Row& r, int32_t needed) {
   // A row that was moved into a shared block once and grows again keeps
   // its spare room from now on: moving it on every visit would cost time
   // and block space for each cell of a file that jumps between rows.
-  if (inBlock) r.UsedCols |= kRevisited;
+  if (inBlock && !open) r.UsedCols |= kRevisited;
 }
 
 void TCellList::TrimRow(Row& r) {
+  if ((r.UsedCols & kOpenInBlock) != 0) {
+    // Already in its block: only the room it did not use goes.
+    ReturnSpareSlots(r, r.Count);
+    r.Capacity = r.Count;
+    r.UsedCols &= ~kOpenInBlock;
+    if (r.Count == 0) {
+      r.Cells = nullptr;
+      r.UsedCols &= ~kInBlock;
+    }
+    return;
+  }
   if ((r.UsedCols & (kInBlock | kRevisited)) != 0 || r.Cells == nullptr) return;
   if (r.Count == 0) {
     FreeCells(r);
@@ -243,27 +258,41 @@ void TCellList::AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVir
     cell.FreeRec();
     XlsMessages::ThrowException(XlsErr::InvalidRow, {row});
   }
+  // The row filled before gets its final size first, so that its spare
+  // room can go back to the block before this row takes room there.
+  if (FLastRow != row) {
+    if (FLastRow >= 0 && FLastRow < Get_Count()) TrimRow(FRows[static_cast<size_t>(FLastRow)]);
+    FLastRow = row;
+  }
   const bool newRow = row >= Get_Count();
   GrowTo(row);
   Row& r = FRows[static_cast<size_t>(row)];
   if (newRow || r.Capacity == 0) {
     const int32_t hint = LastRowCapacity(row);
-    if (hint > 0 && r.Cells == nullptr) EnsureCapacity(r, hint);
+    if (hint > 0 && r.Cells == nullptr) {
+      // Room for as many cells as the row before: files write rows of the
+      // same shape one after another.
+      r.Cells = AllocateInBlock(hint);
+      r.Capacity = static_cast<uint16_t>(hint);
+      r.UsedCols |= kInBlock | kOpenInBlock;
+    }
   }
   if (keepFormula && cell.Get_HasValue()) {
     SetRecordValue(r, cell);
   } else {
     int32_t index;
-    if (FindIn(r, cell.Get_Col(), index)) {
+    const int32_t col = cell.Get_Col();
+    if (r.Count == 0 || r.Cells[r.Count - 1].Get_Col() < col) {
+      // After the row's last cell, the way files write cells: no search,
+      // nothing to shift.
+      if (r.Count < r.Capacity && GrowsInPlace(r)) r.Cells[r.Count++] = cell;
+      else InsertIn(r, r.Count, cell);
+    } else if (FindIn(r, col, index)) {
       r.Cells[index].FreeRec();
       r.Cells[index] = cell;
     } else {
       InsertIn(r, index, cell);
     }
-  }
-  if (FLastRow != row) {
-    if (FLastRow >= 0 && FLastRow < Get_Count()) TrimRow(FRows[static_cast<size_t>(FLastRow)]);
-    FLastRow = row;
   }
 }
 

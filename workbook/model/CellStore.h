@@ -205,17 +205,25 @@ class TCellList : public ICellList {
     TRowRecord* RowRecord = nullptr;
     uint16_t Count = 0;
     uint16_t Capacity = 0;
-    uint32_t UsedCols = 0;  // bits 16-29 first used column, 0-13 last; bits 30-31 storage state
+    uint32_t UsedCols = 0;  // bits 16-29 first used column, 0-13 last; bits 15, 30-31 storage state
   };
   static_assert(sizeof(Row) == 24);
   static constexpr uint32_t kInBlock = 1u << 31;   // cells live in a shared block
   static constexpr uint32_t kRevisited = 1u << 30;  // grew again after it was trimmed once
+  // The row being filled, placed in a shared block with room for as many
+  // cells as the row before it: it owns all Capacity slots and appends in
+  // place until it is trimmed or outgrows them.
+  static constexpr uint32_t kOpenInBlock = 1u << 15;
 
   Row& RowAt(int32_t row);
   const Row& RowAt(int32_t row) const;
   void GrowTo(int32_t row);  // rows up to row exist
   void EnsureCapacity(Row& r, int32_t needed);
   void TrimRow(Row& r);
+  // Whether the row's cells may grow in place up to its capacity.
+  static bool GrowsInPlace(const Row& r) { return (r.UsedCols & kInBlock) == 0 || (r.UsedCols & kOpenInBlock) != 0; }
+  // Gives the unused slots of an open row back when they end the block.
+  void ReturnSpareSlots(const Row& r, int32_t keep);
   void FreeCells(Row& r);
   void ReleaseRow(Row& r);
   static bool FindIn(const Row& r, int32_t col, int32_t& index);

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 namespace kestrow {
 namespace {
 
@@ -40,6 +45,62 @@ TEST(TCell, AColumnOutsideTheGridNeverWraps) {
   for (int col : {-1, 16384, 16384 + 5, 1 << 30}) {
     EXPECT_EQ(XlsCode([&] { TCell::Create(col, 0, new TxLabelRecord(u"x")); }), 0x26) << col;
     EXPECT_EQ(XlsCode([&] { TCell::CreateRK(col, 0, 2); }), 0x26) << col;
+  }
+}
+
+TEST(TCell, NumbersKeepTheirExactValue) {
+  // Whatever form a number is held in, it reads back bit for bit; a
+  // negative zero reads as zero.
+  const struct {
+    double In;
+    double Out;
+  } cases[] = {
+      {0.0, 0.0}, {-0.0, 0.0}, {1.5, 1.5}, {-4000.125, -4000.125}, {0.1 + 0.2, 0.1 + 0.2},
+      {40000, 40000}, {536870912.0, 536870912.0}, {1e308, 1e308}, {-1e-310, -1e-310},
+      {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& c : cases) {
+    const TCell cell = TCell::CreateNumber(3, 1, c.In);
+    int32_t kind = -1, error = -1;
+    const double got = cell.GetNumericValue(kind, error);
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(c.Out)) << c.In;
+    EXPECT_EQ(kind, kNumericKindNumber);
+    EXPECT_EQ(cell.Get_Col(), 3);
+    EXPECT_EQ(cell.Get_XF(), 1);
+    EXPECT_EQ(cell.Get_AsCell(), nullptr);
+  }
+  int32_t kind = -1, error = -1;
+  EXPECT_TRUE(std::isnan(TCell::CreateNumber(0, 0, std::nan("")).GetNumericValue(kind, error)));
+}
+
+TEST(TCellList, CellsInAnyOrderEndSortedByColumn) {
+  // Appends after a row's last cell, inserts before it and replacements,
+  // in a row being filled and in rows already moved to shared blocks.
+  const struct {
+    int Row;
+    int Col;
+    double Value;
+  } adds[] = {
+      {0, 0, 1}, {0, 1, 2}, {0, 5, 3}, {0, 3, 4}, {0, 5, 5},  // row 0: append, insert, replace the last
+      {1, 2, 6}, {1, 7, 7},                                     // row 0 leaves for a block
+      {0, 9, 8}, {0, 2, 9},                                     // back to row 0: append and insert
+      {2, 4, 10}, {1, 8, 11}, {1, 0, 12}, {2, 4, 13},
+  };
+  TCellList list;
+  for (const auto& a : adds) list.AddRecord(TCell::CreateNumber(a.Col, 0, a.Value), a.Row);
+  const std::vector<std::vector<std::pair<int, double>>> expected = {
+      {{0, 1}, {1, 2}, {2, 9}, {3, 4}, {5, 5}, {9, 8}},
+      {{0, 12}, {2, 6}, {7, 7}, {8, 11}},
+      {{4, 13}},
+  };
+  ASSERT_EQ(list.Get_Count(), 3);
+  for (int r = 0; r < 3; ++r) {
+    const auto row = list.Get_Item(r);
+    ASSERT_EQ(row.Count(), static_cast<int>(expected[r].size())) << r;
+    for (int i = 0; i < row.Count(); ++i) {
+      EXPECT_EQ(row.Get_Item(i).Get_Col(), expected[r][i].first) << r << "," << i;
+      EXPECT_EQ(ValueAt(list, r, expected[r][i].first).AsNumber(), expected[r][i].second) << r << "," << i;
+    }
   }
 }
 
@@ -262,6 +323,51 @@ TEST(TCellList, PooledRecordsAreReleasedWithTheirCells) {
     EXPECT_EQ(alive, 34);
   }
   EXPECT_EQ(alive, 0);
+}
+
+TEST(TCellList, RowsLongerOrShorterThanTheOneBeforeKeepEveryCell) {
+  // Each row starts with room for as many cells as the row before it: rows
+  // that outgrow it, rows that leave some of it unused, empty rows and rows
+  // visited again must all keep their own cells.
+  const std::vector<int> lengths = {3, 5, 2, 0, 4, 4, 1, 6, 6, 6, 2};
+  TCellList list;
+  for (size_t r = 0; r < lengths.size(); ++r) {
+    if (lengths[r] == 0) list.AddRow(static_cast<int32_t>(r));
+    for (int c = 0; c < lengths[r]; ++c)
+      list.AddRecord(TCell::CreateNumber(c * 2, 0, r * 100.0 + c), static_cast<int32_t>(r));
+  }
+  // Back to earlier rows: a cell after the last, one between, one replaced.
+  list.AddRecord(TCell::CreateNumber(20, 0, 1020), 1);
+  list.AddRecord(TCell::CreateNumber(1, 0, 1001), 1);
+  list.AddRecord(TCell::CreateNumber(0, 0, 1000), 2);
+  list.AddRecord(TCell::CreateNumber(3, 0, 703), 7);
+  for (size_t r = 0; r < lengths.size(); ++r) {
+    std::vector<std::pair<int, double>> expected;
+    for (int c = 0; c < lengths[r]; ++c) expected.push_back({c * 2, r * 100.0 + c});
+    if (r == 1) expected.insert(expected.begin() + 1, {1, 1001}), expected.push_back({20, 1020});
+    if (r == 2) expected[0].second = 1000;
+    if (r == 7) expected.insert(expected.begin() + 2, {3, 703});
+    const auto row = list.Get_Item(static_cast<int32_t>(r));
+    ASSERT_EQ(row.Count(), static_cast<int>(expected.size())) << r;
+    for (int i = 0; i < row.Count(); ++i) {
+      EXPECT_EQ(row.Get_Item(i).Get_Col(), expected[i].first) << r << "," << i;
+      EXPECT_EQ(ValueAt(list, static_cast<int32_t>(r), expected[i].first).AsNumber(), expected[i].second) << r;
+    }
+  }
+}
+
+TEST(TCellList, RowsShorterThanTheOneBeforeGiveBackTheirRoom) {
+  // Rows of five and one cell in turn: a short row's unused room goes back
+  // to the shared block, so the cells cost their 16 bytes and little more.
+  TCellList list;
+  constexpr int kRows = 200000;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < (r % 2 == 0 ? 5 : 1); ++c) list.AddRecord(TCell::CreateNumber(c, 0, r + c * 0.5), r);
+  EXPECT_EQ(ValueAt(list, kRows - 2, 4).AsNumber(), kRows - 2 + 2.0);
+  EXPECT_EQ(list.Get_Item(kRows - 1).Count(), 1);
+  const size_t cells = size_t{kRows} / 2 * 6 * 16;
+  const size_t rows = size_t{1} << 18;  // the row slots' capacity, 24 bytes each
+  EXPECT_LT(list.MemoryUsed(), cells + rows * 24 + 1100 * 1024);
 }
 
 TEST(TCellList, JumpingBetweenRowsStaysLinear) {

@@ -414,66 +414,53 @@ bool TryPlainDouble(UStringView text, double& value) {
   // left to it. One pass checks the shape and gathers the digits.
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  char ascii[40];
+  constexpr size_t kMaxChars = 40;
   const size_t n = text.size();
-  if (n == 0 || n > sizeof ascii) return false;
-  size_t i = 0;
-  const bool negative = text[0] == u'-';
-  if (negative) ascii[i++] = '-';
+  if (n == 0 || n > kMaxChars) return false;
+  const char16_t* s = text.data();
+  const char16_t* const end = s + n;
+  const bool negative = *s == u'-';
+  if (negative) ++s;
+  // Up to 19 digits the mantissa holds them all exactly.
   uint64_t mantissa = 0;
-  int significant = 0;  // digits in mantissa, from the first that is not 0
-  int places = 0;       // digits after the point
-  size_t digits = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char16_t c = text[i];
-    if (c >= u'0' && c <= u'9') {
-      ++digits;
-      if (point) ++places;
-      if (mantissa != 0 || c != u'0') {
-        ++significant;
-        if (significant <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - u'0');
-      }
-    } else if (c == u'.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-    ascii[i] = static_cast<char>(c);
+  const char16_t* const intStart = s;
+  while (s < end && static_cast<unsigned>(*s - u'0') <= 9) mantissa = mantissa * 10 + static_cast<unsigned>(*s++ - u'0');
+  size_t digits = static_cast<size_t>(s - intStart);
+  int places = 0;  // digits after the point
+  if (s < end && *s == u'.') {
+    const char16_t* const fracStart = ++s;
+    while (s < end && static_cast<unsigned>(*s - u'0') <= 9) mantissa = mantissa * 10 + static_cast<unsigned>(*s++ - u'0');
+    places = static_cast<int>(s - fracStart);
+    digits += static_cast<size_t>(places);
   }
   if (digits == 0) return false;
   int exponent = 0;
-  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-    ascii[i] = 'e';
-    ++i;
+  if (s < end && (*s == u'e' || *s == u'E')) {
+    ++s;
     bool negativeExponent = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-      negativeExponent = text[i] == u'-';
-      ascii[i] = static_cast<char>(text[i]);
-      ++i;
-    }
-    size_t expDigits = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-      ascii[i] = static_cast<char>(text[i]);
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - u'0');
-      ++expDigits;
-    }
-    if (expDigits == 0) return false;
+    if (s < end && (*s == u'+' || *s == u'-')) negativeExponent = *s++ == u'-';
+    const char16_t* const expStart = s;
+    for (; s < end && *s >= u'0' && *s <= u'9'; ++s)
+      if (exponent < 100000) exponent = exponent * 10 + (*s - u'0');
+    if (s == expStart) return false;
     if (negativeExponent) exponent = -exponent;
   }
-  if (i != n) return false;
-  // A number of at most 15 digits (less than 2^53) and a power of ten of at
-  // most 22 are both doubles exactly, so one multiplication or division
-  // rounds their product or quotient correctly: the double nearest the
-  // text, which is what the full conversion gives.
+  if (s != end) return false;
+  // A whole number of at most 2^53 and a power of ten of at most 22 are
+  // both doubles exactly, so one multiplication or division rounds their
+  // product or quotient correctly: the double nearest the text, which is
+  // what the full conversion gives.
   const int power = exponent - places;
-  if (significant <= 15 && power >= -22 && power <= 22) {
+  if (digits <= 19 && mantissa <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
     double v = static_cast<double>(mantissa);
     if (power >= 0) v *= kPowers[power];
     else v /= kPowers[-power];
     value = negative ? -v : v;
     return true;
   }
+  // The shape is checked: every character is ASCII.
+  char ascii[kMaxChars];
+  for (size_t k = 0; k < n; ++k) ascii[k] = static_cast<char>(text[k]);
   double v = 0;
   const auto r = std::from_chars(ascii, ascii + n, v, std::chars_format::general);
   if (r.ec != std::errc() || r.ptr != ascii + n || !std::isfinite(v)) return false;

@@ -24,6 +24,14 @@ double ToNumber(UStringView value) {
   double v;
   return TryPlainDouble(value, v) ? v : Convert::ToDouble(value, 0);
 }
+// Names and types compared in place (the library's comparison of UTF-16
+// texts is a call per comparison).
+bool Is(UStringView text, UStringView name) {
+  if (text.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (text[i] != name[i]) return false;
+  return true;
+}
 int64_t ToIndex(UStringView value) {
   int64_t v;
   return TryPlainDecimal(value, v) ? v : Convert::ToInt64(value);
@@ -54,36 +62,78 @@ void TXlsxCellReader::CheckSize(int32_t row) {
   if (FMaxCol >= 0 && (int64_t{row} + 1) * (int64_t{FMaxCol} + 1) + FTextChars > kMaxSheetTextChars) FileInvalid();
 }
 
-template <class Attribute>
-int32_t TXlsxCellReader::StoreRowRecord(const Attribute& attribute, int32_t& currentRow) {
-  const int64_t row = TOpenXmlReader::AsLong(attribute(u"r"sv), int64_t{currentRow} + 2) - 1;
+void TXlsxCellReader::FlatRowAttributes(const TXmlFlatElement& row, TRowAttributes& out) {
+  out = TRowAttributes();
+  for (int i = 0; i < row.AttCount; ++i) {
+    const UStringView name = row.AttNames[static_cast<size_t>(i)];
+    UStringView* slot = nullptr;
+    switch (name.size()) {
+      case 1:
+        if (name[0] == u'r') slot = &out.R;
+        else if (name[0] == u's') slot = &out.S;
+        break;
+      case 2:
+        if (Is(name, u"ht"sv)) slot = &out.Ht;
+        else if (Is(name, u"ph"sv)) slot = &out.Ph;
+        break;
+      case 6:
+        if (Is(name, u"hidden"sv)) slot = &out.Hidden;
+        break;
+      case 8:
+        if (Is(name, u"thickTop"sv)) slot = &out.ThickTop;
+        else if (Is(name, u"thickBot"sv)) slot = &out.ThickBot;
+        break;
+      case 9:
+        if (Is(name, u"collapsed"sv)) slot = &out.Collapsed;
+        break;
+      case 12:
+        if (Is(name, u"customFormat"sv)) slot = &out.CustomFormat;
+        else if (Is(name, u"customHeight"sv)) slot = &out.CustomHeight;
+        else if (Is(name, u"outlineLevel"sv)) slot = &out.OutlineLevel;
+        break;
+      default:
+        break;
+    }
+    // The first of a name counts, as a lookup by name finds it; an empty
+    // value is taken as absent either way.
+    if (slot != nullptr && slot->data() == nullptr) *slot = row.AttValues[static_cast<size_t>(i)];
+  }
+}
+
+int32_t TXlsxCellReader::StoreRowRecord(const TRowAttributes& a, int32_t& currentRow) {
+  const int64_t row = TOpenXmlReader::AsLong(a.R, int64_t{currentRow} + 2) - 1;
   if (row < 0 || row > TDzdConsts::Get_Max_Rows()) XlsMessages::ThrowException(XlsErr::InvalidRow, {row + 1});  // as the file numbers it
   const int32_t rowIndex = static_cast<int32_t>(row);
   currentRow = rowIndex;
 
-  const int32_t xf = MapXF(TOpenXmlReader::AsLong(attribute(u"s"sv), 0));
-  const bool customFormat = TOpenXmlReader::AsBool(attribute(u"customFormat"sv), false);
+  const int32_t xf = MapXF(TOpenXmlReader::AsLong(a.S, 0));
+  const bool customFormat = TOpenXmlReader::AsBool(a.CustomFormat, false);
   int32_t height = -1;
-  const UStringView ht = attribute(u"ht"sv);
-  if (!ht.empty()) height = HeightToTwips(TOpenXmlReader::AsDouble(ht, 0));
+  if (!a.Ht.empty()) height = HeightToTwips(TOpenXmlReader::AsDouble(a.Ht, 0));
   if (height < 0) height = FSheet.Get_DefRowHeight();  // a height out of range is not taken
-  const bool customHeight = TOpenXmlReader::AsBool(attribute(u"customHeight"sv), false);
-  const bool collapsed = TOpenXmlReader::AsBool(attribute(u"collapsed"sv), false);
-  const bool hidden = TOpenXmlReader::AsBool(attribute(u"hidden"sv), false);
-  const int64_t outline = TOpenXmlReader::AsLong(attribute(u"outlineLevel"sv), 0);
-  const bool phonetic = TOpenXmlReader::AsBool(attribute(u"ph"sv), false);
-  const bool thickTop = TOpenXmlReader::AsBool(attribute(u"thickTop"sv), false);
-  const bool thickBottom = TOpenXmlReader::AsBool(attribute(u"thickBot"sv), false);
+  const bool customHeight = TOpenXmlReader::AsBool(a.CustomHeight, false);
+  const bool collapsed = TOpenXmlReader::AsBool(a.Collapsed, false);
+  const bool hidden = TOpenXmlReader::AsBool(a.Hidden, false);
+  const int64_t outline = TOpenXmlReader::AsLong(a.OutlineLevel, 0);
+  const bool phonetic = TOpenXmlReader::AsBool(a.Ph, false);
+  const bool thickTop = TOpenXmlReader::AsBool(a.ThickTop, false);
+  const bool thickBottom = TOpenXmlReader::AsBool(a.ThickBot, false);
   const bool formatted = customFormat && xf != kNoCellXF;
-  FSheet.Cells().AddRowRecord(rowIndex, TRowRecord::Create(formatted ? xf : 0, formatted, height, customHeight,
-                                                           collapsed, hidden, outline >= 0 && outline <= 7 ? static_cast<int32_t>(outline) : 0,
-                                                           phonetic, thickTop, thickBottom));
+  TCellList& cells = FSheet.Cells();
+  if (cells.HasRow(rowIndex)) return rowIndex;  // a second row element for a row: the first one's record stays
+  // Row records live in the sheet's pool: one heap block per row would
+  // cost more than the row's cells.
+  TRowRecord* record = cells.NewRecord<TRowRecord>(0);
+  record->SetAttributes(formatted ? xf : 0, formatted, height, customHeight, collapsed, hidden,
+                        outline >= 0 && outline <= 7 ? static_cast<int32_t>(outline) : 0, phonetic, thickTop,
+                        thickBottom);
+  cells.AddRowRecord(rowIndex, record);
   return rowIndex;
 }
 
 bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
   TXmlFlatElement& row = FFlatRow;
-  if (!FReader.PeekFlatStartTag(row) || row.Name != u"row"sv) return false;
+  if (!FReader.PeekFlatStartTag(row) || !Is(row.Name, u"row"sv)) return false;
   // The whole row is checked before any of it is stored.
   int64_t at = row.Length;
   size_t cellCount = 0;
@@ -96,13 +146,15 @@ bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
       }
       if (cellCount == FFlatCells.size()) FFlatCells.emplace_back();
       TXmlFlatElement& cell = FFlatCells[cellCount];
-      if (!FReader.PeekFlatElement(cell, at) || cell.Name != u"c"sv || (cell.HasChild && cell.ChildName != u"v"sv))
+      if (!FReader.PeekFlatElement(cell, at) || !Is(cell.Name, u"c"sv) || (cell.HasChild && !Is(cell.ChildName, u"v"sv)))
         return false;
       ++cellCount;
       at += cell.Length;
     }
   }
-  const int32_t rowIndex = StoreRowRecord([&row](UStringView name) { return row.Attribute(name); }, currentRow);
+  TRowAttributes attributes;
+  FlatRowAttributes(row, attributes);
+  const int32_t rowIndex = StoreRowRecord(attributes, currentRow);
   if (!row.Empty) {
     int32_t lastCol = -1;
     for (size_t i = 0; i < cellCount; ++i) StoreFlatCell(FFlatCells[i], rowIndex, lastCol);
@@ -113,8 +165,19 @@ bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
 }
 
 void TXlsxCellReader::ReadRow(int32_t& currentRow) {
-  const int32_t rowIndex =
-      StoreRowRecord([this](UStringView name) { return FReader.GetAttributeView(name); }, currentRow);
+  TRowAttributes attributes;
+  attributes.R = FReader.GetAttributeView(u"r"sv);
+  attributes.S = FReader.GetAttributeView(u"s"sv);
+  attributes.CustomFormat = FReader.GetAttributeView(u"customFormat"sv);
+  attributes.Ht = FReader.GetAttributeView(u"ht"sv);
+  attributes.CustomHeight = FReader.GetAttributeView(u"customHeight"sv);
+  attributes.Collapsed = FReader.GetAttributeView(u"collapsed"sv);
+  attributes.Hidden = FReader.GetAttributeView(u"hidden"sv);
+  attributes.OutlineLevel = FReader.GetAttributeView(u"outlineLevel"sv);
+  attributes.Ph = FReader.GetAttributeView(u"ph"sv);
+  attributes.ThickTop = FReader.GetAttributeView(u"thickTop"sv);
+  attributes.ThickBot = FReader.GetAttributeView(u"thickBot"sv);
+  const int32_t rowIndex = StoreRowRecord(attributes, currentRow);
 
   if (FReader.Get_IsSimpleTag()) return;
   const UString raw = FReader.RecordRawName();
@@ -122,7 +185,7 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
   // Cells of the plainest shape are read in place; the first other one
   // (and all after it in the row) takes the element steps.
   TXmlFlatElement flat;
-  while (FReader.PeekFlatElement(flat) && flat.Name == u"c" && (!flat.HasChild || flat.ChildName == u"v")) {
+  while (FReader.PeekFlatElement(flat) && Is(flat.Name, u"c"sv) && (!flat.HasChild || Is(flat.ChildName, u"v"sv))) {
     StoreFlatCell(flat, rowIndex, lastCol);
     FReader.TakeFlatElement(flat);
   }
@@ -136,7 +199,17 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
 
 int32_t TXlsxCellReader::CellColumn(UStringView ref, int32_t& lastCol) {
   int32_t col = 0;
-  if (!IsBlankText(ref)) {
+  // The usual reference, one to three capital letters and the row's
+  // digits, read in place; every other one (and a column past XFD) takes
+  // the full reading below, which gives the same column for these.
+  size_t letters = 0;
+  int32_t quick = 0;
+  while (letters < ref.size() && letters < 3 && ref[letters] >= u'A' && ref[letters] <= u'Z')
+    quick = quick * 26 + (ref[letters++] - u'A' + 1);
+  if (letters > 0 && letters < ref.size() && ref[letters] >= u'0' && ref[letters] <= u'9' &&
+      quick <= TDzdConsts::Get_Max_Columns() + 1) {
+    col = quick - 1;
+  } else if (!IsBlankText(ref)) {
     int32_t oneBased = 0;
     if (TCellAddress::ReadSimpleCol(TrimToView(ref), 0, true, oneBased) < 0)
       TDzdMessages::ThrowException(DzdErr::InvalidCell, {UString(ref)});
@@ -160,9 +233,17 @@ int32_t TXlsxCellReader::CellXF(UStringView style) {
 }
 
 void TXlsxCellReader::StoreFlatCell(const TXmlFlatElement& element, int32_t row, int32_t& lastCol) {
-  const int32_t col = CellColumn(element.Attribute(u"r"sv), lastCol);
-  const int32_t xf = CellXF(element.Attribute(u"s"sv));
-  const UStringView type = element.Attribute(u"t"sv);
+  // The first r, s and t, in one pass: cells carry few attributes, all of
+  // them one letter long.
+  UStringView ref, style, type;
+  for (int i = 0; i < element.AttCount; ++i) {
+    const UStringView name = element.AttNames[static_cast<size_t>(i)];
+    if (name.size() != 1) continue;
+    UStringView* slot = name[0] == u'r' ? &ref : name[0] == u's' ? &style : name[0] == u't' ? &type : nullptr;
+    if (slot != nullptr && slot->data() == nullptr) *slot = element.AttValues[static_cast<size_t>(i)];
+  }
+  const int32_t col = CellColumn(ref, lastCol);
+  const int32_t xf = CellXF(style);
   // "<c/>" is blank whatever its type; "<c></c>" is what its type makes
   // of no value (an inline string: an empty one).
   const TCell cell = element.Empty      ? TCell::CreateBlank(col, xf)
@@ -214,7 +295,7 @@ void TXlsxCellReader::ReadCell(int32_t row, int32_t& lastCol) {
 
 TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichString* inlineString,
                                   UStringView type, int32_t col, int32_t xf) {
-  if ((!hasValue || value.empty()) && type != u"inlineStr") return TCell::CreateBlank(col, xf);
+  if ((!hasValue || value.empty()) && !Is(type, u"inlineStr"sv)) return TCell::CreateBlank(col, xf);
   if (type.size() == 1) {
     switch (type[0]) {
       case u'b':
@@ -239,12 +320,12 @@ TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichS
       default:
         break;
     }
-  } else if (type == u"inlineStr") {
+  } else if (Is(type, u"inlineStr"sv)) {
     const TRichString text = inlineString != nullptr ? *inlineString : TRichString();
     AddText(text.Value().size());
     TFontList& fonts = FGlobals.Fonts();
     return TCell::Create(col, xf, FSST.AddString(text, [&fonts](const TDzdFont& font) { return fonts.AddFont(font); }));
-  } else if (type == u"str") {
+  } else if (Is(type, u"str"sv)) {
     AddText(value.size());
     return TCell::Create(col, xf, new TxLabelRecord(UString(value)));
   }

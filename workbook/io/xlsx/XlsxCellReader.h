@@ -56,10 +56,15 @@ class TXlsxCellReader {
   static int32_t HeightToTwips(double points);
 
  private:
-  // The row record from the row's attributes (attribute(name) gives a
-  // text, empty when absent); the row's index.
-  template <class Attribute>
-  int32_t StoreRowRecord(const Attribute& attribute, int32_t& currentRow);
+  // The attributes a row's record is made of (empty: absent), each the
+  // first of its name.
+  struct TRowAttributes {
+    UStringView R, S, CustomFormat, Ht, CustomHeight, Collapsed, Hidden, OutlineLevel, Ph, ThickTop, ThickBot;
+  };
+  // Those of a row read by the fast lane, in one pass over its attributes.
+  static void FlatRowAttributes(const TXmlFlatElement& row, TRowAttributes& out);
+  // The row record from the row's attributes; the row's index.
+  int32_t StoreRowRecord(const TRowAttributes& attributes, int32_t& currentRow);
   void ReadCell(int32_t row, int32_t& lastCol);
   // A c element read whole by the reader's fast lane: a value (v) at most.
   void StoreFlatCell(const TXmlFlatElement& element, int32_t row, int32_t& lastCol);

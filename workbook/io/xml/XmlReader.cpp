@@ -191,6 +191,10 @@ void TXmlStreamReader::FillBuffer() {
     }
     FCharEnd = n;
   }
+  // The character past the last one is always a NUL, which no name, value
+  // or text of the fast lane may hold: its scans stop there without a
+  // bounds test per character.
+  FChars[static_cast<size_t>(FCharEnd)] = u'\0';
   std::memmove(FBytes.data(), FBytes.data() + span, static_cast<size_t>(FByteCount - span));
   FByteCount -= span;
   FCharPos = 1;
@@ -336,13 +340,23 @@ bool TXmlReader::Read() {
 
 namespace {
 
+// Each table also stops at NUL, the character past the buffer's last one.
 constexpr std::array<bool, 128> StopTable(std::u16string_view stops) {
   std::array<bool, 128> table{};
+  table[0] = true;
   for (char16_t c : stops) table[c] = true;
   return table;
 }
 constexpr std::array<bool, 128> kNameStops = StopTable(u" \t\n\r/=>:<\"'");
 constexpr std::array<bool, 128> kTextStops = StopTable(u"<&_\r");
+constexpr std::array<bool, 128> kValueStops = StopTable(u"&_\"'");
+
+// Whether two short names are equal, compared in place.
+inline bool SameName(const char16_t* a, std::u16string_view b) {
+  for (size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // One flat element or tag, scanned in [p, limit) of the reader's buffer.
 class TFlatScanner {
@@ -363,13 +377,18 @@ class TFlatScanner {
       if (*p == u'>' || *p == u'/') break;
       if (!spaced || e.AttCount == TXmlFlatElement::MaxAtts) return false;
       UStringView attName;
-      if (!Name(attName) || attName == u"xmlns") return false;
+      if (!Name(attName) || (attName.size() == 5 && SameName(attName.data(), std::u16string_view(u"xmlns", 5)))) return false;
       if (!Blanks() || *p != u'=') return false;
       ++p;
       if (!Blanks() || (*p != u'"' && *p != u'\'')) return false;
       const char16_t quote = *p++;
       const char16_t* b = p;
-      while (p < limit && *p != quote && *p != u'&' && *p != u'_') ++p;
+      for (;;) {
+        while (IsFlatValueChar(*p)) ++p;
+        // The other quote belongs to the value.
+        if (*p == quote || p >= limit || (*p != u'"' && *p != u'\'')) break;
+        ++p;
+      }
       if (p >= limit || *p != quote) return false;
       e.AttNames[static_cast<size_t>(e.AttCount)] = attName;
       e.AttValues[static_cast<size_t>(e.AttCount)] = UStringView(b, static_cast<size_t>(p - b));
@@ -391,7 +410,7 @@ class TFlatScanner {
       if (!Name(e.ChildName) || *p != u'>') return false;
       ++p;
       const char16_t* b = p;
-      while (p < limit && IsFlatTextChar(*p)) ++p;
+      while (IsFlatTextChar(*p)) ++p;
       e.ChildText = UStringView(b, static_cast<size_t>(p - b));
       if (!EndTag(e.ChildName)) return false;
       e.HasChild = true;
@@ -402,7 +421,7 @@ class TFlatScanner {
   // "</" name ">" right here.
   bool EndTag(UStringView name) {
     if (limit - p < static_cast<ptrdiff_t>(name.size()) + 3 || p[0] != u'<' || p[1] != u'/') return false;
-    if (UStringView(p + 2, name.size()) != name || p[2 + name.size()] != u'>') return false;
+    if (!SameName(p + 2, name) || p[2 + name.size()] != u'>') return false;
     p += name.size() + 3;
     return true;
   }
@@ -421,17 +440,18 @@ class TFlatScanner {
   // as it is (what the element content reader takes a second look at).
   static bool IsFlatNameChar(char16_t c) { return c >= 128 || !kNameStops[c]; }
   static bool IsFlatTextChar(char16_t c) { return c >= 128 || !kTextStops[c]; }
+  static bool IsFlatValueChar(char16_t c) { return c >= 128 || !kValueStops[c]; }
 
   bool Name(UStringView& out) {
     constexpr ptrdiff_t kMaxName = 64;
     const char16_t* b = p;
-    while (p < limit && IsFlatNameChar(*p)) ++p;
+    while (IsFlatNameChar(*p)) ++p;
     if (p == b || p >= limit || p - b > kMaxName) return false;
     out = UStringView(b, static_cast<size_t>(p - b));
     return true;
   }
   bool Blanks() {
-    while (p < limit && IsXmlSpace(*p)) ++p;
+    while (IsXmlSpace(*p)) ++p;
     return p < limit;
   }
 };

@@ -67,7 +67,7 @@ class TXmlStreamReader {
   bool Eof() { return FCharPos >= FCharEnd && !Refill(); }
   // The characters that can be taken without a refill are [Here(), Limit());
   // Take(n) takes n of them. Readers scan runs of ordinary characters in
-  // place instead of one call per character.
+  // place instead of one call per character. *Limit() is always NUL.
   const char16_t* Here() const { return FChars.data() + FCharPos; }
   const char16_t* Limit() const { return FChars.data() + FCharEnd; }
   void Take(int64_t n) { FCharPos += static_cast<int>(n); }

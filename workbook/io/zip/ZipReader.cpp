@@ -1,5 +1,7 @@
 #include "workbook/io/zip/ZipReader.h"
 
+#include "workbook/io/zip/Crc32.h"
+
 #include "platform/Encoding.h"
 #include "workbook/io/StreamReading.h"
 
@@ -120,14 +122,7 @@ class TZipEntryStream : public TStream {
   void Account(const uint8_t* data, int64_t pos, int64_t count) {
     if (pos <= FCrcDone && FCrcDone < pos + count) {
       const int64_t skip = FCrcDone - pos;
-      int64_t left = count - skip;
-      const uint8_t* p = data + skip;
-      while (left > 0) {
-        const auto piece = static_cast<uInt>(std::min<int64_t>(left, 1 << 30));
-        FCrc = crc32(FCrc, p, piece);
-        p += piece;
-        left -= piece;
-      }
+      FCrc = Crc32(FCrc, data + skip, static_cast<size_t>(count - skip));
       FCrcDone = pos + count;
     }
     if (FCrcDone == FSize && !FChecked) {
@@ -152,7 +147,7 @@ class TZipEntryStream : public TStream {
   int64_t FPosition = 0;
 
  private:
-  uLong FCrc = crc32(0, nullptr, 0);
+  uint32_t FCrc = 0;
   int64_t FCrcDone = 0;
   bool FChecked = false;
 };

@@ -78,7 +78,8 @@ std::string DumpRows(const TWorkbook& book) {
     out += "row " + std::to_string(row);
     if (r != nullptr)
       out += " h" + std::to_string(r->Get_Height()) + " o" + std::to_string(r->GetOptions()) + " x" +
-             std::to_string(r->Get_XF());
+             std::to_string(r->Get_XF()) + " f" + std::to_string(r->Get_ThickTop()) +
+             std::to_string(r->Get_ThickBottom()) + std::to_string(r->Get_Phonetic());
     for (int32_t col = 0; col < 20; ++col) {
       int32_t index = 0;
       if (!list.Find(col, index)) continue;
@@ -123,6 +124,11 @@ TEST(XlsxCellReader, FastLaneReadsRowsAsTheElementStepsDo) {
       R"(<row r="17"><c r="A17" t="str"><v>a&amp;b_x0041_</v></c><x:c xmlns:x="urn:x"><v>6</v></x:c><c><v>7</v></c></row>)",
       R"(<row r="18" xmlns:y="urn:y"><c><v>8</v></c></row><y:row r="19"><c><v>9</v></c></y:row><row><c><v>10</v></c></row>)",
       R"(<other/><row r="21"><c><v>11</v></c></row><other><row r="30"/></other><row><c><v>12</v></c></row>)",
+      // The first row element of a row gives its record; attributes the
+      // record does not use, and empty ones, change nothing.
+      R"(<row r="31" ht="30" customHeight="1" thickBot="1"/><row r="31" hidden="1" ht="12"><c><v>13</v></c></row>)",
+      R"(<row r="32" x14ac:dyDescent="0.25" ht="" outlineLevel="" s="" customFormat="0"><c s=""><v>14</v></c></row>)",
+      R"(<row r="33" thickTop="true" ph="false" collapsed="1" customFormat="1"><c r="A33"><v>15</v></c></row>)",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
@@ -160,6 +166,7 @@ TEST(XlsxCellReader, PlainNumbersReadAsTheFullConversions) {
       u"1234567890123456", u"12345678901234567890", u"0.000000000000000000000001", u"9007199254740993",
       u"1.7976931348623157e308", u"4.9e-324", u"2.2250738585072014e-308", u"0.30000000000000004", u".5", u"5.",
       u"00012.50", u"1e400", u"1e-400", u"-1e-400", u"0e999999", u" 1", u"1 ", u"+1", u"1..2", u"-", u".", u"e5",
+      u"-3986.7549999999997E0", u"1.2345678901234567E+300", u"-2.5E-3",
       u"1e", u"1e+", u"0x10", u"1,5", u"NaN", u"12345678901234567890123456789012345678901234567890"};
   for (const std::u16string& text : doubles) {
     SCOPED_TRACE(ToUtf8(text));
@@ -187,6 +194,21 @@ TEST(XlsxCellReader, PlainNumbersReadAsTheFullConversions) {
     if (TryPlainDouble(text, quick)) {
       EXPECT_EQ(std::memcmp(&quick, &full, sizeof quick), 0) << s;
     }
+  }
+  // Long mantissas, around 2^53 and up to 19 digits, where the quick
+  // reading ends.
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t around = (uint64_t{1} << 53) - 1000 + next() % 2000;
+    std::string s = (next() >> 61) % 2 == 0 ? "-" : "";
+    s += std::to_string((next() >> 62) % 2 == 0 ? around : next() % 10000000000000000000ull);
+    const int places = static_cast<int>((next() >> 33) % 24);
+    if (places > 0 && static_cast<size_t>(places) < s.size()) s.insert(s.size() - places, ".");
+    if ((next() >> 40) % 4 == 0) s += "E" + std::to_string(static_cast<int>((next() >> 35) % 50) - 25);
+    const UString text = FromUtf8(s);
+    double quick = 0, full = 0;
+    ASSERT_TRUE(TryStrToFloat(text, full, SettingsOfCulture(0).Format())) << s;
+    ASSERT_TRUE(TryPlainDouble(text, quick)) << s;
+    EXPECT_EQ(std::memcmp(&quick, &full, sizeof quick), 0) << s;
   }
   struct IntCase {
     std::u16string text;
@@ -225,6 +247,36 @@ TEST(XlsxCellReader, CellsWithoutReferencesInASheetWithoutRowNumbers) {
   auto book = LoadSheet("<row><c><v>1</v></c></row><row><c/><c><v>2</v></c></row>");
   EXPECT_EQ(CellText(*book, 0, 0, 0), "1");
   EXPECT_EQ(CellText(*book, 0, 1, 1), "2");
+}
+
+// The column of each form of reference, the quick readings and the full one.
+TEST(XlsxCellReader, ReferencesGiveTheirColumns) {
+  const struct {
+    const char* ref;
+    int col;
+  } cases[] = {
+      {"A1", 0},     {"Z7", 25},    {"AA1", 26},     {"AZ10", 51}, {"BA1", 52},   {"ZZ1", 701},
+      {"AAA1", 702}, {"XFD1", 16383}, {"xfd1", 16383}, {"$B$2", 1},  {" C3 ", 2},   {"D", 3},
+      {"AB12x", 27}, {"E1:F2", 4},  {"Gz1", 207},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ref);
+    const std::string row = std::string("<row r=\"3\"><c r=\"") + c.ref + "\"><v>9</v></c></row>";
+    for (const std::string& data : {row, ThroughElementSteps(row)}) {
+      auto book = LoadSheet(data);
+      EXPECT_EQ(CellText(*book, 0, 2, c.col), "9");
+      EXPECT_EQ(book->Sheets().Get_Item(0).Cells().Get_Item(2).Count(), 1);
+    }
+  }
+  for (const char* bad : {"XFE1", "ZZZ1", "AAAA1", "1A"}) {
+    SCOPED_TRACE(bad);
+    try {
+      LoadSheet(std::string("<row r=\"1\"><c r=\"") + bad + "\"><v>1</v></c></row>");
+      ADD_FAILURE() << "no error";
+    } catch (const EDazaDudCoreException& e) {
+      EXPECT_EQ(e.ErrorCode, 26) << ToUtf8(e.Message);
+    }
+  }
 }
 
 TEST(XlsxCellReader, LimitsOfTheGridAndBadValuesAreErrors) {

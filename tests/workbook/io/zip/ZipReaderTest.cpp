@@ -1,13 +1,18 @@
 #include "workbook/io/zip/ZipReader.h"
 
+#include "workbook/io/zip/Crc32.h"
+
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/io/ole/CompoundBuilder.h"
 #include "tests/workbook/io/zip/ZipBuilder.h"
 #include "workbook/io/StreamReading.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
+#include <random>
+#include <vector>
 #include <string>
 
 namespace kestrow {
@@ -59,6 +64,34 @@ Bytes ReadEntry(TZippyReader& zip, const std::string& name) {
 
 
 void OpenBytes(TZippyReader& zip, const Bytes& bytes) { zip.Open(std::unique_ptr<TStream>(TMemoryStream_Create(bytes))); }
+
+// The folded CRC agrees with zlib's for every length around the fold's
+// steps (64-byte blocks, 16-byte tails, the bytes left to the table),
+// every alignment, any running value, and data split anywhere.
+TEST(Crc32, AgreesWithZlibForAllLengthsAndSplits) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> data(5000);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  const auto zlibCrc = [](uint32_t crc, const uint8_t* p, size_t n) {
+    return static_cast<uint32_t>(crc32(crc, p, static_cast<uInt>(n)));
+  };
+  for (size_t offset : {0, 1, 7, 15}) {
+    for (size_t n = 0; n <= 300; ++n) {
+      const uint8_t* p = data.data() + offset;
+      EXPECT_EQ(Crc32(0, p, n), zlibCrc(0, p, n)) << offset << " " << n;
+      EXPECT_EQ(Crc32(0xDEADBEEF, p, n), zlibCrc(0xDEADBEEF, p, n)) << offset << " " << n;
+    }
+  }
+  const uint32_t whole = zlibCrc(0, data.data(), data.size());
+  EXPECT_EQ(Crc32(0, data.data(), data.size()), whole);
+  for (size_t cut : {1, 63, 64, 65, 1000, 4097}) {
+    const uint32_t first = Crc32(0, data.data(), cut);
+    EXPECT_EQ(Crc32(first, data.data() + cut, data.size() - cut), whole) << cut;
+  }
+  std::vector<uint8_t> zeros(4096, 0), ones(4096, 0xFF);
+  EXPECT_EQ(Crc32(0, zeros.data(), zeros.size()), zlibCrc(0, zeros.data(), zeros.size()));
+  EXPECT_EQ(Crc32(0, ones.data(), ones.size()), zlibCrc(0, ones.data(), ones.size()));
+}
 
 TEST(ZipReader, EntriesReadBackAsWritten) {
   struct Case {
