@@ -206,4 +206,18 @@ class TOpenXmlReader {
 bool TryPlainDecimal(UStringView text, int64_t& value);
 bool TryPlainDouble(UStringView text, double& value);
 
+// The element protocol of the loaders: each child of the element the reader
+// is on is handed to readChild, which must leave the reader on the tag after
+// it; the reader ends after the element.
+template <class F>
+void ForEachChild(TOpenXmlReader& reader, F&& readChild) {
+  if (reader.Get_IsSimpleTag()) {
+    reader.NextTag();
+    return;
+  }
+  const UString raw = reader.RecordRawName();
+  reader.NextTag();
+  while (!reader.AtEndElement(raw)) readChild();
+}
+
 }  // namespace kestrow

@@ -13,19 +13,6 @@ namespace kestrow {
 
 namespace {
 
-// The element protocol: each child is handed to readChild, which must leave
-// the reader on the tag after it; the reader ends after the element.
-template <class F>
-void ForEachChild(TOpenXmlReader& reader, F&& readChild) {
-  if (reader.Get_IsSimpleTag()) {
-    reader.NextTag();
-    return;
-  }
-  const UString raw = reader.RecordRawName();
-  reader.NextTag();
-  while (!reader.AtEndElement(raw)) readChild();
-}
-
 // The top-level elements of the selected part.
 template <class F>
 void ForEachTopLevel(TOpenXmlReader& reader, F&& readElement) {

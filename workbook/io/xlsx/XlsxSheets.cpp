@@ -17,17 +17,6 @@ constexpr std::u16string_view kExcelExtensionNamespace = u"http://schemas.micros
 // 11-point Calibri, the default font of a new workbook.
 constexpr double kDigitWidth = 7;
 
-template <class F>
-void ForEachChild(TOpenXmlReader& reader, F&& readChild) {
-  if (reader.Get_IsSimpleTag()) {
-    reader.NextTag();
-    return;
-  }
-  const UString raw = reader.RecordRawName();
-  reader.NextTag();
-  while (!reader.AtEndElement(raw)) readChild();
-}
-
 }  // namespace
 
 int32_t TXlsxRecordLoader::RowHeightOfFont(const TDzdFont& font) {
