@@ -1,6 +1,8 @@
 #include "workbook/io/biff/BiffStreamLoader.h"
 
 #include "workbook/core/Messages.h"
+#include "workbook/io/biff/MulCellRecords.h"
+#include "workbook/io/book/Sheet.h"
 #include "workbook/io/book/WorkbookGlobals.h"
 #include "workbook/model/ByteAccess.h"
 
@@ -133,6 +135,29 @@ bool TBiffStreamLoader::DispatchSharedRecord(uint16_t id, TRCX* rcx, bool inShee
     case BiffId::Continue:
       // A CONTINUE joins the record before it; one on its own continues nothing.
       FileInvalid();
+    default:
+      return false;
+  }
+}
+
+bool TBiffStreamLoader::DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool inSheet) {
+  RecordDispatcher& d = *FDispatcher;
+  const TByteView body = Body();
+  switch (id) {
+    case BiffId::MulRK:
+      if (d.AcceptsCells()) d.LoadMulCellIntoSheet(*rcx, std::make_unique<TMulRKRecord>(body, *FXFMap));
+      return true;
+    case BiffId::MulBlank:
+      if (d.AcceptsCells()) d.LoadMulCellIntoSheet(*rcx, std::make_unique<TMulBlankRecord>(body, *FXFMap));
+      return true;
+    case BiffId::Array:
+    case BiffId::Array2:
+    case BiffId::Table:
+      if (d.AcceptsCells()) d.LoadFormulaPartIntoSheet(MakePlainRecord(id));
+      return true;
+    case BiffId::Window2:
+      if (inSheet) d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));
+      return true;
     default:
       return false;
   }

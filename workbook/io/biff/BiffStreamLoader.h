@@ -96,6 +96,9 @@ class TBiffStreamLoader : public TBinRecordLoader {
   // EOF): handed on, true; any other id: false, nothing read. A CONTINUE
   // that continues nothing raises XlsErr 4.
   bool DispatchSharedRecord(uint16_t id, TRCX* rcx, bool inSheet);
+  // The same for the records BIFF5 and later share (MULRK, MULBLANK, ARRAY,
+  // TABLE, WINDOW2), which BIFF2-4 lay out otherwise or do not have.
+  bool DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool inSheet);
   // Column and mapped XF of a cell record (column word at 2, XF word at 4)
   // into the holder.
   void LoadRCX(TRCX* rcx, TByteView body) const;

@@ -207,7 +207,7 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   const TByteView body = Body();
   if (id != Id::Note) FNoteOpen = false;
 
-  if (DispatchSharedRecord(id, rcx, inSheet)) return;
+  if (DispatchSharedRecord(id, rcx, inSheet) || DispatchBiff5SharedRecord(id, rcx, inSheet)) return;
 
   switch (id) {
     // ---- cells: the layouts of NUMBER, RK, BOOLERR, BLANK, MULRK, MULBLANK,
@@ -240,14 +240,6 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       LoadRCX(rcx, body);
       d.LoadRStringIntoSheet(*rcx, TRStringRecord(Biff8RString(body)));
       return;
-    case Id::MulRK:
-      if (!d.AcceptsCells()) return;
-      d.LoadMulCellIntoSheet(*rcx, std::make_unique<TMulRKRecord>(body, *FXFMap));
-      return;
-    case Id::MulBlank:
-      if (!d.AcceptsCells()) return;
-      d.LoadMulCellIntoSheet(*rcx, std::make_unique<TMulBlankRecord>(body, *FXFMap));
-      return;
     case Id::String: {
       // The result text of the formula before: always the workbook's code
       // page, whatever the cell's font.
@@ -258,24 +250,12 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       d.LoadStringIntoSheet(*std::unique_ptr<TStringRecord>(TStringRecord::Create(text)));
       return;
     }
-    case Id::Array:
-    case Id::Array2:
-    case Id::Table:
-      if (!d.AcceptsCells()) return;
-      d.LoadFormulaPartIntoSheet(MakePlainRecord(id));
-      return;
     case Id::ShrFmla:
       // Kept as read: its BIFF5 tokens are not those the BIFF8 checks know.
       if (inSheet) d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
       return;
     case Id::Note:
       if (inSheet && SheetIndex >= 0) LoadNote(body);
-      return;
-
-    // ---- sheet settings
-    case Id::Window2:
-      if (!inSheet) return;
-      d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));
       return;
 
     // ---- workbook globals

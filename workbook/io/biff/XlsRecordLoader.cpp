@@ -78,7 +78,7 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   const bool inSheet = !inGlobals && d.CurrentSheet() != nullptr;
   const TByteView body = Body();
 
-  if (DispatchSharedRecord(id, rcx, inSheet)) return;
+  if (DispatchSharedRecord(id, rcx, inSheet) || DispatchBiff5SharedRecord(id, rcx, inSheet)) return;
 
   switch (id) {
     // ---- cells
@@ -113,26 +113,12 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       LoadRCX(rcx, body);
       d.LoadRStringIntoSheet(*rcx, TRStringRecord(CopyBody()));
       return;
-    case Id::MulRK:
-      if (!d.AcceptsCells()) return;
-      d.LoadMulCellIntoSheet(*rcx, std::make_unique<TMulRKRecord>(body, *FXFMap));
-      return;
-    case Id::MulBlank:
-      if (!d.AcceptsCells()) return;
-      d.LoadMulCellIntoSheet(*rcx, std::make_unique<TMulBlankRecord>(body, *FXFMap));
-      return;
     case Id::String: {
       if (!d.AcceptsCells()) return;
       TChainGuard guard{CopyChain()};
       d.LoadStringIntoSheet(TStringRecord(id, CopyBody(), guard.Chain));
       return;
     }
-    case Id::Array:
-    case Id::Array2:
-    case Id::Table:
-      if (!d.AcceptsCells()) return;
-      d.LoadFormulaPartIntoSheet(MakePlainRecord(id));
-      return;
     case Id::ShrFmla:
       if (!d.AcceptsCells()) return;
       d.LoadShrFmlaIntoSheet(MakePlainRecord(id));
@@ -141,12 +127,6 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       if (!inSheet) return;
       rcx->Col = BitOps::GetWord(body.data(), body.size(), 2);
       d.LoadNoteIntoSheet(*rcx, TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
-      return;
-
-    // ---- sheet settings
-    case Id::Window2:
-      if (!inSheet) return;
-      d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));
       return;
 
     // ---- workbook globals
