@@ -1064,10 +1064,11 @@ void TNumberSectionPlan::DetectPlainTemplate(TData& d) {
     const char16_t c = t.text[static_cast<size_t>(expected)];
     if (c != u'0' && (c != u'#' || k >= integers)) return;
   }
+  const char16_t pointChar = point ? t.text[static_cast<size_t>(integers)] : char16_t(0);
+  if (pointChar == u'0' || pointChar == u'#') return;
   d.IntegerPlaces = t.text.substr(0, static_cast<size_t>(integers));
   d.Decimals = count - integers;
-  d.Point = point ? t.text[static_cast<size_t>(integers)] : char16_t(0);
-  if (point && (d.Point == u'0' || d.Point == u'#')) return;
+  d.Point = pointChar;
   d.LastPlaceholder = static_cast<int>(t.mantissa.Get_Item(count - 1));
   d.Plain = true;
 }
