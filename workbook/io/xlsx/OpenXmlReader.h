@@ -92,21 +92,14 @@ class TOpenXmlReader {
   // The same test, leaving the reader on the end tag (for the fast lane to
   // go on after it).
   bool OnEndElement(const UString& rawName);
-  // The fast lane of the pull reader (see TXmlReader::PeekFlatElement):
-  // while standing on a tag, and after elements taken since, it reads what
-  // follows the tag (children of a start tag, siblings after an end tag or
+  // The fast lane of the pull reader (see XmlFlatLane.h): while standing
+  // on a tag, and after what the lane took since, the characters that
+  // follow the tag (children of a start tag, siblings after an end tag or
   // an empty element). What a loader takes this way it must read as it
   // would through the other steps.
-  bool PeekFlatElement(TXmlFlatElement& element, int64_t offset = 0) {
-    return InFlatLane() && FXml->PeekFlatElement(element, offset);
+  bool FlatWindow(const char16_t*& start, const char16_t*& limit) const {
+    return InFlatLane() && FXml->FlatWindow(start, limit);
   }
-  bool PeekFlatStartTag(TXmlFlatElement& element, int64_t offset = 0) {
-    return InFlatLane() && FXml->PeekFlatStartTag(element, offset);
-  }
-  bool PeekEndTag(UStringView name, int64_t offset, int64_t& length) {
-    return InFlatLane() && FXml->PeekEndTag(name, offset, length);
-  }
-  void TakeFlatElement(const TXmlFlatElement& element) { FXml->TakeFlatElement(element); }
   void TakeFlat(int64_t count) { FXml->TakeFlat(count); }
   // Moves past an element without child elements.
   void FinishTag();

@@ -7,6 +7,7 @@
 #include "workbook/core/Messages.h"
 #include "workbook/io/biff/FormulaCells.h"
 #include "workbook/io/xlsx/SharedStringItems.h"
+#include "workbook/io/xml/XmlFlatLane.h"
 #include "workbook/model/CellAddress.h"
 #include "workbook/model/NameSwitches.h"
 
@@ -62,10 +63,9 @@ void TXlsxCellReader::CheckSize(int32_t row) {
   if (FMaxCol >= 0 && (int64_t{row} + 1) * (int64_t{FMaxCol} + 1) + FTextChars > kMaxSheetTextChars) FileInvalid();
 }
 
-void TXlsxCellReader::FlatRowAttributes(const TXmlFlatElement& row, TRowAttributes& out) {
+bool TXlsxCellReader::ScanRowTag(TXmlFlatScanner& scan, TRowAttributes& out, bool& empty) {
   out = TRowAttributes();
-  for (int i = 0; i < row.AttCount; ++i) {
-    const UStringView name = row.AttNames[static_cast<size_t>(i)];
+  return scan.StartTag(u"row"sv) && scan.Attributes(empty, [&out](UStringView name, UStringView value) {
     UStringView* slot = nullptr;
     switch (name.size()) {
       case 1:
@@ -96,8 +96,41 @@ void TXlsxCellReader::FlatRowAttributes(const TXmlFlatElement& row, TRowAttribut
     }
     // The first of a name counts, as a lookup by name finds it; an empty
     // value is taken as absent either way.
-    if (slot != nullptr && slot->data() == nullptr) *slot = row.AttValues[static_cast<size_t>(i)];
+    if (slot != nullptr && slot->data() == nullptr) *slot = value;
+  });
+}
+
+bool TXlsxCellReader::ScanCell(TXmlFlatScanner& scan, TLaneCell& cell) {
+  if (!scan.StartTag(u"c"sv)) return false;
+  // One by one: a chained assignment here compiled to stores read back
+  // at once wider than written, a stall on every cell.
+  cell.Ref = {};
+  cell.Style = {};
+  cell.Type = {};
+  cell.Value = {};
+  cell.HasValue = false;
+  cell.HasFormula = false;
+  // The first r, s and t: cells carry few attributes, all of them one
+  // letter long.
+  const bool tagRead = scan.Attributes(cell.Empty, [&cell](UStringView name, UStringView value) {
+    if (name.size() != 1) return;
+    UStringView* slot = name[0] == u'r' ? &cell.Ref : name[0] == u's' ? &cell.Style : name[0] == u't' ? &cell.Type : nullptr;
+    if (slot != nullptr && slot->data() == nullptr) *slot = value;
+  });
+  if (!tagRead) return false;
+  if (cell.Empty) return true;
+  if (scan.At(0) == u'<' && scan.At(1) == u'f') {
+    // Only the stored result is shown: the formula is passed over.
+    bool formulaEmpty = false;
+    if (!scan.StartTag(u"f"sv) || !scan.Attributes(formulaEmpty, [](UStringView, UStringView) {})) return false;
+    if (!formulaEmpty && (!scan.PassText() || !scan.EndTag(u"f"sv))) return false;
+    cell.HasFormula = true;
   }
+  if (scan.BareStartTag(u"v"sv)) {
+    if (!scan.Text(cell.Value) || !scan.EndTag(u"v"sv)) return false;
+    cell.HasValue = true;
+  }
+  return scan.EndTag(u"c"sv);
 }
 
 int32_t TXlsxCellReader::StoreRowRecord(const TRowAttributes& a, int32_t& currentRow) {
@@ -132,35 +165,31 @@ int32_t TXlsxCellReader::StoreRowRecord(const TRowAttributes& a, int32_t& curren
 }
 
 bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
-  TXmlFlatElement& row = FFlatRow;
-  if (!FReader.PeekFlatStartTag(row) || !Is(row.Name, u"row"sv)) return false;
+  const char16_t* start;
+  const char16_t* limit;
+  if (!FReader.FlatWindow(start, limit)) return false;
+  TXmlFlatScanner scan(start, limit);
+  TRowAttributes attributes;
+  bool empty = false;
+  if (!scan.ToTag() || !ScanRowTag(scan, attributes, empty)) return false;
   // The whole row is checked before any of it is stored.
-  int64_t at = row.Length;
   size_t cellCount = 0;
-  if (!row.Empty) {
+  if (!empty) {
     for (;;) {
-      int64_t endLength = 0;
-      if (FReader.PeekEndTag(u"row"sv, at, endLength)) {
-        at += endLength;
-        break;
-      }
-      if (cellCount == FFlatCells.size()) FFlatCells.emplace_back();
-      TXmlFlatElement& cell = FFlatCells[cellCount];
-      if (!FReader.PeekFlatElement(cell, at) || !Is(cell.Name, u"c"sv) || (cell.HasChild && !Is(cell.ChildName, u"v"sv)))
-        return false;
+      if (!scan.ToTag()) return false;
+      if (scan.EndTag(u"row"sv)) break;
+      if (cellCount == FLaneCells.size()) FLaneCells.emplace_back();
+      if (!ScanCell(scan, FLaneCells[cellCount])) return false;
       ++cellCount;
-      at += cell.Length;
     }
   }
-  TRowAttributes attributes;
-  FlatRowAttributes(row, attributes);
   const int32_t rowIndex = StoreRowRecord(attributes, currentRow);
-  if (!row.Empty) {
+  if (!empty) {
     int32_t lastCol = -1;
-    for (size_t i = 0; i < cellCount; ++i) StoreFlatCell(FFlatCells[i], rowIndex, lastCol);
+    for (size_t i = 0; i < cellCount; ++i) StoreLaneCell(FLaneCells[i], rowIndex, lastCol);
     CheckSize(rowIndex);
   }
-  FReader.TakeFlat(at);
+  FReader.TakeFlat(scan.Position() - start);
   return true;
 }
 
@@ -182,12 +211,16 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
   if (FReader.Get_IsSimpleTag()) return;
   const UString raw = FReader.RecordRawName();
   int32_t lastCol = -1;
-  // Cells of the plainest shape are read in place; the first other one
+  // Cells of the plainest shapes are read in place; the first other one
   // (and all after it in the row) takes the element steps.
-  TXmlFlatElement flat;
-  while (FReader.PeekFlatElement(flat) && Is(flat.Name, u"c"sv) && (!flat.HasChild || Is(flat.ChildName, u"v"sv))) {
-    StoreFlatCell(flat, rowIndex, lastCol);
-    FReader.TakeFlatElement(flat);
+  if (FLaneCells.empty()) FLaneCells.emplace_back();
+  const char16_t* start;
+  const char16_t* limit;
+  while (FReader.FlatWindow(start, limit)) {
+    TXmlFlatScanner scan(start, limit);
+    if (!scan.ToTag() || !ScanCell(scan, FLaneCells[0])) break;
+    StoreLaneCell(FLaneCells[0], rowIndex, lastCol);
+    FReader.TakeFlat(scan.Position() - start);
   }
   FReader.NextTag();
   while (!FReader.OnEndElement(raw)) {
@@ -232,23 +265,14 @@ int32_t TXlsxCellReader::CellXF(UStringView style) {
   return MapXF(TryPlainDecimal(style, index) ? index : Convert::ToInt64(style));
 }
 
-void TXlsxCellReader::StoreFlatCell(const TXmlFlatElement& element, int32_t row, int32_t& lastCol) {
-  // The first r, s and t, in one pass: cells carry few attributes, all of
-  // them one letter long.
-  UStringView ref, style, type;
-  for (int i = 0; i < element.AttCount; ++i) {
-    const UStringView name = element.AttNames[static_cast<size_t>(i)];
-    if (name.size() != 1) continue;
-    UStringView* slot = name[0] == u'r' ? &ref : name[0] == u's' ? &style : name[0] == u't' ? &type : nullptr;
-    if (slot != nullptr && slot->data() == nullptr) *slot = element.AttValues[static_cast<size_t>(i)];
-  }
-  const int32_t col = CellColumn(ref, lastCol);
-  const int32_t xf = CellXF(style);
+void TXlsxCellReader::StoreLaneCell(const TLaneCell& c, int32_t row, int32_t& lastCol) {
+  const int32_t col = CellColumn(c.Ref, lastCol);
+  const int32_t xf = CellXF(c.Style);
   // "<c/>" is blank whatever its type; "<c></c>" is what its type makes
   // of no value (an inline string: an empty one).
-  const TCell cell = element.Empty      ? TCell::CreateBlank(col, xf)
-                     : element.HasChild ? SimpleCell(element.ChildText, true, nullptr, type, col, xf)
-                                        : SimpleCell(UStringView(), false, nullptr, type, col, xf);
+  const TCell cell = c.Empty        ? TCell::CreateBlank(col, xf)
+                     : c.HasFormula ? FormulaCell(c.Value, c.HasValue, c.Type, row, col, xf)
+                                    : SimpleCell(c.Value, c.HasValue, nullptr, c.Type, col, xf);
   FSheet.Cells().AddRecord(cell, row);
 }
 

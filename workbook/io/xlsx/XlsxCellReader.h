@@ -18,6 +18,8 @@
 
 namespace kestrow {
 
+class TXmlFlatScanner;
+
 class TXlsxCellReader {
  public:
   // The cell format a style index names that the workbook does not have:
@@ -61,13 +63,22 @@ class TXlsxCellReader {
   struct TRowAttributes {
     UStringView R, S, CustomFormat, Ht, CustomHeight, Collapsed, Hidden, OutlineLevel, Ph, ThickTop, ThickBot;
   };
-  // Those of a row read by the fast lane, in one pass over its attributes.
-  static void FlatRowAttributes(const TXmlFlatElement& row, TRowAttributes& out);
+  // A c element as the fast lane scanned it: its first r, s and t, and
+  // the text of its v child. A formula's text is passed over.
+  struct TLaneCell {
+    UStringView Ref, Style, Type, Value;
+    bool Empty = false;
+    bool HasValue = false;
+    bool HasFormula = false;
+  };
+  // From the scanner's position: a row start tag (with its attributes) or
+  // a c element of the shapes the lane takes; false for anything else.
+  static bool ScanRowTag(TXmlFlatScanner& scan, TRowAttributes& attributes, bool& empty);
+  static bool ScanCell(TXmlFlatScanner& scan, TLaneCell& cell);
   // The row record from the row's attributes; the row's index.
   int32_t StoreRowRecord(const TRowAttributes& attributes, int32_t& currentRow);
   void ReadCell(int32_t row, int32_t& lastCol);
-  // A c element read whole by the reader's fast lane: a value (v) at most.
-  void StoreFlatCell(const TXmlFlatElement& element, int32_t row, int32_t& lastCol);
+  void StoreLaneCell(const TLaneCell& cell, int32_t row, int32_t& lastCol);
   // The column of a cell from its reference (or the one after lastCol) and
   // its cell format, in the order the checks raise.
   int32_t CellColumn(UStringView ref, int32_t& lastCol);
@@ -86,8 +97,7 @@ class TXlsxCellReader {
   int64_t FTextChars = 0;
   int32_t FMaxCol = -1;
   UString FValue;
-  TXmlFlatElement FFlatRow;
-  std::vector<TXmlFlatElement> FFlatCells;
+  std::vector<TLaneCell> FLaneCells;  // a row's cells, scanned before any is stored
 };
 
 }  // namespace kestrow

@@ -121,31 +121,6 @@ class TNamespaceStack {
   std::unordered_map<UString, std::vector<int>> FIndex;
 };
 
-// An element of the simplest shape, read in place by
-// TXmlReader::PeekFlatElement: a start tag with attributes, then either
-// nothing more ("/>"), or at most one child of only text, then the end
-// tag. The views point into the reader's buffer and stay valid until the
-// reader moves on (TakeFlatElement included).
-struct TXmlFlatElement {
-  static constexpr int MaxAtts = 11;
-  UStringView Name;
-  std::array<UStringView, MaxAtts> AttNames;
-  std::array<UStringView, MaxAtts> AttValues;
-  int AttCount = 0;
-  bool Empty = false;     // written "<name .../>"
-  bool HasChild = false;
-  UStringView ChildName;
-  UStringView ChildText;
-  int64_t Length = 0;     // characters from the reader's position to past the end tag
-
-  // The first attribute of that name, as GetAttribute answers it.
-  UStringView Attribute(UStringView name) const {
-    for (int i = 0; i < AttCount; ++i)
-      if (AttNames[static_cast<size_t>(i)] == name) return AttValues[static_cast<size_t>(i)];
-    return {};
-  }
-};
-
 class TXmlReader {
  public:
   static constexpr int FixedAtts = 11;
@@ -186,28 +161,13 @@ class TXmlReader {
 
   TXmlStreamReader& Reader() { return *FReader; }
 
-  // A fast lane for long runs of small elements (the cells of a row). Only
-  // right after Read, and after elements taken here since: the next element
-  // after the tag Read stood on (its first child when it is a start tag that
-  // is not empty, else its next sibling) when it is a flat element
-  // lying whole in the buffer, without prefixes, namespace declarations,
-  // references, escapes, comments, carriage returns or other markup (text
-  // before it, which Read passes over too, is allowed). Anything else
-  // answers false and leaves the reader as it was, so that Read goes on
-  // with it; TakeFlatElement then moves past an element found, leaving the
-  // reader where Read would stand had it read the element and its end tag.
-  //
-  // The other peeks extend the lane to an element of flat children (a row):
-  // each looks from offset characters past the reader's position (the
-  // Length of what was peeked before it), so that a whole element can be
-  // checked before anything of it is used. PeekFlatStartTag reads a start
-  // tag only (Length: through its ">", Empty when "/>"); PeekEndTag an end
-  // tag written exactly "</" name ">" (after text). Take(count) moves past
-  // everything peeked, which must close every element it opens.
-  bool PeekFlatElement(TXmlFlatElement& element, int64_t offset = 0);
-  bool PeekFlatStartTag(TXmlFlatElement& element, int64_t offset = 0);
-  bool PeekEndTag(UStringView name, int64_t offset, int64_t& length);
-  void TakeFlatElement(const TXmlFlatElement& element) { FReader->Take(element.Length); }
+  // The characters the fast lane may scan (see XmlFlatLane.h): from the
+  // reader's position, right after Read or after what the lane took since,
+  // to the end of what the buffer holds; *limit is a NUL. False when the
+  // lane is closed (nothing buffered, or too near the nesting limit).
+  bool FlatWindow(const char16_t*& start, const char16_t*& limit) const;
+  // Moves past count characters of the window, leaving the reader where
+  // Read would stand had it read the elements they hold.
   void TakeFlat(int64_t count) { FReader->Take(count); }
 
  private:
@@ -227,8 +187,6 @@ class TXmlReader {
   void ScanToCloseTag(bool keep, UString& declarations, UString& xml, std::unordered_set<UString>& usedPrefixes);
   void NoteUsedPrefix(const UString& prefix, UString& declarations, std::unordered_set<UString>& usedPrefixes);
   void StandOnEndTag();
-  // Whether the fast lane may look from offset; start: where.
-  bool FlatLaneOpen(int64_t offset, const char16_t*& start) const;
 
   std::unique_ptr<TXmlStreamReader> FReader;
   TNamespaceStack FNamespaces;

@@ -1,4 +1,5 @@
 #include "workbook/io/xml/XmlReader.h"
+#include "workbook/io/xml/XmlFlatLane.h"
 
 #include "platform/Errors.h"
 
@@ -184,10 +185,38 @@ std::string WalkWithNamespaces(TXmlReader& r) {
   return out;
 }
 
+// A c element with at most a v child, composed of the lane's steps as a
+// sheet reader composes its cells: name, attributes and child as the lane
+// saw them ("" when refused) and the characters to take.
+std::string ScanCell(const TXmlReader& r, int64_t& length) {
+  const char16_t* start;
+  const char16_t* limit;
+  if (!r.FlatWindow(start, limit)) return "";
+  TXmlFlatScanner scan(start, limit);
+  std::string found = "c";
+  bool empty = false;
+  const auto sink = [&found](UStringView name, UStringView value) {
+    found += " " + ToUtf8(UString(name)) + "=" + ToUtf8(UString(value));
+  };
+  if (!scan.ToTag() || !scan.StartTag(u"c") || !scan.Attributes(empty, sink)) return "";
+  if (empty) {
+    found += "/";
+  } else {
+    UStringView text;
+    if (scan.BareStartTag(u"v")) {
+      if (!scan.Text(text) || !scan.EndTag(u"v")) return "";
+      found += " (v:" + ToUtf8(UString(text)) + ")";
+    }
+    if (!scan.EndTag(u"c")) return "";
+  }
+  length = scan.Position() - start;
+  return found;
+}
+
 TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
   struct Case {
     std::string element;
-    std::string found;  // name, attributes and child as the lane saw them; "" when refused
+    std::string found;  // as ScanCell answers
   };
   const std::vector<Case> cases = {
       {R"(<c r="A1" s="1"><v>12.5</v></c>)", "c r=A1 s=1 (v:12.5)"},
@@ -195,7 +224,14 @@ TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
       {R"(<c a = 'x>y' b="2" a="3"></c>)", "c a=x>y b=2 a=3"},
       {R"(<c r="A1"><v></v></c>)", "c r=A1 (v:)"},
       {"<c r=\"\xC3\xA9\"><v>\xE2\x82\xAC \t</v></c>", "c r=\xC3\xA9 (v:\xE2\x82\xAC \t)"},
+      // A prefixed attribute is found by its local name, as lookups by
+      // name find it; declarations are left to Read.
+      {R"(<c z:a="1" b:c:d="2"/>)", "c a=1 d=2/"},
+      {R"(<c xmlns:q="urn:q"/>)", ""},
+      {R"(<c :xmlns="urn:q"/>)", ""},
+      {R"(<c z:="1"/>)", ""},
       {R"(<z:c/>)", ""},
+      {R"(<cc/>)", ""},
       {R"(<c xmlns="urn:y"/>)", ""},
       {R"(<c a="x&amp;y"/>)", ""},
       {R"(<c a="_x0041_"/>)", ""},
@@ -210,6 +246,7 @@ TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
       {R"(<c><v>1</v ></c>)", ""},
       {R"(<c><v>1</w></c>)", ""},
       {R"(<c a="1"b="2"/>)", ""},
+      {R"(<c a="1" / >)", ""},
       {R"(<c><v><w/></v></c>)", ""},
       {R"(<c> <v>1</v></c>)", ""},
       {R"(<c a="1" b="2" c="3" d="4" e="5" f="6" g="7" h="8" i="9" j="10" k="11" l="12"/>)", ""},
@@ -220,17 +257,10 @@ TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
     SCOPED_TRACE(c.element);
     TDoc lane(head + c.element + tail);
     ASSERT_TRUE(lane.Reader.Read());
-    TXmlFlatElement e;
-    std::string found;
-    if (lane.Reader.PeekFlatElement(e)) {
-      found = ToUtf8(UString(e.Name));
-      for (int i = 0; i < e.AttCount; ++i)
-        found += " " + ToUtf8(UString(e.AttNames[static_cast<size_t>(i)])) + "=" +
-                 ToUtf8(UString(e.AttValues[static_cast<size_t>(i)]));
-      if (e.Empty) found += "/";
-      if (e.HasChild) found += " (" + ToUtf8(UString(e.ChildName)) + ":" + ToUtf8(UString(e.ChildText)) + ")";
-      EXPECT_EQ(ToUtf8(UString(e.Attribute(u"a"))), e.AttCount > 0 && e.AttNames[0] == u"a" ? ToUtf8(UString(e.AttValues[0])) : "");
-      lane.Reader.TakeFlatElement(e);
+    int64_t length = 0;
+    const std::string found = ScanCell(lane.Reader, length);
+    if (!found.empty()) {
+      lane.Reader.TakeFlat(length);
       // Past the element the reader goes on as it does without it.
       TDoc without(head + tail);
       ASSERT_TRUE(without.Reader.Read());
@@ -248,43 +278,39 @@ TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
   }
 }
 
-// After an end tag or an empty element the lane reads siblings; a row is
-// checked whole with offsets before it is taken; an element the buffer
-// cuts is refused.
-TEST(XmlReaderTest, FlatLaneSiblingsOffsetsAndBufferEnds) {
-  TDoc d(R"(<p><a/><c r="1"/><row r="2"><c><v>1</v></c><c/></row><b/></p>)");
+// After an end tag or an empty element the lane reads siblings; text that
+// is not kept is passed over; an element the window cuts is refused at
+// every cut, and Read reads it.
+TEST(XmlReaderTest, FlatLaneSiblingsPassedTextAndBufferEnds) {
+  TDoc d(R"(<p><a/><c r="1"/><f t="x">A1&amp;"&lt;"</f><b/></p>)");
   TXmlReader& r = d.Reader;
   ASSERT_TRUE(r.Read());
   ASSERT_TRUE(r.Read());  // <a/>
-  TXmlFlatElement e;
-  ASSERT_TRUE(r.PeekFlatElement(e));
-  EXPECT_EQ(e.Attribute(u"r"), u"1");
-  r.TakeFlatElement(e);
-  TXmlFlatElement row, cell;
-  ASSERT_TRUE(r.PeekFlatStartTag(row));
-  EXPECT_FALSE(row.Empty);
-  EXPECT_EQ(row.Name, u"row");
-  int64_t at = row.Length;
-  int64_t end = 0;
-  EXPECT_FALSE(r.PeekEndTag(u"row", at, end));
-  ASSERT_TRUE(r.PeekFlatElement(cell, at));
-  EXPECT_EQ(cell.ChildText, u"1");
-  at += cell.Length;
-  ASSERT_TRUE(r.PeekFlatElement(cell, at));
-  EXPECT_TRUE(cell.Empty);
-  at += cell.Length;
-  EXPECT_FALSE(r.PeekEndTag(u"rows", at, end));
-  ASSERT_TRUE(r.PeekEndTag(u"row", at, end));
-  r.TakeFlat(at + end);
+  int64_t length = 0;
+  ASSERT_EQ(ScanCell(r, length), "c r=1/");
+  r.TakeFlat(length);
+  const char16_t* start;
+  const char16_t* limit;
+  ASSERT_TRUE(r.FlatWindow(start, limit));
+  EXPECT_EQ(*limit, u'\0');
+  TXmlFlatScanner scan(start, limit);
+  bool empty = true;
+  ASSERT_TRUE(scan.StartTag(u"f") && scan.Attributes(empty, [](UStringView, UStringView) {}));
+  EXPECT_FALSE(empty);
+  UStringView kept;
+  EXPECT_FALSE(TXmlFlatScanner(scan).Text(kept));  // a reference: not kept as it is
+  ASSERT_TRUE(scan.PassText());
+  ASSERT_TRUE(scan.EndTag(u"f"));
+  r.TakeFlat(scan.Position() - start);
   EXPECT_EQ(WalkWithNamespaces(r), "<b/{}</p{}");
 
-  // The buffer ends inside the element: refused, and Read reads it.
   const int size = TXmlStreamReader::BufferBytes;
-  for (int cut : {1, 5, 12}) {
-    const std::string pad(static_cast<size_t>(size - 3 - cut), ' ');
-    TDoc cutDoc("<p>" + pad + R"(<c r="A1"><v>1</v></c></p>)");
+  const std::string element = R"(<c r="A1"><v>1</v></c>)";
+  for (size_t cut = 1; cut < element.size(); ++cut) {
+    const std::string pad(static_cast<size_t>(size) - 3 - cut, ' ');
+    TDoc cutDoc("<p>" + pad + element + "</p>");
     ASSERT_TRUE(cutDoc.Reader.Read());
-    EXPECT_FALSE(cutDoc.Reader.PeekFlatElement(e)) << cut;
+    EXPECT_EQ(ScanCell(cutDoc.Reader, length), "") << cut;
     EXPECT_EQ(WalkWithNamespaces(cutDoc.Reader), "<c{}<v{}</v{}</c{}</p{}") << cut;
   }
 }
