@@ -11,7 +11,9 @@ TXlsxZipPackage::~TXlsxZipPackage() = default;
 bool TXlsxZipPackage::PartExists(const UString& partName) { return FPackage->PartExists(partName); }
 
 std::unique_ptr<TStream> TXlsxZipPackage::OpenPart(const UString& partName) {
-  return FPackage->Zip().GetFile(Uri2ZipFileName(partName));
+  // Parts are read once, front to back, by the XML reader: a large one
+  // inflates while the loader works on what arrived.
+  return FPackage->Zip().GetFileReadAhead(Uri2ZipFileName(partName));
 }
 
 UString TXlsxZipPackage::ContentType(const UString& partName) { return FPackage->GetContentType(partName); }

@@ -3,6 +3,7 @@
 #include "workbook/io/zip/Crc32.h"
 
 #include "platform/Encoding.h"
+#include "workbook/core/ReadAheadStream.h"
 #include "workbook/io/StreamReading.h"
 
 #include <zlib.h>
@@ -258,6 +259,21 @@ class TInflateStream : public TZipEntryStream {
   bool FEnded = false;
 };
 
+// A deflated entry over its own copy of its compressed data.
+class TDetachedInflateStream : public TStream {
+ public:
+  TDetachedInflateStream(TBytes compressed, const TZipFileInfo& entry)
+      : FData(TMemoryStream_Create(compressed)), FEntry(*FData, entry, 0) {}
+  int64_t Read(uint8_t* buffer, int64_t count) override { return FEntry.Read(buffer, count); }
+  int64_t Write(const uint8_t*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FEntry.Seek(offset, origin); }
+  int64_t Size() override { return FEntry.Size(); }
+
+ private:
+  std::unique_ptr<TMemoryStream> FData;
+  TInflateStream FEntry;
+};
+
 }  // namespace
 
 UString ZipMessages::CorruptEntry(const UString& name) { return u"The zip entry \"" + name + u"\" is corrupt."; }
@@ -378,7 +394,7 @@ bool TZippyReader::DoOpen(TStream& stream) {
 
 std::unique_ptr<TStream> TZippyReader::GetFile(const UString& name) { return GetFile(FFiles.GetItemsByName(name)); }
 
-std::unique_ptr<TStream> TZippyReader::GetFile(const TZipFileInfo& entry) {
+int64_t TZippyReader::DataStart(const TZipFileInfo& entry) {
   if (FStream == nullptr) throw EZipException(ZipMessages::KeyNotFound);
   TStream& archive = *FStream;
   const int64_t size = archive.Size();
@@ -390,19 +406,35 @@ std::unique_ptr<TStream> TZippyReader::GetFile(const TZipFileInfo& entry) {
   if (U32(fixed.data()) != kLocalHeaderSignature) throw EZipException(ZipMessages::InvalidLocalHeader);
   const int64_t dataStart = header + kLocalHeaderSize + U16(fixed.data() + 26) + U16(fixed.data() + 28);
   if (dataStart > size) throw EZipException(ZipMessages::InvalidLocalHeader);
-
   const int64_t compressed = entry.CompressedSize;
   const int64_t uncompressed = entry.UncompressedSize;
   if (entry.CompressionMethod == static_cast<uint16_t>(TZipMethod::Stored)) {
     if (dataStart + compressed > size || compressed != uncompressed) throw EZipException(ZipMessages::CorruptEntry(entry.Name));
-    return std::make_unique<TStoredStream>(archive, entry, dataStart, compressed);
-  }
-  if (entry.CompressionMethod == static_cast<uint16_t>(TZipMethod::Deflated)) {
+  } else if (entry.CompressionMethod == static_cast<uint16_t>(TZipMethod::Deflated)) {
     if (dataStart + compressed > size || uncompressed > compressed * kMaxDeflateRatio + kDeflateSlack)
       throw EZipException(ZipMessages::CorruptEntry(entry.Name));
-    return std::make_unique<TInflateStream>(archive, entry, dataStart);
+  } else {
+    throw EZipException(ZipMessages::CompressionNotSupported);
   }
-  throw EZipException(ZipMessages::CompressionNotSupported);
+  return dataStart;
+}
+
+std::unique_ptr<TStream> TZippyReader::GetFile(const TZipFileInfo& entry) {
+  const int64_t dataStart = DataStart(entry);
+  if (entry.CompressionMethod == static_cast<uint16_t>(TZipMethod::Stored))
+    return std::make_unique<TStoredStream>(*FStream, entry, dataStart, entry.CompressedSize);
+  return std::make_unique<TInflateStream>(*FStream, entry, dataStart);
+}
+
+std::unique_ptr<TStream> TZippyReader::GetFileReadAhead(const UString& name) {
+  const TZipFileInfo& entry = FFiles.GetItemsByName(name);
+  if (entry.CompressionMethod != static_cast<uint16_t>(TZipMethod::Deflated) || entry.UncompressedSize < ReadAheadSize)
+    return GetFile(entry);
+  const int64_t dataStart = DataStart(entry);
+  TBytes compressed(entry.CompressedSize);
+  FStream->SetPosition(dataStart);
+  StreamReadAll(*FStream, compressed.data(), static_cast<int64_t>(compressed.size()));
+  return std::make_unique<TReadAheadStream>(std::make_unique<TDetachedInflateStream>(std::move(compressed), entry));
 }
 
 }  // namespace kestrow

@@ -123,9 +123,19 @@ class TZippyReader {
   // entry's data cannot give CorruptEntry; all EZipException.
   std::unique_ptr<TStream> GetFile(const UString& name);
   std::unique_ptr<TStream> GetFile(const TZipFileInfo& entry);
+  // The same for an entry read once from its start to its end: a deflated
+  // entry declaring at least ReadAheadSize bytes inflates in a second
+  // thread (see TReadAheadStream) while the caller works on what it read,
+  // from its own copy of its compressed data, so that the thread shares
+  // nothing with other reads of the archive. Such a stream seeks only to
+  // where it stands.
+  static constexpr int64_t ReadAheadSize = int64_t{1} << 20;
+  std::unique_ptr<TStream> GetFileReadAhead(const UString& name);
 
  private:
   bool DoOpen(TStream& stream);
+  // Where the entry's data starts, after the checks of its local header.
+  int64_t DataStart(const TZipFileInfo& entry);
   TZipFileList FFiles;
   TStream* FStream = nullptr;
   std::unique_ptr<TStream> FOwned;

@@ -297,38 +297,51 @@ TEST(ZipReader, EntriesThatCannotBeReadFailWhenOpened) {
   EXPECT_EQ(Outcome([&] { zip.GetFile(u"b"); }), "zip: Key not found in uDictionary");
 }
 
+// Read straight or through the second thread of a large entry, the same
+// checks hold: the failure arrives when the entry has been read.
 TEST(ZipReader, EntriesWhoseDataDisagreeWithTheDirectoryFailAtTheirEnd) {
-  const Bytes data = Pattern(20000, 9);
-  const Bytes deflated = testing::DeflateRaw(data);
-  Bytes broken = deflated;
-  broken[broken.size() / 2] ^= 0xFF;
-  Bytes badBlockType = deflated;
-  badBlockType[0] |= 0x06;  // block type 3 does not exist
-  struct Case {
-    const char* what;
-    TZipEntry entry;
-  };
-  const auto size = static_cast<uint32_t>(data.size());
-  const std::vector<Case> cases = {
-      {"stored, wrong CRC", TZipEntry("m", data, 0).Crc(testing::Crc32(data) ^ 1)},
-      {"deflated, wrong CRC", TZipEntry("m", data).Crc(testing::Crc32(data) ^ 0x80000000)},
-      {"data descriptor, wrong CRC", TZipEntry("m", data).DataDescriptor().Crc(0)},
-      {"more data than declared", TZipEntry("m", data).UncompressedSize(size - 1)},
-      {"less data than declared", TZipEntry("m", data).UncompressedSize(size + 1)},
-      {"compressed size cut short", TZipEntry("m", data).CompressedSize(static_cast<uint32_t>(deflated.size() - 3))},
-      {"corrupt DEFLATE data", TZipEntry("m", data).Raw(broken)},
-      {"DEFLATE block of an unknown type", TZipEntry("m", data).Raw(badBlockType)},
-      {"not DEFLATE data at all", TZipEntry("m", data).Raw(Bytes(5000, 0xFF))},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TZippyReader zip;
-    OpenBytes(zip, TZipBuilder().Add(c.entry).Build().bytes);
-    EXPECT_EQ(Outcome([&] {
-                auto s = zip.GetFile(u"m");
-                ReadEntry(*s);
-              }),
-              Corrupt("m"));
+  for (const size_t length : {size_t{20000}, static_cast<size_t>(TZippyReader::ReadAheadSize) + 5000}) {
+    const Bytes data = Pattern(length, 9);
+    const Bytes deflated = testing::DeflateRaw(data);
+    Bytes broken = deflated;
+    broken[broken.size() / 2] ^= 0xFF;
+    Bytes badBlockType = deflated;
+    badBlockType[0] |= 0x06;  // block type 3 does not exist
+    struct Case {
+      const char* what;
+      TZipEntry entry;
+    };
+    const auto size = static_cast<uint32_t>(data.size());
+    const std::vector<Case> cases = {
+        {"stored, wrong CRC", TZipEntry("m", data, 0).Crc(testing::Crc32(data) ^ 1)},
+        {"deflated, wrong CRC", TZipEntry("m", data).Crc(testing::Crc32(data) ^ 0x80000000)},
+        {"data descriptor, wrong CRC", TZipEntry("m", data).DataDescriptor().Crc(0)},
+        {"more data than declared", TZipEntry("m", data).UncompressedSize(size - 1)},
+        {"less data than declared", TZipEntry("m", data).UncompressedSize(size + 1)},
+        {"compressed size cut short", TZipEntry("m", data).CompressedSize(static_cast<uint32_t>(deflated.size() - 3))},
+        {"corrupt DEFLATE data", TZipEntry("m", data).Raw(broken)},
+        {"DEFLATE block of an unknown type", TZipEntry("m", data).Raw(badBlockType)},
+        {"not DEFLATE data at all", TZipEntry("m", data).Raw(Bytes(5000, 0xFF))},
+    };
+    for (const bool ahead : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(length) + (ahead ? " read ahead" : ""));
+        TZippyReader zip;
+        OpenBytes(zip, TZipBuilder().Add(c.entry).Build().bytes);
+        EXPECT_EQ(Outcome([&] {
+                    auto s = ahead ? zip.GetFileReadAhead(u"m") : zip.GetFile(u"m");
+                    ReadEntry(*s);
+                  }),
+                  Corrupt("m"));
+      }
+      TZippyReader zip;
+      OpenBytes(zip, TZipBuilder().Deflated("m", data).Stored("s", data).Build().bytes);
+      for (const char16_t* name : {u"m", u"s"}) {
+        auto s = ahead ? zip.GetFileReadAhead(name) : zip.GetFile(name);
+        EXPECT_EQ(s->Size(), static_cast<int64_t>(length));
+        EXPECT_EQ(ReadEntry(*s), data);
+      }
+    }
   }
 }
 
