@@ -18,10 +18,7 @@ constexpr int32_t kMaxCellsInRow = TDzdConsts::Get_MaxColCount();
 
 // ---- TCell
 
-uint32_t TCell::ColXF(int32_t col, int32_t xf) {
-  if (col < 0 || col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
-  return (static_cast<uint32_t>(col) << 16) | (static_cast<uint32_t>(xf) & 0xFFFFu);
-}
+void TCell::BadColumn(int32_t col) { XlsMessages::ThrowException(XlsErr::InvalidCol, {col}); }
 
 TCell TCell::Create(int32_t col, int32_t xf, TCellRecord* record) {
   if (col < 0 || col > TDzdConsts::Get_Max_Columns()) {
@@ -59,16 +56,6 @@ TCell TCell::CreateRK(int32_t col, int32_t xf, int32_t rk) {
   return c;
 }
 
-TCell TCell::CreateNumber(int32_t col, int32_t xf, double value) {
-  TCell c;
-  c.FColXF = ColXF(col, xf);
-  // Held as the double itself: both forms take the same 16 bytes, and an
-  // RK form would give back the same value. Negative zero reads as zero,
-  // as it does through an RK form.
-  c.FKind = kNumber;
-  c.FNumber = value == 0 ? 0.0 : value;
-  return c;
-}
 
 TCell TCell::CreateBlank(int32_t col, int32_t xf) { return Create(col, xf, TBlankRecord::Instance()); }
 
@@ -251,7 +238,6 @@ void TCellList::InsertIn(Row& r, int32_t index, const TCell& cell) {
   ++r.Count;
 }
 
-void TCellList::AddRecord(const TCell& cell, int32_t row, TVirtualReader* reader) { AddRecord(cell, row, false, reader); }
 
 void TCellList::AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVirtualReader*) {
   if (row < 0 || row > TDzdConsts::Get_Max_Rows()) {

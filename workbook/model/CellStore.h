@@ -7,6 +7,7 @@
 // numbers costs a little over 16 bytes a cell.
 #pragma once
 
+#include "workbook/model/ByteAccess.h"
 #include "workbook/model/CellRecords.h"
 #include "workbook/model/RecordPool.h"
 
@@ -52,7 +53,16 @@ class TCell {
   // XlsErr 0x26 (and releases the record): a column never wraps.
   static TCell Create(int32_t col, int32_t xf, TCellRecord* record);
   static TCell CreateRK(int32_t col, int32_t xf, int32_t rk);
-  static TCell CreateNumber(int32_t col, int32_t xf, double value);
+  static TCell CreateNumber(int32_t col, int32_t xf, double value) {
+    TCell c;
+    c.FColXF = ColXF(col, xf);
+    // Held as the double itself: both forms take the same 16 bytes, and an
+    // RK form would give back the same value. Negative zero reads as zero,
+    // as it does through an RK form.
+    c.FKind = kNumber;
+    c.FNumber = value == 0 ? 0.0 : value;
+    return c;
+  }
   static TCell CreateBlank(int32_t col, int32_t xf);
 
   bool IsRK() const { return FKind == kRK; }
@@ -79,7 +89,11 @@ class TCell {
 
  private:
   enum Kind : uint32_t { kRecord = 0, kRK = 1, kNumber = 2, kBoolErr = 3 };
-  static uint32_t ColXF(int32_t col, int32_t xf);
+  static uint32_t ColXF(int32_t col, int32_t xf) {
+    if (col < 0 || col > TDzdConsts::Get_Max_Columns()) BadColumn(col);
+    return (static_cast<uint32_t>(col) << 16) | (static_cast<uint32_t>(xf) & 0xFFFFu);
+  }
+  [[noreturn]] static void BadColumn(int32_t col);
   uint32_t FColXF;
   uint32_t FKind;
   union {
@@ -157,7 +171,18 @@ class TCellList : public ICellList {
 
   // Filling, rows and columns from 0. A row outside 0..1048575 raises
   // XlsErr 0x25 (and releases the cell's record).
-  void AddRecord(const TCell& cell, int32_t row, TVirtualReader* reader = nullptr);
+  void AddRecord(const TCell& cell, int32_t row, TVirtualReader* reader = nullptr) {
+    // The way files write cells: after the last one of the row being
+    // filled, into room it has. Everything else takes the full path.
+    if (row == FLastRow && static_cast<size_t>(row) < FRows.size()) {
+      Row& r = FRows[static_cast<size_t>(row)];
+      if (r.Count < r.Capacity && GrowsInPlace(r) && (r.Count == 0 || r.Cells[r.Count - 1].Get_Col() < cell.Get_Col())) {
+        r.Cells[r.Count++] = cell;
+        return;
+      }
+    }
+    AddRecord(cell, row, false, reader);
+  }
   void AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVirtualReader* reader);
   // Adds every cell of the run to the row; the run is freed in any case.
   void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> run, int32_t row, TVirtualReader* reader = nullptr);

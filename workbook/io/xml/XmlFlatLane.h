@@ -45,6 +45,9 @@ class TXmlFlatScanner {
   // More attributes than the reader keeps in place are left to it.
   static constexpr int kMaxAttributes = 11;
   static constexpr ptrdiff_t kMaxName = 64;
+  // A view made here, not of a literal at each use: the length of a
+  // char16_t literal is otherwise counted at run time, a loop per attribute.
+  static constexpr std::u16string_view kXmlns = u"xmlns";
 
   TXmlFlatScanner(const char16_t* start, const char16_t* limit) : p(start), FLimit(limit) {}
 
@@ -99,7 +102,7 @@ class TXmlFlatScanner {
       if (local == p || p - nameStart > kMaxName) return false;
       const std::u16string_view localName(local, static_cast<size_t>(p - local));
       // Namespace declarations change what Read answers after them.
-      if (localName == u"xmlns" || (local - nameStart == 6 && Same(nameStart, u"xmlns"))) return false;
+      if (localName == kXmlns || (local - nameStart == 6 && Same(nameStart, kXmlns))) return false;
       while (IsBlank(*p)) ++p;
       if (*p++ != u'=') return false;
       while (IsBlank(*p)) ++p;
