@@ -129,6 +129,10 @@ TEST(XlsxCellReader, FastLaneReadsRowsAsTheElementStepsDo) {
       R"(<row r="31" ht="30" customHeight="1" thickBot="1"/><row r="31" hidden="1" ht="12"><c><v>13</v></c></row>)",
       R"(<row r="32" x14ac:dyDescent="0.25" ht="" outlineLevel="" s="" customFormat="0"><c s=""><v>14</v></c></row>)",
       R"(<row r="33" thickTop="true" ph="false" collapsed="1" customFormat="1"><c r="A33"><v>15</v></c></row>)",
+      // Formulas are passed over, whatever their text and attributes; a
+      // prefixed attribute counts by its local name on either road.
+      R"(<row r="40"><c r="A40"><f t="shared" ref="A40:A42" si="0">B1&amp;"x"&lt;2</f><v>3</v></c><c r="B40"><f t="shared" si="0"/><v>4</v></c><c r="C40" t="str"><f>"a"</f><v>a b</v></c><c r="D40"><f>1+1</f></c><c r="E40" t="b"><f>TRUE()</f><v>1</v></c></row>)",
+      R"(<row r="41" x14ac:dyDescent="0.25" x:ht="30" customHeight="1"><c r="A41" x:s="1"><v>1</v></c><c r="B41"><f><x/></f><v>5</v></c><c r="C41"><f>A1</f> <v>6</v></c></row>)",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
