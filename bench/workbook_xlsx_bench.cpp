@@ -10,6 +10,8 @@
 // orcus-xlsx (Debian package liborcus-bin) converting the same file to CSV;
 // it is skipped when the program is missing. The figures to watch are
 // OpenAndSaveAsText against OrcusXlsx, and OpenOnly against the floor.
+// The sheet inflates in a second thread while it is read, so the open's
+// time is the time it takes; its CPU column counts both threads.
 #include "workbook/text/XlsFile.h"
 
 #include "platform/Files.h"
@@ -157,7 +159,7 @@ void OpenAndSaveAsText(benchmark::State& state) {
   state.counters["text_hash"] = TextHash(last);
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(OpenAndSaveAsText)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenAndSaveAsText)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The open alone, for the share of the export in the figure above.
 void OpenOnly(benchmark::State& state) {
@@ -170,7 +172,7 @@ void OpenOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(xls.Get_RowCount());
   }
 }
-BENCHMARK(OpenOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenOnly)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The least any reader of the sheet must do: inflate it and find its tags.
 void BareInflateAndScan(benchmark::State& state) {
