@@ -1,7 +1,8 @@
 // Any bytes as a zip archive and as a package: the archive opens or ends in
 // the zip reader's error; every entry that opens is read to its end in
 // pieces of changing size, once with a seek back in between, and must give
-// exactly its declared size unless it fails. Then the same bytes as a
+// exactly its declared size unless it fails, and once more as an entry read
+// ahead (in a second thread when it declares enough). Then the same bytes as a
 // package: relationships, content types and every part.
 #include "platform/Errors.h"
 #include "workbook/io/package/PackageReader.h"
@@ -48,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           ReadToEnd(*entry, seekBack);
         } catch (const Exception&) {
         }
+      }
+      try {
+        auto entry = zip.GetFileReadAhead(zip.Files().Item(i).Name);
+        ReadToEnd(*entry, false);
+      } catch (const Exception&) {
       }
     }
   } catch (const Exception&) {

@@ -24,8 +24,9 @@ class IXlsxPackage {
   virtual ~IXlsxPackage() = default;
   // Whether the package holds the part.
   virtual bool PartExists(const UString& partName) = 0;
-  // The part's content, read forward (a compressed part inflates as it is
-  // read). A part the package does not hold raises.
+  // The part's content, read forward only (a compressed part inflates as
+  // it is read; a large one ahead of the reader, in a second thread). A
+  // part the package does not hold raises.
   virtual std::unique_ptr<TStream> OpenPart(const UString& partName) = 0;
   // The part's media type; empty when the package gives it none.
   virtual UString ContentType(const UString& partName) = 0;
