@@ -8,6 +8,21 @@
 
 namespace kestrow {
 
+namespace {
+
+// Reads until count bytes arrived or the source ends, so that a short read
+// means the end; got counts what arrived, also when the source fails.
+void ReadFully(TStream& source, uint8_t* buffer, int64_t count, int64_t& got) {
+  got = 0;
+  while (got < count) {
+    const int64_t n = source.Read(buffer + got, count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+}
+
+}  // namespace
+
 TReadAheadStream::TReadAheadStream(std::unique_ptr<TStream> source)
     : FSource(std::move(source)), FSize(FSource->Size()) {
   for (TChunk& chunk : FChunks) chunk.Bytes.resize(static_cast<size_t>(ChunkBytes));
@@ -15,6 +30,7 @@ TReadAheadStream::TReadAheadStream(std::unique_ptr<TStream> source)
     FWorker = std::thread([this] { Work(); });
   } catch (const std::system_error&) {
     FDirect = true;  // no thread to be had: read as an ordinary stream
+    for (TChunk& chunk : FChunks) std::vector<uint8_t>().swap(chunk.Bytes);
   }
 }
 
@@ -43,11 +59,7 @@ void TReadAheadStream::Work() {
     try {
       // A chunk is filled whole unless the source ends, so that a short
       // chunk means the end.
-      while (got < ChunkBytes) {
-        const int64_t n = FSource->Read(chunk->Bytes.data() + got, ChunkBytes - got);
-        if (n <= 0) break;
-        got += n;
-      }
+      ReadFully(*FSource, chunk->Bytes.data(), ChunkBytes, got);
     } catch (...) {
       error = std::current_exception();
     }
@@ -68,8 +80,9 @@ void TReadAheadStream::Work() {
 
 int64_t TReadAheadStream::Read(uint8_t* buffer, int64_t count) {
   if (FDirect) {
-    const int64_t n = FSource->Read(buffer, count);
-    FPosition += std::max<int64_t>(n, 0);
+    int64_t n = 0;
+    ReadFully(*FSource, buffer, count, n);
+    FPosition += n;
     return n;
   }
   int64_t done = 0;

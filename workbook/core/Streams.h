@@ -28,6 +28,8 @@ class TStream {
 class TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
+  // Takes the bytes over, without a copy, positioned at 0.
+  explicit TMemoryStream(TBytes bytes) : FData(std::move(bytes)) {}
   int64_t Read(uint8_t* buffer, int64_t count) override;
   int64_t Write(const uint8_t* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;

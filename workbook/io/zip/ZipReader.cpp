@@ -263,14 +263,14 @@ class TInflateStream : public TZipEntryStream {
 class TDetachedInflateStream : public TStream {
  public:
   TDetachedInflateStream(TBytes compressed, const TZipFileInfo& entry)
-      : FData(TMemoryStream_Create(compressed)), FEntry(*FData, entry, 0) {}
+      : FData(std::move(compressed)), FEntry(FData, entry, 0) {}
   int64_t Read(uint8_t* buffer, int64_t count) override { return FEntry.Read(buffer, count); }
   int64_t Write(const uint8_t*, int64_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FEntry.Seek(offset, origin); }
   int64_t Size() override { return FEntry.Size(); }
 
  private:
-  std::unique_ptr<TMemoryStream> FData;
+  TMemoryStream FData;
   TInflateStream FEntry;
 };
 
