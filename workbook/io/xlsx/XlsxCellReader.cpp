@@ -119,10 +119,10 @@ bool TXlsxCellReader::ScanCell(TXmlFlatScanner& scan, TLaneCell& cell) {
   });
   if (!tagRead) return false;
   if (cell.Empty) return true;
-  if (scan.At(0) == u'<' && scan.At(1) == u'f') {
+  if (scan.StartTag(u"f"sv)) {
     // Only the stored result is shown: the formula is passed over.
     bool formulaEmpty = false;
-    if (!scan.StartTag(u"f"sv) || !scan.Attributes(formulaEmpty, [](UStringView, UStringView) {})) return false;
+    if (!scan.Attributes(formulaEmpty, [](UStringView, UStringView) {})) return false;
     if (!formulaEmpty && (!scan.PassText() || !scan.EndTag(u"f"sv))) return false;
     cell.HasFormula = true;
   }
@@ -213,13 +213,13 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
   int32_t lastCol = -1;
   // Cells of the plainest shapes are read in place; the first other one
   // (and all after it in the row) takes the element steps.
-  if (FLaneCells.empty()) FLaneCells.emplace_back();
+  TLaneCell cell;
   const char16_t* start;
   const char16_t* limit;
   while (FReader.FlatWindow(start, limit)) {
     TXmlFlatScanner scan(start, limit);
-    if (!scan.ToTag() || !ScanCell(scan, FLaneCells[0])) break;
-    StoreLaneCell(FLaneCells[0], rowIndex, lastCol);
+    if (!scan.ToTag() || !ScanCell(scan, cell)) break;
+    StoreLaneCell(cell, rowIndex, lastCol);
     FReader.TakeFlat(scan.Position() - start);
   }
   FReader.NextTag();

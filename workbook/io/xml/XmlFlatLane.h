@@ -9,9 +9,11 @@
 // declarations, no references or escapes in values and kept text, no
 // carriage returns in kept text, no comments, CDATA sections or processing
 // instructions. Whatever a caller takes must close every element it opens.
-// Every step answers false (the scanner then stands anywhere) for anything
-// else, and for markup the window cuts; the caller then leaves it all to
-// Read. The window's last character is followed by a NUL, which no name,
+// Every step answers false for anything else, and for markup the window
+// cuts; the caller then leaves it all to Read. The steps that look right
+// here (StartTag, BareStartTag, EndTag) take nothing when they answer
+// false, so a caller may try one shape after another; after the others
+// the scanner then stands anywhere. The window's last character is followed by a NUL, which no name,
 // value or kept text of the lane holds, so the scans need no bounds test
 // per character.
 #pragma once
@@ -149,10 +151,6 @@ class TXmlFlatScanner {
     p += name.size() + 2;
     return true;
   }
-
-  // What the character right here and the one after it are (NUL at the
-  // window's end), for a caller choosing between shapes.
-  char16_t At(int k) const { return k == 0 || *p != u'\0' ? p[k] : u'\0'; }
 
  private:
   static bool Stops(const xmlflat::TStops& table, char16_t c) { return c < 128 && table[c]; }
