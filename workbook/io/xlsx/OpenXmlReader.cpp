@@ -59,8 +59,6 @@ bool IsAllowed(TExcelFileFormat level, const UString& uri) {
   return false;
 }
 
-bool IsXmlBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 }  // namespace
 
 const TOpenXmlNamespaces& TOpenXmlNamespaces::Get(bool strict) {
@@ -259,9 +257,9 @@ bool TOpenXmlReader::IsChoiceSupported(const UString& required, UString& namespa
   size_t i = 0;
   const size_t n = required.size();
   do {
-    while (i < n && IsXmlBlank(required[i])) ++i;
+    while (i < n && IsXmlSpace(required[i])) ++i;
     const size_t start = i;
-    while (i < n && !IsXmlBlank(required[i])) ++i;
+    while (i < n && !IsXmlSpace(required[i])) ++i;
     if (!first && start == i) break;  // trailing blanks
     UString uri;
     FXml->LookupNamespace(required.substr(start, i - start), uri);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/UString.h"
+#include "workbook/io/xml/XmlReader.h"
 
 #include <array>
 #include <cstddef>
@@ -68,7 +69,7 @@ class TXmlFlatScanner {
   bool StartTag(std::u16string_view name) {
     if (*p != u'<' || !Same(p + 1, name)) return false;
     const char16_t c = p[1 + name.size()];
-    if (!IsBlank(c) && c != u'>' && c != u'/') return false;
+    if (!IsXmlSpace(c) && c != u'>' && c != u'/') return false;
     p += 1 + name.size();
     return true;
   }
@@ -82,7 +83,7 @@ class TXmlFlatScanner {
     int count = 0;
     for (;;) {
       const char16_t* const before = p;
-      while (IsBlank(*p)) ++p;
+      while (IsXmlSpace(*p)) ++p;
       if (*p == u'>') {
         ++p;
         empty = false;
@@ -105,9 +106,9 @@ class TXmlFlatScanner {
       const std::u16string_view localName(local, static_cast<size_t>(p - local));
       // Namespace declarations change what Read answers after them.
       if (localName == kXmlns || (local - nameStart == 6 && Same(nameStart, kXmlns))) return false;
-      while (IsBlank(*p)) ++p;
+      while (IsXmlSpace(*p)) ++p;
       if (*p++ != u'=') return false;
-      while (IsBlank(*p)) ++p;
+      while (IsXmlSpace(*p)) ++p;
       const char16_t quote = *p;
       if (quote != u'"' && quote != u'\'') return false;
       const char16_t* const valueStart = ++p;
@@ -154,7 +155,6 @@ class TXmlFlatScanner {
 
  private:
   static bool Stops(const xmlflat::TStops& table, char16_t c) { return c < 128 && table[c]; }
-  static bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
   // Compared in order, so a mismatch (the NUL at the latest) stops the
   // comparison before it reads past the window.
   static bool Same(const char16_t* at, std::u16string_view name) {

@@ -26,7 +26,6 @@ void XmlMessages::Raise(XmlErr err) { throw Exception(Text(err)); }
 
 namespace {
 
-bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 bool EndsName(char16_t c) { return IsXmlSpace(c) || c == u'/' || c == u'=' || c == u'>'; }
 bool IsPrefixChar(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||

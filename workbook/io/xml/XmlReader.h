@@ -37,6 +37,9 @@ struct XmlLimits {
   static constexpr int MaxAttributes = 65536;
 };
 
+// The white space of XML: between attributes, around "=", in tags.
+inline bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
 enum class TXmlEncodingKind { Utf8, Utf16LE, Utf16BE, Given };
 
 class TXmlStreamReader {
