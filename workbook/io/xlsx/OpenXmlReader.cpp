@@ -270,15 +270,6 @@ bool TOpenXmlReader::IsChoiceSupported(const UString& required, UString& namespa
   return true;
 }
 
-bool TOpenXmlReader::AtEndElement(const UString& rawName) {
-  if (!FXml) return true;
-  if (!FOnTag) FileInvalid();  // the part ended inside the element
-  if (!FXml->FIsEndElement) return false;
-  if (FXml->FFullName != rawName) FileInvalid();
-  NextTag();
-  return true;
-}
-
 bool TOpenXmlReader::OnEndElement(const UString& rawName) {
   if (!FXml) return true;
   if (!FOnTag) FileInvalid();  // the part ended inside the element
@@ -287,12 +278,15 @@ bool TOpenXmlReader::OnEndElement(const UString& rawName) {
   return true;
 }
 
+bool TOpenXmlReader::AtEndElement(const UString& rawName) {
+  if (!OnEndElement(rawName)) return false;
+  NextTag();
+  return true;
+}
+
 bool TOpenXmlReader::AtEndElementAndPopAlternateContent(const UString& rawName) {
-  if (!FXml) return true;
-  if (!FOnTag) FileInvalid();
-  if (!FXml->FIsEndElement) return false;
-  PopAlternateContent();
-  if (FXml->FFullName != rawName) FileInvalid();
+  if (!OnEndElement(rawName)) return false;
+  if (FXml) PopAlternateContent();
   NextTag();
   return true;
 }
