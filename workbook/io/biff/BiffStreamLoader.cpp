@@ -163,6 +163,20 @@ bool TBiffStreamLoader::DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool i
   }
 }
 
+bool TBiffStreamLoader::DispatchOptionOrSubstream(uint16_t id, bool isOption, bool inSheet) {
+  if (isOption) {
+    TBytes data = CopyBody();
+    TChainGuard guard{CopyChain()};
+    FDispatcher->LoadOptionRecord(id, data, guard.Chain);
+    return true;
+  }
+  if (BiffId::IsBof(id) && inSheet) {
+    SkipSubstream();
+    return true;
+  }
+  return false;
+}
+
 void TBiffStreamLoader::SkipSubstream() {
   int32_t depth = 1;
   while (depth > 0) {

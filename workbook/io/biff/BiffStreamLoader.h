@@ -99,6 +99,12 @@ class TBiffStreamLoader : public TBinRecordLoader {
   // The same for the records BIFF5 and later share (MULRK, MULBLANK, ARRAY,
   // TABLE, WINDOW2), which BIFF2-4 lay out otherwise or do not have.
   bool DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool inSheet);
+  // What the BIFF5 and BIFF8 loaders do last with a record: one the
+  // dispatcher keeps among the workbook's options (isOption) is handed on
+  // with its continuations; a BOF inside a sheet, a chart drawn on the
+  // worksheet, has its substream passed over, so that its EOF does not end
+  // the sheet. True when the record was one of these.
+  bool DispatchOptionOrSubstream(uint16_t id, bool isOption, bool inSheet);
   // Column and mapped XF of a cell record (column word at 2, XF word at 4)
   // into the holder.
   void LoadRCX(TRCX* rcx, TByteView body) const;

@@ -314,18 +314,7 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       break;
   }
 
-  if (IsOptionId(id)) {
-    TBytes data = CopyBody();
-    TChainGuard guard{CopyChain()};
-    d.LoadOptionRecord(id, data, guard.Chain);
-    return;
-  }
-  // A chart drawn on a worksheet brings its own substream; reading passes
-  // over it so that its EOF does not end the sheet.
-  if (BiffId::IsBof(id) && inSheet) {
-    SkipSubstream();
-    return;
-  }
+  if (DispatchOptionOrSubstream(id, IsOptionId(id), inSheet)) return;
   if (IsKeptId(id)) d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
 }
 

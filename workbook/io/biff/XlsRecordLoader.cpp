@@ -153,19 +153,7 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       break;
   }
 
-  if (IsOptionId(id)) {
-    TBytes data = CopyBody();
-    TChainGuard guard{CopyChain()};
-    d.LoadOptionRecord(id, data, guard.Chain);
-    return;
-  }
-  if (IsDroppedId(id)) return;
-  // A chart drawn on a worksheet brings its own substream; reading passes
-  // over it so that its EOF does not end the sheet.
-  if (BiffId::IsBof(id) && inSheet) {
-    SkipSubstream();
-    return;
-  }
+  if (DispatchOptionOrSubstream(id, IsOptionId(id), inSheet) || IsDroppedId(id)) return;
   d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
 }
 
