@@ -32,6 +32,24 @@ inline void ReadBackCells(const TWorkbook& book, bool withFormats = false) {
   }
 }
 
+// Loads the record stream with a loader of class TLoader, with the steps
+// the workbook object's open takes around it, and reads back what loaded;
+// the load may end in one of the reader's errors.
+template <class TLoader>
+void LoadAndReadBack(TStream& stream) {
+  TWorkbook book;
+  book.Globals().InitBiff8X();
+  try {
+    TLoader loader(stream, book.Globals(), nullptr);
+    book.LoadFromStream(loader, nullptr);
+    loader.FinishLoading(&book.Globals());
+    loader.AfterLoaded();
+  } catch (const Exception&) {
+  }
+  book.Globals().DestroyBiff8X();
+  ReadBackCells(book);
+}
+
 // Calls load with the stream streamName of the input as a compound document
 // (when it is one and has that stream), then with the input itself.
 template <class TLoad>

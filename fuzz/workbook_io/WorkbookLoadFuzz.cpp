@@ -10,23 +10,7 @@
 
 using namespace kestrow;
 
-namespace {
-
-void LoadAndRead(TStream& stream) {
-  TWorkbook book;
-  book.Globals().InitBiff8X();
-  try {
-    TXlsRecordLoader loader(stream, book.Globals(), nullptr);
-    book.LoadFromStream(loader, nullptr);
-  } catch (const Exception&) {
-  }
-  book.Globals().DestroyBiff8X();
-  ReadBackCells(book);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LoadCompoundAndBare(data, size, u"Workbook", LoadAndRead);
+  LoadCompoundAndBare(data, size, u"Workbook", LoadAndReadBack<TXlsRecordLoader>);
   return 0;
 }

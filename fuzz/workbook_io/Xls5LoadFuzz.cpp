@@ -10,25 +10,7 @@
 
 using namespace kestrow;
 
-namespace {
-
-void LoadAndRead(TStream& stream) {
-  TWorkbook book;
-  book.Globals().InitBiff8X();
-  try {
-    TXls5RecordLoader loader(stream, book.Globals(), nullptr);
-    book.LoadFromStream(loader, nullptr);
-    loader.FinishLoading(&book.Globals());
-    loader.AfterLoaded();
-  } catch (const Exception&) {
-  }
-  book.Globals().DestroyBiff8X();
-  ReadBackCells(book);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LoadCompoundAndBare(data, size, u"Book", LoadAndRead);
+  LoadCompoundAndBare(data, size, u"Book", LoadAndReadBack<TXls5RecordLoader>);
   return 0;
 }
