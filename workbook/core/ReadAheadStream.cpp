@@ -8,21 +8,6 @@
 
 namespace kestrow {
 
-namespace {
-
-// Reads until count bytes arrived or the source ends, so that a short read
-// means the end; got counts what arrived, also when the source fails.
-void ReadFully(TStream& source, uint8_t* buffer, int64_t count, int64_t& got) {
-  got = 0;
-  while (got < count) {
-    const int64_t n = source.Read(buffer + got, count - got);
-    if (n <= 0) break;
-    got += n;
-  }
-}
-
-}  // namespace
-
 TReadAheadStream::TReadAheadStream(std::unique_ptr<TStream> source)
     : FSource(std::move(source)), FSize(FSource->Size()) {
   for (TChunk& chunk : FChunks) chunk.Bytes.resize(static_cast<size_t>(ChunkBytes));
@@ -59,7 +44,7 @@ void TReadAheadStream::Work() {
     try {
       // A chunk is filled whole unless the source ends, so that a short
       // chunk means the end.
-      ReadFully(*FSource, chunk->Bytes.data(), ChunkBytes, got);
+      Stream_ReadUpTo(*FSource, chunk->Bytes.data(), ChunkBytes, got);
     } catch (...) {
       error = std::current_exception();
     }
@@ -81,7 +66,7 @@ void TReadAheadStream::Work() {
 int64_t TReadAheadStream::Read(uint8_t* buffer, int64_t count) {
   if (FDirect) {
     int64_t n = 0;
-    ReadFully(*FSource, buffer, count, n);
+    Stream_ReadUpTo(*FSource, buffer, count, n);
     FPosition += n;
     return n;
   }

@@ -57,6 +57,15 @@ void Stream_WriteByte(TStream& stream, uint8_t value) {
   if (stream.Write(&value, 1) != 1) throw Exception(u"Stream write Error");
 }
 
+void Stream_ReadUpTo(TStream& stream, uint8_t* buffer, int64_t count, int64_t& got) {
+  got = 0;
+  while (got < count) {
+    const int64_t n = stream.Read(buffer + got, count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+}
+
 void TStreamAux::ReadAll(TStream& stream, TBytes& buffer, int offset, int count) {
   CheckRange(buffer.size(), offset, count);
   int done = 0;

@@ -48,6 +48,10 @@ std::unique_ptr<TMemoryStream> TMemoryStream_Create(const TBytes& bytes, int ind
 // The whole content, whatever the position.
 TBytes TMemoryStream_ToArray(const TMemoryStream& stream);
 void Stream_WriteByte(TStream& stream, uint8_t value);
+// Up to count bytes into buffer, repeating reads as the stream delivers
+// them in pieces, so that fewer arrive only where the stream ends. got
+// counts what arrived, also when a read raises.
+void Stream_ReadUpTo(TStream& stream, uint8_t* buffer, int64_t count, int64_t& got);
 
 struct TStreamAux {
   // Exactly count bytes into buffer from offset, repeating reads as needed.

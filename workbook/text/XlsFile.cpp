@@ -270,11 +270,7 @@ bool TXlsFile::OpenXlsx(TStream& stream) {
   // A package is a zip archive: it starts with a local file header.
   std::array<uint8_t, 4> signature{};
   int64_t got = 0;
-  while (got < 4) {
-    const int64_t n = stream.Read(signature.data() + got, 4 - got);
-    if (n <= 0) break;
-    got += n;
-  }
+  Stream_ReadUpTo(stream, signature.data(), 4, got);
   stream.SetPosition(start);
   if (signature != std::array<uint8_t, 4>{0x50, 0x4B, 0x03, 0x04}) return false;
 

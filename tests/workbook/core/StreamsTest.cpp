@@ -36,6 +36,20 @@ TEST(Streams, ReadAllRepeatsShortReads) {
   EXPECT_EQ(buffer, (TBytes{0, 1, 2, 3, 4, 5}));
 }
 
+TEST(Streams, ReadUpToRepeatsShortReadsAndStopsAtTheEnd) {
+  for (const int64_t want : {0, 3, 5, 8}) {
+    TrickleStream s;
+    const TBytes data = {1, 2, 3, 4, 5};
+    s.Write(data.data(), 5);
+    s.SetPosition(0);
+    TBytes buffer(8, 0);
+    int64_t got = -1;
+    Stream_ReadUpTo(s, buffer.data(), want, got);
+    EXPECT_EQ(got, std::min<int64_t>(want, 5)) << want;
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + got, data.begin())) << want;
+  }
+}
+
 TEST(Streams, ReadAllPastTheEndFailsAndKeepsWhatArrived) {
   auto s = TMemoryStream_Create(TBytes{7, 8});
   TBytes buffer(4, 0);

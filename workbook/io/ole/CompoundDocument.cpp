@@ -283,11 +283,7 @@ void TSectorBuffer::Load(uint32_t s) {
   if (pos >= FStream.Size()) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {size});
   FStream.Seek(pos, TSeekOrigin::Beginning);
   int64_t got = 0;
-  while (got < size) {
-    const int64_t n = FStream.Read(FData.data() + got, size - got);
-    if (n <= 0) break;
-    got += n;
-  }
+  Stream_ReadUpTo(FStream, FData.data(), size, got);
   std::fill(FData.begin() + got, FData.end(), 0);
   FSector = s;
 }
