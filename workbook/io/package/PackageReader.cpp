@@ -24,6 +24,19 @@ void PastElement(TXmlReader& reader) {
   if (!empty && reader.FIsEndElement) Next(reader);
 }
 
+std::vector<TRelationship> OfType(const TRelationships& relationships, const UString& type) {
+  std::vector<TRelationship> result;
+  for (const auto& [id, r] : relationships)
+    if (r.Type == type) result.push_back(r);
+  return result;
+}
+
+const TRelationship& WithId(const TRelationships& relationships, const UString& id) {
+  auto it = relationships.find(id);
+  if (it == relationships.end()) throw EZipException(ZipMessages::KeyNotFound);
+  return it->second;
+}
+
 }  // namespace
 
 void ReadRelationships(TStream& stream, TRelationships& relationships) {
@@ -99,17 +112,10 @@ bool TPackagePartReader::TryGetRelationship(const UString& id, TRelationship& re
   return true;
 }
 
-const TRelationship& TPackagePartReader::GetRelationship(const UString& id) const {
-  auto it = FRelationships.find(id);
-  if (it == FRelationships.end()) throw EZipException(ZipMessages::KeyNotFound);
-  return it->second;
-}
+const TRelationship& TPackagePartReader::GetRelationship(const UString& id) const { return WithId(FRelationships, id); }
 
 std::vector<TRelationship> TPackagePartReader::GetRelationshipsByType(const UString& type) const {
-  std::vector<TRelationship> result;
-  for (const auto& [id, r] : FRelationships)
-    if (r.Type == type) result.push_back(r);
-  return result;
+  return OfType(FRelationships, type);
 }
 
 std::vector<TRelationship> TPackagePartReader::GetAllRelations() const {
@@ -174,17 +180,11 @@ const TRelationships& TPackageReader::GetRelations(const UString& partName) {
 }
 
 std::vector<TRelationship> TPackageReader::GetRelationshipsByType(const UString& partName, const UString& type) {
-  std::vector<TRelationship> result;
-  for (const auto& [id, r] : GetRelations(partName))
-    if (r.Type == type) result.push_back(r);
-  return result;
+  return OfType(GetRelations(partName), type);
 }
 
 const TRelationship& TPackageReader::GetRelationship(const UString& partName, const UString& id) {
-  const TRelationships& relationships = GetRelations(partName);
-  auto it = relationships.find(id);
-  if (it == relationships.end()) throw EZipException(ZipMessages::KeyNotFound);
-  return it->second;
+  return WithId(GetRelations(partName), id);
 }
 
 UString TPackageReader::GetRelationshipByType(const UString& type) {
