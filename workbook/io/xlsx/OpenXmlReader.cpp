@@ -116,9 +116,19 @@ void TOpenXmlReader::SelectWorkbook(bool& hasMacros, bool& isTemplate) {
   SelectPartByName(FWorkbookUri, FNamespaces->Main);
 }
 
+const std::vector<TXlsxRelationship>& TOpenXmlReader::WorkbookRelationships() {
+  if (!FWorkbookRelationshipsRead) {
+    FWorkbookRelationships = FPackage->Relationships(FWorkbookUri);
+    for (size_t i = 0; i < FWorkbookRelationships.size(); ++i)
+      FWorkbookRelationshipIds.emplace(FWorkbookRelationships[i].Id, i);
+    FWorkbookRelationshipsRead = true;
+  }
+  return FWorkbookRelationships;
+}
+
 bool TOpenXmlReader::SelectWorkbookPart(const UString& relationshipType, const UString& mainNamespace) {
   Deselect();
-  for (const TXlsxRelationship& r : FPackage->Relationships(FWorkbookUri)) {
+  for (const TXlsxRelationship& r : WorkbookRelationships()) {
     if (r.Type != relationshipType || r.External) continue;
     SelectPartByName(ResolvePartUri(FWorkbookUri, r.Target), mainNamespace);
     return true;
@@ -128,12 +138,10 @@ bool TOpenXmlReader::SelectWorkbookPart(const UString& relationshipType, const U
 
 void TOpenXmlReader::SelectPart(const UString& relationshipId, const UString& mainNamespace) {
   Deselect();
-  for (const TXlsxRelationship& r : FPackage->Relationships(FWorkbookUri)) {
-    if (r.Id != relationshipId) continue;
-    SelectPartByName(ResolvePartUri(FWorkbookUri, r.Target), mainNamespace);
-    return;
-  }
-  FileInvalid();
+  const std::vector<TXlsxRelationship>& relationships = WorkbookRelationships();
+  const auto it = FWorkbookRelationshipIds.find(relationshipId);
+  if (it == FWorkbookRelationshipIds.end()) FileInvalid();
+  SelectPartByName(ResolvePartUri(FWorkbookUri, relationships[it->second].Target), mainNamespace);
 }
 
 UString TOpenXmlReader::ResolvePartUri(const UString& source, const UString& target) {

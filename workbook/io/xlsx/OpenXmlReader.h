@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -173,8 +174,15 @@ class TOpenXmlReader {
   bool IsChoiceSupported(const UString& required, UString& namespaceUri);
   bool IsBranchEnd();
   [[noreturn]] static void FileInvalid();
+  // The workbook part's relationships, read from the package once: every
+  // sheet is found through them, and a copy per sheet would make a
+  // workbook of many sheets cost their square.
+  const std::vector<TXlsxRelationship>& WorkbookRelationships();
 
   std::unique_ptr<IXlsxPackage> FPackage;
+  bool FWorkbookRelationshipsRead = false;
+  std::vector<TXlsxRelationship> FWorkbookRelationships;
+  std::unordered_map<UString, size_t> FWorkbookRelationshipIds;  // the first of each id
   const TOpenXmlNamespaces* FNamespaces;
   UString FFileName;
   UString FWorkbookUri;

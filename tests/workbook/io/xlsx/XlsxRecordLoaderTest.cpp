@@ -174,6 +174,25 @@ TEST(XlsxRecordLoader, SheetEntriesAlwaysGiveOneSheetEach) {
   EXPECT_EQ(book.Sheets().Get_Item(5).Get_SheetType(), TSheet::kWorksheet);  // an empty part
 }
 
+// Every sheet is found through the workbook part's relationships, which
+// are read from the package once however many sheets there are: a read per
+// sheet made a workbook of many sheet entries cost their square.
+TEST(XlsxRecordLoader, WorkbookRelationshipsAreReadOnce) {
+  TBook b;
+  for (int i = 1; i <= 40; ++i)
+    b.Sheets.push_back(Worksheet("<row r=\"1\"><c><v>" + std::to_string(i) + "</v></c></row>"));
+  b.Styles = StylesPart("");
+  b.SST = SstPart("<si><t>x</t></si>");
+  std::map<UString, int> reads;
+  auto package = MakePackage(b);
+  package->RelationshipReads = &reads;
+  TWorkbook book;
+  Load(book, std::move(package));
+  ASSERT_EQ(book.Sheets().Get_Count(), 40);
+  EXPECT_EQ(CellText(book, 39, 0, 0), "40");
+  EXPECT_EQ(reads[u"/xl/workbook.xml"], 1);
+}
+
 TEST(XlsxRecordLoader, WorkbookPartErrors) {
   struct Case {
     const char* what;

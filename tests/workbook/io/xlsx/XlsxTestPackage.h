@@ -34,6 +34,8 @@ class TMemoryPackage final : public IXlsxPackage {
   };
   std::map<UString, Part> Parts;
   std::map<UString, std::vector<TXlsxRelationship>> Rels;
+  // When set, counts the relationship reads per source part.
+  std::map<UString, int>* RelationshipReads = nullptr;
 
   bool PartExists(const UString& name) override { return Parts.count(name) != 0; }
   std::unique_ptr<TStream> OpenPart(const UString& name) override {
@@ -46,6 +48,7 @@ class TMemoryPackage final : public IXlsxPackage {
     return it == Parts.end() ? UString() : it->second.ContentType;
   }
   std::vector<TXlsxRelationship> Relationships(const UString& source) override {
+    if (RelationshipReads != nullptr) ++(*RelationshipReads)[source];
     auto it = Rels.find(source);
     return it == Rels.end() ? std::vector<TXlsxRelationship>() : it->second;
   }
