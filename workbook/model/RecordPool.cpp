@@ -1,8 +1,14 @@
 #include "workbook/model/RecordPool.h"
 
+#include <algorithm>
+
 namespace kestrow {
 
 namespace {
+// Blocks start small and double up to the largest: a workbook may hold
+// thousands of sheets of a record or two, and a large block each would
+// make them cost far more than their file.
+constexpr size_t kFirstBlockSize = 512;
 constexpr size_t kBlockSize = 64 * 1024;
 }
 
@@ -16,7 +22,8 @@ void* TRecordPool::Allocate(size_t size, size_t align) {
       return last.Bytes.get() + start;
     }
   }
-  const size_t blockSize = size + align > kBlockSize ? size + align : kBlockSize;
+  const size_t next = FBlocks.empty() ? kFirstBlockSize : std::min(FBlocks.back().Size * 2, kBlockSize);
+  const size_t blockSize = std::max(size + align, next);
   Block b;
   b.Bytes.reset(new std::byte[blockSize]);  // operator new aligns for max_align_t
   b.Size = blockSize;
