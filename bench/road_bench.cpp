@@ -204,7 +204,11 @@ BENCHMARK_CAPTURE(RoadOf, bank, kBank)->Arg(10000)->Arg(100000)->Unit(benchmark:
 BENCHMARK_CAPTURE(RoadOf, quoted, kQuoted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The million-row figures: run with --benchmark_filter=Million.
 BENCHMARK(Road)->Name("RoadMillion")->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RoadOf, bank, kBank)->Name("RoadMillion/bank")->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoadOf, bank, kBank)
+    ->Name("RoadMillion/bank")
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrow

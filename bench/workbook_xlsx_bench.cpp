@@ -175,10 +175,11 @@ std::string StylesXml(bool custom) {
          "<fill><patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border><left/><right/>"
          "<top/><bottom/><diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
          "fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" "
-         "fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"" + amount + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
-         "xfId=\"0\" applyNumberFormat=\"1\"/><xf numFmtId=\"" + date + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
-         "xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
-         "xfId=\"0\" builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+         "fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"" + amount +
+         "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/><xf numFmtId=\"" + date +
+         "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
+         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+         "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
 }
 
 std::string WorkbookXml() {
