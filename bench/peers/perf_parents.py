@@ -34,7 +34,7 @@ def flush():
         for i, f in enumerate(stack):
             if t in f:
                 parent = next((g for g in stack[i + 1:] if g.startswith("kestrow::") and t not in g), None)
-                counts[t][short(parent) if parent else "(no own caller: start-up or exit)"] += 1
+                counts[t][short(parent) if parent else "(no own caller: start-up, exit handlers, other threads)"] += 1
                 break
 
 
