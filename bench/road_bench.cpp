@@ -179,25 +179,14 @@ void RoadStageOf(benchmark::State& state, Shape shape) {
 void Road(benchmark::State& state) { RoadOf(state, kRepetitive); }
 void RoadStage(benchmark::State& state) { RoadStageOf(state, kRepetitive); }
 
-BENCHMARK(RoadStage)
-    ->ArgNames({"stage", "rows"})
-    ->Args({kDecode, 100000})
-    ->Args({kRecognise, 100000})
-    ->Args({kParse, 100000})
-    ->Args({kWrite, 100000})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RoadStageOf, bank, kBank)
-    ->ArgNames({"stage", "rows"})
-    ->Args({kDecode, 100000})
-    ->Args({kRecognise, 100000})
-    ->Args({kParse, 100000})
-    ->Args({kWrite, 100000})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RoadStageOf, quoted, kQuoted)
-    ->ArgNames({"stage", "rows"})
-    ->Args({kDecode, 100000})
-    ->Args({kParse, 100000})
-    ->Unit(benchmark::kMillisecond);
+void EveryStage(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"stage", "rows"})->Unit(benchmark::kMillisecond);
+  for (Stage stage : {kDecode, kRecognise, kParse, kWrite}) b->Args({stage, 100000});
+}
+
+BENCHMARK(RoadStage)->Apply(EveryStage);
+BENCHMARK_CAPTURE(RoadStageOf, bank, kBank)->Apply(EveryStage);
+BENCHMARK_CAPTURE(RoadStageOf, quoted, kQuoted)->Apply(EveryStage);
 
 BENCHMARK(Road)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK_CAPTURE(RoadOf, bank, kBank)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

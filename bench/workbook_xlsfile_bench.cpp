@@ -77,6 +77,15 @@ TBytes XF(uint16_t format, bool style) {
 
 enum Shape { kRepetitive, kRealistic, kShapes };
 
+// A ROW record for a row of the sheet's five cells.
+void RowRecord(TBytes& w, int row) {
+  TBytes r = Cell(row, 0, kColumns);
+  Put16(r, 255);
+  r.resize(12, 0);
+  Put32(r, 0x0100);
+  Record(w, 0x0208, r);
+}
+
 // A BIFF8 FORMAT record: the format's number and its text.
 TBytes Format(uint16_t number, const std::string& code) {
   TBytes b;
@@ -108,11 +117,7 @@ TSheetCells RepetitiveCells() {
   }
   TBytes& w = cells.records;
   for (int row = 0; row < kRows; ++row) {
-    TBytes r = Cell(row, 0, kColumns);
-    Put16(r, 255);
-    r.resize(12, 0);
-    Put32(r, 0x0100);
-    Record(w, 0x0208, r);
+    RowRecord(w, row);
     TBytes amount = Cell(row, 0, 3);
     PutDouble(amount, (row % 977) * 13.37 - 4000.125);
     Record(w, 0x0203, amount);
@@ -144,11 +149,7 @@ TSheetCells RealisticCells() {
   bench::TRealisticTexts texts;
   double balance = 15000;
   for (int row = 0; row < kRows; ++row) {
-    TBytes r = Cell(row, 0, kColumns);
-    Put16(r, 255);
-    r.resize(12, 0);
-    Put32(r, 0x0100);
-    Record(w, 0x0208, r);
+    RowRecord(w, row);
     if (row == 0) {
       const char* const header[] = {"Date", "Description", "Reference", "Amount", "Balance"};
       for (int c = 0; c < kColumns; ++c) label(0, c, header[c]);

@@ -191,11 +191,16 @@ def realistic(shape, n, o, seed):
                                                                    balance))
 
 
-def main():
+def arguments(usage):
+    """SHAPE ROWS FILE [SEED] from the command line; USAGE when they are not."""
     if len(sys.argv) not in (4, 5):
-        sys.exit(__doc__)
-    shape, n, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+        sys.exit(usage)
     seed = int(sys.argv[4]) if len(sys.argv) == 5 else 20240614
+    return sys.argv[1], int(sys.argv[2]), sys.argv[3], seed
+
+
+def main():
+    shape, n, path, seed = arguments(__doc__)
     with open(path, "w", newline="", encoding="utf-8") as o:
         if shape == "repetitive":
             repetitive(n, o)

@@ -17,14 +17,12 @@ except ImportError:
     sys.exit(3)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import statement_gen  # noqa: E402
 import xlsx_gen  # noqa: E402
 
 
 def main():
-    if len(sys.argv) not in (4, 5):
-        sys.exit(__doc__)
-    shape, n, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    seed = int(sys.argv[4]) if len(sys.argv) == 5 else 20240614
+    shape, n, path, seed = statement_gen.arguments(__doc__)
     if shape == "repetitive":
         rows, custom = xlsx_gen.repetitive_rows(n), False
     elif shape in ("realistic", "merchants"):

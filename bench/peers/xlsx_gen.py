@@ -159,10 +159,7 @@ def sheet(rows, strings, header_spans):
 
 
 def main():
-    if len(sys.argv) not in (4, 5):
-        sys.exit(__doc__)
-    shape, n, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    seed = int(sys.argv[4]) if len(sys.argv) == 5 else 20240614
+    shape, n, path, seed = statement_gen.arguments(__doc__)
     if shape == "repetitive":
         rows, shared, custom = repetitive_rows(n), True, False
     elif shape in ("inline", "shared", "merchants"):
