@@ -9,7 +9,8 @@
 //               reference as LABELSST (about 131,000 shared strings over
 //               many CONTINUE records), and the amount and balance with
 //               cents ("#,##0.00" as FORMAT record) in one MULRK, as
-//               spreadsheet programs store neighbouring numbers.
+//               spreadsheet programs store neighbouring numbers (an RK and
+//               a NUMBER once the balance outgrows an RK value).
 //
 // XlrdReadAll times python3-xlrd reading every cell of the same file (through
 // bench/peers/xlrd_read_all.py, interpreter start-up not counted); it is
@@ -96,11 +97,10 @@ TBytes Format(uint16_t number, const std::string& code) {
   return b;
 }
 
-// An RK value of a number with at most two decimals: its cents, marked as
-// divided by 100. The cents must fit in 30 signed bits.
-uint32_t RkCents(double v) {
-  if (std::fabs(v) * 100 >= (1 << 29)) std::abort();
-  return (static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 100))) << 2) | 3; }
+// Whether a number with at most two decimals fits an RK value as its cents
+// (30 signed bits), and that value, marked as divided by 100.
+bool FitsRkCents(double v) { return std::fabs(v) * 100 < (1 << 29); }
+uint32_t RkCents(double v) { return (static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 100))) << 2) | 3; }
 
 // The cells of a sheet and the strings they refer to.
 struct TSheetCells {
@@ -163,15 +163,25 @@ TSheetCells RealisticCells() {
     Record(w, 0x027E, date);
     label(row, 1, t.Memo);
     label(row, 2, texts.Ident(10 + 2 * texts.Below(4)));
-    TBytes numbers;  // MULRK: row, first column, (xf, rk) pairs, last column
-    Put16(numbers, static_cast<uint16_t>(row));
-    Put16(numbers, 3);
-    Put16(numbers, 3);
-    Put32(numbers, RkCents(t.Amount));
-    Put16(numbers, 3);
-    Put32(numbers, RkCents(balance));
-    Put16(numbers, 4);
-    Record(w, 0x00BD, numbers);
+    if (FitsRkCents(balance)) {
+      TBytes numbers;  // MULRK: row, first column, (xf, rk) pairs, last column
+      Put16(numbers, static_cast<uint16_t>(row));
+      Put16(numbers, 3);
+      Put16(numbers, 3);
+      Put32(numbers, RkCents(t.Amount));
+      Put16(numbers, 3);
+      Put32(numbers, RkCents(balance));
+      Put16(numbers, 4);
+      Record(w, 0x00BD, numbers);
+    } else {
+      // As writers do for a number no RK value holds: RK, then NUMBER.
+      TBytes amount = Cell(row, 3, 3);
+      Put32(amount, RkCents(t.Amount));
+      Record(w, 0x027E, amount);
+      TBytes total = Cell(row, 4, 3);
+      PutDouble(total, balance);
+      Record(w, 0x0203, total);
+    }
   }
   return cells;
 }
