@@ -2,12 +2,18 @@
 // line repair, recognition, the row scan, payees and memos, and the IIF
 // bytes. Time and peak memory must grow linearly with the rows.
 //
-// Peak memory is the process's resident high-water mark (ru_maxrss), so the
-// sizes run from small to large and each figure is the peak up to that run.
+// Peak memory is the process's resident high-water mark, reset before each
+// benchmark where the system allows it (see peak_memory.h).
+//
+// The statement comes in three shapes: the repetitive one (six memo texts
+// times 1,000 numbers over one year) and two shaped like real exports, whose
+// memos are mostly distinct and whose dates run over six years: a bank's
+// Date,Description,Debit,Credit,Balance, and an export quoting every field,
+// with ISO dates, commas inside the descriptions and a reference column.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,18 +22,19 @@
 #include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
+#include "peak_memory.h"
+#include "realistic_texts.h"
 
 namespace kestrow {
 namespace {
 
 namespace fs = std::filesystem;
 
+enum Shape { kRepetitive, kBank, kQuoted };
+
 // A bank export: account lines, a header, then rows with month-first dates,
 // payees inside card-purchase memos, check numbers and signed amounts.
-fs::path WriteStatement(int rows) {
-  const fs::path path = fs::temp_directory_path() / ("kestrow_road_bench_" + std::to_string(::getpid()) + "_" +
-                                                     std::to_string(rows) + ".csv");
-  std::ofstream out(path, std::ios::binary);
+void WriteRepetitive(std::ofstream& out, int rows) {
   out << "Account Name:,Everyday Checking\r\nAccount Number:,XXXX1234\r\n\r\n";
   out << "Date,Description,Check Number,Amount,Balance\r\n";
   const char* memos[] = {"DEBIT CARD PURCHASE COFFEE HOUSE", "BILL PAYMENT TO CITY WATER", "PAYROLL ACME CORP",
@@ -43,17 +50,68 @@ fs::path WriteStatement(int rows) {
                   kind == 4 ? std::to_string(1000 + i % 9000).c_str() : "", amount, balance);
     out << line;
   }
+}
+
+// Realistic rows: a bank's debit and credit columns, or every field quoted
+// with ISO dates, "MERCHANT, CITY ST" descriptions and a reference.
+void WriteRealistic(std::ofstream& out, int rows, Shape shape) {
+  bench::TRealisticTexts texts;
+  out << (shape == kBank ? "Date,Description,Debit,Credit,Balance\r\n"
+                         : "\"Posting Date\",\"Description\",\"Reference\",\"Amount\",\"Balance\"\r\n");
+  double balance = 15000;
+  std::string line;
+  char number[64];
+  for (int i = 0; i < rows; ++i) {
+    const bench::TRowDate date = bench::TRowDate::Of(i, rows);
+    bench::TRealisticTexts::TRow row = texts.Row(date.MonthDay());
+    balance += row.Amount;
+    if (shape == kBank) {
+      std::snprintf(number, sizeof number, "%02d/%02d/%d,", date.Month, date.Day, date.Year);
+      line = number + (row.Check.empty() ? row.Memo : "CHECK # " + row.Check) + ",";
+      std::snprintf(number, sizeof number, row.Amount < 0 ? "%.2f,,%.2f\r\n" : ",%.2f,%.2f\r\n", std::fabs(row.Amount),
+                    balance);
+      line += number;
+    } else {
+      std::snprintf(number, sizeof number, "\"%d-%02d-%02d\",\"", date.Year, date.Month, date.Day);
+      line = number;
+      const size_t space = row.Memo.rfind(' ');
+      if (space != std::string::npos && i % 3 != 0) row.Memo.insert(space, ",");
+      line += row.Memo + "\",\"" + (row.Check.empty() ? texts.Ident(12) : row.Check);
+      std::snprintf(number, sizeof number, "\",\"%.2f\",\"%.2f\"\r\n", row.Amount, balance);
+      line += number;
+    }
+    out << line;
+  }
+}
+
+fs::path WriteStatement(int rows, Shape shape = kRepetitive) {
+  const fs::path path = fs::temp_directory_path() / ("kestrow_road_bench_" + std::to_string(::getpid()) + "_" +
+                                                     std::to_string(shape) + "_" + std::to_string(rows) + ".csv");
+  std::ofstream out(path, std::ios::binary);
+  if (shape == kRepetitive) {
+    WriteRepetitive(out, rows);
+  } else {
+    WriteRealistic(out, rows, shape);
+  }
   return path;
 }
 
-void Road(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  const fs::path file = WriteStatement(rows);
+TStatementOptions Options(Shape shape) {
   FormatSettings us = FormatSettings::Invariant();
   us.ShortDateFormat = u"M/d/yyyy";
   TStatementOptions options;
   options.Settings = us;
   options.TodayYear = 2025;
+  if (shape == kQuoted) options.DateOrderIndex = 2;  // year first
+  return options;
+}
+
+void RoadOf(benchmark::State& state, Shape shape) {
+  const int rows = static_cast<int>(state.range(0));
+  const fs::path file = WriteStatement(rows, shape);
+  const TStatementOptions options = Options(shape);
+  const FormatSettings& us = options.Settings;
+  bench::ResetPeakMemory();
   size_t bytes = 0;
   int added = 0;
   for (auto _ : state) {
@@ -65,13 +123,13 @@ void Road(benchmark::State& state) {
     }
   }
   std::error_code ec;
+  const auto file_bytes = fs::file_size(file, ec);
   fs::remove(file, ec);
   if (added != rows) state.SkipWithError("not every row became a transaction");
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   state.counters["rows"] = rows;
+  state.counters["file_bytes"] = static_cast<double>(file_bytes);
   state.counters["iif_bytes"] = static_cast<double>(bytes);
-  state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+  state.counters["peak_rss_kb"] = bench::PeakMemoryKiB();
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
   state.SetComplexityN(rows);
 }
@@ -81,15 +139,12 @@ void Road(benchmark::State& state) {
 // whole parse (recognition, row scan, payees and memos), and the IIF bytes.
 enum Stage { kDecode, kRecognise, kParse, kWrite };
 
-void RoadStage(benchmark::State& state) {
+void RoadStageOf(benchmark::State& state, Shape shape) {
   const Stage stage = static_cast<Stage>(state.range(0));
   const int rows = static_cast<int>(state.range(1));
-  const fs::path file = WriteStatement(rows);
-  FormatSettings us = FormatSettings::Invariant();
-  us.ShortDateFormat = u"M/d/yyyy";
-  TStatementOptions options;
-  options.Settings = us;
-  options.TodayYear = 2025;
+  const fs::path file = WriteStatement(rows, shape);
+  const TStatementOptions options = Options(shape);
+  const FormatSettings& us = options.Settings;
   TStatement read;
   ReadStatement(file, options, read);
   for (auto _ : state) {
@@ -121,17 +176,28 @@ void RoadStage(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(RoadStage)
-    ->ArgNames({"stage", "rows"})
-    ->Args({kDecode, 100000})
-    ->Args({kRecognise, 100000})
-    ->Args({kParse, 100000})
-    ->Args({kWrite, 100000})
-    ->Unit(benchmark::kMillisecond);
+void Road(benchmark::State& state) { RoadOf(state, kRepetitive); }
+void RoadStage(benchmark::State& state) { RoadStageOf(state, kRepetitive); }
+
+void EveryStage(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"stage", "rows"})->Unit(benchmark::kMillisecond);
+  for (Stage stage : {kDecode, kRecognise, kParse, kWrite}) b->Args({stage, 100000});
+}
+
+BENCHMARK(RoadStage)->Apply(EveryStage);
+BENCHMARK_CAPTURE(RoadStageOf, bank, kBank)->Apply(EveryStage);
+BENCHMARK_CAPTURE(RoadStageOf, quoted, kQuoted)->Apply(EveryStage);
 
 BENCHMARK(Road)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-// The million-row figure: run with --benchmark_filter=RoadMillion.
+BENCHMARK_CAPTURE(RoadOf, bank, kBank)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoadOf, quoted, kQuoted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The million-row figures: run with --benchmark_filter=Million.
 BENCHMARK(Road)->Name("RoadMillion")->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoadOf, bank, kBank)
+    ->Name("RoadMillion/bank")
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrow

@@ -1,9 +1,17 @@
 // Opening an .xlsx workbook of 100,000 rows by 5 columns held in memory and
-// saving its sheet as delimited text, as loading a workbook statement does:
-// per row a number amount ("#,##0.00"), a date serial (format 14), a payee
-// as a shared string out of 5,000, an amount with cents and a balance. The
-// parts are deflated, as a spreadsheet program writes them; rows and cells
-// carry their r attributes and string cells t="s".
+// saving its sheet as delimited text, as loading a workbook statement does.
+// The parts are deflated, as a spreadsheet program writes them; rows and
+// cells carry their r attributes. The package comes in four shapes:
+//   repetitive  per row a number amount ("#,##0.00", built-in 4), a date
+//               serial (built-in 14), a payee as a shared string out of
+//               5,000, an amount with cents and a balance;
+//   inline      as streaming writers make them: a header row, then a date
+//               ("mm/dd/yyyy"), a mostly distinct memo and a reference as
+//               inline strings (t="inlineStr"), an amount and a balance
+//               ("#,##0.00"), the formats custom ones;
+//   shared      the same cells with shared strings and built-in formats;
+//   merchants   shared strings of 30 chains with a store number each
+//               (mostly distinct texts) and custom formats.
 //
 // BareInflateAndScan is the floor of this road: zlib's raw inflate of the
 // sheet entry and a scan that only counts tags. OrcusXlsx times the peer
@@ -21,12 +29,17 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "peak_memory.h"
+#include "realistic_texts.h"
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace kestrow {
 namespace {
@@ -45,53 +58,128 @@ void AppendNumber(std::string& s, double v) {
   s.append(text, r.ptr);
 }
 
-std::string SheetXml() {
+enum Shape { kRepetitive, kInline, kShared, kMerchants, kShapes };
+
+std::string EscapeXml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The shared strings in order of first use.
+struct TStrings {
+  std::unordered_map<std::string, int> index;
+  std::vector<std::string> order;
+  int uses = 0;
+  int Ref(const std::string& text) {
+    ++uses;
+    const auto [at, added] = index.emplace(text, static_cast<int>(order.size()));
+    if (added) order.push_back(text);
+    return at->second;
+  }
+};
+
+std::string SheetXml(Shape shape, TStrings& strings) {
   std::string s = kXmlHead + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
                   "\"><dimension ref=\"A1:E" + std::to_string(kRows) +
                   "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
                   "<sheetFormatPr defaultRowHeight=\"15\"/><cols><col min=\"1\" max=\"5\" width=\"12.7109375\" "
                   "customWidth=\"1\"/></cols><sheetData>";
   s.reserve(static_cast<size_t>(kRows) * 200);
-  for (int row = 0; row < kRows; ++row) {
-    const std::string r = std::to_string(row + 1);
-    s += "<row r=\"" + r + "\" spans=\"1:5\">";
-    s += "<c r=\"A" + r + "\" s=\"1\"><v>";
-    AppendNumber(s, (row % 977) * 13.37 - 4000.125);
-    s += "</v></c><c r=\"B" + r + "\" s=\"2\"><v>" + std::to_string(40000 + row / 20) + "</v></c>";
-    s += "<c r=\"C" + r + "\" t=\"s\"><v>" + std::to_string(row % kStrings) + "</v></c>";
-    s += "<c r=\"D" + r + "\" s=\"1\"><v>";
-    AppendNumber(s, (row % 100000) / 100.0);
-    s += "</v></c><c r=\"E" + r + "\" s=\"1\"><v>";
-    AppendNumber(s, row * 1.25);
-    s += "</v></c></row>";
+  if (shape == kRepetitive) {
+    for (int row = 0; row < kRows; ++row) {
+      const std::string r = std::to_string(row + 1);
+      s += "<row r=\"" + r + "\" spans=\"1:5\">";
+      s += "<c r=\"A" + r + "\" s=\"1\"><v>";
+      AppendNumber(s, (row % 977) * 13.37 - 4000.125);
+      s += "</v></c><c r=\"B" + r + "\" s=\"2\"><v>" + std::to_string(40000 + row / 20) + "</v></c>";
+      char payee[32];
+      std::snprintf(payee, sizeof payee, "Payee number %05d", row % kStrings);
+      s += "<c r=\"C" + r + "\" t=\"s\"><v>" + std::to_string(strings.Ref(payee)) + "</v></c>";
+      s += "<c r=\"D" + r + "\" s=\"1\"><v>";
+      AppendNumber(s, (row % 100000) / 100.0);
+      s += "</v></c><c r=\"E" + r + "\" s=\"1\"><v>";
+      AppendNumber(s, row * 1.25);
+      s += "</v></c></row>";
+    }
+  } else {
+    // A string cell: inline, as streaming writers store it, or shared.
+    auto text = [&](const char* col, const std::string& r, const std::string& value) {
+      s += "<c r=\"" + (col + r) + "\"";
+      if (shape == kInline) {
+        s += " t=\"inlineStr\"><is><t>" + EscapeXml(value) + "</t></is></c>";
+      } else {
+        s += " t=\"s\"><v>" + std::to_string(strings.Ref(value)) + "</v></c>";
+      }
+    };
+    auto number = [&](const char* col, const std::string& r, int style, double v) {
+      s += "<c r=\"" + (col + r) + "\" s=\"" + std::to_string(style) + "\"><v>";
+      AppendNumber(s, v);
+      s += "</v></c>";
+    };
+    s += "<row r=\"1\">";
+    const char* const header[] = {"Date", "Description", "Reference", "Amount", "Balance"};
+    for (int c = 0; c < kColumns; ++c) text(std::string(1, static_cast<char>('A' + c)).c_str(), "1", header[c]);
+    s += "</row>";
+    bench::TRealisticTexts texts;
+    double balance = 15000;
+    for (int row = 1; row < kRows; ++row) {
+      const std::string r = std::to_string(row + 1);
+      const bench::TRowDate date = bench::TRowDate::Of(row, kRows);
+      bench::TRealisticTexts::TRow t;
+      if (shape == kMerchants) {
+        t.Memo = texts.Merchant();
+        t.Amount = -texts.Amount(0.5, 900);
+      } else {
+        t = texts.Row(date.MonthDay());
+      }
+      balance = std::round((balance + t.Amount) * 100) / 100;
+      s += "<row r=\"" + r + "\">";
+      number("A", r, 2, date.Serial());
+      text("B", r, t.Memo);
+      text("C", r, texts.Ident(10 + 2 * texts.Below(4)));
+      number("D", r, 1, t.Amount);
+      number("E", r, 1, balance);
+      s += "</row>";
+    }
   }
   s += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
        "footer=\"0.3\"/></worksheet>";
   return s;
 }
 
-std::string SharedStringsXml() {
-  std::string s = kXmlHead + "<sst xmlns=\"" + kMain + "\" count=\"" + std::to_string(kRows) + "\" uniqueCount=\"" +
-                  std::to_string(kStrings) + "\">";
-  for (int i = 0; i < kStrings; ++i) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Payee number %05d", i);
-    s += std::string("<si><t>") + text + "</t></si>";
-  }
+std::string SharedStringsXml(const TStrings& strings) {
+  std::string s = kXmlHead + "<sst xmlns=\"" + kMain + "\" count=\"" + std::to_string(strings.uses) +
+                  "\" uniqueCount=\"" + std::to_string(strings.order.size()) + "\">";
+  for (const std::string& text : strings.order) s += "<si><t>" + EscapeXml(text) + "</t></si>";
   return s + "</sst>";
 }
 
-std::string StylesXml() {
-  return kXmlHead + "<styleSheet xmlns=\"" + kMain +
-         "\"><fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+// Cell formats 1 (amounts) and 2 (dates): built-in 4 and 14, or the custom
+// "#,##0.00" and "mm/dd/yyyy" as numbers 165 and 164.
+std::string StylesXml(bool custom) {
+  const std::string amount = custom ? "165" : "4", date = custom ? "164" : "14";
+  return kXmlHead + "<styleSheet xmlns=\"" + kMain + "\">" +
+         (custom ? "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"mm/dd/yyyy\"/><numFmt "
+                   "numFmtId=\"165\" formatCode=\"#,##0.00\"/></numFmts>"
+                 : "") +
+         "<fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
          "<scheme val=\"minor\"/></font></fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
          "<fill><patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border><left/><right/>"
          "<top/><bottom/><diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
          "fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" "
-         "fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"4\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
-         "xfId=\"0\" applyNumberFormat=\"1\"/><xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
-         "xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
-         "xfId=\"0\" builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+         "fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"" + amount +
+         "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/><xf numFmtId=\"" + date +
+         "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
+         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+         "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
 }
 
 std::string WorkbookXml() {
@@ -107,27 +195,38 @@ struct TGenerated {
   size_t sheetSize = 0;
 };
 
-const TGenerated& Generated() {
-  static const TGenerated generated = [] {
-    const std::string types = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-    const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
-    const std::string sheet = SheetXml();
-    testing::TPackageBuilder package;
-    package.Part("/xl/workbook.xml", WorkbookXml(), ct + "sheet.main+xml")
-        .Part("/xl/worksheets/sheet1.xml", sheet, ct + "worksheet+xml")
-        .Part("/xl/sharedStrings.xml", SharedStringsXml(), ct + "sharedStrings+xml")
-        .Part("/xl/styles.xml", StylesXml(), ct + "styles+xml")
-        .Relationship("", "rId1", testing::kOfficeDocumentType, "xl/workbook.xml")
-        .Relationship("/xl/workbook.xml", "rId1", types + "worksheet", "worksheets/sheet1.xml")
-        .Relationship("/xl/workbook.xml", "rId2", types + "styles", "styles.xml")
+TGenerated Generate(Shape shape) {
+  const std::string types = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  TStrings strings;
+  const std::string sheet = SheetXml(shape, strings);
+  testing::TPackageBuilder package;
+  package.Part("/xl/workbook.xml", WorkbookXml(), ct + "sheet.main+xml")
+      .Part("/xl/worksheets/sheet1.xml", sheet, ct + "worksheet+xml")
+      .Part("/xl/styles.xml", StylesXml(shape == kInline || shape == kMerchants), ct + "styles+xml")
+      .Relationship("", "rId1", testing::kOfficeDocumentType, "xl/workbook.xml")
+      .Relationship("/xl/workbook.xml", "rId1", types + "worksheet", "worksheets/sheet1.xml")
+      .Relationship("/xl/workbook.xml", "rId2", types + "styles", "styles.xml");
+  if (shape != kInline) {
+    package.Part("/xl/sharedStrings.xml", SharedStringsXml(strings), ct + "sharedStrings+xml")
         .Relationship("/xl/workbook.xml", "rId3", types + "sharedStrings", "sharedStrings.xml");
-    TGenerated g;
-    g.file = package.Build(8);
-    g.sheet = testing::DeflateRaw(testing::Text(sheet));
-    g.sheetSize = sheet.size();
-    return g;
-  }();
-  return generated;
+  }
+  TGenerated g;
+  g.file = package.Build(8);
+  g.sheet = testing::DeflateRaw(testing::Text(sheet));
+  g.sheetSize = sheet.size();
+  return g;
+}
+
+// Each shape's package, made on first use.
+const TGenerated& Generated(Shape shape) {
+  static TGenerated generated[kShapes];
+  static bool made[kShapes] = {};
+  if (!made[shape]) {
+    generated[shape] = Generate(shape);
+    made[shape] = true;
+  }
+  return generated[shape];
 }
 
 // FNV-1a of the exported text, small enough to stay exact in a counter:
@@ -138,9 +237,10 @@ double TextHash(const TBytes& text) {
   return static_cast<double>(h);
 }
 
-void OpenAndSaveAsText(benchmark::State& state) {
-  const TGenerated& g = Generated();
+void OpenAndSaveAsText(benchmark::State& state, Shape shape) {
+  const TGenerated& g = Generated(shape);
   auto file = TMemoryStream_Create(g.file);
+  bench::ResetPeakMemory();
   TBytes last;
   for (auto _ : state) {
     file->SetPosition(0);
@@ -151,19 +251,29 @@ void OpenAndSaveAsText(benchmark::State& state) {
     benchmark::DoNotOptimize(text.Memory().data());
     last = text.Memory();
   }
-  // The file and its text, for a look at them or for other programs.
-  if (const char* keep = std::getenv("KESTROW_XLSX_BENCH_FILE")) WriteFileAtomic(keep, g.file);
-  if (const char* keep = std::getenv("KESTROW_XLSX_BENCH_TEXT")) WriteFileAtomic(keep, last);
+  // The repetitive file and its text, for a look at them or for other programs.
+  if (shape == kRepetitive) {
+    if (const char* keep = std::getenv("KESTROW_XLSX_BENCH_FILE")) WriteFileAtomic(keep, g.file);
+    if (const char* keep = std::getenv("KESTROW_XLSX_BENCH_TEXT")) WriteFileAtomic(keep, last);
+  }
+  state.counters["peak_rss_kb"] = bench::PeakMemoryKiB();
   state.counters["file_bytes"] = static_cast<double>(g.file.size());
   state.counters["text_bytes"] = static_cast<double>(last.size());
   state.counters["text_hash"] = TextHash(last);
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(OpenAndSaveAsText)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+// Every benchmark below runs on each shape.
+#define KESTROW_XLSX_SHAPES(name, ...)                             \
+  BENCHMARK_CAPTURE(name, repetitive, kRepetitive)__VA_ARGS__;     \
+  BENCHMARK_CAPTURE(name, inline, kInline)__VA_ARGS__;             \
+  BENCHMARK_CAPTURE(name, shared, kShared)__VA_ARGS__;             \
+  BENCHMARK_CAPTURE(name, merchants, kMerchants)__VA_ARGS__
+
+KESTROW_XLSX_SHAPES(OpenAndSaveAsText, ->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond));
 
 // The open alone, for the share of the export in the figure above.
-void OpenOnly(benchmark::State& state) {
-  const TGenerated& g = Generated();
+void OpenOnly(benchmark::State& state, Shape shape) {
+  const TGenerated& g = Generated(shape);
   auto file = TMemoryStream_Create(g.file);
   for (auto _ : state) {
     file->SetPosition(0);
@@ -172,11 +282,11 @@ void OpenOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(xls.Get_RowCount());
   }
 }
-BENCHMARK(OpenOnly)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+KESTROW_XLSX_SHAPES(OpenOnly, ->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond));
 
 // The least any reader of the sheet must do: inflate it and find its tags.
-void BareInflateAndScan(benchmark::State& state) {
-  const TGenerated& g = Generated();
+void BareInflateAndScan(benchmark::State& state, Shape shape) {
+  const TGenerated& g = Generated(shape);
   std::vector<uint8_t> out(64 * 1024);
   size_t tags = 0;
   for (auto _ : state) {
@@ -206,7 +316,7 @@ void BareInflateAndScan(benchmark::State& state) {
   state.counters["tags"] = static_cast<double>(tags);
   state.counters["sheet_bytes"] = static_cast<double>(g.sheetSize);
 }
-BENCHMARK(BareInflateAndScan)->Unit(benchmark::kMillisecond);
+KESTROW_XLSX_SHAPES(BareInflateAndScan, ->Unit(benchmark::kMillisecond));
 
 // Lines of a text file; -1 when it cannot be read.
 long CountLines(const std::filesystem::path& path) {
@@ -226,13 +336,13 @@ long CountLines(const std::filesystem::path& path) {
 
 // orcus-xlsx reads every cell of the file and writes each sheet as CSV into
 // a folder; the time of the whole program run is taken.
-void OrcusXlsx(benchmark::State& state) {
+void OrcusXlsx(benchmark::State& state, Shape shape) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("kestrow_xlsx_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path path = dir / "statement.xlsx";
   const std::filesystem::path out = dir / "out";
-  WriteFileAtomic(path, Generated().file);
+  WriteFileAtomic(path, Generated(shape).file);
   const bool present = std::system("command -v orcus-xlsx >/dev/null 2>&1") == 0;
   const std::string command =
       "orcus-xlsx -f csv -o '" + out.string() + "' '" + path.string() + "' >/dev/null 2>&1";
@@ -256,7 +366,7 @@ void OrcusXlsx(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(OrcusXlsx)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+KESTROW_XLSX_SHAPES(OrcusXlsx, ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond));
 
 }  // namespace
 }  // namespace kestrow

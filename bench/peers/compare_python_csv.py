@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Times statement_to_iif beside Python's csv module on generated statements
+of several shapes (see statement_gen.py), in one run: the driver recognises
+the layout and writes the IIF file; Python sniffs the dialect and header,
+reads every row and writes it back out tab-separated (python_csv_peer.py).
+    compare_python_csv.py [ROWS...]   (default: 100000 1000000)
+KESTROW_STATEMENT_SHAPES lists the shapes (default: repetitive bank card
+quoted). With KESTROW_BASELINE_DRIVER naming another build of the driver (an
+older commit's, say), that one converts the same files too: its time, its
+peak memory and its time over ours are printed as well."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import peerlib
+
+driver = peerlib.tool("statement_to_iif")
+baseline = os.environ.get("KESTROW_BASELINE_DRIVER", "")
+if baseline and not os.access(baseline, os.X_OK):
+    sys.exit("KESTROW_BASELINE_DRIVER is not an executable: " + baseline)
+rows = [int(a) for a in sys.argv[1:]] or [100000, 1000000]
+shapes = os.environ.get("KESTROW_STATEMENT_SHAPES", "repetitive bank card quoted").split()
+
+columns = [("shape", -10, "%s"), ("rows", 8, "%d"), ("file_MB", 8, "%.1f"), ("kestrow_s", 9, "%.2f"),
+           ("cpu_s", 6, "%.2f"), ("peak_MB", 8, "%.1f"), ("peak/file", 9, "%.1fx"), ("python_s", 8, "%.2f"),
+           ("cpu_s", 6, "%.2f"), ("peak_MB", 8, "%.1f"), ("ratio", 6, "%.2f"), ("cpu_ratio", 9, "%.2f")]
+if baseline:
+    columns += [("baseline_s", 10, "%.2f"), ("peak_MB", 8, "%.1f"), ("speedup", 7, "%.2f")]
+
+work = tempfile.mkdtemp(prefix="kestrow_csv_peers_")
+try:
+    table = peerlib.Table(columns)
+    for n in rows:
+        for shape in shapes:
+            src = os.path.join(work, shape + ".csv")
+            subprocess.check_call([peerlib.PYTHON, os.path.join(peerlib.HERE, "statement_gen.py"), shape, str(n), src])
+            size = os.path.getsize(src)
+            iif = os.path.join(work, "out.iif")
+            ours, peer, statuses = peerlib.side_by_side(
+                ([driver, src], iif),
+                ([peerlib.PYTHON, os.path.join(peerlib.HERE, "python_csv_peer.py"), src, os.path.join(work, "out.tsv")],
+                 os.devnull))
+            with open(iif, "rb") as f:
+                transactions = sum(1 for line in f if line.startswith(b"TRNS\t"))
+            if set(statuses) != {0} or transactions != n:
+                print("%s %d: the driver made %d transactions (exit %s)" % (shape, n, transactions, statuses),
+                      file=sys.stderr)
+            values = [shape, n, size / 1e6, ours.wall(), ours.cpu(), peerlib.mb(ours.peak_kb),
+                      ours.peak_kb * 1024.0 / size, peer.wall(), peer.cpu(), peerlib.mb(peer.peak_kb),
+                      ours.wall() / max(peer.wall(), 0.01), ours.cpu() / max(peer.cpu(), 0.01)]
+            if baseline:
+                base = peerlib.Run()
+                for _ in range(peerlib.REPEATS):
+                    peerlib.timed([baseline, src], os.devnull, base)
+                values += [base.wall(), peerlib.mb(base.peak_kb), base.wall() / max(ours.wall(), 0.01)]
+            table.row(*values)
+finally:
+    shutil.rmtree(work, ignore_errors=True)
