@@ -44,6 +44,9 @@ using kestrow::testing::GermanSettings;
 using kestrow::testing::ReadBytes;
 using kestrow::testing::WriteBytes;
 fs::path Folder() { return kestrow::testing::StatementsFolder(); }
+// A named fixture of this repository's own statements folder, whichever
+// folder the golden tests read: the tests that name one need that file.
+fs::path Fixture(const std::string& name) { return fs::path(KESTROW_TEST_DATA) / "statements" / name; }
 
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
@@ -161,9 +164,10 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
                {"debit_credit_balance_sheetjs.xlsx", "debit_credit_balance", {}},
                {"check_numbers_sheetjs.xlsx", "check_numbers", {}}};
   for (const auto& t : twins) {
-    const fs::path workbook = Folder() / t.workbook;
-    const fs::path csv = Folder() / (std::string(t.twin) + ".csv");
-    if (!fs::exists(workbook) || !fs::exists(csv)) continue;
+    const fs::path workbook = Fixture(t.workbook);
+    const fs::path csv = Fixture(std::string(t.twin) + ".csv");
+    ASSERT_TRUE(fs::exists(workbook)) << workbook;
+    ASSERT_TRUE(fs::exists(csv)) << csv;
     std::vector<std::string> csvArgs = t.csvArgs;
     csvArgs.push_back(csv.string());
     for (const FormatSettings& machine : {UsSettings(), GermanSettings()}) {
@@ -172,11 +176,11 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
       const DriverRun fromWorkbook = Convert({workbook.string()}, machine);
       ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
       EXPECT_EQ(fromWorkbook.out, fromCsv.out);
-      EXPECT_EQ(fromWorkbook.out, ReadBytes(Folder() / (std::string(t.twin) + ".iif")));
+      EXPECT_EQ(fromWorkbook.out, ReadBytes(Fixture(std::string(t.twin) + ".iif")));
     }
   }
-  const fs::path workbook = Folder() / "debit_credit_balance.xls";
-  if (!fs::exists(workbook)) GTEST_SKIP() << "fixture not in this folder";
+  const fs::path workbook = Fixture("debit_credit_balance.xls");
+  ASSERT_TRUE(fs::exists(workbook)) << workbook;
 
   // The road from bytes (the fuzz target's) tells a workbook by its name too,
   // whatever encoding item is chosen.
@@ -194,9 +198,10 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
 // The real program under a German machine locale: the locale reaches it
 // through the environment, as on a user's machine.
 TEST_F(Road, ProgramOutputDoesNotDependOnTheMachineLocale) {
-  const fs::path statement = Folder() / "european_semicolon.csv";
-  const fs::path expected = Folder() / "european_semicolon.iif";
-  if (!fs::exists(statement) || !fs::exists(expected)) GTEST_SKIP() << "fixture not in this folder";
+  const fs::path statement = Fixture("european_semicolon.csv");
+  const fs::path expected = Fixture("european_semicolon.iif");
+  ASSERT_TRUE(fs::exists(statement)) << statement;
+  ASSERT_TRUE(fs::exists(expected)) << expected;
   const fs::path out = dir_ / "out.iif";
   for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8"}) {
     const std::string command = std::string("LC_ALL=") + locale + " LANG=" + locale + " '" + STATEMENT_TO_IIF +
@@ -442,7 +447,8 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A package twin, and the same with a byte of its sheet's compressed data
   // changed (the local header is 30 bytes, then the name and the extra field).
-  const std::string xlsx = ReadBytes(Folder() / "debit_credit_balance.xlsx");
+  const std::string xlsx = ReadBytes(Fixture("debit_credit_balance.xlsx"));
+  ASSERT_FALSE(xlsx.empty());
   std::string damaged = xlsx;
   const std::string sheetName = "xl/worksheets/sheet1.xml";
   const size_t name = xlsx.find(sheetName);
@@ -482,7 +488,7 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
       {"bad year", {"--year", "0", "x.csv"}, 2, "year"},
       {"workbook that is text", {File("fake.xls", "Date,Amount\n03/01/2024,-1.00\n").string()}, 1, "formats supported"},
       {"truncated workbook",
-       {File("cut.xlsx", ReadBytes(Folder() / "debit_credit_balance.xls").substr(0, 700)).string()}, 1,
+       {File("cut.xlsx", ReadBytes(Fixture("debit_credit_balance.xls")).substr(0, 700)).string()}, 1,
        "End of stream"},
       {"missing workbook", {(dir_ / "nothing.xls").string()}, 1, "Cannot open"},
       {"truncated package", {File("half.xlsx", xlsx.substr(0, xlsx.size() / 2)).string()}, 1, "Invalid zip file."},
