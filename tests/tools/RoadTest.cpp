@@ -24,10 +24,7 @@
 #include "IifChecker.h"
 #include "StatementToIif.h"
 #include "app/statement_road.h"
-#include "model/TextCleanup.h"
 #include "output/IIFWriter.h"
-#include "parsing/PayeeCleanup.h"
-#include "parsing/DateHelper.h"
 #include "platform/Errors.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/PinnedSettings.h"
@@ -576,42 +573,64 @@ TEST_F(Road, StrayQuoteAtTheTopOfALongStatement) {
 
 // Payees and memos are filled from the first row asked for on; a row
 // without a name takes the clean-up of its memo, whether that memo was seen
-// before or not, and however many distinct memos come between.
+// before or not, and however many distinct memos come between. The expected
+// payees are written out, never worked out with the clean-up itself.
 TEST(RoadPayees, EveryPayeeIsTheCleanUpOfItsMemo) {
   TStatementOptions options;
   options.Settings = UsSettings();
   options.TodayYear = 2025;
-  const char* const kLeads[] = {"POS PURCHASE ", "DEBIT CARD PURCHASE ", "BILL PAYMENT TO ", "CHECK # ", "",
-                                "ACH DEBIT ", "ONLINE TRANSFER TO ", "03/14/2024 "};
-  const char* const kNames[] = {"AMAZON MKTP", "CITY WATER", "Caf\u00E9 \u2022 Bar", "12345", "PAYROLL INC",
-                                "SHELL OIL 5744", "\u2018QUOTED", ""};
-  TStatementSet set;
-  auto add = [&](const std::string& memo, const std::string& name) {
-    auto T = std::make_unique<TParsedTransaction>();
-    T->SetRawMemo(FromUtf8(memo));
-    if (!name.empty()) T->SetRawName(FromUtf8(name));
-    set.Transactions.Add(std::move(T));
+  struct Row {
+    const char16_t* memo;
+    const char16_t* name;  // empty: none
+    const char16_t* payee;
   };
-  add("BEFORE THE FIRST ROW", "");
-  // A few memos over and over, between many that come once: more distinct
-  // memos than any table of recent ones holds.
+  // Memos that come over and over.
+  const Row kRepeated[] = {
+      {u"POS PURCHASE AMAZON MKTP", u"", u"AMAZON MKTP"},
+      {u"DEBIT CARD PURCHASE CITY WATER", u"", u"CITY WATER"},
+      {u"BILL PAYMENT TO Caf\u00E9 \u2022 Bar", u"", u"Caf\u00E9 - Bar"},
+      {u"CHECK # 12345", u"", u"CHECK"},
+      {u"PAYROLL INC", u"", u"PAYROLL INC"},
+      {u"ACH DEBIT SHELL OIL 5744", u"", u"SHELL OIL"},
+      {u"ONLINE TRANSFER TO \u2018QUOTED", u"", u"'QUOTED"},
+      {u"03/14/2024 AMAZON MKTP", u"", u"AMAZON MKTP"},
+      {u"AMAZON MKTP 03/14/2024", u"", u"AMAZON MKTP"},
+      {u"POS PURCHASE CITY WATER", u"NAMED PAYEE", u"NAMED PAYEE"},
+  };
+  // Every third row a memo seen once, named by the letters of its number:
+  // more distinct memos than any table of recent ones holds.
+  auto letters = [](int i) {
+    UString word;
+    for (int n = i; word.size() < 4; n /= 26) word += static_cast<char16_t>(u'A' + n % 26);
+    return word;
+  };
+  TStatementSet set;
+  std::vector<UString> expected;
+  auto add = [&](const UString& memo, const UString& name, const UString& payee) {
+    auto T = std::make_unique<TParsedTransaction>();
+    T->SetRawMemo(memo);
+    if (!name.empty()) T->SetRawName(name);
+    set.Transactions.Add(std::move(T));
+    expected.push_back(payee);
+  };
+  add(u"BEFORE THE FIRST ROW", u"", u"");
   for (int i = 0; i < 12000; ++i) {
-    const std::string memo = std::string(kLeads[i % 8]) + kNames[(i / 8) % 8] +
-                             (i % 3 == 0 ? " " + std::to_string(i) : std::string());
-    add(memo, i % 11 == 0 ? "NAMED " + std::to_string(i % 5) : std::string());
+    if (i % 3 == 0) {
+      add(u"ONLINE TRANSFER TO STORE " + letters(i), u"", u"STORE " + letters(i));
+    } else {
+      const Row& r = kRepeated[(i / 3) % std::size(kRepeated)];
+      add(r.memo, r.name, r.payee);
+    }
   }
   FillPayeesAndMemos(options, set.Transactions, 1, true);
 
-  TParseContext ctx(options.Settings, options.TodayYear);
-  InitParseContext(options, ctx);
   const TParsedTransaction* first = set.Transactions[0];
   EXPECT_TRUE(first->Payee().empty());
   EXPECT_TRUE(first->Memo().empty());
   for (int i = 1; i < set.Transactions.Count(); ++i) {
     const TParsedTransaction* T = set.Transactions[i];
     ASSERT_EQ(T->Memo(), T->RawMemo()) << i;
-    const UString expected = T->RawName().empty() ? CleanupPayee(ctx.Dates, T->RawMemo()) : T->RawName();
-    ASSERT_EQ(T->Payee(), CleanupText(expected)) << i << " " << ToUtf8(T->RawMemo());
+    ASSERT_EQ(T->Payee(), expected[static_cast<size_t>(i)]) << i << " " << ToUtf8(T->RawMemo());
   }
 }
 
