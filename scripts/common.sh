@@ -17,8 +17,8 @@ configure() {
     -DKESTROW_TESTS=ON -DKESTROW_BENCH=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF "$@" >/dev/null
 }
 
-# first_build_notice <program>: before the program's first build, says that
-# building takes a while (the later ones mostly reuse what was built).
+# first_build_notice <program>: says, while the program has never been
+# built, that building takes a while (later builds reuse what was built).
 first_build_notice() {
   [ -x "$root/$1" ] || echo "Building Kestrow for the first time; this takes several minutes."
 }

@@ -29,7 +29,7 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
-first_build_notice build/release/tests/app/ui/kestrow_screenshot
+first_build_notice build/release/app/ui/kestrow  # built with the same libraries
 configure build/release
 cmake --build "$root/build/release" -j "$jobs" --target kestrow_screenshot >/dev/null
 
