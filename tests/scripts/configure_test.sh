@@ -8,7 +8,9 @@ source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/common.sh"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 
-has() { ninja -C "$dir" -t targets all | grep -q "^$1:"; }
+# The list is read whole: grep -q would stop ninja early, which pipefail
+# reports as a failure.
+has() { ninja -C "$dir" -t targets all >"$dir/targets" && grep -q "^$1:" "$dir/targets"; }
 fail() { echo "$1" >&2; exit 1; }
 
 configure "$dir" -DKESTROW_TESTS=OFF -DKESTROW_BENCH=OFF
