@@ -127,6 +127,8 @@ class TfmMain {
   bool LoadCSVRow(uint32_t RowNumber);
   // The row callback of a load: LoadCSVRow for every row.
   TCSVRowCallback ProgressCallback();
+  // The same for the rows a workbook's open reads and its export writes.
+  TRowProgress WorkbookProgress();
   void ReloadFile();
   void ReloadCSVFile();
   void PostParse();
@@ -289,10 +291,10 @@ class TfmMain {
   TTabItem tsLog{u"tsLog", &tcMain, u"Log"};
   TListBox LogList{u"LogList", &tsLog};
 
-  // A scan that lets the window process events holds ScanDepth above 0
-  // (through TScanScope). Meanwhile the window layer refuses every user
-  // command and closing, so the lines, layout and list being scanned stay
-  // as they are until the scan returns.
+  // A load or scan that lets the window process events holds ScanDepth
+  // above 0 (through TScanScope). Meanwhile the window layer refuses every
+  // user command and closing, so the file being read and the lines, layout
+  // and list being scanned stay as they are until it returns.
   int ScanDepth = 0;
   bool Busy() const { return ScanDepth > 0; }
 
@@ -325,10 +327,14 @@ class TfmMain {
   std::unique_ptr<TLabel> FAccountMappingLabel;
 };
 
+// The progress text belongs to the load or scan that showed it: it is
+// cleared when the outermost scope ends, however it ends.
 class TScanScope {
  public:
   explicit TScanScope(TfmMain& Form) : FForm(Form) { ++FForm.ScanDepth; }
-  ~TScanScope() { --FForm.ScanDepth; }
+  ~TScanScope() {
+    if (--FForm.ScanDepth == 0) FForm.laProgress.SetText(u"");
+  }
   TScanScope(const TScanScope&) = delete;
   TScanScope& operator=(const TScanScope&) = delete;
 

@@ -464,22 +464,24 @@ void TfmMain::ShowExcelFile(const UString& FileName) {
   if (Busy()) return;
   const TStatementOptions options = LoadOptions();
   // Unlike a delimited file, a workbook replaces whatever the same Browse
-  // loaded before it, shows no progress, and every failure from the open to
-  // the end of the scan ends in the one message; what had changed by then
-  // stays changed.
+  // loaded before it, and every failure from the open to the end of the
+  // scan ends in the one message; what had changed by then stays changed.
+  // Its progress shows from the open on, since opening and exporting a
+  // large workbook take longer than scanning its lines; so the window is
+  // busy from the open on too.
   try {
     TLoadedStatement loaded;
-    TLines read;
-    ReadWorkbookLines(std::filesystem::path(FileName), options.Settings.ListSeparator, read);
-    FinishStatement(std::move(read), FileName, options, loaded);
-    ClearListView();
-    loadedStatements.clear();
-    lines = loaded.Lines;
-    meSource.SetLines(lines.ToVector());
     int added = 0;
     {
       TScanScope scan(*this);
-      added = ParseStatement(loaded, options, true, statements);
+      TLines read;
+      ReadWorkbookLines(std::filesystem::path(FileName), options.Settings.ListSeparator, read, WorkbookProgress());
+      FinishStatement(std::move(read), FileName, options, loaded);
+      ClearListView();
+      loadedStatements.clear();
+      lines = loaded.Lines;
+      meSource.SetLines(lines.ToVector());
+      added = ParseStatement(loaded, options, true, statements, ProgressCallback());
     }
     KeepLoadedStatement(std::move(loaded), added);
   } catch (...) {
@@ -491,6 +493,10 @@ void TfmMain::ShowExcelFile(const UString& FileName) {
 TCSVRowCallback TfmMain::ProgressCallback() {
   return [this](uint32_t row, const std::vector<UString>&, const std::vector<UString>&, const TCSVConfig&,
                 const UString&) { return LoadCSVRow(row); };
+}
+
+TRowProgress TfmMain::WorkbookProgress() {
+  return [this](int32_t row) { LoadCSVRow(static_cast<uint32_t>(row)); };
 }
 
 bool TfmMain::LoadCSVRow(uint32_t RowNumber) {

@@ -156,9 +156,10 @@ namespace {
 // and splits that into lines. The reader's own failures (and running out of
 // memory) all come out as Exception, so every caller has one kind to catch.
 template <typename OpenFn>
-void ExportWorkbookLines(OpenFn open, char16_t separator, TLines& lines) {
+void ExportWorkbookLines(OpenFn open, char16_t separator, TLines& lines, const TRowProgress& progress) {
   try {
     TXlsFile xls;
+    xls.SetRowProgress(progress);
     open(xls);
     TMemoryStream text;
     const Encoding utf8 = Encoding::UTF8NoBOM();
@@ -175,17 +176,19 @@ void ExportWorkbookLines(OpenFn open, char16_t separator, TLines& lines) {
 
 }  // namespace
 
-void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines) {
-  ExportWorkbookLines([&](TXlsFile& xls) { xls.Open(file.u16string()); }, separator, lines);
+void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines,
+                       const TRowProgress& progress) {
+  ExportWorkbookLines([&](TXlsFile& xls) { xls.Open(file.u16string()); }, separator, lines, progress);
 }
 
-void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines) {
+void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
+                         const TRowProgress& progress) {
   ExportWorkbookLines(
       [&](TXlsFile& xls) {
         auto stream = TMemoryStream_Create(bytes);
         xls.Open(*stream);
       },
-      separator, lines);
+      separator, lines, progress);
 }
 
 void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement) {

@@ -19,6 +19,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/UString.h"
+#include "workbook/core/RowProgress.h"
 
 namespace kestrow {
 
@@ -90,9 +91,13 @@ bool IsWorkbookFileName(const UString& fileName);
 // sheet is exported as text (cells as they are displayed, separated by
 // separator) in UTF-8 and read back as lines. The workbook's format comes
 // from its bytes, never from its name. Raises Exception when the workbook
-// cannot be opened or exported.
-void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines);
-void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines);
+// cannot be opened or exported. progress, when given, is told the rows the
+// open reads and the export writes (see TRowProgress): a large workbook
+// takes longer to open than its lines take to scan.
+void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines,
+                       const TRowProgress& progress = {});
+void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
+                         const TRowProgress& progress = {});
 
 // Reads and repairs the file's lines into statement (FileName, Lines). A
 // workbook (see IsWorkbookFileName) is exported with the settings' list

@@ -6,6 +6,7 @@
 # when they are missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+bash "$here/deps.sh"
 source "$here/common.sh"
 
 out="$root/build/screenshot.png"
@@ -28,6 +29,7 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
+first_build_notice build/release/app/ui/kestrow  # built with the same libraries
 configure build/release
 cmake --build "$root/build/release" -j "$jobs" --target kestrow_screenshot >/dev/null
 

@@ -28,13 +28,19 @@ const char16_t kCannotOpen[] =
 
 std::string Statement(const std::string& name) { return std::string(KESTROW_TEST_DATA) + "/statements/" + name; }
 
-// A desktop that runs a probe whenever a scan lets events through.
+// A desktop that runs a probe whenever a scan lets events through, and
+// another whenever a message box shows.
 class ProbingDesktop : public ScriptedDesktop {
  public:
   std::function<void()> During;
+  std::function<void()> AtMessage;
   void ProcessMessages() override {
     ScriptedDesktop::ProcessMessages();
     if (During) During();
+  }
+  int MessageDialog(const UString& Text, TMsgButtons Buttons) override {
+    if (AtMessage) AtMessage();
+    return ScriptedDesktop::MessageDialog(Text, Buttons);
   }
 };
 
@@ -244,8 +250,9 @@ TEST_F(LoadAndConvert, AWorkbookStatementShowsItsRowsAndReplacesWhatCameBefore) 
   EXPECT_EQ(form->meSource.Lines()[1], u"14/03/2024,CARD PAYMENT TO TESCO STORES,45.1,,1954.9");
   EXPECT_EQ(MappingRow(Withdrawal).cbMapping.SelectedText(), u"Debit");
   EXPECT_EQ(form->accountMappingLayouts.size(), 1u);
-  // No progress text for a workbook.
-  EXPECT_EQ(desktop.ProcessMessagesCalls, 0);
+  // The progress text came once (the clock stands still) and was cleared at the end.
+  EXPECT_EQ(desktop.ProcessMessagesCalls, 1);
+  EXPECT_EQ(form->laProgress.Text(), u"");
   // A re-scan goes over the workbook's lines.
   form->InputDateFormat.SetItemIndex(1);
   EXPECT_EQ(form->grTransactions.RowCount(), 3);
@@ -268,6 +275,65 @@ TEST_F(LoadAndConvert, AWorkbookStatementShowsItsRowsAndReplacesWhatCameBefore) 
     form->InputDateFormat.SetItemIndex(1);  // a re-scan brings back no discarded file
     EXPECT_EQ(form->transactions.Count(), c.rows) << c.files[0];
   }
+}
+
+// A workbook load shows its progress as a delimited one does, from the open
+// on: its rows as they are read, then as they are exported, then as they are
+// scanned, with the window busy all along. The text goes when the load ends,
+// before any message about it.
+TEST_F(LoadAndConvert, AWorkbookLoadShowsItsProgressFromTheOpenOn) {
+  struct Shown {
+    UString text;
+    bool scanning;  // the lines were shown: the scan had begun
+    bool busy;
+  };
+  std::vector<Shown> shown;
+  desktop.During = [&] {
+    shown.push_back({form->laProgress.Text(), !form->meSource.Lines().empty(), form->Busy()});
+    clock.Ticks += 1001;  // every next row shows
+  };
+  std::vector<UString> atMessage;
+  desktop.AtMessage = [&] { atMessage.push_back(form->laProgress.Text()); };
+  const std::vector<UString> kRows = {u"Loading row: 1", u"Loading row: 2", u"Loading row: 3", u"Loading row: 4"};
+  for (const char* name : {"debit_credit_balance.xls", "debit_credit_balance.xlsx"}) {
+    SCOPED_TRACE(name);
+    shown.clear();
+    form->meSource.SetLines({});  // so that the lines show when the scan begins
+    Browse({Statement(name)});
+    ASSERT_TRUE(desktop.Messages.empty());
+    EXPECT_EQ(form->grTransactions.RowCount(), 3);
+    std::vector<UString> beforeScan;
+    int scanned = 0;
+    for (const Shown& s : shown) {
+      EXPECT_TRUE(s.busy);
+      if (s.scanning) ++scanned;
+      else beforeScan.push_back(s.text);
+    }
+    std::vector<UString> openAndExport = kRows;
+    openAndExport.insert(openAndExport.end(), kRows.begin(), kRows.end());
+    EXPECT_EQ(beforeScan, openAndExport);
+    EXPECT_EQ(scanned, 3);
+    EXPECT_EQ(form->laProgress.Text(), u"");
+    EXPECT_FALSE(form->Busy());
+  }
+  // A workbook that opens but holds no statement: the progress it showed is
+  // gone when the message shows.
+  shown.clear();
+  Browse({Workbook("biff8/SampleSS.xls")});
+  EXPECT_FALSE(shown.empty());
+  ASSERT_EQ(desktop.Messages.size(), 1u);
+  EXPECT_EQ(desktop.Messages[0].Text, kCannotOpen);
+  EXPECT_EQ(atMessage, std::vector<UString>{u""});
+  EXPECT_EQ(form->laProgress.Text(), u"");
+  // So is a delimited statement's, when its scan fails.
+  atMessage.clear();
+  shown.clear();
+  const std::string wide = folders.Path("Downloads/wide.csv");
+  TempFolders::Put(wide, "Date,Amount\n03/01/2024,1.00\n03/02/2024,2.00" + std::string(20000, ',') + "\n");
+  Browse({wide});
+  EXPECT_FALSE(shown.empty());
+  ASSERT_EQ(atMessage.size(), 1u);
+  EXPECT_EQ(atMessage[0], u"");
 }
 
 TEST_F(LoadAndConvert, AWorkbookThatFailsGivesTheOneMessage) {

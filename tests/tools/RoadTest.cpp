@@ -24,10 +24,7 @@
 #include "IifChecker.h"
 #include "StatementToIif.h"
 #include "app/statement_road.h"
-#include "model/TextCleanup.h"
 #include "output/IIFWriter.h"
-#include "parsing/PayeeCleanup.h"
-#include "parsing/DateHelper.h"
 #include "platform/Errors.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/PinnedSettings.h"
@@ -44,6 +41,9 @@ using kestrow::testing::GermanSettings;
 using kestrow::testing::ReadBytes;
 using kestrow::testing::WriteBytes;
 fs::path Folder() { return kestrow::testing::StatementsFolder(); }
+// A named fixture of this repository's own statements folder, whichever
+// folder the golden tests read: the tests that name one need that file.
+fs::path Fixture(const std::string& name) { return fs::path(KESTROW_TEST_DATA) / "statements" / name; }
 
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
@@ -161,9 +161,10 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
                {"debit_credit_balance_sheetjs.xlsx", "debit_credit_balance", {}},
                {"check_numbers_sheetjs.xlsx", "check_numbers", {}}};
   for (const auto& t : twins) {
-    const fs::path workbook = Folder() / t.workbook;
-    const fs::path csv = Folder() / (std::string(t.twin) + ".csv");
-    if (!fs::exists(workbook) || !fs::exists(csv)) continue;
+    const fs::path workbook = Fixture(t.workbook);
+    const fs::path csv = Fixture(std::string(t.twin) + ".csv");
+    ASSERT_TRUE(fs::exists(workbook)) << workbook;
+    ASSERT_TRUE(fs::exists(csv)) << csv;
     std::vector<std::string> csvArgs = t.csvArgs;
     csvArgs.push_back(csv.string());
     for (const FormatSettings& machine : {UsSettings(), GermanSettings()}) {
@@ -172,11 +173,11 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
       const DriverRun fromWorkbook = Convert({workbook.string()}, machine);
       ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
       EXPECT_EQ(fromWorkbook.out, fromCsv.out);
-      EXPECT_EQ(fromWorkbook.out, ReadBytes(Folder() / (std::string(t.twin) + ".iif")));
+      EXPECT_EQ(fromWorkbook.out, ReadBytes(Fixture(std::string(t.twin) + ".iif")));
     }
   }
-  const fs::path workbook = Folder() / "debit_credit_balance.xls";
-  if (!fs::exists(workbook)) GTEST_SKIP() << "fixture not in this folder";
+  const fs::path workbook = Fixture("debit_credit_balance.xls");
+  ASSERT_TRUE(fs::exists(workbook)) << workbook;
 
   // The road from bytes (the fuzz target's) tells a workbook by its name too,
   // whatever encoding item is chosen.
@@ -194,9 +195,10 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
 // The real program under a German machine locale: the locale reaches it
 // through the environment, as on a user's machine.
 TEST_F(Road, ProgramOutputDoesNotDependOnTheMachineLocale) {
-  const fs::path statement = Folder() / "european_semicolon.csv";
-  const fs::path expected = Folder() / "european_semicolon.iif";
-  if (!fs::exists(statement) || !fs::exists(expected)) GTEST_SKIP() << "fixture not in this folder";
+  const fs::path statement = Fixture("european_semicolon.csv");
+  const fs::path expected = Fixture("european_semicolon.iif");
+  ASSERT_TRUE(fs::exists(statement)) << statement;
+  ASSERT_TRUE(fs::exists(expected)) << expected;
   const fs::path out = dir_ / "out.iif";
   for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8"}) {
     const std::string command = std::string("LC_ALL=") + locale + " LANG=" + locale + " '" + STATEMENT_TO_IIF +
@@ -442,7 +444,8 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A package twin, and the same with a byte of its sheet's compressed data
   // changed (the local header is 30 bytes, then the name and the extra field).
-  const std::string xlsx = ReadBytes(Folder() / "debit_credit_balance.xlsx");
+  const std::string xlsx = ReadBytes(Fixture("debit_credit_balance.xlsx"));
+  ASSERT_FALSE(xlsx.empty());
   std::string damaged = xlsx;
   const std::string sheetName = "xl/worksheets/sheet1.xml";
   const size_t name = xlsx.find(sheetName);
@@ -482,7 +485,7 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
       {"bad year", {"--year", "0", "x.csv"}, 2, "year"},
       {"workbook that is text", {File("fake.xls", "Date,Amount\n03/01/2024,-1.00\n").string()}, 1, "formats supported"},
       {"truncated workbook",
-       {File("cut.xlsx", ReadBytes(Folder() / "debit_credit_balance.xls").substr(0, 700)).string()}, 1,
+       {File("cut.xlsx", ReadBytes(Fixture("debit_credit_balance.xls")).substr(0, 700)).string()}, 1,
        "End of stream"},
       {"missing workbook", {(dir_ / "nothing.xls").string()}, 1, "Cannot open"},
       {"truncated package", {File("half.xlsx", xlsx.substr(0, xlsx.size() / 2)).string()}, 1, "Invalid zip file."},
@@ -570,42 +573,64 @@ TEST_F(Road, StrayQuoteAtTheTopOfALongStatement) {
 
 // Payees and memos are filled from the first row asked for on; a row
 // without a name takes the clean-up of its memo, whether that memo was seen
-// before or not, and however many distinct memos come between.
+// before or not, and however many distinct memos come between. The expected
+// payees are written out, never worked out with the clean-up itself.
 TEST(RoadPayees, EveryPayeeIsTheCleanUpOfItsMemo) {
   TStatementOptions options;
   options.Settings = UsSettings();
   options.TodayYear = 2025;
-  const char* const kLeads[] = {"POS PURCHASE ", "DEBIT CARD PURCHASE ", "BILL PAYMENT TO ", "CHECK # ", "",
-                                "ACH DEBIT ", "ONLINE TRANSFER TO ", "03/14/2024 "};
-  const char* const kNames[] = {"AMAZON MKTP", "CITY WATER", "Caf\u00E9 \u2022 Bar", "12345", "PAYROLL INC",
-                                "SHELL OIL 5744", "\u2018QUOTED", ""};
-  TStatementSet set;
-  auto add = [&](const std::string& memo, const std::string& name) {
-    auto T = std::make_unique<TParsedTransaction>();
-    T->SetRawMemo(FromUtf8(memo));
-    if (!name.empty()) T->SetRawName(FromUtf8(name));
-    set.Transactions.Add(std::move(T));
+  struct Row {
+    const char16_t* memo;
+    const char16_t* name;  // empty: none
+    const char16_t* payee;
   };
-  add("BEFORE THE FIRST ROW", "");
-  // A few memos over and over, between many that come once: more distinct
-  // memos than any table of recent ones holds.
+  // Memos that come over and over.
+  const Row kRepeated[] = {
+      {u"POS PURCHASE AMAZON MKTP", u"", u"AMAZON MKTP"},
+      {u"DEBIT CARD PURCHASE CITY WATER", u"", u"CITY WATER"},
+      {u"BILL PAYMENT TO Caf\u00E9 \u2022 Bar", u"", u"Caf\u00E9 - Bar"},
+      {u"CHECK # 12345", u"", u"CHECK"},
+      {u"PAYROLL INC", u"", u"PAYROLL INC"},
+      {u"ACH DEBIT SHELL OIL 5744", u"", u"SHELL OIL"},
+      {u"ONLINE TRANSFER TO \u2018QUOTED", u"", u"'QUOTED"},
+      {u"03/14/2024 AMAZON MKTP", u"", u"AMAZON MKTP"},
+      {u"AMAZON MKTP 03/14/2024", u"", u"AMAZON MKTP"},
+      {u"POS PURCHASE CITY WATER", u"NAMED PAYEE", u"NAMED PAYEE"},
+  };
+  // Every third row a memo seen once, named by the letters of its number:
+  // more distinct memos than any table of recent ones holds.
+  auto letters = [](int i) {
+    UString word;
+    for (int n = i; word.size() < 4; n /= 26) word += static_cast<char16_t>(u'A' + n % 26);
+    return word;
+  };
+  TStatementSet set;
+  std::vector<UString> expected;
+  auto add = [&](const UString& memo, const UString& name, const UString& payee) {
+    auto T = std::make_unique<TParsedTransaction>();
+    T->SetRawMemo(memo);
+    if (!name.empty()) T->SetRawName(name);
+    set.Transactions.Add(std::move(T));
+    expected.push_back(payee);
+  };
+  add(u"BEFORE THE FIRST ROW", u"", u"");
   for (int i = 0; i < 12000; ++i) {
-    const std::string memo = std::string(kLeads[i % 8]) + kNames[(i / 8) % 8] +
-                             (i % 3 == 0 ? " " + std::to_string(i) : std::string());
-    add(memo, i % 11 == 0 ? "NAMED " + std::to_string(i % 5) : std::string());
+    if (i % 3 == 0) {
+      add(u"ONLINE TRANSFER TO STORE " + letters(i), u"", u"STORE " + letters(i));
+    } else {
+      const Row& r = kRepeated[(i / 3) % std::size(kRepeated)];
+      add(r.memo, r.name, r.payee);
+    }
   }
   FillPayeesAndMemos(options, set.Transactions, 1, true);
 
-  TParseContext ctx(options.Settings, options.TodayYear);
-  InitParseContext(options, ctx);
   const TParsedTransaction* first = set.Transactions[0];
   EXPECT_TRUE(first->Payee().empty());
   EXPECT_TRUE(first->Memo().empty());
   for (int i = 1; i < set.Transactions.Count(); ++i) {
     const TParsedTransaction* T = set.Transactions[i];
     ASSERT_EQ(T->Memo(), T->RawMemo()) << i;
-    const UString expected = T->RawName().empty() ? CleanupPayee(ctx.Dates, T->RawMemo()) : T->RawName();
-    ASSERT_EQ(T->Payee(), CleanupText(expected)) << i << " " << ToUtf8(T->RawMemo());
+    ASSERT_EQ(T->Payee(), expected[static_cast<size_t>(i)]) << i << " " << ToUtf8(T->RawMemo());
   }
 }
 

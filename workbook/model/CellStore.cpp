@@ -249,6 +249,14 @@ void TCellList::AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVir
   if (FLastRow != row) {
     if (FLastRow >= 0 && FLastRow < Get_Count()) TrimRow(FRows[static_cast<size_t>(FLastRow)]);
     FLastRow = row;
+    if (FRowProgress != nullptr && *FRowProgress) {
+      try {
+        (*FRowProgress)(row + 1);
+      } catch (...) {
+        cell.FreeRec();
+        throw;
+      }
+    }
   }
   const bool newRow = row >= Get_Count();
   GrowTo(row);

@@ -7,6 +7,7 @@
 // numbers costs a little over 16 bytes a cell.
 #pragma once
 
+#include "workbook/core/RowProgress.h"
 #include "workbook/model/ByteAccess.h"
 #include "workbook/model/CellRecords.h"
 #include "workbook/model/RecordPool.h"
@@ -169,6 +170,10 @@ class TCellList : public ICellList {
   TWorkbookGlobals* Get_Globals() const override { return FGlobals; }
   const IFontSource* Get_FontSource() const override { return FFonts; }
 
+  // Told every row that filling moves to (see TRowProgress); not owned,
+  // null for none. It must outlive the filling.
+  void SetRowProgress(const TRowProgress* progress) { FRowProgress = progress; }
+
   // Filling, rows and columns from 0. A row outside 0..1048575 raises
   // XlsErr 0x25 (and releases the cell's record).
   void AddRecord(const TCell& cell, int32_t row, TVirtualReader* reader = nullptr) {
@@ -260,6 +265,7 @@ class TCellList : public ICellList {
   const IFontSource* FFonts;
   const IDefaultRowHeightSource* FDefRowHeightSource;
   int32_t FLastRow = -1;
+  const TRowProgress* FRowProgress = nullptr;
   TRecordPool FPool;  // declared before the rows: rows release pooled records first
   // Cells are plain data: their blocks are raw storage, filled as used.
   struct CellBlockDeleter {

@@ -23,7 +23,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "../ScriptedDesktop.h"
 #include "app/settings_helper.h"
@@ -647,6 +649,40 @@ TEST_F(MainWindowTest, AWorkbookStatementLoadsIntoTheWidgets) {
     EXPECT_EQ(Find<QComboBox>(w, "cbMapping1")->currentText(), QStringLiteral("Date"));
   }
   EXPECT_EQ(desktop.OpenRequests.size(), 4u);
+  w.close();
+}
+
+// A workbook load shows its progress in the window from the open on and
+// lets the window handle its events meanwhile; the text goes with the load.
+TEST_F(MainWindowTest, AWorkbookLoadShowsItsProgressAndLeavesNoneBehind) {
+  class WatchingDesktop : public ScriptedDesktop {
+   public:
+    std::function<void()> During;
+    void ProcessMessages() override {
+      ScriptedDesktop::ProcessMessages();
+      QApplication::processEvents();
+      if (During) During();
+    }
+  } watching;
+  MainWindow w;
+  w.Form().Locale = FormatSettings::Invariant();
+  w.show();
+  Settle();
+  auto* label = Find<QLabel>(w, "laProgress");
+  std::vector<QString> shown;
+  watching.During = [&] {
+    shown.push_back(label->text());
+    clock.Ticks += 1001;  // every next row shows
+  };
+  watching.OpenAnswers = {{FromUtf8(std::string(KESTROW_TEST_DATA) + "/statements/debit_credit_balance.xlsx")}};
+  Find<QPushButton>(w, "btBrowse")->click();
+  Settle();
+  EXPECT_TRUE(watching.Messages.empty());
+  EXPECT_EQ(Find<QTableView>(w, "grTransactions")->model()->rowCount(), 3);
+  // Four rows read, four exported, three scanned.
+  ASSERT_EQ(shown.size(), 11u);
+  EXPECT_EQ(shown.front(), QStringLiteral("Loading row: 1"));
+  EXPECT_EQ(label->text(), QString());
   w.close();
 }
 

@@ -75,8 +75,24 @@ TEST(TxBaseRecord, AChainHoldsOnlyOneHead) {
 
 TEST(TxBaseRecord, LongChainsAreFreedAndCopiedWithoutRecursion) {
   // Deep enough to overflow the stack if freeing or copying recursed.
-  auto r = WithChain(200000);
-  TBaseRecord::ReleaseRec(TBaseRecord::Clone(r.get(), nullptr));
+  constexpr int kLinks = 200000;
+  auto r = WithChain(kLinks);
+  std::unique_ptr<TxBaseRecord> copy(static_cast<TxBaseRecord*>(TBaseRecord::Clone(r.get(), nullptr)));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Data(), (TBytes{0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF}));
+  // Link i of the chain holds the one byte i & 0xFF, in its own record.
+  int links = 0;
+  const TContinueRecord* mine = r->Continue();
+  for (const TContinueRecord* c = copy->Continue(); c != nullptr; c = c->Next(), mine = mine->Next()) {
+    ASSERT_NE(mine, nullptr) << "the copy is longer than the chain, at link " << links;
+    ASSERT_NE(c, mine) << "link " << links << " is shared";
+    ASSERT_EQ(c->Data(), TBytes{static_cast<uint8_t>(links)}) << "link " << links;
+    ++links;
+  }
+  EXPECT_EQ(mine, nullptr) << "the copy stops early";
+  EXPECT_EQ(links, kLinks);
+  EXPECT_EQ(copy->TotalSizeNoHeaders(), 6 + kLinks);
+  TBaseRecord::ReleaseRec(copy.release());
   r.reset();
 }
 

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -592,6 +593,57 @@ TEST_F(XlsFileTest, ZipPackagesOpenAsWorkbooks) {
   TXlsFile xls;
   EXPECT_EQ(XlsCode([&] { OpenBytes(xls, TBytes(zip.begin(), zip.end())); }), 0x25);
   EXPECT_EQ(xls.Get_ActiveSheet(), 0);
+}
+
+// The row progress hears every row an open reads, sheet by sheet in file
+// order, and every row of the active sheet a save writes. A progress that
+// raises ends the open, which leaves the object closed and able to open again.
+TEST_F(XlsFileTest, OpenAndSaveTellTheRowsTheyReach) {
+  using namespace xlsxtest;
+  TBook book;
+  book.Sheets = {Worksheet(R"(<row r="1"><c><v>1</v></c><c><v>2</v></c></row><row r="3"><c><v>3</v></c></row>)")};
+  const std::string zip = ZipOf(*MakePackage(book));
+  test::PxlBuilder pxl(2);
+  pxl.Bof().Window1(1).Font(u"Tahoma").XF(0, 0).BoundSheet(u"First").BoundSheet(u"Second").Eof();
+  pxl.Bof(0x10).Label(0, 0, u"not active").Eof();
+  pxl.Bof(0x10).Label(0, 0, u"Memo").Number(0, 1, 1.5, 0).Number(1, 1, 2, 0).Number(1, 0, 3, 0).Number(2, 0, 4, 0);
+  pxl.Eof();
+  struct Case {
+    const char* what;
+    TBytes bytes;
+    std::vector<int32_t> read;
+    std::vector<int32_t> written;
+  };
+  const Case cases[] = {
+      // Sheet "Data" fills rows 1, 2, 3 and 5, sheet "Long" row 1; "Data" is active.
+      {"compound document", DataWorkbook(), {1, 2, 3, 5, 1}, {1, 2, 3, 4, 5}},
+      {"package", TBytes(zip.begin(), zip.end()), {1, 3}, {1, 2, 3}},
+      // A cell added to a row before it does not tell the row again.
+      {"Pocket Excel", pxl.Bytes, {1, 1, 2, 3}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int32_t> told;
+    TXlsFile xls;
+    xls.SetRowProgress([&](int32_t row) { told.push_back(row); });
+    OpenBytes(xls, c.bytes);
+    EXPECT_EQ(told, c.read);
+    told.clear();
+    SaveText(xls);
+    EXPECT_EQ(told, c.written);
+  }
+
+  TXlsFile xls;
+  int calls = 0;
+  xls.SetRowProgress([&](int32_t) {
+    if (++calls == 4) throw std::runtime_error("stopped");  // at the text cell of row 5
+  });
+  EXPECT_THROW(OpenBytes(xls, DataWorkbook()), std::runtime_error);
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(xls.Get_ActiveSheet(), 0);
+  xls.SetRowProgress({});
+  OpenBytes(xls, DataWorkbook());
+  EXPECT_EQ(SaveText(xls), "\xEF\xBB\xBF" + kDataText);
 }
 
 }  // namespace

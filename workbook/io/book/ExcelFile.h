@@ -10,6 +10,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/UString.h"
+#include "workbook/core/RowProgress.h"
 #include "workbook/core/Streams.h"
 #include "workbook/io/crypto/Protection.h"
 #include "workbook/model/CellFormats.h"
@@ -63,6 +64,12 @@ class TExcelFile {
                     const Encoding* encoding) = 0;
   virtual void Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const Encoding* encoding) = 0;
 
+  // ---- progress: told each row that an open reaches while it reads a
+  // sheet's cells, and each row that a save writes (see TRowProgress).
+  // Nothing is told without one.
+  void SetRowProgress(TRowProgress progress) { FRowProgress = std::move(progress); }
+  const TRowProgress& RowProgress() const { return FRowProgress; }
+
   // ---- the workbook
   virtual const UString& Get_ActiveFileName() const = 0;
   // 0 while no file is open.
@@ -108,6 +115,8 @@ class TExcelFile {
 
  private:
   TProtection FProtection;
+  // The sheets' cell stores point here while they fill.
+  TRowProgress FRowProgress;
 };
 
 }  // namespace kestrow

@@ -2,6 +2,7 @@
 
 #include "workbook/core/Messages.h"
 #include "workbook/core/RuntimeErrors.h"
+#include "workbook/io/book/ExcelFile.h"
 #include "workbook/io/book/WorkbookGlobals.h"
 #include "workbook/model/ByteAccess.h"
 
@@ -152,7 +153,11 @@ void TNoteList::AddRecord(int32_t row, int32_t col, TRecordPtr<TBaseRecord> note
 // ---- TSheet
 
 TSheet::TSheet(TWorkbookGlobals* globals, const TSheetGuid& guid)
-    : FWorkbookGlobals(globals), FGuid(guid), FCells(globals, globals, this) {}
+    : FWorkbookGlobals(globals), FGuid(guid), FCells(globals, globals, this) {
+  // The workbook object outlives its sheets, so its progress can be told
+  // from the cell store as the sheet's rows are read.
+  if (globals != nullptr && globals->Get_XlsFile() != nullptr) FCells.SetRowProgress(&globals->Get_XlsFile()->RowProgress());
+}
 
 TSheet::~TSheet() = default;
 

@@ -173,7 +173,9 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
     }
   };
 
+  const TRowProgress& progress = workbook.RowProgress();
   for (int32_t row = range.Top; row <= range.Bottom; ++row) {
+    if (progress) progress(row);
     if (!exportHidden && workbook.GetRowHidden(row)) continue;
     int32_t next = range.Left;  // the first column not written yet
     const int32_t end = workbook.ColCountInRow(row) + 1;

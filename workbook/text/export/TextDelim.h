@@ -79,7 +79,8 @@ class TXmlStreamWriter final : public TTextWriter {
 struct TextDelim {
   // Writes the range of the workbook's active sheet (the null range: the
   // whole used range); with exportHidden false hidden rows and columns are
-  // left out. Writes only through writer's Write; never flushes it.
+  // left out. Writes only through writer's Write; never flushes it. The
+  // workbook's row progress is told every row of the range.
   static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
                     bool exportHidden);
   static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, bool exportHidden) {
