@@ -2,6 +2,7 @@
 
 #include "workbook/core/Messages.h"
 #include "workbook/core/RuntimeErrors.h"
+#include "workbook/io/biff/BiffRecordIds.h"
 #include "workbook/io/biff/BiffStrings.h"
 #include "workbook/io/biff/FontRecord.h"
 #include "workbook/io/biff/FormatRecords.h"
@@ -162,6 +163,46 @@ void RecordDispatcher::LoadRowIntoSheet(const TRCX& rcx, TRowRecord* record) {
 void RecordDispatcher::LoadNoteIntoSheet(const TRCX& rcx, TRecordPtr<TBaseRecord> record) {
   if (FSheet == nullptr) return;
   FSheet->Notes().AddRecord(rcx.Row, rcx.Col, std::move(record), 0);
+}
+
+// ---- records in their place
+
+void RecordDispatcher::LoadCondFmtIntoSheet(TRecordPtr<TBaseRecord> record) {
+  if (FSheet == nullptr) return;
+  FLoaderInfo.CondFmtOpen = true;
+  FSheet->OtherRecords().push_back(std::move(record));
+}
+
+void RecordDispatcher::LoadCFIntoSheet(TRecordPtr<TBaseRecord> record) {
+  if (FSheet == nullptr) return;
+  if (!FLoaderInfo.CondFmtOpen) XlsMessages::ThrowException(XlsErr::InvalidConditionalFormat);
+  FSheet->OtherRecords().push_back(std::move(record));
+}
+
+void RecordDispatcher::LoadHLinkIntoSheet(TRecordPtr<TBaseRecord> record) {
+  if (FSheet == nullptr) return;
+  FLoaderInfo.HLinkStored = true;
+  FSheet->OtherRecords().push_back(std::move(record));
+}
+
+void RecordDispatcher::LoadScreenTipIntoSheet(TRecordPtr<TBaseRecord> record) {
+  if (FSheet == nullptr) return;
+  if (FLoaderInfo.LastId != BiffId::HLink || !FLoaderInfo.HLinkStored) FileInvalid();
+  FSheet->OtherRecords().push_back(std::move(record));
+}
+
+void RecordDispatcher::LoadChartIntoSheet(TRecordPtr<TBaseRecord> record) {
+  if (FSheet == nullptr) return;
+  if (!InChartSheet()) FileInvalid();
+  FSheet->OtherRecords().push_back(std::move(record));
+}
+
+void RecordDispatcher::LoadOldObjIntoSheet(TRecordPtr<TBaseRecord> record, TByteView body) {
+  if (FSheet == nullptr) return;
+  constexpr uint16_t kChartObject = 5;
+  const bool chart = body.size() >= 6 && Word(body, 4) == kChartObject;
+  if (chart && FLoader.Get_RecordHeader().Get_Id() != BiffId::Bof) FileInvalid();
+  FSheet->OtherRecords().push_back(std::move(record));
 }
 
 // ---- sheet settings
