@@ -167,42 +167,40 @@ void RecordDispatcher::LoadNoteIntoSheet(const TRCX& rcx, TRecordPtr<TBaseRecord
 
 // ---- records in their place
 
+void RecordDispatcher::StoreInSheet(TRecordPtr<TBaseRecord> record) {
+  if (FSheet != nullptr) FSheet->OtherRecords().push_back(std::move(record));
+}
+
 void RecordDispatcher::LoadCondFmtIntoSheet(TRecordPtr<TBaseRecord> record) {
-  if (FSheet == nullptr) return;
   FLoaderInfo.CondFmtOpen = true;
-  FSheet->OtherRecords().push_back(std::move(record));
+  StoreInSheet(std::move(record));
 }
 
 void RecordDispatcher::LoadCFIntoSheet(TRecordPtr<TBaseRecord> record) {
-  if (FSheet == nullptr) return;
   if (!FLoaderInfo.CondFmtOpen) XlsMessages::ThrowException(XlsErr::InvalidConditionalFormat);
-  FSheet->OtherRecords().push_back(std::move(record));
+  StoreInSheet(std::move(record));
 }
 
 void RecordDispatcher::LoadHLinkIntoSheet(TRecordPtr<TBaseRecord> record) {
-  if (FSheet == nullptr) return;
   FLoaderInfo.HLinkStored = true;
-  FSheet->OtherRecords().push_back(std::move(record));
+  StoreInSheet(std::move(record));
 }
 
 void RecordDispatcher::LoadScreenTipIntoSheet(TRecordPtr<TBaseRecord> record) {
-  if (FSheet == nullptr) return;
   if (FLoaderInfo.LastId != BiffId::HLink || !FLoaderInfo.HLinkStored) FileInvalid();
-  FSheet->OtherRecords().push_back(std::move(record));
+  StoreInSheet(std::move(record));
 }
 
 void RecordDispatcher::LoadChartIntoSheet(TRecordPtr<TBaseRecord> record) {
-  if (FSheet == nullptr) return;
   if (!InChartSheet()) FileInvalid();
-  FSheet->OtherRecords().push_back(std::move(record));
+  StoreInSheet(std::move(record));
 }
 
 void RecordDispatcher::LoadOldObjIntoSheet(TRecordPtr<TBaseRecord> record, TByteView body) {
-  if (FSheet == nullptr) return;
   constexpr uint16_t kChartObject = 5;
   const bool chart = body.size() >= 6 && Word(body, 4) == kChartObject;
   if (chart && FLoader.Get_RecordHeader().Get_Id() != BiffId::Bof) FileInvalid();
-  FSheet->OtherRecords().push_back(std::move(record));
+  StoreInSheet(std::move(record));
 }
 
 // ---- sheet settings

@@ -165,6 +165,8 @@ class RecordDispatcher final : public IRecordDispatcher {
 
  private:
   TCellList* Cells() const { return FCells; }
+  // With the current sheet's other records; dropped outside a sheet.
+  void StoreInSheet(TRecordPtr<TBaseRecord> record);
   // The cell list of a sheet that shows cells.
   static TCellList* CellsOf(TSheet* sheet);
 
