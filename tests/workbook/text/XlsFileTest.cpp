@@ -12,6 +12,7 @@
 #include "tests/workbook/io/book/BookBodies.h"
 #include "tests/workbook/io/ole/CompoundBuilder.h"
 #include "tests/workbook/io/xlsx/XlsxTestPackage.h"
+#include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/ole/CompoundDocument.h"
 #include "workbook/text/export/TextDelim.h"
@@ -644,6 +645,55 @@ TEST_F(XlsFileTest, OpenAndSaveTellTheRowsTheyReach) {
   xls.SetRowProgress({});
   OpenBytes(xls, DataWorkbook());
   EXPECT_EQ(SaveText(xls), "\xEF\xBB\xBF" + kDataText);
+}
+
+// Every part the loader reads comes through the package, which gives it a
+// content type by its name or its extension or refuses it; a sheet entry
+// names its part by a relationship id the workbook part must have.
+TEST_F(XlsFileTest, PackagePartsNeedAContentTypeAndSheetsAKnownRelationship) {
+  using namespace xlsxtest;
+  TBook b;
+  b.Sheets = {Worksheet(R"(<row r="1"><c t="s" s="1"><v>0</v></c></row>)")};
+  b.Styles = StylesPart(R"(<numFmts><numFmt numFmtId="164" formatCode="@"/></numFmts><cellXfs><xf/><xf numFmtId="164"/></cellXfs>)");
+  b.SST = SstPart("<si><t>x</t></si>");
+  const std::string xmlDefault = R"(<Default Extension="XML" ContentType="application/xml"/>)";
+  struct Case {
+    const char* what;
+    std::vector<UString> untyped;
+    std::string extraTypes;
+    const char* outcome;  // the text saved, or the failure
+  };
+  const std::vector<Case> cases = {
+      {"every part typed", {}, "", "x"},
+      {"the workbook part by its extension", {u"/xl/workbook.xml"}, xmlDefault, "x"},
+      {"every part by its extension",
+       {u"/xl/workbook.xml", u"/xl/worksheets/sheet1.xml", u"/xl/styles.xml", u"/xl/sharedStrings.xml"}, xmlDefault, "x"},
+      {"no type for the workbook part", {u"/xl/workbook.xml"}, "", "File doesn't have a valid content-type"},
+      {"no type for the sheet part", {u"/xl/worksheets/sheet1.xml"}, "", "File doesn't have a valid content-type"},
+      {"no type for the styles part", {u"/xl/styles.xml"}, "", "File doesn't have a valid content-type"},
+      {"no type for the shared strings", {u"/xl/sharedStrings.xml"}, "", "File doesn't have a valid content-type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = ZipOf(*MakePackage(b), c.untyped, c.extraTypes);
+    TXlsFile xls;
+    std::string outcome;
+    try {
+      OpenBytes(xls, TBytes(zip.begin(), zip.end()));
+      outcome = SaveText(xls).substr(3);  // after the byte order mark
+      if (!outcome.empty() && outcome.back() == '\n') outcome.pop_back();
+    } catch (const Exception& e) {
+      outcome = ToUtf8(e.Message);
+    }
+    EXPECT_EQ(outcome, c.outcome);
+  }
+
+  // A sheet entry whose relationship id the workbook part lacks.
+  TBook unknown = b;
+  unknown.WorkbookBody = R"(<sheets><sheet name="A" sheetId="1" r:id="rId9"/></sheets>)";
+  const std::string zip = ZipOf(*MakePackage(unknown));
+  TXlsFile xls;
+  ExpectThrowWith<Exception>([&] { OpenBytes(xls, TBytes(zip.begin(), zip.end())); }, "Key not found in uDictionary");
 }
 
 }  // namespace

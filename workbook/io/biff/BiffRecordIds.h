@@ -61,4 +61,15 @@ inline constexpr uint16_t Format = 0x041E;
 inline constexpr uint16_t XFCRC = 0x087C;
 inline constexpr uint16_t XFExt = 0x087D;
 
+// ---- sheet records whose place in the sheet the dispatcher checks
+inline constexpr uint16_t Obj = 0x005D;
+inline constexpr uint16_t CondFmt = 0x01B0;
+inline constexpr uint16_t CF = 0x01B1;
+inline constexpr uint16_t HLink = 0x01B8;
+inline constexpr uint16_t ScreenTip = 0x0800;
+inline constexpr uint16_t CondFmt12 = 0x0879;
+inline constexpr uint16_t CF12 = 0x087A;
+inline constexpr uint16_t CFEx = 0x087B;
+inline constexpr uint16_t Chart = 0x1002;
+
 }  // namespace kestrow::BiffId

@@ -214,7 +214,7 @@ TRecordPtr<TBaseRecord> TBiffStreamLoader::LoadChartRecord(TRCX* rcx) {
   const uint16_t id = ReadRecord();
   const TByteView body = Body();
   if (rcx != nullptr) *rcx = TRCX{body.size() > 2 ? BitOps::GetWord(body.data(), body.size(), 0) : 0, 0, 0};
-  return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
+  return MakeStoredRecord(id);
 }
 
 }  // namespace kestrow

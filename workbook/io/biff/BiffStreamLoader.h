@@ -90,6 +90,10 @@ class TBiffStreamLoader : public TBinRecordLoader {
     return TRecordPtr<R>(new R(id, CopyBody(), guard.Chain));
   }
   TRecordPtr<TxBaseRecord> MakePlainRecord(uint16_t id) const { return MakeChained<TxBaseRecord>(id); }
+  // The same, as the record the dispatcher's routines store.
+  TRecordPtr<TBaseRecord> MakeStoredRecord(uint16_t id) const {
+    return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
+  }
 
   // The records whose layout is the same from BIFF2 on and that every
   // version hands on alike (NUMBER, RK, ROW, COLINFO, DEFCOLWIDTH, WSBOOL,

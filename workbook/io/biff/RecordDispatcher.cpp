@@ -2,6 +2,7 @@
 
 #include "workbook/core/Messages.h"
 #include "workbook/core/RuntimeErrors.h"
+#include "workbook/io/biff/BiffRecordIds.h"
 #include "workbook/io/biff/BiffStrings.h"
 #include "workbook/io/biff/FontRecord.h"
 #include "workbook/io/biff/FormatRecords.h"
@@ -162,6 +163,44 @@ void RecordDispatcher::LoadRowIntoSheet(const TRCX& rcx, TRowRecord* record) {
 void RecordDispatcher::LoadNoteIntoSheet(const TRCX& rcx, TRecordPtr<TBaseRecord> record) {
   if (FSheet == nullptr) return;
   FSheet->Notes().AddRecord(rcx.Row, rcx.Col, std::move(record), 0);
+}
+
+// ---- records in their place
+
+void RecordDispatcher::StoreInSheet(TRecordPtr<TBaseRecord> record) {
+  if (FSheet != nullptr) FSheet->OtherRecords().push_back(std::move(record));
+}
+
+void RecordDispatcher::LoadCondFmtIntoSheet(TRecordPtr<TBaseRecord> record) {
+  FLoaderInfo.CondFmtOpen = true;
+  StoreInSheet(std::move(record));
+}
+
+void RecordDispatcher::LoadCFIntoSheet(TRecordPtr<TBaseRecord> record) {
+  if (!FLoaderInfo.CondFmtOpen) XlsMessages::ThrowException(XlsErr::InvalidConditionalFormat);
+  StoreInSheet(std::move(record));
+}
+
+void RecordDispatcher::LoadHLinkIntoSheet(TRecordPtr<TBaseRecord> record) {
+  FLoaderInfo.HLinkStored = true;
+  StoreInSheet(std::move(record));
+}
+
+void RecordDispatcher::LoadScreenTipIntoSheet(TRecordPtr<TBaseRecord> record) {
+  if (FLoaderInfo.LastId != BiffId::HLink || !FLoaderInfo.HLinkStored) FileInvalid();
+  StoreInSheet(std::move(record));
+}
+
+void RecordDispatcher::LoadChartIntoSheet(TRecordPtr<TBaseRecord> record) {
+  if (!InChartSheet()) FileInvalid();
+  StoreInSheet(std::move(record));
+}
+
+void RecordDispatcher::LoadOldObjIntoSheet(TRecordPtr<TBaseRecord> record, TByteView body) {
+  constexpr uint16_t kChartObject = 5;
+  const bool chart = body.size() >= 6 && Word(body, 4) == kChartObject;
+  if (chart && FLoader.Get_RecordHeader().Get_Id() != BiffId::Bof) FileInvalid();
+  StoreInSheet(std::move(record));
 }
 
 // ---- sheet settings

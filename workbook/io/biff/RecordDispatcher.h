@@ -38,11 +38,14 @@ struct TXFCRCRecord {
 };
 
 // What a sheet's loading remembers between records: the last formula (for
-// the STRING, ARRAY, TABLE and SHRFMLA records after it) and the id of the
-// last record handed on.
+// the STRING, ARRAY, TABLE and SHRFMLA records after it), the id of the
+// last record handed on, and whether a conditional format (for the CF and
+// CF12 records after it) and a hyperlink (for a SCREENTIP) have been stored.
 struct TLoaderInfo {
   TLastFormula LastFormula;
   int32_t LastId = 0;
+  bool CondFmtOpen = false;
+  bool HLinkStored = false;
 };
 
 class RecordDispatcher final : public IRecordDispatcher {
@@ -100,6 +103,28 @@ class RecordDispatcher final : public IRecordDispatcher {
   // NOTE: a comment at the holder's row and column.
   void LoadNoteIntoSheet(const TRCX& rcx, TRecordPtr<TBaseRecord> record);
 
+  // ---- records kept with the sheet's other records whose place the file
+  // must keep: a record out of its place makes the file invalid.
+  // CONDFMT, CFEX: open a conditional format, which the CF and CF12 records
+  // after them add rules to.
+  void LoadCondFmtIntoSheet(TRecordPtr<TBaseRecord> record);
+  // CF, CF12: a rule of the sheet's open conditional format; none open
+  // raises XlsErr 0x21.
+  void LoadCFIntoSheet(TRecordPtr<TBaseRecord> record);
+  // HLINK: a hyperlink, whose tip may follow it.
+  void LoadHLinkIntoSheet(TRecordPtr<TBaseRecord> record);
+  // SCREENTIP: the tip of the HLINK record right before it; after any other
+  // record, or with no HLINK stored, XlsErr 4.
+  void LoadScreenTipIntoSheet(TRecordPtr<TBaseRecord> record);
+  // CHART: the chart of a chart sheet (an embedded chart's CHART is passed
+  // over with its substream); in any other sheet XlsErr 4.
+  void LoadChartIntoSheet(TRecordPtr<TBaseRecord> record);
+  // OBJ of BIFF3 to BIFF5 (object count, then the object type word): the
+  // substream of a chart object (type 5) follows it, so the record read
+  // ahead must be its BOF, else XlsErr 4. A body too short for a type is no
+  // chart.
+  void LoadOldObjIntoSheet(TRecordPtr<TBaseRecord> record, TByteView body);
+
   // ---- sheet settings
   void LoadWindow2IntoSheet(TRecordPtr<TBaseRecord> window2);  // a TWindow2Record
   // COLINFO body: first and last column, width, XF (mapped through xfMap),
@@ -140,6 +165,8 @@ class RecordDispatcher final : public IRecordDispatcher {
 
  private:
   TCellList* Cells() const { return FCells; }
+  // With the current sheet's other records; dropped outside a sheet.
+  void StoreInSheet(TRecordPtr<TBaseRecord> record);
   // The cell list of a sheet that shows cells.
   static TCellList* CellsOf(TSheet* sheet);
 

@@ -456,7 +456,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = Word(body, 2);
-      d.LoadNoteIntoSheet(*rcx, TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
+      d.LoadNoteIntoSheet(*rcx, MakeStoredRecord(id));
       return;
 
     // ---- sheet settings
@@ -548,7 +548,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     default:
       break;
   }
-  if (IsKeptId(id)) d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
+  if (IsKeptId(id)) d.LoadBaseRecord(MakeStoredRecord(id));
 }
 
 void TXls2_4RecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) {

@@ -252,7 +252,7 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     }
     case Id::ShrFmla:
       // Kept as read: its BIFF5 tokens are not those the BIFF8 checks know.
-      if (inSheet) d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
+      if (inSheet) d.LoadBaseRecord(MakeStoredRecord(id));
       return;
     case Id::Note:
       if (inSheet && SheetIndex >= 0) LoadNote(body);
@@ -309,13 +309,17 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::CodePage:
       SetCodePage(body);
       break;  // and kept with the options
+    case Id::Obj:
+      if (!inSheet) break;
+      d.LoadOldObjIntoSheet(MakeStoredRecord(id), body);
+      return;
 
     default:
       break;
   }
 
   if (DispatchOptionOrSubstream(id, IsOptionId(id), inSheet)) return;
-  if (IsKeptId(id)) d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
+  if (IsKeptId(id)) d.LoadBaseRecord(MakeStoredRecord(id));
 }
 
 void TXls5RecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) {

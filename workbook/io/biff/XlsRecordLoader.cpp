@@ -19,7 +19,6 @@ namespace {
 // only BIFF8 has.
 namespace Id {
 using namespace BiffId;
-constexpr uint16_t Obj = 0x005D;
 constexpr uint16_t MsoDrawing = 0x00EC;
 constexpr uint16_t Sst = 0x00FC;
 constexpr uint16_t LabelSst = 0x00FD;
@@ -126,7 +125,7 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = BitOps::GetWord(body.data(), body.size(), 2);
-      d.LoadNoteIntoSheet(*rcx, TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
+      d.LoadNoteIntoSheet(*rcx, MakeStoredRecord(id));
       return;
 
     // ---- workbook globals
@@ -149,12 +148,37 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::XFCRC: d.LoadXFCRCIntoWorkbook(body); return;
     case Id::XFExt: d.LoadXFExtIntoWorkbook(body); return;
 
+    // ---- sheet records that must stand in their place
+    case Id::CondFmt:
+    case Id::CondFmt12:
+    case Id::CFEx:
+      if (!inSheet) break;
+      d.LoadCondFmtIntoSheet(MakeStoredRecord(id));
+      return;
+    case Id::CF:
+    case Id::CF12:
+      if (!inSheet) break;
+      d.LoadCFIntoSheet(MakeStoredRecord(id));
+      return;
+    case Id::HLink:
+      if (!inSheet) break;
+      d.LoadHLinkIntoSheet(MakeStoredRecord(id));
+      return;
+    case Id::ScreenTip:
+      if (!inSheet) break;
+      d.LoadScreenTipIntoSheet(MakeStoredRecord(id));
+      return;
+    case Id::Chart:
+      if (!inSheet) break;
+      d.LoadChartIntoSheet(MakeStoredRecord(id));
+      return;
+
     default:
       break;
   }
 
   if (DispatchOptionOrSubstream(id, IsOptionId(id), inSheet) || IsDroppedId(id)) return;
-  d.LoadBaseRecord(TRecordPtr<TBaseRecord>(MakePlainRecord(id).release()));
+  d.LoadBaseRecord(MakeStoredRecord(id));
 }
 
 void TXlsRecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) {
@@ -181,7 +205,7 @@ TRecordPtr<TxBaseRecord> TXlsRecordLoader::LoadxBaseRecord() {
 TRecordPtr<TBaseRecord> TXlsRecordLoader::LoadDrawingRecord() {
   const uint16_t id = ReadRecord();
   if (id != Id::Obj && id != Id::Txo) return nullptr;
-  return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
+  return MakeStoredRecord(id);
 }
 
 TRecordPtr<TBOFRecord> TXlsRecordLoader::LoadBOFRecord() {

@@ -158,10 +158,18 @@ UString TPackageReader::GetContentType(const UString& partName) {
   return contentType;
 }
 
-std::unique_ptr<TPackagePartReader> TPackageReader::GetPart(const UString& partName) {
+std::unique_ptr<TStream> TPackageReader::OpenPart(const UString& partName, bool forwardOnly, UString* contentType) {
   EnsureContentTypes();
-  std::unique_ptr<TStream> stream = FZip->GetFile(Uri2ZipFileName(partName));
-  UString contentType = FContentTypes.GetContentType(partName);
+  const UString entry = Uri2ZipFileName(partName);
+  std::unique_ptr<TStream> stream = forwardOnly ? FZip->GetFileReadAhead(entry) : FZip->GetFile(entry);
+  UString type = FContentTypes.GetContentType(partName);
+  if (contentType != nullptr) *contentType = std::move(type);
+  return stream;
+}
+
+std::unique_ptr<TPackagePartReader> TPackageReader::GetPart(const UString& partName) {
+  UString contentType;
+  std::unique_ptr<TStream> stream = OpenPart(partName, false, &contentType);
   const TRelationships& relationships = GetRelations(partName);
   return std::make_unique<TPackagePartReader>(partName, std::move(contentType), std::move(stream), relationships);
 }

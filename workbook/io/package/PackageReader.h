@@ -124,6 +124,12 @@ class TPackageReader {
   // A part not in the archive (or no "[Content_Types].xml") raises
   // EZipException KeyNotFound; a part without content type NoContentType.
   std::unique_ptr<TPackagePartReader> GetPart(const UString& partName);
+  // The part's data with the same checks and failures, and its content
+  // type when asked for; its relationships are not read. forwardOnly: the
+  // data is read once from front to back, so a large compressed part
+  // inflates ahead of its reader in a second thread (see
+  // TZippyReader::GetFileReadAhead).
+  std::unique_ptr<TStream> OpenPart(const UString& partName, bool forwardOnly, UString* contentType = nullptr);
   // The part's content type ("" when it has none).
   UString GetContentType(const UString& partName);
 

@@ -2,6 +2,7 @@
 
 #include "workbook/core/Convert.h"
 #include "workbook/core/Messages.h"
+#include "workbook/io/zip/ZipReader.h"
 #include "workbook/model/NameSwitches.h"
 
 #include <charconv>
@@ -140,7 +141,7 @@ void TOpenXmlReader::SelectPart(const UString& relationshipId, const UString& ma
   Deselect();
   const std::vector<TXlsxRelationship>& relationships = WorkbookRelationships();
   const auto it = FWorkbookRelationshipIds.find(relationshipId);
-  if (it == FWorkbookRelationshipIds.end()) FileInvalid();
+  if (it == FWorkbookRelationshipIds.end()) throw EZipException(ZipMessages::KeyNotFound);
   SelectPartByName(ResolvePartUri(FWorkbookUri, relationships[it->second].Target), mainNamespace);
 }
 

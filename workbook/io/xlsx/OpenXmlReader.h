@@ -68,7 +68,9 @@ class TOpenXmlReader {
   bool SelectSST() { return SelectWorkbookPart(FNamespaces->SharedStringsType, FNamespaces->Main); }
   bool SelectStyles() { return SelectWorkbookPart(FNamespaces->StylesType, FNamespaces->Main); }
   // The part of the workbook relationship with that id; an id the workbook
-  // part lacks raises XlsErr 4, a target the package lacks the package's error.
+  // part lacks raises EZipException KeyNotFound, as the package's lookup of
+  // a relationship by id does; a target the package lacks the package's
+  // error.
   void SelectSheet(const UString& relationshipId) { SelectPart(relationshipId, FNamespaces->Main); }
   void SelectPart(const UString& relationshipId, const UString& mainNamespace);
   void Deselect();

@@ -12,8 +12,9 @@ bool TXlsxZipPackage::PartExists(const UString& partName) { return FPackage->Par
 
 std::unique_ptr<TStream> TXlsxZipPackage::OpenPart(const UString& partName) {
   // Parts are read once, front to back, by the XML reader: a large one
-  // inflates while the loader works on what arrived.
-  return FPackage->Zip().GetFileReadAhead(Uri2ZipFileName(partName));
+  // inflates while the loader works on what arrived. The package's lookup
+  // refuses a part that has no content type.
+  return FPackage->OpenPart(partName, true);
 }
 
 UString TXlsxZipPackage::ContentType(const UString& partName) { return FPackage->GetContentType(partName); }

@@ -26,7 +26,8 @@ class IXlsxPackage {
   virtual bool PartExists(const UString& partName) = 0;
   // The part's content, read forward only (a compressed part inflates as
   // it is read; a large one ahead of the reader, in a second thread). A
-  // part the package does not hold raises.
+  // part the package does not hold, or whose content type it does not
+  // give, raises.
   virtual std::unique_ptr<TStream> OpenPart(const UString& partName) = 0;
   // The part's media type; empty when the package gives it none.
   virtual UString ContentType(const UString& partName) = 0;

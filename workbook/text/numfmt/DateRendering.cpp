@@ -115,6 +115,32 @@ UString RoundedFractionDigits(TDateTime value, int digits) {
   return UString(text.begin(), text.end());
 }
 
+// The second fraction digits a date run shows from position on: the "0"
+// characters after the first "." (at most three), as CheckDate takes them
+// once a time token has been met. Quoted text, escaped characters, the
+// character after "_" and "*", and bracketed blocks are passed over.
+int ShownFractionDigits(const Letters& s, int position) {
+  const int length = s.Length();
+  int i = position;
+  while (i < length) {
+    const char16_t c = s.Raw(i);
+    if (c == u'"' || c == u'[') {
+      const size_t close = s.Section().find(c == u'"' ? u'"' : u']', static_cast<size_t>(i) + 1);
+      if (close == UStringView::npos) return 0;
+      i = static_cast<int>(close) + 1;
+    } else if (c == u'\\' || c == u'_' || c == u'*') {
+      i += 2;
+    } else if (c == u'.') {
+      int digits = 0;
+      while (digits < 3 && i + 1 + digits < length && s.Raw(i + 1 + digits) == u'0') ++digits;
+      return digits;
+    } else {
+      ++i;
+    }
+  }
+  return 0;
+}
+
 // Appends the first character of text (both halves of a surrogate pair).
 void AppendFirstCharacter(UString& out, UStringView text) {
   if (text.empty()) return;
@@ -147,7 +173,7 @@ bool ContainsIgnoringCase(UStringView text, UStringView upperNeedle) {
 
 TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                                   UString& result, int& hoursEnd, bool& hasTime, bool& /*hasDate*/,
-                                                  bool dates1904, double x) {
+                                                  bool dates1904, double x, double* shown) {
   Letters s(section, upper);
   const int length = s.Length();
   if (position < 0 || position >= length || s.Raw(position) != u'[') return TDateRunOutcome::None;
@@ -162,45 +188,62 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
   hasTime = true;
   position = close + 1;
-  double v = x * (letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0);
+  const double perDay = letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0;
+  double v = x * perDay;
   if (!std::isfinite(v)) {
     ReplaceWithOverflow(result);
     return TDateRunOutcome::Overflow;
   }
 
-  // A count a hair below a whole hour or minute shows as the next one when
-  // the minutes (or seconds) that follow it read "00": the time tokens read
-  // the value rounded to the millisecond.
-  if (letter != u'S') {
-    double magnitude = std::fabs(v);
-    double nudged = magnitude + 1.0 / 86400.0;
-    if (std::floor(nudged) != std::floor(magnitude)) {
-      TDateTime asDate = 0;
-      if (!TDzdDateTime::TryFromOADate(false, x, asDate)) {
-        ReplaceWithOverflow(result);
-        return TDateRunOutcome::Overflow;
+  double count = 0;
+  double shownValue = x;
+  const int fractionDigits = ShownFractionDigits(s, position);
+  if (fractionDigits > 0) {
+    // With second fractions after it the section shows the value rounded
+    // to them, and the count is taken from that value in whole fraction
+    // units: 1:59:59.96 shown to tenths is 2 hours, as its minutes and
+    // seconds read 00:00.0. The runs after the bracket get the same value.
+    const double unitsPerDay = 86400.0 * std::pow(10.0, fractionDigits);
+    const double magnitude = std::fabs(x);
+    const double days = std::floor(magnitude);
+    const double units = std::nearbyint((magnitude - days) * unitsPerDay);  // up to a whole day
+    count = days * perDay + std::floor(units / (unitsPerDay / perDay));
+    shownValue = std::copysign(days + units / unitsPerDay, x);
+  } else {
+    // A count a hair below a whole hour or minute shows as the next one
+    // when the minutes (or seconds) that follow it read "00": the time
+    // tokens read the value rounded to the millisecond.
+    if (letter != u'S') {
+      double magnitude = std::fabs(v);
+      double nudged = magnitude + 1.0 / 86400.0;
+      if (std::floor(nudged) != std::floor(magnitude)) {
+        TDateTime asDate = 0;
+        if (!TDzdDateTime::TryFromOADate(false, x, asDate)) {
+          ReplaceWithOverflow(result);
+          return TDateRunOutcome::Overflow;
+        }
+        int hour = 0, min = 0, sec = 0, msec = 0;
+        if (!TryDecodeTime(asDate, hour, min, sec, msec)) {
+          ReplaceWithOverflow(result);
+          return TDateRunOutcome::Overflow;
+        }
+        if ((letter == u'H' ? min : sec) == 0) v = v < 0 ? -nudged : nudged;
       }
-      int hour = 0, min = 0, sec = 0, msec = 0;
-      if (!TryDecodeTime(asDate, hour, min, sec, msec)) {
-        ReplaceWithOverflow(result);
-        return TDateRunOutcome::Overflow;
-      }
-      if ((letter == u'H' ? min : sec) == 0) v = v < 0 ? -nudged : nudged;
     }
+    count = std::floor(std::fabs(v));
   }
-
-  double count = std::floor(std::fabs(v));
   if (!(count < kMaxElapsedCount)) {
     ReplaceWithOverflow(result);
     return TDateRunOutcome::Overflow;
   }
   // In the 1904 system the sign rule of the caller writes the minus.
-  bool negative = !dates1904 && v < 0 && count > 0;
+  bool negative = !dates1904 && x < 0 && count > 0;
   std::string digits = std::to_string(static_cast<int64_t>(count));
   if (negative) result.push_back(u'-');
   if (static_cast<int>(digits.size()) < letters) result.append(static_cast<size_t>(letters) - digits.size(), u'0');
   result.append(digits.begin(), digits.end());
   if (letter == u'H') hoursEnd = position;
+  if (shown != nullptr) *shown = shownValue;
   return TDateRunOutcome::Written;
 }
 

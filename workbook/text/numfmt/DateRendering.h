@@ -48,9 +48,14 @@ struct TDzdDateFormat {
   // its "]": a date run starting there takes "mm" as minutes. Anything else
   // than such a bracket gives None. A count that no integer text can hold
   // (beyond 10^15, NaN) gives Overflow.
+  // When a "." with "0" digits follows the bracket in the section, the
+  // count is that of x rounded to those second fractions, as the date run
+  // that shows them rounds; shown, if given, then gets the rounded value
+  // (x itself without fractions) for the runs after the bracket, so that
+  // count, minutes and seconds agree.
   static TDateRunOutcome CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                            UString& result, int& hoursEnd, bool& hasTime, bool& hasDate,
-                                           bool dates1904, double x);
+                                           bool dates1904, double x, double* shown = nullptr);
 
   // A run of date and time tokens from position to the end of the section,
   // to a "[" that is no locale tag (the position stays at it), or to the

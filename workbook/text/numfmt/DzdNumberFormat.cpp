@@ -51,9 +51,11 @@ bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
 
 bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position) {
   int hoursEnd = ctx.HourBracketEnd;
+  // The date runs after the bracket show the value as the count does:
+  // rounded to the second fractions the section shows.
   const TDateRunOutcome outcome =
       TDzdDateFormat::CheckEllapsedTime(ctx.Section, ctx.UpperSection, position, ctx.Result, hoursEnd, ctx.HasTime,
-                                        ctx.HasDate, ctx.Dates1904, ctx.Value);
+                                        ctx.HasDate, ctx.Dates1904, ctx.Value, &ctx.Value);
   if (outcome == TDateRunOutcome::None) return false;
   ctx.HourBracketEnd = hoursEnd;
   if (outcome == TDateRunOutcome::Overflow) ctx.Overflow = true;

@@ -79,6 +79,9 @@ int LoadError(const TBytes& bytes) {
   return XlsCode([&] { Load(bytes); });
 }
 
+// What LoadError gives for a stream that loads.
+constexpr int kLoads = -1;
+
 constexpr int32_t RK(int32_t integer) { return (integer << 2) | 2; }
 
 // ---- cells
@@ -272,6 +275,46 @@ TEST(TXls5RecordLoader, SectionsEndWhereTheFileSaysOrWhereTheStreamEnds) {
     b.Record(Id::Number, b5::Number(1, 0, 1, 2));
   }));
   EXPECT_EQ(CellAt(chart.Sheet(), 1, 0), "2");
+}
+
+// An OBJ record of a chart comes right before the chart's substream: any
+// other record after it makes the file invalid. Other objects stand alone.
+TEST(TXls5RecordLoader, AChartObjectIsFollowedByItsChart) {
+  constexpr uint16_t kObj = 0x005D;
+  const auto obj = [](uint16_t type) { return b5::Join(Body().D(1).W(type).W(1).W(0), TBytes(16, 0)); };
+  struct Case {
+    const char* name;
+    Records records;
+    int error;  // kLoads: no error
+  };
+  const std::vector<Case> cases = {
+      {"chart then its substream",
+       [&](BiffStreamBuilder& b) { b.Record(kObj, obj(5)).Bof(0x20, 0x0500).Record(0x1001, Body().W(0)).Eof(); }, kLoads},
+      {"chart then a cell", [&](BiffStreamBuilder& b) { b.Record(kObj, obj(5)).Record(Id::Number, b5::Number(2, 0, 1, 9)); }, 4},
+      {"chart then its EOF", [&](BiffStreamBuilder& b) { b.Record(kObj, obj(5)).Eof(); }, 4},
+      {"a rectangle then a cell", [&](BiffStreamBuilder& b) { b.Record(kObj, obj(2)).Record(Id::Number, b5::Number(2, 0, 1, 9)); }, kLoads},
+      {"an object too short for its type", [&](BiffStreamBuilder& b) { b.Record(kObj, Body().D(1).B(5)); }, kLoads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBytes bytes = OneSheet([&](BiffStreamBuilder& b) {
+      b.Record(Id::Number, b5::Number(0, 0, 1, 1));
+      c.records(b);
+      b.Record(Id::Number, b5::Number(1, 0, 1, 2));
+    });
+    EXPECT_EQ(LoadError(bytes), c.error);
+    if (c.error == kLoads) {
+      EXPECT_EQ(CellAt(Load(bytes).Sheet(), 1, 0), "2");
+    }
+  }
+  // The chart object as the last record of a stream cut before the sheet's
+  // EOF: no substream follows.
+  b5::Book5 cut;
+  cut.SheetEofs = false;
+  cut.Sheets.push_back({b5::Bytes8("A"), [&](BiffStreamBuilder& b) { b.Record(kObj, obj(5)); }});
+  TBytes bytes = cut.Build();
+  bytes.resize(bytes.size() - 14);  // the WINDOW2 after it
+  EXPECT_EQ(LoadError(bytes), 4);
 }
 
 TEST(TXls5RecordLoader, MovingToASheetTheListDoesNotHoldIsAnError) {

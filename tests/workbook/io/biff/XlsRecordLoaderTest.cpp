@@ -37,7 +37,8 @@ constexpr uint16_t Formula = 0x0006, Note = 0x001C, Font = 0x0031, Obj = 0x005D,
                    RString = 0x00D6, XF = 0x00E0, MsoDrawing = 0x00EC, Sst = 0x00FC, LabelSst = 0x00FD,
                    Txo = 0x01B6, Blank = 0x0201, Number = 0x0203, Label = 0x0204, BoolErr = 0x0205, String = 0x0207,
                    Row = 0x0208, Window2 = 0x023E, RK = 0x027E, Style = 0x0293, Format = 0x041E, DateMode = 0x0022,
-                   Chart = 0x1002, Continue = 0x003C, ContinueFrt = 0x0812;
+                   Chart = 0x1002, Continue = 0x003C, ContinueFrt = 0x0812, CondFmt = 0x01B0, CF = 0x01B1,
+                   HLink = 0x01B8, ScreenTip = 0x0800, CondFmt12 = 0x0879, CF12 = 0x087A, CFEx = 0x087B;
 }  // namespace Rec
 
 // ---- bodies
@@ -141,6 +142,9 @@ Loaded Load(const TBytes& bytes, std::unique_ptr<TEncryptionData> encryption = n
 int LoadError(const TBytes& bytes) {
   return XlsCode([&] { Load(bytes); });
 }
+
+// What LoadError gives for a stream that loads.
+constexpr int kLoads = -1;
 
 // ---- cells
 
@@ -407,6 +411,78 @@ TEST(TXlsRecordLoader, BrokenStreamsEndInTheirError) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LoadError(c.bytes()), c.error);
   }
+}
+
+// Records that belong to the record before them in the sheet: a rule of a
+// conditional format after the format, a hyperlink's tip right after the
+// hyperlink, and a chart's CHART only in a chart sheet.
+TEST(TXlsRecordLoader, RecordsOutOfTheirPlaceMakeTheFileInvalid) {
+  const TBytes rule(12, 0);
+  const TBytes link(32, 0);
+  const TBytes tip = Body().W(0x0800).W(0).W(0).W(0).W(0).W('t').W(0);
+  struct Case {
+    const char* name;
+    std::function<void(BiffStreamBuilder&)> records;
+    int error;  // kLoads: no error
+  };
+  const std::vector<Case> cases = {
+      {"CF with no CONDFMT", [&](BiffStreamBuilder& b) { b.Record(Rec::CF, rule); }, 0x21},
+      {"CF12 with no CONDFMT", [&](BiffStreamBuilder& b) { b.Record(Rec::CF12, rule); }, 0x21},
+      {"CF after its CONDFMT, other records between",
+       [&](BiffStreamBuilder& b) {
+         b.Record(Rec::CondFmt, rule).Record(Rec::CF, rule).Record(Rec::Number, test::NumberBody(1, 0, 1, 2));
+         b.Record(Rec::CF, rule);
+       },
+       kLoads},
+      {"CF12 after a CONDFMT12", [&](BiffStreamBuilder& b) { b.Record(Rec::CondFmt12, rule).Record(Rec::CF12, rule); }, kLoads},
+      {"CF after a CFEX", [&](BiffStreamBuilder& b) { b.Record(Rec::CFEx, rule).Record(Rec::CF, rule); }, kLoads},
+      {"CFEX alone", [&](BiffStreamBuilder& b) { b.Record(Rec::CFEx, rule); }, kLoads},
+      {"SCREENTIP with no HLINK", [&](BiffStreamBuilder& b) { b.Record(Rec::ScreenTip, tip); }, 4},
+      {"SCREENTIP right after its HLINK", [&](BiffStreamBuilder& b) { b.Record(Rec::HLink, link).Record(Rec::ScreenTip, tip); }, kLoads},
+      {"SCREENTIP with a record between it and the HLINK",
+       [&](BiffStreamBuilder& b) {
+         b.Record(Rec::HLink, link).Record(Rec::Number, test::NumberBody(1, 0, 1, 2)).Record(Rec::ScreenTip, tip);
+       },
+       4},
+      {"a second SCREENTIP for one HLINK",
+       [&](BiffStreamBuilder& b) { b.Record(Rec::HLink, link).Record(Rec::ScreenTip, tip).Record(Rec::ScreenTip, tip); }, 4},
+      {"CHART in a worksheet", [&](BiffStreamBuilder& b) { b.Record(Rec::Chart, TBytes(16, 0)); }, 4},
+      {"CHART of a chart on the worksheet",
+       [&](BiffStreamBuilder& b) { b.Bof(0x20).Record(Rec::Chart, TBytes(16, 0)).Eof(); }, kLoads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBytes bytes = OneSheet([&](BiffStreamBuilder& b) {
+      b.Record(Rec::Number, test::NumberBody(0, 0, 1, 1));
+      c.records(b);
+    });
+    EXPECT_EQ(LoadError(bytes), c.error);
+    if (c.error == kLoads) {
+      EXPECT_EQ(CellAt(Load(bytes).Sheet(), 0, 0), "1");
+    }
+  }
+}
+
+TEST(TXlsRecordLoader, PlacesAreCheckedPerSheetAndNotInTheGlobals) {
+  const TBytes rule(12, 0);
+  const TBytes tip = Body().W(0x0800).W(0).W(0).W(0).W(0).W(0);
+  // A conditional format or hyperlink of one sheet is not the next sheet's.
+  for (const auto& [opener, follower] : {std::pair{Rec::CondFmt, Rec::CF}, std::pair{Rec::HLink, Rec::ScreenTip}}) {
+    BiffStreamBuilder b;
+    std::vector<size_t> sheets;
+    Globals(b, {}, sheets, {u"A", u"B"});
+    b.PatchHere(sheets[0]);
+    b.Bof(0x10).Record(opener, TBytes(32, 0)).Eof();
+    b.PatchHere(sheets[1]);
+    b.Bof(0x10).Record(follower, follower == Rec::CF ? rule : tip).Eof();
+    EXPECT_EQ(LoadError(b.Bytes), follower == Rec::CF ? 0x21 : 4) << follower;
+  }
+  // In the globals, where no sheet is read, they are kept as they come.
+  const Loaded l = Load(OneSheet([](BiffStreamBuilder& b) { b.Record(Rec::Number, test::NumberBody(0, 0, 1, 3)); }, {"a"},
+                                 [&](BiffStreamBuilder& b) {
+                                   b.Record(Rec::CF, rule).Record(Rec::ScreenTip, tip).Record(Rec::Chart, TBytes(16, 0));
+                                 }));
+  EXPECT_EQ(CellAt(l.Sheet(), 0, 0), "3");
 }
 
 TEST(TXlsRecordLoader, SheetRecordsInTheGlobalsAreDropped) {

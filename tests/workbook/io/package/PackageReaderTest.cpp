@@ -206,6 +206,34 @@ TEST(PackageReader, BrokenContentTypesAndRelationshipsAreRefused) {
   EXPECT_EQ(Outcome([&] { TOpenPackage none(Text("PK not really")); }), "zip: Invalid zip file.");
 }
 
+// The loader's way to a part: the same lookups and failures as GetPart, a
+// large compressed part read ahead of its reader, and the part's
+// relationships left unread until someone asks for them.
+TEST(PackageReader, OpenPartChecksThePartButNotItsRelationships) {
+  std::string big;
+  for (int i = 0; big.size() < (size_t{3} << 20); ++i) big += "<row r=\"" + std::to_string(i) + "\"/>";
+  TZipBuilder zip;
+  zip.Deflated("[Content_Types].xml", Text("<Types><Override PartName=\"/big.xml\" ContentType=\"b\"/>"
+                                           "<Override PartName=\"/linked.xml\" ContentType=\"l\"/></Types>"))
+      .Deflated("big.xml", Text(big))
+      .Deflated("plain.bin", Text("p"))
+      .Stored("linked.xml", Text("<linked/>"))
+      .Stored("_rels/linked.xml.rels", Text("<NotRelationships/>"));
+  TOpenPackage open(zip.Build().bytes);
+  TPackageReader& package = open.package;
+  for (bool forwardOnly : {true, false}) {
+    SCOPED_TRACE(forwardOnly);
+    UString type;
+    std::unique_ptr<TStream> stream = package.OpenPart(u"/big.xml", forwardOnly, &type);
+    EXPECT_EQ(type, u"b");
+    EXPECT_TRUE(ReadAll(*stream) == big);
+    EXPECT_EQ(Outcome([&] { package.OpenPart(u"/plain.bin", forwardOnly); }), "File doesn't have a valid content-type");
+    EXPECT_EQ(Outcome([&] { package.OpenPart(u"/none.xml", forwardOnly); }), "zip: Key not found in uDictionary");
+    EXPECT_EQ(ReadAll(*package.OpenPart(u"/linked.xml", forwardOnly)), "<linked/>");
+  }
+  EXPECT_EQ(Outcome([&] { package.GetPart(u"/linked.xml"); }), "Invalid file.");
+}
+
 TEST(PackageReader, TheBackslashCorpusFileReadsAsAPackage) {
   const std::string bytes =
       testing::ReadBytes(std::filesystem::path(KESTROW_TEST_DATA) / "workbooks" / "hostile" / "Test_git_issue_385_backslash.xlsx");

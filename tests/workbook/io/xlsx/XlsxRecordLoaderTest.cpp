@@ -201,7 +201,6 @@ TEST(XlsxRecordLoader, WorkbookPartErrors) {
   };
   const std::vector<Case> cases = {
       {"no sheets", "<bookViews/>", 4},
-      {"unknown relationship id", R"(<sheets><sheet name="A" sheetId="1" r:id="rId9"/></sheets>)", 4},
       {"duplicate sheet name", R"(<sheets><sheet name="A" sheetId="1" r:id="rId1"/><sheet name="a" sheetId="2" r:id="rId1"/></sheets>)", 0x23},
       {"workbookPr with a child", R"(<workbookPr><x/></workbookPr>)" + SheetList(1), 4},
   };
@@ -216,6 +215,16 @@ TEST(XlsxRecordLoader, WorkbookPartErrors) {
               }),
               c.xlsErr);
   }
+  // A sheet entry naming a relationship id the workbook part lacks.
+  TBook unknown;
+  unknown.Sheets = {Worksheet("")};
+  unknown.WorkbookBody = R"(<sheets><sheet name="A" sheetId="1" r:id="rId9"/></sheets>)";
+  ExpectThrowWith<Exception>(
+      [&] {
+        TWorkbook book;
+        Load(book, MakePackage(unknown));
+      },
+      "Key not found in uDictionary");
   TBook b;
   b.Sheets = {Worksheet("")};
   b.WorkbookBody = R"(<sheets><sheet name="A" r:id="rId1"/></sheets>)";

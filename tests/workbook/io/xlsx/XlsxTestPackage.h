@@ -199,13 +199,20 @@ inline std::string ZipArchive(const std::vector<std::pair<std::string, std::stri
   return out;
 }
 
-// The package as a zip archive with its content types and relationships parts.
-inline std::string ZipOf(const TMemoryPackage& p) {
+// The package as a zip archive with its content types and relationships
+// parts. The parts named in untyped get no override, so only a Default
+// element among extraTypes can give them a content type.
+inline std::string ZipOf(const TMemoryPackage& p, const std::vector<UString>& untyped = {},
+                         const std::string& extraTypes = "") {
   std::vector<std::pair<std::string, std::string>> entries;
   std::string types = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>";
-  for (const auto& [name, part] : p.Parts)
-    types += "<Override PartName=\"" + ToUtf8(name) + "\" ContentType=\"" + ToUtf8(part.ContentType) + "\"/>";
+                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>" +
+                      extraTypes;
+  for (const auto& [name, part] : p.Parts) {
+    bool typed = true;
+    for (const UString& u : untyped) typed = typed && u != name;
+    if (typed) types += "<Override PartName=\"" + ToUtf8(name) + "\" ContentType=\"" + ToUtf8(part.ContentType) + "\"/>";
+  }
   entries.emplace_back("[Content_Types].xml", types + "</Types>");
   for (const auto& [source, rels] : p.Rels) {
     std::string folder = "_rels/.rels";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -167,6 +168,83 @@ TEST(DateRendering, ElapsedTime) {
       {"[mm]:ss", -1.5 / 1440, "-01:30"},
   };
   ExpectAll(in1904, true);
+}
+
+// Second fractions that round up carry through every field the section
+// shows, the elapsed count written before them included.
+TEST(DateRendering, ElapsedCountsTakeTheCarryOfRoundedFractions) {
+  const double h = 1.0 / 24, m = 1.0 / 1440;
+  const Case cases[] = {
+      {"[h]:mm:ss.0", 2 * h - 0.04 * kSecond, "2:00:00.0"},
+      {"[h]:mm:ss.0", 2 * h - 0.06 * kSecond, "1:59:59.9"},
+      {"[h]:mm:ss.00", 2 * h - 0.004 * kSecond, "2:00:00.00"},
+      {"[h]:mm:ss.000", 2 * h - 0.0004 * kSecond, "2:00:00.000"},
+      {"[h]:mm:ss.000", 2 * h - 0.0006 * kSecond, "1:59:59.999"},
+      {"[hh]:mm:ss.0", 10 * h - 0.04 * kSecond, "10:00:00.0"},
+      {"[h]:mm:ss.0", 1 - 0.04 * kSecond, "24:00:00.0"},  // a whole day
+      {"[h]:mm:ss.0", 3 - 0.04 * kSecond, "72:00:00.0"},
+      {"[mm]:ss.0", 60 * m - 0.04 * kSecond, "60:00.0"},
+      {"[mm]:ss.0", 2 * m - 0.04 * kSecond, "02:00.0"},
+      {"[mm]:ss.00", 1 - 0.004 * kSecond, "1440:00.00"},
+      {"[ss].0", 60 * kSecond - 0.04 * kSecond, "60.0"},
+      {"[ss].0", 1 - 0.04 * kSecond, "86400.0"},
+      {"[ss].00", 1.994 * kSecond, "01.99"},
+      {"[h] \"h\" mm \"m\" ss.0", 2 * h - 0.04 * kSecond, "2 h 00 m 00.0"},
+      // A fraction after the seconds of a later run counts as well.
+      {"[h]:mm:ss \"and\" ss.0", 2 * h - 0.04 * kSecond, "2:00:00 and 00.0"},
+      // Dots that show no fraction: quoted, escaped, or without zeros.
+      {"[h]:mm:ss\".0\"", 2 * h - 0.04 * kSecond, "1:59:59.0"},
+      {"[h]:mm:ss\\.0", 2 * h - 0.04 * kSecond, "1:59:59.0"},
+      {"[h]:mm:ss.", 2 * h - 0.04 * kSecond, "1:59:59."},
+      // A negative time of the 1900 system has no clock to show.
+      {"[h]:mm:ss.0", -0.5, "###################"},
+      // Counts too large for an exact text.
+      {"[s].0", 2e10, "###################"},
+  };
+  ExpectAll(cases);
+  const Case in1904[] = {
+      {"[h]:mm:ss.0", 2 * h - 0.04 * kSecond, "2:00:00.0"},
+      {"[h]:mm:ss.0", -(2 * h - 0.04 * kSecond), "-2:00:00.0"},
+      {"[mm]:ss.0", 1462 + 60 * m - 0.04 * kSecond, "2105340:00.0"},
+  };
+  ExpectAll(in1904, true);
+}
+
+// Without an elapsed bracket the rounding carries into the next day, as the
+// date the section shows.
+TEST(DateRendering, RoundedFractionsCarryIntoTheDate) {
+  const Case cases[] = {
+      {"h:mm:ss.0", 2.0 / 24 - 0.04 * kSecond, "2:00:00.0"},
+      {"h:mm:ss.00", 2.0 / 24 - 0.006 * kSecond, "1:59:59.99"},
+      {"hh:mm:ss.0", 1 - 0.04 * kSecond, "00:00:00.0"},
+      {"d hh:mm:ss.0", kJan1st2024 - 0.04 * kSecond, "1 00:00:00.0"},
+      {"yyyy-mm-dd hh:mm:ss.000", kJan1st2024 - 0.0004 * kSecond, "2024-01-01 00:00:00.000"},
+      {"dd/mm hh:mm:ss.0", kJan1st2024 - 0.06 * kSecond, "31/12 23:59:59.9"},
+  };
+  ExpectAll(cases);
+}
+
+// The count and the minutes and seconds after it agree at every boundary a
+// rounded fraction can cross: values just below, at and just above each
+// half tenth before a whole minute of two days read back, through both
+// elapsed brackets, as the value to the nearest tenth of a second.
+TEST(DateRendering, ElapsedCountAndClockAgreeAcrossBoundaries) {
+  for (int minute = 1; minute <= 2 * 1440; minute += 7) {
+    for (double offset : {-0.06, -0.05, -0.04, 0.04}) {
+      const double seconds = minute * 60.0 + offset;
+      const double x = seconds / 86400.0;
+      long long h = 0, m = 0, sec = 0, tenth = 0;
+      const std::string hours = Render("[h]:mm:ss.0", x);
+      ASSERT_EQ(std::sscanf(hours.c_str(), "%lld:%lld:%lld.%lld", &h, &m, &sec, &tenth), 4) << hours;
+      EXPECT_LT(m, 60) << hours;
+      EXPECT_LT(sec, 60) << hours;
+      EXPECT_LE(std::fabs(((h * 60 + m) * 60 + sec) * 10 + tenth - seconds * 10), 0.5 + 1e-6) << hours << " for " << seconds;
+      const std::string minutes = Render("[mm]:ss.0", x);
+      ASSERT_EQ(std::sscanf(minutes.c_str(), "%lld:%lld.%lld", &m, &sec, &tenth), 3) << minutes;
+      EXPECT_LT(sec, 60) << minutes;
+      EXPECT_LE(std::fabs((m * 60 + sec) * 10 + tenth - seconds * 10), 0.5 + 1e-6) << minutes << " for " << seconds;
+    }
+  }
 }
 
 TEST(DateRendering, ElapsedHoursLetMinutesFollow) {

@@ -28,12 +28,13 @@ inline DateWalkResult WalkDateSection(UStringView section, double x, bool dates1
   TWorkingFormatSettings working(fs);
   const int length = static_cast<int>(section.size());
   int position = 0;
+  double shown = x;  // the value rounded as an elapsed bracket shows it
   while (position < length) {
     const int start = position;
     int hoursEnd = -1;
     TDzdLocaleTags::CheckRegionalSettings(section, working, position, TDzdLocaleTags::TOutput::Plain, r.text);
     if (TDzdDateFormat::CheckEllapsedTime(section, upper, position, r.text, hoursEnd, r.hasTime, r.hasDate,
-                                          dates1904, x) == TDateRunOutcome::Overflow)
+                                          dates1904, shown, &shown) == TDateRunOutcome::Overflow)
       return r;
     if (position < length && section[static_cast<size_t>(position)] == u'[') {
       size_t close = section.find(u']', static_cast<size_t>(position));
@@ -43,7 +44,7 @@ inline DateWalkResult WalkDateSection(UStringView section, double x, bool dates1
       ++position;
     }
     if (TDzdDateFormat::CheckDate(working.Get(), section, upper, r.hasTime, r.hasDate, position == hoursEnd, r.text,
-                                  position, dates1904, x) == TDateRunOutcome::Overflow)
+                                  position, dates1904, shown) == TDateRunOutcome::Overflow)
       return r;
     if (position == start) {
       r.text.push_back(section[static_cast<size_t>(position)]);

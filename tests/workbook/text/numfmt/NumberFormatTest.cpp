@@ -328,6 +328,14 @@ TEST(NumberFormat, TimesElapsedTimesAndAmPm) {
       {TCellValue(-0.5), u"[h]", "-12"},
       {TCellValue(1.5 / 86400), u"mm:ss.0", "00:01.5"},
       {TCellValue(1.5 / 86400), u"[ss].00", "01.50"},
+      // Fractions rounding up carry into the elapsed count too.
+      {TCellValue(7199.96 / 86400), u"[h]:mm:ss.0", "2:00:00.0"},
+      {TCellValue(3599.96 / 86400), u"[mm]:ss.0", "60:00.0"},
+      {TCellValue::FromDateTime(7199.96 / 86400), u"[h]:mm:ss.0", "2:00:00.0"},
+      // Half a tenth exactly: the count and the clock after it round alike.
+      {TCellValue((60.0 - 0.05) / 86400), u"[mm]:ss.0", "01:00.0"},
+      {TCellValue((3600.0 - 0.05) / 86400), u"[h]:mm:ss.0", "1:00:00.0"},
+      {TCellValue((39600.0 - 0.05) / 86400), u"[h]:mm:ss.0", "10:59:59.9"},
       {TCellValue(100000.25), u"[h]:mm", "2400006:00"},
       {TCellValue(1e20), u"[h]:mm:ss", kOverflow},
       {TCellValue(-1e20), u"[s]", kOverflow},
