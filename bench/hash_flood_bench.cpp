@@ -154,9 +154,9 @@ void XlsSpread(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(XlsxColliding)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(XlsxSpread)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(XlsColliding)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(XlsSpread)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(XlsxColliding)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(XlsxSpread)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(XlsColliding)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(XlsSpread)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond);
 
 }  // namespace kestrow
