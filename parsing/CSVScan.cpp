@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
@@ -12,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/KeyedHash.h"
 
 namespace kestrow {
 
@@ -116,7 +116,7 @@ class AccountIndex {
  private:
   TParsedAccount* default_ = nullptr;
   TParsedAccountList& accounts_;
-  std::unordered_map<UString, TParsedAccount*> byLabel_;
+  TTextMap<TParsedAccount*> byLabel_;
 };
 
 

@@ -45,6 +45,7 @@ class TKeyedHasher {
 
   TKeyedHasher& Add(uint64_t value);
   TKeyedHasher& Add(UStringView text);
+  TKeyedHasher& Add(const char16_t* text) { return Add(UStringView(text)); }
   TKeyedHasher& Add(double value);  // 0 and -0 alike
   TKeyedHasher& Add(const void* pointer) { return Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer))); }
   template <std::integral T>
