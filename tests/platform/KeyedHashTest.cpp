@@ -65,10 +65,10 @@ TEST(KeyedHash, ATextHashesItsCodeUnitsAndAHasherItsWords) {
   };
   const Pair pairs[] = {
       {"values swapped", TKeyedHasher(key).Add(1).Add(2).Finish(), TKeyedHasher(key).Add(2).Add(1).Finish(), false},
-      {"a text cut elsewhere", TKeyedHasher(key).Add(UStringView(u"ab")).Add(UStringView(u"c")).Finish(),
-       TKeyedHasher(key).Add(UStringView(u"a")).Add(UStringView(u"bc")).Finish(), false},
+      {"a text cut elsewhere", TKeyedHasher(key).Add(u"ab").Add(u"c").Finish(),
+       TKeyedHasher(key).Add(u"a").Add(u"bc").Finish(), false},
       {"a text and the same code units as a number",
-       TKeyedHasher(key).Add(UStringView(u"\u0001")).Finish(), TKeyedHasher(key).Add(1).Add(1).Finish(), true},
+       TKeyedHasher(key).Add(u"\u0001").Finish(), TKeyedHasher(key).Add(1).Add(1).Finish(), true},
       {"zero and minus zero", TKeyedHasher(key).Add(0.0).Finish(), TKeyedHasher(key).Add(-0.0).Finish(), true},
       {"one and minus one", TKeyedHasher(key).Add(1.0).Finish(), TKeyedHasher(key).Add(-1.0).Finish(), false},
   };
