@@ -10,6 +10,9 @@
 #include "workbook/text/XlsFile.h"
 
 #include "tests/support/CollidingTexts.h"
+#include "tests/workbook/io/biff/BiffStreamBuilder.h"
+#include "tests/workbook/io/biff/ByteBuilder.h"
+#include "tests/workbook/io/book/BookBodies.h"
 #include "tests/workbook/io/ole/CompoundBuilder.h"
 #include "tests/workbook/io/zip/ZipBuilder.h"
 
@@ -62,62 +65,43 @@ TBytes Xlsx(const std::vector<std::string>& texts) {
   return package.Build(8);
 }
 
-void Put16(TBytes& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(TBytes& b, uint32_t v) {
-  Put16(b, static_cast<uint16_t>(v));
-  Put16(b, static_cast<uint16_t>(v >> 16));
-}
-void Record(TBytes& out, uint16_t id, const TBytes& body) {
-  Put16(out, id);
-  Put16(out, static_cast<uint16_t>(body.size()));
-  out.insert(out.end(), body.begin(), body.end());
-}
-
 // The SST record and its CONTINUE records; every string of 8-bit
 // characters starts in the record that holds it whole.
-void Sst(TBytes& out, const std::vector<std::string>& texts) {
+void Sst(test::BiffStreamBuilder& out, const std::vector<std::string>& texts) {
   constexpr size_t kMaxBody = 8224;
-  TBytes body;
-  Put32(body, static_cast<uint32_t>(texts.size()));
-  Put32(body, static_cast<uint32_t>(texts.size()));
+  Body body;
+  body.D(static_cast<uint32_t>(texts.size())).D(static_cast<uint32_t>(texts.size()));
   uint16_t id = 0x00FC;
   for (const std::string& t : texts) {
-    if (body.size() + 3 + t.size() > kMaxBody) {
-      Record(out, id, body);
-      body.clear();
+    if (body.b.size() + 3 + t.size() > kMaxBody) {
+      out.Record(id, body);
+      body = Body();
       id = 0x003C;
     }
-    Put16(body, static_cast<uint16_t>(t.size()));
-    body.push_back(0);
-    body.insert(body.end(), t.begin(), t.end());
+    body.W(static_cast<uint16_t>(t.size())).B(0);
+    body.b.insert(body.b.end(), t.begin(), t.end());
   }
-  Record(out, id, body);
+  out.Record(id, body);
 }
 
 TBytes Xls(const std::vector<std::string>& texts) {
-  TBytes w;
-  TBytes bof = {0x00, 0x06, 0x05, 0x00, 0xAA, 0x1F, 0xCD, 0x07, 0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00};
-  Record(w, 0x0809, bof);
-  const size_t sheetAt = w.size() + 4;
-  Record(w, 0x0085, {0, 0, 0, 0, 0, 0, 6, 0, 'S', 'h', 'e', 'e', 't', '1'});
+  test::BiffStreamBuilder w;
+  w.Bof(5);
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
   Sst(w, texts);
-  Record(w, 0x000A, {});
-  const uint32_t sheetStart = static_cast<uint32_t>(w.size());
-  for (int i = 0; i < 4; ++i) w[sheetAt + i] = static_cast<uint8_t>(sheetStart >> (8 * i));
-  bof[2] = 0x10;
-  Record(w, 0x0809, bof);
-  TBytes label;
-  for (uint16_t v : {0, 0, 0}) Put16(label, v);
-  Put32(label, static_cast<uint32_t>(texts.size() - 1));
-  Record(w, 0x00FD, label);  // LABELSST
-  Record(w, 0x000A, {});
-  return testing::TCompoundBuilder().Stream(u"Workbook", w).Build().bytes;
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  w.Record(0x00FD, test::LabelSstBody(0, 0, 0, static_cast<uint32_t>(texts.size() - 1)));
+  w.Eof();
+  return testing::TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
 }
 
-void Open(benchmark::State& state, const TBytes& file, size_t strings) {
+// One open of range(0) shared strings (a power of two): an .xlsx or an
+// .xls, colliding or spread.
+void OpenStrings(benchmark::State& state, bool xlsx, bool colliding) {
+  const auto texts = Texts(static_cast<int>(std::log2(state.range(0))), colliding);
+  const TBytes file = xlsx ? Xlsx(texts) : Xls(texts);
   auto stream = TMemoryStream_Create(file);
   for (auto _ : state) {
     stream->SetPosition(0);
@@ -128,35 +112,18 @@ void Open(benchmark::State& state, const TBytes& file, size_t strings) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["strings"] = static_cast<double>(strings);
+  state.counters["strings"] = static_cast<double>(texts.size());
   state.counters["file_bytes"] = static_cast<double>(file.size());
   state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
 }
 
-int Places(const benchmark::State& state) { return static_cast<int>(std::log2(state.range(0))); }
-
-void XlsxColliding(benchmark::State& state) {
-  const auto texts = Texts(Places(state), true);
-  Open(state, Xlsx(texts), texts.size());
-}
-void XlsxSpread(benchmark::State& state) {
-  const auto texts = Texts(Places(state), false);
-  Open(state, Xlsx(texts), texts.size());
-}
-void XlsColliding(benchmark::State& state) {
-  const auto texts = Texts(Places(state), true);
-  Open(state, Xls(texts), texts.size());
-}
-void XlsSpread(benchmark::State& state) {
-  const auto texts = Texts(Places(state), false);
-  Open(state, Xls(texts), texts.size());
-}
+void Sizes(benchmark::internal::Benchmark* b) { b->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond); }
 
 }  // namespace
 
-BENCHMARK(XlsxColliding)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(XlsxSpread)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(XlsColliding)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(XlsSpread)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenStrings, XlsxColliding, true, true)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenStrings, XlsxSpread, true, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenStrings, XlsColliding, false, true)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenStrings, XlsSpread, false, false)->Apply(Sizes);
 
 }  // namespace kestrow
