@@ -3,10 +3,10 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -36,7 +36,7 @@ class TSecurityRegistry {
 
  private:
   std::vector<std::pair<UString, std::unique_ptr<TSecurity>>> FItems;
-  std::unordered_map<UString, size_t> FIndex;  // upper-cased key -> position
+  TTextMap<size_t> FIndex;  // upper-cased key -> position
 };
 
 void RegisterSecurityLookup(TSecurityRegistry& registry, const UString& ID, const UString& TypeID,

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <utility>
 
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -155,29 +156,10 @@ class TRecentTexts {
     bool recent = false;
   };
   static constexpr size_t kSlots = 16384;
-  // A quick hash of the characters, eight bytes at a time; a poor spread
-  // would only cost texts made again, never a wrong text.
-  static size_t Hash(UStringView s) {
-    const char* p = reinterpret_cast<const char*>(s.data());
-    size_t n = s.size() * sizeof(char16_t);
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    auto mix = [&h](uint64_t w) {
-      h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 29;
-    };
-    for (; n >= 8; p += 8, n -= 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      mix(w);
-    }
-    if (n > 0) {
-      uint64_t w = 0;
-      std::memcpy(&w, p, n);
-      mix(w);
-    }
-    h *= 0x94D049BB133111EBull;
-    return static_cast<size_t>(h ^ (h >> 31));
-  }
+  // Keyed, so that a statement cannot make its texts all meet in one pair
+  // of places; a meeting would only cost texts made again, never a wrong
+  // text.
+  static size_t Hash(UStringView s) { return static_cast<size_t>(KeyedHash(s)); }
   std::unique_ptr<Slot[]> slots_;
   struct BlockSlot {
     TText key;

@@ -100,12 +100,6 @@ bool AllBlank(const std::vector<UString>& fields) {
 
 UString ColumnName(size_t index) { return u"Field" + IntToStr(static_cast<int64_t>(index) + 1); }
 
-void CheckWidth(const std::vector<UString>& fields) {
-  if (fields.size() > static_cast<size_t>(kMaxColumns))
-    throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) +
-                    u" columns in a line.");
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ lines
@@ -129,10 +123,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   std::vector<UString> fields;
   for (char16_t sep : candidates) {
     long long score = 0;
-    for (const UString& line : sample) {
-      SplitLine(ctx, line, fields, sep);
-      score += static_cast<long long>(fields.size());
-    }
+    for (const UString& line : sample) score += static_cast<long long>(SplitLine(ctx, line, fields, sep));
     if (score > best) {
       best = score;
       result = sep;
@@ -141,11 +132,21 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   return result;
 }
 
-void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
+size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
   // The fields are written into the strings the vector already holds, so a
   // caller that splits line after line into one vector reuses their memory.
+  // Past kMaxSplitFields they are only counted: each is read into one
+  // scratch string and dropped, so a line of millions of separators costs
+  // one pass over it, not millions of strings.
   size_t filled = 0;
+  size_t counted = 0;
+  UString dropped;
   auto next = [&]() -> UString& {
+    ++counted;
+    if (filled == kMaxSplitFields) {
+      dropped.clear();
+      return dropped;
+    }
     if (filled < fields.size()) {
       UString& f = fields[filled++];
       f.clear();
@@ -161,7 +162,7 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
   if (std::none_of(s.begin(), s.end(), [](char16_t c) { return c == u'"' || c == u'\u00A0' || c == u'\uC2A0'; })) {
     if (total == 0) {
       fields.clear();
-      return;
+      return 0;
     }
     size_t from = 0;
     for (;;) {
@@ -169,9 +170,14 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
       next().assign(TrimToView(s.substr(from, to - from)));
       if (to == s.size()) break;
       from = to + 1;
+      if (filled == kMaxSplitFields) {
+        // The fields left are the separators left, plus one.
+        counted += static_cast<size_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), sep)) + 1;
+        break;
+      }
     }
     fields.resize(filled);
-    return;
+    return counted;
   }
   UString fixed;  // only a line with no-break spaces is copied
   if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; })) {
@@ -241,6 +247,7 @@ void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) 
   }
   if (total > 0 && total - 1 < s.size() && s[total - 1] == sep) next();
   fields.resize(filled);
+  return counted;
 }
 
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
@@ -251,9 +258,15 @@ void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) 
   }
 }
 
-void SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep) {
-  ParseCSVLine(line, fields, sep);
+size_t SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep) {
+  const size_t count = ParseCSVLine(line, fields, sep);
   NoteDateSeparators(ctx, fields);
+  return count;
+}
+
+void SplitLineWithinLimit(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep) {
+  if (SplitLine(ctx, line, fields, sep) > static_cast<size_t>(kMaxColumns))
+    throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
 }
 
 namespace {
@@ -566,16 +579,14 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
   header.clear();
   if (c.StartLine > 0 && lines.size() < static_cast<size_t>(c.StartLine)) return;
   if (c.StartLine > 0) {
-    SplitLine(ctx, lines[c.StartLine - 1], header, c.CFieldSeparator);
-    CheckWidth(header);
+    SplitLineWithinLimit(ctx, lines[c.StartLine - 1], header, c.CFieldSeparator);
   }
   for (size_t i = 0; i < header.size(); ++i)
     if (!c.CHasHeader || header[i].empty()) header[i] = ColumnName(i);
   const size_t start = c.StartLine > 0 ? static_cast<size_t>(c.StartLine) : 0;
   if (lines.size() > start + 1) {
     std::vector<UString> fields;
-    SplitLine(ctx, lines[start], fields, c.CFieldSeparator);
-    CheckWidth(fields);
+    SplitLineWithinLimit(ctx, lines[start], fields, c.CFieldSeparator);
     while (header.size() < fields.size()) header.push_back(ColumnName(header.size()));
   }
   // A later name equal to an earlier one (trimmed, ignoring case) gets its

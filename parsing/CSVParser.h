@@ -114,6 +114,9 @@ inline TColumnRole SplitRole(int k) { return static_cast<TColumnRole>(static_cas
 
 // Most columns a statement may have; a wider header or row is an error.
 constexpr int kMaxColumns = 16384;
+// Most fields a split makes: one more than a statement may have, so that a
+// line over the limit shows as one without its every field being made.
+constexpr size_t kMaxSplitFields = kMaxColumns + 1;
 
 // --- lines and fields
 
@@ -126,15 +129,19 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
 // Splits one line at sep; double quotes enclose fields holding separators.
 // A quote opens quoting at the start of a field (after blanks) or in a field
 // that began with one; anywhere else it is part of the field's text. It only
-// splits: nothing is learnt from the fields.
-void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep);
+// splits: nothing is learnt from the fields. Makes at most kMaxSplitFields
+// fields and answers how many the line holds.
+size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep);
 // A field that reads as a date written with "/" or "-" shows the statement
 // does not separate date fields with ".": from then on a dotted number is no
 // date. Only such fields are tested, and the test confirms no date order.
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields);
 // ParseCSVLine followed by NoteDateSeparators: how recognition and the row
-// scan read a line.
-void SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep);
+// scan read a line. Answers how many fields the line holds.
+size_t SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep);
+// SplitLine for a line that must fit: one of more than kMaxColumns fields
+// raises "The statement has more than 16384 columns in a line.".
+void SplitLineWithinLimit(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep);
 // A line that is one quoted cell (it opens with a quote, ends with three and
 // its first field does not close earlier) without its outer quotes and with
 // its doubled quotes single; any other line as it is.

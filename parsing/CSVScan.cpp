@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
@@ -12,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/KeyedHash.h"
 
 namespace kestrow {
 
@@ -116,7 +116,7 @@ class AccountIndex {
  private:
   TParsedAccount* default_ = nullptr;
   TParsedAccountList& accounts_;
-  std::unordered_map<UString, TParsedAccount*> byLabel_;
+  TTextMap<TParsedAccount*> byLabel_;
 };
 
 
@@ -425,9 +425,7 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   for (size_t i = firstRow < 0 ? 0 : static_cast<size_t>(firstRow); i < count; ++i) {
     if (!lines.Holds(i, sep)) continue;
     const UStringView line = lines.View(i, lineScratch);
-    SplitLine(ctx, line, fields, sep);
-    if (fields.size() > static_cast<size_t>(kMaxColumns))
-      throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
+    SplitLineWithinLimit(ctx, line, fields, sep);
     if (fields.size() < names.size()) fields.resize(names.size());
     if (AllEmpty(fields)) continue;
     if (i + 1 == count && firstRow > 1 && AnyFieldHasTotal(fields)) break;

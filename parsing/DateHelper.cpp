@@ -9,6 +9,7 @@
 #include "parsing/TextLists.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/KeyedHash.h"
 
 namespace kestrow {
 
@@ -487,9 +488,8 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   }
   const UString format(order);
   if (cache_.empty()) cache_.resize(4096);
-  const size_t slot = (std::hash<UStringView>{}(upper) ^ (std::hash<UString>{}(format) * 31) ^
-                       static_cast<size_t>(yearToUse) * 1000003u) %
-                      cache_.size();
+  // Keyed, so that a statement cannot make its cells all meet in one slot.
+  const size_t slot = TKeyedHasher().Add(upper).Add(UStringView(format)).Add(yearToUse).Finish() % cache_.size();
   CacheEntry& e = cache_[slot];
   if (e.valid && e.generation == generation_ && e.year == yearToUse && e.text == upper &&
       e.format == format) {

@@ -2,9 +2,9 @@
 
 #include <bitset>
 #include <memory>
-#include <unordered_map>
 
 #include "parsing/TextLists.h"
+#include "platform/KeyedHash.h"
 
 namespace kestrow {
 
@@ -39,7 +39,7 @@ std::vector<UString> BuildWords(UStringView words) {
 
 // Vocabularies are fixed texts of the program, so their parsed form is kept.
 // The cache is bounded in case a caller builds lists on the fly.
-using WordCache = std::unordered_map<UString, std::unique_ptr<std::vector<UString>>>;
+using WordCache = TTextMap<std::unique_ptr<std::vector<UString>>>;
 
 WordCache& Cache() {
   static WordCache cache;
@@ -86,12 +86,11 @@ UString TMatchHelper::NormalizeValue(UStringView value) {
 
 const std::vector<UString>& TMatchHelper::NormalizedWords(UStringView words) {
   WordCache& cache = Cache();
-  UString key(words);
-  auto it = cache.find(key);
+  auto it = cache.find(words);
   if (it != cache.end()) return *it->second;
   if (cache.size() >= 4096) cache.clear();
   auto list = std::make_unique<std::vector<UString>>(BuildWords(words));
-  return *cache.emplace(std::move(key), std::move(list)).first->second;
+  return *cache.emplace(UString(words), std::move(list)).first->second;
 }
 
 bool TMatchHelper::Match(UStringView value, UStringView words, bool exact, bool startsWith,

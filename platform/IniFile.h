@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -79,7 +79,7 @@ class TIniFile {
   struct Section {
     UString Name;
     std::vector<Entry> Entries;
-    std::unordered_map<UString, size_t> Index;  // folded key -> entry
+    TTextMap<size_t> Index;  // folded key -> entry
   };
 
   const Section* FindSection(UStringView Name) const;
@@ -89,7 +89,7 @@ class TIniFile {
 
   UString FFileName;
   std::vector<Section> FSections;
-  std::unordered_map<UString, size_t> FSectionIndex;  // folded name -> section
+  TTextMap<size_t> FSectionIndex;  // folded name -> section
 };
 
 }  // namespace kestrow

@@ -4,6 +4,7 @@
 // its cells inconsistent shows when they are read.
 #pragma once
 
+#include "fuzz/common/Expected.h"
 #include "workbook/core/Messages.h"
 #include "workbook/core/Streams.h"
 #include "workbook/io/book/Workbook.h"
@@ -18,17 +19,20 @@
 namespace kestrow {
 
 // Reads the first 64 rows and 16 columns of every sheet; withFormats also
-// asks for each cell's number format.
+// asks for each cell's number format. A read may end in one of the library's
+// errors.
 inline void ReadBackCells(const TWorkbook& book, bool withFormats = false) {
   for (int32_t s = 0; s < book.Sheets().Get_Count(); ++s) {
     const TCellList& cells = book.Sheets().Get_Item(s).Cells();
-    for (int32_t row = 0; row < cells.Get_Count() && row < 64; ++row)
-      for (int32_t col = 0; col < 16; ++col) {
-        TCellValue value;
-        int32_t xf = 0;
-        cells.GetValue(row, col, -1, value, xf);
-        if (withFormats) (void)book.Globals().GetFormatString(xf);
-      }
+    Completes([&] {
+      for (int32_t row = 0; row < cells.Get_Count() && row < 64; ++row)
+        for (int32_t col = 0; col < 16; ++col) {
+          TCellValue value;
+          int32_t xf = 0;
+          cells.GetValue(row, col, -1, value, xf);
+          if (withFormats) (void)book.Globals().GetFormatString(xf);
+        }
+    });
   }
 }
 
@@ -39,13 +43,12 @@ template <class TLoader>
 void LoadAndReadBack(TStream& stream) {
   TWorkbook book;
   book.Globals().InitBiff8X();
-  try {
+  Completes([&] {
     TLoader loader(stream, book.Globals(), nullptr);
     book.LoadFromStream(loader, nullptr);
     loader.FinishLoading(&book.Globals());
     loader.AfterLoaded();
-  } catch (const Exception&) {
-  }
+  });
   book.Globals().DestroyBiff8X();
   ReadBackCells(book);
 }
@@ -57,14 +60,13 @@ void LoadCompoundAndBare(const uint8_t* data, size_t size, const char16_t* strea
   const TBytes bytes(data, data + size);
   {
     auto stream = TMemoryStream_Create(bytes);
-    try {
+    Completes([&] {
       TOle2File ole(*stream, true);
       if (!ole.NotOle2() && ole.SelectStream(streamName, true)) {
         TOle2Stream inner(ole);
         load(static_cast<TStream&>(inner));
       }
-    } catch (const Exception&) {
-    }
+    });
   }
   auto stream = TMemoryStream_Create(bytes);
   load(*stream);

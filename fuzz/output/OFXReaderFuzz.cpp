@@ -1,11 +1,13 @@
 // Hostile bytes as an OFX file: decoded as UTF-8, ANSI or UTF-16 (first
 // byte), read by the OFX reader into a fresh statement set, and what was
-// read written again by the OFX writer. No crash, no hang, and every
-// transaction created is counted and delivered once.
+// read written again by the OFX writer. No crash, no hang, no failure but
+// the library's own errors, and every transaction created is counted and
+// delivered once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/common/Expected.h"
 #include "output/OFXReader.h"
 #include "output/OFXWriter.h"
 #include "parsing/ParserTextRecognition.h"
@@ -15,17 +17,9 @@
 
 using namespace kestrow;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  static ManualClock clock;
-  clock.Time = 45358.5;
-  SetClock(&clock);
-  const uint8_t control = data[0];
-  static const Encoding encodings[] = {Encoding::UTF8(), Encoding::ANSI(), Encoding::Unicode()};
-  std::vector<UString> lines;
-  encodings[control % 3].DecodeLines(data + 1, size - 1, lines);
+namespace {
 
-  const FormatSettings fs = (control & 4) ? testing::GermanSettings() : testing::UsSettings();
+void ReadAndWrite(uint8_t control, const std::vector<UString>& lines, const FormatSettings& fs) {
   const TParserTextRecognition text(fs);
   TStatementSet set;
   int delivered = 0;
@@ -52,5 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   writer.OFXSecurities(out, set.Securities);
   writer.AddOFXFooter(out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static ManualClock clock;
+  clock.Time = 45358.5;
+  SetClock(&clock);
+  const uint8_t control = data[0];
+  static const Encoding encodings[] = {Encoding::UTF8(), Encoding::ANSI(), Encoding::Unicode()};
+  const FormatSettings fs = (control & 4) ? testing::GermanSettings() : testing::UsSettings();
+  Completes([&] {
+    std::vector<UString> lines;
+    encodings[control % 3].DecodeLines(data + 1, size - 1, lines);
+    ReadAndWrite(control, lines, fs);
+  });
   return 0;
 }

@@ -1,11 +1,13 @@
 // Hostile bytes through the decoders, the string list readers and the
-// number and date conversions: no crash, no hang, and delimited text that
-// reads back as it was written.
+// number and date conversions: no crash, no hang, no failure but the
+// library's own errors, and delimited text that reads back as it was
+// written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/common/Expected.h"
 #include "platform/DateTime.h"
 #include "platform/Encoding.h"
 #include "platform/NumberFormat.h"
@@ -13,9 +15,10 @@
 
 using namespace kestrow;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void Exercise(const uint8_t* data, size_t size) {
   static const int pages[] = {65001, 1200, 1252, 1250, 1255, 932, 437, 936, 950, 54936};
-  if (size == 0) return 0;
   const Encoding encoding = Encoding::FromCodePage(pages[data[0] % (sizeof pages / sizeof pages[0])]);
   UString text = encoding.Decode(data + 1, size - 1);
 
@@ -39,12 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.size() < 64) {
     double serial = 0;
     if (size >= 9) std::memcpy(&serial, data + 1, sizeof serial);
-    try {
+    Completes([&] {
       (void)FormatDateTime(text, serial, fs);
       (void)FormatFloat(text, serial, fs);
-    } catch (const EConvertError&) {
-    }
+    });
   }
   (void)encoding.Encode(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  Completes([&] { Exercise(data, size); });
   return 0;
 }

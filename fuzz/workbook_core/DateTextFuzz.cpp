@@ -1,6 +1,7 @@
 // Date texts from anywhere: the forgiving and exact parsers and the serial
-// conversion of workbook cells must answer every input with a value or a
-// conversion error.
+// conversion of workbook cells must answer every input with a value or one
+// of the library's errors.
+#include "fuzz/common/Expected.h"
 #include "platform/Clock.h"
 #include "workbook/core/Convert.h"
 #include "workbook/core/DateTimeParser.h"
@@ -38,16 +39,12 @@ void Exercise(UStringView text) {
     TDateTimeParser::TryParseExact(text, {u"dd/MM/yyyy HH:mm:ss.FFF zzz", u"MMMM d, yyyy h:mm tt", u"yyyy-MM-ddTHH:mm:ssK"},
                                    *s, TDateTimeStyles::NoCurrentDateDefault | 4, v);
   }
-  try {
-    Convert::ToISODateTime(text);
-  } catch (const Exception&) {
-  }
+  Completes([&] { Convert::ToISODateTime(text); });
   for (bool is1904 : {false, true}) {
-    try {
+    Completes([&] {
       double serial = TDzdDateTime::FromISO8601Local(text, is1904);
       TDzdDateTime::ToISO8601Local(is1904, serial);
-    } catch (const Exception&) {
-    }
+    });
   }
 }
 
@@ -57,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   static FixedClock clock;
   SetClock(&clock);
-  Exercise(FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size)));
+  Completes([&] { Exercise(FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size))); });
   UString units;
   for (size_t i = 0; i + 1 < size; i += 2) units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-  Exercise(units);
+  Completes([&] { Exercise(units); });
   return 0;
 }

@@ -1,6 +1,7 @@
-// Number texts from anywhere: every conversion answers with a value or a
-// conversion error, and a number read back from its round-trip text is the
-// same number.
+// Number texts from anywhere: every conversion answers with a value or one
+// of the library's errors, and a number read back from its round-trip text
+// is the same number.
+#include "fuzz/common/Expected.h"
 #include "platform/NumberFormat.h"
 #include "workbook/core/Convert.h"
 #include "workbook/core/FormatSettings.h"
@@ -11,8 +12,9 @@
 
 using namespace kestrow;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4096) return 0;
+namespace {
+
+void Exercise(const uint8_t* data, size_t size) {
   UString text = FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
   static const FormatSettings german = FormatSettings::FromLocale("de_DE");
   const FormatSettings& inv = TDazaDudFormatSettings::Invariant().Format();
@@ -27,29 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     RemoveThousands(fs->ThousandSeparator, fs->DecimalSeparator, text);
   }
-  try {
-    Convert::ToDouble(text, 0);
-  } catch (const Exception&) {
-  }
-  try {
-    Convert::ToInt32(text);
-  } catch (const Exception&) {
-  }
-  try {
-    Convert::ToInt64(text);
-  } catch (const Exception&) {
-  }
+  Completes([&] { Convert::ToDouble(text, 0); });
+  Completes([&] { Convert::ToInt32(text); });
+  Completes([&] { Convert::ToInt64(text); });
   if (size >= 8) {
     double raw;
     __builtin_memcpy(&raw, data, 8);
-    try {
-      Convert::ToInt32(raw);
-    } catch (const Exception&) {
-    }
-    try {
-      Convert::ToInt64(raw);
-    } catch (const Exception&) {
-    }
+    Completes([&] { Convert::ToInt32(raw); });
+    Completes([&] { Convert::ToInt64(raw); });
     if (std::isfinite(raw)) {
       UString round = Convert::ToStringRoundtrip(raw, 0);
       if (Convert::ToDouble(round, 0) != raw) __builtin_trap();
@@ -57,5 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DzdMath::FloatToStrGeneral(raw, 10, 10, inv);
     DzdMath::Round(raw, 8);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  Completes([&] { Exercise(data, size); });
   return 0;
 }

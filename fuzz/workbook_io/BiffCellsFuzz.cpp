@@ -1,6 +1,7 @@
 // Any bytes as a record body and its CONTINUE records, read by every string
 // reader and as LABEL, RSTRING, FORMULA, STRING, SHRFMLA and LABELSST
-// bodies: each read gives a value or the reader's error.
+// bodies: each read gives a value or one of the library's errors.
+#include "fuzz/common/Expected.h"
 #include "fuzz/common/RecordBodies.h"
 #include "workbook/io/biff/BiffStrings.h"
 #include "workbook/io/biff/FormulaCells.h"
@@ -14,14 +15,6 @@
 using namespace kestrow;
 
 namespace {
-
-template <class F>
-void Try(F&& f) {
-  try {
-    f();
-  } catch (const EDazaDudException&) {
-  }
-}
 
 struct Fonts : IFontSource {
   TFontList List;
@@ -48,23 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBytes out;
   const int64_t pos = size > 0 ? data[0] % 8 : 0;
   for (bool wide : {false, true}) {
-    Try([&] { StrOps::GetStrLen(wide, body, pos, false, 0); });
-    Try([&] { StrOps::GetSimpleString(wide, body, pos, false, 0, text, strSize); });
-    Try([&] { StrOps::GetSimpleString(wide, body, pos, true, static_cast<int64_t>(size), text, strSize); });
+    Completes([&] { StrOps::GetStrLen(wide, body, pos, false, 0); });
+    Completes([&] { StrOps::GetSimpleString(wide, body, pos, false, 0, text, strSize); });
+    Completes([&] { StrOps::GetSimpleString(wide, body, pos, true, static_cast<int64_t>(size), text, strSize); });
     for (const Encoding* e : {static_cast<const Encoding*>(nullptr), &cp1252, &sjis}) {
-      Try([&] { StrOps::GetBiff5String(wide, body, pos, e, text); });
-      Try([&] { StrOps::GetBiff5String(wide, body, pos, static_cast<int64_t>(size % 300), e, text); });
-      Try([&] { StrOps::GetBiff8StringFromBiff5(wide, body, pos, e, out); });
-      Try([&] { StrOps::GetBiff8StringFromBiff5(wide, body, 6, pos, e, out); });
+      Completes([&] { StrOps::GetBiff5String(wide, body, pos, e, text); });
+      Completes([&] { StrOps::GetBiff5String(wide, body, pos, static_cast<int64_t>(size % 300), e, text); });
+      Completes([&] { StrOps::GetBiff8StringFromBiff5(wide, body, pos, e, out); });
+      Completes([&] { StrOps::GetBiff8StringFromBiff5(wide, body, 6, pos, e, out); });
     }
   }
 
   List list;
   TCellValue value;
-  Try([&] { TLabelRecord(body).GetValue(&list, nullptr, value); });
-  Try([&] { TRStringRecord(body).GetValue(&list, nullptr, value); });
-  Try([&] { TShrFmlaBody::Read(body); });
-  Try([&] { TLabelSSTBody::StringIndex(body); });
+  Completes([&] { TLabelRecord(body).GetValue(&list, nullptr, value); });
+  Completes([&] { TRStringRecord(body).GetValue(&list, nullptr, value); });
+  Completes([&] { TShrFmlaBody::Read(body); });
+  Completes([&] { TLabelSSTBody::StringIndex(body); });
 
   // The chain as a STRING record and an SST record.
   TContinueRecord* chain = ContinueChain(bodies);
@@ -72,23 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chain = ContinueChain(bodies);
   const TSSTRecord sstRecord(TSSTRecord::kId, body, chain);
   TSST sst;
-  Try([&] { sst.Load(sstRecord); });
-  Try([&] { TLabelSSTBody::Attach(sst, body)->ReleaseRef(); });
+  Completes([&] { sst.Load(sstRecord); });
+  Completes([&] { TLabelSSTBody::Attach(sst, body)->ReleaseRef(); });
 
   // A FORMULA cell stored as the loader does, then the STRING record.
   TCellList cells(nullptr, &list.fonts);
   TLastFormula last;
-  Try([&] {
+  Completes([&] {
     auto* formula = cells.NewRecord<TFormulaRecord>(TByteView(body));
     cells.AddRecord(TCell::Create(formula->Col() & 0xFF, 0, formula), formula->Row() & 0xFF);
     last.Set(cells, formula->Row() & 0xFF, formula->Col() & 0xFF);
   });
-  Try([&] { last.TakeString(stringRecord); });
+  Completes([&] { last.TakeString(stringRecord); });
   if (TFormulaRecord* f = last.Find()) {
-    f->GetValue(&cells, nullptr, value);
-    (void)value.ToSimpleString();
-    int32_t kind = 0, error = 0;
-    f->GetNumericValue(kind, error);
+    Completes([&] {
+      f->GetValue(&cells, nullptr, value);
+      (void)value.ToSimpleString();
+      int32_t kind = 0, error = 0;
+      f->GetNumericValue(kind, error);
+    });
   }
   return 0;
 }

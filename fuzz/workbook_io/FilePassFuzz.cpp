@@ -1,9 +1,11 @@
 // A FILEPASS record stream decrypted as the loader reads it, then walked.
 // The first input byte picks the password setting (none, a read password, a
 // handler, one too long); the rest is the record stream. Whatever the
-// bytes, decryption ends or raises the reader's, password and provider
-// errors; and an RC4 engine gives the same bytes for a range decoded again
-// after the generator has moved elsewhere, forwards or backwards.
+// bytes, decryption ends or raises one of the library's errors (reader,
+// password, provider); and an RC4 engine gives the same bytes for a range
+// decoded again after the generator has moved elsewhere, forwards or
+// backwards.
+#include "fuzz/common/Expected.h"
 #include "workbook/core/Messages.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/crypto/BiffEncryption.h"
@@ -52,19 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TBytes bytes(data + 1, data + size);
   TEncryptionData encryption(&protection);
   std::optional<TBytes> decrypted;
-  try {
+  Completes([&] {
     auto stream = TMemoryStream_Create(bytes);
     decrypted = DecryptRecordStream(*stream, encryption);
-  } catch (const EDazaDudException&) {
-  } catch (const EGeneralException&) {
-  }
+  });
   if (!decrypted) return 0;
   if (decrypted->size() != bytes.size()) std::abort();
-  try {
+  Completes([&] {
     auto stream = TMemoryStream_Create(*decrypted);
     (void)WalkRecords(*stream);
-  } catch (const EDazaDudException&) {
-  }
-  if (TEncryptionEngine* engine = encryption.Get_Engine()) CheckRedecoding(*engine, bytes);
+  });
+  if (TEncryptionEngine* engine = encryption.Get_Engine()) Completes([&] { CheckRedecoding(*engine, bytes); });
   return 0;
 }

@@ -23,10 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto stream = TMemoryStream_Create(bytes);
   TWorkbook book;
-  try {
-    TPxlRecordLoader::LoadInto(*stream, book, nullptr, nullptr);
-  } catch (const Exception&) {
-  }
+  Completes([&] { TPxlRecordLoader::LoadInto(*stream, book, nullptr, nullptr); });
   ReadBackCells(book, true);
   return 0;
 }

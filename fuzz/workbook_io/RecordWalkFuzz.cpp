@@ -1,6 +1,7 @@
-// Any bytes as a BIFF record stream: the walk ends or raises the reader's
-// errors, and reading record by record accounts for every byte, with copies
-// of the records as long as what was read.
+// Any bytes as a BIFF record stream: the walk ends or raises one of the
+// library's errors, and reading record by record accounts for every byte,
+// with copies of the records as long as what was read.
+#include "fuzz/common/Expected.h"
 #include "workbook/core/Messages.h"
 #include "workbook/io/biff/RecordStream.h"
 
@@ -14,14 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TBytes bytes(data, data + size);
   {
     auto stream = TMemoryStream_Create(bytes);
-    try {
-      (void)WalkRecords(*stream);
-    } catch (const EDazaDudException&) {
-    }
+    Completes([&] { (void)WalkRecords(*stream); });
   }
   auto stream = TMemoryStream_Create(bytes);
   TBiffRecordReader reader(*stream);
-  try {
+  Completes([&] {
     int64_t total = 0;
     while (reader.Next(IsContinueRecordId)) {
       int64_t read = 4 + static_cast<int64_t>(reader.Body().size());
@@ -32,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (total != reader.Position()) std::abort();
     }
     if (total + reader.TrailingBytes() != static_cast<int64_t>(size)) std::abort();
-  } catch (const EDazaDudException&) {
-  }
+  });
   return 0;
 }

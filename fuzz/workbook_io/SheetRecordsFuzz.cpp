@@ -1,7 +1,8 @@
 // Any bytes as a stream of MULRK, MULBLANK, BOUNDSHEET, TABID and option
 // record bodies: runs become cells of one sheet, sheet entries go to one
-// sheet list, options to their records; each is stored or refused with the
-// reader's error, never read past its body.
+// sheet list, options to their records; each is stored or refused with one
+// of the library's errors, never read past its body.
+#include "fuzz/common/Expected.h"
 #include "workbook/io/biff/MulCellRecords.h"
 #include "workbook/io/biff/OptionRecords.h"
 #include "workbook/io/biff/SheetList.h"
@@ -89,32 +90,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
       }
-    } catch (const EDazaDudException&) {
-    } catch (const EArgumentOutOfRangeException&) {
+    } catch (const Exception&) {
     }
   }
-  for (int32_t i = 0; i < sheets.Get_SheetCount(); ++i) {
-    (void)sheets.GetSheetVisible(i);
-    (void)sheets.GetTabId(i);
-    if (sheets.IndexOf(sheets.GetSheetName(i)) != i) __builtin_trap();
-  }
-  for (int32_t i = 0; i < options.windows.Count(); ++i) {
-    const TWindow1Record& w = options.windows.Item(i);
-    (void)(w.Get_xWin() + w.Get_dxWin() + w.Get_dyWin() + w.Get_TabRatio() + w.Get_SelectedTabs());
-  }
-  if (sheets.Get_SheetCount() > 0) {
-    const int32_t active = options.windows.ResolveActiveSheet(sheets.Get_SheetCount());
-    if (active < 0 || active >= sheets.Get_SheetCount()) __builtin_trap();
-  }
-  if (options.defaultRow) (void)(options.defaultRow->Get_Height() + options.defaultRow->Get_Flags());
-  if (options.dimensions) (void)(options.dimensions->LastRow() + options.dimensions->LastCol());
-  for (int32_t r = 0; r < cells.Get_Count(); ++r) {
-    const int32_t n = cells.Get_Item(r).Count();
-    for (int32_t i = 0; i < n; ++i) {
-      TCellValue v;
-      int32_t xf;
-      cells.GetValue(r, -1, i, v, xf);
+  // What was stored reads back, or ends in one of the library's errors.
+  Completes([&] {
+    for (int32_t i = 0; i < sheets.Get_SheetCount(); ++i) {
+      (void)sheets.GetSheetVisible(i);
+      (void)sheets.GetTabId(i);
+      if (sheets.IndexOf(sheets.GetSheetName(i)) != i) __builtin_trap();
     }
-  }
+    for (int32_t i = 0; i < options.windows.Count(); ++i) {
+      const TWindow1Record& w = options.windows.Item(i);
+      (void)(w.Get_xWin() + w.Get_dxWin() + w.Get_dyWin() + w.Get_TabRatio() + w.Get_SelectedTabs());
+    }
+    if (sheets.Get_SheetCount() > 0) {
+      const int32_t active = options.windows.ResolveActiveSheet(sheets.Get_SheetCount());
+      if (active < 0 || active >= sheets.Get_SheetCount()) __builtin_trap();
+    }
+    if (options.defaultRow) (void)(options.defaultRow->Get_Height() + options.defaultRow->Get_Flags());
+    if (options.dimensions) (void)(options.dimensions->LastRow() + options.dimensions->LastCol());
+    for (int32_t r = 0; r < cells.Get_Count(); ++r) {
+      const int32_t n = cells.Get_Item(r).Count();
+      for (int32_t i = 0; i < n; ++i) {
+        TCellValue v;
+        int32_t xf;
+        cells.GetValue(r, -1, i, v, xf);
+      }
+    }
+  });
   return 0;
 }

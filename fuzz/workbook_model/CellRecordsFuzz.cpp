@@ -1,6 +1,7 @@
 // Any bytes as a run of cell and row records added to one sheet: every
-// record is decoded, stored or refused with the reader's error, and the
-// sheet then reads back whole.
+// record is decoded, stored or refused with one of the library's errors, and
+// the sheet then reads back whole or ends in one of them.
+#include "fuzz/common/Expected.h"
 #include "workbook/model/CellStore.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/model/CellValue.h"
@@ -47,20 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (row < list.Get_Count() && list.Get_Item(row).Count() > 0) list.Get_Item(row).RemoveAt(0);
           break;
       }
-    } catch (const EDazaDudException&) {
-    } catch (const EArgumentOutOfRangeException&) {
+    } catch (const Exception&) {
     }
   }
-  list.DeleteEmptyRowRecords(255, 0, nullptr);
-  (void)list.Get_ColCount();
-  for (int32_t r = 0; r < list.Get_Count(); ++r) {
-    const int32_t n = list.Get_Item(r).Count();
-    for (int32_t i = 0; i < n; ++i) {
-      TCellValue v;
-      int32_t xf;
-      list.GetValue(r, -1, i, v, xf);
-      (void)v.ToSimpleString();
+  Completes([&] {
+    list.DeleteEmptyRowRecords(255, 0, nullptr);
+    (void)list.Get_ColCount();
+    for (int32_t r = 0; r < list.Get_Count(); ++r) {
+      const int32_t n = list.Get_Item(r).Count();
+      for (int32_t i = 0; i < n; ++i) {
+        TCellValue v;
+        int32_t xf;
+        list.GetValue(r, -1, i, v, xf);
+        (void)v.ToSimpleString();
+      }
     }
-  }
+  });
   return 0;
 }

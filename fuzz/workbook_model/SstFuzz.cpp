@@ -1,5 +1,6 @@
 // Any bytes as a shared-string record and its CONTINUE records: the table
-// loads or ends in the reader's error, and every string it kept reads back.
+// loads or ends in the library's error, and every string it kept reads back.
+#include "fuzz/common/Expected.h"
 #include "fuzz/common/RecordBodies.h"
 #include "workbook/model/CellStore.h"
 #include "workbook/model/CellValue.h"
@@ -33,17 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TContinueRecord* chain = ContinueChain(bodies);
   auto record = std::make_unique<TxBaseRecord>(0xFC, bodies[0], chain);
   TSST sst;
-  try {
-    sst.Load(*record);
-  } catch (const EDazaDudException&) {
-  }
+  Completes([&] { sst.Load(*record); });
   List list;
-  for (int64_t i = 0; i < sst.IndexCount(); ++i) {
-    TSSTEntry* e = sst.AttachToSST(i);
-    TCellValue v;
-    e->GetValue(&list, nullptr, v);
-    (void)v.ToSimpleString();
-    e->ReleaseRef();
-  }
+  Completes([&] {
+    for (int64_t i = 0; i < sst.IndexCount(); ++i) {
+      TSSTEntry* e = sst.AttachToSST(i);
+      TCellValue v;
+      e->GetValue(&list, nullptr, v);
+      (void)v.ToSimpleString();
+      e->ReleaseRef();
+    }
+  });
   return 0;
 }

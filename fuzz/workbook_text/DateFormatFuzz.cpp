@@ -1,7 +1,8 @@
 // Any format text of date and time tokens with any value, in either date
 // system and with either pinned locale: the section walk over locale tags,
-// elapsed brackets and date runs never raises, always moves on, and writes a
-// bounded text.
+// elapsed brackets and date runs raises nothing but the library's errors,
+// always moves on, and writes a bounded text.
+#include "fuzz/common/Expected.h"
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
 #include "workbook/text/numfmt/DateRendering.h"
@@ -40,34 +41,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UString upper = UpperCaseAscii(section);
   const int length = static_cast<int>(section.size());
 
-  TWorkingFormatSettings working(machine);
-  UString result;
-  bool hasDate = false, hasTime = false;
-  int position = 0;
-  while (position < length) {
-    const int start = position;
-    int hoursEnd = -1;
-    TDzdLocaleTags::CheckRegionalSettings(section, working, position, TDzdLocaleTags::TOutput::Plain, result);
-    if (position < start || position > length) std::abort();
-    TDateRunOutcome o = TDzdDateFormat::CheckEllapsedTime(section, upper, position, result, hoursEnd, hasTime,
-                                                          hasDate, dates1904, x);
-    if (o == TDateRunOutcome::Overflow && result != kDateOverflowText) std::abort();
-    if (position < start || position > length) std::abort();
-    o = TDzdDateFormat::CheckDate(working.Get(), section, upper, hasTime, hasDate, position == hoursEnd, result,
-                                  position, dates1904, x);
-    if (o == TDateRunOutcome::Overflow && result != kDateOverflowText) std::abort();
-    if (position < start || position > length) std::abort();
-    if (position == start) ++position;  // the walk's other steps take it
-    if (result.size() > kRoomPerCharacter * static_cast<size_t>(length) + 64) std::abort();
-  }
+  Completes([&] {
+    TWorkingFormatSettings working(machine);
+    UString result;
+    bool hasDate = false, hasTime = false;
+    int position = 0;
+    while (position < length) {
+      const int start = position;
+      int hoursEnd = -1;
+      TDzdLocaleTags::CheckRegionalSettings(section, working, position, TDzdLocaleTags::TOutput::Plain, result);
+      if (position < start || position > length) std::abort();
+      TDateRunOutcome o = TDzdDateFormat::CheckEllapsedTime(section, upper, position, result, hoursEnd, hasTime,
+                                                            hasDate, dates1904, x);
+      if (o == TDateRunOutcome::Overflow && result != kDateOverflowText) std::abort();
+      if (position < start || position > length) std::abort();
+      o = TDzdDateFormat::CheckDate(working.Get(), section, upper, hasTime, hasDate, position == hoursEnd, result,
+                                    position, dates1904, x);
+      if (o == TDateRunOutcome::Overflow && result != kDateOverflowText) std::abort();
+      if (position < start || position > length) std::abort();
+      if (position == start) ++position;  // the walk's other steps take it
+      if (result.size() > kRoomPerCharacter * static_cast<size_t>(length) + 64) std::abort();
+    }
 
-  // The regional patterns of the settings the tags left, and the system
-  // date and time tags.
-  UString date = TDzdDateFormat::RegionalDateTimeString(working.Get());
-  if (date.empty()) std::abort();
-  int kind = TDzdDateFormat::GetLocalDateTime(section, hasDate, hasTime);
-  TDateTime value = 0;
-  if (kind != 0 && TDzdDateFormat::GetDateValue(dates1904, result, value, x))
-    (void)TDzdDateFormat::GetLocalDateTime(kind, value, working.Get());
+    // The regional patterns of the settings the tags left, and the system
+    // date and time tags.
+    UString date = TDzdDateFormat::RegionalDateTimeString(working.Get());
+    if (date.empty()) std::abort();
+    int kind = TDzdDateFormat::GetLocalDateTime(section, hasDate, hasTime);
+    TDateTime value = 0;
+    if (kind != 0 && TDzdDateFormat::GetDateValue(dates1904, result, value, x))
+      (void)TDzdDateFormat::GetLocalDateTime(kind, value, working.Get());
+  });
   return 0;
 }

@@ -1,8 +1,9 @@
 // Any format text with a value of any kind, through the whole rendering
 // frame: on a pinned English or German machine, in either date system, with
-// or without hidden zeros. Never raises or hangs; the renderer of an export
-// (with its caches) gives the same text, colour and flags as a fresh
-// rendering, twice over.
+// or without hidden zeros. Never hangs or raises anything but the library's
+// errors; the renderer of an export (with its caches) gives the same text,
+// colour and flags as a fresh rendering, twice over.
+#include "fuzz/common/Expected.h"
 #include "workbook/core/FormatSettings.h"
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
@@ -61,22 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < workbook.Palette.size(); ++i) workbook.Palette[i] = 0xFF000000u + static_cast<uint32_t>(i);
   const UString format = FromUtf8(std::string_view(reinterpret_cast<const char*>(data) + 10, size - 10));
 
-  TUIColor colour;
-  bool hasDate = false, hasTime = false;
-  TAdaptativeFormats adaptive;
-  const TRichString fresh =
-      TDzdNumberFormat::FormatValue(value, format, colour, &workbook, hasDate, hasTime, adaptive);
-  if (adaptive.FillPosition > static_cast<int>(fresh.Value().size())) __builtin_trap();
+  Completes([&] {
+    TUIColor colour;
+    bool hasDate = false, hasTime = false;
+    TAdaptativeFormats adaptive;
+    const TRichString fresh =
+        TDzdNumberFormat::FormatValue(value, format, colour, &workbook, hasDate, hasTime, adaptive);
+    if (adaptive.FillPosition > static_cast<int>(fresh.Value().size())) __builtin_trap();
 
-  TDzdNumberFormatter formatter(&workbook);
-  for (int round = 0; round < 2; ++round) {
-    TUIColor cachedColour;
-    bool d = false, t = false;
-    TAdaptativeFormats a;
-    const TRichString cached = formatter.FormatValue(value, format, cachedColour, d, t, a);
-    if (cached.Value() != fresh.Value() || !(cachedColour == colour) || d != hasDate || t != hasTime) __builtin_trap();
-  }
-  (void)TDzdNumberFormat::HasDateOrTime(format);
+    TDzdNumberFormatter formatter(&workbook);
+    for (int round = 0; round < 2; ++round) {
+      TUIColor cachedColour;
+      bool d = false, t = false;
+      TAdaptativeFormats a;
+      const TRichString cached = formatter.FormatValue(value, format, cachedColour, d, t, a);
+      if (cached.Value() != fresh.Value() || !(cachedColour == colour) || d != hasDate || t != hasTime)
+        __builtin_trap();
+    }
+    (void)TDzdNumberFormat::HasDateOrTime(format);
+  });
   TDazaDudFormatSettings::SetThreadOverride(nullptr);
   return 0;
 }

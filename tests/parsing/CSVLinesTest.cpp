@@ -56,6 +56,43 @@ TEST_F(CSVLinesTest, ParseCSVLine) {
   for (const auto& c : cases) EXPECT_EQ(Split(c.line, c.sep), c.fields) << ToUtf8(c.line);
 }
 
+// A line of more fields than a statement may have is split up to one field
+// past the limit: the rest is counted, never made. Lines of plain and of
+// quoted fields, around the limit and far past it.
+TEST_F(CSVLinesTest, ASplitStopsMakingFieldsPastTheColumnLimit) {
+  struct Case {
+    const char16_t* field;  // each field as written, a comma after all but the last
+    size_t count;
+    const char16_t* kept;  // each field as split
+  };
+  const size_t limit = kMaxColumns;
+  const Case cases[] = {
+      {u"x", limit, u"x"},          {u"x", limit + 1, u"x"},          {u"x", limit + 2, u"x"},
+      {u"", 3 * limit, u""},        {u"\"a,b\"", limit, u"a,b"},    {u"\"a,b\"", limit + 1, u"a,b"},
+      {u"\"a,b\"", 3 * limit, u"a,b"}, {u" 5\" x", 2 * limit, u"5\" x"},
+  };
+  std::vector<UString> fields;
+  for (const Case& c : cases) {
+    UString line;
+    for (size_t i = 0; i < c.count; ++i) {
+      if (i > 0) line += u',';
+      line += c.field;
+    }
+    line += u"z";  // the last field differs, so that it shows whether it was made
+    SCOPED_TRACE(::testing::Message() << ToUtf8(c.field) << " x " << c.count);
+    EXPECT_EQ(ParseCSVLine(line, fields, u','), c.count);
+    ASSERT_EQ(fields.size(), std::min(c.count, kMaxSplitFields));
+    EXPECT_EQ(fields.front(), c.kept);
+    EXPECT_EQ(fields.back(), UString(c.kept) + (c.count <= kMaxSplitFields ? u"z" : u""));
+    EXPECT_EQ(SplitLine(Ctx(), line, fields, u','), c.count);
+    if (c.count > limit) {
+      EXPECT_THROW(SplitLineWithinLimit(Ctx(), line, fields, u','), Exception);
+    } else {
+      SplitLineWithinLimit(Ctx(), line, fields, u',');
+    }
+  }
+}
+
 TEST_F(CSVLinesTest, SlashDatesSwitchOffTheDotSeparator) {
   std::vector<UString> fields;
   // Splitting alone learns nothing.
@@ -99,6 +136,9 @@ TEST_F(CSVLinesTest, GuessSeparator) {
       {{u"a|b|c", u"1|2|3"}, u',', u'|'},
       {{u"a;b;c", u"1;2,5;3"}, u',', u';'},
       {{u"; ; ; ; ,x", u"; ; ; ; ,y"}, u',', u','},
+      // Lines past the column limit count with all their fields.
+      {{UString(30000, u','), UString(20000, u';')}, u';', u','},
+      {{UString(20000, u','), UString(30000, u';')}, u',', u';'},
   };
   for (const auto& c : cases) {
     PinParser();

@@ -28,6 +28,9 @@
 #include "platform/Errors.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/PinnedSettings.h"
+#include "tests/workbook/io/biff/BiffStreamBuilder.h"
+#include "tests/workbook/io/book/BookBodies.h"
+#include "tests/workbook/io/ole/CompoundBuilder.h"
 
 namespace kestrow {
 namespace {
@@ -454,6 +457,10 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
   const size_t data = name + sheetName.size() + extra;
   ASSERT_LT(data + 20, xlsx.size());
   damaged[data + 20] = static_cast<char>(damaged[data + 20] ^ 0x5A);
+  // A workbook whose globals name no sheet, though a sheet's records follow.
+  test::BiffStreamBuilder unnamed;
+  unnamed.Bof(5).Eof().Bof(0x10).Record(0x0203, test::NumberBody(0, 0, 0, 7)).Eof();
+  const TBytes noSheet = testing::TCompoundBuilder().Stream(u"Workbook", unnamed.Bytes).Build().bytes;
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -488,6 +495,8 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
        {File("cut.xlsx", ReadBytes(Fixture("debit_credit_balance.xls")).substr(0, 700)).string()}, 1,
        "End of stream"},
       {"missing workbook", {(dir_ / "nothing.xls").string()}, 1, "Cannot open"},
+      {"workbook that names no sheet", {File("nosheet.xls", std::string(noSheet.begin(), noSheet.end())).string()}, 1,
+       "Error reading Excel records. File invalid"},
       {"truncated package", {File("half.xlsx", xlsx.substr(0, xlsx.size() / 2)).string()}, 1, "Invalid zip file."},
       {"package without its end", {File("endless.xlsm", xlsx.substr(0, xlsx.size() - 1)).string()}, 1,
        "Invalid zip file."},

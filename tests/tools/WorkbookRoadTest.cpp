@@ -51,7 +51,11 @@
 #include <vector>
 
 #include "WorkbookToText.h"
+#include "platform/Files.h"
 #include "tests/workbook/core/Pinned.h"
+#include "tests/workbook/io/biff/BiffStreamBuilder.h"
+#include "tests/workbook/io/book/BookBodies.h"
+#include "tests/workbook/io/ole/CompoundBuilder.h"
 
 namespace kestrow {
 namespace {
@@ -288,6 +292,17 @@ TEST(WorkbookRoad, TheProgramWritesTextWithoutByteOrderMarkAndFailsWithStatus2) 
   const ProgramRun missing = RunProgram((Workbooks() / "no such file.xls").string());
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("no such file.xls"), std::string::npos) << missing.err;
+
+  // A workbook whose globals name no sheet, though a sheet's records follow.
+  test::BiffStreamBuilder b;
+  b.Bof(5).Eof().Bof(0x10).Record(0x0203, test::NumberBody(0, 0, 0, 7)).Eof();
+  const fs::path noSheet = fs::temp_directory_path() / ("workbook_to_text_nosheet_" + std::to_string(::getpid()) + ".xls");
+  WriteFileAtomic(noSheet, testing::TCompoundBuilder().Stream(u"Workbook", b.Bytes).Build().bytes);
+  const ProgramRun unnamed = RunProgram(noSheet.string());
+  fs::remove(noSheet);
+  EXPECT_EQ(unnamed.status, 2);
+  EXPECT_TRUE(unnamed.out.empty());
+  EXPECT_NE(unnamed.err.find("Error reading Excel records. File invalid"), std::string::npos) << unnamed.err;
 }
 
 }  // namespace

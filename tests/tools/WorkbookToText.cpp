@@ -12,21 +12,19 @@ int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>
     err = "usage: workbook_to_text FILE";
     return 2;
   }
-  TXlsFile xls;
+  // An error of the library, at the open or in the export, is the file's:
+  // whichever step finds the file bad, the answer is the same.
   try {
+    TXlsFile xls;
     xls.Open(FromUtf8(args[0]));
-  } catch (const Exception& e) {
-    err = e.what();
-    return 2;
-  }
-  try {
     TMemoryStream stream;
     const Encoding utf8 = Encoding::UTF8NoBOM();
     xls.Save(stream, TFileFormats::Text, u',', &utf8);
     out = stream.Memory();
   } catch (const Exception& e) {
+    out.clear();
     err = e.what();
-    return 1;
+    return 2;
   }
   return 0;
 }

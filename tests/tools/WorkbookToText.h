@@ -15,9 +15,9 @@
 namespace kestrow {
 
 // Runs the driver with its arguments (without the program name). Returns
-// the exit status: 0 done (the text in out), 2 the file could not be opened
-// or no single file was named (the error text in err), 1 the open workbook
-// could not be exported.
+// the exit status: 0 done (the text in out), 2 no single file was named or
+// the library refused the file, at the open or in the export (the error
+// text in err). The program exits with 1 when it cannot write the text.
 int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err);
 
 }  // namespace kestrow

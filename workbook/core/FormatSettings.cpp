@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/KeyedHash.h"
+
 namespace kestrow {
 
 namespace {
@@ -86,6 +88,11 @@ bool TDzdOrdinalStringComparer::Equals(UStringView left, UStringView right) cons
 uint32_t TDzdOrdinalStringComparer::GetHashCode(UStringView s) const {
   if (FCaseSensitive) return DazaDudHash(s);
   return DazaDudHash(LowerCase(s));
+}
+
+uint64_t TDzdOrdinalStringComparer::KeyedHashCode(UStringView s) const {
+  if (FCaseSensitive) return KeyedHash(s);
+  return KeyedHash(LowerCase(s));
 }
 
 const TDzdOrdinalStringComparer& TDzdStringComparer::Ordinal() {

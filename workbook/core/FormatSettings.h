@@ -93,12 +93,16 @@ class TDzdOrdinalStringComparer {
   int Compare(UStringView left, UStringView right) const;
   bool Equals(UStringView left, UStringView right) const;
   uint32_t GetHashCode(UStringView s) const;
+  // The keyed hash of the text after the same folding (see KeyedHash.h).
+  uint64_t KeyedHashCode(UStringView s) const;
   bool CaseSensitive() const { return FCaseSensitive; }
 
-  // Adaptors for the standard unordered containers.
+  // Adaptors for the standard unordered containers. Their tables hold names
+  // read from files, so they hash with the keyed hash, which a file cannot
+  // aim at, not with GetHashCode.
   struct Hash {
     const TDzdOrdinalStringComparer* comparer;
-    size_t operator()(UStringView s) const { return comparer->GetHashCode(s); }
+    size_t operator()(UStringView s) const { return static_cast<size_t>(comparer->KeyedHashCode(s)); }
   };
   struct Equal {
     const TDzdOrdinalStringComparer* comparer;

@@ -1,5 +1,6 @@
 #include "workbook/model/CellFormats.h"
 
+#include "platform/KeyedHash.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/model/ByteAccess.h"
 #include "workbook/model/XFMap.h"
@@ -10,8 +11,6 @@
 namespace kestrow {
 
 namespace {
-
-size_t Mix(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
 // The fixed colours 0..7 and the standard palette 8..63 as 0xRRGGBB.
 constexpr std::array<uint32_t, 64> kPalette = {
@@ -89,20 +88,21 @@ uint32_t TExcelColor::ToRGB(uint32_t automaticRgb) const {
   }
 }
 
+// The hashes of formats are keyed: the values come from files, and a file
+// must not be able to fill a table with formats of one hash.
 size_t TExcelColor::Hash() const {
-  size_t h = static_cast<size_t>(ColorType);
-  h = Mix(h, RGB);
-  h = Mix(h, static_cast<size_t>(Index));
-  h = Mix(h, static_cast<size_t>(Theme));
-  return Mix(h, std::hash<double>()(Tint));
+  return TKeyedHasher().Add(static_cast<int32_t>(ColorType)).Add(RGB).Add(Index).Add(Theme).Add(Tint).Finish();
 }
 
-size_t TDzdFillPattern::Hash() const { return Mix(Mix(static_cast<size_t>(Pattern), FgColor.Hash()), BgColor.Hash()); }
+size_t TDzdFillPattern::Hash() const {
+  return TKeyedHasher().Add(Pattern).Add(FgColor.Hash()).Add(BgColor.Hash()).Finish();
+}
 
 size_t TDzdBorders::Hash() const {
-  size_t h = static_cast<size_t>(DiagonalStyle);
-  for (const TDzdOneBorder* b : {&Left, &Right, &Top, &Bottom, &Diagonal}) h = Mix(Mix(h, static_cast<size_t>(b->Style)), b->Color.Hash());
-  return h;
+  TKeyedHasher h;
+  h.Add(DiagonalStyle);
+  for (const TDzdOneBorder* b : {&Left, &Right, &Top, &Bottom, &Diagonal}) h.Add(b->Style).Add(b->Color.Hash());
+  return h.Finish();
 }
 
 void TPatternList::EnsureRequiredFills() {
@@ -176,12 +176,13 @@ int32_t TFontList::AddFont(const TDzdFont& font) {
 }
 
 size_t TFontList::Hasher::operator()(const TDzdFont& f) const {
-  size_t h = std::hash<UString>()(f.Name);
+  TKeyedHasher h;
+  h.Add(UStringView(f.Name));
   for (int64_t v : {int64_t{f.Size20}, int64_t{f.Color}, int64_t{f.ColorIndex}, int64_t{f.Style}, int64_t{f.Weight},
                     int64_t{f.Underline}, int64_t{f.Script}, int64_t{f.Family}, int64_t{f.CharSet}, int64_t{f.Scheme},
                     int64_t{f.FNotNull}})
-    h = Mix(h, static_cast<size_t>(v));
-  return h;
+    h.Add(v);
+  return h.Finish();
 }
 
 UString TStyleRecordList::BuiltInStyleName(int32_t id) {
@@ -508,15 +509,17 @@ bool TXFRecord::Equals(const TXFRecord& o) const {
 
 int32_t TXFRecord::GetHashCode() const {
   if (FCachedHash != 0) return FCachedHash;
-  size_t h = 0;
-  for (size_t v : {static_cast<size_t>(FFontIndex), std::hash<const void*>()(FBorders),
-                   static_cast<size_t>(FFormatIndex), static_cast<size_t>(FHAlignment),
-                   static_cast<size_t>(FVAlignment), size_t{FLocked}, size_t{FHidden}, size_t{FWrapText},
-                   size_t{FShrinkToFit}, size_t{FLotusPrefix}, size_t{FRotation}, size_t{FJustLast},
-                   size_t{FReadingOrder}, size_t{FExtraFlag}, size_t{FIndent}, size_t{FPivotButton},
-                   std::hash<const void*>()(FFill), static_cast<size_t>(FLinkedStyle.GetHashCode()),
-                   size_t{FIsStyle}, static_cast<size_t>(FParent)})
-    h = Mix(h, v);
+  TKeyedHasher hasher;
+  for (uint64_t v : {static_cast<uint64_t>(FFontIndex), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(FBorders)),
+                     static_cast<uint64_t>(FFormatIndex), static_cast<uint64_t>(FHAlignment),
+                     static_cast<uint64_t>(FVAlignment), uint64_t{FLocked}, uint64_t{FHidden}, uint64_t{FWrapText},
+                     uint64_t{FShrinkToFit}, uint64_t{FLotusPrefix}, uint64_t{FRotation}, uint64_t{FJustLast},
+                     uint64_t{FReadingOrder}, uint64_t{FExtraFlag}, uint64_t{FIndent}, uint64_t{FPivotButton},
+                     static_cast<uint64_t>(reinterpret_cast<uintptr_t>(FFill)),
+                     static_cast<uint64_t>(FLinkedStyle.GetHashCode()), uint64_t{FIsStyle},
+                     static_cast<uint64_t>(FParent)})
+    hasher.Add(v);
+  const uint64_t h = hasher.Finish();
   FCachedHash = static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
   return FCachedHash;
 }

@@ -4,6 +4,7 @@
 // that formats can be compared, described and made unique.
 #pragma once
 
+#include "platform/KeyedHash.h"
 #include "workbook/core/Strings.h"
 #include "workbook/model/Fonts.h"
 #include "workbook/model/NumberFormatList.h"
@@ -224,8 +225,8 @@ class TStyleRecordList {
     UString Name;
     int32_t StyleXF = -1;
   };
-  std::unordered_map<UString, Entry> FByName;  // key: the name in upper case
-  std::unordered_map<int32_t, UString> FNameOfXF;
+  TTextMap<Entry> FByName;  // key: the name in upper case
+  TNumberMap<int32_t, UString> FNameOfXF;
 };
 
 // The lists of the workbook globals that creating and describing formats use.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/FormatSettings.h"
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 #include "workbook/core/Messages.h"
 #include "workbook/model/Records.h"
@@ -139,7 +140,7 @@ class TFormatRecordList {
 
  private:
   std::map<int64_t, TRecordPtr<TFormatRecord>> FRecords;
-  std::unordered_map<UString, int64_t> FStringMap;
+  TTextMap<int64_t> FStringMap;  // format code -> id
   int64_t FLowestId = 0;
   std::unique_ptr<std::unordered_map<UString, int32_t>> FBuiltInMap;
 };

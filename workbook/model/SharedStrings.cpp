@@ -1,5 +1,6 @@
 #include "workbook/model/SharedStrings.h"
 
+#include "platform/KeyedHash.h"
 #include "workbook/core/Messages.h"
 #include "workbook/model/ByteAccess.h"
 
@@ -23,12 +24,10 @@ TExcelString& TExcelString::operator=(const TExcelString& other) {
 
 int32_t TExcelString::HashText(UStringView text) {
   if (text.empty()) return 0;
-  uint32_t h = 2166136261u;
-  for (char16_t c : text) {
-    h ^= static_cast<uint32_t>(c);
-    h *= 16777619u;
-  }
-  return static_cast<int32_t>(h == 0 ? 1 : h);
+  // Keyed, so that a file cannot fill the table with strings of one hash.
+  const uint64_t h = KeyedHash(text);
+  const auto folded = static_cast<uint32_t>(h ^ (h >> 32));
+  return static_cast<int32_t>(folded == 0 ? 1 : folded);
 }
 
 TExcelString TExcelString::Create(int32_t lenSize, TRecordCursor& cursor, bool readBlocks) {

@@ -57,6 +57,8 @@ class TExcelString {
   const TBytes& Runs() const;
   const TBytes& FarEast() const;
 
+  // The table's hash of a text: 0 for the empty text, else a keyed hash
+  // that differs from run to run and is never 0.
   static int32_t HashText(UStringView text);
 
  private:

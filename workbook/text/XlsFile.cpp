@@ -293,6 +293,11 @@ bool TXlsFile::OpenPxl(TStream& stream) {
 }
 
 void TXlsFile::ChooseActiveSheet() {
+  // Globals that name no sheet leave nothing to show: the sheets that the
+  // record roads read without a name could never be read back, as every
+  // read checks the sheet against the named ones. Such a file is invalid,
+  // as a package whose workbook part names no sheet is.
+  if (FWorkbook->Globals().Get_SheetCount() == 0) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
   const int32_t active = FWorkbook->ResolveActiveSheet();
   FSheet = &FWorkbook->Sheets().Get_Item(active);
   FActiveSheet = active + 1;

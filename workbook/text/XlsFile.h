@@ -116,6 +116,8 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   // map: the XF map is dropped once the records are read, and the active
   // sheet chosen. The caller drops the XF map when this raises.
   void LoadRecords(TBinRecordLoader& loader, TWorkbookGlobals& globals);
+  // The sheet the workbook's window names, or the first; a workbook whose
+  // globals name no sheet raises XlsErr 4.
   void ChooseActiveSheet();
   void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const Encoding* encoding);
 

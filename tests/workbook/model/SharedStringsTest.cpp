@@ -4,8 +4,11 @@
 #include "workbook/model/CellValue.h"
 
 #include "ValueTestUtil.h"
+#include "tests/support/CollidingTexts.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace kestrow {
 namespace {
@@ -207,6 +210,41 @@ TEST(TSST, PackageItemsAndAddedStrings) {
   EXPECT_EQ(withRun->String().Runs(), (TBytes{2, 0, 9, 0}));
   EXPECT_EQ(XlsCode([] { TExcelString::Create(1, UString(256, u'x'), {}, false); }), 0xF);
   EXPECT_EQ(TExcelString::Create(2, u"\u0100", {}, false).Options(), 1);
+}
+
+// Strings made to share one FNV-1a hash of their code units (what the
+// table once hashed) get hashes apart, and both roads into the table keep
+// each string once and find it again.
+TEST(TSST, StringsOfOneUnkeyedHashStayApartAndAreFoundAgain) {
+  const std::vector<UString> texts = testing::CollidingTexts(9);
+  std::set<int32_t> hashes;
+  for (const UString& t : texts) hashes.insert(TExcelString::HashText(t));
+  EXPECT_GE(hashes.size(), texts.size() - 2);  // a folded 64-bit hash: chance meetings only
+  EXPECT_EQ(hashes.count(0), 0u);
+  EXPECT_EQ(TExcelString::HashText(u""), 0);
+
+  // Every string twice, in an SST record and CONTINUE records of whole strings.
+  std::vector<TBytes> bodies{Header(2 * static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(texts.size()))};
+  for (int round = 0; round < 2; ++round)
+    for (const UString& t : texts) {
+      if (bodies.back().size() + 3 + t.size() > 8224) bodies.emplace_back();
+      Str8(bodies.back(), ToUtf8(t));
+    }
+  ASSERT_GT(bodies.size(), 2u);
+  auto record = Chain(bodies);
+  TSST biff;
+  biff.Load(*record);
+  TSST package;
+  for (int round = 0; round < 2; ++round)
+    for (const UString& t : texts) package.LoadXml(t, {});
+  for (TSST* sst : {&biff, &package}) {
+    ASSERT_EQ(sst->IndexCount(), 2 * static_cast<int64_t>(texts.size()));
+    EXPECT_EQ(sst->Count(), static_cast<int64_t>(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(TextAt(*sst, static_cast<int>(i)), texts[i]);
+      EXPECT_EQ(sst->AttachToSST(static_cast<int64_t>(i)), sst->AttachToSST(static_cast<int64_t>(i + texts.size())));
+    }
+  }
 }
 
 TEST(TSST, StringCellsHoldReferences) {

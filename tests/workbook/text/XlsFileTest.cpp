@@ -277,20 +277,53 @@ TEST_F(XlsFileTest, ABookStreamOfBiff5LoadsWithItsOwnLoader) {
   struct Case {
     const char* what;
     TBytes stream;
-    int error;  // -2: an error of the sheet list, not of the file
+    int error;
   };
   BiffStreamBuilder encrypted;
   encrypted.Bof(5, 0x0500).Record(0x002F, Body().W(0x1234).W(0x5678)).Eof();
   const Case cases[] = {
       {"a Book stream shorter than its BOF", {9, 8, 4, 0}, 0xD},
       {"an encrypted BIFF5 book", encrypted.Bytes, 0x36},
-      {"globals without sheets", BiffStreamBuilder().Bof(5, 0x0500).Eof().Bytes, -2},
+      {"globals without sheets", BiffStreamBuilder().Bof(5, 0x0500).Eof().Bytes, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TXlsFile failed;
     EXPECT_EQ(XlsCode([&] { OpenBytes(failed, Compound(c.stream, u"Book")); }), c.error);
     EXPECT_EQ(failed.Get_ActiveSheet(), 0);
+  }
+}
+
+// A workbook whose globals name no sheet has no sheet to show, even when a
+// sheet's records follow them: every record road refuses it at the open as
+// an invalid file, as the package road refuses a workbook part without
+// sheets, instead of opening and then failing the export.
+TEST_F(XlsFileTest, AWorkbookWhoseGlobalsNameNoSheetIsRefusedAtTheOpen) {
+  auto unnamedSheet = [](uint16_t version) {
+    BiffStreamBuilder b;
+    b.Bof(5, version).Eof().Bof(0x10, version).Record(Rec::Number, test::NumberBody(0, 0, 0, 7)).Eof();
+    return b.Bytes;
+  };
+  test::PxlBuilder pxl(2);
+  pxl.Bof().Font(u"Tahoma").XF(0, 0).Eof();
+  pxl.Bof(0x10).Label(0, 0, u"unnamed").Eof();
+  struct Case {
+    const char* what;
+    TBytes file;
+  };
+  const Case cases[] = {
+      {"BIFF8 with a sheet's records", Compound(unnamedSheet(0x0600))},
+      {"BIFF8 without", Compound(BiffStreamBuilder().Bof(5).Eof().Bytes)},
+      {"BIFF5 with a sheet's records", Compound(unnamedSheet(0x0500), u"Book")},
+      {"Pocket Excel with a sheet's records", pxl.Bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TXlsFile xls;
+    EXPECT_EQ(XlsCode([&] { OpenBytes(xls, c.file); }), 4);
+    EXPECT_EQ(xls.Get_ActiveSheet(), 0);
+    EXPECT_EQ(xls.Get_SheetCount(), 0);
+    EXPECT_EQ(DzdCode([&] { SaveText(xls); }), 2);
   }
 }
 

@@ -129,7 +129,7 @@ uint32_t TOle2SectorTable::GetNextSector(uint32_t s) {
   return Get(s);
 }
 
-void TOle2SectorTable::SetPoisoned(std::unordered_set<uint32_t> poisoned) {
+void TOle2SectorTable::SetPoisoned(TNumberSet<uint32_t> poisoned) {
   FPoisoned.assign(static_cast<size_t>(Count()), false);
   for (uint32_t s : poisoned)
     if (s < FPoisoned.size()) FPoisoned[s] = true;

@@ -11,6 +11,7 @@
 // sectors that exist, and a sector beyond the end of the file is an error.
 #pragma once
 
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 #include "workbook/core/Streams.h"
 #include "workbook/model/ByteAccess.h"
@@ -18,7 +19,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace kestrow {
@@ -125,12 +125,12 @@ class TOleCycleDetector {
   TOleCycleDetector(int64_t capacity, const TOle2Header& header);
   void Check(uint32_t next, uint32_t own);
   // The poisoned sectors; empty when there are none.
-  std::unordered_set<uint32_t> GetPoisoned() { return std::move(FPoisoned); }
+  TNumberSet<uint32_t> GetPoisoned() { return std::move(FPoisoned); }
 
  private:
   void Mark(uint32_t s);
   std::vector<bool> FReferenced;
-  std::unordered_set<uint32_t> FPoisoned;
+  TNumberSet<uint32_t> FPoisoned;
 };
 
 // A table of sector links (FAT or mini FAT) with a cached walk. Every walk
@@ -148,7 +148,7 @@ class TOle2SectorTable : public UInt32List {
   // The sector reached after steps links from start. Continues the last walk
   // when it started at the same sector and got no further than steps.
   uint32_t FindSector(uint32_t start, int64_t steps);
-  void SetPoisoned(std::unordered_set<uint32_t> poisoned);
+  void SetPoisoned(TNumberSet<uint32_t> poisoned);
   bool IsPoisoned(uint32_t s) const { return s < FPoisoned.size() && FPoisoned[s]; }
   // Links followed so far by every walk over this table.
   int64_t WalkSteps() const { return FWalkSteps; }

@@ -27,13 +27,13 @@
 
 #include "platform/UString.h"
 #include "workbook/core/RuntimeErrors.h"
+#include "platform/KeyedHash.h"
 #include "workbook/core/Streams.h"
 #include "workbook/io/package/PackageNames.h"
 #include "workbook/io/zip/ZipReader.h"
 
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -72,8 +72,8 @@ class TContentTypes {
 
  private:
   bool FLoaded = false;
-  std::unordered_map<UString, UString> FDefaults;   // key: extension in upper case
-  std::unordered_map<UString, UString> FOverrides;  // key: part name in upper case
+  TTextMap<UString> FDefaults;   // key: extension in upper case
+  TTextMap<UString> FOverrides;  // key: part name in upper case
 };
 
 // One part handed out by the package reader.
@@ -148,7 +148,7 @@ class TPackageReader {
   void EnsureContentTypes();
   std::unique_ptr<TZippyReader> FZip;
   TContentTypes FContentTypes;
-  std::unordered_map<UString, std::unique_ptr<TRelationships>> FRelations;  // key: part name in upper case
+  TTextMap<std::unique_ptr<TRelationships>> FRelations;  // key: part name in upper case
 };
 
 }  // namespace kestrow

@@ -11,13 +11,13 @@
 // child's reader leaving the reader on the tag after the child.
 #pragma once
 
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 #include "workbook/io/xlsx/XlsxPackage.h"
 #include "workbook/io/xml/XmlReader.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -184,7 +184,7 @@ class TOpenXmlReader {
   std::unique_ptr<IXlsxPackage> FPackage;
   bool FWorkbookRelationshipsRead = false;
   std::vector<TXlsxRelationship> FWorkbookRelationships;
-  std::unordered_map<UString, size_t> FWorkbookRelationshipIds;  // the first of each id
+  TTextMap<size_t> FWorkbookRelationshipIds;  // the first of each id
   const TOpenXmlNamespaces* FNamespaces;
   UString FFileName;
   UString FWorkbookUri;

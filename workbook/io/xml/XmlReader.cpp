@@ -266,7 +266,7 @@ void TNamespaceStack::DoDecLevel() {
   PendingDecrement = false;
 }
 
-std::vector<std::pair<UString, UString>> TNamespaceStack::GetPrefixes(std::unordered_set<UString>& used) const {
+std::vector<std::pair<UString, UString>> TNamespaceStack::GetPrefixes(TTextSet& used) const {
   std::vector<std::pair<UString, UString>> result;
   for (size_t i = FList.size(); i > 2; --i) {
     const TNamespaceAndLevel& n = FList[i - 1];
@@ -703,7 +703,7 @@ void TXmlReader::StandOnEndTag() {
 }
 
 void TXmlReader::NoteUsedPrefix(const UString& prefix, UString& declarations,
-                                std::unordered_set<UString>& usedPrefixes) {
+                                TTextSet& usedPrefixes) {
   if (prefix.empty() || prefix == u"xml" || prefix == u"xmlns" || usedPrefixes.count(prefix)) return;
   UString uri;
   if (!FNamespaces.TryGetValue(prefix, uri)) return;
@@ -714,7 +714,7 @@ void TXmlReader::NoteUsedPrefix(const UString& prefix, UString& declarations,
 // Scans characters (not tags) to the end tag that closes the current
 // element, counting nested elements of the same name.
 void TXmlReader::ScanToCloseTag(bool keep, UString& declarations, UString& xml,
-                                std::unordered_set<UString>& usedPrefixes) {
+                                TTextSet& usedPrefixes) {
   xml.clear();
   if (FIsEmptyElement) return;
   TXmlStreamReader& r = *FReader;
@@ -826,19 +826,19 @@ void TXmlReader::ScanToCloseTag(bool keep, UString& declarations, UString& xml,
 
 bool TXmlReader::Skip() {
   UString declarations, xml;
-  std::unordered_set<UString> used;
+  TTextSet used;
   ScanToCloseTag(false, declarations, xml, used);
   return Read();
 }
 
 void TXmlReader::ReadUntilCloseTag(UString& xml) {
   UString declarations;
-  std::unordered_set<UString> used;
+  TTextSet used;
   ScanToCloseTag(true, declarations, xml, used);
 }
 
 void TXmlReader::ReadOuterXml(UString& xml) {
-  std::unordered_set<UString> used;
+  TTextSet used;
   UString head = u"<" + FFullName;
   for (const auto& [prefix, uri] : FNamespaces.GetPrefixes(used)) {
     if (prefix.empty())

@@ -9,14 +9,13 @@
 // Every failure raises Exception with one of the texts of XmlMessages.
 #pragma once
 
+#include "platform/KeyedHash.h"
 #include "workbook/core/Streams.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace kestrow {
@@ -112,7 +111,7 @@ class TNamespaceStack {
   void DoDecLevel();
   // Declarations made at the current level, newest first; their prefixes
   // join used.
-  std::vector<std::pair<UString, UString>> GetPrefixes(std::unordered_set<UString>& used) const;
+  std::vector<std::pair<UString, UString>> GetPrefixes(TTextSet& used) const;
 
  private:
   struct TNamespaceAndLevel {
@@ -121,7 +120,7 @@ class TNamespaceStack {
     UString Uri;
   };
   std::vector<TNamespaceAndLevel> FList;
-  std::unordered_map<UString, std::vector<int>> FIndex;
+  TTextMap<std::vector<int>> FIndex;
 };
 
 class TXmlReader {
@@ -187,8 +186,8 @@ class TXmlReader {
   void SkipProcessingInstruction();
   UString Unquote();
   void TryUnescape(UString& out);
-  void ScanToCloseTag(bool keep, UString& declarations, UString& xml, std::unordered_set<UString>& usedPrefixes);
-  void NoteUsedPrefix(const UString& prefix, UString& declarations, std::unordered_set<UString>& usedPrefixes);
+  void ScanToCloseTag(bool keep, UString& declarations, UString& xml, TTextSet& usedPrefixes);
+  void NoteUsedPrefix(const UString& prefix, UString& declarations, TTextSet& usedPrefixes);
   void StandOnEndTag();
 
   std::unique_ptr<TXmlStreamReader> FReader;

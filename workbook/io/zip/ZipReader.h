@@ -24,13 +24,13 @@
 // archive or a corrupt entry).
 #pragma once
 
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/core/Streams.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -87,7 +87,7 @@ class TZipFileList {
   UString Key(const UString& name) const;
   bool FCaseInsensitive;
   std::vector<TZipFileInfo> FItems;
-  std::unordered_map<UString, size_t> FIndex;
+  TTextMap<size_t> FIndex;
 };
 
 class TZippyReader {

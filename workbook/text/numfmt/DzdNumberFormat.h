@@ -19,6 +19,7 @@
 #pragma once
 
 #include "platform/FormatSettings.h"
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 #include "workbook/model/CellValue.h"
 #include "workbook/model/RichString.h"
@@ -31,7 +32,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 namespace kestrow {
 
@@ -192,19 +192,10 @@ class TDzdNumberFormatter {
   bool RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate, bool& hasTime,
                       TAdaptativeFormats& adaptive, UString& text);
 
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(UStringView s) const { return std::hash<UStringView>{}(s); }
-  };
-  struct Equal {
-    using is_transparent = void;
-    bool operator()(UStringView a, UStringView b) const { return a == b; }
-  };
-
   const INumberFormatWorkbook* FWorkbook;
   TTaggedLocaleCache FLocales;
   TNumberFormatHooks FHooks;
-  std::unordered_map<UString, std::unique_ptr<TPreparedFormat>, Hash, Equal> FPrepared;
+  TTextMap<std::unique_ptr<TPreparedFormat>> FPrepared;  // looked up by view, keyed hash
   std::array<TRecent, kRecentCount> FRecent{};
   // The padding record of the plain renderings, which drop it.
   TAdaptativeFormats FAdaptive;

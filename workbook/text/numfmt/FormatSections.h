@@ -4,12 +4,12 @@
 // the numbers meeting it. A section holding "@" is moved to the fourth slot.
 #pragma once
 
+#include "platform/KeyedHash.h"
 #include "platform/UString.h"
 
 #include <array>
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
 
 namespace kestrow {
 
@@ -102,16 +102,9 @@ class TFormatSectionsCache {
   size_t Size() const { return FEntries.size(); }
 
  private:
-  // Looked up by view: a hit costs no copy of the format.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(UStringView s) const { return std::hash<UStringView>{}(s); }
-  };
-  struct Equal {
-    using is_transparent = void;
-    bool operator()(UStringView a, UStringView b) const { return a == b; }
-  };
-  std::unordered_map<UString, std::shared_ptr<const TFormatSections>, Hash, Equal> FEntries;
+  // Looked up by view: a hit costs no copy of the format. The formats come
+  // from files, so the table's hash is keyed.
+  TTextMap<std::shared_ptr<const TFormatSections>> FEntries;
 };
 
 }  // namespace kestrow

@@ -1,0 +1,139 @@
+#include "platform/KeyedHash.h"
+
+#include <sys/random.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace kestrow {
+
+namespace {
+
+using State = uint64_t[4];
+
+inline uint64_t LoadLittle64(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+void Start(State& v, const THashKey& key) {
+  v[0] = key.K0 ^ 0x736f6d6570736575ull;
+  v[1] = key.K1 ^ 0x646f72616e646f6dull;
+  v[2] = key.K0 ^ 0x6c7967656e657261ull;
+  v[3] = key.K1 ^ 0x7465646279746573ull;
+}
+
+inline void Round(State& v) {
+  v[0] += v[1];
+  v[1] = std::rotl(v[1], 13);
+  v[1] ^= v[0];
+  v[0] = std::rotl(v[0], 32);
+  v[2] += v[3];
+  v[3] = std::rotl(v[3], 16);
+  v[3] ^= v[2];
+  v[0] += v[3];
+  v[3] = std::rotl(v[3], 21);
+  v[3] ^= v[0];
+  v[2] += v[1];
+  v[1] = std::rotl(v[1], 17);
+  v[1] ^= v[2];
+  v[2] = std::rotl(v[2], 32);
+}
+
+template <int C>
+inline void Compress(State& v, uint64_t m) {
+  v[3] ^= m;
+  for (int i = 0; i < C; ++i) Round(v);
+  v[0] ^= m;
+}
+
+// The last word holds the message's length in its top byte and the bytes
+// after the last whole word below it.
+template <int C, int D>
+uint64_t Finish(State& v, uint64_t last) {
+  Compress<C>(v, last);
+  v[2] ^= 0xff;
+  for (int i = 0; i < D; ++i) Round(v);
+  return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+template <int C, int D>
+uint64_t Sip(const THashKey& key, const void* data, size_t size) {
+  State v;
+  Start(v, key);
+  const auto* p = static_cast<const unsigned char*>(data);
+  const size_t whole = size & ~size_t{7};
+  for (size_t i = 0; i < whole; i += 8) Compress<C>(v, LoadLittle64(p + i));
+  uint64_t last = static_cast<uint64_t>(size) << 56;
+  for (size_t i = whole; i < size; ++i) last |= static_cast<uint64_t>(p[i]) << (8 * (i - whole));
+  return Finish<C, D>(v, last);
+}
+
+THashKey DrawKey() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+    else if (errno != EINTR) break;
+  }
+  if (got < sizeof bytes) {
+    // No getrandom (an old kernel): the standard library's random device.
+    std::random_device device;
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
+  }
+  return {LoadLittle64(bytes), LoadLittle64(bytes + 8)};
+}
+
+}  // namespace
+
+const THashKey& ProcessHashKey() {
+  static const THashKey key = DrawKey();
+  return key;
+}
+
+uint64_t SipHash13(const THashKey& key, const void* data, size_t size) { return Sip<1, 3>(key, data, size); }
+uint64_t SipHash24(const THashKey& key, const void* data, size_t size) { return Sip<2, 4>(key, data, size); }
+
+uint64_t KeyedHash(const THashKey& key, UStringView text) {
+  return Sip<1, 3>(key, text.data(), text.size() * sizeof(char16_t));
+}
+
+uint64_t KeyedHash(UStringView text) { return KeyedHash(ProcessHashKey(), text); }
+
+// ---- TKeyedHasher: SipHash-1-3 of the words added, in order.
+
+TKeyedHasher::TKeyedHasher(const THashKey& key) { Start(v_, key); }
+
+TKeyedHasher& TKeyedHasher::Add(uint64_t value) {
+  Compress<1>(v_, value);
+  bytes_ += 8;
+  return *this;
+}
+
+TKeyedHasher& TKeyedHasher::Add(UStringView text) {
+  Add(static_cast<uint64_t>(text.size()));
+  // Four code units to a word, the last word filled up with zeros.
+  for (size_t i = 0; i < text.size(); i += 4) {
+    uint64_t word = 0;
+    for (size_t k = 0; k < 4 && i + k < text.size(); ++k) word |= static_cast<uint64_t>(text[i + k]) << (16 * k);
+    Add(word);
+  }
+  return *this;
+}
+
+TKeyedHasher& TKeyedHasher::Add(double value) {
+  if (value == 0) value = 0;  // -0 equals 0
+  return Add(std::bit_cast<uint64_t>(value));
+}
+
+uint64_t TKeyedHasher::Finish() const {
+  State v = {v_[0], v_[1], v_[2], v_[3]};
+  return kestrow::Finish<1, 3>(v, bytes_ << 56);
+}
+
+}  // namespace kestrow

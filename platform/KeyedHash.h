@@ -1,0 +1,93 @@
+// The hash of every table whose keys come from a file or a statement.
+//
+// A fixed hash (FNV-1a, MurmurHash with a fixed seed, the standard library's
+// std::hash) lets a file hold thousands of keys that share one hash value,
+// and a table of them then takes quadratic time. These hashes are SipHash-1-3
+// under a 128-bit key drawn from the system's random source once per
+// process, which a file cannot learn, so it cannot choose such keys.
+//
+// Hash values differ from run to run: nothing may be ordered by them.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/UString.h"
+
+namespace kestrow {
+
+struct THashKey {
+  uint64_t K0 = 0;
+  uint64_t K1 = 0;
+};
+
+// The key of this process: drawn the first time it is asked for (safely
+// from any thread), never changed afterwards.
+const THashKey& ProcessHashKey();
+
+// SipHash of size bytes under key: SipHash-1-3 for the tables, and
+// SipHash-2-4, whose published test values check the common code.
+uint64_t SipHash13(const THashKey& key, const void* data, size_t size);
+uint64_t SipHash24(const THashKey& key, const void* data, size_t size);
+
+// A hash built from several values in turn, for keys made of fields. Each
+// value counts with its position: (a, b) and (b, a) hash apart, and a text
+// counts with its length, so that no two sequences of values run together.
+class TKeyedHasher {
+ public:
+  TKeyedHasher() : TKeyedHasher(ProcessHashKey()) {}
+  explicit TKeyedHasher(const THashKey& key);
+
+  TKeyedHasher& Add(uint64_t value);
+  TKeyedHasher& Add(UStringView text);
+  TKeyedHasher& Add(const char16_t* text) { return Add(UStringView(text)); }
+  TKeyedHasher& Add(double value);  // 0 and -0 alike
+  TKeyedHasher& Add(const void* pointer) { return Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer))); }
+  template <std::integral T>
+  TKeyedHasher& Add(T value) {
+    return Add(static_cast<uint64_t>(value));
+  }
+
+  uint64_t Finish() const;
+
+ private:
+  uint64_t v_[4];
+  uint64_t bytes_ = 0;
+};
+
+// The hash of a text's code units under the process key.
+uint64_t KeyedHash(UStringView text);
+uint64_t KeyedHash(const THashKey& key, UStringView text);
+
+// The keyed hash as the standard unordered containers take it, for texts
+// (looked up by UString or UStringView alike) and for integers.
+//
+// Its calls are deliberately not noexcept: the standard library then keeps
+// each element's hash beside it instead of hashing elements again while it
+// walks a bucket or grows the table.
+struct TKeyedHash {
+  using is_transparent = void;
+  size_t operator()(UStringView text) const { return static_cast<size_t>(KeyedHash(text)); }
+  size_t operator()(const UString& text) const { return static_cast<size_t>(KeyedHash(UStringView(text))); }
+  size_t operator()(const char16_t* text) const { return static_cast<size_t>(KeyedHash(UStringView(text))); }
+  template <std::integral T>
+  size_t operator()(T value) const {
+    return static_cast<size_t>(TKeyedHasher().Add(value).Finish());
+  }
+};
+
+// Tables keyed by text or by numbers read from files.
+template <class V>
+using TTextMap = std::unordered_map<UString, V, TKeyedHash, std::equal_to<>>;
+using TTextSet = std::unordered_set<UString, TKeyedHash, std::equal_to<>>;
+template <class K, class V>
+using TNumberMap = std::unordered_map<K, V, TKeyedHash>;
+template <class K>
+using TNumberSet = std::unordered_set<K, TKeyedHash>;
+
+}  // namespace kestrow
