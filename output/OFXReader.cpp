@@ -367,9 +367,8 @@ bool OFXParse::Process(const UString& tag, const UString& value) {
 
 // Whether the bytes are UTF-8 throughout: no stray continuation byte, no
 // overlong form, no surrogate, nothing above U+10FFFF.
-bool IsUtf8(const std::vector<uint8_t>& bytes) {
+bool IsUtf8(const uint8_t* bytes, size_t n) {
   size_t i = 0;
-  const size_t n = bytes.size();
   while (i < n) {
     const uint8_t b = bytes[i];
     if (b < 0x80) {
@@ -394,14 +393,14 @@ bool IsUtf8(const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-Encoding DetectEncoding(const std::vector<uint8_t>& bytes) {
-  if (IsUtf8(bytes)) return Encoding::UTF8();
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Encoding::Unicode();
-  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Encoding::BigEndianUnicode();
-  return Encoding::ANSI();
-}
-
 }  // namespace
+
+Encoding OFXBytesEncoding(const uint8_t* bytes, size_t count, int ansiCodePage) {
+  if (IsUtf8(bytes, count)) return Encoding::UTF8();
+  if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Encoding::Unicode();
+  if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Encoding::BigEndianUnicode();
+  return Encoding::ANSI(ansiCodePage);
+}
 
 TOFXReader::TOFXReader(TStatementSet& set, const TTextRecognition& text, const FormatSettings& fs)
     : set_(set), text_(text), fs_(fs) {}
@@ -411,7 +410,7 @@ int TOFXReader::ParseFile(const std::filesystem::path& fileName, const TLoadCall
   std::vector<UString> lines;
   {
     const std::vector<uint8_t> bytes = ReadFileBytes(fileName, kMaxOFXFileSize);
-    DetectEncoding(bytes).DecodeLines(bytes.data(), bytes.size(), lines);
+    OFXBytesEncoding(bytes.data(), bytes.size(), fs_.AnsiCodePage).DecodeLines(bytes.data(), bytes.size(), lines);
   }
   return ParseStrings(lines, FromUtf8(fileName.string()), LoadCallback, ViewCallback);
 }

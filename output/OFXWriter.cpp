@@ -389,21 +389,23 @@ UString EscapeOFXString(UStringView s) {
   return out;
 }
 
-Encoding OFXFileEncoding(UStringView encodingName) {
+Encoding OFXFileEncoding(UStringView encodingName, int ansiCodePage) {
   if (encodingName == u"Japanese") return Encoding::FromCodePage(932);
   if (encodingName == u"Hebrew") return Encoding::FromCodePage(1255);
   if (encodingName == u"Polish") return Encoding::FromCodePage(1250);
   if (encodingName == u"UTF8" || encodingName == u"Unicode") return Encoding::UTF8NoBOM();
-  return Encoding::ANSI();
+  return Encoding::ANSI(ansiCodePage);
 }
 
-void SaveOFXFile(const TStringList& lines, const std::filesystem::path& path, UStringView encodingName) {
+Encoding TOFXWriter::FileEncoding() const { return OFXFileEncoding(settings_.Encoding, fs_.AnsiCodePage); }
+
+void SaveOFXFile(const TStringList& lines, const std::filesystem::path& path, const Encoding& encoding) {
   UString text;
   for (int i = 0; i < lines.Count(); ++i) {
     text += lines[i];
     text += u"\r\n";
   }
-  WriteFileAtomic(path, OFXFileEncoding(encodingName).Encode(text));
+  WriteFileAtomic(path, encoding.Encode(text));
 }
 
 }  // namespace kestrow

@@ -460,7 +460,7 @@ TEST_F(OFXWriterTest, WrittenFileReadsBackThroughTheReader) {
   }
   w.AddOFXFooter(lines);
   const auto path = std::filesystem::path(::testing::TempDir()) / "kestrow_written.ofx";
-  SaveOFXFile(lines, path, s.Encoding);
+  SaveOFXFile(lines, path, w.FileEncoding());
   const std::string bytes = testing::ReadBytes(path);
   EXPECT_EQ(bytes, testing::ReadBytes(std::filesystem::path(KESTROW_TEST_DATA) / "ofx" / "written.ofx"));
 
