@@ -74,8 +74,9 @@ class TOFXReader {
 };
 
 // The encoding an OFX file's bytes are read in: UTF-8 when they are valid
-// UTF-8 throughout; UTF-16 by a byte-order mark; else the machine's ANSI
-// code page, ansiCodePage.
+// UTF-8 throughout; UTF-16 by a byte-order mark; else the ANSI code page
+// that the header's CHARSET line names (one of those AnsiCodePageOfLocale
+// gives), or failing that the machine's, ansiCodePage.
 Encoding OFXBytesEncoding(const uint8_t* bytes, size_t count, int ansiCodePage);
 
 // Every "&amp;", in any letter case, as "&".

@@ -187,19 +187,15 @@ UString TOFXWriter::GetInvestmentAction(UStringView rawAction) {
 
 void TOFXWriter::AddOFXHeader(TStringList& lines) const {
   for (const char16_t* line : {u"OFXHEADER:100", u"DATA:OFXSGML", u"VERSION:102", u"SECURITY:NONE"}) lines.Add(line);
-  const UString& encoding = settings_.Encoding;
-  if (encoding == u"Japanese") {
-    lines.Add(u"ENCODING:USASCII");
-    lines.Add(u"CHARSET:932");
-  } else if (encoding == u"Hebrew") {
-    lines.Add(u"ENCODING:USASCII");
-    lines.Add(u"CHARSET:1255");
-  } else if (encoding == u"Unicode" || encoding == u"UTF8") {
+  // A reader takes the header's word for the bytes that follow, so it names
+  // the code page they are in.
+  const int codePage = FileEncoding().CodePage();
+  if (codePage == 65001) {
     lines.Add(u"ENCODING:UTF-8");
     lines.Add(u"CHARSET:CSUNICODE");
   } else {
     lines.Add(u"ENCODING:USASCII");
-    lines.Add(u"CHARSET:1252");
+    lines.Add(u"CHARSET:" + IntToStr(codePage));
   }
   for (const char16_t* line : {u"COMPRESSION:NONE", u"OLDFILEUID:NONE", u"NEWFILEUID:NONE", u"", u"<OFX>",
                                u"<SIGNONMSGSRSV1>", u"<SONRS>", u"<STATUS>"})

@@ -50,8 +50,9 @@ inline constexpr char16_t kOFXDefaultBankID[] = u"122000661";
 
 struct TOFXSettings {
   // "Western", "UTF8" (or "Unicode"), "Polish", "Hebrew", "Japanese": the
-  // CHARSET header lines and the code page the file is written in (see
-  // OFXFileEncoding); with "Western" names and memos are folded to ASCII.
+  // code page the file is written in (see OFXFileEncoding), which the
+  // header's ENCODING and CHARSET lines name; with "Western" names and
+  // memos are folded to ASCII.
   UString Encoding = u"Western";
   // Positions in the OFX and QFX target lists (see TOFXWriter::Selected).
   int OFXTarget = 0;
@@ -107,6 +108,8 @@ class TOFXWriter {
   bool Selected(TQFXTarget target) const;
 
   // The file header block, from "OFXHEADER:100" to the sign-on response.
+  // ENCODING and CHARSET name the file's code page: "UTF-8" and
+  // "CSUNICODE" for UTF-8, else "USASCII" and the code page's number.
   void AddOFXHeader(TStringList& lines) const;
   // The message-set line of A's (final) type: credit card, investment or bank.
   void AddAccountTypeHeader(TStringList& lines, const TParsedAccount& A) const;
