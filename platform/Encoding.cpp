@@ -356,9 +356,9 @@ bool AllAscii(const uint8_t* bytes, size_t count) {
 template <class Take>
 void Encoding::DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) const {
   // A line feed is one unit in every encoding read here, and no multi-byte
-  // sequence of them holds its byte (UTF-8 continuations and Shift-JIS trail
-  // bytes are at least 0x40), so a slice ending after one decodes as the
-  // whole text does there.
+  // sequence of them holds its byte (UTF-8 continuations and the trail
+  // bytes of the Japanese, Chinese and Korean pages are at least 0x30), so a
+  // slice ending after one decodes as the whole text does there.
   constexpr size_t kSlice = size_t{1} << 20;
   const size_t unit = (kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE) ? 2 : 1;
   auto isLineFeed = [&](size_t at) {
