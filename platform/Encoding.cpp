@@ -254,8 +254,11 @@ bool EncodeDecomposed(const Data& data, char16_t c, std::vector<uint8_t>& out) {
   if (U_FAILURE(status)) return false;
   const icu::UnicodeString parts = nfd->normalize(icu::UnicodeString(static_cast<UChar>(c)), status);
   // A base and up to four marks: every choice of marks to compose is tried.
+  // (A Hangul syllable's pieces are letters, not marks.)
   const int32_t marks = parts.length() - 1;
   if (U_FAILURE(status) || marks < 1 || marks > 4) return false;
+  for (int32_t i = 1; i <= marks; ++i)
+    if (u_getCombiningClass(parts[i]) == 0) return false;
   auto mapped = [&](char16_t u) { return data.fromUnicode[u] != kUnmapped; };
   for (int used = marks; used >= 0; --used) {
     for (unsigned mask = 0; mask < (1u << marks); ++mask) {
