@@ -417,7 +417,8 @@ void TfmMain::ShowCSVFile(const UString& FileName) {
   if (Busy()) return;
   const TStatementOptions options = LoadOptions();
   Encoding named;
-  if (!EncodingForItem(options.EncodingItem, named)) return;  // an item that names no encoding reads nothing
+  // An item that names no encoding reads nothing.
+  if (!EncodingForItem(options.EncodingItem, options.Settings.AnsiCodePage, named)) return;
   TLoadedStatement loaded;
   try {
     ReadStatement(std::filesystem::path(FileName), options, loaded);
@@ -609,7 +610,7 @@ void TfmMain::miExcelToIIFClick() {
       // The workbook object never overwrites a file.
       std::filesystem::remove(targetPath);
     }
-    const Encoding ansi = Encoding::ANSI();
+    const Encoding ansi = Encoding::ANSI(Locale.AnsiCodePage);
     xls.Save(target, TFileFormats::Text, u'\t', &ansi);
     MesBox(target + u" is created.", 0x40);
   } catch (...) {

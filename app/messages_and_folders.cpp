@@ -21,11 +21,6 @@ bool MesBoxYN(const UString& Text) { return MesBox(Text, 0x24, UString()) == mrY
 
 namespace {
 
-std::optional<std::string> ProcessEnv(const char* name) {
-  if (const char* v = std::getenv(name)) return std::string(v);
-  return std::nullopt;
-}
-
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
@@ -72,7 +67,7 @@ const TSystemFolders* installedFolders = nullptr;
 }  // namespace
 
 TSystemFolders SystemFolders(const TEnvironment& givenEnv) {
-  const TEnvironment env = givenEnv ? givenEnv : TEnvironment(ProcessEnv);
+  const TEnvironment env = givenEnv ? givenEnv : TEnvironment(ProcessEnvironment);
   const std::string home = HomeFolder(env);
   std::string config = home + "/.config";
   // The XDG rules ignore a relative configuration folder.
@@ -98,7 +93,7 @@ UString GetApplicationSupportFolder() { return CurrentFolders().ApplicationSuppo
 
 UString GetOSLangID(const TEnvironment& givenEnv) {
   try {
-    const TEnvironment env = givenEnv ? givenEnv : TEnvironment(ProcessEnv);
+    const TEnvironment env = givenEnv ? givenEnv : TEnvironment(ProcessEnvironment);
     // LANGUAGE lists the preferred languages in order; the locale names follow.
     std::string value;
     if (auto languages = env("LANGUAGE"); languages && !languages->empty())

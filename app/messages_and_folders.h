@@ -2,10 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
-#include <string>
 
+#include "platform/Environment.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -27,7 +25,6 @@ struct TSystemFolders {
 // Reads the folders from an environment (the process's unless given):
 // $XDG_CONFIG_HOME (absolute) or ~/.config; the XDG download folder from
 // $XDG_DOWNLOAD_DIR or user-dirs.dirs, else ~/Downloads; the executable's folder.
-using TEnvironment = std::function<std::optional<std::string>(const char* name)>;
 TSystemFolders SystemFolders(const TEnvironment& env = {});
 
 // The folders in use; tests install their own (not owned; nullptr restores

@@ -14,12 +14,12 @@
 
 namespace kestrow {
 
-bool EncodingForItem(const UString& itemText, Encoding& encoding) {
+bool EncodingForItem(const UString& itemText, int ansiCodePage, Encoding& encoding) {
   const UString up = UpperCase(itemText);
   if (Pos(u"UTF8", up) > 0)
     encoding = Encoding::UTF8();
   else if (Pos(u"WEST", up) > 0)
-    encoding = Encoding::ANSI();
+    encoding = Encoding::ANSI(ansiCodePage);
   else if (Pos(u"UNICODE", up) > 0)
     encoding = Encoding::Unicode();
   else if (Pos(u"HEBREW", up) > 0)
@@ -74,16 +74,18 @@ void ReadLines(const std::filesystem::path& file, const Encoding& chosen, TLines
 
 }  // namespace
 
-bool ReadStatementLines(const std::filesystem::path& file, const UString& encodingItem, TLines& lines) {
+bool ReadStatementLines(const std::filesystem::path& file, const UString& encodingItem, int ansiCodePage,
+                        TLines& lines) {
   Encoding encoding;
-  if (!EncodingForItem(encodingItem, encoding)) return false;
+  if (!EncodingForItem(encodingItem, ansiCodePage, encoding)) return false;
   ReadLines(file, encoding, lines);
   return true;
 }
 
-bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, TLines& lines) {
+bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, int ansiCodePage,
+                          TLines& lines) {
   Encoding encoding;
-  if (!EncodingForItem(encodingItem, encoding)) return false;
+  if (!EncodingForItem(encodingItem, ansiCodePage, encoding)) return false;
   TLines read;
   MarkedEncoding(bytes.data(), bytes.size(), encoding).DecodeLines(bytes.data(), bytes.size(), read);
   lines = std::move(read);
@@ -199,7 +201,7 @@ void ReadStatement(const std::filesystem::path& file, const TStatementOptions& o
     return;
   }
   Encoding encoding;
-  if (!EncodingForItem(options.EncodingItem, encoding))
+  if (!EncodingForItem(options.EncodingItem, options.Settings.AnsiCodePage, encoding))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
   TLines lines;
   ReadLines(file, encoding, lines);
@@ -214,7 +216,7 @@ void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName,
     FinishStatement(std::move(lines), fileName, options, statement);
     return;
   }
-  if (!DecodeStatementLines(bytes, options.EncodingItem, lines))
+  if (!DecodeStatementLines(bytes, options.EncodingItem, options.Settings.AnsiCodePage, lines))
     throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
   FinishStatement(std::move(lines), fileName, options, statement);
 }
@@ -316,7 +318,7 @@ void BuildIIFLines(const TParsedTransactionList& transactions, const FormatSetti
 
 void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs) {
   const FormatSettings iif = IIFFormatSettings(fs);
-  IIFFileWriter writer(sink);
+  IIFFileWriter writer(sink, Encoding::ANSI(fs.AnsiCodePage));
   writer.Header(IIFGeneralLedger);
   for (const auto& T : transactions) writer.Add(*T, IIFGeneralLedger, iif);
   writer.Flush();

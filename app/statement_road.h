@@ -29,17 +29,20 @@ inline constexpr const char16_t* kInputEncodings[] = {u"Western (ANSI)", u"UTF8"
 
 // The encoding an "Input Encoding" item reads a file with: the upper-cased
 // item text is tested for UTF8, WEST, UNICODE, HEBREW, JAPAN and POL in that
-// order. False when it holds none of them.
-bool EncodingForItem(const UString& itemText, Encoding& encoding);
+// order; WEST is the machine's ANSI code page, ansiCodePage. False when it
+// holds none of them.
+bool EncodingForItem(const UString& itemText, int ansiCodePage, Encoding& encoding);
 
 // The file's lines, decoded with the item's encoding (a UTF-8 or UTF-16
 // byte-order mark is skipped when that encoding is chosen) and split at CR,
 // LF or CR LF. False, with lines unchanged, when the item names no encoding.
 // Raises Exception when the file cannot be read.
-bool ReadStatementLines(const std::filesystem::path& file, const UString& encodingItem, TLines& lines);
+bool ReadStatementLines(const std::filesystem::path& file, const UString& encodingItem, int ansiCodePage,
+                        TLines& lines);
 
 // The same from the file's bytes.
-bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, TLines& lines);
+bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, int ansiCodePage,
+                          TLines& lines);
 
 // The upper-cased extension of a file name, with its dot ("" when none).
 UString UpperFileExt(const UString& fileName);
@@ -61,7 +64,8 @@ struct TStatementOptions {
   int DateOrderIndex = 0;
   bool ProcessAsIs = false;
   bool GetMissingNameFromMemo = true;
-  // The locale the statement's amounts and dates are read with.
+  // The locale the statement's amounts and dates are read with; its ANSI
+  // code page is the "Western (ANSI)" item's.
   FormatSettings Settings = FormatSettings::Machine();
   // The year of dates written without one; 0 for today's year.
   int DefaultYear = 0;
@@ -139,8 +143,8 @@ void FillPayeesAndMemos(const TStatementOptions& options, TParsedTransactionList
 // list order, amounts and dates with "." and "/" whatever the machine's
 // settings (fs supplies the rest).
 void BuildIIFLines(const TParsedTransactionList& transactions, const FormatSettings& fs, TStringList& lines);
-// The bytes Convert writes: the same lines in the ANSI code page ("?" for a
-// character it lacks), each ended by a line feed, handed to the sink in
+// The bytes Convert writes: the same lines in the ANSI code page of fs ("?"
+// for a character it lacks), each ended by a line feed, handed to the sink in
 // chunks as they are made (see IIFFileWriter).
 void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs);
 // All of them at once.

@@ -65,7 +65,7 @@ void WriteIIFBytes(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     Counter sink;
-    IIFFileWriter writer(sink);
+    IIFFileWriter writer(sink, Encoding::ANSI(1252));
     writer.Header(IIFGeneralLedger);
     for (const auto& t : list) writer.Add(*t, IIFGeneralLedger, fs);
     writer.Flush();

@@ -473,15 +473,11 @@ class IIFFileWriter::Lines {
   bool first_ = true;
 };
 
-IIFFileWriter::IIFFileWriter(ByteSink& sink, size_t chunk)
-    : sink_(sink), chunk_(std::max<size_t>(chunk, 1)), ansi_(Encoding::ANSI()) {
+IIFFileWriter::IIFFileWriter(ByteSink& sink, const Encoding& ansi, size_t chunk)
+    : sink_(sink), chunk_(std::max<size_t>(chunk, 1)), ansi_(ansi) {
   // Lines hold TABs, line feeds and printable ASCII, written byte for byte:
   // right only while the code page writes each of them as its own byte.
-  UString ascii = u"\t\n";
-  for (char16_t c = 0x20; c < 0x7F; ++c) ascii += c;
-  const std::vector<uint8_t> bytes = ansi_.Encode(ascii);
-  if (!std::equal(bytes.begin(), bytes.end(), ascii.begin(), ascii.end()))
-    throw Exception(u"The ANSI code page does not write ASCII as it is");
+  if (!ansi_.WritesAsciiAsIs()) throw Exception(u"The ANSI code page does not write ASCII as it is");
   buffer_.resize(chunk_ + chunk_ / 4 + 256);
 }
 

@@ -39,15 +39,17 @@ void IIFTransactionsHeader(TStringList& lines, uint8_t kind);
 // with fs (see IIFFormatSettings).
 void IIFTransactionsAdd(TStringList& lines, const TParsedTransaction& T, uint8_t kind, const FormatSettings& fs);
 
-// The same lines as bytes of an IIF file: the ANSI code page (Windows-1252,
-// "?" for a character it lacks, as Encoding::Encode writes it), each line
+// The same lines as bytes of an IIF file: the machine's ANSI code page ("?"
+// for a character it lacks, as Encoding::Encode writes it), each line
 // ended by a line feed. The bytes collect in one buffer that goes to the sink
 // whenever it holds a chunk, so a file of any length needs no more memory
 // than a chunk and one block.
 class IIFFileWriter {
  public:
   static constexpr size_t kChunk = 64 * 1024;
-  explicit IIFFileWriter(ByteSink& sink, size_t chunk = kChunk);
+  // ansi: the code page the file is written in; raises Exception for one
+  // that does not write ASCII as it is.
+  IIFFileWriter(ByteSink& sink, const Encoding& ansi, size_t chunk = kChunk);
   ~IIFFileWriter();
   IIFFileWriter(const IIFFileWriter&) = delete;
   IIFFileWriter& operator=(const IIFFileWriter&) = delete;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
+#include "platform/AnsiCodePage.h"
 #include "platform/DateTime.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -367,9 +369,8 @@ bool OFXParse::Process(const UString& tag, const UString& value) {
 
 // Whether the bytes are UTF-8 throughout: no stray continuation byte, no
 // overlong form, no surrogate, nothing above U+10FFFF.
-bool IsUtf8(const std::vector<uint8_t>& bytes) {
+bool IsUtf8(const uint8_t* bytes, size_t n) {
   size_t i = 0;
-  const size_t n = bytes.size();
   while (i < n) {
     const uint8_t b = bytes[i];
     if (b < 0x80) {
@@ -394,14 +395,36 @@ bool IsUtf8(const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-Encoding DetectEncoding(const std::vector<uint8_t>& bytes) {
-  if (IsUtf8(bytes)) return Encoding::UTF8();
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Encoding::Unicode();
-  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Encoding::BigEndianUnicode();
-  return Encoding::ANSI();
+// The code page the CHARSET line of an OFX 1.x header names ("CHARSET:1250";
+// "ISO-8859-1", which files mean as Windows-1252), when it is an ANSI code
+// page; 0 otherwise ("NONE", "CSUNICODE", no such line). The header is the
+// few short lines before the first tag, looked for in the first kilobytes.
+int HeaderCodePage(const uint8_t* bytes, size_t count) {
+  const size_t size = std::min<size_t>(count, 4096);
+  const void* tag = std::memchr(bytes, '<', size);
+  const size_t end = tag ? static_cast<size_t>(static_cast<const uint8_t*>(tag) - bytes) : size;
+  std::vector<UString> lines;
+  SplitLinesInto(UString(bytes, bytes + end), lines);
+  for (const UString& text : lines) {
+    const UStringView line = TrimToView(text);
+    if (!StartsText(u"CHARSET:", line)) continue;
+    const UStringView value = TrimToView(line.substr(8));
+    if (SameText(value, u"ISO-8859-1") || SameText(value, u"8859-1")) return 1252;
+    int32_t codePage = 0;
+    return TryStrToInt(value, codePage) && IsAnsiCodePage(codePage) ? codePage : 0;
+  }
+  return 0;
 }
 
 }  // namespace
+
+Encoding OFXBytesEncoding(const uint8_t* bytes, size_t count, int ansiCodePage) {
+  if (IsUtf8(bytes, count)) return Encoding::UTF8();
+  if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Encoding::Unicode();
+  if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Encoding::BigEndianUnicode();
+  if (const int named = HeaderCodePage(bytes, count); named != 0) return Encoding::ANSI(named);
+  return Encoding::ANSI(ansiCodePage);
+}
 
 TOFXReader::TOFXReader(TStatementSet& set, const TTextRecognition& text, const FormatSettings& fs)
     : set_(set), text_(text), fs_(fs) {}
@@ -411,7 +434,7 @@ int TOFXReader::ParseFile(const std::filesystem::path& fileName, const TLoadCall
   std::vector<UString> lines;
   {
     const std::vector<uint8_t> bytes = ReadFileBytes(fileName, kMaxOFXFileSize);
-    DetectEncoding(bytes).DecodeLines(bytes.data(), bytes.size(), lines);
+    OFXBytesEncoding(bytes.data(), bytes.size(), fs_.AnsiCodePage).DecodeLines(bytes.data(), bytes.size(), lines);
   }
   return ParseStrings(lines, FromUtf8(fileName.string()), LoadCallback, ViewCallback);
 }

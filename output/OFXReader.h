@@ -21,6 +21,7 @@
 
 #include "model/StatementSet.h"
 #include "model/TextRecognition.h"
+#include "platform/Encoding.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
 #include "platform/UString.h"
@@ -43,12 +44,13 @@ class TOFXReader {
  public:
   // Accounts, transactions and securities go to set. text reads amounts and
   // matches the memo words; fs gives the decimal separator of balances and
-  // of the fractions of date texts. All must outlive the reader.
+  // of the fractions of date texts, and the machine's ANSI code page. All
+  // must outlive the reader.
   TOFXReader(TStatementSet& set, const TTextRecognition& text, const FormatSettings& fs);
 
-  // Reads the file as UTF-8 or, when it is no valid UTF-8, by its byte-order
-  // mark or else as ANSI, and parses its lines. Raises Exception when the
-  // file cannot be read, exceeds kMaxOFXFileSize or a callback is missing.
+  // Reads the file in OFXBytesEncoding (with the ANSI code page of fs) and
+  // parses its lines. Raises Exception when the file cannot be read,
+  // exceeds kMaxOFXFileSize or a callback is missing.
   int ParseFile(const std::filesystem::path& fileName, const TLoadCallback& LoadCallback,
                 const TImportItemCallback& ViewCallback);
   // Parses the lines; returns the number of transactions created. New
@@ -70,6 +72,12 @@ class TOFXReader {
   const TTextRecognition& text_;
   const FormatSettings& fs_;
 };
+
+// The encoding an OFX file's bytes are read in: UTF-8 when they are valid
+// UTF-8 throughout; UTF-16 by a byte-order mark; else the ANSI code page
+// that the header's CHARSET line names (one of those AnsiCodePageOfLocale
+// gives), or failing that the machine's, ansiCodePage.
+Encoding OFXBytesEncoding(const uint8_t* bytes, size_t count, int ansiCodePage);
 
 // Every "&amp;", in any letter case, as "&".
 UString ConvertSpecialCharacters(UStringView s);

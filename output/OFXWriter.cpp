@@ -187,19 +187,15 @@ UString TOFXWriter::GetInvestmentAction(UStringView rawAction) {
 
 void TOFXWriter::AddOFXHeader(TStringList& lines) const {
   for (const char16_t* line : {u"OFXHEADER:100", u"DATA:OFXSGML", u"VERSION:102", u"SECURITY:NONE"}) lines.Add(line);
-  const UString& encoding = settings_.Encoding;
-  if (encoding == u"Japanese") {
-    lines.Add(u"ENCODING:USASCII");
-    lines.Add(u"CHARSET:932");
-  } else if (encoding == u"Hebrew") {
-    lines.Add(u"ENCODING:USASCII");
-    lines.Add(u"CHARSET:1255");
-  } else if (encoding == u"Unicode" || encoding == u"UTF8") {
+  // A reader takes the header's word for the bytes that follow, so it names
+  // the code page they are in.
+  const int codePage = FileEncoding().CodePage();
+  if (codePage == 65001) {
     lines.Add(u"ENCODING:UTF-8");
     lines.Add(u"CHARSET:CSUNICODE");
   } else {
     lines.Add(u"ENCODING:USASCII");
-    lines.Add(u"CHARSET:1252");
+    lines.Add(u"CHARSET:" + IntToStr(codePage));
   }
   for (const char16_t* line : {u"COMPRESSION:NONE", u"OLDFILEUID:NONE", u"NEWFILEUID:NONE", u"", u"<OFX>",
                                u"<SIGNONMSGSRSV1>", u"<SONRS>", u"<STATUS>"})
@@ -389,21 +385,23 @@ UString EscapeOFXString(UStringView s) {
   return out;
 }
 
-Encoding OFXFileEncoding(UStringView encodingName) {
+Encoding OFXFileEncoding(UStringView encodingName, int ansiCodePage) {
   if (encodingName == u"Japanese") return Encoding::FromCodePage(932);
   if (encodingName == u"Hebrew") return Encoding::FromCodePage(1255);
   if (encodingName == u"Polish") return Encoding::FromCodePage(1250);
   if (encodingName == u"UTF8" || encodingName == u"Unicode") return Encoding::UTF8NoBOM();
-  return Encoding::ANSI();
+  return Encoding::ANSI(ansiCodePage);
 }
 
-void SaveOFXFile(const TStringList& lines, const std::filesystem::path& path, UStringView encodingName) {
+Encoding TOFXWriter::FileEncoding() const { return OFXFileEncoding(settings_.Encoding, fs_.AnsiCodePage); }
+
+void SaveOFXFile(const TStringList& lines, const std::filesystem::path& path, const Encoding& encoding) {
   UString text;
   for (int i = 0; i < lines.Count(); ++i) {
     text += lines[i];
     text += u"\r\n";
   }
-  WriteFileAtomic(path, OFXFileEncoding(encodingName).Encode(text));
+  WriteFileAtomic(path, encoding.Encode(text));
 }
 
 }  // namespace kestrow

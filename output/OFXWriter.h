@@ -50,8 +50,9 @@ inline constexpr char16_t kOFXDefaultBankID[] = u"122000661";
 
 struct TOFXSettings {
   // "Western", "UTF8" (or "Unicode"), "Polish", "Hebrew", "Japanese": the
-  // CHARSET header lines and the code page of SaveOFXFile; with "Western"
-  // names and memos are folded to ASCII.
+  // code page the file is written in (see OFXFileEncoding), which the
+  // header's ENCODING and CHARSET lines name; with "Western" names and
+  // memos are folded to ASCII.
   UString Encoding = u"Western";
   // Positions in the OFX and QFX target lists (see TOFXWriter::Selected).
   int OFXTarget = 0;
@@ -88,10 +89,13 @@ struct TOFXSettings {
 
 class TOFXWriter {
  public:
-  // fs gives the decimal separator of amounts.
+  // fs gives the decimal separator of amounts and the ANSI code page.
   explicit TOFXWriter(TOFXSettings settings = {}, const FormatSettings& fs = FormatSettings::Invariant());
 
   const TOFXSettings& Settings() const { return settings_; }
+  // The code page the file is written in: OFXFileEncoding of the encoding
+  // setting and the ANSI code page of fs.
+  Encoding FileEncoding() const;
 
   // The drop-down lists; each replaces the contents of list. Filling a target
   // list also records the targets' positions: a target counts as selected
@@ -104,6 +108,8 @@ class TOFXWriter {
   bool Selected(TQFXTarget target) const;
 
   // The file header block, from "OFXHEADER:100" to the sign-on response.
+  // ENCODING and CHARSET name the file's code page: "UTF-8" and
+  // "CSUNICODE" for UTF-8, else "USASCII" and the code page's number.
   void AddOFXHeader(TStringList& lines) const;
   // The message-set line of A's (final) type: credit card, investment or bank.
   void AddAccountTypeHeader(TStringList& lines, const TParsedAccount& A) const;
@@ -161,10 +167,11 @@ UString EscapeOFXString(UStringView s);
 
 // The code page a file with this encoding name is written in: 932 for
 // "Japanese", 1255 "Hebrew", 1250 "Polish", UTF-8 without mark for "UTF8"
-// and "Unicode", ANSI (1252) otherwise.
-Encoding OFXFileEncoding(UStringView encodingName);
-// Writes the lines (each ended by CR LF) through a temporary file beside
-// path that replaces it once complete.
-void SaveOFXFile(const TStringList& lines, const std::filesystem::path& path, UStringView encodingName);
+// and "Unicode", the machine's ANSI code page (ansiCodePage) otherwise.
+Encoding OFXFileEncoding(UStringView encodingName, int ansiCodePage);
+// Writes the lines (each ended by CR LF) in encoding (the writer's
+// FileEncoding) through a temporary file beside path that replaces it once
+// complete.
+void SaveOFXFile(const TStringList& lines, const std::filesystem::path& path, const Encoding& encoding);
 
 }  // namespace kestrow

@@ -1,10 +1,14 @@
 #include "platform/Encoding.h"
 
 #include <iconv.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstring>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -24,6 +28,7 @@ struct Encoding::CodePageData {
   bool singleByte = false;
   std::array<char16_t, 256> toUnicode{};
   std::vector<uint16_t> fromUnicode;  // 65536 entries, kUnmapped where absent
+  bool hasMarks = false;  // some byte is a combining mark
 
   // Multi-byte pages: one handle per direction, used under the lock.
   std::mutex lock;
@@ -130,7 +135,9 @@ std::shared_ptr<Data> LoadCodePage(int cp) {
       // Lowest byte wins where two bytes give one character.
       for (int b = 255; b >= 0; --b) {
         char16_t c = data->toUnicode[static_cast<size_t>(b)];
-        if (c != kReplacement) data->fromUnicode[c] = static_cast<uint16_t>(b);
+        if (c == kReplacement) continue;
+        data->fromUnicode[c] = static_cast<uint16_t>(b);
+        if (u_getCombiningClass(c) != 0) data->hasMarks = true;
       }
     } else {
       data->toUtf16 = to;
@@ -233,6 +240,48 @@ std::vector<uint8_t> EncodeMultiByte(Data& data, UStringView text) {
   return out;
 }
 
+// A character a single-byte page lacks, written as a letter the page has
+// followed by combining marks it has, the same text in canonically
+// equivalent form: the letter is the character's base composed with as many
+// of its marks as make a character of the page. In Windows-1258, whose
+// letters carry one accent at most, "ễ" (e with circumflex and tilde) is
+// "ê" and a combining tilde, "ệ" "ê" and a combining dot below. False,
+// with out unchanged, when no such form exists.
+bool EncodeDecomposed(const Data& data, char16_t c, std::vector<uint8_t>& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return false;
+  const icu::UnicodeString parts = nfd->normalize(icu::UnicodeString(static_cast<UChar>(c)), status);
+  // A base and up to four marks: every choice of marks to compose is tried.
+  // (A Hangul syllable's pieces are letters, not marks.)
+  const int32_t marks = parts.length() - 1;
+  if (U_FAILURE(status) || marks < 1 || marks > 4) return false;
+  for (int32_t i = 1; i <= marks; ++i)
+    if (u_getCombiningClass(parts[i]) == 0) return false;
+  auto mapped = [&](char16_t u) { return data.fromUnicode[u] != kUnmapped; };
+  for (int used = marks; used >= 0; --used) {
+    for (unsigned mask = 0; mask < (1u << marks); ++mask) {
+      if (std::popcount(mask) != used) continue;
+      icu::UnicodeString head(parts[0]);
+      for (int32_t i = 0; i < marks; ++i)
+        if (mask & (1u << i)) head += parts[i + 1];
+      head = nfc->normalize(head, status);
+      if (U_FAILURE(status)) return false;
+      if (head.length() != 1 || !mapped(head[0])) continue;
+      bool restMapped = true;
+      for (int32_t i = 0; i < marks; ++i)
+        if (!(mask & (1u << i)) && !mapped(parts[i + 1])) restMapped = false;
+      if (!restMapped) continue;
+      out.push_back(static_cast<uint8_t>(data.fromUnicode[head[0]]));
+      for (int32_t i = 0; i < marks; ++i)
+        if (!(mask & (1u << i))) out.push_back(static_cast<uint8_t>(data.fromUnicode[parts[i + 1]]));
+      return true;
+    }
+  }
+  return false;
+}
+
 bool StartsWith(const uint8_t* bytes, size_t count, std::initializer_list<uint8_t> prefix) {
   if (count < prefix.size()) return false;
   size_t i = 0;
@@ -247,7 +296,18 @@ Encoding Encoding::UTF8() { return Encoding(Kind::Utf8, 65001, true); }
 Encoding Encoding::UTF8NoBOM() { return Encoding(Kind::Utf8, 65001, false); }
 Encoding Encoding::Unicode() { return Encoding(Kind::Utf16LE, 1200, true); }
 Encoding Encoding::BigEndianUnicode() { return Encoding(Kind::Utf16BE, 1201, true); }
-Encoding Encoding::ANSI() { return FromCodePage(1252); }
+Encoding Encoding::ANSI(int codePage) {
+  Encoding e = UTF8NoBOM();
+  if (TryFromCodePage(codePage, e) && e.WritesAsciiAsIs()) return e;
+  return FromCodePage(1252);
+}
+
+bool Encoding::WritesAsciiAsIs() const {
+  UString ascii = u"\t\n\r";
+  for (char16_t c = 0x20; c < 0x7F; ++c) ascii += c;
+  const std::vector<uint8_t> bytes = Encode(ascii);
+  return std::equal(bytes.begin(), bytes.end(), ascii.begin(), ascii.end()) && Decode(bytes) == ascii;
+}
 
 bool Encoding::TryFromCodePage(int codePage, Encoding& encoding) {
   switch (codePage) {
@@ -299,9 +359,9 @@ bool AllAscii(const uint8_t* bytes, size_t count) {
 template <class Take>
 void Encoding::DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) const {
   // A line feed is one unit in every encoding read here, and no multi-byte
-  // sequence of them holds its byte (UTF-8 continuations and Shift-JIS trail
-  // bytes are at least 0x40), so a slice ending after one decodes as the
-  // whole text does there.
+  // sequence of them holds its byte (UTF-8 continuations and the trail
+  // bytes of the Japanese, Chinese and Korean pages are at least 0x30), so a
+  // slice ending after one decodes as the whole text does there.
   constexpr size_t kSlice = size_t{1} << 20;
   const size_t unit = (kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE) ? 2 : 1;
   auto isLineFeed = [&](size_t at) {
@@ -527,6 +587,7 @@ std::vector<uint8_t> Encoding::Encode(UStringView text) const {
             out.push_back(static_cast<uint8_t>(b));
             continue;
           }
+          if (data_->hasMarks && EncodeDecomposed(*data_, c, out)) continue;
           out.push_back('?');
           // One "?" for a whole surrogate pair.
           if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)

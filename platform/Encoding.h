@@ -4,7 +4,10 @@
 // C library's iconv. Single-byte code pages are turned into 256-entry tables
 // once per process, multi-byte ones keep one cached iconv handle each.
 // Decoding never fails: bytes that are invalid or undefined in the code page
-// become U+FFFD. Encoding writes "?" for a character the code page lacks.
+// become U+FFFD. Encoding writes "?" for a character the code page lacks,
+// or, in a page that holds combining marks (Hebrew 1255, Vietnamese 1258,
+// ...), a letter it has followed by the marks that the character
+// decomposes into, where the page has all of them.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +30,9 @@ class Encoding {
   static Encoding UTF8NoBOM();  // writes none, skips none
   static Encoding Unicode();    // UTF-16 little-endian with FF FE
   static Encoding BigEndianUnicode();  // UTF-16 big-endian with FE FF
-  static Encoding ANSI();       // Windows-1252 on this platform
+  // The machine's ANSI code page, by its number (see AnsiCodePageOfLocale):
+  // Windows-1252 for a number that names no page writing ASCII as it is.
+  static Encoding ANSI(int codePage);
   // Windows code page numbers: 1250-1258, 874, 932, 936, 949, 950, 437,
   // 850..., 10000 (Mac Roman), 20127 (ASCII), 28591-28605 (ISO 8859), 65001
   // (UTF-8 without mark), 1200/1201 (UTF-16), 12000/12001 (UTF-32) and the
@@ -36,6 +41,10 @@ class Encoding {
   static bool TryFromCodePage(int codePage, Encoding& encoding);
 
   int CodePage() const { return codePage_; }
+  // Whether TAB, CR, LF and printable ASCII are each written as their own
+  // byte and read back from it: true for UTF-8 and the Windows and ISO
+  // code pages, false for UTF-16 or EBCDIC.
+  bool WritesAsciiAsIs() const;
   // The byte-order mark written before text; empty for code pages.
   std::vector<uint8_t> Preamble() const;
 

@@ -1,5 +1,7 @@
 #include "platform/FormatSettings.h"
 
+#include "platform/AnsiCodePage.h"
+
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
@@ -286,6 +288,7 @@ CachedLocale LookUp(std::string_view name) {
   CachedLocale entry;
   entry.known = HasLocaleData(locale);
   entry.settings = Build(locale);
+  entry.settings.AnsiCodePage = AnsiCodePageOfLocale(name);
   if (cache.size() >= 512) cache.clear();  // names come from fixed tables; this only bounds memory
   cache.emplace(std::string(name), entry);
   return entry;
@@ -305,7 +308,11 @@ bool FormatSettings::TryFromLocale(std::string_view icuLocaleName, FormatSetting
 }
 
 FormatSettings FormatSettings::Machine() {
-  static const FormatSettings machine = Build(icu::Locale::getDefault());
+  static const FormatSettings machine = [] {
+    FormatSettings fs = Build(icu::Locale::getDefault());
+    fs.AnsiCodePage = AnsiCodePageOfEnvironment(ProcessEnvironment);
+    return fs;
+  }();
   return machine;
 }
 

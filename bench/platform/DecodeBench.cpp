@@ -32,7 +32,7 @@ void Decode(benchmark::State& state, const Encoding& encoding) {
 }
 
 void BM_LoadUtf8(benchmark::State& s) { Decode(s, Encoding::UTF8()); }
-void BM_LoadAnsi(benchmark::State& s) { Decode(s, Encoding::ANSI()); }
+void BM_LoadAnsi(benchmark::State& s) { Decode(s, Encoding::ANSI(1252)); }
 void BM_LoadCp932(benchmark::State& s) { Decode(s, Encoding::FromCodePage(932)); }
 void BM_LoadUtf16(benchmark::State& s) { Decode(s, Encoding::Unicode()); }
 

@@ -1,8 +1,8 @@
-// Hostile bytes as an OFX file: decoded as UTF-8, ANSI or UTF-16 (first
-// byte), read by the OFX reader into a fresh statement set, and what was
-// read written again by the OFX writer. No crash, no hang, no failure but
-// the library's own errors, and every transaction created is counted and
-// delivered once.
+// Hostile bytes as an OFX file: decoded as the reader decodes a file, with
+// one of four machine ANSI code pages (first byte), read by the OFX reader
+// into a fresh statement set, and what was read written again by the OFX
+// writer. No crash, no hang, no failure but the library's own errors, and
+// every transaction created is counted and delivered once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,11 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clock.Time = 45358.5;
   SetClock(&clock);
   const uint8_t control = data[0];
-  static const Encoding encodings[] = {Encoding::UTF8(), Encoding::ANSI(), Encoding::Unicode()};
-  const FormatSettings fs = (control & 4) ? testing::GermanSettings() : testing::UsSettings();
+  static const int ansiPages[] = {1252, 1250, 932, 1258};
+  FormatSettings fs = (control & 4) ? testing::GermanSettings() : testing::UsSettings();
+  fs.AnsiCodePage = ansiPages[control & 3];
   Completes([&] {
     std::vector<UString> lines;
-    encodings[control % 3].DecodeLines(data + 1, size - 1, lines);
+    OFXBytesEncoding(data + 1, size - 1, fs.AnsiCodePage).DecodeLines(data + 1, size - 1, lines);
     ReadAndWrite(control, lines, fs);
   });
   return 0;

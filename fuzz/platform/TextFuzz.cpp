@@ -18,7 +18,8 @@ using namespace kestrow;
 namespace {
 
 void Exercise(const uint8_t* data, size_t size) {
-  static const int pages[] = {65001, 1200, 1252, 1250, 1255, 932, 437, 936, 950, 54936};
+  static const int pages[] = {65001, 1200, 1252, 1250, 1255, 932, 437, 936, 950, 54936,
+                              874,   949,  1251, 1253, 1254, 1256, 1257, 1258};
   const Encoding encoding = Encoding::FromCodePage(pages[data[0] % (sizeof pages / sizeof pages[0])]);
   UString text = encoding.Decode(data + 1, size - 1);
 

@@ -15,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Settings = FormatSettings::Invariant();
   options.Settings.ShortDateFormat = u"M/d/yyyy";
   options.TodayYear = 2025;
-  options.EncodingItem = u"UTF8";
+  // Read as UTF-8 or in one of the machines' ANSI code pages, which the IIF
+  // bytes are written in too.
+  static const int ansiPages[] = {1252, 1250, 1251, 1258, 932, 936, 949, 950};
+  options.Settings.AnsiCodePage = size > 0 ? ansiPages[(data[0] >> 1) & 7] : 1252;
+  options.EncodingItem = size > 0 && (data[0] & 16) ? u"Western (ANSI)" : u"UTF8";
   options.DateOrderIndex = size > 1 ? data[1] % 3 : 0;
   const bool txt = size > 0 && (data[0] & 1);
   try {

@@ -8,6 +8,7 @@
 #include "parsing/DateHelper.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
+#include "tests/workbook/io/xlsx/XlsxTestPackage.h"
 
 namespace kestrow {
 namespace {
@@ -497,6 +498,33 @@ TEST_F(SaveNames, WorkbookToIIFWritesTheSheetTabSeparated) {
   ASSERT_EQ(desktop.Messages.size(), 1u);
   EXPECT_EQ(desktop.Messages[0].Text.rfind(u"It looks like I cannot open this excel file.", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(folders.Path("Downloads/broken.IIF")));
+}
+
+// The sheet's text is written in the machine's ANSI code page: each page
+// keeps the letters it has, "?" for the others.
+TEST_F(SaveNames, WorkbookToIIFWritesTheMachinesAnsiCodePage) {
+  using namespace xlsxtest;
+  TBook book;
+  book.Sheets = {Worksheet(R"(<row r="1"><c t="inlineStr"><is><t>Жук</t></is></c><c t="inlineStr"><is><t>Łódź</t></is></c>)"
+                           R"(<c t="inlineStr"><is><t>Café</t></is></c></row>)")};
+  const std::string workbook = folders.Path("Downloads/letters.xlsx");
+  const std::string target = folders.Path("Downloads/letters.IIF");
+  TempFolders::Put(workbook, ZipOf(*MakePackage(book)));
+  const std::pair<int, std::string> cases[] = {
+      {1252, "???\t?\xF3" "d?\tCaf\xE9\n"},
+      {1250, "???\t\xA3\xF3\x64\x9F\tCaf\xE9\n"},
+      {1251, "\xC6\xF3\xEA\t??d?\tCaf?\n"},
+  };
+  for (const auto& [page, expected] : cases) {
+    TfmMain form;
+    form.FormCreate();
+    form.Locale = FormatSettings::Invariant();
+    form.Locale.AnsiCodePage = page;
+    std::filesystem::remove(target);
+    desktop.OpenAnswers = {{FromUtf8(workbook)}};
+    form.miExcelToIIFClick();
+    EXPECT_EQ(TempFolders::Slurp(target), expected) << page;
+  }
 }
 
 }  // namespace

@@ -426,13 +426,16 @@ TEST_F(IIFWriterTest, RandomTransactionsAlwaysGiveASoundFile) {
 // halves together), lone halves, at every chunk boundary.
 TEST_F(IIFWriterTest, FileBytesAreTheLinesInAnsi) {
   std::mt19937 random(77);
-  AddRandom(random, 400, u"aZ9 \t\r\"[]-é€ŒÿĀ中\U0001F600\xD800\xDC00\u0080\u009F\uFFFD");
+  AddRandom(random, 400, u"aZ9 \t\r\"[]-é€ŒÿĀ中\U0001F600\xD800\xDC00\u0080\u009F\uFFFDŁЖ語ễ\u0303");
   Add(-1, u"\xD83D\t\xDE00 \xD83D", u"\xDE00\t\xD83D\xD83D\t");
   // Long texts, mostly plain ASCII: runs of plain characters that the
   // writer copies in blocks, broken at any place.
   AddRandom(random, 300, u"abcdefghijklmnopqrstuvwxyz ABCXYZ0123456789.,/-[]\"é\t\r\u0080\x01\x7F", 60);
-  const Encoding ansi = Encoding::ANSI();
+  // Western, Central European, Japanese (two bytes a character, never
+  // split) and Vietnamese (letters written with combining marks).
+  for (const int page : {1252, 1250, 932, 1258})
   for (uint8_t kind : {IIFGeneralLedger, IIFBill, IIFCashSale}) {
+    const Encoding ansi = Encoding::ANSI(page);
     TStringList lines;
     IIFTransactionsHeader(lines, kind);
     for (const auto& item : list) IIFTransactionsAdd(lines, *item, kind, DotSettings());
@@ -451,11 +454,11 @@ TEST_F(IIFWriterTest, FileBytesAreTheLinesInAnsi) {
           sizes.push_back(size);
         }
       } sink;
-      IIFFileWriter writer(sink, chunk);
+      IIFFileWriter writer(sink, ansi, chunk);
       writer.Header(kind);
       for (const auto& item : list) writer.Add(*item, kind, DotSettings());
       writer.Flush();
-      EXPECT_EQ(sink.bytes, expected) << "kind " << int(kind) << ", chunk " << chunk;
+      EXPECT_EQ(sink.bytes, expected) << "page " << page << ", kind " << int(kind) << ", chunk " << chunk;
       // Whole chunks but the last.
       for (size_t i = 0; i + 1 < sink.sizes.size(); ++i) EXPECT_GE(sink.sizes[i], chunk);
     }

@@ -277,5 +277,53 @@ TEST_F(OFXReaderTest, FileEncodings) {
   EXPECT_THROW(ReadFile(path), Exception);
 }
 
+// A file that is no UTF-8 and has no byte-order mark is read in the ANSI
+// code page its header's CHARSET line names, or else in the machine's.
+TEST_F(OFXReaderTest, HeaderCharsetNamesTheCodePage) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "kestrow_read_charset.ofx";
+  struct Case {
+    int machine;
+    std::string header;
+    std::string name;  // bytes
+    const char* read;
+  };
+  const std::string start = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nENCODING:USASCII\r\n";
+  const Case cases[] = {
+      {1252, start + "CHARSET:1250\r\n", "Zaj\xB9\x63", "Zając"},
+      {1252, start + "CHARSET:1251\r\n", "\xC6\xF3\xEA", "Жук"},
+      {1252, start + "CHARSET:932\r\n", "\x93\xFA\x96\x7B", "日本"},
+      {1250, start + "CHARSET:1252\r\n", "\xA3\x35", "£5"},
+      // Letter case and blanks, a header broken at LF only.
+      {1252, "OFXHEADER:100\nCharset: 1255 \n", "\xF9\xEC", "של"},
+      // Latin-1 as files mean it.
+      {1250, start + "CHARSET:ISO-8859-1\r\n", "Caf\xE9\x80", "Café€"},
+      {1250, start + "CHARSET:8859-1\r\n", "Caf\xE9", "Café"},
+      // No page of its own: the machine's.
+      {1250, start, "Zaj\xB9\x63", "Zając"},
+      {1250, start + "CHARSET:NONE\r\n", "Zaj\xB9\x63", "Zając"},
+      {1251, start + "CHARSET:CSUNICODE\r\n", "\xC6\xF3\xEA", "Жук"},
+      {1252, start + "CHARSET:\r\n", "Caf\xE9", "Café"},
+      {1252, start + "CHARSET:1200\r\n", "Caf\xE9", "Café"},
+      {1252, start + "CHARSET:37\r\n", "Caf\xE9", "Café"},
+      {1252, start + "CHARSET:99999999999999999999\r\n", "Caf\xE9", "Café"},
+      {1252, start + "CHARSET:-1250\r\n", "Caf\xE9", "Café"},
+      // Only the header counts, not a line after the first tag.
+      {1252, start + "<OFX>\r\nCHARSET:1251\r\n", "Caf\xE9", "Café"},
+      // Valid UTF-8 is UTF-8, whatever the header says.
+      {1251, start + "CHARSET:1250\r\n", "Caf\xC3\xA9", "Café"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header + " on " + std::to_string(c.machine));
+    set.Clear();
+    delivered.clear();
+    fs.AnsiCodePage = c.machine;
+    testing::WriteBytes(path, c.header + "\r\n<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>" + c.name +
+                                  "</STMTTRN></STMTRS></OFX>");
+    ASSERT_EQ(ReadFile(path), 1);
+    EXPECT_EQ(set.Transactions[0]->Payee(), U8(c.read));
+  }
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace kestrow

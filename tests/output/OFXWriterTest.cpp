@@ -86,7 +86,7 @@ TEST_F(OFXWriterTest, HeaderBlock) {
 
   const std::pair<const char16_t*, const char16_t*> charsets[] = {
       {u"Japanese", u"CHARSET:932"},      {u"Hebrew", u"CHARSET:1255"}, {u"UTF8", u"CHARSET:CSUNICODE"},
-      {u"Unicode", u"CHARSET:CSUNICODE"}, {u"Polish", u"CHARSET:1252"}, {u"utf8", u"CHARSET:1252"}};
+      {u"Unicode", u"CHARSET:CSUNICODE"}, {u"Polish", u"CHARSET:1250"}, {u"utf8", u"CHARSET:1252"}};
   for (const auto& [encoding, charset] : charsets) {
     TOFXSettings s;
     s.Encoding = encoding;
@@ -460,7 +460,7 @@ TEST_F(OFXWriterTest, WrittenFileReadsBackThroughTheReader) {
   }
   w.AddOFXFooter(lines);
   const auto path = std::filesystem::path(::testing::TempDir()) / "kestrow_written.ofx";
-  SaveOFXFile(lines, path, s.Encoding);
+  SaveOFXFile(lines, path, w.FileEncoding());
   const std::string bytes = testing::ReadBytes(path);
   EXPECT_EQ(bytes, testing::ReadBytes(std::filesystem::path(KESTROW_TEST_DATA) / "ofx" / "written.ofx"));
 
@@ -484,6 +484,62 @@ TEST_F(OFXWriterTest, WrittenFileReadsBackThroughTheReader) {
   ASSERT_EQ(set.Accounts.Count(), 2);
   EXPECT_EQ(set.Accounts[1]->AccountType, 2);
   EXPECT_EQ(set.Accounts[0]->RawBalance, u"90.00");
+}
+
+// The header names the code page the file's bytes are in, so that a reader
+// that takes its word (ours, on a Western machine) gets the letters back:
+// "Polish" is Windows-1250, "Western" the machine's ANSI code page.
+TEST_F(OFXWriterTest, HeaderNamesTheCodePageOfTheBytes) {
+  struct Case {
+    const char16_t* encoding;
+    int machine;  // the writing machine's ANSI code page
+    const char16_t* charset;
+    const char16_t* payee;
+  };
+  const Case cases[] = {
+      {u"Polish", 1252, u"CHARSET:1250", u"Zażółć Łódź ąę"},
+      {u"Polish", 1251, u"CHARSET:1250", u"Zażółć Łódź ąę"},
+      {u"Hebrew", 1250, u"CHARSET:1255", u"קפה שלום"},
+      {u"Japanese", 1250, u"CHARSET:932", u"日本 コンビニ"},
+      {u"UTF8", 1250, u"CHARSET:CSUNICODE", u"Ωμέγα Łódź 日本"},
+      // Names are folded to ASCII in "Western" files; the header still
+      // names the page the rest of the file is in.
+      {u"Western", 1252, u"CHARSET:1252", u"Corner shop"},
+      {u"Western", 1251, u"CHARSET:1251", u"Corner shop"},
+      {u"Western", 932, u"CHARSET:932", u"Corner shop"},
+  };
+  const auto path = std::filesystem::path(::testing::TempDir()) / "kestrow_written_charset.ofx";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.encoding) + " on " + std::to_string(c.machine));
+    TOFXSettings s;
+    s.Encoding = c.encoding;
+    FormatSettings machine = DotSettings();
+    machine.AnsiCodePage = c.machine;
+    TOFXWriter w(s, machine);
+    Accounts().Clear();
+    account = Accounts().Create(u"bank.csv");
+    TParsedTransaction& t = Add(-12.5, c.payee);
+    TStringList lines;
+    w.AddOFXHeader(lines);
+    w.AddAccountTypeHeader(lines, *account);
+    w.AddAccountHeader(lines, *account);
+    w.AddTransaction(lines, t);
+    w.AddAccountFooter(lines, *account);
+    w.AddAccountTypeFooter(lines, *account);
+    w.AddOFXFooter(lines);
+    EXPECT_EQ(lines[5], c.charset);
+    SaveOFXFile(lines, path, w.FileEncoding());
+    EXPECT_NE(testing::ReadBytes(path).find("\r\n" + ToUtf8(UString(c.charset)) + "\r\n"), std::string::npos);
+
+    TStatementSet set;
+    const FormatSettings reader = DotSettings();
+    const TParserTextRecognition text(reader);
+    std::vector<UString> payees;
+    TOFXReader(set, text, reader).ParseFile(path, [](int, int) { return true; },
+                                            [&](TParsedTransaction& T) { payees.push_back(T.Payee()); });
+    EXPECT_EQ(payees, std::vector<UString>{c.payee});
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(AmountReferenceTest, StatementCells) {
     if (path.extension() != ".csv" && path.extension() != ".txt") continue;
     const std::string bytes = kestrow::testing::ReadBytes(path);
     const std::vector<uint8_t> raw(bytes.begin(), bytes.end());
-    for (const Encoding& encoding : {Encoding::UTF8(), Encoding::ANSI()}) {
+    for (const Encoding& encoding : {Encoding::UTF8(), Encoding::ANSI(1252)}) {
       const UString text = encoding.Decode(raw);
       size_t begin = 0;
       while (begin <= text.size()) {

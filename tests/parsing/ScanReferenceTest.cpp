@@ -836,7 +836,7 @@ const std::vector<TLines>& GoldenLines() {
     for (const fs::path& path : files) {
       const std::string bytes = kestrow::testing::ReadBytes(path);
       const std::vector<uint8_t> raw(bytes.begin(), bytes.end());
-      for (const Encoding& encoding : {Encoding::UTF8(), Encoding::ANSI()}) {
+      for (const Encoding& encoding : {Encoding::UTF8(), Encoding::ANSI(1252)}) {
         TLines lines;
         encoding.DecodeLines(raw.data(), raw.size(), lines);
         out.push_back(std::move(lines));

@@ -65,10 +65,10 @@ TEST(Encoding, DecodesEachFixture) {
   }
 }
 
-TEST(Encoding, AnsiIsWindows1252AndTheDefaultIsUtf8) {
+TEST(Encoding, AnsiHasNoMarkAndTheDefaultIsUtf8) {
   EXPECT_TRUE(Encoding() == Encoding::UTF8());
-  EXPECT_EQ(Encoding::ANSI().CodePage(), 1252);
-  EXPECT_TRUE(Encoding::ANSI().Preamble().empty());
+  EXPECT_EQ(Encoding::ANSI(1252).CodePage(), 1252);
+  EXPECT_TRUE(Encoding::ANSI(1252).Preamble().empty());
 }
 
 struct EncodeCase {
@@ -167,7 +167,9 @@ TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
   };
   const Case cases[] = {{"utf8", Encoding::UTF8()},          {"utf8 no bom", Encoding::UTF8NoBOM()},
                         {"utf16le", Encoding::Unicode()},     {"utf16be", Encoding::BigEndianUnicode()},
-                        {"1252", Encoding::ANSI()},           {"932", Encoding::FromCodePage(932)}};
+                        {"1252", Encoding::ANSI(1252)},       {"932", Encoding::FromCodePage(932)},
+                        {"936", Encoding::FromCodePage(936)}, {"949", Encoding::FromCodePage(949)},
+                        {"950", Encoding::FromCodePage(950)}};
   UString mixed = u"\uFEFFDate,Payee\r\n";
   const char16_t* pieces[] = {u"\u65E5\u4ED8,", u"caf\u00E9", u"\r\n", u"\n", u"\r", u"\uFEFF", u"x", u"\U0001F600"};
   uint32_t seed = 7;
@@ -264,7 +266,7 @@ TEST_F(StringListFiles, LoadsAndSavesWithAnEncoding) {
   TStringList out;
   out.Add(u"!TRNS\tDATE");
   out.Add(FromUtf8("TRNS\tCafé Ω"));
-  out.SaveToFile(dir_ / "out.iif", Encoding::ANSI());
+  out.SaveToFile(dir_ / "out.iif", Encoding::ANSI(1252));
   EXPECT_EQ(ReadFileBytes(dir_ / "out.iif"),
             (Bytes{'!', 'T', 'R', 'N', 'S', '\t', 'D', 'A', 'T', 'E', '\n',
                    'T', 'R', 'N', 'S', '\t', 'C', 'a', 'f', 0xE9, ' ', '?', '\n'}));

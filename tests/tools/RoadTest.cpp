@@ -211,6 +211,63 @@ TEST_F(Road, ProgramOutputDoesNotDependOnTheMachineLocale) {
   }
 }
 
+// Letters outside Western Europe reach the IIF file in the machine's ANSI
+// code page, taken from the environment's locale by the language: "Łódź" in
+// Windows-1250 on a Polish machine, where a Western one has no Ł or Ź.
+// Only those bytes differ.
+TEST_F(Road, IifIsWrittenInTheMachinesAnsiCodePage) {
+  const fs::path statement = File("lodz.csv",
+                                  "Date,Description,Amount\n"
+                                  "03/04/2024,\xC5\x81\xC3\x93\x44\xC5\xB9 SKLEP,-4.50\n"
+                                  "03/05/2024,CAF\xC3\x89 \xD0\x96,-2.00\n");
+  const fs::path out = dir_ / "out.iif";
+  auto run = [&](const std::string& environment) {
+    const std::string command = "env -u LC_ALL -u LC_CTYPE -u LANG " + environment + " '" + STATEMENT_TO_IIF +
+                                "' --encoding UTF8 '" + statement.string() + "' > '" + out.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadBytes(out);
+  };
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string western = Convert({"--encoding", "UTF8", statement.string()}).out;
+  ASSERT_NE(western.find("\"?\xD3" "D? SKLEP\""), std::string::npos) << western;
+  ASSERT_NE(western.find("\"CAF\xC9 ?\""), std::string::npos) << western;
+  EXPECT_EQ(run("LC_ALL=en_US.UTF-8"), western);
+  EXPECT_EQ(run(""), western);
+  EXPECT_EQ(run("LC_ALL=C.UTF-8 LANG=pl_PL.UTF-8"), western);
+
+  const std::string polish = replaced(western, "?\xD3" "D?", "\xA3\xD3\x44\x8F");
+  for (const char* environment : {"LC_ALL=pl_PL.UTF-8", "LANG=pl_PL.UTF-8", "LC_CTYPE=pl_PL LANG=en_US.UTF-8",
+                                  "LC_ALL=pl_PL.ISO-8859-2"})
+    EXPECT_EQ(run(environment), polish) << environment;
+  // In Windows-1251 the Cyrillic letter is there, the Latin ones are not.
+  FormatSettings russian = UsSettings();
+  russian.AnsiCodePage = 1251;
+  const std::string cyrillic = replaced(replaced(western, "?\xD3" "D?", "??D?"), "CAF\xC9 ?", "CAF? \xC6");
+  EXPECT_EQ(Convert({"--encoding", "UTF8", statement.string()}, russian).out, cyrillic);
+}
+
+// A statement read with "Western (ANSI)" is read in the machine's ANSI code
+// page, and its letters are written back in it.
+TEST_F(Road, WesternInputIsTheMachinesAnsiCodePage) {
+  // "Жук" in Windows-1251.
+  const fs::path statement = File("zhuk.csv", "Date,Description,Amount\n03/04/2024,\xC6\xF3\xEA,-4.50\n");
+  FormatSettings russian = UsSettings();
+  russian.AnsiCodePage = 1251;
+  const DriverRun read = Convert({"--encoding", "Western (ANSI)", statement.string()}, russian);
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("\"\xC6\xF3\xEA\""), std::string::npos) << read.out;
+  TStatementOptions options;
+  options.Settings = russian;
+  TStatement loaded;
+  ReadStatement(statement, options, loaded);
+  ASSERT_EQ(loaded.Lines.size(), 2u);
+  EXPECT_EQ(loaded.Lines[1], U8("03/04/2024,Жук,-4.50"));
+}
+
 // ------------------------------------------------------------------ several files
 
 // Two files loaded together: the second one's sign fix and re-dating must
@@ -302,17 +359,22 @@ TEST_F(Road, GoldenStatementsInOneRunInAnyOrder) {
 TEST(RoadEncodings, ItemsChooseTheirCodePage) {
   struct Case {
     const char16_t* item;
+    int ansi;      // the machine's ANSI code page
     int codePage;  // 0: no encoding
   } cases[] = {
-      {u"Western (ANSI)", 1252}, {u"UTF8", 65001},  {u"Unicode", 1200}, {u"Polish", 1250},
-      {u"Hebrew", 1255},         {u"Japanese", 932}, {u"utf8", 65001},  {u"Klingon", 0},
+      {u"Western (ANSI)", 1252, 1252}, {u"UTF8", 1252, 65001},   {u"Unicode", 1252, 1200},
+      {u"Polish", 1252, 1250},         {u"Hebrew", 1252, 1255},  {u"Japanese", 1252, 932},
+      {u"utf8", 1252, 65001},          {u"Klingon", 1252, 0},
+      // Only "Western (ANSI)" follows the machine.
+      {u"Western (ANSI)", 1250, 1250}, {u"Western (ANSI)", 1251, 1251}, {u"Western (ANSI)", 936, 936},
+      {u"Polish", 1251, 1250},         {u"Japanese", 1255, 932},        {u"UTF8", 1250, 65001},
   };
   for (const Case& c : cases) {
     Encoding e;
-    const bool found = EncodingForItem(c.item, e);
+    const bool found = EncodingForItem(c.item, c.ansi, e);
     EXPECT_EQ(found, c.codePage != 0) << ToUtf8(c.item);
     if (found) {
-      EXPECT_EQ(e.CodePage(), c.codePage) << ToUtf8(c.item);
+      EXPECT_EQ(e.CodePage(), c.codePage) << ToUtf8(c.item) << " on " << c.ansi;
     }
   }
 }
@@ -332,13 +394,13 @@ TEST(RoadEncodings, StatementsReadWithTheChosenItem) {
   };
   for (const Case& c : cases) {
     TLines lines;
-    ASSERT_TRUE(ReadStatementLines(dir / c.file, c.item, lines)) << c.file;
+    ASSERT_TRUE(ReadStatementLines(dir / c.file, c.item, 1252, lines)) << c.file;
     ASSERT_EQ(lines.size(), 2u) << c.file;
     EXPECT_EQ(ToUtf8(lines[0]), c.firstLine) << c.file;
   }
   // An item that names no encoding leaves the lines alone.
   TLines kept{u"kept"};
-  EXPECT_FALSE(ReadStatementLines(dir / "cp932.txt", u"EBCDIC", kept));
+  EXPECT_FALSE(ReadStatementLines(dir / "cp932.txt", u"EBCDIC", 1252, kept));
   EXPECT_EQ(kept, TLines{u"kept"});
 }
 

@@ -74,7 +74,7 @@ int RunStatementToIif(const std::vector<std::string>& args, ByteSink& out, std::
     return 2;
   }
   Encoding encoding;
-  if (!EncodingForItem(options.EncodingItem, encoding)) {
+  if (!EncodingForItem(options.EncodingItem, fs.AnsiCodePage, encoding)) {
     err = "statement_to_iif: unknown encoding \"" + ToUtf8(options.EncodingItem) + "\"";
     return 2;
   }

@@ -223,7 +223,7 @@ TEST(Strings, WebNames) {
   EXPECT_EQ(WebNameOfCodePage(437), u"IBM437");
   EXPECT_EQ(WebNameOfCodePage(50222), u"iso-2022-jp");
   EXPECT_EQ(WebNameOfCodePage(12345), u"");
-  EXPECT_EQ(TDzdEncoding::WebName(Encoding::ANSI()), u"Windows-1252");
+  EXPECT_EQ(TDzdEncoding::WebName(Encoding::ANSI(1252)), u"Windows-1252");
   EXPECT_EQ(TDzdEncoding::WebName(Encoding::UTF8()), u"utf-8");
 }
 
@@ -240,7 +240,7 @@ TEST(Strings, EncodingCountsOverPartsOfABuffer) {
   EXPECT_EQ(TDzdEncoding::GetByteCountX(Encoding::Unicode(), u"ab", 2), 4);
   const uint8_t utf16[] = {'x', 0, 0xFF, 0xFE, 'y', 0};
   EXPECT_EQ(TDzdEncoding::GetCharCountX(Encoding::Unicode(), utf16, 6), 3);
-  EXPECT_EQ(TDzdEncoding::GetCharCountX(Encoding::ANSI(), utf8, 0), 0);
+  EXPECT_EQ(TDzdEncoding::GetCharCountX(Encoding::ANSI(1252), utf8, 0), 0);
 }
 
 }  // namespace

@@ -453,7 +453,7 @@ TEST_F(XlsFileTest, TheActiveSheetSavesAsDelimitedText) {
   std::string e5000;
   for (int i = 0; i < 5000; ++i) e5000 += "\xC3\xA9";
   EXPECT_EQ(SaveText(xls, u',', Encoding::UTF8NoBOM()), e5000 + "\n");
-  EXPECT_EQ(SaveText(xls, u',', Encoding::ANSI()), std::string(5000, '\xE9') + "\n");
+  EXPECT_EQ(SaveText(xls, u',', Encoding::ANSI(1252)), std::string(5000, '\xE9') + "\n");
 
   TMemoryStream other;
   EXPECT_EQ(XlsCode([&] { xls.Save(other, TFileFormats::Xls, u',', nullptr); }), 0x41);
@@ -503,7 +503,7 @@ class XlsFileSaveToFile : public XlsFileTest {
 TEST_F(XlsFileSaveToFile, AFileAppearsCompleteOrNotAtAll) {
   TXlsFile xls;
   OpenBytes(xls, DataWorkbook());
-  const Encoding ansi = Encoding::ANSI();
+  const Encoding ansi = Encoding::ANSI(1252);
   xls.Save(Name("book.IIF"), TFileFormats::Text, u'\t', &ansi);
   const std::string text = SaveText(xls, u'\t', ansi);  // no byte-order mark
   EXPECT_EQ(text.substr(0, 4), "a,b\t");
