@@ -199,7 +199,8 @@ void RecordDispatcher::LoadChartIntoSheet(TRecordPtr<TBaseRecord> record) {
 void RecordDispatcher::LoadOldObjIntoSheet(TRecordPtr<TBaseRecord> record, TByteView body) {
   constexpr uint16_t kChartObject = 5;
   const bool chart = body.size() >= 6 && Word(body, 4) == kChartObject;
-  if (chart && FLoader.Get_RecordHeader().Get_Id() != BiffId::Bof) FileInvalid();
+  // BIFF3 and BIFF4 charts open with the BOF of their own version.
+  if (chart && !BiffId::IsBof(FLoader.Get_RecordHeader().Get_Id())) FileInvalid();
   StoreInSheet(std::move(record));
 }
 

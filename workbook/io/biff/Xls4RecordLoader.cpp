@@ -370,7 +370,6 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   const bool inSheet = !inGlobals && d.CurrentSheet() != nullptr;
   const TByteView body = Body();
   const Encoding* encoding = Get_Encoding();
-
   if (DispatchSharedRecord(id, rcx, inSheet)) return;
 
   switch (id) {
@@ -545,6 +544,16 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     }
     case Id::FilePass:
       XlsMessages::ThrowException(XlsErr::EncryptionNotSupported);
+    case BiffId::Obj:
+      // Objects came with BIFF3; an embedded chart's object stands right
+      // before the chart's own BOF...EOF, which must not end the worksheet.
+      if (!inSheet || FVersion < 3) break;
+      d.LoadOldObjIntoSheet(MakeStoredRecord(id), body);
+      if (BiffId::IsBof(Get_RecordHeader().Get_Id())) {
+        ReadRecord();
+        SkipSubstream();
+      }
+      return;
     default:
       break;
   }

@@ -212,6 +212,60 @@ TEST(TXls2_4RecordLoader, AStreamWithoutEofEndsItsSheetAfterTheLastRecord) {
   EXPECT_EQ(CellAt(Load(trailing), 0, 0), "4");
 }
 
+// From BIFF3 on, an OBJ record of a chart stands right before the chart's
+// substream, which is passed over; any other record after it makes the file
+// invalid. BIFF2 has no objects, and other objects stand alone.
+TEST(TXls2_4RecordLoader, AChartObjectIsFollowedByItsChart) {
+  constexpr uint16_t kObj = 0x005D;
+  constexpr int kLoads = -1;
+  const auto obj = [](uint16_t type) { return Body().D(1).W(type).W(1).W(0).D(0).D(0).D(0).D(0); };
+  const auto number = [](BiffStreamBuilder& b, uint16_t row, double v) {
+    Body c = Cell3(row, 0, 0);
+    b.Record(0x203, Double(c, v));
+  };
+  struct Case {
+    const char* name;
+    uint16_t bofId;
+    Records records;
+    int error;  // kLoads: no error
+  };
+  const std::vector<Case> cases = {
+      {"BIFF3 chart then its substream", 0x0209,
+       [&](BiffStreamBuilder& b) {
+         b.Record(kObj, obj(5)).Record(0x0209, Bof(0x0209, 0x20)).Record(0x1001, Body().W(0));
+         number(b, 5, 7);  // inside the chart: not a cell of the sheet
+         b.Eof();
+       },
+       kLoads},
+      {"BIFF4 chart then its substream", 0x0409,
+       [&](BiffStreamBuilder& b) { b.Record(kObj, obj(5)).Record(0x0409, Bof(0x0409, 0x20)).Eof(); }, kLoads},
+      {"BIFF3 chart then a cell", 0x0209, [&](BiffStreamBuilder& b) { b.Record(kObj, obj(5)); number(b, 2, 9); }, 4},
+      {"BIFF4 chart then its EOF", 0x0409, [&](BiffStreamBuilder& b) { b.Record(kObj, obj(5)).Eof(); }, 4},
+      {"BIFF4 chart then a cell", 0x0409, [&](BiffStreamBuilder& b) { b.Record(kObj, obj(5)); number(b, 2, 9); }, 4},
+      {"BIFF4 rectangle then a cell", 0x0409, [&](BiffStreamBuilder& b) { b.Record(kObj, obj(2)); number(b, 2, 9); }, kLoads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBytes bytes = Sheet(c.bofId, [&](BiffStreamBuilder& b) {
+      number(b, 0, 1);
+      c.records(b);
+      number(b, 1, 2);
+    });
+    EXPECT_EQ(LoadError(bytes), c.error);
+    if (c.error == kLoads) {
+      const Loaded l = Load(bytes);
+      EXPECT_EQ(CellAt(l, 1, 0), "2");
+      EXPECT_EQ(CellAt(l, 5, 0), "none");
+    }
+  }
+  // A BIFF2 stream holds no objects: the record is kept and nothing follows from it.
+  const Loaded biff2 = Load(Biff2([&](BiffStreamBuilder& b) {
+    b.Record(kObj, obj(5));
+    b.Record(0x02, Cell2(1, 0, 0).W(2));
+  }));
+  EXPECT_EQ(CellAt(biff2, 1, 0), "2");
+}
+
 // ---- cell formats
 
 // BIFF2 XF k has number format k + 1; the file lists 40 formats.
