@@ -12,7 +12,7 @@
 
 #include "app/controls.h"
 #include "app/desktop.h"
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 #include "model/StatementSet.h"
 #include "output/ParsedTransactionView.h"
 #include "parsing/CSVParser.h"

@@ -11,7 +11,7 @@
 #include "app/main_form.h"
 #include "app/applog.h"
 #include "app/settings_helper.h"
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 #include "app/messages_and_folders.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "model/TextHelpers.h"

@@ -23,7 +23,7 @@
 
 #include "IifChecker.h"
 #include "StatementToIif.h"
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 #include "output/IIFWriter.h"
 #include "platform/Errors.h"
 #include "tests/support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 
 #include "model/TextCleanup.h"
 #include "output/IIFWriter.h"
