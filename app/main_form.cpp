@@ -28,25 +28,6 @@ constexpr char16_t kAppName[] = u"Kestrow";
 
 }  // namespace
 
-// ---------------------------------------------------------------- paths
-
-UString ExtractFilePath(const UString& path) {
-  auto slash = path.rfind(u'/');
-  return slash == UString::npos ? UString() : path.substr(0, slash + 1);
-}
-
-UString ExtractFileName(const UString& path) {
-  auto slash = path.rfind(u'/');
-  return slash == UString::npos ? path : path.substr(slash + 1);
-}
-
-UString ChangeFileExt(const UString& path, const UString& extension) {
-  const auto slash = path.rfind(u'/');
-  const auto dot = path.rfind(u'.');
-  if (dot == UString::npos || (slash != UString::npos && dot < slash)) return path + extension;
-  return path.substr(0, dot) + extension;
-}
-
 // ---------------------------------------------------------------- version
 
 UString ReadVersionText(const UString& ExecutableFolder) {
@@ -363,15 +344,17 @@ void TfmMain::btBrowseClick() {
     loadedStatements.clear();
     for (const UString& f : std::vector<UString>(OpenDialog1.Files)) {
       edFileName.SetText(f);
-      auto dot = f.rfind(u'.');
-      auto slash = f.rfind(u'/');
-      const UString ext = (dot == UString::npos || (slash != UString::npos && dot < slash))
-                              ? UString()
-                              : UpperCase(UStringView(f).substr(dot));
-      if (Pos(u".XLS", ext) > 0)
-        ShowExcelFile(f);
-      else if (ext == u".CSV" || ext == u".TXT")
-        ShowCSVFile(f);
+      switch (const TStatementKind kind = StatementKind(f)) {
+        case TStatementKind::Workbook:
+          ShowExcelFile(f);
+          break;
+        case TStatementKind::Delimited:
+        case TStatementKind::Text:
+          ShowCSVFile(f, kind);
+          break;
+        case TStatementKind::Other:
+          break;  // nothing is loaded; the name shows
+      }
     }
   }
   laProgress.SetText(u"");

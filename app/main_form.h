@@ -12,6 +12,7 @@
 
 #include "app/controls.h"
 #include "app/desktop.h"
+#include "conversion/file_names.h"
 #include "conversion/statement_road.h"
 #include "model/StatementSet.h"
 #include "output/ParsedTransactionView.h"
@@ -21,14 +22,6 @@
 #include "platform/UString.h"
 
 namespace kestrow {
-
-// Folder part of a path, with its trailing "/"; '' when there is none.
-UString ExtractFilePath(const UString& path);
-// The path without its folder part.
-UString ExtractFileName(const UString& path);
-// The path with everything from the last dot of its name on replaced by
-// extension; a name without a dot gets extension appended.
-UString ChangeFileExt(const UString& path, const UString& extension);
 
 // The built-in version shown in the caption.
 inline constexpr char16_t kBaseVersion[] = u"3.8.7";
@@ -119,7 +112,8 @@ class TfmMain {
   // ---- the statement's road (loading, grid, mapping, conversion) ----
   void btBrowseClick();
   void ClearListView();
-  void ShowCSVFile(const UString& FileName);
+  // A delimited statement (".csv" or, with its aligned columns, ".txt").
+  void ShowCSVFile(const UString& FileName, TStatementKind Kind);
   void ShowExcelFile(const UString& FileName);
   // Takes a statement a load has scanned: its layout and header become the
   // window's, and with rows added the mapping lists are shown again.

@@ -30,7 +30,6 @@ namespace {
 using C = ParsedColumn;
 
 constexpr char16_t kDoNotUse[] = u"Do not use";
-constexpr char16_t kIIFExtension[] = u".IIF";
 constexpr char16_t kCannotOpenFile[] =
     u"Cannot open the file. If you have it opened in Excel, please close there and try again.";
 
@@ -413,14 +412,14 @@ void TfmMain::cbQIFTargetChange() {}
 
 // ---------------------------------------------------------------- loading
 
-void TfmMain::ShowCSVFile(const UString& FileName) {
+void TfmMain::ShowCSVFile(const UString& FileName, TStatementKind Kind) {
   if (Busy()) return;
   const TStatementOptions options = LoadOptions();
-  Encoding named;
-  if (!EncodingForItem(options.EncodingItem, named)) return;  // an item that names no encoding reads nothing
   TLoadedStatement loaded;
   try {
-    ReadStatement(std::filesystem::path(FileName), options, loaded);
+    ReadStatement(std::filesystem::path(FileName), Kind, options, loaded);
+  } catch (const EUnknownEncoding&) {
+    return;  // an item that names no encoding reads nothing
   } catch (...) {
     // What this file would have replaced goes too, so that a re-scan cannot
     // bring back the previous file's rows under this file's name.
@@ -474,9 +473,7 @@ void TfmMain::ShowExcelFile(const UString& FileName) {
     int added = 0;
     {
       TScanScope scan(*this);
-      TLines read;
-      ReadWorkbookLines(std::filesystem::path(FileName), options.Settings.ListSeparator, read, WorkbookProgress());
-      FinishStatement(std::move(read), FileName, options, loaded);
+      ReadStatement(std::filesystem::path(FileName), TStatementKind::Workbook, options, loaded, WorkbookProgress());
       ClearListView();
       loadedStatements.clear();
       lines = loaded.Lines;
@@ -557,11 +554,8 @@ void TfmMain::btSaveClick() {
   if (cbOutputCSVDateFormat.ItemIndex() >= 0)
     View.SetOutputDateFormat(TDateHelper::NormalizeDateFormat(cbOutputCSVDateFormat.SelectedText()));
   const UString statement = edFileName.Text();
-  const UString name = ExtractFileName(statement);
-  const UString base = ChangeFileExt(name, UString());  // the name without its extension
-  const UString suffix = UpperCase(name.substr(base.size())) == kIIFExtension ? UString(u"-new") : UString();
   SaveDialog1.InitialDir = ExtractFilePath(statement);
-  SaveDialog1.FileName = ChangeFileExt(base + suffix, kIIFExtension);
+  SaveDialog1.FileName = ProposedIIFFileName(statement);
   SaveDialog1.Filter = UString(u"(*") + kIIFExtension + u")|*" + kIIFExtension;
   SaveDialog1.FilterIndex = 1;
   if (!CurrentDesktop().ExecuteSaveDialog(SaveDialog1)) return;
