@@ -12,6 +12,7 @@
 #include "app/applog.h"
 #include "app/settings_helper.h"
 #include "conversion/statement_road.h"
+#include "conversion/workbook_iif.h"
 #include "app/messages_and_folders.h"
 #include "model/ParsedTransactionColumnNames.h"
 #include "model/TextHelpers.h"
@@ -21,7 +22,6 @@
 #include "platform/NumberFormat.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
-#include "workbook/text/XlsFile.h"
 
 namespace kestrow {
 
@@ -591,21 +591,12 @@ void TfmMain::miExcelToIIFClick() {
   }
   if (!CurrentDesktop().ExecuteOpenDialog(OpenDialog1)) return;
   const UString workbook = OpenDialog1.FileName;
-  // The active sheet is written as it shows, whether or not it holds IIF rows.
+  const UString target = IIFFileOfWorkbook(workbook);
   try {
-    TXlsFile xls;
-    xls.Open(workbook);
-    const UString target = ChangeFileExt(workbook, kIIFExtension);
-    const std::filesystem::path targetPath(target);
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(targetPath, ec))) {
-      if (MesBox(u"File " + target + u" exists. Overwrite?", 4) != mrYes) return;
-      // The workbook object never overwrites a file.
-      std::filesystem::remove(targetPath);
-    }
-    const Encoding ansi = Encoding::ANSI();
-    xls.Save(target, TFileFormats::Text, u'\t', &ansi);
-    MesBox(target + u" is created.", 0x40);
+    const TWorkbookIIFResult result = ConvertWorkbookToIIF(workbook, target, [](const UString& existing) {
+      return MesBox(u"File " + existing + u" exists. Overwrite?", 4) == mrYes;
+    });
+    if (result == TWorkbookIIFResult::Written) MesBox(target + u" is created.", 0x40);
   } catch (...) {
     MesBox(u"It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
            u"otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "

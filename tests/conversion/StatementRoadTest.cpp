@@ -1,7 +1,7 @@
 // The road's own steps: what a file's name makes of it, the input
-// encodings, the line repair, payees and memos, and the IIF file. The
-// whole road from a file to the IIF bytes is tested through the test driver
-// (tests/tools).
+// encodings, the line repair, payees and memos, the IIF file, and the
+// conversion of a workbook with IIF layout. The whole road from a file to
+// the IIF bytes is tested through the test driver (tests/tools).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +16,7 @@
 
 #include "conversion/file_names.h"
 #include "conversion/statement_road.h"
+#include "conversion/workbook_iif.h"
 #include "output/IIFWriter.h"
 #include "platform/Errors.h"
 #include "tests/support/PinnedSettings.h"
@@ -367,6 +368,68 @@ TEST_F(StatementRoad, IifFileIsWrittenWholeOrNotAtAll) {
   EXPECT_THROW(WriteIIFFile(target, many, UsSettings()), Exception);
   EXPECT_EQ(ReadBytes(target), whole);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// ------------------------------------------------------------------ workbook with IIF layout
+
+// A workbook whose sheet holds IIF rows becomes that sheet as text, cells
+// separated by TABs. An existing target is replaced only when the question
+// says so; a workbook that cannot be opened asks nothing and leaves the
+// target as it was; a target that cannot be written is an error, and
+// nothing is left beside it.
+TEST_F(StatementRoad, WorkbookWithIifLayoutConverts) {
+  const fs::path workbook = File("ledger.xls", ReadBytes(Fixture("debit_credit_balance.xls")));
+  const fs::path target = dir_ / "ledger.IIF";
+  const std::string sheet =
+      "Date\tDescription\tDebit\tCredit\tBalance\n"
+      "14/03/2024\tCARD PAYMENT TO TESCO STORES\t45.1\t\t1954.9\n"
+      "15/03/2024\tSALARY ACME LTD\t\t2100\t4054.9\n"
+      "18/03/2024\tDIRECT DEBIT BRITISH GAS\t60\t\t3994.9\n";
+  std::vector<UString> asked;
+  auto answering = [&asked](bool yes) {
+    return [&asked, yes](const UString& existing) {
+      asked.push_back(existing);
+      return yes;
+    };
+  };
+  auto convert = [&](const fs::path& from, bool yes) {
+    return ConvertWorkbookToIIF(from.u16string(), target.u16string(), answering(yes));
+  };
+
+  EXPECT_EQ(convert(workbook, false), TWorkbookIIFResult::Written);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(ReadBytes(target), sheet);
+
+  const struct {
+    bool yes;
+    TWorkbookIIFResult result;
+    const char* after;  // nullptr: the sheet
+  } answers[] = {{false, TWorkbookIIFResult::Kept, "old"}, {true, TWorkbookIIFResult::Written, nullptr}};
+  for (const auto& a : answers) {
+    WriteBytes(target, "old");
+    asked.clear();
+    EXPECT_EQ(convert(workbook, a.yes), a.result);
+    EXPECT_EQ(asked, std::vector<UString>{target.u16string()});
+    EXPECT_EQ(ReadBytes(target), a.after ? std::string(a.after) : sheet);
+  }
+
+  const fs::path unopened[] = {dir_ / "missing.xls", File("cut.xls", ReadBytes(workbook).substr(0, 600)),
+                               File("text.xlsx", "Date,Amount\n03/01/2024,-1.00\n")};
+  for (const fs::path& bad : unopened) {
+    SCOPED_TRACE(bad.filename().string());
+    WriteBytes(target, "old");
+    asked.clear();
+    EXPECT_THROW(convert(bad, true), Exception);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ReadBytes(target), "old");
+  }
+
+  const fs::path folder = dir_ / "taken.IIF";
+  fs::create_directories(folder / "inside");
+  EXPECT_THROW(ConvertWorkbookToIIF(workbook.u16string(), folder.u16string(), answering(true)), Exception);
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 }  // namespace
