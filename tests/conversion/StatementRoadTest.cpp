@@ -4,8 +4,6 @@
 // the IIF bytes is tested through the test driver (tests/tools).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -36,20 +34,9 @@ fs::path Fixture(const std::string& name) { return fs::path(KESTROW_TEST_DATA) /
 // A scratch folder of the test's own.
 class StatementRoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kestrow_conversion_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path File(const std::string& name, const std::string& bytes) {
-    const fs::path p = dir_ / name;
-    WriteBytes(p, bytes);
-    return p;
-  }
-  fs::path dir_;
+  fs::path File(const std::string& name, const std::string& bytes) { return scratch_.File(name, bytes); }
+  kestrow::testing::ScratchFolder scratch_{"kestrow_conversion_"};
+  const fs::path& dir_ = scratch_.Path();
 };
 
 // ------------------------------------------------------------------ file kinds and names

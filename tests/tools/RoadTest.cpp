@@ -73,20 +73,9 @@ std::string IifBody(const std::string& iif) {
 
 class Road : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kestrow_road_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path File(const std::string& name, const std::string& bytes) {
-    const fs::path p = dir_ / name;
-    WriteBytes(p, bytes);
-    return p;
-  }
-  fs::path dir_;
+  fs::path File(const std::string& name, const std::string& bytes) { return scratch_.File(name, bytes); }
+  kestrow::testing::ScratchFolder scratch_{"kestrow_road_"};
+  const fs::path& dir_ = scratch_.Path();
 };
 
 // ------------------------------------------------------------------ golden
