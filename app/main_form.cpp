@@ -1,7 +1,6 @@
 #include "app/main_form.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <mutex>
 
@@ -9,7 +8,6 @@
 #include "app/help_page.h"
 #include "app/messages_and_folders.h"
 #include "app/control_helpers.h"
-#include "model/ParsedTransactionColumnNames.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
