@@ -1,7 +1,6 @@
 #include "app/main_form.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <mutex>
 
@@ -9,7 +8,6 @@
 #include "app/help_page.h"
 #include "app/messages_and_folders.h"
 #include "app/control_helpers.h"
-#include "model/ParsedTransactionColumnNames.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
@@ -27,25 +25,6 @@ constexpr char16_t kOpenFilter[] = u"(CSV/Excel files)|*.xls;*.xlsx;*.csv;*.txt;
 constexpr char16_t kAppName[] = u"Kestrow";
 
 }  // namespace
-
-// ---------------------------------------------------------------- paths
-
-UString ExtractFilePath(const UString& path) {
-  auto slash = path.rfind(u'/');
-  return slash == UString::npos ? UString() : path.substr(0, slash + 1);
-}
-
-UString ExtractFileName(const UString& path) {
-  auto slash = path.rfind(u'/');
-  return slash == UString::npos ? path : path.substr(slash + 1);
-}
-
-UString ChangeFileExt(const UString& path, const UString& extension) {
-  const auto slash = path.rfind(u'/');
-  const auto dot = path.rfind(u'.');
-  if (dot == UString::npos || (slash != UString::npos && dot < slash)) return path + extension;
-  return path.substr(0, dot) + extension;
-}
 
 // ---------------------------------------------------------------- version
 
@@ -113,62 +92,8 @@ TFormBounds FitFormBounds(const TFormBounds& Stored, const TScreenRect& Availabl
   return fitted;
 }
 
-TfmMain::TfmMain() : Form(TControlKind::Layout, u"fmMain", nullptr) {
-  // The form's design: docking order, sizes, captions and handlers.
-  Form.SetText(u"Kestrow");
-  Panel1.Align = TAlign::Top;
-  Panel1.Height = 40;
-  btBrowse.Align = TAlign::Right;
-  btBrowse.Width = 90;
-  edFileName.Align = TAlign::Client;
-
-  paBottomButtons.Align = TAlign::Bottom;
-  paBottomButtons.Height = 44;
-  btSave.Align = TAlign::Right;
-  btSave.Width = 110;
-  btSave.Default = true;
-  ShowDates.Align = TAlign::Right;
-  ShowDates.Width = 130;
-  laShowDates.Align = TAlign::Right;
-  laShowDates.Width = 110;
-  btChangeAmountSign.Align = TAlign::Left;
-  btChangeAmountSign.Width = 160;
-  laProgress.Align = TAlign::Client;
-
-  Scrollbox1.Align = TAlign::Left;
-  Scrollbox1.Width = 233;
-  for (TLayout* pa : {&paInputCSV, &paEncoding, &paPDFLibrary, &paInputDates, &paCSVDateFormat}) pa->Align = TAlign::Top;
-  rgCSVTarget.Align = TAlign::Top;
-  for (TControl* c : std::initializer_list<TControl*>{&ckProcessAsIs, &laEncoding, &cbEncoding, &laPDFLibrary,
-                                                      &PDFLibrary, &laInputDates, &InputDateFormat, &laYear, &edYear,
-                                                      &laOutputDates, &cbOutputCSVDateFormat})
-    c->Align = TAlign::Top;
-  PDFLibrary.SetVisible(true);
-
-  paOUT.Align = TAlign::Right;
-  paOUT.Width = 238;
-  for (TControl* pa : paOUT.Children()) pa->Align = TAlign::Top;
-  for (TControl* c : std::initializer_list<TControl*>{
-           &ckOpenAfterSave, &laOFXEncoding, &cbOFXEncoding, &DuplicatePayeeMemo, &laOFXBranchId, &OFXBranchID,
-           &edOFXBalance, &DuplicateMemoPayee, &cbQIFTarget, &laINTUBID, &edINTUBID, &btINTUBIDUS,
-           &btINTUBIDCanada, &ButtonLookup, &cbCurrency})
-    c->Align = TAlign::Top;
-  edOFXBalance.SetText(u"0.00");
-  edINTUBID.SetText(u"3000");
-
-  tcMain.Align = TAlign::Client;
-  grTransactions.Align = TAlign::Client;
-  grTransactions.RowHeight = 21;
-  meSource.Align = TAlign::Client;
-  meSource.FontFamily = u"Courier New";
-  meIssues.Align = TAlign::Client;
-  LogList.Align = TAlign::Client;
-
-  OpenDialog1.Title = u"Please select a bank file to convert";
-  OpenDialog1.MultiSelect = true;
-  SaveDialog1.Title = u"Please select folder and filename to save";
-  SaveDialog1.OverwritePrompt = true;
-
+TfmMain::TfmMain() {
+  // The handlers of the designed controls and the menu.
   TMenuItem& file = MainMenu1.Add(u"miFile", u"File");
   file.Add(u"MenuItem5", u"Browse").OnClick = [this] { MenuItem5Click(); };
   file.Add(u"MenuItem6", u"Save").OnClick = [this] { MenuItem6Click(); };
@@ -194,17 +119,6 @@ TfmMain::TfmMain() : Form(TControlKind::Layout, u"fmMain", nullptr) {
 
 TfmMain::~TfmMain() { FormDestroy(); }
 
-TControl* TfmMain::FindControl(UStringView Name) const {
-  std::vector<const TControl*> pending{&Form};
-  while (!pending.empty()) {
-    const TControl* c = pending.back();
-    pending.pop_back();
-    if (c->Name() == Name) return const_cast<TControl*>(c);
-    for (const TControl* child : c->Children()) pending.push_back(child);
-  }
-  return nullptr;
-}
-
 void TfmMain::FormCreate() {
   lasttick = 0;
   FirstTime = false;
@@ -216,8 +130,6 @@ void TfmMain::FormCreate() {
   SetDefaultYearToUse(year);
   edYear.SetValue(DefaultYearToUse());
 
-  AccountMappingLabel = nullptr;
-  ScrollboxMap = nullptr;
   lines.clear();
   CSVHeader.Clear();
   CSVTargetUsed.clear();
@@ -238,7 +150,7 @@ void TfmMain::FormCreate() {
                                                       &paDeterministicReferences})
     c->SetVisible(false);
 
-  ClearAccountMappingRows();
+  AccountMapping.Clear();
   statements.Clear();
   grTransactions.SetRowCount(0);
   OpenDialog1.Filter = kOpenFilter;
@@ -341,7 +253,7 @@ void TfmMain::WriteSettings() {
 void TfmMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
-  ClearAccountMappingRows();
+  AccountMapping.Clear();
   statements.Clear();
   BL.Clear();
   lines.clear();
@@ -353,66 +265,5 @@ void TfmMain::FormDestroy() {
 void TfmMain::MenuItem5Click() { btBrowseClick(); }
 void TfmMain::MenuItem6Click() { btSaveClick(); }
 void TfmMain::MenuItem2Click() { BrowseURL(kSupportPageURL); }
-
-// ---------------------------------------------------------------- loading
-
-void TfmMain::btBrowseClick() {
-  if (Busy()) return;
-  if (CurrentDesktop().ExecuteOpenDialog(OpenDialog1)) {
-    ClearListView();
-    loadedStatements.clear();
-    for (const UString& f : std::vector<UString>(OpenDialog1.Files)) {
-      edFileName.SetText(f);
-      auto dot = f.rfind(u'.');
-      auto slash = f.rfind(u'/');
-      const UString ext = (dot == UString::npos || (slash != UString::npos && dot < slash))
-                              ? UString()
-                              : UpperCase(UStringView(f).substr(dot));
-      if (Pos(u".XLS", ext) > 0)
-        ShowExcelFile(f);
-      else if (ext == u".CSV" || ext == u".TXT")
-        ShowCSVFile(f);
-    }
-  }
-  laProgress.SetText(u"");
-}
-
-void TfmMain::ClearListView() {
-  ClearAccountMappingRows();
-  statements.Clear();
-  grTransactions.SetRowCount(0);
-}
-
-void TfmMain::PopulateGridColumns() {
-  grTransactions.ClearColumns();
-  TParsedColumnAttributes attributes;
-  for (int i = 0; i < ColumnNames.Count(); ++i) {
-    // A name without a look of its own keeps the previous column's.
-    GetParsedColumnAttributes(ColumnNames[i], attributes);
-    grTransactions.AddColumn({ColumnNames[i], 13 * attributes.Width, attributes.RightAligned == 1});
-  }
-}
-
-void TfmMain::ViewUpdate() {
-  grTransactions.BeginUpdate();
-  grTransactions.EndUpdate();
-}
-
-void TfmMain::ShowDatesChange() { ViewUpdate(); }
-
-void TfmMain::cbEncodingChange() { ReloadFile(); }
-void TfmMain::InputDateFormatChange() { ReloadFile(); }
-void TfmMain::PDFLibraryChange() { ReloadFile(); }
-void TfmMain::ckProcessAsIsClick() { ReloadCSVFile(); }
-
-void TfmMain::DuplicatePayeeMemoChange() {
-  PostParse();
-  ViewUpdate();
-}
-
-void TfmMain::DuplicateMemoPayeeChange() {
-  PostParse();
-  ViewUpdate();
-}
 
 }  // namespace kestrow

@@ -1,18 +1,29 @@
-// The main window's logic: its controls (as plain objects, see controls.h),
-// its fields and its event handlers. The Qt layer (app/ui) shows the
-// controls and forwards the user's actions; everything here runs without a
-// display, so tests drive it directly.
+// The main window's logic: its fields and its event handlers over the
+// controls its form describes (main_form_controls.h). The Qt layer (app/ui)
+// shows the controls and forwards the user's actions; everything here runs
+// without a display, so tests drive it directly.
+//
+// Its duties are parts of their own, each readable and testable apart: the
+// loaded statements (statement_loading.h), the column mapping
+// (column_mapping.h), the account mapping (account_mapping.h) and the
+// conversion dialogs (iif_conversion.h); the files are read, scanned and
+// written by the conversion road (conversion/). The handlers keep the names
+// the window has always had and only call these and show what they give.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
+#include "app/account_mapping.h"
+#include "app/column_mapping.h"
 #include "app/controls.h"
 #include "app/desktop.h"
-#include "app/statement_road.h"
+#include "app/main_form_controls.h"
+#include "app/statement_loading.h"
+#include "conversion/file_names.h"
+#include "conversion/statement_road.h"
 #include "model/StatementSet.h"
 #include "output/ParsedTransactionView.h"
 #include "parsing/CSVParser.h"
@@ -21,14 +32,6 @@
 #include "platform/UString.h"
 
 namespace kestrow {
-
-// Folder part of a path, with its trailing "/"; '' when there is none.
-UString ExtractFilePath(const UString& path);
-// The path without its folder part.
-UString ExtractFileName(const UString& path);
-// The path with everything from the last dot of its name on replaced by
-// extension; a name without a dot gets extension appended.
-UString ChangeFileExt(const UString& path, const UString& extension);
 
 // The built-in version shown in the caption.
 inline constexpr char16_t kBaseVersion[] = u"3.8.7";
@@ -69,39 +72,20 @@ inline constexpr int kMinFormHeight = 150;
 // at all, is centred in it. Maximized is kept.
 TFormBounds FitFormBounds(const TFormBounds& Stored, const TScreenRect& Available);
 
-// One row of the column mapping: the view column's name and a drop-down of
-// the statement's source columns. The drop-down's Tag is the view column's
-// position.
-class TMappingRow : public TLayout {
- public:
-  TMappingRow(TControl* Parent, int Position, const UString& Caption);
-  TComboBox cbMapping;
-  TLabel laMapping;
-};
-
-// One row of the account mapping: the account's label and an edit for the
-// account's name in the IIF file. The edit's Tag is the account's position.
-class TAccountMappingRow : public TLayout {
- public:
-  TAccountMappingRow(TControl* Parent, int Index, const UString& AccountLabel);
-  TLabel laAccount;
-  TEdit edAccount;
-};
-
 // A statement file loaded by the last Browse: its lines after repair, its
-// layout and its source columns. A re-scan goes over every one of them, so
-// files loaded together keep all their rows.
+// layout and its source columns.
 using TLoadedStatement = TStatement;
 
-class TfmMain {
+class TfmMain : public TfmMainControls {
  public:
-  // Builds the controls as designed; nothing is read yet (see FormCreate).
+  // Builds the controls as designed and wires their handlers; nothing is
+  // read yet (see FormCreate).
   TfmMain();
   ~TfmMain();  // FormDestroy
   TfmMain(const TfmMain&) = delete;
   TfmMain& operator=(const TfmMain&) = delete;
 
-  // ---- handlers of the window's life cycle ----
+  // ---- the window's life cycle (main_form.cpp) ----
   void FormCreate();
   // The application's idle event; FormCreate sets IdleHandlerSet.
   void AppIdle();
@@ -116,10 +100,12 @@ class TfmMain {
   void miExcelToIIFClick();  // File > Convert Excel with IIF layout to IIF format...
   void MenuItem2Click();     // Help > Online Help
 
-  // ---- the statement's road (loading, grid, mapping, conversion) ----
+  // ---- loading (main_form_loading.cpp) ----
+  // Every chosen file goes to the load its kind takes, as the road tells it.
   void btBrowseClick();
   void ClearListView();
-  void ShowCSVFile(const UString& FileName);
+  // A delimited statement (".csv" or, with its aligned columns, ".txt").
+  void ShowCSVFile(const UString& FileName, TStatementKind Kind);
   void ShowExcelFile(const UString& FileName);
   // Takes a statement a load has scanned: its layout and header become the
   // window's, and with rows added the mapping lists are shown again.
@@ -132,6 +118,17 @@ class TfmMain {
   void ReloadFile();
   void ReloadCSVFile();
   void PostParse();
+  // The choices a load or re-scan reads with: the window's encoding, date
+  // order, "Process as is", "Get missing name from memo", locale and year.
+  TStatementOptions LoadOptions() const;
+  void cbEncodingChange();
+  void InputDateFormatChange();
+  void PDFLibraryChange();
+  void ckProcessAsIsClick();
+  void DuplicatePayeeMemoChange();
+  void DuplicateMemoPayeeChange();
+
+  // ---- review grid (main_form_review.cpp) ----
   void PopulateGridColumns();
   UString grTransactionsGetValue(int ACol, int ARow);
   // The text of view column N for T; AFormat '' gives the grid's formats,
@@ -142,6 +139,10 @@ class TfmMain {
   void edYearChange();
   void AdjustYear(int AYear);
   void btChangeAmountSignClick();
+  // The year of dates written without one (the "Year is:" box).
+  int DefaultYearToUse() const { return FDefaultYear; }
+
+  // ---- column and account mapping (main_form_mapping.cpp) ----
   void CreateMappingControls();
   void UpdateMappingDropDowns();
   void MappingChange(TComboBox& Sender);
@@ -149,16 +150,13 @@ class TfmMain {
   void AddAccountMapping(TParsedAccount* A);
   void edQIFAccountMappingChange(TEdit& Sender);
   void AccountTypeMappingChange(TComboBox& Sender);
+
+  // ---- conversion (main_form_conversion.cpp) ----
   void btSaveClick();
   bool SaveIIFFile(const UString& FileName);
-  void cbEncodingChange();
-  void InputDateFormatChange();
-  void PDFLibraryChange();
-  void ckProcessAsIsClick();
-  void DuplicatePayeeMemoChange();
-  void DuplicateMemoPayeeChange();
 
-  // ---- operations the window carries for the converter family ----
+  // ---- operations the window carries for the converter family
+  //      (main_form_family.cpp) ----
   std::vector<TParsedTransaction*> PrepareTransactionList(int ALimit);
   void PrepareTransactionView(TParsedTransaction& T, TStringList& List, bool IncludeRowNumber);
   UString PopulateTransactionLine(const UString& Separator, TParsedTransaction& T,
@@ -178,28 +176,33 @@ class TfmMain {
   void ButtonLookupClick();
   void cbQIFTargetChange();
 
-  // ---- fields ----
-  uint32_t lasttick = 0;
-  TStringList ColumnNames;             // entry i names grid column i
+  // ---- the parts ----
   // The view's column list, the position of each column and the output
   // formats, for the window's whole life.
   TParsedTransactionView View;
-  TStringList CSVHeader;               // the statement's source columns
-  std::vector<UString> CSVTargetUsed;  // kept sorted, without duplicates
+  TStatementLoading Loading;
+  TColumnMapping ColumnMapping{Scrollbox1, View, [this](TComboBox& Sender) { MappingChange(Sender); }};
+  TAccountMapping AccountMapping{paOUT, [this](TEdit& Sender) { edQIFAccountMappingChange(Sender); }};
+
+  // ---- fields, under the names the window's logic has always used ----
+  uint32_t lasttick = 0;
+  TStringList ColumnNames;                 // entry i names grid column i
+  TStringList& CSVHeader = Loading.Header;  // the statement's source columns
+  std::vector<UString> CSVTargetUsed;      // kept sorted, without duplicates
   UString ProfilesFolder;
   bool FirstTime = false;
   // The loaded statements' transactions, accounts and securities.
-  TStatementSet statements;
+  TStatementSet& statements = Loading.Set;
   TParsedTransactionList& transactions = statements.Transactions;
-  std::vector<TParsedAccount*> mappedAccounts;  // not owned
-  std::vector<std::unique_ptr<TLayout>> accountMappingLayouts;
+  std::vector<TParsedAccount*>& mappedAccounts = AccountMapping.Accounts;  // not owned
+  std::vector<std::unique_ptr<TLayout>>& accountMappingLayouts = AccountMapping.Layouts;
   TStringList BL;
-  TLines lines;  // the statement as the parser sees it
-  TCSVConfig conf;
-  std::vector<TLoadedStatement> loadedStatements;
-  std::vector<std::unique_ptr<TMappingRow>> mappingRows;
-  TLabel* AccountMappingLabel = nullptr;
-  TScrollBox* ScrollboxMap = nullptr;
+  TLines& lines = Loading.Lines;  // the statement as the parser sees it
+  TCSVConfig& conf = Loading.Conf;
+  std::vector<TLoadedStatement>& loadedStatements = Loading.Loaded;
+  std::vector<std::unique_ptr<TMappingRow>>& mappingRows = ColumnMapping.Rows;
+  TLabel* const& AccountMappingLabel = AccountMapping.Heading;
+  TScrollBox* const& ScrollboxMap = AccountMapping.ScrollBox;
 
   // Number and date settings of the texts the grid shows: the machine's,
   // unless a test pins others.
@@ -208,88 +211,8 @@ class TfmMain {
   // its font, without one an estimate is used.
   std::function<int(const UString&)> MeasureText;
 
-  // ---- the window ----
-  TTextControl Form;  // the client area; its text is the caption
   TFormBounds Bounds;
   bool IdleHandlerSet = false;
-  TFileDialog OpenDialog1;
-  TFileDialog SaveDialog1;
-  TMenuItem MainMenu1{u"MainMenu1", u""};
-
-  TLayout Panel1{u"Panel1", &Form};
-  TButton btBrowse{u"btBrowse", &Panel1, u"Browse"};
-  TEdit edFileName{u"edFileName", &Panel1};
-
-  TLayout paBottomButtons{u"paBottomButtons", &Form};
-  TButton btSave{u"btSave", &paBottomButtons, u"Convert"};
-  TComboBox ShowDates{u"ShowDates", &paBottomButtons,
-                      {u"MM/DD/YYYY", u"DD/MM/YYYY", u"YYYY-MM-DD", u"DD.MM.YYYY", u"DD-MM-YYYY"}, 0};
-  TLabel laShowDates{u"laShowDates", &paBottomButtons, u"Show Dates as:"};
-  TButton btChangeAmountSign{u"btChangeAmountSign", &paBottomButtons, u"Change amount sign"};
-  TLabel laProgress{u"laProgress", &paBottomButtons, u""};
-
-  TScrollBox Scrollbox1{u"Scrollbox1", &Form};
-  TLayout paInputCSV{u"paInputCSV", &Scrollbox1};
-  TCheckBox ckProcessAsIs{u"ckProcessAsIs", &paInputCSV, u"Process as is", false};
-  TLayout paEncoding{u"paEncoding", &Scrollbox1};
-  TLabel laEncoding{u"laEncoding", &paEncoding, u"Input Encoding:"};
-  TComboBox cbEncoding{u"cbEncoding", &paEncoding,
-                       {u"Western (ANSI)", u"UTF8", u"Unicode", u"Polish", u"Hebrew", u"Japanese"}, 0};
-  TLayout paPDFLibrary{u"paPDFLibrary", &Scrollbox1};
-  TLabel laPDFLibrary{u"laPDFLibrary", &paPDFLibrary, u"PDF Library:"};
-  TComboBox PDFLibrary{u"PDFLibrary", &paPDFLibrary, {u"PDFium"}, 0};
-  TLayout paInputDates{u"paInputDates", &Scrollbox1};
-  TLabel laInputDates{u"laInputDates", &paInputDates, u"Input Dates:"};
-  TComboBox InputDateFormat{u"InputDateFormat", &paInputDates, {u"M/D/Y", u"D/M/Y", u"Y/M/D"}, 0};
-  TLabel laYear{u"laYear", &paInputDates, u"Year is:"};
-  TSpinBox edYear{u"edYear", &paInputDates};
-  TRadioGroup rgCSVTarget{u"rgCSVTarget", &Scrollbox1, {u"Regular CSV"}, 0};
-  TLayout paCSVDateFormat{u"paCSVDateFormat", &Scrollbox1};
-  TLabel laOutputDates{u"laOutputDates", &paCSVDateFormat, u"Output Dates:"};
-  TComboBox cbOutputCSVDateFormat{u"cbOutputCSVDateFormat", &paCSVDateFormat,
-                                  {u"MM/DD/YYYY", u"DD/MM/YYYY", u"YYYY-MM-DD", u"DD.MM.YYYY", u"YYYY/MM/DD"}, 0};
-
-  TLayout paOUT{u"paOUT", &Form};
-  TLayout paOpenAfterSave{u"paOpenAfterSave", &paOUT};
-  TCheckBox ckOpenAfterSave{u"ckOpenAfterSave", &paOpenAfterSave, u"Open after save", true};
-  TLayout paOFXEncoding{u"paOFXEncoding", &paOUT};
-  TLabel laOFXEncoding{u"laOFXEncoding", &paOFXEncoding, u"Encoding:"};
-  TComboBox cbOFXEncoding{u"cbOFXEncoding", &paOFXEncoding,
-                          {u"Western (ANSI)", u"UTF8", u"Polish", u"Hebrew", u"Japanese"}, 0};
-  TLayout paDuplicatePayeeMemo{u"paDuplicatePayeeMemo", &paOUT};
-  TCheckBox DuplicatePayeeMemo{u"DuplicatePayeeMemo", &paDuplicatePayeeMemo, u"Get missing name from memo", true};
-  TLayout paOFXBranchId{u"paOFXBranchId", &paOUT};
-  TLabel laOFXBranchId{u"laOFXBranchId", &paOFXBranchId, u"Branch ID:"};
-  TEdit OFXBranchID{u"OFXBranchID", &paOFXBranchId};
-  TLayout paOFXBalance{u"paOFXBalance", &paOUT};
-  TEdit edOFXBalance{u"edOFXBalance", &paOFXBalance};
-  TLayout paDuplicateMemoPayee{u"paDuplicateMemoPayee", &paOUT};
-  TCheckBox DuplicateMemoPayee{u"DuplicateMemoPayee", &paDuplicateMemoPayee, u"Get missing memo from name", false};
-  TLayout paRegenerateReferences{u"paRegenerateReferences", &paOUT};
-  TLayout paDeterministicReferences{u"paDeterministicReferences", &paOUT};
-  TLayout paQIFTarget{u"paQIFTarget", &paOUT};
-  TComboBox cbQIFTarget{u"cbQIFTarget", &paQIFTarget};
-  TLayout paQIFOutputDates{u"paQIFOutputDates", &paOUT};
-  TLayout paOFXVersion{u"paOFXVersion", &paOUT};
-  TLayout paOFXBankID{u"paOFXBankID", &paOUT};
-  TLayout paINTUBID{u"paINTUBID", &paOUT};
-  TLabel laINTUBID{u"laINTUBID", &paINTUBID, u"Bank INTU.BID:"};
-  TEdit edINTUBID{u"edINTUBID", &paINTUBID};
-  TButton btINTUBIDUS{u"btINTUBIDUS", &paINTUBID, u"US"};
-  TButton btINTUBIDCanada{u"btINTUBIDCanada", &paINTUBID, u"Canada"};
-  TButton ButtonLookup{u"ButtonLookup", &paINTUBID, u"Lookup"};
-  TLayout paCurrency{u"paCurrency", &paOUT};
-  TComboBox cbCurrency{u"cbCurrency", &paCurrency};
-
-  TTabControl tcMain{u"tcMain", &Form};
-  TTabItem tsTransactions{u"tsTransactions", &tcMain, u"Transactions"};
-  TGrid grTransactions{u"grTransactions", &tsTransactions};
-  TTabItem tsSource{u"tsSource", &tcMain, u"Source"};
-  TMemo meSource{u"meSource", &tsSource};
-  TTabItem tsIssues{u"tsIssues", &tcMain, u"Issues"};
-  TMemo meIssues{u"meIssues", &tsIssues};
-  TTabItem tsLog{u"tsLog", &tcMain, u"Log"};
-  TListBox LogList{u"LogList", &tsLog};
 
   // A load or scan that lets the window process events holds ScanDepth
   // above 0 (through TScanScope). Meanwhile the window layer refuses every
@@ -298,15 +221,6 @@ class TfmMain {
   int ScanDepth = 0;
   bool Busy() const { return ScanDepth > 0; }
 
-  // The choices a load or re-scan reads with: the window's encoding, date
-  // order, "Process as is", "Get missing name from memo", locale and year.
-  TStatementOptions LoadOptions() const;
-  // The year of dates written without one (the "Year is:" box).
-  int DefaultYearToUse() const { return FDefaultYear; }
-
-  // Every control in creation order, for finding one by its name.
-  TControl* FindControl(UStringView Name) const;
-
  private:
   // The view's column list and the date recognition's year of dates without one.
   void ViewHeader(TStringList& Header);
@@ -314,17 +228,14 @@ class TfmMain {
 
   void ReadSettings();
   void WriteSettings();
+  // Runs one scan of a load or re-scan with the window busy; when it fails,
+  // says why and returns false.
+  bool RunScan(const std::function<void()>& scan);
   // Scans every loaded statement again with its lines and layout.
   int RescanLoaded();
   void ShowRowCount();
-  // Drops the account rows, last first (see the .cpp).
-  void ClearAccountMappingRows();
   bool FDestroyed = false;
   int FDefaultYear = 0;
-  // The accounts of mappedAccounts, for telling a mapped one at once.
-  std::unordered_set<const TParsedAccount*> FMappedSet;
-  std::unique_ptr<TScrollBox> FScrollboxMap;
-  std::unique_ptr<TLabel> FAccountMappingLabel;
 };
 
 // The progress text belongs to the load or scan that showed it: it is

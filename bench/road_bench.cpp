@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 #include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"

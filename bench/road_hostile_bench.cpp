@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 #include "platform/FormatSettings.h"
 
 namespace kestrow {

@@ -1,1 +1,1 @@
-kestrow_fuzz(road_fuzz SOURCES road/RoadFuzz.cpp DEPS app)
+kestrow_fuzz(road_fuzz SOURCES road/RoadFuzz.cpp DEPS conversion)

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 #include "parsing/DateHelper.h"
 
 using namespace kestrow;

@@ -1,5 +1,6 @@
-// The whole delimited road through the test driver: golden statements, the
-// machine locale, files loaded together, encodings and bad input.
+// The whole road through the test driver: golden statements, workbook twins,
+// the machine locale, files loaded together, encodings and bad input. The
+// road's own steps are tested in tests/conversion.
 //
 // Golden files: every X.csv or X.txt in the statements folder converts to the
 // bytes of X.iif beside it; X.args holds driver arguments (blank-separated).
@@ -14,8 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,9 +22,7 @@
 
 #include "IifChecker.h"
 #include "StatementToIif.h"
-#include "app/statement_road.h"
-#include "output/IIFWriter.h"
-#include "platform/Errors.h"
+#include "conversion/statement_road.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/PinnedSettings.h"
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
@@ -80,20 +77,9 @@ std::string IifBody(const std::string& iif) {
 
 class Road : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kestrow_road_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path File(const std::string& name, const std::string& bytes) {
-    const fs::path p = dir_ / name;
-    WriteBytes(p, bytes);
-    return p;
-  }
-  fs::path dir_;
+  fs::path File(const std::string& name, const std::string& bytes) { return scratch_.File(name, bytes); }
+  kestrow::testing::ScratchFolder scratch_{"kestrow_road_"};
+  const fs::path& dir_ = scratch_.Path();
 };
 
 // ------------------------------------------------------------------ golden
@@ -179,20 +165,6 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
       EXPECT_EQ(fromWorkbook.out, ReadBytes(Fixture(std::string(t.twin) + ".iif")));
     }
   }
-  const fs::path workbook = Fixture("debit_credit_balance.xls");
-  ASSERT_TRUE(fs::exists(workbook)) << workbook;
-
-  // The road from bytes (the fuzz target's) tells a workbook by its name too,
-  // whatever encoding item is chosen.
-  TStatementOptions options;
-  options.EncodingItem = u"Japanese";
-  options.Settings = UsSettings();
-  const std::string bytes = ReadBytes(workbook);
-  TStatement statement;
-  DecodeStatement(std::vector<uint8_t>(bytes.begin(), bytes.end()), u"/x/BANK.Xlsx", options, statement);
-  ASSERT_EQ(statement.Lines.size(), 4u);
-  EXPECT_EQ(statement.Lines[0], u"Date,Description,Debit,Credit,Balance");
-  EXPECT_EQ(statement.Lines[1], u"14/03/2024,CARD PAYMENT TO TESCO STORES,45.1,,1954.9");
 }
 
 // The real program under a German machine locale: the locale reaches it
@@ -356,54 +328,6 @@ TEST_F(Road, GoldenStatementsInOneRunInAnyOrder) {
 
 // ------------------------------------------------------------------ encodings
 
-TEST(RoadEncodings, ItemsChooseTheirCodePage) {
-  struct Case {
-    const char16_t* item;
-    int ansi;      // the machine's ANSI code page
-    int codePage;  // 0: no encoding
-  } cases[] = {
-      {u"Western (ANSI)", 1252, 1252}, {u"UTF8", 1252, 65001},   {u"Unicode", 1252, 1200},
-      {u"Polish", 1252, 1250},         {u"Hebrew", 1252, 1255},  {u"Japanese", 1252, 932},
-      {u"utf8", 1252, 65001},          {u"Klingon", 1252, 0},
-      // Only "Western (ANSI)" follows the machine.
-      {u"Western (ANSI)", 1250, 1250}, {u"Western (ANSI)", 1251, 1251}, {u"Western (ANSI)", 936, 936},
-      {u"Polish", 1251, 1250},         {u"Japanese", 1255, 932},        {u"UTF8", 1250, 65001},
-  };
-  for (const Case& c : cases) {
-    Encoding e;
-    const bool found = EncodingForItem(c.item, c.ansi, e);
-    EXPECT_EQ(found, c.codePage != 0) << ToUtf8(c.item);
-    if (found) {
-      EXPECT_EQ(e.CodePage(), c.codePage) << ToUtf8(c.item) << " on " << c.ansi;
-    }
-  }
-}
-
-TEST(RoadEncodings, StatementsReadWithTheChosenItem) {
-  const fs::path dir = fs::path(KESTROW_TEST_DATA) / "encodings";
-  struct Case {
-    const char* file;
-    const char16_t* item;
-    const char* firstLine;
-  } cases[] = {
-      {"cp932.txt", u"Japanese", "日付,金額,摘要"},
-      {"cp1250.txt", u"Polish", "Data;Kwota;Opis"},
-      {"cp1255.txt", u"Hebrew", "תאריך,סכום,תיאור"},
-      {"utf16le.txt", u"Unicode", "Date\tAmount"},
-      {"utf8bom.txt", u"UTF8", "Date,Amount,Payee"},
-  };
-  for (const Case& c : cases) {
-    TLines lines;
-    ASSERT_TRUE(ReadStatementLines(dir / c.file, c.item, 1252, lines)) << c.file;
-    ASSERT_EQ(lines.size(), 2u) << c.file;
-    EXPECT_EQ(ToUtf8(lines[0]), c.firstLine) << c.file;
-  }
-  // An item that names no encoding leaves the lines alone.
-  TLines kept{u"kept"};
-  EXPECT_FALSE(ReadStatementLines(dir / "cp932.txt", u"EBCDIC", 1252, kept));
-  EXPECT_EQ(kept, TLines{u"kept"});
-}
-
 TEST_F(Road, JapaneseStatementConverts) {
   // "コンビニ" in code page 932.
   const fs::path file = File("sjis.csv",
@@ -419,31 +343,6 @@ TEST_F(Road, JapaneseStatementConverts) {
 }
 
 // ------------------------------------------------------------------ lines
-
-TEST(RoadLines, AlignedColumnsOfTxtFilesAreSeparated) {
-  struct Case {
-    const char16_t* in;
-    const char16_t* out;
-  } cases[] = {
-      {u"DATE  AMOUNT", u"DATE\t AMOUNT"},
-      {u"COFFEE $4.50", u"COFFEE\t$4.50"},
-      {u"  LEADING  X", u"  LEADING\t X"},
-      {u"A\tB  C", u"A\tB  C"},
-      {u"A    B", u"A\t   B"},
-      {u"PLAIN TEXT", u"PLAIN TEXT"},
-  };
-  for (const Case& c : cases) {
-    TLines lines{c.in};
-    SeparateAlignedColumns(lines);
-    EXPECT_EQ(lines[0], UString(c.out)) << ToUtf8(c.in);
-  }
-  TLines csv{u"", u"A  B"};
-  RepairStatementLines(csv, u"/x/bank.csv", UsSettings());
-  EXPECT_EQ(csv, TLines{u"A  B"});
-  TLines txt{u"A  B"};
-  RepairStatementLines(txt, u"/x/bank.TXT", UsSettings());
-  EXPECT_EQ(txt, TLines{u"A\t B"});
-}
 
 // A ".txt" export with columns aligned by blanks reads like its CSV twin; the
 // same text named ".csv" gets no such repair.
@@ -464,42 +363,6 @@ TEST_F(Road, BlankAlignedTxtReadsLikeCsv) {
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(txt.out, csv.out);
   EXPECT_EQ(Convert({File("aligned.csv", aligned).string()}).status, 1);
-}
-
-// ------------------------------------------------------------------ writing
-
-TEST_F(Road, IifFileIsWrittenWholeOrNotAtAll) {
-  TParsedTransactionList none;
-  const fs::path target = dir_ / "out.IIF";
-  WriteBytes(target, "old");
-  WriteIIFFile(target, none, UsSettings());
-  EXPECT_EQ(ReadBytes(target),
-            "!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tAMOUNT\tMEMO\n"
-            "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tCLASS\tAMOUNT\tMEMO\n"
-            "!ENDTRNS\n");
-  EXPECT_THROW(WriteIIFFile(dir_ / "missing" / "out.IIF", none, UsSettings()), Exception);
-  EXPECT_FALSE(fs::exists(dir_ / "missing"));
-
-  // A long list goes through the temporary file in several chunks; a date no
-  // calendar can show in its last block fails the write after them and the
-  // old file stays, with no temporary file left beside it.
-  TParsedTransactionList many;
-  for (int i = 0; i < 5000; ++i) {
-    auto t = std::make_unique<TParsedTransaction>();
-    t->SetDate(45000 + i % 300);
-    t->SetAmount(-1.25 - i);
-    t->SetMemo(u"ROW " + IntToStr(i));
-    many.Add(std::move(t));
-  }
-  const std::vector<uint8_t> bytes = IIFFileBytes(many, UsSettings());
-  ASSERT_GT(bytes.size(), 3 * IIFFileWriter::kChunk);
-  const std::string whole(bytes.begin(), bytes.end());
-  WriteIIFFile(target, many, UsSettings());
-  EXPECT_EQ(ReadBytes(target), whole);
-  many[many.Count() - 1]->SetDate(std::numeric_limits<double>::quiet_NaN());
-  EXPECT_THROW(WriteIIFFile(target, many, UsSettings()), Exception);
-  EXPECT_EQ(ReadBytes(target), whole);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 // ------------------------------------------------------------------ bad input
@@ -574,29 +437,6 @@ TEST_F(Road, BadInputGivesOneLineErrors) {
   }
 }
 
-// Which names take the workbook road: those whose extension holds ".xls" in
-// any case. A workbook's name with another extension after it is no workbook.
-TEST(StatementRoad, WorkbookFileNamesGoByTheirExtension) {
-  const struct {
-    const char16_t* name;
-    bool workbook;
-  } cases[] = {
-      {u"a.xls", true},
-      {u"a.xlsx", true},
-      {u"A.XLSM", true},
-      {u"/x/BANK.Xlsx", true},
-      {u"statement.xls.csv", false},
-      {u"a.csv", false},
-      {u"a.txt", false},
-      {u"xls", false},
-      {u"/x/folder.xls/statement", false},
-      {u"/x/folder.xls/a.csv", false},
-      {u"a.xl", false},
-      {u"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsWorkbookFileName(c.name), c.workbook) << ToUtf8(c.name);
-}
-
 // Bytes that are no statement at all still end in an answer, not a crash.
 TEST_F(Road, BinaryAndHostileFilesEndCleanly) {
   std::string binary;
@@ -639,69 +479,6 @@ TEST_F(Road, StrayQuoteAtTheTopOfALongStatement) {
   } else {
     EXPECT_EQ(glued.status, 1);
     EXPECT_FALSE(glued.err.empty());
-  }
-}
-
-// Payees and memos are filled from the first row asked for on; a row
-// without a name takes the clean-up of its memo, whether that memo was seen
-// before or not, and however many distinct memos come between. The expected
-// payees are written out, never worked out with the clean-up itself.
-TEST(RoadPayees, EveryPayeeIsTheCleanUpOfItsMemo) {
-  TStatementOptions options;
-  options.Settings = UsSettings();
-  options.TodayYear = 2025;
-  struct Row {
-    const char16_t* memo;
-    const char16_t* name;  // empty: none
-    const char16_t* payee;
-  };
-  // Memos that come over and over.
-  const Row kRepeated[] = {
-      {u"POS PURCHASE AMAZON MKTP", u"", u"AMAZON MKTP"},
-      {u"DEBIT CARD PURCHASE CITY WATER", u"", u"CITY WATER"},
-      {u"BILL PAYMENT TO Caf\u00E9 \u2022 Bar", u"", u"Caf\u00E9 - Bar"},
-      {u"CHECK # 12345", u"", u"CHECK"},
-      {u"PAYROLL INC", u"", u"PAYROLL INC"},
-      {u"ACH DEBIT SHELL OIL 5744", u"", u"SHELL OIL"},
-      {u"ONLINE TRANSFER TO \u2018QUOTED", u"", u"'QUOTED"},
-      {u"03/14/2024 AMAZON MKTP", u"", u"AMAZON MKTP"},
-      {u"AMAZON MKTP 03/14/2024", u"", u"AMAZON MKTP"},
-      {u"POS PURCHASE CITY WATER", u"NAMED PAYEE", u"NAMED PAYEE"},
-  };
-  // Every third row a memo seen once, named by the letters of its number:
-  // more distinct memos than any table of recent ones holds.
-  auto letters = [](int i) {
-    UString word;
-    for (int n = i; word.size() < 4; n /= 26) word += static_cast<char16_t>(u'A' + n % 26);
-    return word;
-  };
-  TStatementSet set;
-  std::vector<UString> expected;
-  auto add = [&](const UString& memo, const UString& name, const UString& payee) {
-    auto T = std::make_unique<TParsedTransaction>();
-    T->SetRawMemo(memo);
-    if (!name.empty()) T->SetRawName(name);
-    set.Transactions.Add(std::move(T));
-    expected.push_back(payee);
-  };
-  add(u"BEFORE THE FIRST ROW", u"", u"");
-  for (int i = 0; i < 12000; ++i) {
-    if (i % 3 == 0) {
-      add(u"ONLINE TRANSFER TO STORE " + letters(i), u"", u"STORE " + letters(i));
-    } else {
-      const Row& r = kRepeated[(i / 3) % std::size(kRepeated)];
-      add(r.memo, r.name, r.payee);
-    }
-  }
-  FillPayeesAndMemos(options, set.Transactions, 1, true);
-
-  const TParsedTransaction* first = set.Transactions[0];
-  EXPECT_TRUE(first->Payee().empty());
-  EXPECT_TRUE(first->Memo().empty());
-  for (int i = 1; i < set.Transactions.Count(); ++i) {
-    const TParsedTransaction* T = set.Transactions[i];
-    ASSERT_EQ(T->Memo(), T->RawMemo()) << i;
-    ASSERT_EQ(T->Payee(), expected[static_cast<size_t>(i)]) << i << " " << ToUtf8(T->RawMemo());
   }
 }
 

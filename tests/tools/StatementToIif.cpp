@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 #include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "platform/Errors.h"

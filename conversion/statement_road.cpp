@@ -1,4 +1,4 @@
-#include "app/statement_road.h"
+#include "conversion/statement_road.h"
 
 #include "model/TextCleanup.h"
 #include "output/IIFWriter.h"
@@ -92,12 +92,15 @@ bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& enco
   return true;
 }
 
-UString UpperFileExt(const UString& fileName) {
-  const size_t slash = fileName.find_last_of(u'/');
-  const size_t dot = fileName.find_last_of(u'.');
-  if (dot == UString::npos || (slash != UString::npos && dot < slash)) return UString();
-  return UpperCase(UStringView(fileName).substr(dot));
+TStatementKind StatementKind(const UString& fileName) {
+  const UString ext = UpperFileExt(fileName);
+  if (Pos(u".XLS", ext) > 0) return TStatementKind::Workbook;
+  if (ext == u".CSV") return TStatementKind::Delimited;
+  if (ext == u".TXT") return TStatementKind::Text;
+  return TStatementKind::Other;
 }
+
+bool IsWorkbookFileName(const UString& fileName) { return StatementKind(fileName) == TStatementKind::Workbook; }
 
 namespace {
 
@@ -135,13 +138,13 @@ void SeparateAlignedColumns(TLines& lines) {
   lines = std::move(out);
 }
 
-void RepairStatementLines(TLines& lines, const UString& fileName, const FormatSettings& settings) {
+void RepairStatementLines(TLines& lines, TStatementKind kind, const FormatSettings& settings) {
   // Re-joining needs the separator; the guess's own context is thrown away,
   // so recognition later starts from nothing the guess learnt.
   TParseContext guess(settings);
   NormalizeLines(lines, GuessSeparator(guess, lines, settings.ListSeparator));
   TrimStrings(lines);
-  if (UpperFileExt(fileName) == u".TXT") SeparateAlignedColumns(lines);
+  if (kind == TStatementKind::Text) SeparateAlignedColumns(lines);
 }
 
 void InitParseContext(const TStatementOptions& options, TParseContext& ctx) {
@@ -149,8 +152,6 @@ void InitParseContext(const TStatementOptions& options, TParseContext& ctx) {
   ctx.Log = options.Log;
   if (options.DefaultYear > 0) ctx.Dates.SetDefaultYearToUse(options.DefaultYear);
 }
-
-bool IsWorkbookFileName(const UString& fileName) { return Pos(u".XLS", UpperFileExt(fileName)) > 0; }
 
 namespace {
 
@@ -193,38 +194,44 @@ void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, 
       separator, lines, progress);
 }
 
-void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement) {
-  if (IsWorkbookFileName(file.u16string())) {
-    TLines lines;
-    ReadWorkbookLines(file, options.Settings.ListSeparator, lines);
-    FinishStatement(std::move(lines), file.u16string(), options, statement);
-    return;
-  }
-  Encoding encoding;
-  if (!EncodingForItem(options.EncodingItem, options.Settings.AnsiCodePage, encoding))
-    throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
+namespace {
+
+[[noreturn]] void RefuseEncodingItem(const UString& item) {
+  throw EUnknownEncoding(u"No encoding is named \"" + item + u"\".");
+}
+
+}  // namespace
+
+void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement,
+                   const TRowProgress& progress) {
+  ReadStatement(file, StatementKind(file.u16string()), options, statement, progress);
+}
+
+void ReadStatement(const std::filesystem::path& file, TStatementKind kind, const TStatementOptions& options,
+                   TStatement& statement, const TRowProgress& progress) {
   TLines lines;
-  ReadLines(file, encoding, lines);
-  FinishStatement(std::move(lines), file.u16string(), options, statement);
+  if (kind == TStatementKind::Workbook)
+    ReadWorkbookLines(file, options.Settings.ListSeparator, lines, progress);
+  else if (!ReadStatementLines(file, options.EncodingItem, options.Settings.AnsiCodePage, lines))
+    RefuseEncodingItem(options.EncodingItem);
+  FinishStatement(std::move(lines), file.u16string(), kind, options, statement);
 }
 
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
                      TStatement& statement) {
+  const TStatementKind kind = StatementKind(fileName);
   TLines lines;
-  if (IsWorkbookFileName(fileName)) {
+  if (kind == TStatementKind::Workbook)
     DecodeWorkbookLines(bytes, options.Settings.ListSeparator, lines);
-    FinishStatement(std::move(lines), fileName, options, statement);
-    return;
-  }
-  if (!DecodeStatementLines(bytes, options.EncodingItem, options.Settings.AnsiCodePage, lines))
-    throw Exception(u"No encoding is named \"" + options.EncodingItem + u"\".");
-  FinishStatement(std::move(lines), fileName, options, statement);
+  else if (!DecodeStatementLines(bytes, options.EncodingItem, options.Settings.AnsiCodePage, lines))
+    RefuseEncodingItem(options.EncodingItem);
+  FinishStatement(std::move(lines), fileName, kind, options, statement);
 }
 
-void FinishStatement(TLines&& lines, const UString& fileName, const TStatementOptions& options,
+void FinishStatement(TLines&& lines, const UString& fileName, TStatementKind kind, const TStatementOptions& options,
                      TStatement& statement) {
   statement.FileName = fileName;
-  RepairStatementLines(lines, statement.FileName, options.Settings);
+  RepairStatementLines(lines, kind, options.Settings);
   statement.Lines = std::move(lines);
 }
 

@@ -1,8 +1,11 @@
-// The road of a delimited statement, from the file's bytes to the bytes of
-// the IIF file, in the steps the window's load and Convert commands take.
-// The window's handlers and the test driver both call these, so a statement
-// converts the same way from either. No window state lives here: the caller
-// holds the lines, the layout and the transaction list.
+// The road of a statement, from the file's bytes to the bytes of the IIF
+// file, in the steps the window's load and Convert commands take: the file is
+// told delimited text or workbook once, from its name, read and decoded, its
+// lines repaired, its layout recognised and its rows scanned, and the IIF
+// lines written. The window's handlers, the test drivers, the benchmarks and
+// the fuzz targets all call these, so a statement converts the same way from
+// each. No window state lives here: the caller holds the lines, the layout
+// and the transaction list.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +13,13 @@
 #include <functional>
 #include <vector>
 
+#include "conversion/file_names.h"
 #include "model/StatementSet.h"
 #include "parsing/CSVParser.h"
 #include "parsing/CSVScan.h"
 #include "parsing/ParseContext.h"
 #include "platform/Encoding.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/FormatSettings.h"
 #include "platform/StringList.h"
@@ -33,6 +38,12 @@ inline constexpr const char16_t* kInputEncodings[] = {u"Western (ANSI)", u"UTF8"
 // holds none of them.
 bool EncodingForItem(const UString& itemText, int ansiCodePage, Encoding& encoding);
 
+// A delimited statement's read refused because its "Input Encoding" item
+// names no encoding: nothing was read.
+struct EUnknownEncoding : Exception {
+  using Exception::Exception;
+};
+
 // The file's lines, decoded with the item's encoding (a UTF-8 or UTF-16
 // byte-order mark is skipped when that encoding is chosen) and split at CR,
 // LF or CR LF. False, with lines unchanged, when the item names no encoding.
@@ -44,8 +55,18 @@ bool ReadStatementLines(const std::filesystem::path& file, const UString& encodi
 bool DecodeStatementLines(const std::vector<uint8_t>& bytes, const UString& encodingItem, int ansiCodePage,
                           TLines& lines);
 
-// The upper-cased extension of a file name, with its dot ("" when none).
-UString UpperFileExt(const UString& fileName);
+// What a statement file is to the road, told once from its name (a
+// workbook's format comes from its bytes, later).
+enum class TStatementKind {
+  Delimited,  // ".CSV"
+  Text,       // ".TXT": delimited text whose columns may be aligned with blanks
+  Workbook,   // an extension holding ".XLS": XLS, XLSX, XLSM, XLSB and the like
+  Other,      // any other name: the window loads nothing, the drivers read it as delimited text
+};
+TStatementKind StatementKind(const UString& fileName);
+
+// Whether a file is a workbook statement (see TStatementKind).
+bool IsWorkbookFileName(const UString& fileName);
 
 // Repairs the lines of a ".TXT" statement whose columns are aligned with
 // blanks: in a line without TAB, the first blank of two, or a blank before
@@ -55,7 +76,7 @@ void SeparateAlignedColumns(TLines& lines);
 // The line repair of a load: re-joined records (at the separator guessed with
 // the settings' list separator first), leading blank lines gone,
 // and for a ".TXT" file the aligned columns separated.
-void RepairStatementLines(TLines& lines, const UString& fileName, const FormatSettings& settings);
+void RepairStatementLines(TLines& lines, TStatementKind kind, const FormatSettings& settings);
 
 // The choices of the window that a load depends on.
 struct TStatementOptions {
@@ -87,10 +108,6 @@ struct TStatement {
   std::vector<UString> Header;
 };
 
-// Whether a file is a workbook statement: its upper-cased extension holds
-// ".XLS" (so XLS, XLSX, XLSM, XLSB and the like).
-bool IsWorkbookFileName(const UString& fileName);
-
 // The active sheet of a workbook as the lines of a delimited statement: the
 // sheet is exported as text (cells as they are displayed, separated by
 // separator) in UTF-8 and read back as lines. The workbook's format comes
@@ -103,19 +120,24 @@ void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TL
 void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
                          const TRowProgress& progress = {});
 
-// Reads and repairs the file's lines into statement (FileName, Lines). A
-// workbook (see IsWorkbookFileName) is exported with the settings' list
-// separator, whatever the encoding item; any other file is read with the
-// item's encoding.
-// Raises Exception when the file cannot be read or the item names no
-// encoding.
-void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement);
+// Reads and repairs the file's lines into statement (FileName, Lines), as
+// the kind its name gives (see StatementKind). A workbook is exported with
+// the settings' list separator, whatever the encoding item; any other file
+// is read with the item's encoding. progress, when given, is told the rows a
+// workbook's open reads and its export writes.
+// Raises EUnknownEncoding when the item names no encoding, Exception when
+// the file cannot be read.
+void ReadStatement(const std::filesystem::path& file, const TStatementOptions& options, TStatement& statement,
+                   const TRowProgress& progress = {});
+// The same for a file whose kind the caller has told already.
+void ReadStatement(const std::filesystem::path& file, TStatementKind kind, const TStatementOptions& options,
+                   TStatement& statement, const TRowProgress& progress = {});
 // The same from bytes already read; fileName is the statement's name (and
 // says whether the bytes are a workbook's).
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
                      TStatement& statement);
 // The repair of decoded lines into statement (FileName, Lines).
-void FinishStatement(TLines&& lines, const UString& fileName, const TStatementOptions& options,
+void FinishStatement(TLines&& lines, const UString& fileName, TStatementKind kind, const TStatementOptions& options,
                      TStatement& statement);
 
 // Turns a read statement into transactions appended to the set's list (with

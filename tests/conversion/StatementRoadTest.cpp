@@ -1,0 +1,428 @@
+// The road's own steps: what a file's name makes of it, the input
+// encodings, the line repair, payees and memos, the IIF file, and the
+// conversion of a workbook with IIF layout. The whole road from a file to
+// the IIF bytes is tested through the test driver (tests/tools).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/file_names.h"
+#include "conversion/statement_road.h"
+#include "conversion/workbook_iif.h"
+#include "output/IIFWriter.h"
+#include "platform/Errors.h"
+#include "tests/support/PinnedSettings.h"
+#include "tests/support/TestFiles.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+using kestrow::testing::ReadBytes;
+using kestrow::testing::UsSettings;
+using kestrow::testing::WriteBytes;
+
+fs::path Fixture(const std::string& name) { return fs::path(KESTROW_TEST_DATA) / "statements" / name; }
+
+// A scratch folder of the test's own.
+class StatementRoad : public ::testing::Test {
+ protected:
+  fs::path File(const std::string& name, const std::string& bytes) { return scratch_.File(name, bytes); }
+  kestrow::testing::ScratchFolder scratch_{"kestrow_conversion_"};
+  const fs::path& dir_ = scratch_.Path();
+};
+
+// ------------------------------------------------------------------ file kinds and names
+
+// What the road makes of a file's name: a workbook when its extension holds
+// ".xls" in any case, ".csv" and ".txt" delimited text, anything else other.
+// A workbook's name with another extension after it is no workbook.
+TEST(StatementRoadKinds, FileNamesGoByTheirExtension) {
+  using K = TStatementKind;
+  const struct {
+    const char16_t* name;
+    TStatementKind kind;
+  } cases[] = {
+      {u"a.xls", K::Workbook},
+      {u"a.xlsx", K::Workbook},
+      {u"A.XLSM", K::Workbook},
+      {u"/x/BANK.Xlsx", K::Workbook},
+      {u"a.xlsb", K::Workbook},
+      {u"statement.xls.csv", K::Delimited},
+      {u"a.csv", K::Delimited},
+      {u"/x/A.CSV", K::Delimited},
+      {u"a.txt", K::Text},
+      {u"a.Txt", K::Text},
+      {u"a.csv.txt", K::Text},
+      {u"xls", K::Other},
+      {u"/x/folder.xls/statement", K::Other},
+      {u"/x/folder.xls/a.csv", K::Delimited},
+      {u"/x/folder.txt/a", K::Other},
+      {u"a.xl", K::Other},
+      {u"a.ofx", K::Other},
+      {u"a.csvx", K::Other},
+      {u"a.", K::Other},
+      {u"", K::Other},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatementKind(c.name), c.kind) << ToUtf8(c.name);
+    EXPECT_EQ(IsWorkbookFileName(c.name), c.kind == K::Workbook) << ToUtf8(c.name);
+  }
+}
+
+// The road from bytes (the fuzz target's) tells a workbook by its name too,
+// whatever encoding item is chosen.
+TEST(StatementRoadKinds, WorkbookBytesGoByTheirName) {
+  const fs::path workbook = Fixture("debit_credit_balance.xls");
+  ASSERT_TRUE(fs::exists(workbook)) << workbook;
+  TStatementOptions options;
+  options.EncodingItem = u"Japanese";
+  options.Settings = UsSettings();
+  const std::string bytes = ReadBytes(workbook);
+  TStatement statement;
+  DecodeStatement(std::vector<uint8_t>(bytes.begin(), bytes.end()), u"/x/BANK.Xlsx", options, statement);
+  ASSERT_EQ(statement.Lines.size(), 4u);
+  EXPECT_EQ(statement.Lines[0], u"Date,Description,Debit,Credit,Balance");
+  EXPECT_EQ(statement.Lines[1], u"14/03/2024,CARD PAYMENT TO TESCO STORES,45.1,,1954.9");
+}
+
+// The parts of a path and the names an IIF file takes: everything from the
+// last dot of the name on is its extension, a dot in a folder's name starts
+// none.
+TEST(StatementRoadNames, PathsExtensionsAndIifNames) {
+  const struct {
+    const char16_t* path;
+    const char16_t* folder;
+    const char16_t* name;
+    const char16_t* extension;  // upper-cased
+    const char16_t* proposed;   // Convert's proposal for the statement
+    const char16_t* converted;  // the IIF file of a workbook at path
+  } cases[] = {
+      {u"/data/bank.csv", u"/data/", u"bank.csv", u".CSV", u"bank.IIF", u"/data/bank.IIF"},
+      {u"/data/export.iif", u"/data/", u"export.iif", u".IIF", u"export-new.IIF", u"/data/export.IIF"},
+      {u"/data/EXPORT.Iif", u"/data/", u"EXPORT.Iif", u".IIF", u"EXPORT-new.IIF", u"/data/EXPORT.IIF"},
+      {u"/data/jan.2024.csv", u"/data/", u"jan.2024.csv", u".CSV", u"jan.IIF", u"/data/jan.2024.IIF"},
+      {u"/data.d/statement", u"/data.d/", u"statement", u"", u"statement.IIF", u"/data.d/statement.IIF"},
+      {u"ledger.xlsx", u"", u"ledger.xlsx", u".XLSX", u"ledger.IIF", u"ledger.IIF"},
+      {u"/x/.hidden", u"/x/", u".hidden", u".HIDDEN", u".IIF", u"/x/.IIF"},
+      {u"/x/", u"/x/", u"", u"", u".IIF", u"/x/.IIF"},
+      {u"", u"", u"", u"", u".IIF", u".IIF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.path));
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder);
+    EXPECT_EQ(ExtractFileName(c.path), c.name);
+    EXPECT_EQ(UpperFileExt(c.path), c.extension);
+    EXPECT_EQ(ProposedIIFFileName(c.path), c.proposed);
+    EXPECT_EQ(IIFFileOfWorkbook(c.path), c.converted);
+  }
+}
+
+// ------------------------------------------------------------------ encodings
+
+TEST(RoadEncodings, ItemsChooseTheirCodePage) {
+  struct Case {
+    const char16_t* item;
+    int ansi;      // the machine's ANSI code page
+    int codePage;  // 0: no encoding
+  } cases[] = {
+      {u"Western (ANSI)", 1252, 1252}, {u"UTF8", 1252, 65001},   {u"Unicode", 1252, 1200},
+      {u"Polish", 1252, 1250},         {u"Hebrew", 1252, 1255},  {u"Japanese", 1252, 932},
+      {u"utf8", 1252, 65001},          {u"Klingon", 1252, 0},
+      // Only "Western (ANSI)" follows the machine.
+      {u"Western (ANSI)", 1250, 1250}, {u"Western (ANSI)", 1251, 1251}, {u"Western (ANSI)", 936, 936},
+      {u"Polish", 1251, 1250},         {u"Japanese", 1255, 932},        {u"UTF8", 1250, 65001},
+  };
+  for (const Case& c : cases) {
+    Encoding e;
+    const bool found = EncodingForItem(c.item, c.ansi, e);
+    EXPECT_EQ(found, c.codePage != 0) << ToUtf8(c.item);
+    if (found) {
+      EXPECT_EQ(e.CodePage(), c.codePage) << ToUtf8(c.item) << " on " << c.ansi;
+    }
+  }
+}
+
+TEST(RoadEncodings, StatementsReadWithTheChosenItem) {
+  const fs::path dir = fs::path(KESTROW_TEST_DATA) / "encodings";
+  struct Case {
+    const char* file;
+    const char16_t* item;
+    const char* firstLine;
+  } cases[] = {
+      {"cp932.txt", u"Japanese", "日付,金額,摘要"},
+      {"cp1250.txt", u"Polish", "Data;Kwota;Opis"},
+      {"cp1255.txt", u"Hebrew", "תאריך,סכום,תיאור"},
+      {"utf16le.txt", u"Unicode", "Date\tAmount"},
+      {"utf8bom.txt", u"UTF8", "Date,Amount,Payee"},
+  };
+  for (const Case& c : cases) {
+    TLines lines;
+    ASSERT_TRUE(ReadStatementLines(dir / c.file, c.item, 1252, lines)) << c.file;
+    ASSERT_EQ(lines.size(), 2u) << c.file;
+    EXPECT_EQ(ToUtf8(lines[0]), c.firstLine) << c.file;
+  }
+  // An item that names no encoding leaves the lines alone.
+  TLines kept{u"kept"};
+  EXPECT_FALSE(ReadStatementLines(dir / "cp932.txt", u"EBCDIC", 1252, kept));
+  EXPECT_EQ(kept, TLines{u"kept"});
+}
+
+// A file is read as the kind it is told, whatever its name: aligned columns
+// are separated only in ".txt" text, and a name the window loads nothing
+// from is still read as delimited text. An item that names no encoding
+// refuses a delimited file before it is read, never a workbook, which brings
+// its own; a workbook's read reports its progress.
+TEST_F(StatementRoad, AFileIsReadAsTheKindTold) {
+  TStatementOptions options;
+  options.Settings = UsSettings();
+  const std::string aligned = "DATE  AMOUNT\n";
+  const TLines kept{u"DATE  AMOUNT"}, separated{u"DATE\t AMOUNT"};
+  struct Case {
+    const char* file;
+    std::optional<TStatementKind> told;  // none: by its name
+    const TLines& lines;
+  } cases[] = {
+      {"a.csv", std::nullopt, kept},
+      {"a.csv", TStatementKind::Text, separated},
+      {"a.TXT", std::nullopt, separated},
+      {"a.txt", TStatementKind::Delimited, kept},
+      {"a.dat", std::nullopt, kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = File(c.file, aligned);
+    TStatement read;
+    if (c.told)
+      ReadStatement(file, *c.told, options, read);
+    else
+      ReadStatement(file, options, read);
+    EXPECT_EQ(read.Lines, c.lines);
+    EXPECT_EQ(read.FileName, file.u16string());
+    if (!c.told) {
+      TStatement decoded;
+      DecodeStatement(std::vector<uint8_t>(aligned.begin(), aligned.end()), file.u16string(), options, decoded);
+      EXPECT_EQ(decoded.Lines, c.lines);
+    }
+  }
+
+  const fs::path workbook = Fixture("debit_credit_balance.xls");
+  int rows = 0;
+  options.EncodingItem = u"EBCDIC";
+  TStatement statement;
+  ReadStatement(workbook, options, statement, [&](int32_t) { ++rows; });
+  EXPECT_EQ(statement.Lines.size(), 4u);
+  EXPECT_GT(rows, 0);
+  EXPECT_THROW(ReadStatement(File("a.csv", aligned), options, statement), EUnknownEncoding);
+  EXPECT_THROW(ReadStatement(dir_ / "missing.csv", options, statement), EUnknownEncoding);
+  EXPECT_THROW(DecodeStatement({'a'}, u"a.csv", options, statement), EUnknownEncoding);
+  // With an encoding, a file that cannot be read is another failure.
+  options.EncodingItem = u"UTF8";
+  try {
+    ReadStatement(dir_ / "missing.csv", options, statement);
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const EUnknownEncoding&) {
+    ADD_FAILURE() << "a missing file was taken for an unknown encoding";
+  } catch (const Exception&) {
+  }
+}
+
+// ------------------------------------------------------------------ lines
+
+TEST(RoadLines, AlignedColumnsOfTxtFilesAreSeparated) {
+  struct Case {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      {u"DATE  AMOUNT", u"DATE\t AMOUNT"},
+      {u"COFFEE $4.50", u"COFFEE\t$4.50"},
+      {u"  LEADING  X", u"  LEADING\t X"},
+      {u"A\tB  C", u"A\tB  C"},
+      {u"A    B", u"A\t   B"},
+      {u"PLAIN TEXT", u"PLAIN TEXT"},
+  };
+  for (const Case& c : cases) {
+    TLines lines{c.in};
+    SeparateAlignedColumns(lines);
+    EXPECT_EQ(lines[0], UString(c.out)) << ToUtf8(c.in);
+  }
+  TLines csv{u"", u"A  B"};
+  RepairStatementLines(csv, TStatementKind::Delimited, UsSettings());
+  EXPECT_EQ(csv, TLines{u"A  B"});
+  TLines txt{u"A  B"};
+  RepairStatementLines(txt, TStatementKind::Text, UsSettings());
+  EXPECT_EQ(txt, TLines{u"A\t B"});
+}
+
+// ------------------------------------------------------------------ payees
+
+// Payees and memos are filled from the first row asked for on; a row
+// without a name takes the clean-up of its memo, whether that memo was seen
+// before or not, and however many distinct memos come between. The expected
+// payees are written out, never worked out with the clean-up itself.
+TEST(RoadPayees, EveryPayeeIsTheCleanUpOfItsMemo) {
+  TStatementOptions options;
+  options.Settings = UsSettings();
+  options.TodayYear = 2025;
+  struct Row {
+    const char16_t* memo;
+    const char16_t* name;  // empty: none
+    const char16_t* payee;
+  };
+  // Memos that come over and over.
+  const Row kRepeated[] = {
+      {u"POS PURCHASE AMAZON MKTP", u"", u"AMAZON MKTP"},
+      {u"DEBIT CARD PURCHASE CITY WATER", u"", u"CITY WATER"},
+      {u"BILL PAYMENT TO Caf\u00E9 \u2022 Bar", u"", u"Caf\u00E9 - Bar"},
+      {u"CHECK # 12345", u"", u"CHECK"},
+      {u"PAYROLL INC", u"", u"PAYROLL INC"},
+      {u"ACH DEBIT SHELL OIL 5744", u"", u"SHELL OIL"},
+      {u"ONLINE TRANSFER TO \u2018QUOTED", u"", u"'QUOTED"},
+      {u"03/14/2024 AMAZON MKTP", u"", u"AMAZON MKTP"},
+      {u"AMAZON MKTP 03/14/2024", u"", u"AMAZON MKTP"},
+      {u"POS PURCHASE CITY WATER", u"NAMED PAYEE", u"NAMED PAYEE"},
+  };
+  // Every third row a memo seen once, named by the letters of its number:
+  // more distinct memos than any table of recent ones holds.
+  auto letters = [](int i) {
+    UString word;
+    for (int n = i; word.size() < 4; n /= 26) word += static_cast<char16_t>(u'A' + n % 26);
+    return word;
+  };
+  TStatementSet set;
+  std::vector<UString> expected;
+  auto add = [&](const UString& memo, const UString& name, const UString& payee) {
+    auto T = std::make_unique<TParsedTransaction>();
+    T->SetRawMemo(memo);
+    if (!name.empty()) T->SetRawName(name);
+    set.Transactions.Add(std::move(T));
+    expected.push_back(payee);
+  };
+  add(u"BEFORE THE FIRST ROW", u"", u"");
+  for (int i = 0; i < 12000; ++i) {
+    if (i % 3 == 0) {
+      add(u"ONLINE TRANSFER TO STORE " + letters(i), u"", u"STORE " + letters(i));
+    } else {
+      const Row& r = kRepeated[(i / 3) % std::size(kRepeated)];
+      add(r.memo, r.name, r.payee);
+    }
+  }
+  FillPayeesAndMemos(options, set.Transactions, 1, true);
+
+  const TParsedTransaction* first = set.Transactions[0];
+  EXPECT_TRUE(first->Payee().empty());
+  EXPECT_TRUE(first->Memo().empty());
+  for (int i = 1; i < set.Transactions.Count(); ++i) {
+    const TParsedTransaction* T = set.Transactions[i];
+    ASSERT_EQ(T->Memo(), T->RawMemo()) << i;
+    ASSERT_EQ(T->Payee(), expected[static_cast<size_t>(i)]) << i << " " << ToUtf8(T->RawMemo());
+  }
+}
+
+// ------------------------------------------------------------------ writing
+
+TEST_F(StatementRoad, IifFileIsWrittenWholeOrNotAtAll) {
+  TParsedTransactionList none;
+  const fs::path target = dir_ / "out.IIF";
+  WriteBytes(target, "old");
+  WriteIIFFile(target, none, UsSettings());
+  EXPECT_EQ(ReadBytes(target),
+            "!TRNS\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tNAME\tAMOUNT\tMEMO\n"
+            "!SPL\tDATE\tTRNSTYPE\tACCNT\tDOCNUM\tCLASS\tAMOUNT\tMEMO\n"
+            "!ENDTRNS\n");
+  EXPECT_THROW(WriteIIFFile(dir_ / "missing" / "out.IIF", none, UsSettings()), Exception);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+
+  // A long list goes through the temporary file in several chunks; a date no
+  // calendar can show in its last block fails the write after them and the
+  // old file stays, with no temporary file left beside it.
+  TParsedTransactionList many;
+  for (int i = 0; i < 5000; ++i) {
+    auto t = std::make_unique<TParsedTransaction>();
+    t->SetDate(45000 + i % 300);
+    t->SetAmount(-1.25 - i);
+    t->SetMemo(u"ROW " + IntToStr(i));
+    many.Add(std::move(t));
+  }
+  const std::vector<uint8_t> bytes = IIFFileBytes(many, UsSettings());
+  ASSERT_GT(bytes.size(), 3 * IIFFileWriter::kChunk);
+  const std::string whole(bytes.begin(), bytes.end());
+  WriteIIFFile(target, many, UsSettings());
+  EXPECT_EQ(ReadBytes(target), whole);
+  many[many.Count() - 1]->SetDate(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_THROW(WriteIIFFile(target, many, UsSettings()), Exception);
+  EXPECT_EQ(ReadBytes(target), whole);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// ------------------------------------------------------------------ workbook with IIF layout
+
+// A workbook whose sheet holds IIF rows becomes that sheet as text, cells
+// separated by TABs. An existing target is replaced only when the question
+// says so; a workbook that cannot be opened asks nothing and leaves the
+// target as it was; a target that cannot be written is an error, and
+// nothing is left beside it.
+TEST_F(StatementRoad, WorkbookWithIifLayoutConverts) {
+  const fs::path workbook = File("ledger.xls", ReadBytes(Fixture("debit_credit_balance.xls")));
+  const fs::path target = dir_ / "ledger.IIF";
+  const std::string sheet =
+      "Date\tDescription\tDebit\tCredit\tBalance\n"
+      "14/03/2024\tCARD PAYMENT TO TESCO STORES\t45.1\t\t1954.9\n"
+      "15/03/2024\tSALARY ACME LTD\t\t2100\t4054.9\n"
+      "18/03/2024\tDIRECT DEBIT BRITISH GAS\t60\t\t3994.9\n";
+  std::vector<UString> asked;
+  auto answering = [&asked](bool yes) {
+    return [&asked, yes](const UString& existing) {
+      asked.push_back(existing);
+      return yes;
+    };
+  };
+  auto convert = [&](const fs::path& from, bool yes) {
+    return ConvertWorkbookToIIF(from.u16string(), target.u16string(), 1252, answering(yes));
+  };
+
+  EXPECT_EQ(convert(workbook, false), TWorkbookIIFResult::Written);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(ReadBytes(target), sheet);
+
+  const struct {
+    bool yes;
+    TWorkbookIIFResult result;
+    const char* after;  // nullptr: the sheet
+  } answers[] = {{false, TWorkbookIIFResult::Kept, "old"}, {true, TWorkbookIIFResult::Written, nullptr}};
+  for (const auto& a : answers) {
+    WriteBytes(target, "old");
+    asked.clear();
+    EXPECT_EQ(convert(workbook, a.yes), a.result);
+    EXPECT_EQ(asked, std::vector<UString>{target.u16string()});
+    EXPECT_EQ(ReadBytes(target), a.after ? std::string(a.after) : sheet);
+  }
+
+  const fs::path unopened[] = {dir_ / "missing.xls", File("cut.xls", ReadBytes(workbook).substr(0, 600)),
+                               File("text.xlsx", "Date,Amount\n03/01/2024,-1.00\n")};
+  for (const fs::path& bad : unopened) {
+    SCOPED_TRACE(bad.filename().string());
+    WriteBytes(target, "old");
+    asked.clear();
+    EXPECT_THROW(convert(bad, true), Exception);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ReadBytes(target), "old");
+  }
+
+  const fs::path folder = dir_ / "taken.IIF";
+  fs::create_directories(folder / "inside");
+  EXPECT_THROW(ConvertWorkbookToIIF(workbook.u16string(), folder.u16string(), 1252, answering(true)), Exception);
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+}  // namespace
+}  // namespace kestrow
