@@ -197,7 +197,7 @@ void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, 
 namespace {
 
 [[noreturn]] void RefuseEncodingItem(const UString& item) {
-  throw EUnknownEncoding(u"No encoding is named \"" + item + u"\".");
+  throw EUnknownEncoding(u"No encoding is named \"" + QuotedStart(item) + u"\".");
 }
 
 }  // namespace

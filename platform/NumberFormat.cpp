@@ -552,7 +552,7 @@ bool TryStrToFloat(UStringView text, double& value, const FormatSettings& settin
 double StrToFloat(UStringView text, const FormatSettings& settings) {
   double value = 0;
   if (!TryStrToFloat(text, value, settings))
-    throw EConvertError(u"'" + UString(text) + u"' is not a valid floating point value");
+    throw EConvertError(u"'" + QuotedStart(text) + u"' is not a valid floating point value");
   return value;
 }
 

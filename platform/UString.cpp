@@ -290,6 +290,15 @@ void TrimInPlace(UString& s) {
   if (b > 0) s.erase(0, b);
 }
 
+UString QuotedStart(UStringView text, size_t maxChars) {
+  if (text.size() <= maxChars) return UString(text);
+  size_t keep = maxChars;
+  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  UString out(text.substr(0, keep));
+  out.push_back(u'\u2026');
+  return out;
+}
+
 bool IsBlankText(UStringView s) {
   for (char16_t c : s)
     if (c > u' ') return false;

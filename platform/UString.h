@@ -89,6 +89,13 @@ UString ReplaceAllText(UStringView s, UStringView from, UStringView to);  // ign
 // True when every character is below U+0080.
 bool IsAsciiText(UStringView s);
 
+// What an error message quotes of a text that came from a file: the text
+// itself when it has at most maxChars code units, else its first ones (never
+// half a surrogate pair) followed by an ellipsis, so that a hostile file
+// cannot make a message as large as itself.
+inline constexpr size_t kMaxQuotedChars = 256;
+UString QuotedStart(UStringView text, size_t maxChars = kMaxQuotedChars);
+
 // Character classes.
 inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }

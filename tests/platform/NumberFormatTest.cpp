@@ -287,6 +287,13 @@ TEST(StrToFloat, RaisesConvertError) {
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'1,5' is not a valid floating point value");
   }
+  // A number text of millions of digits is quoted by its start only.
+  try {
+    StrToFloat(UString(5'000'000, u'9') + u"x", Dot());
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message, u"'" + UString(kMaxQuotedChars, u'9') + u"\u2026' is not a valid floating point value");
+  }
 }
 
 }  // namespace

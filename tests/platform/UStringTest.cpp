@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kestrow {
 namespace {
 
@@ -140,6 +142,25 @@ TEST(UString, IntegersAreSignedDecimalOnly) {
   EXPECT_FALSE(TryStrToInt64(u"9223372036854775808", big));
   EXPECT_EQ(StrToIntDef(u"x", 7), 7);
   EXPECT_EQ(IntToStr(-1234567890123LL), u"-1234567890123");
+}
+
+TEST(UString, QuotedStartKeepsShortTextsAndCutsLongOnesWhole) {
+  const UString pair = u"\U0001F600";  // two code units
+  struct Case {
+    UString text;
+    size_t max;
+    UString quoted;
+  };
+  const std::vector<Case> cases = {
+      {u"", 4, u""},
+      {u"abcd", 4, u"abcd"},
+      {u"abcde", 4, u"abcd\u2026"},
+      {u"ab" + pair, 4, u"ab" + pair},
+      {u"abc" + pair, 4, u"abc\u2026"},  // no half pair at the cut
+      {u"ab" + pair + u"x", 4, u"ab" + pair + u"\u2026"},
+      {UString(5000, u'9'), kMaxQuotedChars, UString(kMaxQuotedChars, u'9') + u"\u2026"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuotedStart(c.text, c.max), c.quoted) << ToUtf8(c.text);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace kestrow {
 namespace {
 
 [[noreturn]] void InvalidInteger(UStringView text) {
-  throw EConvertError(u"'" + UString(text) + u"' is not a valid integer value");
+  throw EConvertError(u"'" + QuotedStart(text) + u"' is not a valid integer value");
 }
 
 // Hexadecimal digits after "$" (or "0x"), at most the width of the type; the
@@ -258,7 +258,7 @@ TDateTime Convert::ToISODateTime(UStringView text) {
   TDateTime value;
   if (!TDateTimeParser::TryParseExact(text, kPatterns, TDazaDudFormatSettings::Invariant(),
                                       TDateTimeStyles::NoCurrentDateDefault, value))
-    throw Exception(u"Can't parse the ISO8601 Date \"" + UString(text) + u"\"");
+    throw Exception(u"Can't parse the ISO8601 Date \"" + QuotedStart(text) + u"\"");
   return value;
 }
 

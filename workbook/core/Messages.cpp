@@ -505,12 +505,8 @@ const TFormatArgs& BoundedArgs(const TFormatArgs& args, TFormatArgs& bounded) {
   if (!tooLong) return args;
   bounded = args;
   for (TFormatArg& arg : bounded)
-    if (UString* text = std::get_if<UString>(&arg); text != nullptr && text->size() > kMaxQuotedText) {
-      size_t keep = kMaxQuotedText;
-      if (keep > 0 && (*text)[keep - 1] >= 0xD800 && (*text)[keep - 1] <= 0xDBFF) --keep;  // no half pair
-      text->resize(keep);
-      text->push_back(u'\u2026');
-    }
+    if (UString* text = std::get_if<UString>(&arg); text != nullptr && text->size() > kMaxQuotedText)
+      *text = QuotedStart(*text, kMaxQuotedText);
   return bounded;
 }
 

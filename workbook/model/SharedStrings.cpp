@@ -5,6 +5,7 @@
 #include "workbook/model/ByteAccess.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kestrow {
 
@@ -170,6 +171,7 @@ double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
 TSST::TSST() { FEntries.reserve(16); }
 
 TSST::~TSST() {
+  FIndexData.reset();  // it touches the entries
   for (TSSTEntry* e : FEntries) delete e;
 }
 
@@ -181,6 +183,36 @@ TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> entry) {
   return kept;
 }
 
+TSSTEntry* TSST::Intern(TExcelString str) {
+  TSSTEntry probe(std::move(str));
+  auto found = FEntries.find(&probe);
+  if (found != FEntries.end()) return *found;
+  TSSTEntry* kept = new TSSTEntry(std::move(probe.FString));
+  FEntries.insert(kept);
+  return kept;
+}
+
+TSST::TOrder::~TOrder() {
+  // The entries outlive the order; a later one numbers them afresh.
+  for (TSSTEntry* e : FDistinct) e->FOrderSlot = -1;
+}
+
+void TSST::TOrder::Add(TSSTEntry* entry) {
+  if (entry->FOrderSlot < 0) {
+    if (FDistinct.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+      XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+    entry->FOrderSlot = static_cast<int32_t>(FDistinct.size());
+    FDistinct.push_back(entry);
+  }
+  if (FCount % kBlock == 0) FBlocks.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlock));
+  FBlocks.back()[FCount % kBlock] = static_cast<uint32_t>(entry->FOrderSlot);
+  ++FCount;
+}
+
+TSSTEntry* TSST::TOrder::Get(size_t position) const {
+  return FDistinct[FBlocks[position / kBlock][position % kBlock]];
+}
+
 void TSST::Load(const TxBaseRecord& sstRecord) {
   const int64_t unique = sstRecord.GetCardinal(4);
   TRecordCursor cursor(&sstRecord, 8);
@@ -188,24 +220,19 @@ void TSST::Load(const TxBaseRecord& sstRecord) {
   // (count and option byte), so the data bound what is worth reserving.
   const int64_t capacity = std::min<int64_t>(unique, std::max<int64_t>(cursor.BytesLeft(), 0) / 3 + 1);
   FEntries.reserve(FEntries.size() + static_cast<size_t>(capacity));
-  FIndexData = std::make_unique<std::vector<TSSTEntry*>>();
-  FIndexData->reserve(static_cast<size_t>(capacity));
-  while (cursor.Record->Continue() != nullptr || cursor.LeftInRecord() > 0) {
-    std::unique_ptr<TSSTEntry> entry(TSSTEntry::Create(cursor));
-    FIndexData->push_back(Intern(std::move(entry)));
-  }
+  FIndexData = std::make_unique<TOrder>();
+  while (cursor.Record->Continue() != nullptr || cursor.LeftInRecord() > 0)
+    FIndexData->Add(Intern(TExcelString::Create(2, cursor, true)));
 }
 
 void TSST::LoadXml(UString text, TBytes runBytes) {
-  if (!FIndexData) FIndexData = std::make_unique<std::vector<TSSTEntry*>>();
-  auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(2, std::move(text), std::move(runBytes), false));
-  FIndexData->push_back(Intern(std::move(entry)));
+  if (!FIndexData) FIndexData = std::make_unique<TOrder>();
+  FIndexData->Add(Intern(TExcelString::Create(2, std::move(text), std::move(runBytes), false)));
 }
 
 void TSST::LoadXml(const TRTFRun::TAddFont& addFont, std::unique_ptr<TxSSTRecord> item) {
-  if (!FIndexData) FIndexData = std::make_unique<std::vector<TSSTEntry*>>();
-  auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(addFont, 2, std::move(item->Text), item->Runs, false));
-  FIndexData->push_back(Intern(std::move(entry)));
+  if (!FIndexData) FIndexData = std::make_unique<TOrder>();
+  FIndexData->Add(Intern(TExcelString::Create(addFont, 2, std::move(item->Text), item->Runs, false)));
 }
 
 TSSTEntry* TSST::AddString(const TRTFRun::TAddFont& addFont, UString text, const TRTFRunList& runs) {
@@ -226,9 +253,9 @@ void TSST::AdaptFontList(const TRichString& richText, const IFontSource*, TRTFRu
 }
 
 TSSTEntry* TSST::AttachToSST(int64_t index) {
-  if (!FIndexData || index < 0 || index >= static_cast<int64_t>(FIndexData->size()))
+  if (!FIndexData || index < 0 || index >= static_cast<int64_t>(FIndexData->Size()))
     XlsMessages::ThrowException(XlsErr::ExcelInvalid);
-  TSSTEntry* e = (*FIndexData)[static_cast<size_t>(index)];
+  TSSTEntry* e = FIndexData->Get(static_cast<size_t>(index));
   e->AddRef();
   return e;
 }

@@ -101,8 +101,10 @@ class TSSTEntry final : public TCellRecord {
   const TExcelString& String() const { return FString; }
 
  private:
+  friend class TSST;
   TExcelString FString;
   int32_t FRefCount = 0;
+  int32_t FOrderSlot = -1;  // its place among the distinct strings of the table's file order
 };
 
 // One shared-string item of a package: its text and formatting runs.
@@ -137,7 +139,7 @@ class TSST {
   void ClearIndexData();
 
   int64_t Count() const { return static_cast<int64_t>(FEntries.size()); }
-  int64_t IndexCount() const { return FIndexData ? static_cast<int64_t>(FIndexData->size()) : 0; }
+  int64_t IndexCount() const { return FIndexData ? static_cast<int64_t>(FIndexData->Size()) : 0; }
   bool HasIndexData() const { return FIndexData != nullptr; }
 
  private:
@@ -150,9 +152,29 @@ class TSST {
   using Dictionary = std::unordered_set<TSSTEntry*, Hash, Equal>;
   // Adds to the dictionary unless an equal entry is there; answers the kept one.
   TSSTEntry* Intern(std::unique_ptr<TSSTEntry> entry);
+  // The same for a string: an equal entry is found without making one.
+  TSSTEntry* Intern(TExcelString str);
+
+  // The file's order of strings. A file may repeat one string millions of
+  // times (20 million empty items compress to 150 KB), so a position costs
+  // four bytes, the place of its entry among the distinct ones, and the
+  // positions are kept in blocks that growing never copies.
+  class TOrder {
+   public:
+    ~TOrder();
+    void Add(TSSTEntry* entry);
+    TSSTEntry* Get(size_t position) const;
+    size_t Size() const { return FCount; }
+
+   private:
+    static constexpr size_t kBlock = size_t{1} << 16;
+    std::vector<TSSTEntry*> FDistinct;
+    std::vector<std::unique_ptr<uint32_t[]>> FBlocks;
+    size_t FCount = 0;
+  };
 
   Dictionary FEntries;
-  std::unique_ptr<std::vector<TSSTEntry*>> FIndexData;
+  std::unique_ptr<TOrder> FIndexData;
 };
 
 }  // namespace kestrow

@@ -189,6 +189,30 @@ TEST(TSST, LongContinueChains) {
   EXPECT_EQ(text[1], u'b');
 }
 
+TEST(TSST, PositionsPastManyBlocksOfRepeatsFindTheirStrings) {
+  // Items that repeat a few strings in a pattern, over more positions than
+  // one block of the order holds; a table dropped and loaded again numbers
+  // its entries afresh.
+  const std::vector<UString> texts = {u"", u"a", u"b", u"", u"c", u"a", u"d"};
+  const size_t count = 200'003;
+  for (int load = 0; load < 2; ++load) {
+    TSST sst;
+    auto addFont = [](const TDzdFont&) { return 0; };
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) sst.ClearIndexData();
+      for (size_t i = 0; i < count; ++i) {
+        auto item = std::make_unique<TxSSTRecord>();
+        item->Text = texts[(i * i + i / 3) % texts.size()];
+        sst.LoadXml(addFont, std::move(item));
+      }
+      ASSERT_EQ(sst.IndexCount(), static_cast<int64_t>(count));
+      EXPECT_EQ(sst.Count(), 5);
+      for (size_t i : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{131073}, count - 1})
+        EXPECT_EQ(TextAt(sst, static_cast<int>(i)), texts[(i * i + i / 3) % texts.size()]) << i;
+    }
+  }
+}
+
 TEST(TSST, PackageItemsAndAddedStrings) {
   TSST sst;
   auto addFont = [](const TDzdFont& f) { return f.Size20; };

@@ -20,14 +20,11 @@ constexpr int64_t kMinStandardHeaderSize = 20;
 
 [[noreturn]] void NotSupported() { XlsMessages::ThrowException(XlsErr::EncryptionNotSupported); }
 
-// count bytes of the selected stream; a count beyond what is left raises the
-// compound document's end-of-stream error before anything is allocated.
-TBytes ReadBytes(TOle2File& ole, int64_t count) {
-  if (count > ole.Get_Length() - ole.Get_Position()) ole.Read(nullptr, count);
-  TBytes bytes(static_cast<size_t>(count));
-  ole.Read(bytes, 0, count);
-  return bytes;
-}
+// count bytes of the selected stream; a count beyond what the entry claims
+// is left raises the compound document's end-of-stream error, and one beyond
+// what its sectors hold ends in the chain's error, before either sizes a
+// buffer.
+TBytes ReadBytes(TOle2File& ole, int64_t count) { return ole.ReadBytes(count); }
 
 uint32_t ReadU32(TOle2File& ole) { return static_cast<uint32_t>(BitOps::GetCardinal(ReadBytes(ole, 4), 0)); }
 

@@ -79,14 +79,23 @@ void DecryptCurrentRecord(const TEncryptionData& data, TBiffRecordReader& reader
 TBytes DecryptRecordStream(TStream& stream, TEncryptionData& data) {
   const int64_t base = stream.Position();
   TBytes bytes;
-  // Read at once when the stream knows its size; more may still come.
+  // A stream's size may be a claim its bytes do not back (a compound
+  // document's entry): the buffer grows with what arrives, doubling, and
+  // the claim only caps a step.
   const int64_t expected = stream.Size() - base;
-  for (size_t chunk = expected > 0 ? static_cast<size_t>(expected) : 64 * 1024;; chunk = 64 * 1024) {
+  constexpr size_t kFirstStep = 64 * 1024;
+  for (size_t chunk = kFirstStep;;) {
+    // Past the claim only a small read looks for more.
+    if (expected > 0 && static_cast<uint64_t>(expected) > bytes.size())
+      chunk = std::min<size_t>(chunk, static_cast<size_t>(expected) - bytes.size());
+    else if (!bytes.empty())
+      chunk = kFirstStep;
     const size_t at = bytes.size();
     bytes.resize(at + chunk);
     const int64_t n = stream.Read(bytes.data() + at, static_cast<int64_t>(bytes.size() - at));
     bytes.resize(at + static_cast<size_t>(std::max<int64_t>(n, 0)));
     if (n <= 0) break;
+    chunk = std::max(kFirstStep, bytes.size());
   }
   size_t pos = 0;
   while (bytes.size() - pos >= 4) {

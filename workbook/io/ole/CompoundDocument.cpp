@@ -374,6 +374,25 @@ void TOle2File::Read(uint8_t* buffer, int64_t count) {
   ReadEntry(buffer, count);
 }
 
+TBytes TOle2File::ReadBytes(int64_t count) {
+  TBytes bytes;
+  if (count <= 0 || FEntry == nullptr) return bytes;
+  const int64_t size = FEntry->Get_xulSize();
+  if (count > size - FPosition) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {count - (size - FPosition)});
+  // What the file holds bounds the first step; each later one doubles what
+  // has arrived, so the buffer stays within twice the bytes read.
+  constexpr int64_t kFirstStep = 64 * 1024;
+  int64_t step = std::min({count, kFirstStep, std::max<int64_t>(FStream->Size(), 0)});
+  while (static_cast<int64_t>(bytes.size()) < count) {
+    const int64_t at = static_cast<int64_t>(bytes.size());
+    step = std::max<int64_t>(std::min(step, count - at), 1);
+    bytes.resize(static_cast<size_t>(at + step));
+    ReadEntry(bytes.data() + at, step);
+    step = at + step;
+  }
+  return bytes;
+}
+
 uint32_t TOle2File::MiniContainerSector(int64_t index) {
   while (static_cast<int64_t>(FMiniContainer.size()) <= index) {
     if (FMiniContainer.empty()) {
@@ -453,10 +472,9 @@ void TOle2File::PrepareForWrite() {
   std::vector<TOle2StreamCopy> copies;
   try {
     for (const Found& f : streams) {
-      TOle2StreamCopy copy{f.Entry.Get_Name(), f.Index, TBytes(static_cast<size_t>(f.Entry.Get_xulSize()))};
       FEntry = std::make_unique<TOle2Directory>(f.Entry);
       FPosition = 0;
-      Read(copy.Data.data(), static_cast<int64_t>(copy.Data.size()));
+      TOle2StreamCopy copy{f.Entry.Get_Name(), f.Index, ReadBytes(f.Entry.Get_xulSize())};
       copies.push_back(std::move(copy));
     }
   } catch (...) {

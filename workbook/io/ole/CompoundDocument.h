@@ -244,6 +244,10 @@ class TOle2File {
   // the entry's size raises XlsErr 0xD and reads nothing.
   void Read(uint8_t* buffer, int64_t count);
   void Read(TBytes& buffer, int64_t offset, int64_t count);
+  // The next count bytes in a buffer of their own. The entry's size is only
+  // a claim: the buffer grows as sectors really arrive, so a size far beyond
+  // the file ends in the chain's error without sizing anything by it.
+  TBytes ReadBytes(int64_t count);
 
   int64_t Get_Position() const { return FPosition; }
   // p from 0 to Length; any other raises XlsErr 0xC.

@@ -5,6 +5,7 @@
 #include "workbook/io/zip/ZipReader.h"
 #include "workbook/model/NameSwitches.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -120,8 +121,12 @@ void TOpenXmlReader::SelectWorkbook(bool& hasMacros, bool& isTemplate) {
 const std::vector<TXlsxRelationship>& TOpenXmlReader::WorkbookRelationships() {
   if (!FWorkbookRelationshipsRead) {
     FWorkbookRelationships = FPackage->Relationships(FWorkbookUri);
-    for (size_t i = 0; i < FWorkbookRelationships.size(); ++i)
-      FWorkbookRelationshipIds.emplace(FWorkbookRelationships[i].Id, i);
+    if (FWorkbookRelationships.size() > std::numeric_limits<uint32_t>::max()) FileInvalid();
+    FWorkbookRelationshipIds.resize(FWorkbookRelationships.size());
+    for (size_t i = 0; i < FWorkbookRelationships.size(); ++i) FWorkbookRelationshipIds[i] = static_cast<uint32_t>(i);
+    std::stable_sort(FWorkbookRelationshipIds.begin(), FWorkbookRelationshipIds.end(), [&](uint32_t a, uint32_t b) {
+      return FWorkbookRelationships[a].Id < FWorkbookRelationships[b].Id;
+    });
     FWorkbookRelationshipsRead = true;
   }
   return FWorkbookRelationships;
@@ -140,9 +145,11 @@ bool TOpenXmlReader::SelectWorkbookPart(const UString& relationshipType, const U
 void TOpenXmlReader::SelectPart(const UString& relationshipId, const UString& mainNamespace) {
   Deselect();
   const std::vector<TXlsxRelationship>& relationships = WorkbookRelationships();
-  const auto it = FWorkbookRelationshipIds.find(relationshipId);
-  if (it == FWorkbookRelationshipIds.end()) throw EZipException(ZipMessages::KeyNotFound);
-  SelectPartByName(ResolvePartUri(FWorkbookUri, relationships[it->second].Target), mainNamespace);
+  const auto it = std::lower_bound(FWorkbookRelationshipIds.begin(), FWorkbookRelationshipIds.end(), relationshipId,
+                                   [&](uint32_t i, const UString& id) { return relationships[i].Id < id; });
+  if (it == FWorkbookRelationshipIds.end() || relationships[*it].Id != relationshipId)
+    throw EZipException(ZipMessages::KeyNotFound);
+  SelectPartByName(ResolvePartUri(FWorkbookUri, relationships[*it].Target), mainNamespace);
 }
 
 UString TOpenXmlReader::ResolvePartUri(const UString& source, const UString& target) {

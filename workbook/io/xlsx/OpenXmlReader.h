@@ -184,7 +184,9 @@ class TOpenXmlReader {
   std::unique_ptr<IXlsxPackage> FPackage;
   bool FWorkbookRelationshipsRead = false;
   std::vector<TXlsxRelationship> FWorkbookRelationships;
-  TTextMap<size_t> FWorkbookRelationshipIds;  // the first of each id
+  // Positions of FWorkbookRelationships in the order of their ids (the
+  // first of equal ids first): four bytes a relationship.
+  std::vector<uint32_t> FWorkbookRelationshipIds;
   const TOpenXmlNamespaces* FNamespaces;
   UString FFileName;
   UString FWorkbookUri;

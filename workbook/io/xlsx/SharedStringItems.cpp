@@ -29,7 +29,7 @@ void LoadRichTextRun(TOpenXmlReader& reader, TxSSTRecord& item) {
     if (local == u"t") {
       reader.ReadValueAsString(part);
       AppendText(item.Text, part);
-    } else if (local == u"rPr") {
+    } else if (local == u"rPr" && item.Runs.size() < TXlsxStringItem::kMaxRuns) {
       run.Font = TDzdFont::Create();
       ReadXlsxFont(reader, run.Font);
     } else {

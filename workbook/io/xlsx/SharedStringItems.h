@@ -16,7 +16,10 @@ struct TXlsxStringItem {
   // The text of one item (its longest text is the XML reader's element
   // limit; longer raises XlsErr 4). Standing on the si or is start tag; the
   // reader is left after the element. A run keeps its place only when it
-  // has properties.
+  // has properties, and only while the item has fewer than kMaxRuns runs
+  // (the text of later runs is kept all the same): nothing on the text road
+  // reads runs, and a string of millions would keep a font for each.
+  static constexpr size_t kMaxRuns = 0x7FFF;
   static std::unique_ptr<TxSSTRecord> LoadFromXml(TOpenXmlReader& reader);
   static TRichString LoadRichStringFromXml(TOpenXmlReader& reader);
 };

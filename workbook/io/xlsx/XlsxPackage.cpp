@@ -1,6 +1,8 @@
 #include "workbook/io/xlsx/XlsxPackage.h"
 
+#include "workbook/io/package/PackageNames.h"
 #include "workbook/io/package/PackageReader.h"
+#include "workbook/io/zip/ZipReader.h"
 
 namespace kestrow {
 
@@ -20,9 +22,22 @@ std::unique_ptr<TStream> TXlsxZipPackage::OpenPart(const UString& partName) {
 UString TXlsxZipPackage::ContentType(const UString& partName) { return FPackage->GetContentType(partName); }
 
 std::vector<TXlsxRelationship> TXlsxZipPackage::Relationships(const UString& sourcePartName) {
+  // Read from the relationships part itself, not through the package's
+  // cache: the caller keeps what it gets, and a part of hundreds of
+  // thousands of relationships would otherwise be held twice. Each one is
+  // moved over and its node freed as the list grows.
+  TRelationships read;
+  const UString path = GetRelationsPath(sourcePartName);
+  if (FPackage->Zip().FileExists(path)) {
+    std::unique_ptr<TStream> stream = FPackage->Zip().GetFile(path);
+    ReadRelationships(*stream, read);
+  }
   std::vector<TXlsxRelationship> result;
-  for (const auto& [id, r] : FPackage->GetRelations(sourcePartName))
-    result.push_back({r.Id, r.Target, r.Type, r.TargetMode == TTargetMode::External});
+  result.reserve(read.size());
+  for (auto it = read.begin(); it != read.end(); it = read.erase(it)) {
+    TRelationship& r = it->second;
+    result.push_back({std::move(r.Id), std::move(r.Target), std::move(r.Type), r.TargetMode == TTargetMode::External});
+  }
   return result;
 }
 

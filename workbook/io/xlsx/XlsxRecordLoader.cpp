@@ -166,7 +166,7 @@ void TXlsxRecordLoader::ReadNumFmts(TWorkbookGlobals& globals) {
 
 void TXlsxRecordLoader::ReadFonts(TWorkbookGlobals& globals) {
   ForEachChild(FReader, [&] {
-    if (FReader.RecordLocalName() != u"font") {
+    if (FReader.RecordLocalName() != u"font" || globals.Fonts().Count() >= kMaxFonts) {
       FReader.SkipElement();
       return;
     }

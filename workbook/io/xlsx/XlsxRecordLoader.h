@@ -23,6 +23,10 @@ class TXlsxRecordLoader final : public IPackageLoader {
   // Style formats and cell formats past this count are not kept (a cell
   // that names one shows as General).
   static constexpr int32_t kMaxXFs = 0xFFFF;
+  // Fonts past this count are not kept either: a format's font index has 16
+  // bits, and a styles part of millions of empty font elements would
+  // otherwise keep a font each.
+  static constexpr int32_t kMaxFonts = 0xFFFF;
 
   // None owned. The shared-string table is the one the workbook's cells
   // will refer to.

@@ -54,10 +54,10 @@ int64_t ReferenceNumber(const UString& text) {
   int64_t value = 0;
   for (size_t i = start; i < text.size(); ++i) {
     const int d = hex ? HexValue(text[i]) : (text[i] >= u'0' && text[i] <= u'9' ? text[i] - u'0' : -1);
-    if (d < 0 || value > 0x10FFFF) throw EConvertError(u"'" + text + u"' is not a valid integer value");
+    if (d < 0 || value > 0x10FFFF) throw EConvertError(u"'" + QuotedStart(text) + u"' is not a valid integer value");
     value = value * (hex ? 16 : 10) + d;
   }
-  if (text.size() == start) throw EConvertError(u"'" + text + u"' is not a valid integer value");
+  if (text.size() == start) throw EConvertError(u"'" + QuotedStart(text) + u"' is not a valid integer value");
   return value;
 }
 
@@ -687,7 +687,7 @@ int32_t TXmlReader::ReadElementContentAsInt() {
   ReadElementContentAsString(text);
   const UString t = Trim(text);
   int32_t v;
-  if (!TryStrToInt(t, v)) throw EConvertError(u"'" + t + u"' is not a valid integer value");
+  if (!TryStrToInt(t, v)) throw EConvertError(u"'" + QuotedStart(t) + u"' is not a valid integer value");
   return v;
 }
 

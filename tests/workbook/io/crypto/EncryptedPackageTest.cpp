@@ -1,5 +1,6 @@
 #include "workbook/io/crypto/EncryptedPackage.h"
 
+#include "tests/support/HostileWorkbooks.h"
 #include "tests/workbook/io/ole/CompoundBuilder.h"
 #include "tests/workbook/io/zip/ZipBuilder.h"
 #include "workbook/core/Messages.h"
@@ -148,6 +149,29 @@ TEST(EncryptedPackage, DescriptorsEndInTheFailureTheirMethodCalls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto stream = TMemoryStream_Create(Package(c.info));
+    TEncryptionData data(nullptr);
+    EXPECT_EQ(Outcome([&] { EncryptedDocReader::Decrypt(*stream, data); }), c.outcome);
+  }
+}
+
+TEST(EncryptedPackage, ClaimedSizesBeyondTheFileEndInAnErrorBeforeAnyBufferIsSized) {
+  namespace hostile = testing::hostile;
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {"agile descriptor in an entry claiming 4 GB", hostile::ClaimedAgileInfo(0xFFFFFFF0u), "Index out of bounds"},
+      {"agile descriptor, claim just past its sectors", hostile::ClaimedAgileInfo(9216 + 512, 9000),
+       "Index out of bounds"},
+      {"standard header of 3 GB in an entry claiming 4 GB", hostile::ClaimedStandardHeader(0xC0000000u, 0xFFFFFFF0u),
+       "Index out of bounds"},
+      {"standard header of 3 GB in a true entry", hostile::ClaimedStandardHeader(0xC0000000u, 5012), "xls 13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto stream = TMemoryStream_Create(c.file);
     TEncryptionData data(nullptr);
     EXPECT_EQ(Outcome([&] { EncryptedDocReader::Decrypt(*stream, data); }), c.outcome);
   }

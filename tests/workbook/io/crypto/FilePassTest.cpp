@@ -330,6 +330,33 @@ TEST(DecryptRecordStream, BrokenTailsAreCopiedAsTheyAre) {
   EXPECT_TRUE(Decrypt(TBytes(), data).empty());
 }
 
+// A stream whose size is a claim of its own, delivering at most 1000 bytes
+// a read: a compound document's entry may claim anything.
+class TClaimingStream : public TStream {
+ public:
+  TClaimingStream(const TBytes& bytes, int64_t claim) : FInner(TMemoryStream_Create(bytes)), FClaim(claim) {}
+  int64_t Read(uint8_t* buffer, int64_t count) override { return FInner->Read(buffer, std::min<int64_t>(count, 1000)); }
+  int64_t Write(const uint8_t*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FInner->Seek(offset, origin); }
+  int64_t Size() override { return FClaim; }
+
+ private:
+  std::unique_ptr<TMemoryStream> FInner;
+  int64_t FClaim;
+};
+
+TEST(DecryptRecordStream, WhatArrivesIsReadWhateverTheStreamClaims) {
+  const TBytes plain = Generated("rc4-default.plain.bin");
+  const TBytes encrypted = Generated("rc4-default.bin");
+  const int64_t real = static_cast<int64_t>(encrypted.size());
+  for (int64_t claim : {int64_t{0xFFFFFFF0}, int64_t{1} << 40, real, real + 1, real / 2, int64_t{0}, int64_t{-5}}) {
+    SCOPED_TRACE(claim);
+    TClaimingStream stream(encrypted, claim);
+    TEncryptionData data(nullptr);
+    EXPECT_EQ(DecryptRecordStream(stream, data), plain);
+  }
+}
+
 // ---- real workbooks
 
 TEST(DecryptRecordStream, RealWorkbooks) {

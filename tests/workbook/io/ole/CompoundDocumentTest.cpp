@@ -163,6 +163,53 @@ TEST(CompoundRead, StreamsOfEverySizeReadBackInAnyPieces) {
   }
 }
 
+TEST(CompoundRead, ReadBytesGivesTheStreamFromAnyPosition) {
+  // Sizes on both sides of the cutoff and of the steps the buffer grows by.
+  for (int64_t size : {1, 4095, 4096, 65535, 65536, 65537, 200000}) {
+    TCompoundBuilder b;
+    b.reverseChains = true;
+    b.Stream(u"Workbook", Pattern(size)).Stream(u"After", Pattern(3000, 4));
+    const TBytes bytes = b.Build().bytes;
+    for (int64_t from : {int64_t{0}, size / 3}) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << " from " << from);
+      auto stream = StreamOf(bytes);
+      TOle2File f(*stream);
+      f.SelectStream(u"Workbook");
+      f.Set_Position(from);
+      const TBytes expected = Pattern(size);
+      EXPECT_EQ(f.ReadBytes(size - from), TBytes(expected.begin() + from, expected.end()));
+      EXPECT_EQ(f.Get_Position(), size);
+      EXPECT_EQ(f.ReadBytes(0), TBytes());
+    }
+  }
+}
+
+TEST(CompoundRead, ReadBytesOfAClaimBeyondTheSectorsEndsInTheChainsError) {
+  // The entry claims far more than the file holds; the read must fail where
+  // the chain ends, not size a buffer by the claim first.
+  struct Case {
+    const char* what;
+    int64_t real;
+    uint32_t claimed;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {"sectors, claim near 4 GB", 9000, 0xFFFFFFF0u, "index"},
+      {"sectors, claim of 3 GB", 70000, 0xC0000000u, "index"},
+      {"one byte more than held", 9000, 9216 + 1, "index"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBuiltDocument doc = TCompoundBuilder().Stream(u"Workbook", Pattern(c.real)).Build();
+    doc.SetEntrySize(1, c.claimed);
+    auto stream = StreamOf(doc.bytes);
+    TOle2File f(*stream);
+    f.SelectStream(u"Workbook");
+    EXPECT_EQ(Outcome([&] { f.ReadBytes(f.Get_Length()); }), c.outcome);
+    EXPECT_EQ(Outcome([&] { f.ReadBytes(int64_t{c.claimed} + 1); }), "xls 13");
+  }
+}
+
 TEST(CompoundRead, CutoffDecidesBetweenMiniStreamAndFat) {
   // The builder puts a stream below the cutoff in the mini stream and one at
   // the cutoff in sectors of its own; each reads back only through the

@@ -6,6 +6,7 @@
 #include "platform/NumberFormat.h"
 #include "workbook/core/Convert.h"
 #include "workbook/core/RuntimeErrors.h"
+#include "workbook/io/xlsx/SharedStringItems.h"
 #include "workbook/io/xlsx/XlsxCellReader.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +385,44 @@ TEST(XlsxCellReader, ASheetsTextIsBounded) {
   EXPECT_EQ(XlsCode([&] { LoadSheet(R"(<row r="1"><c r="XFD1"/></row><row r="1048576"><c r="A1"/></row>)"); }), 4);
   // What a large but real statement holds stays well inside.
   EXPECT_EQ(XlsCode([&] { LoadSheet(rows, "", SstPart("<si><t>" + big.substr(0, 1000) + "</t></si>")); }), -1);
+}
+
+TEST(XlsxCellReader, RunsPastTheirLimitKeepOnlyTheirText) {
+  // A string of more formatted runs than a string keeps: every run's text
+  // stays, only the first runs keep their places. A run without properties
+  // never has one.
+  const size_t limit = TXlsxStringItem::kMaxRuns;
+  for (size_t runs : {limit - 1, limit, limit + 5}) {
+    const std::string body = "<r><t>b</t></r>" + [&] {
+      std::string r;
+      for (size_t i = 0; i < runs; ++i) r += "<r><rPr><b/></rPr><t>a</t></r>";
+      return r;
+    }();
+    const std::string text = "b" + std::string(runs, 'a');
+    for (bool shared : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << runs << " runs, shared " << shared);
+      auto book = shared ? LoadSheet(R"(<row r="1"><c t="s"><v>0</v></c></row>)", "", SstPart("<si>" + body + "</si>"))
+                         : LoadSheet("<row r=\"1\"><c t=\"inlineStr\"><is>" + body + "</is></c></row>");
+      TCellValue value;
+      int32_t xf = 0;
+      book->Sheets().Get_Item(0).Cells().GetValue(0, 0, -1, value, xf);
+      EXPECT_EQ(ToUtf8(value.ToSimpleString()), text);
+      EXPECT_EQ(value.RichText().RTFRunCount(), static_cast<int32_t>(std::min(runs, limit)));
+    }
+  }
+}
+
+TEST(XlsxCellReader, ABadValueOfMillionsOfCharactersIsQuotedByItsStart) {
+  for (const char* type : {"", " t=\"n\"", " t=\"b\"", " t=\"s\"", " t=\"d\""}) {
+    SCOPED_TRACE(type);
+    const std::string cell = std::string("<row r=\"1\"><c") + type + "><v>" + std::string(2'000'000, '9') + "x</v></c></row>";
+    try {
+      LoadSheet(cell, "", SstPart("<si><t>a</t></si>"));
+      ADD_FAILURE() << "loaded";
+    } catch (const Exception& e) {
+      EXPECT_LT(e.Message.size(), 2000u);
+    }
+  }
 }
 
 }  // namespace

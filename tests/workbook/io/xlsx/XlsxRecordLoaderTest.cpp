@@ -269,6 +269,25 @@ TEST(XlsxRecordLoader, StylesGiveNumberFormatsAndMissingStylesGiveGeneral) {
   }
 }
 
+TEST(XlsxRecordLoader, FontsPastTheirLimitAreNotKept) {
+  // A styles part of more fonts than a format can point at keeps the first
+  // ones, and the formats after them still load.
+  const int32_t limit = TXlsxRecordLoader::kMaxFonts;
+  for (int32_t fonts : {limit - 1, limit, limit + 3}) {
+    SCOPED_TRACE(fonts);
+    std::string list = R"(<font><name val="First"/></font>)";
+    for (int32_t i = 1; i < fonts; ++i) list += "<font/>";
+    TBook b;
+    b.Sheets = {Worksheet(R"(<row r="1"><c s="1"><v>1</v></c></row>)")};
+    b.Styles = StylesPart("<fonts>" + list + R"(</fonts><cellXfs><xf numFmtId="0"/><xf numFmtId="10"/></cellXfs>)");
+    TWorkbook book;
+    Load(book, MakePackage(b));
+    EXPECT_EQ(book.Globals().Fonts().Count(), std::min(fonts, limit));
+    EXPECT_EQ(ToUtf8(book.Globals().Fonts().Get(0).Name), "First");
+    EXPECT_EQ(book.Globals().CellXF().Get_Count(), 2);
+  }
+}
+
 TEST(XlsxRecordLoader, SheetViewsColumnsAndDefaultRows) {
   TBook b;
   b.Sheets = {Worksheet(R"(<row r="1"><c><v>0</v></c></row>)",

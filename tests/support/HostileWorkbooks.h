@@ -1,0 +1,228 @@
+// Workbooks built to cost a reader far more than their size: compound
+// documents whose entries claim sizes their sectors do not hold, packages
+// whose parts repeat one small element millions of times (they compress to
+// almost nothing), and shared-string tables whose strings all share one hash.
+// Tests open small forms of them; the benchmarks open the large ones.
+#pragma once
+
+#include "tests/support/CollidingTexts.h"
+#include "tests/workbook/io/biff/BiffStreamBuilder.h"
+#include "tests/workbook/io/biff/ByteBuilder.h"
+#include "tests/workbook/io/book/BookBodies.h"
+#include "tests/workbook/io/ole/CompoundBuilder.h"
+#include "tests/workbook/io/zip/ZipBuilder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrow::testing::hostile {
+
+inline const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline const std::string kContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+
+// The parts of a one-sheet package; a test or benchmark swaps in the part
+// it wants to blow up. An empty part is left out.
+struct TXlsxParts {
+  std::string sheetData = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>";
+  std::string sharedStrings;  // the whole part
+  std::string styles;         // the whole part
+  // Relationships of the workbook part after the sheet's (rId1) and the
+  // shared strings' and styles' (rId2, rId3).
+  std::string extraWorkbookRelationships;
+};
+
+inline Bytes Xlsx(const TXlsxParts& p) {
+  const std::string sheet = "<worksheet xmlns=\"" + kMain + "\"><sheetData>" + p.sheetData + "</sheetData></worksheet>";
+  const std::string workbook = "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+                               "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  const std::string relsHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://"
+                               "schemas.openxmlformats.org/package/2006/relationships\">";
+  std::string types = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/"
+                      "package/2006/content-types\"><Default Extension=\"rels\" ContentType=\"" +
+                      std::string(kRelationshipsContentType) + "\"/><Default Extension=\"xml\" ContentType=\"" +
+                      std::string(kXmlContentType) + "\"/><Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+                      kContentType + "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                      "ContentType=\"" + kContentType + "worksheet+xml\"/>";
+  std::string rels = relsHead + "<Relationship Id=\"rId1\" Type=\"" + kRel +
+                     "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+  if (!p.sharedStrings.empty()) {
+    types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" + kContentType + "sharedStrings+xml\"/>";
+    rels += "<Relationship Id=\"rId2\" Type=\"" + kRel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+  }
+  if (!p.styles.empty()) {
+    types += "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + kContentType + "styles+xml\"/>";
+    rels += "<Relationship Id=\"rId3\" Type=\"" + kRel + "/styles\" Target=\"styles.xml\"/>";
+  }
+  rels += p.extraWorkbookRelationships + "</Relationships>";
+  TZipBuilder zip;
+  zip.Add(TZipEntry("[Content_Types].xml", Text(types + "</Types>")));
+  zip.Add(TZipEntry("_rels/.rels", Text(relsHead + "<Relationship Id=\"rId1\" Type=\"" +
+                                         std::string(kOfficeDocumentType) +
+                                         "\" Target=\"xl/workbook.xml\"/></Relationships>")));
+  zip.Add(TZipEntry("xl/_rels/workbook.xml.rels", Text(rels)));
+  zip.Add(TZipEntry("xl/workbook.xml", Text(workbook)));
+  zip.Add(TZipEntry("xl/worksheets/sheet1.xml", Text(sheet)));
+  if (!p.sharedStrings.empty()) zip.Add(TZipEntry("xl/sharedStrings.xml", Text(p.sharedStrings)));
+  if (!p.styles.empty()) zip.Add(TZipEntry("xl/styles.xml", Text(p.styles)));
+  return zip.Build().bytes;
+}
+
+inline std::string Repeat(const std::string& piece, size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// A styles part of count fonts (and one cell format).
+inline Bytes FontFlood(size_t count) {
+  TXlsxParts p;
+  p.styles = "<styleSheet xmlns=\"" + kMain + "\"><fonts count=\"" + std::to_string(count) + "\">" +
+             Repeat("<font/>", count) +
+             "</fonts><cellXfs count=\"1\"><xf fontId=\"0\"/></cellXfs></styleSheet>";
+  return Xlsx(p);
+}
+
+// count relationships of the workbook part, none of whose targets is read.
+inline Bytes RelationshipFlood(size_t count) {
+  TXlsxParts p;
+  for (size_t i = 0; i < count; ++i)
+    p.extraWorkbookRelationships += "<Relationship Id=\"rX" + std::to_string(i) + "\" Type=\"" + kRel +
+                                    "/customXml\" Target=\"../customXml/item" + std::to_string(i) + ".xml\"/>";
+  return Xlsx(p);
+}
+
+// One string of runs formatting runs (bold, one character each), shared
+// (the first cell shows shared string 0) or inline in the first cell.
+inline Bytes RunFlood(size_t runs, bool inlineString) {
+  const std::string body = Repeat("<r><rPr><b/><sz val=\"11\"/></rPr><t>a</t></r>", runs);
+  TXlsxParts p;
+  if (inlineString) {
+    p.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + body + "</is></c></row>";
+  } else {
+    p.sharedStrings = "<sst xmlns=\"" + kMain + "\" count=\"1\" uniqueCount=\"1\"><si>" + body + "</si></sst>";
+    p.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+  }
+  return Xlsx(p);
+}
+
+// A shared-string table of count empty items; the first cell shows the last.
+inline Bytes EmptyItemFlood(size_t count) {
+  TXlsxParts p;
+  p.sharedStrings = "<sst xmlns=\"" + kMain + "\">" + Repeat("<si/>", count) + "</sst>";
+  p.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>" + std::to_string(count - 1) + "</v></c></row>";
+  return Xlsx(p);
+}
+
+// A number cell whose value is digits "9"s and a letter, so that it is no
+// number at all.
+inline Bytes LongValue(size_t digits) {
+  TXlsxParts p;
+  p.sheetData = "<row r=\"1\"><c r=\"A1\"><v>" + std::string(digits, '9') + "x</v></c></row>";
+  return Xlsx(p);
+}
+
+// ---- Compound documents ----
+
+inline Bytes EncryptionVersion(uint16_t major, uint16_t minor, uint32_t flags) {
+  Bytes b;
+  Append16(b, major);
+  Append16(b, minor);
+  Append32(b, flags);
+  return b;
+}
+
+// An encrypted package whose EncryptionInfo entry claims claimedSize bytes:
+// an agile descriptor of about descriptorBytes (padded with a comment).
+inline Bytes ClaimedAgileInfo(uint32_t claimedSize, size_t descriptorBytes = 9000) {
+  Bytes info = EncryptionVersion(4, 4, 0x40);
+  std::string xml = "<?xml version=\"1.0\"?><encryption xmlns=\"x\"><!--";
+  xml += std::string(descriptorBytes > xml.size() ? descriptorBytes - xml.size() : 0, '.');
+  xml += "--><keyData saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" cipherAlgorithm=\"AES\" "
+         "cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"AA==\"/></encryption>";
+  Append(info, Text(xml));
+  TBuiltDocument doc = TCompoundBuilder().Stream(u"EncryptionInfo", info).Stream(u"EncryptedPackage", Bytes(600, 3)).Build();
+  doc.SetEntrySize(1, claimedSize);
+  return doc.bytes;
+}
+
+// A standard descriptor whose header size is headerSize, in an entry that
+// claims claimedSize bytes.
+inline Bytes ClaimedStandardHeader(uint32_t headerSize, uint32_t claimedSize) {
+  Bytes info = EncryptionVersion(3, 2, 0x24);
+  Append32(info, headerSize);
+  info.resize(info.size() + 5000, 1);
+  TBuiltDocument doc = TCompoundBuilder().Stream(u"EncryptionInfo", info).Stream(u"EncryptedPackage", Bytes(600, 3)).Build();
+  doc.SetEntrySize(1, claimedSize);
+  return doc.bytes;
+}
+
+// ---- Shared strings that share one hash ----
+
+// 2^places texts of 4 * places letters: all colliding, or all different in
+// their first characters and so spread.
+inline std::vector<std::string> FloodTexts(int places, bool colliding) {
+  std::vector<std::string> texts;
+  if (colliding) {
+    for (const UString& t : CollidingTexts(places)) texts.push_back(ToUtf8(t));
+  } else {
+    for (uint32_t i = 0; i < (uint32_t{1} << places); ++i) {
+      std::string t = "S" + std::to_string(i);
+      t.resize(4 * static_cast<size_t>(places), 'x');
+      texts.push_back(t);
+    }
+  }
+  return texts;
+}
+
+// The texts as an .xlsx shared-strings part; the first cell shows the last.
+inline Bytes SharedStringsXlsx(const std::vector<std::string>& texts) {
+  TXlsxParts p;
+  p.sharedStrings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"" + kMain + "\" count=\"" +
+                    std::to_string(texts.size()) + "\" uniqueCount=\"" + std::to_string(texts.size()) + "\">";
+  for (const std::string& t : texts) p.sharedStrings += "<si><t>" + t + "</t></si>";
+  p.sharedStrings += "</sst>";
+  p.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>" + std::to_string(texts.size() - 1) + "</v></c></row>";
+  return Xlsx(p);
+}
+
+// The texts as the SST record of an .xls and its CONTINUE records; every
+// string of 8-bit characters starts in the record that holds it whole.
+inline Bytes SharedStringsXls(const std::vector<std::string>& texts) {
+  constexpr size_t kMaxBody = 8224;
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  kestrow::Body body;
+  body.D(static_cast<uint32_t>(texts.size())).D(static_cast<uint32_t>(texts.size()));
+  uint16_t id = 0x00FC;
+  for (const std::string& t : texts) {
+    if (body.b.size() + 3 + t.size() > kMaxBody) {
+      w.Record(id, body.b);
+      body = kestrow::Body();
+      id = 0x003C;
+    }
+    body.W(static_cast<uint16_t>(t.size())).B(0);
+    body.b.insert(body.b.end(), t.begin(), t.end());
+  }
+  w.Record(id, body.b);
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  w.Record(0x00FD, kestrow::test::LabelSstBody(0, 0, 0, static_cast<uint32_t>(texts.size() - 1)));
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+// ---- Statements ----
+
+// A delimited statement whose third line is one field followed by commas
+// commas.
+inline std::string CommaLine(size_t commas) {
+  return "Date,Description,Amount\r\n01/02/2024,COFFEE,-4.50\r\n01/03/2024" + std::string(commas, ',') +
+         "\r\n01/04/2024,TEA,-1.75\r\n";
+}
+
+}  // namespace kestrow::testing::hostile
