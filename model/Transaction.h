@@ -174,7 +174,9 @@ class TParsedTransaction {
   void SetMemo(UStringView v);
   void SetMemo(const TText& v);
   KESTROW_CLEANED(RawMemo)
-  KESTROW_RARE_CLEANED(Reference)
+  // Banks that fill a reference fill it on every row: held like the memo,
+  // not among the texts few rows fill.
+  KESTROW_CLEANED(Reference)
   KESTROW_RARE_CLEANED(Reference2)
   KESTROW_CLEANED(CheckNum)
   KESTROW_RARE_CLEANED(Address)
@@ -271,6 +273,7 @@ class TParsedTransaction {
   TText FRawName;
   TText FCheckNum;
   TText FTransType;
+  TText FReference;
   TDate FDate = 0;
   TDate FInitiatedDate = 0;
   double FAmountIn = 0;
@@ -311,7 +314,6 @@ class TParsedTransaction {
     UString Ticker;
     UString SecurityType;
     UString NameType;
-    UString Reference;
     UString Reference2;
     UString Address;
     UString Address2;
