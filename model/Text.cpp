@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/Errors.h"
+#include "platform/LargeBlocks.h"
 
 namespace kestrow {
 
@@ -57,8 +58,8 @@ void* TTextArena::Allocate(size_t bytes) {
     // A text longer than a block gets a block of its own size.
     if (size < bytes) size = bytes;
     chunks_.reserve(chunks_.size() + 1);
-    void* chunk = ::operator new(size);
-    chunks_.push_back(chunk);
+    void* chunk = AllocateLargeBlock(size);
+    chunks_.push_back({chunk, size});
     at_ = static_cast<char*>(chunk);
     end_ = at_ + size;
   }
@@ -86,7 +87,7 @@ void TTextArena::Expect(size_t chars) {
 }
 
 void TTextArena::Clear() {
-  for (void* chunk : chunks_) ::operator delete(chunk);
+  for (const Chunk& chunk : chunks_) FreeLargeBlock(chunk.memory, chunk.size);
   chunks_.clear();
   at_ = end_ = nullptr;
   nextChunk_ = 0;

@@ -137,7 +137,11 @@ class TTextArena {
  private:
   void* Allocate(size_t bytes);
 
-  std::vector<void*> chunks_;
+  struct Chunk {
+    void* memory;
+    size_t size;
+  };
+  std::vector<Chunk> chunks_;
   char* at_ = nullptr;
   char* end_ = nullptr;
   size_t nextChunk_ = 0;

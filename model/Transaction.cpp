@@ -7,6 +7,7 @@
 #include "model/Account.h"
 #include "model/TextCleanup.h"
 #include "model/TextRecognition.h"
+#include "platform/LargeBlocks.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -343,9 +344,11 @@ TParsedTransaction* TParsedTransactionList::Add(std::unique_ptr<TParsedTransacti
 TParsedTransaction* TParsedTransactionList::AddNew() {
   ReserveOne();
   if (FStorage.empty() || FStorageUsed == FStorage.back().Capacity) {
-    // Blocks grow with the list, up to a size that wastes little at the end.
-    const size_t capacity = FStorage.empty() ? 16 : std::min<size_t>(FStorage.back().Capacity * 2, 4096);
-    FStorage.push_back({::operator new(capacity * sizeof(TParsedTransaction)), capacity});
+    // Blocks grow with the list, up to a few large pages.
+    constexpr size_t kLargest = 4 * kLargePage / sizeof(TParsedTransaction);
+    const size_t capacity = FStorage.empty() ? 16 : std::min<size_t>(FStorage.back().Capacity * 2, kLargest);
+    FStorage.reserve(FStorage.size() + 1);
+    FStorage.push_back({AllocateLargeBlock(capacity * sizeof(TParsedTransaction)), capacity});
     FStorageUsed = 0;
   }
   void* place = static_cast<char*>(FStorage.back().Memory) + FStorageUsed * sizeof(TParsedTransaction);
@@ -382,7 +385,7 @@ void TParsedTransactionList::Clear() {
     FItems.pop_back();
     Destroy(t);
   }
-  for (const TStorageBlock& block : FStorage) ::operator delete(block.Memory);
+  for (const TStorageBlock& block : FStorage) FreeLargeBlock(block.Memory, block.Capacity * sizeof(TParsedTransaction));
   FStorage.clear();
   FStorageUsed = 0;
 }
