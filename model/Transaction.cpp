@@ -335,6 +335,12 @@ void TParsedTransactionList::ReserveOne() {
   if (FItems.size() == FItems.capacity()) FItems.reserve(std::max<size_t>(16, FItems.capacity() * 2));
 }
 
+void TParsedTransactionList::Reserve(size_t more) {
+  const size_t had = FItems.capacity();
+  FItems.reserve(FItems.size() + more);
+  if (FItems.capacity() != had) AdviseLargePages(FItems.data(), FItems.capacity() * sizeof(FItems[0]));
+}
+
 TParsedTransaction* TParsedTransactionList::Add(std::unique_ptr<TParsedTransaction> t) {
   ReserveOne();
   FItems.push_back(t.release());

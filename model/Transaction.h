@@ -372,6 +372,8 @@ class TParsedTransactionList {
   // Adds a new transaction made in the list's own storage: blocks of many
   // transactions, instead of a block of memory per row.
   TParsedTransaction* AddNew();
+  // Room for this many more transactions in the list (not their storage).
+  void Reserve(size_t more);
   int Count() const { return static_cast<int>(FItems.size()); }
   TParsedTransaction* operator[](int i) const { return FItems[static_cast<size_t>(i)]; }
   // Destroys the transaction at index i.

@@ -415,6 +415,9 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   const int firstOfScan = transactions ? transactions->Count() : 0;
   const char16_t sep = config.CFieldSeparator;
   const int firstRow = FirstBodyRow(config);
+  const size_t firstLine = firstRow < 0 ? 0 : static_cast<size_t>(firstRow);
+  // A row per line at most.
+  if (transactions && firstLine < count) transactions->Reserve(count - firstLine);
   const bool logging = static_cast<bool>(ctx.Log);
   int added = 0;
   UString firstDebit, firstCredit;
@@ -422,7 +425,7 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   TRecentTexts texts;
   UString lineScratch;
 
-  for (size_t i = firstRow < 0 ? 0 : static_cast<size_t>(firstRow); i < count; ++i) {
+  for (size_t i = firstLine; i < count; ++i) {
     if (!lines.Holds(i, sep)) continue;
     const UStringView line = lines.View(i, lineScratch);
     SplitLineWithinLimit(ctx, line, fields, sep);

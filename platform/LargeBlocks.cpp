@@ -38,6 +38,18 @@ void* AllocateLargeBlock(size_t bytes) {
   return ::operator new(bytes);
 }
 
+void AdviseLargePages(const void* memory, size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+  const uintptr_t from = (start + kLargePage - 1) & ~uintptr_t{kLargePage - 1};
+  const uintptr_t to = (start + bytes) & ~uintptr_t{kLargePage - 1};
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
+
 void FreeLargeBlock(void* block, size_t bytes) noexcept {
   if (!block) return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

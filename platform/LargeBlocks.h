@@ -17,4 +17,9 @@ void* AllocateLargeBlock(size_t bytes);
 // Gives back a block of AllocateLargeBlock, with the size it was asked for.
 void FreeLargeBlock(void* block, size_t bytes) noexcept;
 
+// Asks that the large-page-aligned part of bytes at memory (a buffer just
+// reserved and not yet written, as a large vector's) be backed by large
+// pages. Only a hint: nothing changes where the system declines.
+void AdviseLargePages(const void* memory, size_t bytes) noexcept;
+
 }  // namespace kestrow
