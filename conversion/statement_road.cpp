@@ -252,8 +252,9 @@ namespace {
 // memos, and recent ones are kept in a bounded table.
 class PayeeFiller {
  public:
-  PayeeFiller(const TStatementOptions& options, bool getMissingNameFromMemo)
-      : ctx_(options.Settings, options.TodayYear), fromMemo_(getMissingNameFromMemo) {
+  // The payees made from memos live in arena, when there is one.
+  PayeeFiller(const TStatementOptions& options, bool getMissingNameFromMemo, TTextArena* arena = nullptr)
+      : ctx_(options.Settings, options.TodayYear), fromMemo_(getMissingNameFromMemo), arena_(arena) {
     InitParseContext(options, ctx_);
   }
 
@@ -262,8 +263,12 @@ class PayeeFiller {
     if (!T.RawName().empty()) {
       T.SetPayee(T.RawName());
     } else if (fromMemo_) {
-      T.SetPayee(recent_.Get(0, T.Memo(),
-                             [&](UStringView memo) { return CleanText(CleanupPayee(ctx_.Dates, memo)); }));
+      T.SetPayee(recent_.Get(0, T.Memo(), [&](UStringView memo) {
+        const UString payee = CleanupPayee(ctx_.Dates, memo);
+        // A payee that is the whole memo is the memo's text.
+        if (payee == memo) return T.Memo();
+        return arena_ ? CleanText(*arena_, payee) : CleanText(payee);
+      }));
     }
   }
 
@@ -272,6 +277,7 @@ class PayeeFiller {
   // its own, so the answer never depends on what a scan learnt.
   TParseContext ctx_;
   bool fromMemo_;
+  TTextArena* arena_;
   TRecentTexts recent_;
 };
 
@@ -296,7 +302,7 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
     statement.Header.clear();
     // Payees and memos are filled as each row is added, while it is fresh in
     // memory; the scan changes no text of a transaction afterwards.
-    PayeeFiller payees(options, options.GetMissingNameFromMemo);
+    PayeeFiller payees(options, options.GetMissingNameFromMemo, &set.Texts);
     return ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &set, TCSVHeaderCallback(), onRow,
                    source, [&](TParsedTransaction& T) { payees.Fill(T); });
   } catch (...) {

@@ -12,7 +12,8 @@ namespace kestrow {
 // securities they refer to. Nothing of it is program-wide, so two sets (two
 // runs, two tests) never share an account. Clearing frees the accounts
 // first: that detaches every transaction in one pass, so the transactions
-// then go without updating their accounts' date ranges one by one.
+// then go without updating their accounts' date ranges one by one. The texts
+// the statement road makes live in the set's arena, given back last.
 struct TStatementSet {
   TStatementSet() = default;
   TStatementSet(const TStatementSet&) = delete;
@@ -23,8 +24,11 @@ struct TStatementSet {
     Accounts.Clear();
     Transactions.Clear();
     Securities.Clear();
+    Texts.Clear();
   }
 
+  // First, so that it outlives everything that holds its texts.
+  TTextArena Texts;
   TParsedAccountList Accounts;
   TSecurityRegistry Securities;
   TParsedTransactionList Transactions;

@@ -15,58 +15,65 @@
 #include <memory>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "platform/KeyedHash.h"
 #include "platform/UString.h"
 
 namespace kestrow {
 
+class TTextArena;
+
 class TText {
  public:
   TText() = default;
   // A text holding s's characters.
   explicit TText(UStringView s);
-  // A copy only counts (a block whose count would overflow is copied).
-  TText(const TText& other) : block_(other.block_) {
-    if (block_) Retain();
+  // A copy only counts (a block whose count would overflow is copied); a
+  // text of an arena is not counted at all.
+  TText(const TText& other) : bits_(other.bits_) {
+    if (Counted()) Retain();
   }
-  TText(TText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  TText(TText&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
   TText& operator=(const TText& other) {
     TText copy(other);
-    std::swap(block_, copy.block_);
+    std::swap(bits_, copy.bits_);
     return *this;
   }
   TText& operator=(TText&& other) noexcept {
-    std::swap(block_, other.block_);
+    std::swap(bits_, other.bits_);
     return *this;
   }
   ~TText() {
-    if (block_) Release();
+    if (Counted()) Release();
   }
 
-  UStringView View() const { return block_ ? UStringView(block_->Data(), block_->size) : UStringView(); }
+  UStringView View() const {
+    const Block* b = block();
+    return b ? UStringView(b->Data(), b->size) : UStringView();
+  }
   operator UStringView() const { return View(); }
   // A copy of the characters, for code that keeps a text of its own.
   operator UString() const { return UString(View()); }
   UString Str() const { return UString(View()); }
-  bool empty() const { return block_ == nullptr; }
-  size_t size() const { return block_ ? block_->size : 0; }
-  char16_t operator[](size_t i) const { return block_->Data()[i]; }
+  bool empty() const { return bits_ == 0; }
+  size_t size() const { return bits_ ? block()->size : 0; }
+  char16_t operator[](size_t i) const { return block()->Data()[i]; }
   auto begin() const { return View().begin(); }
   auto end() const { return View().end(); }
   // The block's address: the same for every holder of one block, and never
   // that of another block while one holder lives.
-  const void* Id() const { return block_; }
+  const void* Id() const { return block(); }
   // Whether both hold the same block (so the same characters).
-  bool SameBlock(const TText& other) const { return block_ == other.block_; }
+  bool SameBlock(const TText& other) const { return bits_ == other.bits_; }
   // Whether the characters are known to need no clean-up (see CleanText):
   // a property of the characters, so it holds for every holder of the block.
-  bool KnownClean() const { return !block_ || block_->clean; }
+  bool KnownClean() const { return !bits_ || block()->clean; }
   void MarkClean() const {
-    if (block_) block_->clean = true;
+    if (bits_) block()->clean = true;
   }
 
-  friend bool operator==(const TText& a, const TText& b) { return a.block_ == b.block_ || a.View() == b.View(); }
+  friend bool operator==(const TText& a, const TText& b) { return a.bits_ == b.bits_ || a.View() == b.View(); }
   friend bool operator==(const TText& a, UStringView b) { return a.View() == b; }
   friend bool operator==(const TText& a, const UString& b) { return a.View() == UStringView(b); }
   friend bool operator==(const TText& a, const char16_t* b) { return a.View() == UStringView(b); }
@@ -84,6 +91,7 @@ class TText {
   friend std::ostream& operator<<(std::ostream& os, const TText& t) { return os << ToUtf8(t.View()); }
 
  private:
+  friend class TTextArena;
   struct Block {
     uint32_t refs;
     uint32_t size;
@@ -92,11 +100,51 @@ class TText {
     const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
   };
   static_assert(sizeof(Block) % alignof(char16_t) == 0);
+  static_assert(alignof(Block) >= 2);
+  // The lowest bit of the address marks a block of an arena, which lives as
+  // long as its arena: holders neither count it nor free it, so letting go
+  // of one never reads the block.
+  static constexpr uintptr_t kArenaBit = 1;
 
+  bool Counted() const { return bits_ != 0 && (bits_ & kArenaBit) == 0; }
+  Block* block() const { return reinterpret_cast<Block*>(bits_ & ~kArenaBit); }
   void Retain();
   void Release();
 
-  Block* block_ = nullptr;
+  uintptr_t bits_ = 0;
+};
+
+// The memory of many texts in a few large blocks, given back all at once
+// when the arena is cleared or destroyed: making a text costs no allocation
+// of its own, and letting the texts go walks none of them. Every text made
+// here must be let go of before its arena is cleared; the owner of the
+// arena (a statement set) owns everything that holds them.
+class TTextArena {
+ public:
+  TTextArena() = default;
+  TTextArena(const TTextArena&) = delete;
+  TTextArena& operator=(const TTextArena&) = delete;
+  ~TTextArena() { Clear(); }
+
+  // A text holding s's characters, in the arena.
+  TText Make(UStringView s);
+  // A hint that about this many characters will be made, so that the
+  // blocks are sized for them from the start.
+  void Expect(size_t chars);
+  // Gives back every block; the texts made here must all be gone.
+  void Clear();
+
+ private:
+  void* Allocate(size_t bytes);
+
+  struct Chunk {
+    void* memory;
+    size_t size;
+  };
+  std::vector<Chunk> chunks_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+  size_t nextChunk_ = 0;
 };
 
 // The texts made from recent views, in a table of bounded size keyed by the
@@ -107,6 +155,31 @@ class TRecentTexts {
  public:
   template <class Make>
   const TText& Get(uint32_t kind, UStringView key, Make&& make) {
+    return Lookup(kind, key, nullptr, make);
+  }
+
+  // The same for a key that is a shared text: a text met again as the same
+  // block is found by its address, without reading its characters.
+  template <class Make>
+  const TText& Get(uint32_t kind, const TText& key, Make&& make) {
+    if (key.empty()) return Lookup(kind, key.View(), nullptr, make);
+    if (!byBlock_) byBlock_ = std::make_unique<BlockSlot[]>(kBlockSlots);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(key.Id());
+    const size_t at = ((address >> 4) * 0x9E3779B97F4A7C15ull + kind) >> 52 & (kBlockSlots - 1);
+    BlockSlot& slot = byBlock_[at];
+    // The slot holds its key, so no other block can have that address.
+    if (slot.kind == kind && slot.key.SameBlock(key)) return slot.value;
+    slot.value = Lookup(kind, key.View(), &key, make);
+    slot.key = key;
+    slot.kind = kind;
+    return slot.value;
+  }
+
+ private:
+  // keyText, when there is one, holds key's characters: a slot keeps it
+  // instead of a copy of them.
+  template <class Make>
+  const TText& Lookup(uint32_t kind, UStringView key, const TText* keyText, Make&& make) {
     if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
     const size_t hash = Hash(key) ^ (size_t{kind} * 0x9E3779B97F4A7C15ull);
     // Two places per key, the one used longer ago taken for a new text.
@@ -121,31 +194,13 @@ class TRecentTexts {
     Slot& slot = pair[pair[0].recent ? 1 : 0];
     pair[0].recent = &slot == &pair[0];
     slot.value = make(key);
-    slot.key = slot.value.View() == key ? slot.value : TText(key);
+    slot.key = slot.value.View() == key ? slot.value : keyText ? *keyText : TText(key);
     slot.hash = hash;
     slot.kind = kind;
     slot.filled = true;
     return slot.value;
   }
 
-  // The same for a key that is a shared text: a text met again as the same
-  // block is found by its address, without reading its characters.
-  template <class Make>
-  const TText& Get(uint32_t kind, const TText& key, Make&& make) {
-    if (key.empty()) return Get(kind, key.View(), make);
-    if (!byBlock_) byBlock_ = std::make_unique<BlockSlot[]>(kBlockSlots);
-    const uintptr_t address = reinterpret_cast<uintptr_t>(key.Id());
-    const size_t at = ((address >> 4) * 0x9E3779B97F4A7C15ull + kind) >> 52 & (kBlockSlots - 1);
-    BlockSlot& slot = byBlock_[at];
-    // The slot holds its key, so no other block can have that address.
-    if (slot.kind == kind && slot.key.SameBlock(key)) return slot.value;
-    slot.value = Get(kind, key.View(), make);
-    slot.key = key;
-    slot.kind = kind;
-    return slot.value;
-  }
-
- private:
   struct Slot {
     size_t hash = 0;
     TText key;

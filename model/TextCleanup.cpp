@@ -57,6 +57,20 @@ TText CleanText(UStringView s) {
   return text;
 }
 
+TText CleanText(TTextArena& arena, UStringView s) {
+  const size_t first = FirstTypographic(s);
+  TText text;
+  if (first == s.size()) {
+    text = arena.Make(s);
+  } else {
+    UString cleaned(s);
+    CleanInPlace(cleaned, first);
+    text = arena.Make(cleaned);
+  }
+  text.MarkClean();
+  return text;
+}
+
 TText CleanText(const TText& s) {
   if (s.KnownClean()) return s;
   if (FirstTypographic(s.View()) == s.size()) {

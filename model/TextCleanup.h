@@ -16,5 +16,7 @@ void AssignCleanText(UString& to, UStringView s);
 // block.
 TText CleanText(UStringView s);
 TText CleanText(const TText& s);
+// The same, made in an arena.
+TText CleanText(TTextArena& arena, UStringView s);
 
 }  // namespace kestrow

@@ -7,6 +7,7 @@
 #include "model/Account.h"
 #include "model/TextCleanup.h"
 #include "model/TextRecognition.h"
+#include "platform/LargeBlocks.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -56,8 +57,8 @@ const TParsedTransaction::TRareTexts& TParsedTransaction::RareTextDefaults() {
 
 KESTROW_DEFINE_CLEANED(RawName)
 KESTROW_DEFINE_CLEANED(CheckNum)
+KESTROW_DEFINE_CLEANED(Reference)
 KESTROW_DEFINE_RARE_CLEANED(NameType)
-KESTROW_DEFINE_RARE_CLEANED(Reference)
 KESTROW_DEFINE_RARE_CLEANED(Reference2)
 KESTROW_DEFINE_RARE_CLEANED(Address)
 KESTROW_DEFINE_RARE_CLEANED(Address2)
@@ -334,6 +335,12 @@ void TParsedTransactionList::ReserveOne() {
   if (FItems.size() == FItems.capacity()) FItems.reserve(std::max<size_t>(16, FItems.capacity() * 2));
 }
 
+void TParsedTransactionList::Reserve(size_t more) {
+  const size_t had = FItems.capacity();
+  FItems.reserve(FItems.size() + more);
+  if (FItems.capacity() != had) AdviseLargePages(FItems.data(), FItems.capacity() * sizeof(FItems[0]));
+}
+
 TParsedTransaction* TParsedTransactionList::Add(std::unique_ptr<TParsedTransaction> t) {
   ReserveOne();
   FItems.push_back(t.release());
@@ -343,9 +350,11 @@ TParsedTransaction* TParsedTransactionList::Add(std::unique_ptr<TParsedTransacti
 TParsedTransaction* TParsedTransactionList::AddNew() {
   ReserveOne();
   if (FStorage.empty() || FStorageUsed == FStorage.back().Capacity) {
-    // Blocks grow with the list, up to a size that wastes little at the end.
-    const size_t capacity = FStorage.empty() ? 16 : std::min<size_t>(FStorage.back().Capacity * 2, 4096);
-    FStorage.push_back({::operator new(capacity * sizeof(TParsedTransaction)), capacity});
+    // Blocks grow with the list, up to a few large pages.
+    constexpr size_t kLargest = 4 * kLargePage / sizeof(TParsedTransaction);
+    const size_t capacity = FStorage.empty() ? 16 : std::min<size_t>(FStorage.back().Capacity * 2, kLargest);
+    FStorage.reserve(FStorage.size() + 1);
+    FStorage.push_back({AllocateLargeBlock(capacity * sizeof(TParsedTransaction)), capacity});
     FStorageUsed = 0;
   }
   void* place = static_cast<char*>(FStorage.back().Memory) + FStorageUsed * sizeof(TParsedTransaction);
@@ -382,7 +391,7 @@ void TParsedTransactionList::Clear() {
     FItems.pop_back();
     Destroy(t);
   }
-  for (const TStorageBlock& block : FStorage) ::operator delete(block.Memory);
+  for (const TStorageBlock& block : FStorage) FreeLargeBlock(block.Memory, block.Capacity * sizeof(TParsedTransaction));
   FStorage.clear();
   FStorageUsed = 0;
 }

@@ -174,7 +174,9 @@ class TParsedTransaction {
   void SetMemo(UStringView v);
   void SetMemo(const TText& v);
   KESTROW_CLEANED(RawMemo)
-  KESTROW_RARE_CLEANED(Reference)
+  // Banks that fill a reference fill it on every row: held like the memo,
+  // not among the texts few rows fill.
+  KESTROW_CLEANED(Reference)
   KESTROW_RARE_CLEANED(Reference2)
   KESTROW_CLEANED(CheckNum)
   KESTROW_RARE_CLEANED(Address)
@@ -271,6 +273,7 @@ class TParsedTransaction {
   TText FRawName;
   TText FCheckNum;
   TText FTransType;
+  TText FReference;
   TDate FDate = 0;
   TDate FInitiatedDate = 0;
   double FAmountIn = 0;
@@ -311,7 +314,6 @@ class TParsedTransaction {
     UString Ticker;
     UString SecurityType;
     UString NameType;
-    UString Reference;
     UString Reference2;
     UString Address;
     UString Address2;
@@ -370,6 +372,8 @@ class TParsedTransactionList {
   // Adds a new transaction made in the list's own storage: blocks of many
   // transactions, instead of a block of memory per row.
   TParsedTransaction* AddNew();
+  // Room for this many more transactions in the list (not their storage).
+  void Reserve(size_t more);
   int Count() const { return static_cast<int>(FItems.size()); }
   TParsedTransaction* operator[](int i) const { return FItems[static_cast<size_t>(i)]; }
   // Destroys the transaction at index i.

@@ -310,7 +310,8 @@ void NormalizeLines(TLines& lines, char16_t sep) {
   // Otherwise the records are written to new lines, the lines before the
   // first quote as they are.
   TLines out;
-  out.reserve(lines.size(), 0);
+  // Records take about the characters of their lines.
+  out.reserve(lines.size(), lines.Chars());
   UString scratch;
   for (size_t k = 0; k < firstQuoted; ++k) out.push_back(lines.View(k, scratch));
   size_t i = firstQuoted;

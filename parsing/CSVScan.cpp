@@ -136,12 +136,13 @@ enum TextKind : uint32_t { kRawDateText, kTypeText, kCheckText, kCheckInText, kN
 bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
              TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
              AccountIndex* accounts, TRecentTexts& texts) {
-  auto plain = [](UStringView v) { return TText(v); };
-  auto clean = [](UStringView v) { return CleanText(v); };
+  // The row's texts live in the set's arena.
+  TTextArena& arena = set.Texts;
+  auto plain = [&](UStringView v) { return arena.Make(v); };
+  auto clean = [&](UStringView v) { return CleanText(arena, v); };
+  auto cleanCheckIn = [&](UStringView s) { return CleanText(arena, ExtractCheckFromMemo(s)); };
   // The check number found in a text, cleaned.
-  auto checkIn = [&](UStringView v) -> const TText& {
-    return texts.Get(kCheckInText, v, [](UStringView s) { return CleanText(ExtractCheckFromMemo(s)); });
-  };
+  auto checkIn = [&](UStringView v) -> const TText& { return texts.Get(kCheckInText, v, cleanCheckIn); };
   const TAmountHelper& amounts = ctx.Amounts;
   auto ConvertLenient = [&](UStringView s, double& v) { return amounts.TryConvertAmount(s, v, false); };
   // 1. Date.
@@ -178,15 +179,15 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
         std::erase(unquoted, u'"');
         v = unquoted;
       }
-      T.SetCheckNum(texts.Get(kCheckText, v, [](UStringView s) {
+      T.SetCheckNum(texts.Get(kCheckText, v, [&](UStringView s) {
         const UString found = ExtractCheckFromMemo(s);
-        return CleanText(found.empty() ? s : UStringView(found));
+        return CleanText(arena, found.empty() ? s : UStringView(found));
       }));
     }
   }
 
   // 4. References.
-  if (UStringView v = Value(fields, col[R::Reference]); !v.empty()) T.SetReference(v);
+  if (UStringView v = Value(fields, col[R::Reference]); !v.empty()) T.SetReference(CleanText(arena, v));
   if (UStringView v = Value(fields, col[R::Reference2]); !v.empty()) T.SetReference2(v);
 
   // 5. Amounts.
@@ -235,8 +236,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
       if (!col.memoMore.empty() || T.RawMemo() != v)
         T.SetCheckNum(checkIn(v));
       else
-        T.SetCheckNum(texts.Get(kCheckInText, T.RawMemo(),
-                                [](UStringView s) { return CleanText(ExtractCheckFromMemo(s)); }));
+        T.SetCheckNum(texts.Get(kCheckInText, T.RawMemo(), cleanCheckIn));
     }
   }
 
@@ -415,6 +415,9 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   const int firstOfScan = transactions ? transactions->Count() : 0;
   const char16_t sep = config.CFieldSeparator;
   const int firstRow = FirstBodyRow(config);
+  const size_t firstLine = firstRow < 0 ? 0 : static_cast<size_t>(firstRow);
+  // A row per line at most.
+  if (transactions && firstLine < count) transactions->Reserve(count - firstLine);
   const bool logging = static_cast<bool>(ctx.Log);
   int added = 0;
   UString firstDebit, firstCredit;
@@ -422,7 +425,7 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   TRecentTexts texts;
   UString lineScratch;
 
-  for (size_t i = firstRow < 0 ? 0 : static_cast<size_t>(firstRow); i < count; ++i) {
+  for (size_t i = firstLine; i < count; ++i) {
     if (!lines.Holds(i, sep)) continue;
     const UStringView line = lines.View(i, lineScratch);
     SplitLineWithinLimit(ctx, line, fields, sep);

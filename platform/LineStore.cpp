@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/Errors.h"
+#include "platform/LargeBlocks.h"
 
 namespace kestrow {
 
@@ -86,8 +87,10 @@ void TLineStore::push_back(UStringView line) {
   }
   CheckRoom(narrowText_.size(), line.size());
   const size_t at = narrowText_.size();
-  narrowText_.resize(at + line.size());
-  for (size_t k = 0; k < line.size(); ++k) narrowText_[at + k] = static_cast<char>(line[k]);
+  // Appended a character at a time into reserved room: resizing first would
+  // fill the room with zeros only to write over them.
+  if (narrowText_.capacity() - at < line.size()) narrowText_.reserve(std::max(at + line.size(), 2 * at));
+  for (char16_t c : line) narrowText_.push_back(static_cast<char>(c));
   Add(static_cast<uint32_t>(at), line.size(), false);
 }
 
@@ -99,8 +102,15 @@ void TLineStore::PushNarrow(std::string_view line) {
 }
 
 void TLineStore::reserve(size_t lines, size_t chars) {
+  // Without a count of lines, room for lines of 16 characters on average:
+  // room reserved is only address space until lines are written to it.
+  if (lines == 0) lines = chars / 16;
+  const size_t hadPlaces = places_.capacity();
   places_.reserve(places_.size() + lines);
+  if (places_.capacity() != hadPlaces) AdviseLargePages(places_.data(), places_.capacity() * sizeof(Place));
+  const size_t hadText = narrowText_.capacity();
   narrowText_.reserve(narrowText_.size() + chars);
+  if (narrowText_.capacity() != hadText) AdviseLargePages(narrowText_.data(), narrowText_.capacity());
 }
 
 void TLineStore::clear() {

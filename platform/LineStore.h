@@ -31,6 +31,8 @@ class TLineStore {
   bool empty() const { return size() == 0; }
   // The characters of line i.
   size_t Length(size_t i) const { return Size(At(i)); }
+  // The characters of all lines (with those of lines dropped from the front).
+  size_t Chars() const { return narrowText_.size() + wideText_.size(); }
   // A copy of line i.
   UString operator[](size_t i) const;
   UString front() const { return (*this)[0]; }

@@ -330,6 +330,41 @@ TEST(SharedText, CopiesShareOneBlockAndCleaningKeepsItWhenNothingChanges) {
   EXPECT_EQ(TText().View(), u"");
 }
 
+// Texts of an arena hold their characters whatever their length, across the
+// arena's blocks (one longer than a block included); copies share the block,
+// mix with counted texts, and all are let go of before the arena is cleared
+// (the sanitizer build checks that no block is lost or read after that).
+TEST(SharedText, ArenaTextsHoldTheirCharactersAcrossBlocks) {
+  TTextArena arena;
+  arena.Expect(10);
+  std::vector<TText> texts;
+  std::vector<UString> expected;
+  for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{40000}, size_t{3}, size_t{200000}, size_t{5}}) {
+    for (int k = 0; k < 20; ++k) {
+      UString s(n, static_cast<char16_t>(u'a' + k % 26));
+      if (n > 0) s[0] = u'\u2022';
+      expected.push_back(s);
+      texts.push_back(k % 2 ? arena.Make(s) : CleanText(arena, s));
+      if (k % 2 == 0 && n > 0) expected.back()[0] = u'-';
+    }
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(texts[i].View(), UStringView(expected[i])) << i;
+    EXPECT_EQ(texts[i].empty(), expected[i].empty());
+  }
+  TText copy = texts[3 * 20 + 1];
+  TText counted(u"x");
+  counted = copy;
+  EXPECT_TRUE(counted.SameBlock(texts[3 * 20 + 1]));
+  EXPECT_TRUE(CleanText(texts[2]).SameBlock(texts[2]));
+  EXPECT_EQ(CleanText(texts[7 * 20 - 1]).View().substr(0, 2), u"-t");
+  texts.clear();
+  copy = TText();
+  counted = TText();
+  arena.Clear();
+  EXPECT_EQ(arena.Make(u"again"), u"again");
+}
+
 // A transaction's memo, payee and name set from one another share a block,
 // and changing one leaves the others as they were.
 TEST(SharedText, TransactionFieldsShareTextsSetFromOneAnother) {
@@ -368,6 +403,11 @@ TEST(SharedText, RecentTextsGiveTheTextMadeBeforeForTheSameKeyAndKind) {
   EXPECT_TRUE(recent.Get(0, key, upper).SameBlock(first));
   EXPECT_TRUE(recent.Get(0, key, upper).SameBlock(first));
   EXPECT_EQ(made, 1);
+  // A key given as a text is kept as that text, not copied.
+  const TText otherKey(u"def");
+  EXPECT_EQ(recent.Get(2, otherKey, upper), u"DEF");
+  EXPECT_EQ(recent.Get(2, UString(u"def"), upper), u"DEF");
+  EXPECT_EQ(made, 2);
   for (int i = 0; i < 100000; ++i) recent.Get(0, IntToStr(i), upper);
   EXPECT_EQ(recent.Get(0, key, upper), u"ABC");
   EXPECT_EQ(recent.Get(0, u"abc", upper), u"ABC");
