@@ -20,7 +20,7 @@ int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>
     TMemoryStream stream;
     const Encoding utf8 = Encoding::UTF8NoBOM();
     xls.Save(stream, TFileFormats::Text, u',', &utf8);
-    out = stream.Memory();
+    out = stream.TakeMemory();
   } catch (const Exception& e) {
     out.clear();
     err = e.what();

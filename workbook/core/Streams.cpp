@@ -26,9 +26,13 @@ int64_t TMemoryStream::Read(uint8_t* buffer, int64_t count) {
 
 int64_t TMemoryStream::Write(const uint8_t* buffer, int64_t count) {
   if (count <= 0) return 0;
-  int64_t end = FPosition + count;
-  if (end > Size()) FData.resize(static_cast<size_t>(end));
-  std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+  const int64_t end = FPosition + count;
+  if (FPosition > Size()) FData.resize(static_cast<size_t>(FPosition));  // a seek past the end leaves zeros
+  // What lies over the current bytes is copied in place and the rest
+  // appended, so growing never fills bytes that are overwritten at once.
+  const int64_t over = std::min(count, Size() - FPosition);
+  if (over > 0) std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(over));
+  if (over < count) FData.insert(FData.end(), buffer + over, buffer + count);
   FPosition = end;
   return count;
 }
@@ -49,6 +53,13 @@ std::unique_ptr<TMemoryStream> TMemoryStream_Create(const TBytes& bytes, int ind
   stream->Write(bytes.data() + index, count);
   stream->SetPosition(0);
   return stream;
+}
+
+TBytes TMemoryStream::TakeMemory() {
+  TBytes bytes;
+  bytes.swap(FData);
+  FPosition = 0;
+  return bytes;
 }
 
 TBytes TMemoryStream_ToArray(const TMemoryStream& stream) { return stream.Memory(); }

@@ -35,6 +35,8 @@ class TMemoryStream : public TStream {
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return static_cast<int64_t>(FData.size()); }
   const TBytes& Memory() const { return FData; }
+  // The bytes, without a copy; the stream is left empty.
+  TBytes TakeMemory();
 
  private:
   TBytes FData;

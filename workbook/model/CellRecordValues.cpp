@@ -23,6 +23,10 @@ void TBoolErrRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value)
 
 void TxLabelRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const { value = TCellValue(FText); }
 
+void TCellTextRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const {
+  value = TCellValue(UString(FText));
+}
+
 void TSSTEntry::GetValue(const ICellList* cellList, TFormulaArg*, TCellValue& value) const {
   const TBytes& runs = FString.Runs();
   if (FString.RunsSize() > 0 && !runs.empty()) {

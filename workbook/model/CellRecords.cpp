@@ -3,6 +3,7 @@
 #include "workbook/model/ByteAccess.h"
 #include "workbook/model/XFMap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -116,6 +117,22 @@ double TBlankRecord::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
 void TxLabelRecord::SaveToStream(TStream&) const { TDzdMessages::ThrowException(DzdErr::InternalError); }
 
 double TxLabelRecord::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
+  kind = kNumericKindString;
+  errorCode = kNoErrorCode;
+  return FText.empty() ? 0 : 1;
+}
+
+TBaseRecord* TCellTextRecord::MemberwiseClone() const {
+  auto* copy = new TCellTextRecord(UStringView());
+  if (!FText.empty()) {
+    copy->FOwned.reset(new char16_t[FText.size()]);
+    std::copy(FText.begin(), FText.end(), copy->FOwned.get());
+    copy->FText = UStringView(copy->FOwned.get(), FText.size());
+  }
+  return copy;
+}
+
+double TCellTextRecord::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
   kind = kNumericKindString;
   errorCode = kNoErrorCode;
   return FText.empty() ? 0 : 1;

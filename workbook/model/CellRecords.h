@@ -8,6 +8,7 @@
 #include "workbook/model/Records.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace kestrow {
 
@@ -163,6 +164,29 @@ class TxLabelRecord final : public TCellRecord {
 
  private:
   UString FText;
+};
+
+// A text cell of its own, as a package's inline string is: the text is the
+// cell's alone, so it is neither looked up nor kept in the shared strings.
+// Made in a sheet's record pool, the text lies in the pool too and goes
+// with it; a copy owns its text.
+class TCellTextRecord final : public TCellRecord {
+ public:
+  // The text stays where it is: the caller keeps it alive while the record lives.
+  explicit TCellTextRecord(UStringView text) : FText(text) {}
+
+  TBaseRecord* MemberwiseClone() const override;
+  // Read as a shared-string cell reads: the same record ids and kind.
+  int32_t Get_GetId() const override { return 0x00FD; }
+  int32_t GetPxlId() const override { return 4; }
+  bool IsSharedString() const override { return true; }
+  void GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const override;
+  double GetNumericValue(int32_t& kind, int32_t& errorCode) const override;
+  UStringView Text() const { return FText; }
+
+ private:
+  UStringView FText;
+  std::unique_ptr<char16_t[]> FOwned;  // a copy's text
 };
 
 enum class TRowFlag : uint8_t { ThickTop = 1, ThickBottom = 2, Phonetic = 4, MarkForAutofit = 8, HasMergedCell = 16 };

@@ -205,6 +205,8 @@ class TCellList : public ICellList {
   T* NewRecord(Args&&... args) {
     return FPool.New<T>(std::forward<Args>(args)...);
   }
+  // Text for those records, kept as long as the pool.
+  UStringView CopyText(UStringView text) { return FPool.CopyText(text); }
 
   // Reading.
   int32_t Get_Count() const { return static_cast<int32_t>(FRows.size()); }

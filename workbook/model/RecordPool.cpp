@@ -13,7 +13,6 @@ constexpr size_t kBlockSize = 64 * 1024;
 }
 
 void* TRecordPool::Allocate(size_t size, size_t align) {
-  if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
   if (!FBlocks.empty()) {
     Block& last = FBlocks.back();
     const size_t start = (FUsed + align - 1) / align * align;

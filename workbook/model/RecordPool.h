@@ -5,6 +5,7 @@
 
 #include "workbook/model/Records.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -26,6 +27,14 @@ class TRecordPool {
     T* record = new (place) T(std::forward<Args>(args)...);
     static_cast<TBaseRecord*>(record)->FInPool = true;
     return record;
+  }
+
+  // A copy of the text that lives as long as the pool.
+  UStringView CopyText(UStringView text) {
+    if (text.empty()) return {};
+    auto* chars = static_cast<char16_t*>(Allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+    std::copy(text.begin(), text.end(), chars);
+    return {chars, text.size()};
   }
 
   // Takes over every block of other (whose records keep living here).

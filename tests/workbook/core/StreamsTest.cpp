@@ -26,6 +26,28 @@ TEST(Streams, MemoryStreamRoundTrip) {
   EXPECT_EQ(TMemoryStream_Create(TBytes{})->Size(), 0);
 }
 
+TEST(Streams, MemoryStreamWritesOverAppendsAndFillsGaps) {
+  const TBytes abc = {7, 8, 9};
+  const struct {
+    int64_t at;
+    TBytes want;
+  } cases[] = {
+      {0, {7, 8, 9, 4}},           // inside
+      {2, {1, 2, 7, 8, 9}},        // over the end
+      {4, {1, 2, 3, 4, 7, 8, 9}},  // at the end
+      {6, {1, 2, 3, 4, 0, 0, 7, 8, 9}},  // past the end: zeros between
+  };
+  for (const auto& c : cases) {
+    auto s = TMemoryStream_Create(TBytes{1, 2, 3, 4});
+    s->SetPosition(c.at);
+    EXPECT_EQ(s->Write(abc.data(), 3), 3);
+    EXPECT_EQ(s->Position(), c.at + 3);
+    EXPECT_EQ(s->TakeMemory(), c.want) << c.at;
+    EXPECT_EQ(s->Size(), 0);
+    EXPECT_EQ(s->Position(), 0);
+  }
+}
+
 TEST(Streams, ReadAllRepeatsShortReads) {
   TrickleStream s;
   TBytes data = {1, 2, 3, 4, 5};

@@ -100,6 +100,8 @@ TEST(CellRecords, ValuesAndNumericValues) {
       {"#DIV/0!", std::shared_ptr<TBoolErrRecord>(TBoolErrRecord::Create(divError)), 5, 0, 7, "#DIV/0!"},
       {"empty text", std::make_shared<TxLabelRecord>(u""), 3, 0, 255, ""},
       {"text", std::make_shared<TxLabelRecord>(u"abc"), 3, 1, 255, "abc"},
+      {"cell text", std::make_shared<TCellTextRecord>(u"de"), 3, 1, 255, "de"},
+      {"empty cell text", std::make_shared<TCellTextRecord>(u""), 3, 0, 255, ""},
   };
   for (const auto& c : cases) {
     int32_t kind = -1, error = -1;
@@ -129,6 +131,18 @@ TEST(CellRecords, TheBlankRecordIsSharedAndNeverFreed) {
   TBaseRecord::ReleaseRec(TBlankRecord::Instance());
   EXPECT_EQ(TBaseRecord::Clone(TBlankRecord::Instance(), nullptr), TBlankRecord::Instance());
   EXPECT_EQ(TBlankRecord::Instance()->CellType(), TCellType::Blank);
+}
+
+TEST(CellRecords, ACopiedCellTextOwnsItsText) {
+  for (const char16_t* text : {u"", u"copied text"}) {
+    UString source(text);
+    std::unique_ptr<TBaseRecord> copy(TCellTextRecord(source).MemberwiseClone());
+    source.assign(source.size(), u'?');
+    TCellValue v;
+    static_cast<TCellTextRecord&>(*copy).GetValue(nullptr, nullptr, v);
+    EXPECT_EQ(v.ToSimpleString(), text);
+    EXPECT_TRUE(static_cast<TCellTextRecord&>(*copy).IsSharedString());
+  }
 }
 
 TEST(CellRecords, ALabelCannotBeWritten) {

@@ -329,6 +329,11 @@ UString TOpenXmlReader::RecordNamespace() {
   return uri;
 }
 
+bool TOpenXmlReader::FlatInMainNamespace() const {
+  UString uri;
+  return InFlatLane() && FXml->FlatDefaultNamespace(uri) && (uri == FMainNamespace || uri == FOtherMainNamespace);
+}
+
 bool TOpenXmlReader::InMainNamespace() {
   const UString uri = RecordNamespace();
   return uri == FMainNamespace || uri == FOtherMainNamespace;

@@ -104,6 +104,9 @@ class TOpenXmlReader {
     return InFlatLane() && FXml->FlatWindow(start, limit);
   }
   void TakeFlat(int64_t count) { FXml->TakeFlat(count); }
+  // Whether unprefixed elements of the fast lane's window are in the
+  // part's main namespace.
+  bool FlatInMainNamespace() const;
   // Moves past an element without child elements.
   void FinishTag();
   // Moves past the element and all it holds.

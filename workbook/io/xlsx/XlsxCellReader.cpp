@@ -108,8 +108,10 @@ bool TXlsxCellReader::ScanCell(TXmlFlatScanner& scan, TLaneCell& cell) {
   cell.Style = {};
   cell.Type = {};
   cell.Value = {};
+  cell.Inline = {};
   cell.HasValue = false;
   cell.HasFormula = false;
+  cell.HasInline = false;
   // The first r, s and t: cells carry few attributes, all of them one
   // letter long.
   const bool tagRead = scan.Attributes(cell.Empty, [&cell](UStringView name, UStringView value) {
@@ -129,6 +131,15 @@ bool TXlsxCellReader::ScanCell(TXmlFlatScanner& scan, TLaneCell& cell) {
   if (scan.BareStartTag(u"v"sv)) {
     if (!scan.Text(cell.Value) || !scan.EndTag(u"v"sv)) return false;
     cell.HasValue = true;
+  }
+  // An inline string of one plain text, as writers that stream their rows
+  // make it; runs, phonetic text and the like take the element steps.
+  if (scan.BareStartTag(u"is"sv)) {
+    bool textEmpty = false;
+    if (!scan.StartTag(u"t"sv) || !scan.Attributes(textEmpty, [](UStringView, UStringView) {})) return false;
+    if (!textEmpty && (!scan.Text(cell.Inline) || !scan.EndTag(u"t"sv))) return false;
+    if (!scan.EndTag(u"is"sv)) return false;
+    cell.HasInline = true;
   }
   return scan.EndTag(u"c"sv);
 }
@@ -174,15 +185,19 @@ bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
   if (!scan.ToTag() || !ScanRowTag(scan, attributes, empty)) return false;
   // The whole row is checked before any of it is stored.
   size_t cellCount = 0;
+  bool inlineStrings = false;
   if (!empty) {
     for (;;) {
       if (!scan.ToTag()) return false;
       if (scan.EndTag(u"row"sv)) break;
       if (cellCount == FLaneCells.size()) FLaneCells.emplace_back();
       if (!ScanCell(scan, FLaneCells[cellCount])) return false;
+      inlineStrings |= FLaneCells[cellCount].HasInline;
       ++cellCount;
     }
   }
+  // An inline string counts only in the main namespace.
+  if (inlineStrings && !FReader.FlatInMainNamespace()) return false;
   const int32_t rowIndex = StoreRowRecord(attributes, currentRow);
   if (!empty) {
     int32_t lastCol = -1;
@@ -219,6 +234,7 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
   while (FReader.FlatWindow(start, limit)) {
     TXmlFlatScanner scan(start, limit);
     if (!scan.ToTag() || !ScanCell(scan, cell)) break;
+    if (cell.HasInline && !FReader.FlatInMainNamespace()) break;
     StoreLaneCell(cell, rowIndex, lastCol);
     FReader.TakeFlat(scan.Position() - start);
   }
@@ -272,7 +288,7 @@ void TXlsxCellReader::StoreLaneCell(const TLaneCell& c, int32_t row, int32_t& la
   // of no value (an inline string: an empty one).
   const TCell cell = c.Empty        ? TCell::CreateBlank(col, xf)
                      : c.HasFormula ? FormulaCell(c.Value, c.HasValue, c.Type, row, col, xf)
-                                    : SimpleCell(c.Value, c.HasValue, nullptr, c.Type, col, xf);
+                                    : SimpleCell(c.Value, c.HasValue, nullptr, c.Inline, c.Type, col, xf);
   FSheet.Cells().AddRecord(cell, row);
 }
 
@@ -313,12 +329,13 @@ void TXlsxCellReader::ReadCell(int32_t row, int32_t& lastCol) {
     }
   }
   const TCell cell = hasFormula ? FormulaCell(value, hasValue, type, row, col, xf)
-                                : SimpleCell(value, hasValue, inlineString ? &*inlineString : nullptr, type, col, xf);
+                                : SimpleCell(value, hasValue, inlineString ? &*inlineString : nullptr, UStringView(),
+                                             type, col, xf);
   FSheet.Cells().AddRecord(cell, row);
 }
 
 TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichString* inlineString,
-                                  UStringView type, int32_t col, int32_t xf) {
+                                  UStringView inlineText, UStringView type, int32_t col, int32_t xf) {
   if ((!hasValue || value.empty()) && !Is(type, u"inlineStr"sv)) return TCell::CreateBlank(col, xf);
   if (type.size() == 1) {
     switch (type[0]) {
@@ -345,10 +362,19 @@ TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichS
         break;
     }
   } else if (Is(type, u"inlineStr"sv)) {
-    const TRichString text = inlineString != nullptr ? *inlineString : TRichString();
-    AddText(text.Value().size());
-    TFontList& fonts = FGlobals.Fonts();
-    return TCell::Create(col, xf, FSST.AddString(text, [&fonts](const TDzdFont& font) { return fonts.AddFont(font); }));
+    if (inlineString != nullptr && inlineString->RTFRunCount() > 0) {
+      // Runs keep their fonts through the shared strings, which resolve them.
+      AddText(inlineString->Value().size());
+      TFontList& fonts = FGlobals.Fonts();
+      return TCell::Create(
+          col, xf, FSST.AddString(*inlineString, [&fonts](const TDzdFont& font) { return fonts.AddFont(font); }));
+    }
+    // A plain inline string is the cell's own: it stays with the sheet's
+    // records instead of being looked up among the shared strings.
+    const UStringView text = inlineString != nullptr ? UStringView(inlineString->Value()) : inlineText;
+    AddText(text.size());
+    TCellList& cells = FSheet.Cells();
+    return TCell::Create(col, xf, cells.NewRecord<TCellTextRecord>(cells.CopyText(text)));
   } else if (Is(type, u"str"sv)) {
     AddText(value.size());
     return TCell::Create(col, xf, new TxLabelRecord(UString(value)));

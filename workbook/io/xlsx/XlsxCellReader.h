@@ -63,13 +63,15 @@ class TXlsxCellReader {
   struct TRowAttributes {
     UStringView R, S, CustomFormat, Ht, CustomHeight, Collapsed, Hidden, OutlineLevel, Ph, ThickTop, ThickBot;
   };
-  // A c element as the fast lane scanned it: its first r, s and t, and
-  // the text of its v child. A formula's text is passed over.
+  // A c element as the fast lane scanned it: its first r, s and t, the
+  // text of its v child and of an inline string of one plain t. A
+  // formula's text is passed over.
   struct TLaneCell {
-    UStringView Ref, Style, Type, Value;
+    UStringView Ref, Style, Type, Value, Inline;
     bool Empty = false;
     bool HasValue = false;
     bool HasFormula = false;
+    bool HasInline = false;
   };
   // From the scanner's position: a row start tag (with its attributes) or
   // a c element of the shapes the lane takes; false for anything else.
@@ -83,8 +85,10 @@ class TXlsxCellReader {
   // its cell format, in the order the checks raise.
   int32_t CellColumn(UStringView ref, int32_t& lastCol);
   int32_t CellXF(UStringView style);
-  TCell SimpleCell(UStringView value, bool hasValue, const TRichString* inlineString, UStringView type,
-                   int32_t col, int32_t xf);
+  // An inline string is its text (inlineText, used when inlineString is
+  // null) or, with formatting runs, a rich string.
+  TCell SimpleCell(UStringView value, bool hasValue, const TRichString* inlineString, UStringView inlineText,
+                   UStringView type, int32_t col, int32_t xf);
   TCell FormulaCell(UStringView value, bool hasValue, UStringView type, int32_t row, int32_t col, int32_t xf);
   void AddText(size_t chars);
   void CheckSize(int32_t row);

@@ -250,6 +250,20 @@ bool TNamespaceStack::TryGetValue(const UString& prefix, UString& uri) {
   return true;
 }
 
+bool TNamespaceStack::DefaultAfterTag(UString& uri) const {
+  // A decrement still pending closes the scope of the tag read last: what
+  // it declared no longer holds after it.
+  const int level = PendingDecrement ? Level - 1 : Level;
+  for (size_t i = FList.size(); i > 0; --i) {
+    const TNamespaceAndLevel& n = FList[i - 1];
+    if (n.Level <= level && n.Prefix.empty()) {
+      uri = n.Uri;
+      return true;
+    }
+  }
+  return false;
+}
+
 void TNamespaceStack::IncLevel() {
   if (Level >= XmlLimits::MaxDepth) XmlMessages::Raise(XmlErr::InvalidXml);
   ++Level;
@@ -338,15 +352,17 @@ bool TXmlReader::Read() {
 }
 
 bool TXmlReader::FlatWindow(const char16_t*& start, const char16_t*& limit) const {
-  // Callers enter at most three levels below the current one; near the
+  // Callers enter at most four levels below the current one; near the
   // depth limit Read must do it, to raise where it would. A decrement still
   // pending (after an end tag or an empty element) stays so: the elements
   // taken declare nothing, so Read makes it as it would have.
-  if (FNamespaces.Level + 4 >= XmlLimits::MaxDepth) return false;
+  if (FNamespaces.Level + 6 >= XmlLimits::MaxDepth) return false;
   start = FReader->Here();
   limit = FReader->Limit();
   return start < limit;
 }
+
+bool TXmlReader::FlatDefaultNamespace(UString& uri) const { return FNamespaces.DefaultAfterTag(uri); }
 
 void TXmlReader::ReadNameInto(UString& full, UString& prefix, UString& local) {
   full.clear();

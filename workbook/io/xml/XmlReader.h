@@ -107,6 +107,9 @@ class TNamespaceStack {
 
   void Add(const UString& prefix, const UString& uri);
   bool TryGetValue(const UString& prefix, UString& uri);
+  // The default namespace of what follows the tag read last (its children,
+  // or after an end tag or an empty element its siblings).
+  bool DefaultAfterTag(UString& uri) const;
   void IncLevel();
   void DoDecLevel();
   // Declarations made at the current level, newest first; their prefixes
@@ -171,6 +174,9 @@ class TXmlReader {
   // Moves past count characters of the window, leaving the reader where
   // Read would stand had it read the elements they hold.
   void TakeFlat(int64_t count) { FReader->Take(count); }
+  // The namespace of the unprefixed elements in the window FlatWindow
+  // gives (the lane takes no declarations).
+  bool FlatDefaultNamespace(UString& uri) const;
 
  private:
   char16_t TagChar();

@@ -48,6 +48,8 @@ TEST(XlsxCellReader, CellKindsGiveTheirValues) {
       {R"(<c r="A1" t="d"><v>2020-01-01T00:00:00</v></c>)", "43831"},
       {R"(<c r="A1" t="s"><v>1</v></c>)", "second"},
       {R"(<c r="A1" t="inlineStr"><is><t>x_x000D_y</t></is></c>)", "x\ry"},
+      {R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve"> a  b </t></is></c>)", " a  b "},
+      {R"(<c r="A1" t="inlineStr"><is><t>first</t></is></c>)", "first"},
       {R"(<c r="A1" t="inlineStr"><is><r><t>ab</t></r><r><rPr><b/></rPr><t>cd</t></r></is></c>)", "abcd"},
       {R"(<c r="A1" t="inlineStr"/>)", ""},
       {R"(<c r="A1" t="inlineStr"><v>ignored</v></c>)", ""},
@@ -134,6 +136,15 @@ TEST(XlsxCellReader, FastLaneReadsRowsAsTheElementStepsDo) {
       // prefixed attribute counts by its local name on either road.
       R"(<row r="40"><c r="A40"><f t="shared" ref="A40:A42" si="0">B1&amp;"x"&lt;2</f><v>3</v></c><c r="B40"><f t="shared" si="0"/><v>4</v></c><c r="C40" t="str"><f>"a"</f><v>a b</v></c><c r="D40"><f>1+1</f></c><c r="E40" t="b"><f>TRUE()</f><v>1</v></c></row>)",
       R"(<row r="41" x14ac:dyDescent="0.25" x:ht="30" customHeight="1"><c r="A41" x:s="1"><v>1</v></c><c r="B41"><f><x/></f><v>5</v></c><c r="C41"><f>A1</f> <v>6</v></c></row>)",
+      // Inline strings: one plain t is read in place, whitespace kept;
+      // escapes, several texts, phonetic runs take the element steps.
+      R"(<row r="50"><c r="A50" t="inlineStr" s="1"><is><t xml:space="preserve"> a  b </t></is></c><c t="inlineStr"><is><t/></is></c><c t="inlineStr"><is><t></t></is></c><c t="inlineStr"><is><t>x_x0041_&amp;</t></is></c></row>)",
+      R"(<row r="51"><c t="inlineStr"><is><t>a</t><t>b</t></is></c><c t="inlineStr"><is><t>p</t><rPh sb="0" eb="1"><t>z</t></rPh></is></c><c t="inlineStr"><v>1</v><is><t>w</t></is></c></row>)",
+      R"(<row r="52"><c t="n"><v>3</v><is><t>9</t></is></c><c t="str"><f>A1</f><v>k</v><is><t>u</t></is></c><c t="s"><v>0</v><is><t>v</t></is></c><c t="inlineStr"><is/></c></row>)",
+      // Only an is of the main namespace is an inline string, also after a
+      // row that declared another default namespace.
+      R"(<row r="53" xmlns="urn:o"><c t="inlineStr"><is><t>x</t></is></c></row><row r="54"><c t="inlineStr"><is><t>y</t></is></c></row>)",
+      R"(<row r="55" xmlns:o="urn:o"><c t="inlineStr"><is><t>x</t></is></c><c t="inlineStr"><o:is><t>y</t></o:is></c></row>)",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
@@ -141,6 +152,12 @@ TEST(XlsxCellReader, FastLaneReadsRowsAsTheElementStepsDo) {
     EXPECT_EQ(lane, DumpRows(*LoadSheet(ThroughElementSteps(c), "", sst)));
     EXPECT_NE(lane, "");
   }
+  // Each road reads the namespaces alike; what they read is this.
+  auto spaces = LoadSheet(cases[cases.size() - 2] + cases.back(), "", sst);
+  EXPECT_EQ(CellText(*spaces, 0, 52, 0), "");
+  EXPECT_EQ(CellText(*spaces, 0, 53, 0), "y");
+  EXPECT_EQ(CellText(*spaces, 0, 54, 0), "x");
+  EXPECT_EQ(CellText(*spaces, 0, 54, 1), "");
   // All cases in one sheet, so that the lane goes on after the steps.
   std::string all;
   for (const std::string& c : cases) all += c;
