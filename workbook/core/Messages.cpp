@@ -9,7 +9,7 @@ namespace kestrow {
 
 namespace {
 
-const char16_t* const kXlsErr[100] = {
+const char16_t* const kXlsErr[101] = {
     /* 0x00 */ u"DazaDud: Internal Error",
     /* 0x01 */ u"Too many entries for this kind of record ({0} out of a maximum of {1})",
     /* 0x02 */ u"Trying to add more than one CONTINUE record to the same record",
@@ -110,6 +110,9 @@ const char16_t* const kXlsErr[100] = {
     /* 0x61 */ u"Cells used for table headers must be unique ignoring the case. The cells {0} and {1} have the same value.",
     /* 0x62 */ u"The name \"{0}\" is not valid for a table. Make sure the name starts with a letter or underscore, contains only valid characters, and it doesn't conflict with existing names or cell references.",
     /* 0x63 */ u"The number of columns for table \"{0}\" is different from the number of columns in the table range.",
+    // Added by this program: a workbook that asks for more than it may
+    // (see WorkbookLimits.h). {0} names what is counted.
+    /* 0x64 */ u"Too many {0} ({1}): The maximum number of {0} this program handles for one workbook is {2}.",
 };
 
 // Texts of the core table. Ids without a text of their own serve parts of the

@@ -88,8 +88,9 @@ enum class XlsErr : int32_t {
   MissingPart = 0x58,
   SheetAlreadyProcessed = 0x5A,
   InvalidFileFormat = 0x5D,
+  WorkbookTooLarge = 0x64,
 };
-constexpr int32_t kXlsErrCount = 100;
+constexpr int32_t kXlsErrCount = 101;
 
 enum class DzdMessage : int32_t { Custom = 0, Series = 1, AM = 2, PM = 3 };
 enum class CondFmtError : int32_t {};  // ids 0..13

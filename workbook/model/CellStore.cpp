@@ -100,8 +100,11 @@ TDetachedRow::~TDetachedRow() {
 // ---- TCellList: rows
 
 TCellList::TCellList(TWorkbookGlobals* globals, const IFontSource* fonts,
-                     const IDefaultRowHeightSource* defRowHeightSource)
-    : FGlobals(globals), FFonts(fonts), FDefRowHeightSource(defRowHeightSource) {}
+                     const IDefaultRowHeightSource* defRowHeightSource, TCellCount* cellCount)
+    : FGlobals(globals),
+      FFonts(fonts),
+      FDefRowHeightSource(defRowHeightSource),
+      FCellCount(cellCount != nullptr ? cellCount : &FOwnCount) {}
 
 TCellList::~TCellList() { Clear(); }
 
@@ -244,6 +247,7 @@ void TCellList::AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVir
     cell.FreeRec();
     XlsMessages::ThrowException(XlsErr::InvalidRow, {row});
   }
+  CountCell(cell);
   // The row filled before gets its final size first, so that its spare
   // room can go back to the block before this row takes room there.
   if (FLastRow != row) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "workbook/core/RowProgress.h"
+#include "workbook/core/WorkbookLimits.h"
 #include "workbook/model/ByteAccess.h"
 #include "workbook/model/CellRecords.h"
 #include "workbook/model/RecordPool.h"
@@ -161,8 +162,10 @@ class TCellAndRowRecordList {
 
 class TCellList : public ICellList {
  public:
+  // cellCount: the workbook's count of loaded cells, which every cell
+  // added goes into (not owned; null: a count of this store's own).
   TCellList(TWorkbookGlobals* globals = nullptr, const IFontSource* fonts = nullptr,
-            const IDefaultRowHeightSource* defRowHeightSource = nullptr);
+            const IDefaultRowHeightSource* defRowHeightSource = nullptr, TCellCount* cellCount = nullptr);
   TCellList(const TCellList&) = delete;
   TCellList& operator=(const TCellList&) = delete;
   ~TCellList() override;
@@ -175,13 +178,16 @@ class TCellList : public ICellList {
   void SetRowProgress(const TRowProgress* progress) { FRowProgress = progress; }
 
   // Filling, rows and columns from 0. A row outside 0..1048575 raises
-  // XlsErr 0x25 (and releases the cell's record).
+  // XlsErr 0x25 (and releases the cell's record). Every cell added counts
+  // against the workbook's limit of loaded cells, also one that replaces a
+  // cell before it: past it, XlsErr 0x64 (and the record is released).
   void AddRecord(const TCell& cell, int32_t row, TVirtualReader* reader = nullptr) {
     // The way files write cells: after the last one of the row being
     // filled, into room it has. Everything else takes the full path.
     if (row == FLastRow && static_cast<size_t>(row) < FRows.size()) {
       Row& r = FRows[static_cast<size_t>(row)];
       if (r.Count < r.Capacity && GrowsInPlace(r) && (r.Count == 0 || r.Cells[r.Count - 1].Get_Col() < cell.Get_Col())) {
+        CountCell(cell);
         r.Cells[r.Count++] = cell;
         return;
       }
@@ -229,6 +235,8 @@ class TCellList : public ICellList {
 
   // Bytes held for cells and rows (not for the records cells refer to).
   size_t MemoryUsed() const;
+  // The cells loaded into the count this store adds to.
+  int64_t CellsCounted() const { return FCellCount->Count(); }
 
  private:
   friend class TCellAndRowRecordList;
@@ -262,12 +270,22 @@ class TCellList : public ICellList {
   void InsertIn(Row& r, int32_t index, const TCell& cell);
   void SetRecordValue(Row& r, const TCell& cell);
   TCell* AllocateInBlock(int32_t count);
+  void CountCell(const TCell& cell) {
+    try {
+      FCellCount->Add();
+    } catch (...) {
+      cell.FreeRec();
+      throw;
+    }
+  }
 
   TWorkbookGlobals* FGlobals;
   const IFontSource* FFonts;
   const IDefaultRowHeightSource* FDefRowHeightSource;
   int32_t FLastRow = -1;
   const TRowProgress* FRowProgress = nullptr;
+  TCellCount FOwnCount;
+  TCellCount* FCellCount;
   TRecordPool FPool;  // declared before the rows: rows release pooled records first
   // Cells are plain data: their blocks are raw storage, filled as used.
   struct CellBlockDeleter {

@@ -180,6 +180,7 @@ TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> entry) {
   if (found != FEntries.end()) return *found;
   TSSTEntry* kept = entry.release();
   FEntries.insert(kept);
+  FTextChars += static_cast<int64_t>(kept->String().Text().size());
   return kept;
 }
 

@@ -141,6 +141,8 @@ class TSST {
   int64_t Count() const { return static_cast<int64_t>(FEntries.size()); }
   int64_t IndexCount() const { return FIndexData ? static_cast<int64_t>(FIndexData->Size()) : 0; }
   bool HasIndexData() const { return FIndexData != nullptr; }
+  // The characters of every distinct string the table has held.
+  int64_t TextChars() const { return FTextChars; }
 
  private:
   struct Hash {
@@ -175,6 +177,7 @@ class TSST {
 
   Dictionary FEntries;
   std::unique_ptr<TOrder> FIndexData;
+  int64_t FTextChars = 0;
 };
 
 }  // namespace kestrow

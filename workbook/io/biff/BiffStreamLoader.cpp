@@ -42,6 +42,7 @@ TBiffStreamLoader::TBiffStreamLoader(TStream& stream, TWorkbookGlobals& globals,
       FGlobals(globals),
       FXFMap(globals.Get_Biff8XFMap()),
       FDispatcher(static_cast<RecordDispatcher*>(Get_Dispatcher())),
+      FMaxCol(TDzdConsts::Get_Max_Columns()),
       FContinues(continues) {}
 
 TBiffStreamLoader::~TBiffStreamLoader() = default;
@@ -100,6 +101,7 @@ TContinueRecord* TBiffStreamLoader::CopyChain() const {
 
 void TBiffStreamLoader::LoadRCX(TRCX* rcx, TByteView body) const {
   rcx->Col = BitOps::GetWord(body.data(), body.size(), 2);
+  if (rcx->Col > FMaxCol) XlsMessages::ThrowException(XlsErr::InvalidCol, {rcx->Col});
   rcx->XF = FXFMap->GetCellXF2007(BitOps::GetWord(body.data(), body.size(), 4));
 }
 
@@ -140,15 +142,23 @@ bool TBiffStreamLoader::DispatchSharedRecord(uint16_t id, TRCX* rcx, bool inShee
   }
 }
 
+std::unique_ptr<TMultipleValueRecordBase> TBiffStreamLoader::CheckedRun(std::unique_ptr<TMultipleValueRecordBase> run) const {
+  // The whole run is refused before any of its cells is stored.
+  const int32_t count = run->CellCount();
+  if (count > 0 && run->FirstCol() + count - 1 > FMaxCol)
+    XlsMessages::ThrowException(XlsErr::InvalidCol, {run->FirstCol() + count - 1});
+  return run;
+}
+
 bool TBiffStreamLoader::DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool inSheet) {
   RecordDispatcher& d = *FDispatcher;
   const TByteView body = Body();
   switch (id) {
     case BiffId::MulRK:
-      if (d.AcceptsCells()) d.LoadMulCellIntoSheet(*rcx, std::make_unique<TMulRKRecord>(body, *FXFMap));
+      if (d.AcceptsCells()) d.LoadMulCellIntoSheet(*rcx, CheckedRun(std::make_unique<TMulRKRecord>(body, *FXFMap)));
       return true;
     case BiffId::MulBlank:
-      if (d.AcceptsCells()) d.LoadMulCellIntoSheet(*rcx, std::make_unique<TMulBlankRecord>(body, *FXFMap));
+      if (d.AcceptsCells()) d.LoadMulCellIntoSheet(*rcx, CheckedRun(std::make_unique<TMulBlankRecord>(body, *FXFMap)));
       return true;
     case BiffId::Array:
     case BiffId::Array2:

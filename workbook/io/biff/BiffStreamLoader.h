@@ -20,6 +20,7 @@
 namespace kestrow {
 
 class TBiff8XFMap;
+class TMultipleValueRecordBase;
 class TWorkbookGlobals;
 
 // Makes the record dispatcher that stores a loader's records in globals.
@@ -103,6 +104,8 @@ class TBiffStreamLoader : public TBinRecordLoader {
   // The same for the records BIFF5 and later share (MULRK, MULBLANK, ARRAY,
   // TABLE, WINDOW2), which BIFF2-4 lay out otherwise or do not have.
   bool DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool inSheet);
+  // A MULRK or MULBLANK run, unless it reaches past FMaxCol: XlsErr 0x26.
+  std::unique_ptr<TMultipleValueRecordBase> CheckedRun(std::unique_ptr<TMultipleValueRecordBase> run) const;
   // What the BIFF5 and BIFF8 loaders do last with a record: one the
   // dispatcher keeps among the workbook's options (isOption) is handed on
   // with its continuations; a BOF inside a sheet, a chart drawn on the
@@ -110,7 +113,7 @@ class TBiffStreamLoader : public TBinRecordLoader {
   // the sheet. True when the record was one of these.
   bool DispatchOptionOrSubstream(uint16_t id, bool isOption, bool inSheet);
   // Column and mapped XF of a cell record (column word at 2, XF word at 4)
-  // into the holder.
+  // into the holder; a column past FMaxCol raises XlsErr 0x26.
   void LoadRCX(TRCX* rcx, TByteView body) const;
   // Passes over a substream nested in a sheet whose BOF was just read: up
   // to and including its own EOF. A stream that ends first raises XlsErr 4.
@@ -125,6 +128,9 @@ class TBiffStreamLoader : public TBinRecordLoader {
   TWorkbookGlobals& FGlobals;
   TBiff8XFMap* FXFMap;
   RecordDispatcher* FDispatcher;  // owned by the frame
+  // The last column a cell record may name, from 0; past it XlsErr 0x26.
+  // The grid's by default; a format with a narrower grid sets its own.
+  int32_t FMaxCol;
 
  private:
   TContinuePredicate FContinues;

@@ -49,6 +49,9 @@ TXlsRecordLoader::TXlsRecordLoader(TStream& stream, TWorkbookGlobals& globals,
                                    std::unique_ptr<TEncryptionData> encryption, TExcelFile* xls, int32_t loadOption)
     : TBiffStreamLoader(stream, globals, std::move(encryption), xls, BiffId::IsBiff8ContinueId) {
   globals.Set_LoadOption(loadOption);
+  // A BIFF8 sheet has 256 columns; a cell record past them is malformed,
+  // not a cell of a wider grid.
+  FMaxCol = 255;
 }
 
 TXlsRecordLoader::~TXlsRecordLoader() = default;

@@ -79,6 +79,9 @@ class TExcelFile {
   virtual bool Get_HideZeroValues() const = 0;
   virtual bool Get_OptionsDates1904() const = 0;
   virtual bool Get_OptionsFullRecalcOnLoad() const = 0;
+  // The characters of the distinct strings the workbook stores, which an
+  // export may write besides its allowance per cell (WorkbookLimits.h).
+  virtual int64_t StoredTextChars() const { return 0; }
   // Palette entry 1 .. 56 as ARGB.
   virtual uint32_t GetColorPalette(int entry) const = 0;
   virtual TFileFormats Get_FileFormatWhenOpened() const = 0;

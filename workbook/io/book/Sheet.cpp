@@ -153,7 +153,7 @@ void TNoteList::AddRecord(int32_t row, int32_t col, TRecordPtr<TBaseRecord> note
 // ---- TSheet
 
 TSheet::TSheet(TWorkbookGlobals* globals, const TSheetGuid& guid)
-    : FWorkbookGlobals(globals), FGuid(guid), FCells(globals, globals, this) {
+    : FWorkbookGlobals(globals), FGuid(guid), FCells(globals, globals, this, globals != nullptr ? &globals->CellCount() : nullptr) {
   // The workbook object outlives its sheets, so its progress can be told
   // from the cell store as the sheet's rows are read.
   if (globals != nullptr && globals->Get_XlsFile() != nullptr) FCells.SetRowProgress(&globals->Get_XlsFile()->RowProgress());

@@ -8,6 +8,7 @@
 #include "workbook/io/biff/Biff8XFMap.h"
 #include "workbook/io/biff/OptionRecords.h"
 #include "workbook/io/biff/SheetList.h"
+#include "workbook/core/WorkbookLimits.h"
 #include "workbook/io/book/Section.h"
 #include "workbook/model/CellFormats.h"
 #include "workbook/model/Fonts.h"
@@ -114,6 +115,11 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookOptions, pub
   // The number-format text of a cell format, by the same rule.
   UString GetFormatString(int32_t xf) const;
 
+  // The cells every sheet of the workbook has loaded, against the limit of
+  // one workbook.
+  TCellCount& CellCount() { return FCellCount; }
+  const TCellCount& CellCount() const { return FCellCount; }
+
   bool Get_Dates1904() const { return FDates1904; }
   bool Get_FullRecalcOnLoad() const { return FFullRecalcOnLoad; }
   void Set_FullRecalcOnLoad(bool value) { FFullRecalcOnLoad = value; }
@@ -177,6 +183,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookOptions, pub
   bool FDates1904 = false;
   TRecordPtr<TCodePageRecord> FCodePage;
   int32_t FLoadOption = 0;
+  TCellCount FCellCount;
 };
 
 }  // namespace kestrow

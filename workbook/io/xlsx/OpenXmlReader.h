@@ -74,6 +74,8 @@ class TOpenXmlReader {
   void SelectSheet(const UString& relationshipId) { SelectPart(relationshipId, FNamespaces->Main); }
   void SelectPart(const UString& relationshipId, const UString& mainNamespace);
   void Deselect();
+  // The name of the selected part; empty with none.
+  const UString& CurrentPartName() const { return FCurrentPartName; }
 
   // A relative target resolved against the source part's folder, "/../"
   // segments removed.

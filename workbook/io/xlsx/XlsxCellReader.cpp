@@ -53,16 +53,6 @@ int32_t TXlsxCellReader::HeightToTwips(double points) {
   return static_cast<int32_t>(DzdMath::Round(twips));
 }
 
-void TXlsxCellReader::AddText(size_t chars) {
-  FTextChars += static_cast<int64_t>(chars);
-  if (FTextChars > kMaxSheetTextChars) FileInvalid();
-}
-
-void TXlsxCellReader::CheckSize(int32_t row) {
-  // Rows and columns are inside the grid here, so the product fits.
-  if (FMaxCol >= 0 && (int64_t{row} + 1) * (int64_t{FMaxCol} + 1) + FTextChars > kMaxSheetTextChars) FileInvalid();
-}
-
 bool TXlsxCellReader::ScanRowTag(TXmlFlatScanner& scan, TRowAttributes& out, bool& empty) {
   out = TRowAttributes();
   return scan.StartTag(u"row"sv) && scan.Attributes(empty, [&out](UStringView name, UStringView value) {
@@ -202,7 +192,6 @@ bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
   if (!empty) {
     int32_t lastCol = -1;
     for (size_t i = 0; i < cellCount; ++i) StoreLaneCell(FLaneCells[i], rowIndex, lastCol);
-    CheckSize(rowIndex);
   }
   FReader.TakeFlat(scan.Position() - start);
   return true;
@@ -243,7 +232,6 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
     if (FReader.RecordNameChar() == u'c') ReadCell(rowIndex, lastCol);
     else FReader.SkipElement();
   }
-  CheckSize(rowIndex);
 }
 
 int32_t TXlsxCellReader::CellColumn(UStringView ref, int32_t& lastCol) {
@@ -271,7 +259,6 @@ int32_t TXlsxCellReader::CellColumn(UStringView ref, int32_t& lastCol) {
     col = lastCol + 1;
   }
   lastCol = col;
-  if (col > FMaxCol) FMaxCol = col;
   return col;
 }
 
@@ -348,15 +335,7 @@ TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichS
         return TCell::Create(col, xf, new TBoolErrRecord(static_cast<uint8_t>(code), true));
       }
       case u's': {
-        TSSTEntry* entry = FSST.AttachToSST(ToIndex(value));
-        const TCell cell = TCell::Create(col, xf, entry);
-        try {
-          AddText(entry->String().Text().size());
-        } catch (...) {
-          cell.FreeRec();
-          throw;
-        }
-        return cell;
+        return TCell::Create(col, xf, FSST.AttachToSST(ToIndex(value)));
       }
       default:
         break;
@@ -364,7 +343,6 @@ TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichS
   } else if (Is(type, u"inlineStr"sv)) {
     if (inlineString != nullptr && inlineString->RTFRunCount() > 0) {
       // Runs keep their fonts through the shared strings, which resolve them.
-      AddText(inlineString->Value().size());
       TFontList& fonts = FGlobals.Fonts();
       return TCell::Create(
           col, xf, FSST.AddString(*inlineString, [&fonts](const TDzdFont& font) { return fonts.AddFont(font); }));
@@ -372,11 +350,9 @@ TCell TXlsxCellReader::SimpleCell(UStringView value, bool hasValue, const TRichS
     // A plain inline string is the cell's own: it stays with the sheet's
     // records instead of being looked up among the shared strings.
     const UStringView text = inlineString != nullptr ? UStringView(inlineString->Value()) : inlineText;
-    AddText(text.size());
     TCellList& cells = FSheet.Cells();
     return TCell::Create(col, xf, cells.NewRecord<TCellTextRecord>(cells.CopyText(text)));
   } else if (Is(type, u"str"sv)) {
-    AddText(value.size());
     return TCell::Create(col, xf, new TxLabelRecord(UString(value)));
   }
   return TCell::CreateNumber(col, xf, ToNumber(value));
@@ -398,7 +374,6 @@ TCell TXlsxCellReader::FormulaCell(UStringView value, bool hasValue, UStringView
             static_cast<TDzdFormulaErrorValue>(TFormulaMessages::StringToErrCode(value, true)));
         break;
       case SwitchWord::kStr:
-        AddText(value.size());
         result = TSingleFormulaValue(UString(value));
         break;
       case SwitchWord::kS:

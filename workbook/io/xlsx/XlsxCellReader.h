@@ -26,12 +26,6 @@ class TXlsxCellReader {
   // no format (rendered as General). The workbook's cell formats are never
   // more than this many.
   static constexpr int32_t kNoCellXF = 0xFFFF;
-  // What the text of one sheet may come to, in characters: the fields of
-  // its grid (rows times columns, each at least a delimiter) and the text
-  // of its string cells. A few cells repeating a huge shared string, or two
-  // cells at opposite corners of the grid, must not become gigabytes of
-  // exported text. Past it: XlsErr 4.
-  static constexpr int64_t kMaxSheetTextChars = int64_t{1} << 28;
 
   // The reader, the sheet being filled, the workbook's globals (date system,
   // cell-format count, fonts of inline runs) and its shared strings; none
@@ -90,16 +84,12 @@ class TXlsxCellReader {
   TCell SimpleCell(UStringView value, bool hasValue, const TRichString* inlineString, UStringView inlineText,
                    UStringView type, int32_t col, int32_t xf);
   TCell FormulaCell(UStringView value, bool hasValue, UStringView type, int32_t row, int32_t col, int32_t xf);
-  void AddText(size_t chars);
-  void CheckSize(int32_t row);
 
   TOpenXmlReader& FReader;
   TSheet& FSheet;
   TWorkbookGlobals& FGlobals;
   TSST& FSST;
   int32_t FCellXFCount;
-  int64_t FTextChars = 0;
-  int32_t FMaxCol = -1;
   UString FValue;
   std::vector<TLaneCell> FLaneCells;  // a row's cells, scanned before any is stored
 };

@@ -15,6 +15,7 @@
 #include "workbook/io/xlsx/XlsxCellReader.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace kestrow {
 
@@ -76,6 +77,7 @@ class TXlsxRecordLoader final : public IPackageLoader {
   TOpenXmlReader& FReader;
   TSST& FSST;
   TWorkbookGlobals* FGlobals = nullptr;  // of the workbook part: the fonts of string runs go there
+  std::unordered_set<UString> FSheetParts;  // the sheet parts read so far, as the package compares names
 };
 
 }  // namespace kestrow

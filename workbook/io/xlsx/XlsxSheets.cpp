@@ -1,6 +1,7 @@
 // The sheet parts of the package loader.
 #include "workbook/core/Convert.h"
 #include "workbook/core/Messages.h"
+#include "workbook/io/package/PackageNames.h"
 #include "workbook/io/xlsx/XlsxRecordLoader.h"
 #include "workbook/model/CellFormats.h"
 #include "workbook/model/NameSwitches.h"
@@ -33,6 +34,11 @@ void TXlsxRecordLoader::ReadSheet(const UString& relationshipId, TSheetList& she
     return;
   }
   FReader.SelectSheet(relationshipId);
+  // Each part is one sheet: entries that name a part read before would
+  // load its cells again for every entry, thousands of times over from a
+  // small file.
+  if (!FSheetParts.insert(UpperCase(MakeAbsolute(FReader.CurrentPartName()))).second)
+    XlsMessages::ThrowException(XlsErr::SheetAlreadyProcessed, {FReader.CurrentPartName()});
   FReader.NextTag();
   while (FReader.OnTag() && FReader.AtEndElement()) FReader.NextTag();
   if (!FReader.OnTag()) {  // a part without a root element

@@ -1,5 +1,6 @@
 #include "workbook/text/export/TextDelim.h"
 
+#include "workbook/core/WorkbookLimits.h"
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include <algorithm>
@@ -111,23 +112,43 @@ TNumberFormatWorkbookInfo WorkbookInfo(const TExcelFile& workbook) {
   return info;
 }
 
+// The length of a value's text, for the export's allowance: -1 for a
+// value that is no text.
+int64_t TextLength(const TCellValue& value) {
+  if (value.ValueType() == TCellValueType::StringValue) return value.RichText().Length();
+  if (value.ValueType() == TCellValueType::Formula) {
+    const TSingleFormulaValue& result = value.FormulaResult();
+    if (result.ValueType == TFormulaValueType::StringValue) return static_cast<int64_t>(result.Text.size());
+  }
+  return -1;
+}
+
 class TFieldWriter {
  public:
-  TFieldWriter(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter)
-      : FWriter(writer), FWorkbook(workbook), FDelimiter(delimiter), FInfo(WorkbookInfo(workbook)), FFormatter(&FInfo) {}
+  TFieldWriter(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TExportBudget& budget)
+      : FWriter(writer),
+        FWorkbook(workbook),
+        FDelimiter(delimiter),
+        FBudget(budget),
+        FInfo(WorkbookInfo(workbook)),
+        FFormatter(&FInfo) {}
 
-  // The cell at index of row, as its field.
+  // The cell at index of row, as its field. Its length counts against the
+  // budget before anything of it is written.
   void WriteCell(int32_t row, int32_t index) {
     int32_t xf = -1;
     const TCellValue value = FWorkbook.GetCellValueIndexed(row, index, xf);
     if (xf < 0) xf = 0;
     FFormatter.FormatPlain(value, FormatOf(xf), FText);
+    const int64_t textChars = TextLength(value);
     if (!TextDelim::ContainsDelims(FDelimiter, FText)) {
+      FBudget.Cell(static_cast<int64_t>(FText.size()), textChars);
       FWriter.Write(UStringView(FText));
       return;
     }
     // Quoted, each quote doubled, written piece by piece.
     const UStringView text(FText);
+    FBudget.Cell(static_cast<int64_t>(text.size()) + 2 + std::count(text.begin(), text.end(), u'"'), textChars);
     FWriter.Write(u'"');
     size_t from = 0;
     for (size_t quote = text.find(u'"'); quote != UStringView::npos; quote = text.find(u'"', quote + 1)) {
@@ -150,6 +171,7 @@ class TFieldWriter {
   TTextWriter& FWriter;
   const TExcelFile& FWorkbook;
   char16_t FDelimiter;
+  TExportBudget& FBudget;
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
   std::vector<std::optional<UString>> FFormats;
@@ -163,13 +185,20 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   if (range.IsNull()) range = TXlsCellRange::Create(1, 1, workbook.Get_RowCount(), workbook.GetColCount(workbook.Get_ActiveSheet(), false));
   if (range.Right < range.Left) return;
 
-  TFieldWriter fields(writer, workbook, delimiter);
+  // Every character counts against one budget, before it is written: a
+  // file whose text would outgrow what its cells justify fails early,
+  // without the text being made first.
+  TExportBudget budget(workbook.StoredTextChars());
+  TFieldWriter fields(writer, workbook, delimiter, budget);
   // Columns from..to (to at most the range's right one) as empty fields,
   // each with its delimiter.
   auto emptyFields = [&](int32_t from, int32_t to) {
     for (int32_t c = from; c <= to; ++c) {
       if (!exportHidden && workbook.GetColHidden(c)) continue;
-      if (c < range.Right) writer.Write(delimiter);
+      if (c < range.Right) {
+        budget.Plain(1);
+        writer.Write(delimiter);
+      }
     }
   };
 
@@ -187,10 +216,14 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
       if (col > range.Right) break;
       if (exportHidden || !workbook.GetColHidden(col)) {
         fields.WriteCell(row, index);
-        if (col < range.Right) writer.Write(delimiter);
+        if (col < range.Right) {
+          budget.Plain(1);
+          writer.Write(delimiter);
+        }
       }
       next = col + 1;
     }
+    budget.Plain(1);
     writer.Write(u'\n');
   }
 }

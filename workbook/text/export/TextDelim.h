@@ -80,7 +80,9 @@ struct TextDelim {
   // Writes the range of the workbook's active sheet (the null range: the
   // whole used range); with exportHidden false hidden rows and columns are
   // left out. Writes only through writer's Write; never flushes it. The
-  // workbook's row progress is told every row of the range.
+  // workbook's row progress is told every row of the range. Text past the
+  // export's budget (WorkbookLimits.h) raises XlsErr 0x64 before it is
+  // written; what was written before stays in the writer.
   static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
                     bool exportHidden);
   static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, bool exportHidden) {

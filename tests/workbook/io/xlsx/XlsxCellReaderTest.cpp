@@ -392,16 +392,18 @@ TEST(XlsxCellReader, SharedStringsWithRunsAndPhoneticText) {
   EXPECT_EQ(CellText(*book, 0, 0, 3), "");
 }
 
-TEST(XlsxCellReader, ASheetsTextIsBounded) {
+TEST(XlsxCellReader, ASheetsTextIsBoundedByTheExportNotTheLoad) {
   // Cells that repeat a large shared string, and two cells at opposite
-  // corners of the grid, would export far more text than the file holds.
+  // corners of the grid, would export far more text than the file holds;
+  // the export's budget stops them (WorkbookBudgetTest). The load keeps
+  // them as they are, as it keeps a large real statement.
   const std::string big(1 << 20, 'x');
   std::string rows;
   for (int r = 1; r <= 300; ++r) rows += "<row r=\"" + std::to_string(r) + "\"><c t=\"s\"><v>0</v></c></row>";
-  EXPECT_EQ(XlsCode([&] { LoadSheet(rows, "", SstPart("<si><t>" + big + "</t></si>")); }), 4);
-  EXPECT_EQ(XlsCode([&] { LoadSheet(R"(<row r="1"><c r="XFD1"/></row><row r="1048576"><c r="A1"/></row>)"); }), 4);
-  // What a large but real statement holds stays well inside.
-  EXPECT_EQ(XlsCode([&] { LoadSheet(rows, "", SstPart("<si><t>" + big.substr(0, 1000) + "</t></si>")); }), -1);
+  EXPECT_EQ(CellText(*LoadSheet(rows, "", SstPart("<si><t>" + big + "</t></si>")), 0, 299, 0), big);
+  const auto corners = LoadSheet(R"(<row r="1"><c r="XFD1"><v>1</v></c></row><row r="1048576"><c r="A1"><v>2</v></c></row>)");
+  EXPECT_EQ(CellText(*corners, 0, 0, 16383), "1");
+  EXPECT_EQ(CellText(*corners, 0, 1048575, 0), "2");
 }
 
 TEST(XlsxCellReader, RunsPastTheirLimitKeepOnlyTheirText) {
