@@ -190,6 +190,7 @@ TSSTEntry* TSST::Intern(TExcelString str) {
   if (found != FEntries.end()) return *found;
   TSSTEntry* kept = new TSSTEntry(std::move(probe.FString));
   FEntries.insert(kept);
+  FTextChars += static_cast<int64_t>(kept->String().Text().size());
   return kept;
 }
 

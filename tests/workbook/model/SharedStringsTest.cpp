@@ -84,6 +84,7 @@ TEST(TSST, EqualStringsShareOneEntry) {
   sst.Load(*record);
   EXPECT_EQ(sst.IndexCount(), 4);
   EXPECT_EQ(sst.Count(), 3);
+  EXPECT_EQ(sst.TextChars(), 9);  // each distinct string once: what an export may show of them
   TSSTEntry* a = sst.AttachToSST(0);
   TSSTEntry* b = sst.AttachToSST(2);
   EXPECT_EQ(a, b);
@@ -264,6 +265,9 @@ TEST(TSST, StringsOfOneUnkeyedHashStayApartAndAreFoundAgain) {
   for (TSST* sst : {&biff, &package}) {
     ASSERT_EQ(sst->IndexCount(), 2 * static_cast<int64_t>(texts.size()));
     EXPECT_EQ(sst->Count(), static_cast<int64_t>(texts.size()));
+    int64_t chars = 0;
+    for (const UString& t : texts) chars += static_cast<int64_t>(t.size());
+    EXPECT_EQ(sst->TextChars(), chars);
     for (size_t i = 0; i < texts.size(); ++i) {
       ASSERT_EQ(TextAt(*sst, static_cast<int>(i)), texts[i]);
       EXPECT_EQ(sst->AttachToSST(static_cast<int64_t>(i)), sst->AttachToSST(static_cast<int64_t>(i + texts.size())));
