@@ -12,6 +12,7 @@
 #include "app/settings_helper.h"
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
+#include "tests/workbook/core/Pinned.h"
 
 namespace kestrow {
 namespace {
@@ -76,6 +77,7 @@ class LoadAndConvert : public ::testing::Test {
 
   TempFolders folders;
   FixedClock clock;
+  PinnedSettings pin{"en_US"};  // the texts of workbook cells
   ProbingDesktop desktop;
   std::unique_ptr<TfmMain> form;
 };

@@ -8,6 +8,7 @@
 #include "parsing/DateHelper.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
+#include "tests/workbook/core/Pinned.h"
 #include "tests/workbook/io/xlsx/XlsxTestPackage.h"
 
 namespace kestrow {
@@ -393,6 +394,7 @@ class SaveNames : public ::testing::Test {
   }
   TempFolders folders;
   FixedClock clock;
+  PinnedSettings pin{"en_US"};  // the texts of workbook cells
   ScriptedDesktop desktop;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/Errors.h"
 #include "tests/support/PinnedSettings.h"
 #include "tests/support/TestFiles.h"
+#include "tests/workbook/core/Pinned.h"
 
 namespace kestrow {
 namespace {
@@ -80,6 +81,7 @@ TEST(StatementRoadKinds, FileNamesGoByTheirExtension) {
 // The road from bytes (the fuzz target's) tells a workbook by its name too,
 // whatever encoding item is chosen.
 TEST(StatementRoadKinds, WorkbookBytesGoByTheirName) {
+  PinnedSettings pin("en_US");  // the reader shows cells in the settings in force, not the options'
   const fs::path workbook = Fixture("debit_credit_balance.xls");
   ASSERT_TRUE(fs::exists(workbook)) << workbook;
   TStatementOptions options;
@@ -370,6 +372,7 @@ TEST_F(StatementRoad, IifFileIsWrittenWholeOrNotAtAll) {
 // target as it was; a target that cannot be written is an error, and
 // nothing is left beside it.
 TEST_F(StatementRoad, WorkbookWithIifLayoutConverts) {
+  PinnedSettings pin("en_US");
   const fs::path workbook = File("ledger.xls", ReadBytes(Fixture("debit_credit_balance.xls")));
   const fs::path target = dir_ / "ledger.IIF";
   const std::string sheet =

@@ -268,8 +268,9 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& args) {
   const fs::path dir = fs::temp_directory_path() / ("workbook_to_text_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::string command = std::string(WORKBOOK_TO_TEXT) + " '" + args + "' >" + (dir / "out").string() + " 2>" +
-                              (dir / "err").string();
+  // The program follows the machine's locale; it runs under a fixed one.
+  const std::string command = std::string("LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 ") + WORKBOOK_TO_TEXT + " '" + args +
+                              "' >" + (dir / "out").string() + " 2>" + (dir / "err").string();
   ProgramRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

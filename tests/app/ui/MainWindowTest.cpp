@@ -31,6 +31,7 @@
 #include "app/settings_helper.h"
 #include "app/help_page.h"
 #include "app/ui/QtDesktop.h"
+#include "tests/workbook/core/Pinned.h"
 
 // The system's font configuration keeps a cache for the process's lifetime;
 // the leak checker of sanitizer builds is told so.
@@ -83,6 +84,7 @@ class MainWindowTest : public ::testing::Test {
 
   TempFolders folders;
   FixedClock clock;
+  PinnedSettings pin{"en_US"};  // the texts of workbook cells
   ScriptedDesktop desktop;
 };
 

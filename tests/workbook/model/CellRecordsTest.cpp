@@ -1,5 +1,6 @@
 #include "workbook/model/CellRecords.h"
 
+#include "../core/Pinned.h"
 #include "workbook/core/Streams.h"
 #include "workbook/model/CellValue.h"
 #include "workbook/model/XFMap.h"
@@ -57,6 +58,7 @@ TEST(RK, EncodesWhatHasAForm) {
 }
 
 TEST(RK, ANumberWithoutFormIsRefused) {
+  PinnedSettings pin("en_US");  // the message shows the number
   try {
     delete TRKRecord::CreateFromValue(1.1);
     FAIL();
@@ -81,6 +83,7 @@ TEST(CellRecords, ReadTheirBodies) {
 }
 
 TEST(CellRecords, ValuesAndNumericValues) {
+  PinnedSettings pin("en_US");
   const TBytes trueCell{0, 0, 0, 0, 0, 0, 1, 0};
   const TBytes unknownError{0, 0, 0, 0, 0, 0, 9, 1};
   const TBytes divError{0, 0, 0, 0, 0, 0, 7, 1};

@@ -1,5 +1,6 @@
 #include "workbook/io/biff/FormulaCells.h"
 
+#include "tests/workbook/core/Pinned.h"
 #include "tests/workbook/io/biff/BiffTestUtil.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/model/CellStore.h"
@@ -50,6 +51,7 @@ const ResultCase kResults[] = {
 class CachedResultTest : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(CachedResultTest, DecodedFromTheEightBytes) {
+  PinnedSettings pin("en_US");
   const ResultCase& c = GetParam();
   TFormulaRecord formula(Formula(c.Result));
   EXPECT_TRUE(formula.IsFormula());
@@ -194,6 +196,7 @@ TEST(StringResult, StringRecordFromText) {
 // ---- Results stored from values
 
 TEST(FormulaResult, ValuesBecomeResults) {
+  PinnedSettings pin("en_US");
   struct Case {
     const char* Name;
     TCellValue Value;

@@ -4,6 +4,7 @@
 #include "workbook/io/biff/XlsRecordLoader.h"
 
 #include "tests/support/TestFiles.h"
+#include "tests/workbook/core/Pinned.h"
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
 #include "tests/workbook/io/book/BookBodies.h"
 #include "tests/workbook/io/biff/LoadedCells.h"
@@ -323,6 +324,7 @@ TEST(TXlsRecordLoader, ContinueRecordsOfEveryKindJoinTheRecordBeforeThem) {
 // ---- the globals
 
 TEST(TXlsRecordLoader, TheGlobalsReceiveFontsFormatsStylesAndOptions) {
+  PinnedSettings pin("en_US");  // built-in format 14 is the locale's short date
   const Loaded l = Load(OneSheet([](BiffStreamBuilder&) {}, {"a"},
                                  [](BiffStreamBuilder& b) { b.Record(Rec::DateMode, Body().W(1)); }));
   const TWorkbookGlobals& g = l.Book->Globals();

@@ -1,6 +1,7 @@
 // Rows and cells of sheet parts: what each kind of c element becomes, where
 // rows and columns land, and the inputs that must end in an error instead of
 // an allocation, a wrap or a crash.
+#include "tests/workbook/core/Pinned.h"
 #include "tests/workbook/io/xlsx/XlsxTestPackage.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "platform/NumberFormat.h"
@@ -32,6 +33,7 @@ std::unique_ptr<TWorkbook> LoadSheet(const std::string& sheetData, const std::st
 }
 
 TEST(XlsxCellReader, CellKindsGiveTheirValues) {
+  PinnedSettings pin("en_US");
   struct Case {
     const char* cell;
     const char* text;  // the cell's plain text
