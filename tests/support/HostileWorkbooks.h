@@ -266,6 +266,25 @@ inline Bytes ManySheetsXlsx(size_t count) {
   return zip.Build().bytes;
 }
 
+// An .xls whose SST record is followed by count CONTINUE records, empty or
+// of one string each; the first cell shows the first string.
+inline Bytes ManyContinues(size_t count, bool empty) {
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  kestrow::Body sst;
+  sst.D(static_cast<uint32_t>(count + 1)).D(static_cast<uint32_t>(count + 1)).W(2).B(0).B('o').B('k');
+  w.Record(0x00FC, sst.b);
+  const TBytes one = {1, 0, 0, 'x'};
+  for (size_t i = 0; i < count; ++i) w.Record(0x003C, empty ? TBytes() : one);
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  w.Record(0x00FD, kestrow::test::LabelSstBody(0, 0, 0, 0));
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
 // ---- Statements ----
 
 // A delimited statement whose third line is one field followed by commas
