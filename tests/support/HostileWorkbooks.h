@@ -237,8 +237,10 @@ inline Bytes ManySheetsXls(size_t count) {
 }
 
 // An .xlsx of count sheets, all entries of one workbook part, each with a
-// part of its own; the first shows "ok".
-inline Bytes ManySheetsXlsx(size_t count) {
+// part of its own; the first shows "ok" after fill (repeated in its sheet
+// data). With shared, the directory entries of all sheets point at the first
+// sheet's data: one deflated stream read under count names.
+inline TBuiltZip ManySheetsZip(size_t count, const std::string& fill = "", bool shared = false) {
   std::string sheets, rels, types;
   TZipBuilder zip;
   for (size_t i = 0; i < count; ++i) {
@@ -246,7 +248,7 @@ inline Bytes ManySheetsXlsx(size_t count) {
     sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
     types += "<Override PartName=\"/xl/worksheets/sheet" + n + ".xml\" ContentType=\"" + kContentType + "worksheet+xml\"/>";
-    const std::string data = i == 0 ? "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>" : "";
+    const std::string data = i == 0 ? fill + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>" : "";
     zip.Add(TZipEntry("xl/worksheets/sheet" + n + ".xml",
                       Text("<worksheet xmlns=\"" + kMain + "\"><sheetData>" + data + "</sheetData></worksheet>")));
   }
@@ -263,8 +265,17 @@ inline Bytes ManySheetsXlsx(size_t count) {
   zip.Add(TZipEntry("xl/_rels/workbook.xml.rels", Text(relsHead + rels + "</Relationships>")));
   zip.Add(TZipEntry("xl/workbook.xml", Text("<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>" +
                                              sheets + "</sheets></workbook>")));
-  return zip.Build().bytes;
+  TBuiltZip built = zip.Build();
+  for (size_t i = 1; shared && i < count; ++i)
+    for (size_t field : {kCdCrc, kCdCompressedSize, kCdUncompressedSize, kCdLocalOffset})
+      built.SetCd32(i, field, GetU32(built.bytes, built.cdEntries.at(0) + field));
+  return built;
 }
+
+inline Bytes ManySheetsXlsx(size_t count) { return ManySheetsZip(count).bytes; }
+
+// count sheets whose parts are one deflated stream of fills empty elements.
+inline Bytes SharedSheetData(size_t count, size_t fills) { return ManySheetsZip(count, Repeat("<x/>", fills), true).bytes; }
 
 // An .xls whose SST record is followed by count CONTINUE records, empty or
 // of one string each; the first cell shows the first string.
