@@ -68,6 +68,9 @@ void ManyContinues(benchmark::State& state, bool empty) {
 void SharedSheetData(benchmark::State& state) {
   Open(state, hostile::SharedSheetData(static_cast<size_t>(state.range(0)), 10'000'000));
 }
+void LongSharedString(benchmark::State& state) {
+  Open(state, hostile::LongSharedString(static_cast<size_t>(state.range(0))));
+}
 void CollidingStrings(benchmark::State& state, bool xlsx) {
   const auto texts = hostile::FloodTexts(16, true);
   Open(state, xlsx ? hostile::SharedStringsXlsx(texts) : hostile::SharedStringsXls(texts));
@@ -115,6 +118,7 @@ BENCHMARK_CAPTURE(ManySheets, Xls, false)->Arg(60'000)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(ManySheets, Xlsx, true)->Arg(60'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ManyContinues, Empty, true)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ManyContinues, OneStringEach, false)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LongSharedString)->Arg(60'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SharedSheetData)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(CollidingStrings, Xlsx, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(CollidingStrings, Xls, false)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -124,6 +124,14 @@ inline Bytes LongValue(size_t digits) {
   return Xlsx(p);
 }
 
+// One shared string of chars letters, shown by the first cell.
+inline Bytes LongSharedString(size_t chars) {
+  TXlsxParts p;
+  p.sharedStrings = "<sst xmlns=\"" + kMain + "\"><si><t>" + std::string(chars, 'a') + "</t></si></sst>";
+  p.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+  return Xlsx(p);
+}
+
 // ---- Compound documents ----
 
 inline Bytes EncryptionVersion(uint16_t major, uint16_t minor, uint32_t flags) {
