@@ -124,6 +124,14 @@ inline Bytes LongValue(size_t digits) {
   return Xlsx(p);
 }
 
+// One shared string of chars letters, shown by the first cell.
+inline Bytes LongSharedString(size_t chars) {
+  TXlsxParts p;
+  p.sharedStrings = "<sst xmlns=\"" + kMain + "\"><si><t>" + std::string(chars, 'a') + "</t></si></sst>";
+  p.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+  return Xlsx(p);
+}
+
 // ---- Compound documents ----
 
 inline Bytes EncryptionVersion(uint16_t major, uint16_t minor, uint32_t flags) {
@@ -212,6 +220,86 @@ inline Bytes SharedStringsXls(const std::vector<std::string>& texts) {
   w.PatchHere(sheetAt);
   w.Bof(0x10);
   w.Record(0x00FD, kestrow::test::LabelSstBody(0, 0, 0, static_cast<uint32_t>(texts.size() - 1)));
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+// An .xls of count sheets, each a BOF and an EOF of its own (38 bytes a
+// sheet); the first shows "ok".
+inline Bytes ManySheetsXls(size_t count) {
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  std::vector<size_t> at;
+  for (size_t i = 0; i < count; ++i) at.push_back(w.BoundSheet(u"S" + FromUtf8(std::to_string(i))));
+  kestrow::Body sst;
+  sst.D(1).D(1).W(2).B(0).B('o').B('k');
+  w.Record(0x00FC, sst.b);
+  w.Eof();
+  for (size_t i = 0; i < count; ++i) {
+    w.PatchHere(at[i]);
+    w.Bof(0x10);
+    if (i == 0) w.Record(0x00FD, kestrow::test::LabelSstBody(0, 0, 0, 0));
+    w.Eof();
+  }
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+// An .xlsx of count sheets, all entries of one workbook part, each with a
+// part of its own; the first shows "ok" after fill (repeated in its sheet
+// data). With shared, the directory entries of all sheets point at the first
+// sheet's data: one deflated stream read under count names.
+inline TBuiltZip ManySheetsZip(size_t count, const std::string& fill = "", bool shared = false) {
+  std::string sheets, rels, types;
+  TZipBuilder zip;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i + 1);
+    sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+    types += "<Override PartName=\"/xl/worksheets/sheet" + n + ".xml\" ContentType=\"" + kContentType + "worksheet+xml\"/>";
+    const std::string data = i == 0 ? fill + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>" : "";
+    zip.Add(TZipEntry("xl/worksheets/sheet" + n + ".xml",
+                      Text("<worksheet xmlns=\"" + kMain + "\"><sheetData>" + data + "</sheetData></worksheet>")));
+  }
+  const std::string relsHead = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                               "package/2006/relationships\">";
+  zip.Add(TZipEntry("[Content_Types].xml",
+                    Text("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                         "content-types\"><Default Extension=\"rels\" ContentType=\"" +
+                         std::string(kRelationshipsContentType) + "\"/><Override PartName=\"/xl/workbook.xml\" "
+                         "ContentType=\"" + kContentType + "sheet.main+xml\"/>" + types + "</Types>")));
+  zip.Add(TZipEntry("_rels/.rels", Text(relsHead + "<Relationship Id=\"rId1\" Type=\"" +
+                                         std::string(kOfficeDocumentType) +
+                                         "\" Target=\"xl/workbook.xml\"/></Relationships>")));
+  zip.Add(TZipEntry("xl/_rels/workbook.xml.rels", Text(relsHead + rels + "</Relationships>")));
+  zip.Add(TZipEntry("xl/workbook.xml", Text("<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>" +
+                                             sheets + "</sheets></workbook>")));
+  TBuiltZip built = zip.Build();
+  for (size_t i = 1; shared && i < count; ++i)
+    for (size_t field : {kCdCrc, kCdCompressedSize, kCdUncompressedSize, kCdLocalOffset})
+      built.SetCd32(i, field, GetU32(built.bytes, built.cdEntries.at(0) + field));
+  return built;
+}
+
+inline Bytes ManySheetsXlsx(size_t count) { return ManySheetsZip(count).bytes; }
+
+// count sheets whose parts are one deflated stream of fills empty elements.
+inline Bytes SharedSheetData(size_t count, size_t fills) { return ManySheetsZip(count, Repeat("<x/>", fills), true).bytes; }
+
+// An .xls whose SST record is followed by count CONTINUE records, empty or
+// of one string each; the first cell shows the first string.
+inline Bytes ManyContinues(size_t count, bool empty) {
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  kestrow::Body sst;
+  sst.D(static_cast<uint32_t>(count + 1)).D(static_cast<uint32_t>(count + 1)).W(2).B(0).B('o').B('k');
+  w.Record(0x00FC, sst.b);
+  const TBytes one = {1, 0, 0, 'x'};
+  for (size_t i = 0; i < count; ++i) w.Record(0x003C, empty ? TBytes() : one);
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  w.Record(0x00FD, kestrow::test::LabelSstBody(0, 0, 0, 0));
   w.Eof();
   return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
 }

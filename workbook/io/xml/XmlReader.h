@@ -32,7 +32,9 @@ struct XmlLimits {
   static constexpr int MaxDepth = 4096;
   static constexpr int MaxNameLength = 4096;
   static constexpr int MaxAttributeLength = 1 << 24;
-  static constexpr int MaxTextLength = 1 << 26;
+  // A cell holds at most 32767 characters; a text of millions more comes
+  // from no spreadsheet program, and reading it whole costs its size twice.
+  static constexpr int MaxTextLength = 1 << 24;
   static constexpr int MaxAttributes = 65536;
 };
 

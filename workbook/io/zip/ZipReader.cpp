@@ -330,6 +330,7 @@ bool TZippyReader::TryOpen(std::unique_ptr<TStream> stream) {
 
 void TZippyReader::Close() {
   FFiles.Clear();
+  FClaimed.clear();
   FStream = nullptr;
   FOwned.reset();
 }
@@ -416,7 +417,19 @@ int64_t TZippyReader::DataStart(const TZipFileInfo& entry) {
   } else {
     throw EZipException(ZipMessages::CompressionNotSupported);
   }
+  Claim(entry, header, dataStart + compressed);
   return dataStart;
+}
+
+void TZippyReader::Claim(const TZipFileInfo& entry, int64_t start, int64_t end) {
+  auto next = FClaimed.lower_bound(start);
+  if (next != FClaimed.end() && next->first == start &&
+      (next->second.second == &entry || next->second.second->Name == entry.Name))
+    return;  // the entry opened before
+  const bool overlapsNext = next != FClaimed.end() && next->first < end;
+  const bool overlapsPrevious = next != FClaimed.begin() && std::prev(next)->second.first > start;
+  if (overlapsNext || overlapsPrevious) throw EZipException(ZipMessages::CorruptEntry(entry.Name));
+  FClaimed.emplace_hint(next, start, std::make_pair(end, &entry));
 }
 
 std::unique_ptr<TStream> TZippyReader::GetFile(const TZipFileInfo& entry) {

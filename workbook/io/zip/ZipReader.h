@@ -30,6 +30,7 @@
 #include "workbook/core/Streams.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -120,7 +121,10 @@ class TZippyReader {
   // this reader stays open. A name that is not in the archive raises
   // KeyNotFound, a bad local header InvalidLocalHeader, a method other than
   // stored or deflated CompressionNotSupported, and declared sizes that the
-  // entry's data cannot give CorruptEntry; all EZipException.
+  // entry's data cannot give CorruptEntry, and so does an entry whose local
+  // header and data overlap those of another entry opened before (such
+  // entries would let a small archive inflate one large stream under many
+  // names); all EZipException.
   std::unique_ptr<TStream> GetFile(const UString& name);
   std::unique_ptr<TStream> GetFile(const TZipFileInfo& entry);
   // The same for an entry read once from its start to its end: a deflated
@@ -136,7 +140,10 @@ class TZippyReader {
   bool DoOpen(TStream& stream);
   // Where the entry's data starts, after the checks of its local header.
   int64_t DataStart(const TZipFileInfo& entry);
+  // Records the bytes [start, end) of the archive as the entry's.
+  void Claim(const TZipFileInfo& entry, int64_t start, int64_t end);
   TZipFileList FFiles;
+  std::map<int64_t, std::pair<int64_t, const TZipFileInfo*>> FClaimed;  // start -> end, entry
   TStream* FStream = nullptr;
   std::unique_ptr<TStream> FOwned;
 };

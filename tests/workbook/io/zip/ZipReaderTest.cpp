@@ -297,6 +297,39 @@ TEST(ZipReader, EntriesThatCannotBeReadFailWhenOpened) {
   EXPECT_EQ(Outcome([&] { zip.GetFile(u"b"); }), "zip: Key not found in uDictionary");
 }
 
+TEST(ZipReader, EntriesSharingTheirBytesAreCorrupt) {
+  // A local entry "b" whose bytes lie inside the data of the stored entry
+  // "a"; the directory entry of "b" is pointed at it (or at a's own local
+  // header), so both names would give bytes of one stretch of the archive.
+  TBuiltZip inner = TZipBuilder().Stored("b", Text("xyz")).Build();
+  const Bytes innerLocal(inner.bytes.begin(), inner.bytes.begin() + static_cast<std::ptrdiff_t>(inner.cdEntries.at(0)));
+  struct Case {
+    const char* what;
+    bool atHeaderOfA;
+    bool bFirst;
+  };
+  for (const Case& c : std::vector<Case>{{"inside a's data, a first", false, false},
+                                         {"inside a's data, b first", false, true},
+                                         {"at a's local header", true, false}}) {
+    SCOPED_TRACE(c.what);
+    TBuiltZip z = TZipBuilder().Stored("a", innerLocal).Stored("b", Text("xyz")).Stored("c", Text("c")).Build();
+    const size_t aData = z.localHeaders.at(0) + 30 + 1;
+    z.SetCd32(1, testing::kCdLocalOffset, static_cast<uint32_t>(c.atHeaderOfA ? z.localHeaders.at(0) : aData));
+    if (c.atHeaderOfA) {
+      z.SetCd32(1, testing::kCdCompressedSize, static_cast<uint32_t>(innerLocal.size()));
+      z.SetCd32(1, testing::kCdUncompressedSize, static_cast<uint32_t>(innerLocal.size()));
+    }
+    TZippyReader zip;
+    OpenBytes(zip, z.bytes);
+    const std::string second = c.bFirst ? "a" : "b";
+    EXPECT_EQ(Outcome([&] { ReadEntry(zip, c.bFirst ? "b" : "a"); }), "ok");
+    EXPECT_EQ(Outcome([&] { ReadEntry(zip, second); }), Corrupt(second));
+    // The entry opened first opens again, and others are untouched.
+    EXPECT_EQ(Outcome([&] { ReadEntry(zip, c.bFirst ? "b" : "a"); }), "ok");
+    EXPECT_EQ(ReadEntry(zip, "c"), Text("c"));
+  }
+}
+
 // Read straight or through the second thread of a large entry, the same
 // checks hold: the failure arrives when the entry has been read.
 TEST(ZipReader, EntriesWhoseDataDisagreeWithTheDirectoryFailAtTheirEnd) {
