@@ -12,8 +12,9 @@
 //                               with a format of 255 "0";
 //   XlsxSharedPart              20,000 sheet entries that all name one
 //                               10,000-cell sheet part;
-//   XlsxStatement               1,000,000 rows: dates, amounts, a balance,
-//                               mostly distinct memos, categories, types.
+//   XlsxStatement               1,000,000 rows of 10 or 20 columns: dates,
+//                               amounts, a balance, mostly distinct memos,
+//                               categories, types.
 // Counters: outcome (0 saved, else the error code), the file's size, the
 // text written, and the peak resident memory of the open and save
 // (bench/peak_memory.h). With KESTROW_BUDGET_DIR set, each generated file is
@@ -147,8 +148,9 @@ void AppendNumber(std::string& s, double v) {
 
 // A bank's export of rows rows: a header, then per row Date, Posted (dates),
 // Description (mostly distinct), Category (of 24), Check (a number or
-// nothing), Debit, Credit, Balance (amounts), Reference (distinct), Type.
-TBytes XlsxStatement(int rows) {
+// nothing), Debit, Credit, Balance (amounts), Reference (distinct), Type;
+// groups times these ten columns side by side (two accounts' exports).
+TBytes XlsxStatement(int rows, int groups) {
   static const char* const kCategories[] = {"Groceries", "Dining", "Gas & Fuel", "Utilities", "Rent",
                                             "Income", "Transfer", "Shopping", "Travel", "Healthcare",
                                             "Insurance", "Entertainment", "Fees & Charges", "Education",
@@ -164,21 +166,21 @@ TBytes XlsxStatement(int rows) {
     return std::to_string(at->second);
   };
   std::string s;
-  s.reserve(static_cast<size_t>(rows) * 330);
+  s.reserve(static_cast<size_t>(rows) * groups * 330);
   s += "<row r=\"1\">";
-  for (const char* h : {"Date", "Posted", "Description", "Category", "Check", "Debit", "Credit", "Balance",
-                        "Reference", "Type"})
-    s += "<c t=\"s\"><v>" + ref(h) + "</v></c>";
+  for (int g = 0; g < groups; ++g)
+    for (const char* h : {"Date", "Posted", "Description", "Category", "Check", "Debit", "Credit", "Balance",
+                          "Reference", "Type"})
+      s += "<c t=\"s\"><v>" + ref(h) + "</v></c>";
   s += "</row>";
   bench::TRealisticTexts texts;
-  double balance = 25000;
-  for (int row = 1; row <= rows; ++row) {
-    const bench::TRowDate date = bench::TRowDate::Of(row, rows);
+  std::vector<double> balances(static_cast<size_t>(groups), 25000);
+  auto group = [&](const bench::TRowDate& date, double& balance) {
     const bench::TRealisticTexts::TRow t = texts.Row(date.MonthDay());
     balance = std::round((balance + t.Amount) * 100) / 100;
-    s += "<row r=\"" + std::to_string(row + 1) + "\"><c s=\"1\"><v>" + std::to_string(date.Serial()) +
-         "</v></c><c s=\"1\"><v>" + std::to_string(date.Serial() + texts.Below(3)) + "</v></c><c t=\"s\"><v>" +
-         ref(t.Memo) + "</v></c><c t=\"s\"><v>" + ref(kCategories[texts.Below(24)]) + "</v></c>";
+    s += "<c s=\"1\"><v>" + std::to_string(date.Serial()) + "</v></c><c s=\"1\"><v>" +
+         std::to_string(date.Serial() + texts.Below(3)) + "</v></c><c t=\"s\"><v>" + ref(t.Memo) +
+         "</v></c><c t=\"s\"><v>" + ref(kCategories[texts.Below(24)]) + "</v></c>";
     if (!t.Check.empty()) s += "<c><v>" + t.Check + "</v></c>";
     else s += "<c/>";
     s += t.Amount < 0 ? "<c s=\"2\"><v>" : "<c/><c s=\"2\"><v>";
@@ -187,7 +189,13 @@ TBytes XlsxStatement(int rows) {
     s += "<c s=\"2\"><v>";
     AppendNumber(s, balance);
     s += "</v></c><c t=\"s\"><v>" + ref(texts.Ident(12)) + "</v></c><c t=\"s\"><v>" + ref(kTypes[texts.Below(6)]) +
-         "</v></c></row>";
+         "</v></c>";
+  };
+  for (int row = 1; row <= rows; ++row) {
+    const bench::TRowDate date = bench::TRowDate::Of(row, rows);
+    s += "<row r=\"" + std::to_string(row + 1) + "\">";
+    for (double& balance : balances) group(date, balance);
+    s += "</row>";
   }
   return Xlsx({std::move(s), Styles({"mm/dd/yyyy", "#,##0.00"}), std::move(strings)});
 }
@@ -326,7 +334,8 @@ const int kRegistered = [] {
   Case("XlsxZeros1M", [] { return XlsxZeros(1); });
   Case("XlsxZeros10M", [] { return XlsxZeros(10); });
   Case("XlsxSharedPart", XlsxSharedPart);
-  Case("XlsxStatement1Mx10", [] { return XlsxStatement(1000000); });
+  Case("XlsxStatement1Mx10", [] { return XlsxStatement(1000000, 1); });
+  Case("XlsxStatement1Mx20", [] { return XlsxStatement(1000000, 2); });
   return 0;
 }();
 

@@ -29,16 +29,17 @@ struct TWorkbookLimits {
   //   cells, the delimiters of gaps in rows;
   // - per cell written, kCharsPerCell: a number or date through a real
   //   format shows in at most about 20 characters ("-1,234,567.89",
-  //   "12/31/2024 23:59:59") plus its delimiter. A measured statement of
-  //   dates, amounts and memos writes 11 characters per number cell, half
-  //   of this;
+  //   "12/31/2024 23:59:59") plus its delimiter. Generated realistic
+  //   statements (dates, amounts, a balance, mostly distinct memos,
+  //   categories, references) write 12.8 characters per cell on average,
+  //   delimiters, memos and line ends included: half of this;
   // - per string cell also its length up to kCharsPerRepeatedText: memos,
   //   payees and categories repeated down a column are shown whole;
   // - every distinct shared string the file stores, once, whole: long
   //   distinct memos are covered by the file's own text.
   //
   // A format of 255 "0" on millions of numbers writes 255 characters for an
-  // allowance of 24 and fails within the first 70,000 cells; a 32,767-
+  // allowance of 24 and fails within the first 73,000 cells; a 32,767-
   // character string repeated by many cells, or shown 255 times by a "@"
   // format, fails within a few cells; two corner cells fail once the
   // delimiters between them pass the floor.
@@ -46,9 +47,8 @@ struct TWorkbookLimits {
   static constexpr int64_t kCharsPerCell = 24;
   static constexpr int64_t kCharsPerRepeatedText = 256;
   // And never more than this in one export, whatever the allowances say:
-  // a statement of 1,000,000 rows by 20 columns writes about 150,000,000
-  // characters (measured on generated realistic statements), so this is
-  // over three times that.
+  // the generated statements of 1,000,000 rows write 128 million characters
+  // with 10 columns and 256 million with 20, so this is twice the larger.
   static constexpr int64_t kMaxExportChars = int64_t{1} << 29;
 
   // Raise XlsErr 0x64: count cells past a limit, count characters past an

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace kestrow {
 
 namespace {
-// Blocks start small, so a small sheet holds little, and double up to 1 MB.
+// Blocks start small, so a small sheet holds little, and double up to 2 MB:
+// a sheet of millions of cells then fills huge pages, and its load spends
+// less time in the system's page faults.
 constexpr size_t kFirstBlockCells = 1024;
-constexpr size_t kMaxBlockCells = 64 * 1024;
+constexpr size_t kMaxBlockCells = (size_t{2} << 20) / sizeof(TCell);
 constexpr int32_t kMaxCellsInRow = TDzdConsts::Get_MaxColCount();
 }  // namespace
 
@@ -113,6 +117,17 @@ TCellList::CellBlock TCellList::NewCells(size_t count) {
   return CellBlock(static_cast<TCell*>(::operator new(count * sizeof(TCell))));
 }
 
+TCellList::CellBlock TCellList::NewBlock(size_t count) {
+  const size_t bytes = count * sizeof(TCell);
+  if (bytes < kHugeBlockBytes) return NewCells(count);
+  void* p = ::operator new(bytes, std::align_val_t(kHugeBlockBytes));
+#ifdef MADV_HUGEPAGE
+  // Only advice: without huge pages the block works the same.
+  madvise(p, bytes - bytes % kHugeBlockBytes, MADV_HUGEPAGE);
+#endif
+  return CellBlock(static_cast<TCell*>(p), CellBlockDeleter{true});
+}
+
 TCellList::Row& TCellList::RowAt(int32_t row) {
   if (row < 0 || row >= Get_Count()) throw EArgumentOutOfRangeException();
   return FRows[static_cast<size_t>(row)];
@@ -132,7 +147,7 @@ TCell* TCellList::AllocateInBlock(int32_t count) {
   if (FBlocks.empty() || FBlockUsed + n > FBlockSize) {
     const size_t next = FBlocks.empty() ? kFirstBlockCells : std::min(FBlockSize * 2, kMaxBlockCells);
     const size_t size = std::max(next, n);
-    FBlocks.push_back(NewCells(size));
+    FBlocks.push_back(NewBlock(size));
     FBlockSize = size;
     FBlockUsed = 0;
     FBlockBytes += size * sizeof(TCell);

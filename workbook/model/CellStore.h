@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace kestrow {
@@ -288,11 +289,20 @@ class TCellList : public ICellList {
   TCellCount* FCellCount;
   TRecordPool FPool;  // declared before the rows: rows release pooled records first
   // Cells are plain data: their blocks are raw storage, filled as used.
+  // The largest blocks are huge pages of their own (see NewBlock).
+  static constexpr size_t kHugeBlockBytes = size_t{2} << 20;
   struct CellBlockDeleter {
-    void operator()(TCell* p) const { ::operator delete(p); }
+    bool Huge = false;
+    void operator()(TCell* p) const {
+      if (Huge) ::operator delete(p, std::align_val_t(kHugeBlockBytes));
+      else ::operator delete(p);
+    }
   };
   using CellBlock = std::unique_ptr<TCell, CellBlockDeleter>;
   static CellBlock NewCells(size_t count);
+  // A block shared by rows; one of kHugeBlockBytes or more is aligned to
+  // them and asks the system for huge pages.
+  static CellBlock NewBlock(size_t count);
   std::vector<CellBlock> FBlocks;
   size_t FBlockUsed = 0;
   size_t FBlockSize = 0;

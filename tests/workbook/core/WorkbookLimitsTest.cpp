@@ -38,7 +38,7 @@ TEST(WorkbookLimits, TheWorkbookLimitHoldsAStatementOfAMillionRowsByTwenty) {
   static_assert(L::kMaxCells >= 1'000'000 * 20 + 20);
   // And so does the export: a row of twenty cells of dates, amounts and
   // short texts, each within its allowance, never runs out.
-  static_assert(L::kMaxExportChars >= 2 * int64_t{150'000'000});
+  static_assert(L::kMaxExportChars >= 2 * int64_t{256'000'000});
 }
 
 // How an export's budget answers a run of one kind of field.
