@@ -52,7 +52,9 @@ void AdviseLargePages(const void* memory, size_t bytes) noexcept {
 
 void ReleasePages(void* memory, size_t bytes) noexcept {
 #if defined(__linux__)
-  constexpr uintptr_t kPage = 4096;
+  // Whole large pages only: giving back part of one would split it, and
+  // the rest of the buffer would then be read through small pages.
+  constexpr uintptr_t kPage = kLargePage;
   const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
   const uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
   const uintptr_t to = (start + bytes) & ~(kPage - 1);

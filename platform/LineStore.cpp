@@ -137,10 +137,13 @@ void TLineStore::ReleaseBefore(size_t i) {
     }
   }
   if (end <= narrowReleased_) return;
-  // Only a run of at least a few pages is worth a call.
-  if (end - narrowReleased_ < (size_t{1} << 20) && end != narrowText_.size()) return;
+  // Only a run of a few large pages is worth a call; the next run starts
+  // where this one's last whole page ended.
+  if (end - narrowReleased_ < 4 * kLargePage && end != narrowText_.size()) return;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(narrowText_.data());
   ReleasePages(narrowText_.data() + narrowReleased_, end - narrowReleased_);
-  narrowReleased_ = end;
+  const uintptr_t pageEnd = (base + end) & ~uintptr_t{kLargePage - 1};
+  narrowReleased_ = pageEnd > base + narrowReleased_ ? static_cast<size_t>(pageEnd - base) : narrowReleased_;
 }
 
 void TLineStore::Truncate(size_t n) {
