@@ -303,10 +303,14 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
     // Payees and memos are filled as each row is added, while it is fresh in
     // memory; the scan changes no text of a transaction afterwards.
     PayeeFiller payees(options, options.GetMissingNameFromMemo, &set.Texts);
-    return ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &set, TCSVHeaderCallback(), onRow,
-                   source, [&](TParsedTransaction& T) { payees.Fill(T); });
+    ctx.ReleaseScannedLines = !options.KeepLines;
+    const int added = ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &set, TCSVHeaderCallback(),
+                              onRow, source, [&](TParsedTransaction& T) { payees.Fill(T); });
+    if (!options.KeepLines) statement.Lines.clear();
+    return added;
   } catch (...) {
     while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);
+    if (!options.KeepLines) statement.Lines.clear();
     throw;
   }
 }

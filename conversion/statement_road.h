@@ -94,6 +94,10 @@ struct TStatementOptions {
   int TodayYear = 0;
   // Where the scan's log lines go; nothing is logged without it.
   TParseLog Log;
+  // Whether a parsed statement keeps its lines: the window scans them again
+  // when a mapping changes; a one-shot conversion lets the scan give them
+  // back as it passes them, and the statement then holds none.
+  bool KeepLines = true;
 };
 
 // A fresh parse context for one statement under these options.

@@ -425,7 +425,9 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   TRecentTexts texts;
   UString lineScratch;
 
+  const bool release = ctx.ReleaseScannedLines;
   for (size_t i = firstLine; i < count; ++i) {
+    if (release && i % 4096 == 0) lines.ReleaseBefore(i);
     if (!lines.Holds(i, sep)) continue;
     const UStringView line = lines.View(i, lineScratch);
     SplitLineWithinLimit(ctx, line, fields, sep);

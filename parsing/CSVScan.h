@@ -41,7 +41,9 @@ using TCSVAddedCallback = std::function<void(TParsedTransaction& T)>;
 // fields raises Exception. The scan starts from the layout's date order;
 // afterwards ctx.Dates.PreferredDateFormat() is the order the statement's
 // dates confirmed. onAdded sees each added transaction while it is fresh in
-// memory, before the signs and dates of the whole statement are fixed.
+// memory, before the signs and dates of the whole statement are fixed. With
+// ctx.ReleaseScannedLines the lines already read give back their memory as
+// the scan goes, and must not be read afterwards.
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TStatementSet* set, const TCSVHeaderCallback& onHeader,
             const TCSVRowCallback& onRow, const UString& fileName, const TCSVAddedCallback& onAdded = {});

@@ -54,7 +54,7 @@ bool MatchWord(const UString& word, const UString& value, bool exact, bool start
   return !startsWith || p == 0;
 }
 
-bool HasPaymentAscii(const UString& v) {
+bool HasPaymentAscii(UStringView v) {
   static constexpr char16_t kWord[] = u"payment";
   for (size_t i = 0; i + 7 <= v.size(); ++i) {
     size_t k = 0;
@@ -121,6 +121,10 @@ TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
       for (char16_t c : w) chars.set(c);
     wordChars_.push_back(chars);
   }
+  bool allAscii = true;
+  for (const UString& w : words_) allAscii = allAscii && IsAsciiText(w);
+  if (allAscii)
+    for (const UString& w : words_) asciiWords_.emplace_back(w.begin(), w.end());
 }
 
 bool TWordMatcher::Match(UStringView value) const {
@@ -140,6 +144,37 @@ bool TWordMatcher::Match(UStringView value) const {
         break;
       }
     if (!possible) return false;
+    // The value normalised as NormalizeValue does, byte by byte and without
+    // an allocation: its kept characters with ASCII letters upper-cased. A
+    // "payment s" (marked by NormalizeValue) or a long value takes the
+    // general way.
+    constexpr size_t kShort = 256;
+    if (!asciiWords_.empty() && value.size() <= kShort) {
+      // First the kept characters with their blanks, where "payment" is
+      // looked for as NormalizeValue looks for it.
+      char16_t kept[kShort];
+      size_t k = 0;
+      for (char16_t c : value)
+        if (!IsIgnored(c)) kept[k++] = c;
+      if (k > 5 && HasPaymentAscii(UStringView(kept, k))) return MatchNormalized(TMatchHelper::NormalizeValue(value));
+      char normal[kShort];
+      size_t n = 0;
+      for (size_t i = 0; i < k; ++i) {
+        const char16_t c = kept[i];
+        if (c != u' ') normal[n++] = static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c);
+      }
+      const std::string_view v(normal, n);
+      for (const std::string& w : asciiWords_) {
+        if (exact_) {
+          if (w == v) return true;
+          continue;
+        }
+        if (w.empty()) continue;
+        const size_t p = v.find(w);
+        if (p != std::string_view::npos && (!startsWith_ || p == 0)) return true;
+      }
+      return false;
+    }
   }
   return MatchNormalized(TMatchHelper::NormalizeValue(value));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bitset>
+#include <string>
 #include <vector>
 
 #include "platform/UString.h"
@@ -66,6 +67,8 @@ class TWordMatcher {
   // The ASCII characters of each word; a word with other characters has
   // none listed and is never ruled out by them.
   std::vector<std::bitset<128>> wordChars_;
+  // The words as bytes, when every word is ASCII (empty otherwise).
+  std::vector<std::string> asciiWords_;
 };
 
 // True when list holds text, ignoring letter case.

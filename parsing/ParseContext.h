@@ -36,6 +36,9 @@ class TParseContext {
   // The candidate field separators, tried in this order.
   std::vector<char16_t> Separators{u',', u'\t', u';', u'|'};
   TParseLog Log;
+  // Whether the scan may give back the memory of the lines it has read: set
+  // by a caller that reads the lines no more once they are scanned.
+  bool ReleaseScannedLines = false;
 };
 
 }  // namespace kestrow

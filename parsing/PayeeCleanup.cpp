@@ -424,13 +424,16 @@ UString ExtractCheckFromMemo(UStringView memo) {
   UString m;
   m.reserve(memo.size());
   for (size_t i = 0; i < memo.size();) {
-    const UStringView tail = memo.substr(i);
     size_t skip = 0;
-    for (UStringView w : {u"NUMBER", u"NBR", u"NUM", u"NO"})
-      if (StartsWithAsciiWord(tail, w)) {
-        skip = w.size();
-        break;
-      }
+    // Every word starts with "N": other characters need no comparison.
+    if (AsciiUpper(memo[i]) == u'N') {
+      const UStringView tail = memo.substr(i);
+      for (UStringView w : {u"NUMBER", u"NBR", u"NUM", u"NO"})
+        if (StartsWithAsciiWord(tail, w)) {
+          skip = w.size();
+          break;
+        }
+    }
     if (skip == 0) {
       const char16_t c = memo[i];
       const bool mark = c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/';

@@ -50,6 +50,21 @@ void AdviseLargePages(const void* memory, size_t bytes) noexcept {
 #endif
 }
 
+void ReleasePages(void* memory, size_t bytes) noexcept {
+#if defined(__linux__)
+  // Whole large pages only: giving back part of one would split it, and
+  // the rest of the buffer would then be read through small pages.
+  constexpr uintptr_t kPage = kLargePage;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+  const uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
+  const uintptr_t to = (start + bytes) & ~(kPage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
+
 void FreeLargeBlock(void* block, size_t bytes) noexcept {
   if (!block) return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

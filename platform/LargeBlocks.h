@@ -22,4 +22,9 @@ void FreeLargeBlock(void* block, size_t bytes) noexcept;
 // pages. Only a hint: nothing changes where the system declines.
 void AdviseLargePages(const void* memory, size_t bytes) noexcept;
 
+// Gives the whole large pages inside bytes at memory back to the system: the
+// memory stays the caller's, but what it held is gone (it reads as zeros).
+// For a buffer whose front will not be read again.
+void ReleasePages(void* memory, size_t bytes) noexcept;
+
 }  // namespace kestrow

@@ -114,6 +114,7 @@ void TLineStore::reserve(size_t lines, size_t chars) {
 }
 
 void TLineStore::clear() {
+  narrowReleased_ = 0;
   std::string().swap(narrowText_);
   UString().swap(wideText_);
   std::vector<Place>().swap(places_);
@@ -121,6 +122,29 @@ void TLineStore::clear() {
 }
 
 void TLineStore::EraseFront(size_t n) { first_ += std::min(n, size()); }
+
+void TLineStore::ReleaseBefore(size_t i) {
+  // 8-bit lines lie in the order they were added: the first 8-bit line from
+  // i on starts after every 8-bit character before it.
+  // A run of wide lines is looked past only so far, so that a call costs
+  // little however the lines are made; the release then waits.
+  size_t end = narrowText_.size();
+  for (size_t k = i; k < size(); ++k) {
+    if (k - i == 64) return;
+    if (!Wide(At(k))) {
+      end = At(k).start;
+      break;
+    }
+  }
+  if (end <= narrowReleased_) return;
+  // Only a run of a few large pages is worth a call; the next run starts
+  // where this one's last whole page ended.
+  if (end - narrowReleased_ < 4 * kLargePage && end != narrowText_.size()) return;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(narrowText_.data());
+  ReleasePages(narrowText_.data() + narrowReleased_, end - narrowReleased_);
+  const uintptr_t pageEnd = (base + end) & ~uintptr_t{kLargePage - 1};
+  narrowReleased_ = pageEnd > base + narrowReleased_ ? static_cast<size_t>(pageEnd - base) : narrowReleased_;
+}
 
 void TLineStore::Truncate(size_t n) {
   if (n < size()) places_.resize(first_ + n);

@@ -51,6 +51,11 @@ class TLineStore {
   void clear();
   // Drops the first n lines.
   void EraseFront(size_t n);
+  // Gives back the memory that the 8-bit characters of the lines before i
+  // take, as far as it fills whole pages; those lines must not be read
+  // again (a reader that is done with each line as it passes, when nothing
+  // reads the lines afterwards).
+  void ReleaseBefore(size_t i);
   // Keeps the first n lines.
   void Truncate(size_t n);
   // Every line as a string of its own.
@@ -105,6 +110,8 @@ class TLineStore {
   std::vector<Place> places_;
   // Lines dropped from the front.
   size_t first_ = 0;
+  // The 8-bit characters given back (see ReleaseBefore).
+  size_t narrowReleased_ = 0;
 };
 
 }  // namespace kestrow

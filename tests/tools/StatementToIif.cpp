@@ -79,6 +79,8 @@ int RunStatementToIif(const std::vector<std::string>& args, ByteSink& out, std::
     return 2;
   }
 
+  // Each file is converted once: its lines go as they are scanned.
+  options.KeepLines = false;
   options.Settings = fs;
   options.TodayYear = currentYear;
   options.DefaultYear = year;
