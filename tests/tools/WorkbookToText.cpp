@@ -8,6 +8,12 @@
 namespace kestrow {
 
 int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err) {
+  std::shared_ptr<void> workbook;
+  return RunWorkbookToText(args, out, err, workbook);
+}
+
+int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err,
+                      std::shared_ptr<void>& keep) {
   if (args.size() != 1) {
     err = "usage: workbook_to_text FILE";
     return 2;
@@ -15,11 +21,12 @@ int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>
   // An error of the library, at the open or in the export, is the file's:
   // whichever step finds the file bad, the answer is the same.
   try {
-    TXlsFile xls;
-    xls.Open(FromUtf8(args[0]));
+    auto xls = std::make_shared<TXlsFile>();
+    keep = xls;
+    xls->Open(FromUtf8(args[0]));
     TMemoryStream stream;
     const Encoding utf8 = Encoding::UTF8NoBOM();
-    xls.Save(stream, TFileFormats::Text, u',', &utf8);
+    xls->Save(stream, TFileFormats::Text, u',', &utf8);
     out = stream.TakeMemory();
   } catch (const Exception& e) {
     out.clear();
