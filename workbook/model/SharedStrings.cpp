@@ -194,8 +194,16 @@ size_t TSST::Find(int32_t hash, Equal&& equal) const {
   }
 }
 
-void TSST::Grow() {
-  std::vector<TSSTEntry*> old(FSlots.empty() ? 64 : FSlots.size() * 2, nullptr);
+void TSST::Grow() { Rehash(FSlots.empty() ? 64 : FSlots.size() * 2); }
+
+void TSST::Reserve(size_t count) {
+  size_t size = FSlots.empty() ? 64 : FSlots.size();
+  while (size < 2 * count) size *= 2;
+  if (size > FSlots.size()) Rehash(size);
+}
+
+void TSST::Rehash(size_t size) {
+  std::vector<TSSTEntry*> old(size, nullptr);
   old.swap(FSlots);
   const size_t mask = FSlots.size() - 1;
   for (TSSTEntry* e : old) {
@@ -250,7 +258,7 @@ void TSST::Load(const TxBaseRecord& sstRecord) {
   // The header's count is only a hint: a string takes at least three bytes
   // (count and option byte), so the data bound what is worth reserving.
   const int64_t capacity = std::min<int64_t>(unique, std::max<int64_t>(cursor.BytesLeft(), 0) / 3 + 1);
-  while (FSlots.size() < 2 * (FCount + static_cast<size_t>(capacity))) Grow();
+  Reserve(FCount + static_cast<size_t>(capacity));
   FIndexData = std::make_unique<std::vector<TSSTEntry*>>();
   FIndexData->reserve(static_cast<size_t>(capacity));
   while (cursor.Record->Continue() != nullptr || cursor.LeftInRecord() > 0)

@@ -150,6 +150,9 @@ class TSST {
   size_t Find(int32_t hash, Equal&& equal) const;
   TSSTEntry* Insert(size_t slot, TExcelString str);
   void Grow();
+  // Room in the index for count entries without growing again.
+  void Reserve(size_t count);
+  void Rehash(size_t size);
 
   // Entries live in blocks of the table, freed with it; an open-addressed
   // index of them by hash finds equal ones.
