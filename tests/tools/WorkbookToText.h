@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,9 @@ namespace kestrow {
 // the library refused the file, at the open or in the export (the error
 // text in err). The program exits with 1 when it cannot write the text.
 int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err);
+// The same, handing the loaded workbook over to keep instead of freeing it:
+// a process that ends right after need not take its cells apart one by one.
+int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>& out, std::string& err,
+                      std::shared_ptr<void>& keep);
 
 }  // namespace kestrow

@@ -168,30 +168,91 @@ double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
 
 // ---- TSST
 
-TSST::TSST() { FEntries.reserve(16); }
+namespace {
+// Entry blocks double from the first size up to the largest, so a small
+// table stays small.
+constexpr size_t kFirstEntryBlock = 32;
+constexpr size_t kLargestEntryBlock = 4096;
+size_t EntryBlockSize(size_t index) { return index >= 7 ? kLargestEntryBlock : kFirstEntryBlock << index; }
+}  // namespace
+
+TSST::TSST() = default;
 
 TSST::~TSST() {
-  FIndexData.reset();  // it touches the entries
-  for (TSSTEntry* e : FEntries) delete e;
+  FIndexData.reset();  // its order numbers live in the entries
+  for (size_t b = 0; b < FBlocks.size(); ++b) {
+    TSSTEntry* block = FBlocks[b].get();
+    const size_t used = b + 1 == FBlocks.size() ? FBlockUsed : EntryBlockSize(b);
+    for (size_t i = 0; i < used; ++i) block[i].~TSSTEntry();
+  }
 }
 
-TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> entry) {
-  auto found = FEntries.find(entry.get());
-  if (found != FEntries.end()) return *found;
-  TSSTEntry* kept = entry.release();
-  FEntries.insert(kept);
-  FTextChars += static_cast<int64_t>(kept->String().Text().size());
-  return kept;
+template <class Equal>
+size_t TSST::Find(int32_t hash, Equal&& equal) const {
+  const size_t mask = FSlots.size() - 1;
+  for (size_t slot = static_cast<uint32_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    const TSSTEntry* e = FSlots[slot];
+    if (e == nullptr || (e->GetHashCode() == hash && equal(*e))) return slot;
+  }
+}
+
+void TSST::Grow() { Rehash(FSlots.empty() ? 64 : FSlots.size() * 2); }
+
+void TSST::Reserve(size_t count) {
+  size_t size = FSlots.empty() ? 64 : FSlots.size();
+  while (size < 2 * count) size *= 2;
+  if (size > FSlots.size()) Rehash(size);
+}
+
+void TSST::Rehash(size_t size) {
+  std::vector<TSSTEntry*> old(size, nullptr);
+  old.swap(FSlots);
+  const size_t mask = FSlots.size() - 1;
+  for (TSSTEntry* e : old) {
+    if (e == nullptr) continue;
+    size_t slot = static_cast<uint32_t>(e->GetHashCode()) & mask;
+    while (FSlots[slot] != nullptr) slot = (slot + 1) & mask;
+    FSlots[slot] = e;
+  }
+}
+
+TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
+  if (FBlocks.empty() || FBlockUsed == FBlockSize) {
+    const size_t size = EntryBlockSize(FBlocks.size());
+    FBlocks.emplace_back(static_cast<TSSTEntry*>(::operator new(size * sizeof(TSSTEntry))));
+    FBlockUsed = 0;
+    FBlockSize = size;
+  }
+  TSSTEntry* e = new (FBlocks.back().get() + FBlockUsed) TSSTEntry(std::move(str));
+  ++FBlockUsed;
+  FSlots[slot] = e;
+  ++FCount;
+  FTextChars += static_cast<int64_t>(e->String().Text().size());
+  return e;
 }
 
 TSSTEntry* TSST::Intern(TExcelString str) {
-  TSSTEntry probe(std::move(str));
-  auto found = FEntries.find(&probe);
-  if (found != FEntries.end()) return *found;
-  TSSTEntry* kept = new TSSTEntry(std::move(probe.FString));
-  FEntries.insert(kept);
-  FTextChars += static_cast<int64_t>(kept->String().Text().size());
-  return kept;
+  // At most half full: probes stay short.
+  if ((FCount + 1) * 2 > FSlots.size()) Grow();
+  const size_t slot = Find(str.GetHashCode(), [&str](const TSSTEntry& e) { return e.String().Equals(str); });
+  if (FSlots[slot] != nullptr) return FSlots[slot];
+  return Insert(slot, std::move(str));
+}
+
+void TSST::LoadXmlText(UStringView text) {
+  if (!FIndexData) FIndexData = std::make_unique<TOrder>();
+  if ((FCount + 1) * 2 > FSlots.size()) Grow();
+  // Looked up by the text itself: a string is made only for a new one. A
+  // plain item equals an entry of the same text and options without runs
+  // or far-east data, as Equals would find.
+  const uint8_t options = StrOps::IsWide(text) ? 1 : 0;
+  const size_t slot = Find(TExcelString::HashText(text), [text, options](const TSSTEntry& e) {
+    const TExcelString& s = e.String();
+    return s.Options() == options && s.Runs().empty() && s.FarEast().empty() && s.Text() == text;
+  });
+  TSSTEntry* e = FSlots[slot];
+  if (e == nullptr) e = Insert(slot, TExcelString::Create(2, UString(text), TBytes(), false));
+  FIndexData->Add(e);
 }
 
 TSST::TOrder::~TOrder() {
@@ -221,7 +282,7 @@ void TSST::Load(const TxBaseRecord& sstRecord) {
   // The header's count is only a hint: a string takes at least three bytes
   // (count and option byte), so the data bound what is worth reserving.
   const int64_t capacity = std::min<int64_t>(unique, std::max<int64_t>(cursor.BytesLeft(), 0) / 3 + 1);
-  FEntries.reserve(FEntries.size() + static_cast<size_t>(capacity));
+  Reserve(FCount + static_cast<size_t>(capacity));
   FIndexData = std::make_unique<TOrder>();
   while (cursor.Record->Continue() != nullptr || cursor.LeftInRecord() > 0)
     FIndexData->Add(Intern(TExcelString::Create(2, cursor, true)));
@@ -238,7 +299,7 @@ void TSST::LoadXml(const TRTFRun::TAddFont& addFont, std::unique_ptr<TxSSTRecord
 }
 
 TSSTEntry* TSST::AddString(const TRTFRun::TAddFont& addFont, UString text, const TRTFRunList& runs) {
-  TSSTEntry* kept = Intern(std::make_unique<TSSTEntry>(TExcelString::Create(addFont, 2, std::move(text), runs, false)));
+  TSSTEntry* kept = Intern(TExcelString::Create(addFont, 2, std::move(text), runs, false));
   kept->AddRef();
   return kept;
 }
@@ -263,8 +324,7 @@ TSSTEntry* TSST::AttachToSST(int64_t index) {
 }
 
 TSSTEntry* TSST::AddString(UString text, TBytes runBytes) {
-  auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(2, std::move(text), std::move(runBytes), false));
-  TSSTEntry* kept = Intern(std::move(entry));
+  TSSTEntry* kept = Intern(TExcelString::Create(2, std::move(text), std::move(runBytes), false));
   kept->AddRef();
   return kept;
 }

@@ -8,7 +8,6 @@
 #include "workbook/model/RichString.h"
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace kestrow {
@@ -126,6 +125,8 @@ class TSST {
   void Load(const TxBaseRecord& sstRecord);
   // Adds a package's shared-string item as the next string.
   void LoadXml(UString text, TBytes runBytes);
+  // The same for an item of plain text without runs.
+  void LoadXmlText(UStringView text);
   // The entry at a position of the file's order, with one more reference.
   // Without the order (after loading) or past its end: XlsErr 4.
   TSSTEntry* AttachToSST(int64_t index);
@@ -138,24 +139,24 @@ class TSST {
   static void AdaptFontList(const TRichString& richText, const IFontSource* fonts, TRTFRunList& runs);
   void ClearIndexData();
 
-  int64_t Count() const { return static_cast<int64_t>(FEntries.size()); }
+  int64_t Count() const { return static_cast<int64_t>(FCount); }
   int64_t IndexCount() const { return FIndexData ? static_cast<int64_t>(FIndexData->Size()) : 0; }
   bool HasIndexData() const { return FIndexData != nullptr; }
   // The characters of every distinct string the table has held.
   int64_t TextChars() const { return FTextChars; }
 
  private:
-  struct Hash {
-    size_t operator()(const TSSTEntry* e) const { return static_cast<uint32_t>(e->GetHashCode()); }
-  };
-  struct Equal {
-    bool operator()(const TSSTEntry* a, const TSSTEntry* b) const { return a->Equals(*b); }
-  };
-  using Dictionary = std::unordered_set<TSSTEntry*, Hash, Equal>;
-  // Adds to the dictionary unless an equal entry is there; answers the kept one.
-  TSSTEntry* Intern(std::unique_ptr<TSSTEntry> entry);
-  // The same for a string: an equal entry is found without making one.
+  // The kept entry equal to the string, made from it when there is none.
   TSSTEntry* Intern(TExcelString str);
+  // The slot of the entry for a hash that equal answers true for, or the
+  // empty slot where it would go.
+  template <class Equal>
+  size_t Find(int32_t hash, Equal&& equal) const;
+  TSSTEntry* Insert(size_t slot, TExcelString str);
+  void Grow();
+  // Room in the hash index for count entries without growing again.
+  void Reserve(size_t count);
+  void Rehash(size_t size);
 
   // The file's order of strings. A file may repeat one string millions of
   // times (20 million empty items compress to 150 KB), so a position costs
@@ -175,7 +176,16 @@ class TSST {
     size_t FCount = 0;
   };
 
-  Dictionary FEntries;
+  // Entries live in blocks of the table, freed with it; an open-addressed
+  // index of them by hash finds equal ones.
+  struct BlockDeleter {
+    void operator()(TSSTEntry* p) const { ::operator delete(p); }
+  };
+  std::vector<std::unique_ptr<TSSTEntry, BlockDeleter>> FBlocks;
+  size_t FBlockUsed = 0;
+  size_t FBlockSize = 0;
+  std::vector<TSSTEntry*> FSlots;
+  size_t FCount = 0;
   std::unique_ptr<TOrder> FIndexData;
   int64_t FTextChars = 0;
 };

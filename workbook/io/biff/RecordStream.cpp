@@ -24,16 +24,22 @@ bool TBiffRecordReader::Fill(size_t need) {
   if (FStreamDone) return false;
   if (FPin > 0) {
     // Only the current record's bytes and what follows them are kept.
-    std::memmove(FBuffer.data(), FBuffer.data() + FPin, FEnd - FPin);
+    std::memmove(FBuffer.get(), FBuffer.get() + FPin, FEnd - FPin);
     FBufferPos += static_cast<int64_t>(FPin);
     FPos -= FPin;
     FEnd -= FPin;
     FPin = 0;
   }
   const size_t want = FPos + need;
-  if (want > FBuffer.size()) FBuffer.resize(std::max({want, FBuffer.size() * 2, kReadAhead}));
+  if (want > FCapacity) {
+    const size_t capacity = std::max({want, FCapacity * 2, kReadAhead});
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+    if (FEnd > 0) std::memcpy(grown.get(), FBuffer.get(), FEnd);
+    FBuffer = std::move(grown);
+    FCapacity = capacity;
+  }
   while (FEnd - FPos < need) {
-    const int64_t n = FStream.Read(FBuffer.data() + FEnd, static_cast<int64_t>(FBuffer.size() - FEnd));
+    const int64_t n = FStream.Read(FBuffer.get() + FEnd, static_cast<int64_t>(FCapacity - FEnd));
     if (n <= 0) {
       FStreamDone = true;
       return false;
@@ -68,13 +74,13 @@ bool TBiffRecordReader::Next(TContinuePredicate continues) {
     FTrailing = static_cast<int32_t>(FEnd - FPos);
     return false;
   }
-  TRecordHeader header = HeaderAt(FBuffer.data() + FPos);
+  TRecordHeader header = HeaderAt(FBuffer.get() + FPos);
   const int32_t size = header.Get_Size();
   FPos += 4;
   ReadSegment(header.Get_Id(), size);
   if (continues != nullptr) {
     while (Fill(4)) {
-      header = HeaderAt(FBuffer.data() + FPos);
+      header = HeaderAt(FBuffer.get() + FPos);
       if (!continues(header.Get_Id())) break;
       const int32_t next = header.Get_Size();
       FPos += 4;
@@ -86,7 +92,7 @@ bool TBiffRecordReader::Next(TContinuePredicate continues) {
 
 bool TBiffRecordReader::PeekId(uint16_t& id) {
   if (!Fill(4)) return false;
-  id = HeaderAt(FBuffer.data() + FPos).Get_Id();
+  id = HeaderAt(FBuffer.get() + FPos).Get_Id();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "workbook/io/biff/BiffFrame.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -80,14 +81,17 @@ class TBiffRecordReader {
   // Reads a body of size bytes at FPos as the next segment.
   void ReadSegment(uint16_t id, int32_t size);
   TByteView Segment(size_t i) const {
-    return TByteView(FBuffer.data() + FPin + FSegments[i].Offset, FSegments[i].Size);
+    return TByteView(FBuffer.get() + FPin + FSegments[i].Offset, FSegments[i].Size);
   }
   std::span<uint8_t> MutableSegment(size_t i) {
-    return std::span<uint8_t>(FBuffer.data() + FPin + FSegments[i].Offset, FSegments[i].Size);
+    return std::span<uint8_t>(FBuffer.get() + FPin + FSegments[i].Offset, FSegments[i].Size);
   }
 
   TStream& FStream;
-  TBytes FBuffer;          // read-ahead; grows only for a record chain larger than it
+  // Read-ahead; grows only for a record chain larger than it. Raw storage:
+  // bytes are read into it, never zero filled first.
+  std::unique_ptr<uint8_t[]> FBuffer;
+  size_t FCapacity = 0;
   int64_t FBufferPos;      // stream position of FBuffer[0]
   size_t FPin = 0;         // start of the current record (kept when the buffer moves)
   size_t FPos = 0;         // next unread byte

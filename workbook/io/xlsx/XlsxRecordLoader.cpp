@@ -3,6 +3,7 @@
 #include "workbook/core/Convert.h"
 #include "workbook/core/Messages.h"
 #include "workbook/io/xlsx/SharedStringItems.h"
+#include "workbook/io/xml/XmlFlatLane.h"
 #include "workbook/model/NameSwitches.h"
 
 #include <algorithm>
@@ -239,12 +240,68 @@ void TXlsxRecordLoader::ReadSST() {
 void TXlsxRecordLoader::ReadActualSST() {
   TFontList* fonts = FGlobals != nullptr ? &FGlobals->Fonts() : nullptr;
   const TRTFRun::TAddFont addFont = [fonts](const TDzdFont& font) { return fonts != nullptr ? fonts->AddFont(font) : 0; };
-  ForEachChild(FReader, [&] {
-    if (XlsAdapterSwitch::HashReadActualSST(FReader.RecordLocalName()) == SwitchWord::kSi)
-      FSST.LoadXml(addFont, TXlsxStringItem::LoadFromXml(FReader));
-    else
+  if (FReader.Get_IsSimpleTag()) {
+    FReader.NextTag();
+    return;
+  }
+  const UString raw = FReader.RecordRawName();
+  // Items of one plain text are read in place; the others take the element
+  // steps, after which the fast lane goes on.
+  TakeFlatItems();
+  FReader.NextTag();
+  while (!FReader.AtEndElement(raw)) {
+    if (XlsAdapterSwitch::HashReadActualSST(FReader.RecordLocalName()) != SwitchWord::kSi) {
       FReader.SkipElement();
-  });
+    } else if (!FReader.Get_IsSimpleTag() && TakeFlatItemText()) {
+      FReader.NextTag();  // onto the item's end tag
+      TakeFlatItems();
+      FReader.NextTag();
+    } else {
+      FSST.LoadXml(addFont, TXlsxStringItem::LoadFromXml(FReader));
+    }
+  }
+}
+
+namespace {
+// A t element of kept text, or an empty one, from the scanner's position.
+bool ScanItemText(TXmlFlatScanner& scan, UStringView& text) {
+  using namespace std::string_view_literals;
+  bool empty = false;
+  if (!scan.ToTag() || !scan.StartTag(u"t"sv) || !scan.Attributes(empty, [](UStringView, UStringView) {})) return false;
+  text = {};
+  return empty || (scan.Text(text) && scan.EndTag(u"t"sv));
+}
+}  // namespace
+
+void TXlsxRecordLoader::TakeFlatItems() {
+  using namespace std::string_view_literals;
+  const char16_t* start;
+  const char16_t* limit;
+  if (!FReader.FlatWindow(start, limit)) return;
+  TXmlFlatScanner scan(start, limit);
+  const char16_t* taken = start;
+  UStringView text;
+  while (scan.ToTag() && scan.BareStartTag(u"si"sv) && ScanItemText(scan, text) && scan.ToTag() &&
+         scan.EndTag(u"si"sv)) {
+    FSST.LoadXmlText(text);
+    taken = scan.Position();
+  }
+  FReader.TakeFlat(taken - start);
+}
+
+bool TXlsxRecordLoader::TakeFlatItemText() {
+  using namespace std::string_view_literals;
+  const char16_t* start;
+  const char16_t* limit;
+  if (!FReader.FlatWindow(start, limit)) return false;
+  TXmlFlatScanner scan(start, limit);
+  UStringView text;
+  if (!ScanItemText(scan, text)) return false;
+  const char16_t* const end = scan.Position();
+  if (!scan.ToTag() || !scan.EndTag(u"si"sv)) return false;
+  FSST.LoadXmlText(text);
+  FReader.TakeFlat(end - start);
+  return true;
 }
 
 // ---- widths

@@ -62,6 +62,12 @@ class TXlsxRecordLoader final : public IPackageLoader {
   void ReadXF(TWorkbookGlobals& globals, bool isStyle);
   void ReadCellStyles(TWorkbookGlobals& globals);
   void ReadActualSST();
+  // The fast lane of the shared strings (see XmlFlatLane.h): the items of
+  // one plain t element lying whole after the tag the reader stands on;
+  // and, standing on an item's start tag, the text of that item when only
+  // its end tag follows it (the reader then reads that end tag itself).
+  void TakeFlatItems();
+  bool TakeFlatItemText();
 
   void ReadWorksheet(TSheet& sheet, TWorkbookGlobals& globals);
   void ReadSheetData(TXlsxCellReader& cells);

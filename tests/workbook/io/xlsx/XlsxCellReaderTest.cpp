@@ -394,6 +394,47 @@ TEST(XlsxCellReader, SharedStringsWithRunsAndPhoneticText) {
   EXPECT_EQ(CellText(*book, 0, 0, 3), "");
 }
 
+// Items of one plain text are read in place; each of them gives what the
+// element steps give (a comment inside an item sends it to them), and equal
+// texts share one entry whichever road read them.
+TEST(XlsxCellReader, SharedStringsReadInPlaceAsTheElementStepsDo) {
+  const std::vector<std::pair<std::string, std::string>> items = {
+      {"<t>plain</t>", "plain"},
+      {R"(<t xml:space="preserve">  a  </t>)", "  a  "},
+      {"<t/>", ""},
+      {"<t></t>", ""},
+      {"<t>a&amp;b</t>", "a&b"},
+      {"<t>x_x0041_</t>", "xA"},
+      {"<t>dup</t>", "dup"},
+      {"<r><t>d</t></r><r><t>up</t></r>", "dup"},
+      {"<t>p</t><rPh sb=\"0\" eb=\"1\"><t>z</t></rPh>", "p"},
+      {"\n  <t>spaced</t>\n", "spaced"},
+      {"<t>dup</t>", "dup"},
+      {"<t>\xc5\x81\xc3\xb3" "d\xc5\xba</t>", "\xc5\x81\xc3\xb3" "d\xc5\xba"},
+  };
+  std::string inPlace, steps, row = "<row r=\"1\">";
+  for (size_t i = 0; i < items.size(); ++i) {
+    inPlace += "<si>" + items[i].first + "</si>";
+    steps += "<si><!---->" + items[i].first + "</si>";
+    row += "<c t=\"s\"><v>" + std::to_string(i) + "</v></c>";
+  }
+  // An empty item, and one that is not an item at all, between the others.
+  inPlace += "<si/><other><si><t>no</t></si></other><si><t>last</t></si>";
+  steps += "<si/><other><si><t>no</t></si></other><si><!----><t>last</t></si>";
+  row += "<c t=\"s\"><v>12</v></c><c t=\"s\"><v>13</v></c></row>";
+  auto a = LoadSheet(row, "", SstPart(inPlace));
+  auto b = LoadSheet(row, "", SstPart(steps));
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(CellText(*a, 0, 0, static_cast<int32_t>(i)), items[i].second) << i;
+    EXPECT_EQ(CellText(*b, 0, 0, static_cast<int32_t>(i)), items[i].second) << i;
+  }
+  EXPECT_EQ(CellText(*a, 0, 0, 12), "");
+  EXPECT_EQ(CellText(*a, 0, 0, 13), "last");
+  EXPECT_EQ(CellText(*b, 0, 0, 13), "last");
+  EXPECT_EQ(a->Globals().SST().Count(), b->Globals().SST().Count());
+  EXPECT_EQ(a->Globals().SST().Count(), 10);  // the three "dup" and the three empty texts are one entry each
+}
+
 TEST(XlsxCellReader, ASheetsTextIsBoundedByTheExportNotTheLoad) {
   // Cells that repeat a large shared string, and two cells at opposite
   // corners of the grid, would export far more text than the file holds;
