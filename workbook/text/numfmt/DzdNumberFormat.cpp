@@ -459,6 +459,12 @@ void TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView forma
   FAdaptive.FillPosition = -1;
   FAdaptive.Separators.clear();
   text.clear();
+  // A text through a format without a text section comes out as it is
+  // (only a colour could change, which plain text drops).
+  if (value.IsString() && !prepared.Sections->Format().empty() && prepared.Sections->Count() < 4) {
+    text.assign(value.RichText().Value());
+    return;
+  }
   if (RenderPrepared(value, prepared, hasDate, hasTime, FAdaptive, text)) return;
   TUIColor colour;
   text = TDzdNumberFormat::FormatValue(value, *prepared.Sections, colour, FWorkbook, hasDate, hasTime, FAdaptive,

@@ -438,6 +438,8 @@ TEST(NumberFormat, CachedRendererGivesTheSameText) {
       TCellValue(0.0), TCellValue(-1234.5), TCellValue(45292.75), TCellValue(1e300), TCellValue(kNaN),
       TCellValue::FromDateTime(45292.5), TCellValue(u"abc"), TCellValue(true),
       TCellValue(TDzdFormulaErrorValue::ErrValue), Formula(TSingleFormulaValue(-2.5)),
+      TCellValue(TRichString(u"rich", TRTFRunList{TRTFRun(1, TDzdFont::Create())})),
+      Formula(TSingleFormulaValue(UString(u"text"))),
   };
   for (const char* locale : {"en_US", "de_DE"}) {
     PinnedSettings pinned(locale);
@@ -453,6 +455,7 @@ TEST(NumberFormat, CachedRendererGivesTheSameText) {
           TRichString expected = TDzdNumberFormat::FormatValue(value, format, fresh, &workbook, d1, t1, a1);
           TRichString actual = formatter.FormatValue(value, format, cached, d2, t2, a2);
           EXPECT_EQ(ToUtf8(actual.Value()), ToUtf8(expected.Value())) << locale << " " << ToUtf8(format);
+          EXPECT_EQ(ToUtf8(formatter.FormatPlain(value, format)), ToUtf8(expected.Value())) << locale << " " << ToUtf8(format);
           EXPECT_EQ(cached, fresh);
           EXPECT_EQ(d2, d1);
           EXPECT_EQ(t2, t1);
