@@ -267,13 +267,23 @@ void TSST::TOrder::Add(TSSTEntry* entry) {
     entry->FOrderSlot = static_cast<int32_t>(FDistinct.size());
     FDistinct.push_back(entry);
   }
-  if (FCount % kBlock == 0) FBlocks.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlock));
-  FBlocks.back()[FCount % kBlock] = static_cast<uint32_t>(entry->FOrderSlot);
+  uint32_t* slot;
+  if (FCount < kFirstBlock) {
+    if (!FFirst) FFirst = std::make_unique_for_overwrite<uint32_t[]>(kFirstBlock);
+    slot = &FFirst[FCount];
+  } else {
+    const size_t at = FCount - kFirstBlock;
+    if (at % kBlock == 0) FBlocks.emplace_back(static_cast<uint32_t*>(AllocateLargeBlock(kLargePage)));
+    slot = FBlocks.back().get() + at % kBlock;
+  }
+  *slot = static_cast<uint32_t>(entry->FOrderSlot);
   ++FCount;
 }
 
 TSSTEntry* TSST::TOrder::Get(size_t position) const {
-  return FDistinct[FBlocks[position / kBlock][position % kBlock]];
+  if (position < kFirstBlock) return FDistinct[FFirst[position]];
+  const size_t at = position - kFirstBlock;
+  return FDistinct[FBlocks[at / kBlock].get()[at % kBlock]];
 }
 
 void TSST::Load(const TxBaseRecord& sstRecord) {

@@ -3,6 +3,7 @@
 // loads. TExcelString is the BIFF8 unicode string as the model keeps it.
 #pragma once
 
+#include "platform/LargeBlocks.h"
 #include "workbook/model/CellRecords.h"
 #include "workbook/model/RecordReading.h"
 #include "workbook/model/RichString.h"
@@ -170,9 +171,17 @@ class TSST {
     size_t Size() const { return FCount; }
 
    private:
-    static constexpr size_t kBlock = size_t{1} << 16;
+    // The first block is small, so a table of a few strings stays small;
+    // the others fill whole large pages, so millions of positions cost a
+    // few page faults instead of one per 4 KiB.
+    static constexpr size_t kFirstBlock = size_t{1} << 12;
+    static constexpr size_t kBlock = kLargePage / sizeof(uint32_t);
+    struct LargeBlockDeleter {
+      void operator()(uint32_t* p) const { FreeLargeBlock(p, kLargePage); }
+    };
     std::vector<TSSTEntry*> FDistinct;
-    std::vector<std::unique_ptr<uint32_t[]>> FBlocks;
+    std::unique_ptr<uint32_t[]> FFirst;
+    std::vector<std::unique_ptr<uint32_t, LargeBlockDeleter>> FBlocks;
     size_t FCount = 0;
   };
 

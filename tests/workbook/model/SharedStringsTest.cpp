@@ -195,7 +195,7 @@ TEST(TSST, PositionsPastManyBlocksOfRepeatsFindTheirStrings) {
   // one block of the order holds; a table dropped and loaded again numbers
   // its entries afresh.
   const std::vector<UString> texts = {u"", u"a", u"b", u"", u"c", u"a", u"d"};
-  const size_t count = 200'003;
+  const size_t count = 600'003;
   for (int load = 0; load < 2; ++load) {
     TSST sst;
     auto addFont = [](const TDzdFont&) { return 0; };
@@ -208,7 +208,9 @@ TEST(TSST, PositionsPastManyBlocksOfRepeatsFindTheirStrings) {
       }
       ASSERT_EQ(sst.IndexCount(), static_cast<int64_t>(count));
       EXPECT_EQ(sst.Count(), 5);
-      for (size_t i : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{131073}, count - 1})
+      // Around the ends of the small first block and of the first large one.
+      for (size_t i : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{528383},
+                       size_t{528384}, size_t{528385}, count - 1})
         EXPECT_EQ(TextAt(sst, static_cast<int>(i)), texts[(i * i + i / 3) % texts.size()]) << i;
     }
   }
