@@ -127,19 +127,6 @@ TBytes XlsxZeros(int millions) {
 
 TBytes XlsxSharedPart() { return Xlsx({Rows(1000, Repeat("<c><v>1</v></c>", 10)), "", {}, 20000}); }
 
-std::string EscapeXml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 void AppendNumber(std::string& s, double v) {
   char text[32];
   const auto r = std::to_chars(text, text + sizeof text, v);
@@ -162,7 +149,7 @@ TBytes XlsxStatement(int rows, int groups) {
   std::vector<std::string> strings;
   auto ref = [&](const std::string& text) {
     const auto [at, added] = index.emplace(text, static_cast<int>(strings.size()));
-    if (added) strings.push_back(EscapeXml(text));
+    if (added) strings.push_back(bench::EscapeXml(text));
     return std::to_string(at->second);
   };
   std::string s;

@@ -60,19 +60,6 @@ void AppendNumber(std::string& s, double v) {
 
 enum Shape { kRepetitive, kInline, kShared, kMerchants, kShapes };
 
-std::string EscapeXml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The shared strings in order of first use.
 struct TStrings {
   std::unordered_map<std::string, int> index;
@@ -114,7 +101,7 @@ std::string SheetXml(Shape shape, TStrings& strings) {
     auto text = [&](const char* col, const std::string& r, const std::string& value) {
       s += "<c r=\"" + (col + r) + "\"";
       if (shape == kInline) {
-        s += " t=\"inlineStr\"><is><t>" + EscapeXml(value) + "</t></is></c>";
+        s += " t=\"inlineStr\"><is><t>" + bench::EscapeXml(value) + "</t></is></c>";
       } else {
         s += " t=\"s\"><v>" + std::to_string(strings.Ref(value)) + "</v></c>";
       }
@@ -158,7 +145,7 @@ std::string SheetXml(Shape shape, TStrings& strings) {
 std::string SharedStringsXml(const TStrings& strings) {
   std::string s = kXmlHead + "<sst xmlns=\"" + kMain + "\" count=\"" + std::to_string(strings.uses) +
                   "\" uniqueCount=\"" + std::to_string(strings.order.size()) + "\">";
-  for (const std::string& text : strings.order) s += "<si><t>" + EscapeXml(text) + "</t></si>";
+  for (const std::string& text : strings.order) s += "<si><t>" + bench::EscapeXml(text) + "</t></si>";
   return s + "</sst>";
 }
 
