@@ -40,6 +40,13 @@ const TRelationship& WithId(const TRelationships& relationships, const UString& 
 }  // namespace
 
 void ReadRelationships(TStream& stream, TRelationships& relationships) {
+  ReadRelationships(stream, [&relationships](TRelationship&& r) {
+    UString id = r.Id;
+    relationships.insert_or_assign(std::move(id), std::move(r));
+  });
+}
+
+void ReadRelationships(TStream& stream, const std::function<void(TRelationship&&)>& take) {
   TXmlReader reader(stream);
   if (!reader.Read() || reader.FLocalName != u"Relationships") InvalidFile();
   if (reader.FIsEmptyElement) return;
@@ -51,10 +58,7 @@ void ReadRelationships(TStream& stream, TRelationships& relationships) {
     r.Target = reader.GetAttribute(u"Target");
     r.Type = reader.GetAttribute(u"Type");
     r.TargetMode = reader.GetAttribute(u"TargetMode") == u"External" ? TTargetMode::External : TTargetMode::Internal;
-    if (!r.Id.empty()) {
-      UString id = r.Id;
-      relationships.insert_or_assign(std::move(id), std::move(r));
-    }
+    if (!r.Id.empty()) take(std::move(r));
     PastElement(reader);
   }
 }

@@ -32,6 +32,7 @@
 #include "workbook/io/package/PackageNames.h"
 #include "workbook/io/zip/ZipReader.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,6 +56,9 @@ using TRelationships = std::map<UString, TRelationship>;
 // A relationship without an id is dropped; a repeated id replaces the
 // earlier one.
 void ReadRelationships(TStream& stream, TRelationships& relationships);
+// The same, handing each relationship with an id to take, in the part's
+// order (a later one of an id stands for an earlier one).
+void ReadRelationships(TStream& stream, const std::function<void(TRelationship&&)>& take);
 
 // Media types of the parts: defaults by extension and overrides by part
 // name, both compared without regard to case.

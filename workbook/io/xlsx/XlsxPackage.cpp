@@ -4,6 +4,8 @@
 #include "workbook/io/package/PackageReader.h"
 #include "workbook/io/zip/ZipReader.h"
 
+#include <algorithm>
+
 namespace kestrow {
 
 TXlsxZipPackage::TXlsxZipPackage(TStream& stream) : FPackage(std::make_unique<TPackageReader>(stream)) {}
@@ -24,20 +26,27 @@ UString TXlsxZipPackage::ContentType(const UString& partName) { return FPackage-
 std::vector<TXlsxRelationship> TXlsxZipPackage::Relationships(const UString& sourcePartName) {
   // Read from the relationships part itself, not through the package's
   // cache: the caller keeps what it gets, and a part of hundreds of
-  // thousands of relationships would otherwise be held twice. Each one is
-  // moved over and its node freed as the list grows.
-  TRelationships read;
+  // thousands of relationships would otherwise be held twice. A flat list
+  // sorted once costs far less than a tree node per relationship.
+  std::vector<TXlsxRelationship> result;
   const UString path = GetRelationsPath(sourcePartName);
   if (FPackage->Zip().FileExists(path)) {
     std::unique_ptr<TStream> stream = FPackage->Zip().GetFile(path);
-    ReadRelationships(*stream, read);
+    ReadRelationships(*stream, [&result](TRelationship&& r) {
+      result.push_back({std::move(r.Id), std::move(r.Target), std::move(r.Type), r.TargetMode == TTargetMode::External});
+    });
   }
-  std::vector<TXlsxRelationship> result;
-  result.reserve(read.size());
-  for (auto it = read.begin(); it != read.end(); it = read.erase(it)) {
-    TRelationship& r = it->second;
-    result.push_back({std::move(r.Id), std::move(r.Target), std::move(r.Type), r.TargetMode == TTargetMode::External});
+  // In id order, and of relationships sharing an id the last one, as the
+  // package's own lookup keeps them.
+  std::stable_sort(result.begin(), result.end(),
+                   [](const TXlsxRelationship& a, const TXlsxRelationship& b) { return a.Id < b.Id; });
+  size_t kept = 0;
+  for (size_t i = 0; i < result.size(); ++i) {
+    if (i + 1 < result.size() && result[i + 1].Id == result[i].Id) continue;
+    if (kept != i) result[kept] = std::move(result[i]);
+    ++kept;
   }
+  result.resize(kept);
   return result;
 }
 

@@ -1,4 +1,5 @@
 #include "workbook/io/package/PackageReader.h"
+#include "workbook/io/xlsx/XlsxPackage.h"
 
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/io/zip/ZipBuilder.h"
@@ -150,7 +151,8 @@ TEST(PackageReader, ContentTypesAndRelationshipsAsWritten) {
       .Deflated("xl/styles.xml", Text("s"))
       .Deflated("xl/data.bin", Text("b"))
       .Stored("xl/_rels/workbook.xml.rels", Text("<Relationships/>"));
-  TOpenPackage open(zip.Build().bytes);
+  const Bytes bytes = zip.Build().bytes;
+  TOpenPackage open(bytes);
   TPackageReader& package = open.package;
   EXPECT_EQ(package.GetPart(u"/xl/workbook.xml")->ContentType(), u"wb");
   EXPECT_EQ(package.GetPart(u"/xl/styles.xml")->ContentType(), u"styles");
@@ -164,6 +166,16 @@ TEST(PackageReader, ContentTypesAndRelationshipsAsWritten) {
   EXPECT_EQ(top.at(u"rId2").TargetMode, TTargetMode::Internal);  // only "External" counts
   EXPECT_EQ(package.GetRelationshipByType(u"t"), u"/xl/workbook.xml");
   EXPECT_EQ(&package.GetRelations(u"/"), &top);  // read once
+
+  // The workbook loader's flat list keeps the same ones, in the same order.
+  auto stream = TMemoryStream_Create(bytes);
+  TXlsxZipPackage xlsx(*stream);
+  const std::vector<TXlsxRelationship> flat = xlsx.Relationships(u"");
+  ASSERT_EQ(flat.size(), 2u);
+  EXPECT_EQ(flat[0].Id, u"rId1");
+  EXPECT_EQ(flat[0].Target, u"xl/workbook.xml");
+  EXPECT_EQ(flat[1].Id, u"rId2");
+  EXPECT_FALSE(flat[1].External);
 }
 
 TEST(PackageReader, BrokenContentTypesAndRelationshipsAreRefused) {
