@@ -46,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UString result;
     bool hasDate = false, hasTime = false;
     int position = 0;
+    // As the section walk does, a date run that found no token is not tried
+    // again inside the stretch its search covered (while the date and time
+    // flags stay): tried at every position, a long run of tags without a
+    // token would be searched once per character.
+    int noRunFrom = 0, noRunTo = 0, noRunFlags = -1;
     while (position < length) {
       const int start = position;
       int hoursEnd = -1;
@@ -55,9 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                             hasDate, dates1904, x);
       if (o == TDateRunOutcome::Overflow && result != kDateOverflowText) std::abort();
       if (position < start || position > length) std::abort();
-      o = TDzdDateFormat::CheckDate(working.Get(), section, upper, hasTime, hasDate, position == hoursEnd, result,
-                                    position, dates1904, x);
-      if (o == TDateRunOutcome::Overflow && result != kDateOverflowText) std::abort();
+      const int flags = (hasDate ? 1 : 0) | (hasTime ? 2 : 0);
+      if (flags != noRunFlags || position < noRunFrom || position >= noRunTo) {
+        const int runStart = position;
+        int scanEnd = position;
+        o = TDzdDateFormat::CheckDate(working.Get(), section, upper, hasTime, hasDate, position == hoursEnd, result,
+                                      position, dates1904, x, &scanEnd);
+        if (o == TDateRunOutcome::Overflow && result != kDateOverflowText) std::abort();
+        if (o == TDateRunOutcome::None) {
+          if (position != runStart || scanEnd < runStart || scanEnd > length) std::abort();
+          noRunFrom = runStart;
+          noRunTo = scanEnd;
+          noRunFlags = flags;
+        }
+      }
       if (position < start || position > length) std::abort();
       if (position == start) ++position;  // the walk's other steps take it
       if (result.size() > kRoomPerCharacter * static_cast<size_t>(length) + 64) std::abort();
