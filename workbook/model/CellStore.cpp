@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <sys/mman.h>
 
 namespace kestrow {
 
@@ -119,13 +118,8 @@ TCellList::CellBlock TCellList::NewCells(size_t count) {
 
 TCellList::CellBlock TCellList::NewBlock(size_t count) {
   const size_t bytes = count * sizeof(TCell);
-  if (bytes < kHugeBlockBytes) return NewCells(count);
-  void* p = ::operator new(bytes, std::align_val_t(kHugeBlockBytes));
-#ifdef MADV_HUGEPAGE
-  // Only advice: without huge pages the block works the same.
-  madvise(p, bytes - bytes % kHugeBlockBytes, MADV_HUGEPAGE);
-#endif
-  return CellBlock(static_cast<TCell*>(p), CellBlockDeleter{true});
+  if (bytes < kLargePage) return NewCells(count);
+  return CellBlock(static_cast<TCell*>(AllocateLargeBlock(bytes)), CellBlockDeleter{bytes});
 }
 
 TCellList::Row& TCellList::RowAt(int32_t row) {

@@ -7,6 +7,7 @@
 // numbers costs a little over 16 bytes a cell.
 #pragma once
 
+#include "platform/LargeBlocks.h"
 #include "workbook/core/RowProgress.h"
 #include "workbook/core/WorkbookLimits.h"
 #include "workbook/model/ByteAccess.h"
@@ -289,19 +290,18 @@ class TCellList : public ICellList {
   TCellCount* FCellCount;
   TRecordPool FPool;  // declared before the rows: rows release pooled records first
   // Cells are plain data: their blocks are raw storage, filled as used.
-  // The largest blocks are huge pages of their own (see NewBlock).
-  static constexpr size_t kHugeBlockBytes = size_t{2} << 20;
+  // The largest blocks are large pages of their own (see NewBlock).
   struct CellBlockDeleter {
-    bool Huge = false;
+    size_t LargeBytes = 0;  // the size of a large block, 0 for a heap one
     void operator()(TCell* p) const {
-      if (Huge) ::operator delete(p, std::align_val_t(kHugeBlockBytes));
+      if (LargeBytes != 0) FreeLargeBlock(p, LargeBytes);
       else ::operator delete(p);
     }
   };
   using CellBlock = std::unique_ptr<TCell, CellBlockDeleter>;
   static CellBlock NewCells(size_t count);
-  // A block shared by rows; one of kHugeBlockBytes or more is aligned to
-  // them and asks the system for huge pages.
+  // A block shared by rows; one of a large page or more is taken in whole
+  // large pages.
   static CellBlock NewBlock(size_t count);
   std::vector<CellBlock> FBlocks;
   size_t FBlockUsed = 0;
