@@ -118,11 +118,11 @@ TBytes XlsxAtFormat() {
 }
 
 TBytes XlsxCorners() {
-  return Xlsx({"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>"});
+  return Xlsx({"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>", "", {}});
 }
 
 TBytes XlsxZeros(int millions) {
-  return Xlsx({Rows(millions * 100000, Repeat("<c s=\"1\"><v>7</v></c>", 10)), Styles({std::string(255, '0')})});
+  return Xlsx({Rows(millions * 100000, Repeat("<c s=\"1\"><v>7</v></c>", 10)), Styles({std::string(255, '0')}), {}});
 }
 
 TBytes XlsxSharedPart() { return Xlsx({Rows(1000, Repeat("<c><v>1</v></c>", 10)), "", {}, 20000}); }

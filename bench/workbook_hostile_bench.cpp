@@ -58,6 +58,12 @@ void SharedRunFlood(benchmark::State& state) { Open(state, hostile::RunFlood(sta
 void InlineRunFlood(benchmark::State& state) { Open(state, hostile::RunFlood(static_cast<size_t>(state.range(0)), true)); }
 void EmptyItemFlood(benchmark::State& state) { Open(state, hostile::EmptyItemFlood(static_cast<size_t>(state.range(0)))); }
 void LongValue(benchmark::State& state) { Open(state, hostile::LongValue(static_cast<size_t>(state.range(0)))); }
+// A sheet whose data is followed by range(0) MiB of piece repeated: past the
+// package's unpacking allowance the open fails before inflating the part;
+// just under it, the whole part is walked.
+void FilledSheet(benchmark::State& state, const std::string& piece) {
+  Open(state, hostile::FilledSheet(static_cast<size_t>(state.range(0)), piece));
+}
 void ManySheets(benchmark::State& state, bool xlsx) {
   const auto count = static_cast<size_t>(state.range(0));
   Open(state, xlsx ? hostile::ManySheetsXlsx(count) : hostile::ManySheetsXls(count));
@@ -114,6 +120,10 @@ BENCHMARK(SharedRunFlood)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(InlineRunFlood)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(EmptyItemFlood)->Arg(20'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LongValue)->Arg(50'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(FilledSheet, Blanks, std::string(" "))->Arg(1000)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(FilledSheet, Comments, std::string("<!-- x -->"))->Arg(1000)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(FilledSheet, EmptyRows, std::string("<row/>"))->Arg(1000)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(FilledSheet, EmptyCells, std::string("<c/>"))->Arg(1000)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ManySheets, Xls, false)->Arg(60'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ManySheets, Xlsx, true)->Arg(60'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ManyContinues, Empty, true)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -31,6 +31,10 @@ struct TXlsxParts {
   // Relationships of the workbook part after the sheet's (rId1) and the
   // shared strings' and styles' (rId2, rId3).
   std::string extraWorkbookRelationships;
+  // After the sheet data, fills times fill (blanks, comments, empty rows):
+  // a part that unpacks to far more than the package's size.
+  std::string fill;
+  size_t fills = 0;
 };
 
 inline Bytes Xlsx(const TXlsxParts& p) {
@@ -63,7 +67,13 @@ inline Bytes Xlsx(const TXlsxParts& p) {
                                          "\" Target=\"xl/workbook.xml\"/></Relationships>")));
   zip.Add(TZipEntry("xl/_rels/workbook.xml.rels", Text(rels)));
   zip.Add(TZipEntry("xl/workbook.xml", Text(workbook)));
-  zip.Add(TZipEntry("xl/worksheets/sheet1.xml", Text(sheet)));
+  if (p.fills > 0) {
+    const size_t cut = sheet.find("</sheetData>");
+    zip.Add(RepeatedEntry("xl/worksheets/sheet1.xml",
+                          RepeatedDeflate(sheet.substr(0, cut), p.fill, p.fills, sheet.substr(cut))));
+  } else {
+    zip.Add(TZipEntry("xl/worksheets/sheet1.xml", Text(sheet)));
+  }
   if (!p.sharedStrings.empty()) zip.Add(TZipEntry("xl/sharedStrings.xml", Text(p.sharedStrings)));
   if (!p.styles.empty()) zip.Add(TZipEntry("xl/styles.xml", Text(p.styles)));
   return zip.Build().bytes;
@@ -113,6 +123,15 @@ inline Bytes EmptyItemFlood(size_t count) {
   TXlsxParts p;
   p.sharedStrings = "<sst xmlns=\"" + kMain + "\">" + Repeat("<si/>", count) + "</sst>";
   p.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>" + std::to_string(count - 1) + "</v></c></row>";
+  return Xlsx(p);
+}
+
+// A sheet whose data is followed by megabytes mebibytes of fill, each
+// mebibyte one piece repeated.
+inline Bytes FilledSheet(size_t megabytes, const std::string& piece) {
+  TXlsxParts p;
+  p.fill = Repeat(piece, (size_t{1} << 20) / piece.size());
+  p.fills = megabytes;
   return Xlsx(p);
 }
 

@@ -5,7 +5,8 @@
 // cells, a 255-character number format on every cell, two cells at
 // opposite corners of the grid, or one sheet part named by thousands of
 // sheet entries. Past either limit the open or the export ends with
-// XlsErr 0x64, which names the limit.
+// XlsErr 0x64, which names the limit; so does an open whose package parts
+// unpack to far more than the package's size.
 #pragma once
 
 #include <cstdint>
@@ -51,10 +52,24 @@ struct TWorkbookLimits {
   // with 10 columns and 256 million with 20, so this is twice the larger.
   static constexpr int64_t kMaxExportChars = int64_t{1} << 29;
 
+  // Bytes unpacked from the parts of one package (".xlsx"). DEFLATE lets a
+  // part stand for up to a thousand times its size, so a megabyte of blanks,
+  // comments or empty elements would be a gigabyte of XML to walk, seconds
+  // of work for a file that holds next to nothing. Real packages unpack to
+  // a few times their size (generated statements of 100,000 rows: 5 to 7
+  // times; sheets of styled empty cells some tens of times): a package may
+  // unpack to kUnpackedPerPackageByte times its size, and any package to
+  // kUnpackedFloorBytes, which is more than a 1,000,000-row statement's
+  // sheet takes (about 300 MB of XML compress to 50 MB).
+  static constexpr int64_t kUnpackedFloorBytes = int64_t{1} << 28;
+  static constexpr int64_t kUnpackedPerPackageByte = 128;
+  static int64_t UnpackedAllowance(int64_t packageSize);
+
   // Raise XlsErr 0x64: count cells past a limit, count characters past an
-  // export's allowance.
+  // export's allowance, count bytes unpacked past a package's allowance.
   [[noreturn]] static void TooManyCells(int64_t count, int64_t limit);
   [[noreturn]] static void TooMuchText(int64_t count, int64_t allowed);
+  [[noreturn]] static void TooMuchUnpacked(int64_t count, int64_t allowed);
 };
 
 // The cells one workbook has loaded, counted as they are stored.

@@ -41,6 +41,21 @@ TEST(WorkbookLimits, TheWorkbookLimitHoldsAStatementOfAMillionRowsByTwenty) {
   static_assert(L::kMaxExportChars >= 2 * int64_t{256'000'000});
 }
 
+TEST(WorkbookLimits, APackageUnpacksToAFloorOrAMultipleOfItsSize) {
+  constexpr int64_t MiB = int64_t{1} << 20;
+  const std::pair<int64_t, int64_t> cases[] = {
+      {0, L::kUnpackedFloorBytes},
+      {MiB, L::kUnpackedFloorBytes},  // a megabyte of blanks is no gigabyte of XML
+      {2 * MiB, L::kUnpackedFloorBytes},
+      {3 * MiB, 3 * MiB * L::kUnpackedPerPackageByte},
+      {int64_t{2047} * MiB, int64_t{2047} * MiB * L::kUnpackedPerPackageByte},
+  };
+  for (const auto& [size, allowed] : cases) EXPECT_EQ(L::UnpackedAllowance(size), allowed) << size;
+  // A generated statement of a million rows by ten columns: its 56 MB
+  // package unpacks to about 330 MB.
+  static_assert(56 * MiB * L::kUnpackedPerPackageByte > 4 * 330 * MiB);
+}
+
 // How an export's budget answers a run of one kind of field.
 struct ExportCase {
   const char* what;

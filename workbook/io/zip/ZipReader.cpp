@@ -4,6 +4,7 @@
 
 #include "platform/Encoding.h"
 #include "workbook/core/ReadAheadStream.h"
+#include "workbook/core/WorkbookLimits.h"
 #include "workbook/io/StreamReading.h"
 
 #include <zlib.h>
@@ -331,6 +332,8 @@ bool TZippyReader::TryOpen(std::unique_ptr<TStream> stream) {
 void TZippyReader::Close() {
   FFiles.Clear();
   FClaimed.clear();
+  FUnpacked = 0;
+  FUnpackedAllowed = 0;
   FStream = nullptr;
   FOwned.reset();
 }
@@ -339,6 +342,7 @@ bool TZippyReader::DoOpen(TStream& stream) {
   try {
     const int64_t size = stream.Size();
     if (size >= MaxArchiveSize) throw ERangeError(u"Range check error");
+    FUnpackedAllowed = TWorkbookLimits::UnpackedAllowance(size);
     const int64_t limit = FindEndOfCentralDirectory(stream, size);
     if (limit < 0) InvalidZip();
 
@@ -429,6 +433,9 @@ void TZippyReader::Claim(const TZipFileInfo& entry, int64_t start, int64_t end) 
   const bool overlapsNext = next != FClaimed.end() && next->first < end;
   const bool overlapsPrevious = next != FClaimed.begin() && std::prev(next)->second.first > start;
   if (overlapsNext || overlapsPrevious) throw EZipException(ZipMessages::CorruptEntry(entry.Name));
+  const int64_t unpacked = FUnpacked + entry.UncompressedSize;
+  if (unpacked > FUnpackedAllowed) TWorkbookLimits::TooMuchUnpacked(unpacked, FUnpackedAllowed);
+  FUnpacked = unpacked;
   FClaimed.emplace_hint(next, start, std::make_pair(end, &entry));
 }
 

@@ -124,7 +124,10 @@ class TZippyReader {
   // entry's data cannot give CorruptEntry, and so does an entry whose local
   // header and data overlap those of another entry opened before (such
   // entries would let a small archive inflate one large stream under many
-  // names); all EZipException.
+  // names); all EZipException. The entries opened, each counted once, may
+  // declare at most TWorkbookLimits::UnpackedAllowance(archive size) bytes
+  // together; the entry that passes it raises XlsErr 0x64 before anything
+  // of it is inflated.
   std::unique_ptr<TStream> GetFile(const UString& name);
   std::unique_ptr<TStream> GetFile(const TZipFileInfo& entry);
   // The same for an entry read once from its start to its end: a deflated
@@ -144,6 +147,8 @@ class TZippyReader {
   void Claim(const TZipFileInfo& entry, int64_t start, int64_t end);
   TZipFileList FFiles;
   std::map<int64_t, std::pair<int64_t, const TZipFileInfo*>> FClaimed;  // start -> end, entry
+  int64_t FUnpacked = 0;         // declared sizes of the entries claimed
+  int64_t FUnpackedAllowed = 0;  // for this archive's size
   TStream* FStream = nullptr;
   std::unique_ptr<TStream> FOwned;
 };

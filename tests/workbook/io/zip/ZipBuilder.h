@@ -51,6 +51,49 @@ inline uint32_t Crc32(const Bytes& data) {
   return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size())));
 }
 
+// The raw DEFLATE data, CRC-32 and size of head, then piece count times,
+// then tail, made without holding the whole content: each is compressed
+// once behind a full flush, which makes its output stand alone, and the
+// piece's output is repeated. A gigabyte of blanks costs a megabyte here.
+struct TRepeatedDeflate {
+  Bytes raw;
+  uint32_t crc = 0;
+  uint64_t size = 0;
+};
+inline TRepeatedDeflate RepeatedDeflate(const std::string& head, const std::string& piece, size_t count,
+                                        const std::string& tail) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  auto squeeze = [&z](const std::string& text, int flush) {
+    Bytes out(deflateBound(&z, static_cast<uLong>(text.size())) + 64);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int r = deflate(&z, flush);
+    if (r != (flush == Z_FINISH ? Z_STREAM_END : Z_OK) || z.avail_in != 0) throw std::runtime_error("deflate");
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  auto crcOf = [](const std::string& text) {
+    return crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+  };
+  TRepeatedDeflate d;
+  d.raw = squeeze(head, Z_FULL_FLUSH);
+  const Bytes once = squeeze(piece, Z_FULL_FLUSH);
+  for (size_t i = 0; i < count; ++i) d.raw.insert(d.raw.end(), once.begin(), once.end());
+  const Bytes end = squeeze(tail, Z_FINISH);
+  d.raw.insert(d.raw.end(), end.begin(), end.end());
+  deflateEnd(&z);
+  uLong crc = crcOf(head);
+  const uLong pieceCrc = crcOf(piece);
+  for (size_t i = 0; i < count; ++i) crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(piece.size()));
+  d.crc = static_cast<uint32_t>(crc32_combine(crc, crcOf(tail), static_cast<z_off_t>(tail.size())));
+  d.size = head.size() + uint64_t{piece.size()} * count + tail.size();
+  return d;
+}
+
 inline void Put16(Bytes& b, size_t pos, uint16_t v) {
   b.at(pos) = static_cast<uint8_t>(v);
   b.at(pos + 1) = static_cast<uint8_t>(v >> 8);
@@ -99,6 +142,12 @@ struct TZipEntry {
   TZipEntry& CompressedSize(uint32_t v) { compressedSize = v; return *this; }
   TZipEntry& UncompressedSize(uint32_t v) { uncompressedSize = v; return *this; }
 };
+
+// A deflated entry of that content.
+inline TZipEntry RepeatedEntry(std::string name, const TRepeatedDeflate& d) {
+  if (d.size > 0xFFFFFFFFu) throw std::length_error("an entry holds less than 4 GiB");
+  return TZipEntry(std::move(name), Bytes(), 8).Raw(d.raw).Crc(d.crc).UncompressedSize(static_cast<uint32_t>(d.size));
+}
 
 struct TBuiltZip {
   Bytes bytes;

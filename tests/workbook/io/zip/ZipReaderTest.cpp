@@ -5,6 +5,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/io/ole/CompoundBuilder.h"
 #include "tests/workbook/io/zip/ZipBuilder.h"
+#include "workbook/core/WorkbookLimits.h"
 #include "workbook/io/StreamReading.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +329,43 @@ TEST(ZipReader, EntriesSharingTheirBytesAreCorrupt) {
     EXPECT_EQ(Outcome([&] { ReadEntry(zip, c.bFirst ? "b" : "a"); }), "ok");
     EXPECT_EQ(ReadEntry(zip, "c"), Text("c"));
   }
+}
+
+// Entries whose data is a small repeated DEFLATE stream unpack to far more
+// than the archive: together they may unpack to the allowance of the
+// archive's size, each counted once however often it is opened, and the
+// entry that would pass it fails before anything of it is inflated.
+TEST(ZipReader, EntriesUnpackTogetherToTheAllowanceOfTheArchivesSize) {
+  const std::string mebibyte(size_t{1} << 20, ' ');
+  const auto blanks = [&](size_t mebibytes) {
+    return testing::RepeatedEntry("", testing::RepeatedDeflate("<x>", mebibyte, mebibytes, "</x>"));
+  };
+  TZipBuilder builder;
+  for (const char* name : {"a", "b", "c"}) {
+    TZipEntry entry = blanks(100);
+    entry.name = name;
+    builder.Add(entry);
+  }
+  const Bytes archive = builder.Build().bytes;
+  const int64_t allowed = TWorkbookLimits::UnpackedAllowance(static_cast<int64_t>(archive.size()));
+  ASSERT_EQ(allowed, TWorkbookLimits::kUnpackedFloorBytes);  // a small archive gets the floor
+
+  TZippyReader zip;
+  OpenBytes(zip, archive);
+  for (const char* name : {"a", "b", "a", "b"}) {
+    auto entry = zip.GetFile(FromUtf8(name));
+    uint8_t head[3] = {};
+    ASSERT_EQ(entry->Read(head, 3), 3);
+    EXPECT_EQ(std::string(head, head + 3), "<x>");
+  }
+  const int64_t three = 3 * ((int64_t{100} << 20) + 7);
+  EXPECT_EQ(Outcome([&] { zip.GetFile(u"c"); }),
+            "other: Too many bytes unpacked from the package's parts (" + std::to_string(three) +
+                "): The maximum number of bytes unpacked from the package's parts this program handles for one "
+                "workbook is " + std::to_string(allowed) + ".");
+  // A new open starts counting again.
+  OpenBytes(zip, archive);
+  EXPECT_EQ(Outcome([&] { zip.GetFile(u"c"); }), "ok");
 }
 
 // Read straight or through the second thread of a large entry, the same
