@@ -59,9 +59,11 @@ struct TWorkbookLimits {
   // a few times their size (generated statements of 100,000 rows: 5 to 7
   // times; sheets of styled empty cells some tens of times): a package may
   // unpack to kUnpackedPerPackageByte times its size, and any package to
-  // kUnpackedFloorBytes, which is more than a 1,000,000-row statement's
-  // sheet takes (about 300 MB of XML compress to 50 MB).
-  static constexpr int64_t kUnpackedFloorBytes = int64_t{1} << 28;
+  // kUnpackedFloorBytes (a 100,000-row statement's sheet is about 30 MB of
+  // XML; a 1,000,000-row one, about 330 MB, comes in a package of 50 MB).
+  // The XML that costs most per byte, empty elements the loader passes
+  // over, takes about a second for the floor.
+  static constexpr int64_t kUnpackedFloorBytes = int64_t{1} << 27;
   static constexpr int64_t kUnpackedPerPackageByte = 128;
   static int64_t UnpackedAllowance(int64_t packageSize);
 

@@ -46,8 +46,7 @@ TEST(WorkbookLimits, APackageUnpacksToAFloorOrAMultipleOfItsSize) {
   const std::pair<int64_t, int64_t> cases[] = {
       {0, L::kUnpackedFloorBytes},
       {MiB, L::kUnpackedFloorBytes},  // a megabyte of blanks is no gigabyte of XML
-      {2 * MiB, L::kUnpackedFloorBytes},
-      {3 * MiB, 3 * MiB * L::kUnpackedPerPackageByte},
+      {2 * MiB, 2 * MiB * L::kUnpackedPerPackageByte},
       {int64_t{2047} * MiB, int64_t{2047} * MiB * L::kUnpackedPerPackageByte},
   };
   for (const auto& [size, allowed] : cases) EXPECT_EQ(L::UnpackedAllowance(size), allowed) << size;

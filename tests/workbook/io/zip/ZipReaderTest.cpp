@@ -342,7 +342,7 @@ TEST(ZipReader, EntriesUnpackTogetherToTheAllowanceOfTheArchivesSize) {
   };
   TZipBuilder builder;
   for (const char* name : {"a", "b", "c"}) {
-    TZipEntry entry = blanks(100);
+    TZipEntry entry = blanks(50);
     entry.name = name;
     builder.Add(entry);
   }
@@ -358,7 +358,7 @@ TEST(ZipReader, EntriesUnpackTogetherToTheAllowanceOfTheArchivesSize) {
     ASSERT_EQ(entry->Read(head, 3), 3);
     EXPECT_EQ(std::string(head, head + 3), "<x>");
   }
-  const int64_t three = 3 * ((int64_t{100} << 20) + 7);
+  const int64_t three = 3 * ((int64_t{50} << 20) + 7);
   EXPECT_EQ(Outcome([&] { zip.GetFile(u"c"); }),
             "other: Too many bytes unpacked from the package's parts (" + std::to_string(three) +
                 "): The maximum number of bytes unpacked from the package's parts this program handles for one "
