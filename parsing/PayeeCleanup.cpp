@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -68,12 +69,28 @@ bool IsRunDigit(char16_t c) { return c == u'-' || c == u'/' || IsAsciiDigit(c); 
 
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
+// The upper-case ASCII letter a character folds to (the long s and the
+// Kelvin sign are the only others that fold into ASCII), or the character.
+char16_t FoldedAscii(char16_t c) {
+  if (c < 128) return AsciiUpper(c);
+  if (c == u'\u017F') return u'S';
+  if (c == u'\u212A') return u'K';
+  return c;
+}
+
+// Whether the ASCII phrase stands at text[at] ignoring case.
+bool FoldedAsciiAt(UStringView text, size_t at, UStringView phrase) {
+  for (size_t k = 0; k < phrase.size(); ++k)
+    if (FoldedAscii(text[at + k]) != AsciiUpper(phrase[k])) return false;
+  return true;
+}
+
 // Which phrases of a fixed list occur in a text, found in one pass instead of
 // one search per phrase: the phrases (ASCII, compared ignoring the case of
 // ASCII letters) make an Aho-Corasick automaton held as a full transition
 // table over the characters they use; every other character leads back to
 // the start. The phrase searches of the clean-up skip a phrase only when the
-// text as it stands does not hold it, and scan again after every change, so
+// text as it stands does not hold it, and look again after every change, so
 // they act exactly as one search per phrase would.
 class PhraseIndex {
  public:
@@ -83,10 +100,14 @@ class PhraseIndex {
     uint64_t bits[2] = {0, 0};
     bool Has(size_t k) const { return (bits[k / 64] >> (k % 64)) & 1; }
     bool Any() const { return (bits[0] | bits[1]) != 0; }
+    void Add(const Found& other) {
+      bits[0] |= other.bits[0];
+      bits[1] |= other.bits[1];
+    }
   };
 
   template <size_t N>
-  explicit PhraseIndex(const char16_t* const (&phrases)[N]) {
+  PhraseIndex(const char16_t* const (&phrases)[N], bool foldToAscii) : fold_(foldToAscii) {
     static_assert(N <= kMaxPhrases);
     for (const char16_t* phrase : phrases) {
       if (!*phrase) throw std::logic_error("empty bank phrase");
@@ -97,6 +118,11 @@ class PhraseIndex {
     }
     ++classes_;  // class 0: characters of no phrase
     for (char16_t c = u'a'; c <= u'z'; ++c) classOf_[c] = classOf_[c - 32];
+    // The long s and the Kelvin sign count as "S" and "K", as they do for
+    // the case folding of PosText; without folding only ASCII letters match,
+    // as for PosAsciiText.
+    longS_ = fold_ ? classOf_[u'S'] : 0;
+    kelvin_ = fold_ ? classOf_[u'K'] : 0;
 
     // The trie, with -1 for a missing edge.
     std::vector<int> edges(classes_, -1);
@@ -139,69 +165,191 @@ class PhraseIndex {
         const size_t to = static_cast<size_t>(edge);
         next[state * classes_ + c] = to;
         fail[to] = viaFail;
-        out[to].bits[0] |= out[viaFail].bits[0];
-        out[to].bits[1] |= out[viaFail].bits[1];
+        out[to].Add(out[viaFail]);
         queue.push_back(to);
       }
     }
 
     // The table the scan walks: a row per state holds the offsets of the
-    // next rows, then the index of the state's phrases in masks_ (0: none).
+    // next rows, then the index of the state's phrases in masks_. The states
+    // that report phrases come last, so that telling them apart is one
+    // comparison of the row, without reading the table again.
     stride_ = classes_ + 1;
     if (states * stride_ > 65535) throw std::logic_error("too many bank phrases");
+    std::vector<size_t> rank(states);
+    size_t placed = 0;
+    for (int reporting = 0; reporting < 2; ++reporting)
+      for (size_t state = 0; state < states; ++state)
+        if (out[state].Any() == (reporting == 1)) {
+          if (reporting == 1 && firstReporting_ == 0) firstReporting_ = static_cast<uint16_t>(placed * stride_);
+          rank[state] = placed++;
+        }
     table_.assign(states * stride_, 0);
     masks_.resize(1);
     for (size_t state = 0; state < states; ++state) {
+      const size_t row = rank[state] * stride_;
       for (size_t c = 0; c < classes_; ++c)
-        table_[state * stride_ + c] = static_cast<uint16_t>(next[state * classes_ + c] * stride_);
+        table_[row + c] = static_cast<uint16_t>(rank[next[state * classes_ + c]] * stride_);
       if (out[state].Any()) {
-        table_[state * stride_ + classes_] = static_cast<uint16_t>(masks_.size());
+        table_[row + classes_] = static_cast<uint16_t>(masks_.size());
         masks_.push_back(out[state]);
       }
     }
   }
 
-  // foldToAscii: the long s and the Kelvin sign count as "S" and "K", as
-  // they do for the case folding of PosText; without it only ASCII letters
-  // match, as for PosAsciiText.
-  Found Scan(UStringView text, bool foldToAscii) const {
-    Found found;
-    size_t row = 0;
-    for (char16_t c : text) {
-      size_t cls = 0;
-      if (c < 128)
-        cls = classOf_[c];
-      else if (foldToAscii && c == u'\u017F')
-        cls = classOf_[u'S'];
-      else if (foldToAscii && c == u'\u212A')
-        cls = classOf_[u'K'];
-      row = table_[row + cls];
-      if (const uint16_t at = table_[row + classes_]) {
-        found.bits[0] |= masks_[at].bits[0];
-        found.bits[1] |= masks_[at].bits[1];
-      }
-    }
-    return found;
+  size_t ClassOf(char16_t c) const {
+    if (c < 128) return classOf_[c];
+    if (c == u'\u017F') return longS_;
+    if (c == u'\u212A') return kelvin_;
+    return 0;
   }
+  // The row after c, from the row before it (0 at the start of a text).
+  uint16_t Step(uint16_t row, char16_t c) const { return table_[row + ClassOf(c)]; }
+  bool Reports(uint16_t row) const { return row >= firstReporting_; }
+  const Found& PhrasesAt(uint16_t row) const { return masks_[table_[row + classes_]]; }
 
  private:
+  bool fold_;
   uint8_t classOf_[128] = {};
+  size_t longS_ = 0;
+  size_t kelvin_ = 0;
   size_t classes_ = 0;
   size_t stride_ = 0;
+  uint16_t firstReporting_ = 0;
   std::vector<uint16_t> table_;
   std::vector<Found> masks_;
 };
 
+// The automaton's row after each character of a text that is changed bit by
+// bit: after a change only the characters from it on are read again, and
+// only until the automaton is back on the row it had there before, from
+// where the old rows hold. Which phrases the text holds is then read off the
+// rows, with no chain of table reads.
+class PhraseTrack {
+ public:
+  explicit PhraseTrack(const PhraseIndex& index) : index_(index) {}
+  PhraseTrack(const PhraseTrack&) = delete;
+  PhraseTrack& operator=(const PhraseTrack&) = delete;
+
+  PhraseIndex::Found Start(UStringView text) {
+    const size_t n = text.size();
+    Resize(n);
+    // Each table read waits for the one before it, so the text is read as
+    // four quarters side by side, each from the start row; a quarter then
+    // takes the right rows from where the reading of the text before it
+    // comes back in step, most often within a few characters.
+    constexpr size_t kLanes = 4;
+    const size_t quarter = n >= 16 ? n / kLanes : 0;
+    const char16_t* t = text.data();
+    uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    for (size_t i = 0; i < quarter; ++i) {
+      rows_[i] = r0 = index_.Step(r0, t[i]);
+      rows_[quarter + i] = r1 = index_.Step(r1, t[quarter + i]);
+      rows_[2 * quarter + i] = r2 = index_.Step(r2, t[2 * quarter + i]);
+      rows_[3 * quarter + i] = r3 = index_.Step(r3, t[3 * quarter + i]);
+    }
+    for (size_t i = kLanes * quarter; i < n; ++i) rows_[i] = r3 = index_.Step(r3, t[i]);
+    size_t done = 0;
+    for (size_t lane = 1; quarter > 0 && lane < kLanes; ++lane)
+      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter);
+    return Collect();
+  }
+
+  // text is the tracked text with the characters [from, from + removed)
+  // replaced by inserted new ones.
+  PhraseIndex::Found Replaced(UStringView text, size_t from, size_t removed, size_t inserted) {
+    const size_t oldSize = size_;
+    if (inserted != removed) {
+      if (inserted > removed) Resize(oldSize + inserted - removed);
+      std::memmove(rows_ + from + inserted, rows_ + from + removed, (oldSize - from - removed) * sizeof(uint16_t));
+      if (inserted < removed) Resize(oldSize + inserted - removed);
+    }
+    Rescan(text, from, from + inserted);
+    return Collect();
+  }
+
+  // Removes every occurrence of phrase from text, left to right and never
+  // looking into what a removal joins (as ReplaceAllText does with an empty
+  // replacement), and keeps the rows in step in the same pass: after a
+  // removal the rows are read again until they meet the old ones.
+  PhraseIndex::Found RemoveAll(UString& text, UStringView phrase) {
+    const size_t n = text.size();
+    const size_t m = phrase.size();
+    const char16_t first = AsciiUpper(phrase[0]);
+    size_t w = 0;
+    bool inStep = true;
+    for (size_t i = 0; i < n;) {
+      if (FoldedAscii(text[i]) == first && i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+        i += m;
+        inStep = false;
+        continue;
+      }
+      const char16_t c = text[i];
+      uint16_t row = rows_[i];
+      if (!inStep) {
+        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
+        inStep = now == row;
+        row = now;
+      }
+      text[w] = c;
+      rows_[w] = row;
+      ++w;
+      ++i;
+    }
+    text.resize(w);
+    Resize(w);
+    return Collect();
+  }
+
+ private:
+  // Rows from `from` on are read again: those before `fresh` are new
+  // characters, whose old row means nothing. Answers the first position
+  // whose row was already right.
+  size_t Rescan(UStringView text, size_t from, size_t fresh) {
+    uint16_t row = from == 0 ? 0 : rows_[from - 1];
+    size_t i = from;
+    for (; i < text.size(); ++i) {
+      row = index_.Step(row, text[i]);
+      if (i >= fresh && rows_[i] == row) break;
+      rows_[i] = row;
+    }
+    return i;
+  }
+
+  PhraseIndex::Found Collect() const {
+    PhraseIndex::Found found;
+    for (size_t i = 0; i < size_; ++i)
+      if (index_.Reports(rows_[i])) found.Add(index_.PhrasesAt(rows_[i]));
+    return found;
+  }
+
+  void Resize(size_t size) {
+    if (size > kInline && size > heap_.size()) {
+      heap_.resize(size);
+      if (rows_ == inline_) std::memcpy(heap_.data(), inline_, size_ * sizeof(uint16_t));
+      rows_ = heap_.data();
+    }
+    size_ = size;
+  }
+
+  static constexpr size_t kInline = 256;
+  const PhraseIndex& index_;
+  uint16_t inline_[kInline];
+  std::vector<uint16_t> heap_;
+  uint16_t* rows_ = inline_;
+  size_t size_ = 0;
+};
+
 const PhraseIndex& LeadInIndex() {
-  static const PhraseIndex index(kMemoLeadIns);
+  static const PhraseIndex index(kMemoLeadIns, true);
   return index;
 }
 const PhraseIndex& PhraseIndexA() {
-  static const PhraseIndex index(kPhrasesA);
+  static const PhraseIndex index(kPhrasesA, false);
   return index;
 }
 const PhraseIndex& PhraseIndexB() {
-  static const PhraseIndex index(kPhrasesB);
+  static const PhraseIndex index(kPhrasesB, true);
   return index;
 }
 
@@ -239,13 +387,11 @@ bool PhraseWithReference(const UString& r, UStringView phrase, size_t& from, siz
 // Lead-in phrases, "^" and "#", and a date at either end; the text stays
 // where it is.
 void CleanupMemoInPlace(TDateHelper& dates, UString& s) {
-  const PhraseIndex& index = LeadInIndex();
-  PhraseIndex::Found found = index.Scan(s, true);
+  PhraseTrack track(LeadInIndex());
+  PhraseIndex::Found found = track.Start(s);
   for (size_t k = 0; found.Any() && k < std::size(kMemoLeadIns); ++k) {
     if (!found.Has(k)) continue;
-    // Present, so the replacement takes something away and the text is new.
-    s = ReplaceAllText(s, kMemoLeadIns[k], u"");
-    found = index.Scan(s, true);
+    found = track.RemoveAll(s, kMemoLeadIns[k]);
   }
   size_t kept = 0;
   for (char16_t c : s)
@@ -349,42 +495,35 @@ UString CleanupPayee(TDateHelper& dates, UStringView input) {
   UString before;
   bool changed = false;
 
-  const PhraseIndex& indexA = PhraseIndexA();
-  PhraseIndex::Found found = indexA.Scan(r, false);
+  PhraseTrack trackA(PhraseIndexA());
+  PhraseIndex::Found found = trackA.Start(r);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesA); ++k) {
     size_t from = 0;
     size_t to = 0;
     if (!found.Has(k) || !PhraseWithReference(r, kPhrasesA[k], from, to)) continue;
-    if (changed) {
-      r.replace(from, to - from, 1, u' ');
-    } else {
-      before = std::move(r);
-      r.assign(before, 0, from);
-      r += u' ';
-      r.append(before, to);
+    if (!changed) {
+      before = r;
       changed = true;
     }
-    found = indexA.Scan(r, false);
+    r.replace(from, to - from, 1, u' ');
+    found = trackA.Replaced(r, from, to - from, 1);
   }
   TrimInPlace(r);
   if (r.empty()) r = StartsWithLoanPaymentNo(input) ? UString(input) : std::move(before);
 
   changed = false;
-  const PhraseIndex& indexB = PhraseIndexB();
-  found = indexB.Scan(r, true);
+  PhraseTrack trackB(PhraseIndexB());
+  found = trackB.Start(r);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesB); ++k) {
     if (!found.Has(k)) continue;
     const UStringView phrase = kPhrasesB[k];
     if (phrase == u"PURCHASE" && TMatchHelper::Match(r, u"\"PURCHASES\"", false, false)) continue;
-    // Present, so the replacement takes something away.
-    if (changed) {
-      r = ReplaceAllText(r, phrase, u"");
-    } else {
-      before = std::move(r);
-      r = ReplaceAllText(before, phrase, u"");
+    // Present, so the removal takes something away.
+    if (!changed) {
+      before = r;
       changed = true;
     }
-    found = indexB.Scan(r, true);
+    found = trackB.RemoveAll(r, phrase);
   }
   TrimInPlace(r);
   if (r.empty()) r = std::move(before);
