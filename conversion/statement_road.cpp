@@ -309,6 +309,7 @@ void FillPayeesInParallel(const TStatementOptions& options, TParsedTransactionLi
                           TTextArena& arena, unsigned workers) {
   const int chunks = (to - from + kPayeeChunk - 1) / kPayeeChunk;
   workers = std::clamp(workers, 1u, static_cast<unsigned>(std::max(chunks, 1)));
+  if (workers > 1) PreparePayeeCleanup();
   std::vector<std::unique_ptr<TTextArena>> arenas;
   for (unsigned w = 0; w < workers; ++w) arenas.push_back(std::make_unique<TTextArena>());
   std::vector<std::exception_ptr> errors(workers);

@@ -353,6 +353,12 @@ const PhraseIndex& PhraseIndexB() {
   return index;
 }
 
+// "PURCHASE" stays in a text that holds the word "PURCHASES".
+const TWordMatcher& PurchasesWord() {
+  static const TWordMatcher matcher(u"\"PURCHASES\"", false, false);
+  return matcher;
+}
+
 // Pass A: a phrase of list A and the reference run after it become a blank.
 // Gives the 0-based range [from, to) replaced, false when nothing changes.
 bool PhraseWithReference(const UString& r, UStringView phrase, size_t& from, size_t& to) {
@@ -480,6 +486,16 @@ bool StartsWithLoanPaymentNo(UStringView s) {
 
 }  // namespace
 
+void PreparePayeeCleanup() {
+  LeadInIndex();
+  PhraseIndexA();
+  PhraseIndexB();
+  PurchasesWord();
+  // The word lists behind the date reading are kept in one table for the
+  // whole program, filled on first use.
+  TDateHelper::IsMonthAbbreviation(u"JAN");
+}
+
 UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo) {
   UString s(memo);
   CleanupMemoInPlace(dates, s);
@@ -517,7 +533,7 @@ UString CleanupPayee(TDateHelper& dates, UStringView input) {
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesB); ++k) {
     if (!found.Has(k)) continue;
     const UStringView phrase = kPhrasesB[k];
-    if (phrase == u"PURCHASE" && TMatchHelper::Match(r, u"\"PURCHASES\"", false, false)) continue;
+    if (phrase == u"PURCHASE" && PurchasesWord().Match(r)) continue;
     // Present, so the removal takes something away.
     if (!changed) {
       before = r;
