@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -237,22 +238,30 @@ class PhraseTrack {
     // Each table read waits for the one before it, so the text is read as
     // four quarters side by side, each from the start row; a quarter then
     // takes the right rows from where the reading of the text before it
-    // comes back in step, most often within a few characters.
+    // comes back in step, most often within a few characters. A row read
+    // from a later start reports only phrases that stand in the text (its
+    // characters are a piece of the text), so what every row reported as it
+    // was read is what the text holds.
     constexpr size_t kLanes = 4;
     const size_t quarter = n >= 16 ? n / kLanes : 0;
     const char16_t* t = text.data();
+    PhraseIndex::Found found;
+    auto step = [&](uint16_t& row, size_t i) {
+      rows_[i] = row = index_.Step(row, t[i]);
+      if (index_.Reports(row)) found.Add(index_.PhrasesAt(row));
+    };
     uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
     for (size_t i = 0; i < quarter; ++i) {
-      rows_[i] = r0 = index_.Step(r0, t[i]);
-      rows_[quarter + i] = r1 = index_.Step(r1, t[quarter + i]);
-      rows_[2 * quarter + i] = r2 = index_.Step(r2, t[2 * quarter + i]);
-      rows_[3 * quarter + i] = r3 = index_.Step(r3, t[3 * quarter + i]);
+      step(r0, i);
+      step(r1, quarter + i);
+      step(r2, 2 * quarter + i);
+      step(r3, 3 * quarter + i);
     }
-    for (size_t i = kLanes * quarter; i < n; ++i) rows_[i] = r3 = index_.Step(r3, t[i]);
+    for (size_t i = kLanes * quarter; i < n; ++i) step(r3, i);
     size_t done = 0;
     for (size_t lane = 1; quarter > 0 && lane < kLanes; ++lane)
-      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter);
-    return Collect();
+      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, &found);
+    return found;
   }
 
   // text is the tracked text with the characters [from, from + removed)
@@ -304,17 +313,20 @@ class PhraseTrack {
  private:
   // Rows from `from` on are read again: those before `fresh` are new
   // characters, whose old row means nothing. Answers the first position
-  // whose row was already right.
-  size_t Rescan(UStringView text, size_t from, size_t fresh) {
+  // whose row was already right; what the rows written report goes into
+  // found, when given.
+  size_t Rescan(UStringView text, size_t from, size_t fresh, PhraseIndex::Found* found = nullptr) {
     uint16_t row = from == 0 ? 0 : rows_[from - 1];
     size_t i = from;
     for (; i < text.size(); ++i) {
       row = index_.Step(row, text[i]);
       if (i >= fresh && rows_[i] == row) break;
       rows_[i] = row;
+      if (found && index_.Reports(row)) found->Add(index_.PhrasesAt(row));
     }
     return i;
   }
+
 
   PhraseIndex::Found Collect() const {
     PhraseIndex::Found found;
@@ -418,39 +430,46 @@ void CleanupMemoInPlace(TDateHelper& dates, UString& s) {
 // Number runs after the first word: reference numbers and dates go, short
 // numbers inside the name stay. A run spans from its first to its last digit
 // (letters between them included) and ends at a blank or comma; one that
-// reaches the end of the text always goes. Built in one pass: a run removed
-// only moves the few letters after its last digit.
-UString WithoutNumberRuns(UStringView r) {
-  UString out;
-  out.reserve(r.size());
+// reaches the end of the text always goes. Made in one pass over s from
+// `from` on, written from its start: a run removed only moves the few
+// letters after its last digit.
+void RemoveNumberRuns(UString& s, size_t from) {
+  const size_t n = s.size();
+  size_t w = 0;
   bool afterFirstWord = false;
   constexpr size_t kNone = UString::npos;
   size_t runStart = kNone;
   size_t runEnd = 0;
-  for (size_t i = 0; i < r.size(); ++i) {
-    const char16_t c = r[i];
+  // Never ahead of i, so every character is read before its place is
+  // written.
+  for (size_t i = from; i < n; ++i) {
+    const char16_t c = s[i];
     if (!afterFirstWord) {
       if (c == u' ' || c == u',') afterFirstWord = true;
-      out.push_back(c);
+      s[w++] = c;
       continue;
     }
     if (IsRunDigit(c)) {
-      if (runStart == kNone) runStart = out.size();
-      runEnd = out.size();
-      out.push_back(c);
-      if (i + 1 == r.size()) out.resize(runStart);
+      if (runStart == kNone) runStart = w;
+      runEnd = w;
+      s[w++] = c;
+      if (i + 1 == n) w = runStart;
     } else if (c == u' ' || c == u',') {
       if (runStart != kNone) {
         const size_t span = runEnd - runStart + 1;
-        if (span >= 3) out.erase(runStart, span);
+        if (span >= 3) {
+          std::copy(s.begin() + static_cast<std::ptrdiff_t>(runEnd + 1), s.begin() + static_cast<std::ptrdiff_t>(w),
+                    s.begin() + static_cast<std::ptrdiff_t>(runStart));
+          w -= span;
+        }
         runStart = kNone;
       }
-      out.push_back(c);
+      s[w++] = c;
     } else {
-      out.push_back(c);
+      s[w++] = c;
     }
   }
-  return out;
+  s.resize(w);
 }
 
 // True when s starts with the upper-case word in any case of ASCII letters.
@@ -502,69 +521,91 @@ UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo) {
   return s;
 }
 
-UString CleanupPayee(TDateHelper& dates, UStringView input) {
-  UString r = CleanupText(input);
-  CleanupMemoInPlace(dates, r);
-  if (r.empty()) return UString(input);
-  // Each stage falls back to the text before it when it leaves nothing; the
-  // text is kept aside only once a stage changes it.
-  UString before;
-  bool changed = false;
+namespace {
 
-  PhraseTrack trackA(PhraseIndexA());
-  PhraseIndex::Found found = trackA.Start(r);
+// The stages of the payee clean-up, each on the text the one before left in
+// r. A stage that leaves nothing falls back to the text before it, which is
+// made again then instead of being kept aside every time: every stage reads
+// only its text and the date reading, which answers a text the same way
+// every time.
+
+// Lead-ins and dates at the ends; false when nothing is left.
+bool MemoStage(TDateHelper& dates, UStringView input, UString& r) {
+  AssignCleanText(r, input);
+  CleanupMemoInPlace(dates, r);
+  return !r.empty();
+}
+
+// Bank phrases with the reference numbers after them, each a blank.
+void ReferenceStage(TDateHelper& dates, UStringView input, UString& r) {
+  PhraseTrack track(PhraseIndexA());
+  PhraseIndex::Found found = track.Start(r);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesA); ++k) {
     size_t from = 0;
     size_t to = 0;
     if (!found.Has(k) || !PhraseWithReference(r, kPhrasesA[k], from, to)) continue;
-    if (!changed) {
-      before = r;
-      changed = true;
-    }
     r.replace(from, to - from, 1, u' ');
-    found = trackA.Replaced(r, from, to - from, 1);
+    found = track.Replaced(r, from, to - from, 1);
   }
   TrimInPlace(r);
-  if (r.empty()) r = StartsWithLoanPaymentNo(input) ? UString(input) : std::move(before);
+  if (!r.empty()) return;
+  if (StartsWithLoanPaymentNo(input))
+    r.assign(input);
+  else
+    MemoStage(dates, input, r);
+}
 
-  changed = false;
-  PhraseTrack trackB(PhraseIndexB());
-  found = trackB.Start(r);
+// Bank wording wherever it stands.
+void WordingStage(TDateHelper& dates, UStringView input, UString& r) {
+  PhraseTrack track(PhraseIndexB());
+  PhraseIndex::Found found = track.Start(r);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesB); ++k) {
     if (!found.Has(k)) continue;
     const UStringView phrase = kPhrasesB[k];
     if (phrase == u"PURCHASE" && PurchasesWord().Match(r)) continue;
-    // Present, so the removal takes something away.
-    if (!changed) {
-      before = r;
-      changed = true;
-    }
-    found = trackB.RemoveAll(r, phrase);
+    found = track.RemoveAll(r, phrase);
   }
   TrimInPlace(r);
-  if (r.empty()) r = std::move(before);
+  if (!r.empty()) return;
+  MemoStage(dates, input, r);
+  ReferenceStage(dates, input, r);
+}
 
-  UStringView rest = r;
-  if (StartsStr(u"AT ", rest)) {
-    rest.remove_prefix(3);
-    if (StartsStr(u",", rest)) rest.remove_prefix(1);
+}  // namespace
+
+UString CleanupPayee(TDateHelper& dates, UStringView input) {
+  UString r;
+  if (!MemoStage(dates, input, r)) return UString(input);
+  ReferenceStage(dates, input, r);
+  WordingStage(dates, input, r);
+
+  size_t from = 0;
+  if (StartsStr(u"AT ", r)) {
+    from = 3;
+    if (r.size() > 3 && r[3] == u',') from = 4;
   }
-  UString out = WithoutNumberRuns(rest);
-  for (char16_t& c : out)
+  RemoveNumberRuns(r, from);
+  for (char16_t& c : r)
     if (c == u',') c = u' ';
-  TrimInPlace(out);
+  TrimInPlace(r);
   size_t dashes = 0;
-  while (dashes < out.size() && out[dashes] == u'-') ++dashes;
-  out.erase(0, dashes);
+  while (dashes < r.size() && r[dashes] == u'-') ++dashes;
+  r.erase(0, dashes);
   // Runs of blanks become one blank.
   size_t kept = 0;
-  for (size_t i = 0; i < out.size(); ++i)
-    if (out[i] != u' ' || kept == 0 || out[kept - 1] != u' ') out[kept++] = out[i];
-  out.resize(kept);
-  TrimInPlace(out);
-  if (!out.empty() && out.back() == u'-') out.pop_back();
-  TrimInPlace(out);
-  return out.empty() ? r : out;
+  for (size_t i = 0; i < r.size(); ++i)
+    if (r[i] != u' ' || kept == 0 || r[kept - 1] != u' ') r[kept++] = r[i];
+  r.resize(kept);
+  TrimInPlace(r);
+  if (!r.empty() && r.back() == u'-') r.pop_back();
+  TrimInPlace(r);
+  if (r.empty()) {
+    // Nothing but numbers and marks: the text the wording left.
+    MemoStage(dates, input, r);
+    ReferenceStage(dates, input, r);
+    WordingStage(dates, input, r);
+  }
+  return r;
 }
 
 UString ExtractCheckFromMemo(UStringView memo) {
@@ -576,8 +617,16 @@ UString ExtractCheckFromMemo(UStringView memo) {
   // word starts with its only "N", so two of them overlap only where they
   // start, and "NUMBER" is tried before "NUM": one pass gives what replacing
   // them one after the other does.
-  UString m;
-  m.reserve(memo.size());
+  // Never longer than the memo: a short one's stays on the stack.
+  constexpr size_t kShort = 256;
+  char16_t shortText[kShort];
+  std::unique_ptr<char16_t[]> longText;
+  char16_t* m = shortText;
+  if (memo.size() > kShort) {
+    longText = std::make_unique<char16_t[]>(memo.size());
+    m = longText.get();
+  }
+  size_t length = 0;
   for (size_t i = 0; i < memo.size();) {
     size_t skip = 0;
     // Every word starts with "N": other characters need no comparison.
@@ -593,17 +642,17 @@ UString ExtractCheckFromMemo(UStringView memo) {
       const char16_t c = memo[i];
       const bool mark = c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/';
       if (!mark) {
-        m.push_back(AsciiUpper(c));
+        m[length++] = AsciiUpper(c);
         ++i;
         continue;
       }
       skip = 1;
     }
-    m.push_back(u' ');
+    m[length++] = u' ';
     i += skip;
   }
 
-  UStringView rest = m;
+  UStringView rest(m, length);
   for (const char16_t* keyword : kCheckKeywords) {
     const UStringView k = keyword;
     const size_t p = rest.find(k);
