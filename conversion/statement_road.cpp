@@ -293,10 +293,15 @@ class PayeeFiller {
 constexpr size_t kInlinePayeeLines = 20000;
 // Rows a filler takes at a time, in order; fillers that run faster take more.
 constexpr int kPayeeChunk = 4096;
+// Rows each further thread must have to be worth starting: a thread costs
+// little on an idle machine, but on a busy one it may wait for a core while
+// the others are done.
+constexpr size_t kRowsPerPayeeWorker = 16384;
 
-unsigned PayeeWorkers(const TStatementOptions& options) {
+unsigned PayeeWorkers(const TStatementOptions& options, size_t lines) {
   if (options.PayeeWorkers > 0) return options.PayeeWorkers;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return static_cast<unsigned>(std::clamp<size_t>(lines / kRowsPerPayeeWorker, 1, cores));
 }
 
 // Fills the payees and memos of transactions [from, to) on up to `workers`
@@ -363,7 +368,7 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
     // The scan changes no text of a transaction after adding it. A small
     // statement's payees and memos are filled as each row is added, while it
     // is fresh in memory; a large one's after the scan, by several threads.
-    const unsigned workers = PayeeWorkers(options);
+    const unsigned workers = PayeeWorkers(options, statement.Lines.size());
     const bool afterScan = workers > 1 && statement.Lines.size() >= kInlinePayeeLines;
     std::optional<PayeeFiller> payees;
     if (!afterScan) payees.emplace(options, options.GetMissingNameFromMemo, &set.Texts);
