@@ -7,7 +7,8 @@
 // recognition meet, each text new to the reader. Beside them, a statement with one field of
 // 2,000,000 double quotes through repair, recognition and the row scan, which
 // must stay linear in the field's length, and the per-call time of the payee
-// clean-up and the check-number extraction on typical memo texts.
+// clean-up and the check-number extraction on typical memo texts, and on the
+// mostly distinct memos of a realistic statement.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -25,6 +26,7 @@
 #include "platform/Encoding.h"
 #include "platform/StringList.h"
 #include "tests/support/PinnedSettings.h"
+#include "realistic_texts.h"
 
 namespace kestrow {
 namespace {
@@ -172,6 +174,32 @@ void PerMemo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Memos of a realistic statement, mostly distinct: what the payee fill meets
+// once the repeated ones are answered from its table of recent texts.
+const std::vector<UString>& RealisticMemos() {
+  static const std::vector<UString> memos = [] {
+    std::vector<UString> out;
+    bench::TRealisticTexts texts;
+    constexpr int kCount = 16384;
+    for (int i = 0; i < kCount; ++i)
+      out.push_back(FromUtf8(texts.Row(bench::TRowDate::Of(i, kCount).MonthDay()).Memo));
+    return out;
+  }();
+  return memos;
+}
+
+template <UString (*F)(UStringView)>
+void PerRealisticMemo(benchmark::State& state) {
+  const std::vector<UString>& memos = RealisticMemos();
+  size_t k = 0;
+  for (auto _ : state) {
+    UString r = F(memos[k]);
+    benchmark::DoNotOptimize(r.data());
+    if (++k == memos.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // Distinct cells of one kind, more than the reader keeps answers for.
 std::vector<UString> DateCells(int kind) {
   std::vector<UString> cells;
@@ -209,6 +237,9 @@ BENCHMARK(DateCell)->ArgName("kind")->DenseRange(0, 5);
 BENCHMARK(PerMemo<PayeeOf>)->Name("CleanupPayee");
 BENCHMARK(PerMemo<MemoForPayee>)->Name("CleanupMemoForPayee");
 BENCHMARK(PerMemo<ExtractCheckFromMemo>)->Name("ExtractCheckFromMemo");
+BENCHMARK(PerRealisticMemo<PayeeOf>)->Name("CleanupPayee/realistic");
+BENCHMARK(PerRealisticMemo<MemoForPayee>)->Name("CleanupMemoForPayee/realistic");
+BENCHMARK(PerRealisticMemo<ExtractCheckFromMemo>)->Name("ExtractCheckFromMemo/realistic");
 BENCHMARK(ReadStatementLines)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecogniseLayout)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuoteRunField)->ArgName("quotes")->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

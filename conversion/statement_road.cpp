@@ -10,7 +10,12 @@
 #include "workbook/text/XlsFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace kestrow {
 
@@ -256,6 +261,8 @@ class PayeeFiller {
   PayeeFiller(const TStatementOptions& options, bool getMissingNameFromMemo, TTextArena* arena = nullptr)
       : ctx_(options.Settings, options.TodayYear), fromMemo_(getMissingNameFromMemo), arena_(arena) {
     InitParseContext(options, ctx_);
+    // The clean-up logs nothing, and a filler may run beside others.
+    ctx_.Log = nullptr;
   }
 
   void Fill(TParsedTransaction& T) {
@@ -281,6 +288,64 @@ class PayeeFiller {
   TRecentTexts recent_;
 };
 
+// Below this many lines a statement's payees are filled as its rows are
+// added: starting threads would cost more than it saves.
+constexpr size_t kInlinePayeeLines = 20000;
+// Rows a filler takes at a time, in order; fillers that run faster take more.
+constexpr int kPayeeChunk = 4096;
+// Rows each further thread must have to be worth starting: a thread costs
+// little on an idle machine, but on a busy one it may wait for a core while
+// the others are done.
+constexpr size_t kRowsPerPayeeWorker = 16384;
+
+unsigned PayeeWorkers(const TStatementOptions& options, size_t lines) {
+  if (options.PayeeWorkers > 0) return options.PayeeWorkers;
+  const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return static_cast<unsigned>(std::clamp<size_t>(lines / kRowsPerPayeeWorker, 1, cores));
+}
+
+// Fills the payees and memos of transactions [from, to) on up to `workers`
+// threads, the calling one among them. The payee of a row depends only on
+// its own texts and on options, so each thread has a filler of its own
+// (context, recent texts, arena) and the rows come out as one filler would
+// make them; the threads' arenas then join arena. The first failure, by
+// thread, is raised once every thread is done.
+void FillPayeesInParallel(const TStatementOptions& options, TParsedTransactionList& transactions, int from, int to,
+                          TTextArena& arena, unsigned workers) {
+  const int chunks = (to - from + kPayeeChunk - 1) / kPayeeChunk;
+  workers = std::clamp(workers, 1u, static_cast<unsigned>(std::max(chunks, 1)));
+  if (workers > 1) PreparePayeeCleanup();
+  std::vector<std::unique_ptr<TTextArena>> arenas;
+  for (unsigned w = 0; w < workers; ++w) arenas.push_back(std::make_unique<TTextArena>());
+  std::vector<std::exception_ptr> errors(workers);
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&](unsigned w) {
+    try {
+      PayeeFiller payees(options, options.GetMissingNameFromMemo, arenas[w].get());
+      for (int chunk = next++; chunk < chunks && !failed; chunk = next++) {
+        const int end = std::min(to, from + (chunk + 1) * kPayeeChunk);
+        for (int i = from + chunk * kPayeeChunk; i < end; ++i) payees.Fill(*transactions[i]);
+      }
+    } catch (...) {
+      errors[w] = std::current_exception();
+      failed = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  try {
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
+  } catch (...) {
+    // Fewer threads than asked for: the ones running take every chunk.
+  }
+  work(0);
+  for (std::thread& t : threads) t.join();
+  for (auto& own : arenas) arena.Absorb(*own);
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
 }  // namespace
 
 int ParseStatement(TStatement& statement, const TStatementOptions& options, bool recognise, TStatementSet& set,
@@ -300,13 +365,19 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
     }
     const UString source = std::filesystem::path(ToUtf8(statement.FileName)).filename().u16string();
     statement.Header.clear();
-    // Payees and memos are filled as each row is added, while it is fresh in
-    // memory; the scan changes no text of a transaction afterwards.
-    PayeeFiller payees(options, options.GetMissingNameFromMemo, &set.Texts);
+    // The scan changes no text of a transaction after adding it. A small
+    // statement's payees and memos are filled as each row is added, while it
+    // is fresh in memory; a large one's after the scan, by several threads.
+    const unsigned workers = PayeeWorkers(options, statement.Lines.size());
+    const bool afterScan = workers > 1 && statement.Lines.size() >= kInlinePayeeLines;
+    std::optional<PayeeFiller> payees;
+    if (!afterScan) payees.emplace(options, options.GetMissingNameFromMemo, &set.Texts);
     ctx.ReleaseScannedLines = !options.KeepLines;
     const int added = ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &set, TCSVHeaderCallback(),
-                              onRow, source, [&](TParsedTransaction& T) { payees.Fill(T); });
+                              onRow, source,
+                              afterScan ? TCSVAddedCallback() : [&](TParsedTransaction& T) { payees->Fill(T); });
     if (!options.KeepLines) statement.Lines.clear();
+    if (afterScan) FillPayeesInParallel(options, transactions, before, transactions.Count(), set.Texts, workers);
     return added;
   } catch (...) {
     while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);

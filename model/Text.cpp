@@ -86,6 +86,14 @@ void TTextArena::Expect(size_t chars) {
   if (nextChunk_ < bytes) nextChunk_ = bytes;
 }
 
+void TTextArena::Absorb(TTextArena& other) {
+  if (&other == this) return;
+  chunks_.insert(chunks_.end(), other.chunks_.begin(), other.chunks_.end());
+  other.chunks_.clear();
+  other.at_ = other.end_ = nullptr;
+  other.nextChunk_ = 0;
+}
+
 void TTextArena::Clear() {
   for (const Chunk& chunk : chunks_) FreeLargeBlock(chunk.memory, chunk.size);
   chunks_.clear();

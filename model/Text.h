@@ -133,6 +133,9 @@ class TTextArena {
   void Expect(size_t chars);
   // Gives back every block; the texts made here must all be gone.
   void Clear();
+  // Takes over other's blocks, whose texts then live as long as this arena;
+  // other is left empty.
+  void Absorb(TTextArena& other);
 
  private:
   void* Allocate(size_t bytes);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -68,12 +70,28 @@ bool IsRunDigit(char16_t c) { return c == u'-' || c == u'/' || IsAsciiDigit(c); 
 
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
+// The upper-case ASCII letter a character folds to (the long s and the
+// Kelvin sign are the only others that fold into ASCII), or the character.
+char16_t FoldedAscii(char16_t c) {
+  if (c < 128) return AsciiUpper(c);
+  if (c == u'\u017F') return u'S';
+  if (c == u'\u212A') return u'K';
+  return c;
+}
+
+// Whether the ASCII phrase stands at text[at] ignoring case.
+bool FoldedAsciiAt(UStringView text, size_t at, UStringView phrase) {
+  for (size_t k = 0; k < phrase.size(); ++k)
+    if (FoldedAscii(text[at + k]) != AsciiUpper(phrase[k])) return false;
+  return true;
+}
+
 // Which phrases of a fixed list occur in a text, found in one pass instead of
 // one search per phrase: the phrases (ASCII, compared ignoring the case of
 // ASCII letters) make an Aho-Corasick automaton held as a full transition
 // table over the characters they use; every other character leads back to
 // the start. The phrase searches of the clean-up skip a phrase only when the
-// text as it stands does not hold it, and scan again after every change, so
+// text as it stands does not hold it, and look again after every change, so
 // they act exactly as one search per phrase would.
 class PhraseIndex {
  public:
@@ -83,10 +101,14 @@ class PhraseIndex {
     uint64_t bits[2] = {0, 0};
     bool Has(size_t k) const { return (bits[k / 64] >> (k % 64)) & 1; }
     bool Any() const { return (bits[0] | bits[1]) != 0; }
+    void Add(const Found& other) {
+      bits[0] |= other.bits[0];
+      bits[1] |= other.bits[1];
+    }
   };
 
   template <size_t N>
-  explicit PhraseIndex(const char16_t* const (&phrases)[N]) {
+  PhraseIndex(const char16_t* const (&phrases)[N], bool foldToAscii) : fold_(foldToAscii) {
     static_assert(N <= kMaxPhrases);
     for (const char16_t* phrase : phrases) {
       if (!*phrase) throw std::logic_error("empty bank phrase");
@@ -97,6 +119,11 @@ class PhraseIndex {
     }
     ++classes_;  // class 0: characters of no phrase
     for (char16_t c = u'a'; c <= u'z'; ++c) classOf_[c] = classOf_[c - 32];
+    // The long s and the Kelvin sign count as "S" and "K", as they do for
+    // the case folding of PosText; without folding only ASCII letters match,
+    // as for PosAsciiText.
+    longS_ = fold_ ? classOf_[u'S'] : 0;
+    kelvin_ = fold_ ? classOf_[u'K'] : 0;
 
     // The trie, with -1 for a missing edge.
     std::vector<int> edges(classes_, -1);
@@ -139,70 +166,209 @@ class PhraseIndex {
         const size_t to = static_cast<size_t>(edge);
         next[state * classes_ + c] = to;
         fail[to] = viaFail;
-        out[to].bits[0] |= out[viaFail].bits[0];
-        out[to].bits[1] |= out[viaFail].bits[1];
+        out[to].Add(out[viaFail]);
         queue.push_back(to);
       }
     }
 
     // The table the scan walks: a row per state holds the offsets of the
-    // next rows, then the index of the state's phrases in masks_ (0: none).
+    // next rows, then the index of the state's phrases in masks_. The states
+    // that report phrases come last, so that telling them apart is one
+    // comparison of the row, without reading the table again.
     stride_ = classes_ + 1;
     if (states * stride_ > 65535) throw std::logic_error("too many bank phrases");
+    std::vector<size_t> rank(states);
+    size_t placed = 0;
+    for (int reporting = 0; reporting < 2; ++reporting)
+      for (size_t state = 0; state < states; ++state)
+        if (out[state].Any() == (reporting == 1)) {
+          if (reporting == 1 && firstReporting_ == 0) firstReporting_ = static_cast<uint16_t>(placed * stride_);
+          rank[state] = placed++;
+        }
     table_.assign(states * stride_, 0);
     masks_.resize(1);
     for (size_t state = 0; state < states; ++state) {
+      const size_t row = rank[state] * stride_;
       for (size_t c = 0; c < classes_; ++c)
-        table_[state * stride_ + c] = static_cast<uint16_t>(next[state * classes_ + c] * stride_);
+        table_[row + c] = static_cast<uint16_t>(rank[next[state * classes_ + c]] * stride_);
       if (out[state].Any()) {
-        table_[state * stride_ + classes_] = static_cast<uint16_t>(masks_.size());
+        table_[row + classes_] = static_cast<uint16_t>(masks_.size());
         masks_.push_back(out[state]);
       }
     }
   }
 
-  // foldToAscii: the long s and the Kelvin sign count as "S" and "K", as
-  // they do for the case folding of PosText; without it only ASCII letters
-  // match, as for PosAsciiText.
-  Found Scan(UStringView text, bool foldToAscii) const {
-    Found found;
-    size_t row = 0;
-    for (char16_t c : text) {
-      size_t cls = 0;
-      if (c < 128)
-        cls = classOf_[c];
-      else if (foldToAscii && c == u'\u017F')
-        cls = classOf_[u'S'];
-      else if (foldToAscii && c == u'\u212A')
-        cls = classOf_[u'K'];
-      row = table_[row + cls];
-      if (const uint16_t at = table_[row + classes_]) {
-        found.bits[0] |= masks_[at].bits[0];
-        found.bits[1] |= masks_[at].bits[1];
-      }
-    }
-    return found;
+  size_t ClassOf(char16_t c) const {
+    if (c < 128) return classOf_[c];
+    if (c == u'\u017F') return longS_;
+    if (c == u'\u212A') return kelvin_;
+    return 0;
   }
+  // The row after c, from the row before it (0 at the start of a text).
+  uint16_t Step(uint16_t row, char16_t c) const { return table_[row + ClassOf(c)]; }
+  bool Reports(uint16_t row) const { return row >= firstReporting_; }
+  const Found& PhrasesAt(uint16_t row) const { return masks_[table_[row + classes_]]; }
 
  private:
+  bool fold_;
   uint8_t classOf_[128] = {};
+  size_t longS_ = 0;
+  size_t kelvin_ = 0;
   size_t classes_ = 0;
   size_t stride_ = 0;
+  uint16_t firstReporting_ = 0;
   std::vector<uint16_t> table_;
   std::vector<Found> masks_;
 };
 
+// The automaton's row after each character of a text that is changed bit by
+// bit: after a change only the characters from it on are read again, and
+// only until the automaton is back on the row it had there before, from
+// where the old rows hold. Which phrases the text holds is then read off the
+// rows, with no chain of table reads.
+class PhraseTrack {
+ public:
+  explicit PhraseTrack(const PhraseIndex& index) : index_(index) {}
+  PhraseTrack(const PhraseTrack&) = delete;
+  PhraseTrack& operator=(const PhraseTrack&) = delete;
+
+  PhraseIndex::Found Start(UStringView text) {
+    const size_t n = text.size();
+    Resize(n);
+    // Each table read waits for the one before it, so the text is read as
+    // four quarters side by side, each from the start row; a quarter then
+    // takes the right rows from where the reading of the text before it
+    // comes back in step, most often within a few characters. A row read
+    // from a later start reports only phrases that stand in the text (its
+    // characters are a piece of the text), so what every row reported as it
+    // was read is what the text holds.
+    constexpr size_t kLanes = 4;
+    const size_t quarter = n >= 16 ? n / kLanes : 0;
+    const char16_t* t = text.data();
+    PhraseIndex::Found found;
+    auto step = [&](uint16_t& row, size_t i) {
+      rows_[i] = row = index_.Step(row, t[i]);
+      if (index_.Reports(row)) found.Add(index_.PhrasesAt(row));
+    };
+    uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    for (size_t i = 0; i < quarter; ++i) {
+      step(r0, i);
+      step(r1, quarter + i);
+      step(r2, 2 * quarter + i);
+      step(r3, 3 * quarter + i);
+    }
+    for (size_t i = kLanes * quarter; i < n; ++i) step(r3, i);
+    size_t done = 0;
+    for (size_t lane = 1; quarter > 0 && lane < kLanes; ++lane)
+      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, &found);
+    return found;
+  }
+
+  // text is the tracked text with the characters [from, from + removed)
+  // replaced by inserted new ones.
+  PhraseIndex::Found Replaced(UStringView text, size_t from, size_t removed, size_t inserted) {
+    const size_t oldSize = size_;
+    if (inserted != removed) {
+      if (inserted > removed) Resize(oldSize + inserted - removed);
+      std::memmove(rows_ + from + inserted, rows_ + from + removed, (oldSize - from - removed) * sizeof(uint16_t));
+      if (inserted < removed) Resize(oldSize + inserted - removed);
+    }
+    Rescan(text, from, from + inserted);
+    return Collect();
+  }
+
+  // Removes every occurrence of phrase from text, left to right and never
+  // looking into what a removal joins (as ReplaceAllText does with an empty
+  // replacement), and keeps the rows in step in the same pass: after a
+  // removal the rows are read again until they meet the old ones.
+  PhraseIndex::Found RemoveAll(UString& text, UStringView phrase) {
+    const size_t n = text.size();
+    const size_t m = phrase.size();
+    const char16_t first = AsciiUpper(phrase[0]);
+    size_t w = 0;
+    bool inStep = true;
+    for (size_t i = 0; i < n;) {
+      if (FoldedAscii(text[i]) == first && i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+        i += m;
+        inStep = false;
+        continue;
+      }
+      const char16_t c = text[i];
+      uint16_t row = rows_[i];
+      if (!inStep) {
+        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
+        inStep = now == row;
+        row = now;
+      }
+      text[w] = c;
+      rows_[w] = row;
+      ++w;
+      ++i;
+    }
+    text.resize(w);
+    Resize(w);
+    return Collect();
+  }
+
+ private:
+  // Rows from `from` on are read again: those before `fresh` are new
+  // characters, whose old row means nothing. Answers the first position
+  // whose row was already right; what the rows written report goes into
+  // found, when given.
+  size_t Rescan(UStringView text, size_t from, size_t fresh, PhraseIndex::Found* found = nullptr) {
+    uint16_t row = from == 0 ? 0 : rows_[from - 1];
+    size_t i = from;
+    for (; i < text.size(); ++i) {
+      row = index_.Step(row, text[i]);
+      if (i >= fresh && rows_[i] == row) break;
+      rows_[i] = row;
+      if (found && index_.Reports(row)) found->Add(index_.PhrasesAt(row));
+    }
+    return i;
+  }
+
+
+  PhraseIndex::Found Collect() const {
+    PhraseIndex::Found found;
+    for (size_t i = 0; i < size_; ++i)
+      if (index_.Reports(rows_[i])) found.Add(index_.PhrasesAt(rows_[i]));
+    return found;
+  }
+
+  void Resize(size_t size) {
+    if (size > kInline && size > heap_.size()) {
+      heap_.resize(size);
+      if (rows_ == inline_) std::memcpy(heap_.data(), inline_, size_ * sizeof(uint16_t));
+      rows_ = heap_.data();
+    }
+    size_ = size;
+  }
+
+  static constexpr size_t kInline = 256;
+  const PhraseIndex& index_;
+  uint16_t inline_[kInline];
+  std::vector<uint16_t> heap_;
+  uint16_t* rows_ = inline_;
+  size_t size_ = 0;
+};
+
 const PhraseIndex& LeadInIndex() {
-  static const PhraseIndex index(kMemoLeadIns);
+  static const PhraseIndex index(kMemoLeadIns, true);
   return index;
 }
 const PhraseIndex& PhraseIndexA() {
-  static const PhraseIndex index(kPhrasesA);
+  static const PhraseIndex index(kPhrasesA, false);
   return index;
 }
 const PhraseIndex& PhraseIndexB() {
-  static const PhraseIndex index(kPhrasesB);
+  static const PhraseIndex index(kPhrasesB, true);
   return index;
+}
+
+// "PURCHASE" stays in a text that holds the word "PURCHASES".
+const TWordMatcher& PurchasesWord() {
+  static const TWordMatcher matcher(u"\"PURCHASES\"", false, false);
+  return matcher;
 }
 
 // Pass A: a phrase of list A and the reference run after it become a blank.
@@ -239,13 +405,11 @@ bool PhraseWithReference(const UString& r, UStringView phrase, size_t& from, siz
 // Lead-in phrases, "^" and "#", and a date at either end; the text stays
 // where it is.
 void CleanupMemoInPlace(TDateHelper& dates, UString& s) {
-  const PhraseIndex& index = LeadInIndex();
-  PhraseIndex::Found found = index.Scan(s, true);
+  PhraseTrack track(LeadInIndex());
+  PhraseIndex::Found found = track.Start(s);
   for (size_t k = 0; found.Any() && k < std::size(kMemoLeadIns); ++k) {
     if (!found.Has(k)) continue;
-    // Present, so the replacement takes something away and the text is new.
-    s = ReplaceAllText(s, kMemoLeadIns[k], u"");
-    found = index.Scan(s, true);
+    found = track.RemoveAll(s, kMemoLeadIns[k]);
   }
   size_t kept = 0;
   for (char16_t c : s)
@@ -266,39 +430,46 @@ void CleanupMemoInPlace(TDateHelper& dates, UString& s) {
 // Number runs after the first word: reference numbers and dates go, short
 // numbers inside the name stay. A run spans from its first to its last digit
 // (letters between them included) and ends at a blank or comma; one that
-// reaches the end of the text always goes. Built in one pass: a run removed
-// only moves the few letters after its last digit.
-UString WithoutNumberRuns(UStringView r) {
-  UString out;
-  out.reserve(r.size());
+// reaches the end of the text always goes. Made in one pass over s from
+// `from` on, written from its start: a run removed only moves the few
+// letters after its last digit.
+void RemoveNumberRuns(UString& s, size_t from) {
+  const size_t n = s.size();
+  size_t w = 0;
   bool afterFirstWord = false;
   constexpr size_t kNone = UString::npos;
   size_t runStart = kNone;
   size_t runEnd = 0;
-  for (size_t i = 0; i < r.size(); ++i) {
-    const char16_t c = r[i];
+  // Never ahead of i, so every character is read before its place is
+  // written.
+  for (size_t i = from; i < n; ++i) {
+    const char16_t c = s[i];
     if (!afterFirstWord) {
       if (c == u' ' || c == u',') afterFirstWord = true;
-      out.push_back(c);
+      s[w++] = c;
       continue;
     }
     if (IsRunDigit(c)) {
-      if (runStart == kNone) runStart = out.size();
-      runEnd = out.size();
-      out.push_back(c);
-      if (i + 1 == r.size()) out.resize(runStart);
+      if (runStart == kNone) runStart = w;
+      runEnd = w;
+      s[w++] = c;
+      if (i + 1 == n) w = runStart;
     } else if (c == u' ' || c == u',') {
       if (runStart != kNone) {
         const size_t span = runEnd - runStart + 1;
-        if (span >= 3) out.erase(runStart, span);
+        if (span >= 3) {
+          std::copy(s.begin() + static_cast<std::ptrdiff_t>(runEnd + 1), s.begin() + static_cast<std::ptrdiff_t>(w),
+                    s.begin() + static_cast<std::ptrdiff_t>(runStart));
+          w -= span;
+        }
         runStart = kNone;
       }
-      out.push_back(c);
+      s[w++] = c;
     } else {
-      out.push_back(c);
+      s[w++] = c;
     }
   }
-  return out;
+  s.resize(w);
 }
 
 // True when s starts with the upper-case word in any case of ASCII letters.
@@ -334,82 +505,107 @@ bool StartsWithLoanPaymentNo(UStringView s) {
 
 }  // namespace
 
+void PreparePayeeCleanup() {
+  LeadInIndex();
+  PhraseIndexA();
+  PhraseIndexB();
+  PurchasesWord();
+  // The word lists behind the date reading are kept in one table for the
+  // whole program, filled on first use.
+  TDateHelper::IsMonthAbbreviation(u"JAN");
+}
+
 UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo) {
   UString s(memo);
   CleanupMemoInPlace(dates, s);
   return s;
 }
 
-UString CleanupPayee(TDateHelper& dates, UStringView input) {
-  UString r = CleanupText(input);
-  CleanupMemoInPlace(dates, r);
-  if (r.empty()) return UString(input);
-  // Each stage falls back to the text before it when it leaves nothing; the
-  // text is kept aside only once a stage changes it.
-  UString before;
-  bool changed = false;
+namespace {
 
-  const PhraseIndex& indexA = PhraseIndexA();
-  PhraseIndex::Found found = indexA.Scan(r, false);
+// The stages of the payee clean-up, each on the text the one before left in
+// r. A stage that leaves nothing falls back to the text before it, which is
+// made again then instead of being kept aside every time: every stage reads
+// only its text and the date reading, which answers a text the same way
+// every time.
+
+// Lead-ins and dates at the ends; false when nothing is left.
+bool MemoStage(TDateHelper& dates, UStringView input, UString& r) {
+  AssignCleanText(r, input);
+  CleanupMemoInPlace(dates, r);
+  return !r.empty();
+}
+
+// Bank phrases with the reference numbers after them, each a blank.
+void ReferenceStage(TDateHelper& dates, UStringView input, UString& r) {
+  PhraseTrack track(PhraseIndexA());
+  PhraseIndex::Found found = track.Start(r);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesA); ++k) {
     size_t from = 0;
     size_t to = 0;
     if (!found.Has(k) || !PhraseWithReference(r, kPhrasesA[k], from, to)) continue;
-    if (changed) {
-      r.replace(from, to - from, 1, u' ');
-    } else {
-      before = std::move(r);
-      r.assign(before, 0, from);
-      r += u' ';
-      r.append(before, to);
-      changed = true;
-    }
-    found = indexA.Scan(r, false);
+    r.replace(from, to - from, 1, u' ');
+    found = track.Replaced(r, from, to - from, 1);
   }
   TrimInPlace(r);
-  if (r.empty()) r = StartsWithLoanPaymentNo(input) ? UString(input) : std::move(before);
+  if (!r.empty()) return;
+  if (StartsWithLoanPaymentNo(input))
+    r.assign(input);
+  else
+    MemoStage(dates, input, r);
+}
 
-  changed = false;
-  const PhraseIndex& indexB = PhraseIndexB();
-  found = indexB.Scan(r, true);
+// Bank wording wherever it stands.
+void WordingStage(TDateHelper& dates, UStringView input, UString& r) {
+  PhraseTrack track(PhraseIndexB());
+  PhraseIndex::Found found = track.Start(r);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesB); ++k) {
     if (!found.Has(k)) continue;
     const UStringView phrase = kPhrasesB[k];
-    if (phrase == u"PURCHASE" && TMatchHelper::Match(r, u"\"PURCHASES\"", false, false)) continue;
-    // Present, so the replacement takes something away.
-    if (changed) {
-      r = ReplaceAllText(r, phrase, u"");
-    } else {
-      before = std::move(r);
-      r = ReplaceAllText(before, phrase, u"");
-      changed = true;
-    }
-    found = indexB.Scan(r, true);
+    if (phrase == u"PURCHASE" && PurchasesWord().Match(r)) continue;
+    found = track.RemoveAll(r, phrase);
   }
   TrimInPlace(r);
-  if (r.empty()) r = std::move(before);
+  if (!r.empty()) return;
+  MemoStage(dates, input, r);
+  ReferenceStage(dates, input, r);
+}
 
-  UStringView rest = r;
-  if (StartsStr(u"AT ", rest)) {
-    rest.remove_prefix(3);
-    if (StartsStr(u",", rest)) rest.remove_prefix(1);
+}  // namespace
+
+UString CleanupPayee(TDateHelper& dates, UStringView input) {
+  UString r;
+  if (!MemoStage(dates, input, r)) return UString(input);
+  ReferenceStage(dates, input, r);
+  WordingStage(dates, input, r);
+
+  size_t from = 0;
+  if (StartsStr(u"AT ", r)) {
+    from = 3;
+    if (r.size() > 3 && r[3] == u',') from = 4;
   }
-  UString out = WithoutNumberRuns(rest);
-  for (char16_t& c : out)
+  RemoveNumberRuns(r, from);
+  for (char16_t& c : r)
     if (c == u',') c = u' ';
-  TrimInPlace(out);
+  TrimInPlace(r);
   size_t dashes = 0;
-  while (dashes < out.size() && out[dashes] == u'-') ++dashes;
-  out.erase(0, dashes);
+  while (dashes < r.size() && r[dashes] == u'-') ++dashes;
+  r.erase(0, dashes);
   // Runs of blanks become one blank.
   size_t kept = 0;
-  for (size_t i = 0; i < out.size(); ++i)
-    if (out[i] != u' ' || kept == 0 || out[kept - 1] != u' ') out[kept++] = out[i];
-  out.resize(kept);
-  TrimInPlace(out);
-  if (!out.empty() && out.back() == u'-') out.pop_back();
-  TrimInPlace(out);
-  return out.empty() ? r : out;
+  for (size_t i = 0; i < r.size(); ++i)
+    if (r[i] != u' ' || kept == 0 || r[kept - 1] != u' ') r[kept++] = r[i];
+  r.resize(kept);
+  TrimInPlace(r);
+  if (!r.empty() && r.back() == u'-') r.pop_back();
+  TrimInPlace(r);
+  if (r.empty()) {
+    // Nothing but numbers and marks: the text the wording left.
+    MemoStage(dates, input, r);
+    ReferenceStage(dates, input, r);
+    WordingStage(dates, input, r);
+  }
+  return r;
 }
 
 UString ExtractCheckFromMemo(UStringView memo) {
@@ -421,8 +617,16 @@ UString ExtractCheckFromMemo(UStringView memo) {
   // word starts with its only "N", so two of them overlap only where they
   // start, and "NUMBER" is tried before "NUM": one pass gives what replacing
   // them one after the other does.
-  UString m;
-  m.reserve(memo.size());
+  // Never longer than the memo: a short one's stays on the stack.
+  constexpr size_t kShort = 256;
+  char16_t shortText[kShort];
+  std::unique_ptr<char16_t[]> longText;
+  char16_t* m = shortText;
+  if (memo.size() > kShort) {
+    longText = std::make_unique<char16_t[]>(memo.size());
+    m = longText.get();
+  }
+  size_t length = 0;
   for (size_t i = 0; i < memo.size();) {
     size_t skip = 0;
     // Every word starts with "N": other characters need no comparison.
@@ -438,17 +642,17 @@ UString ExtractCheckFromMemo(UStringView memo) {
       const char16_t c = memo[i];
       const bool mark = c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/';
       if (!mark) {
-        m.push_back(AsciiUpper(c));
+        m[length++] = AsciiUpper(c);
         ++i;
         continue;
       }
       skip = 1;
     }
-    m.push_back(u' ');
+    m[length++] = u' ';
     i += skip;
   }
 
-  UStringView rest = m;
+  UStringView rest(m, length);
   for (const char16_t* keyword : kCheckKeywords) {
     const UStringView k = keyword;
     const size_t p = rest.find(k);

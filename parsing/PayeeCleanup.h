@@ -17,5 +17,8 @@ UString CleanupPayee(TDateHelper& dates, UStringView s);
 UString ExtractCheckFromMemo(UStringView memo);
 // Tidies a check-number text ("12 T" gives "12").
 UString CleanUpCheck(UStringView s);
+// Makes the fixed tables the clean-up reads (and the shared ones it reaches
+// through), so that threads cleaning up payees side by side only read them.
+void PreparePayeeCleanup();
 
 }  // namespace kestrow

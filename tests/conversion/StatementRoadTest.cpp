@@ -328,6 +328,69 @@ TEST(RoadPayees, EveryPayeeIsTheCleanUpOfItsMemo) {
   }
 }
 
+// A statement large enough for its payees to be filled by several threads
+// gives every row the payee, memo and IIF bytes that one thread gives, for
+// any number of threads (more than its chunks of rows included), and the
+// payees are the clean-up of each row's memo.
+TEST(RoadPayees, ALargeStatementFilledByThreadsMatchesOneThread) {
+  const char* const kMemos[] = {"POS PURCHASE AMAZON MKTP", "DEBIT CARD PURCHASE CITY WATER",
+                                "BILL PAYMENT TO CAF\xC3\x89 \xE2\x80\xA2 BAR", "CHECK # 12345",
+                                "ACH DEBIT SHELL OIL 5744"};
+  const char16_t* const kPayees[] = {u"AMAZON MKTP", u"CITY WATER", u"CAF\u00C9 - BAR", u"CHECK", u"SHELL OIL"};
+  constexpr int kRows = 45000;
+  std::string csv = "Date,Description,Amount\r\n";
+  std::vector<UString> expected;
+  for (int i = 0; i < kRows; ++i) {
+    std::string memo;
+    if (i % 2 == 0) {
+      // Mostly distinct: named by the row's number in letters that spell
+      // no bank word.
+      std::string word;
+      for (int n = i; word.size() < 6; n /= 7) word += "HIKLQWZ"[n % 7];
+      memo = "ONLINE TRANSFER TO STORE " + word + " KIOSK";
+      expected.push_back(u"STORE " + FromUtf8(word) + u" KIOSK");
+    } else {
+      memo = kMemos[(i / 2) % std::size(kMemos)];
+      expected.push_back(kPayees[(i / 2) % std::size(kPayees)]);
+    }
+    csv += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024," + memo + ",-" +
+           std::to_string(1 + i % 500) + ".25\r\n";
+  }
+  const std::vector<uint8_t> bytes(csv.begin(), csv.end());
+
+  struct Parsed {
+    std::vector<UString> payees, memos;
+    std::vector<uint8_t> iif;
+  };
+  auto parse = [&](unsigned workers) {
+    TStatementOptions options;
+    options.Settings = UsSettings();
+    options.TodayYear = 2025;
+    options.EncodingItem = u"UTF8";
+    options.PayeeWorkers = workers;
+    TStatement statement;
+    DecodeStatement(bytes, u"large.csv", options, statement);
+    TStatementSet set;
+    EXPECT_EQ(ParseStatement(statement, options, true, set), kRows);
+    Parsed p;
+    for (const auto* T : set.Transactions) {
+      p.payees.push_back(UString(T->Payee()));
+      p.memos.push_back(UString(T->Memo()));
+    }
+    p.iif = IIFFileBytes(set.Transactions, options.Settings);
+    return p;
+  };
+  const Parsed one = parse(1);
+  ASSERT_EQ(one.payees.size(), static_cast<size_t>(kRows));
+  for (int i = 0; i < kRows; ++i) ASSERT_EQ(one.payees[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << i;
+  for (unsigned workers : {2u, 3u, 8u, 64u}) {
+    const Parsed many = parse(workers);
+    EXPECT_EQ(many.payees, one.payees) << workers;
+    EXPECT_EQ(many.memos, one.memos) << workers;
+    EXPECT_EQ(many.iif, one.iif) << workers;
+  }
+}
+
 // ------------------------------------------------------------------ writing
 
 TEST_F(StatementRoad, IifFileIsWrittenWholeOrNotAtAll) {

@@ -33,10 +33,17 @@ TEST_F(PayeeCleanupTest, CleanupPayee) {
       {u"Coffee \u2022 Tea", u"Coffee - Tea"},
       {u"AMAZON,  MKTP   US", u"AMAZON MKTP US"},
       {u"BILL PAYMENT TO ACME INSURANCE", u"ACME INSURANCE"},
+      // the long s and the Kelvin sign fold into the wording taken away
+      {u"\u017Ftore Purchase CAFE", u"CAFE"},
+      {u"CHEC\u212ACARD 1234 SHOP", u"1234 SHOP"},
       {u"", u""},
       {u"   ", u"   "},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanupPayee(Dates(), c.input), c.expected) << ToUtf8(c.input);
+  // Phrases far into a long text.
+  const UString name(300, u'Z');
+  EXPECT_EQ(CleanupPayee(Dates(), name + u" POS PURCHASE 1234 SHOP"), name + u" SHOP");
+  EXPECT_EQ(CleanupPayee(Dates(), name + u" DEBIT CARD SHOP"), name + u" SHOP");
 }
 
 TEST_F(PayeeCleanupTest, CleanupMemoForPayee) {
@@ -69,6 +76,7 @@ TEST_F(PayeeCleanupTest, CheckNumbers) {
       {u"", u""},
   };
   for (const auto& c : memos) EXPECT_EQ(ExtractCheckFromMemo(c.input), c.expected) << ToUtf8(c.input);
+  EXPECT_EQ(ExtractCheckFromMemo(UString(300, u'x') + u" CHK#1234"), u"1234");
   const TextCase checks[] = {
       {u"12 T", u"12"}, {u" *123* ", u"123"}, {u"<12>|", u"12"}, {u"\u202212^", u"12"}, {u"", u""},
   };
