@@ -195,10 +195,10 @@ class TRecentTexts {
   // instead of a copy of them.
   template <class Make>
   const TText& Lookup(uint32_t kind, UStringView key, const TText* keyText, Make&& make) {
-    if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
+    if (!slots_ || (misses_ > 2 * slotCount_ && slotCount_ < kSlots)) Grow();
     const size_t hash = Hash(key) ^ (size_t{kind} * 0x9E3779B97F4A7C15ull);
     // Two places per key, the one used longer ago taken for a new text.
-    Slot* pair = &slots_[hash & (kSlots - 2)];
+    Slot* pair = &slots_[hash & (slotCount_ - 2)];
     for (int k = 0; k < 2; ++k) {
       Slot& slot = pair[k];
       if (slot.filled && slot.hash == hash && slot.kind == kind && SameChars(slot.key.View(), key)) {
@@ -208,6 +208,7 @@ class TRecentTexts {
       }
     }
     lastHit_ = false;
+    ++misses_;
     Slot& slot = pair[pair[0].recent ? 1 : 0];
     pair[0].recent = &slot == &pair[0];
     slot.value = make(key);
@@ -259,7 +260,14 @@ class TRecentTexts {
     // In the first place of a pair: whether it was used last.
     bool recent = false;
   };
+  // The table starts small, so that a short statement (or a scan whose
+  // texts all repeat) pays little for it, and grows while texts keep
+  // missing it, keeping the texts it holds.
+  static constexpr size_t kFirstSlots = 1024;
   static constexpr size_t kSlots = 16384;
+  void Grow();
+  size_t slotCount_ = 0;
+  size_t misses_ = 0;
   // Keyed, so that a statement cannot make its texts all meet in one pair
   // of places; a meeting would only cost texts made again, never a wrong
   // text.

@@ -487,7 +487,13 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     upper = upperCopy;
   }
   const UString format(order);
-  if (cache_.empty()) cache_.resize(4096);
+  // The answers start in a small table, which grows once texts keep
+  // missing it: most statements convert only a few texts this way, and a
+  // scan runs several date helpers.
+  if (cache_.empty() || (cacheMisses_ > 2 * cache_.size() && cache_.size() < kLargestCache)) {
+    std::vector<CacheEntry>(cache_.empty() ? kFirstCache : std::min(kLargestCache, cache_.size() * 4)).swap(cache_);
+    cacheMisses_ = 0;
+  }
   // Keyed, so that a statement cannot make its cells all meet in one slot.
   const size_t slot = TKeyedHasher().Add(upper).Add(UStringView(format)).Add(yearToUse).Finish() % cache_.size();
   CacheEntry& e = cache_[slot];
@@ -497,6 +503,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     if (confirm && !e.confirmed.empty()) confirmed_ = e.confirmed;
     return e.result;
   }
+  ++cacheMisses_;
   UString confirmed;
   bool result = ConvertDateUncached(upper, aDate, format, yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;

@@ -118,6 +118,9 @@ class TDateHelper {
   // Recent answers; every change of the state that ConvertDate reads starts
   // a new generation.
   std::vector<CacheEntry> cache_;
+  static constexpr size_t kFirstCache = 256;
+  static constexpr size_t kLargestCache = 4096;
+  size_t cacheMisses_ = 0;
   uint64_t generation_ = 1;
 };
 

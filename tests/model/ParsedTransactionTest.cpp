@@ -425,7 +425,9 @@ TEST(SharedText, RecentTextsTakeUpTheTableAgainOnceViewsRepeat) {
   };
   const TText kept = recent.Get(1, u"kept", upper);
   for (int i = 0; i < 20000; ++i) ASSERT_EQ(recent.Get(0, u"m" + IntToStr(i), upper), u"M" + IntToStr(i));
-  EXPECT_TRUE(recent.Get(1, u"kept", upper).SameBlock(kept));
+  const TText kept2 = recent.Get(1, u"kept", upper);
+  EXPECT_EQ(kept2, kept);
+  EXPECT_TRUE(recent.Get(1, u"kept", upper).SameBlock(kept2));
   const TText key(u"again");
   int shared = 0;
   TText first = recent.Get(0, key, upper);
