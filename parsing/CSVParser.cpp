@@ -188,6 +188,40 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     UStringView inner = s.substr(1, s.size() - 2);
     if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos) s = inner;
   }
+  // A line of plain fields and quoted ones (blanks, a quote, text without
+  // quotes, a quote, blanks), as most quoting exports write them, is cut
+  // field by field: what the reading below gives it. At the first field of
+  // any other shape the line goes to the reading below from its start.
+  {
+    const size_t n = s.size();
+    size_t at = 0;
+    for (;;) {
+      size_t b = at;
+      while (b < n && s[b] <= u' ' && s[b] != sep) ++b;
+      size_t end = n;
+      UStringView content;
+      if (b < n && s[b] == u'"') {
+        const size_t close = s.find(u'"', b + 1);
+        if (close == UStringView::npos) break;
+        end = close + 1;
+        while (end < n && s[end] <= u' ' && s[end] != sep) ++end;
+        if (end < n && s[end] != sep) break;
+        content = s.substr(b + 1, close - b - 1);
+      } else {
+        end = std::min(s.find(sep, at), n);
+        content = s.substr(at, end - at);
+        if (content.find(u'"') != UStringView::npos) break;
+      }
+      next().assign(TrimToView(content));
+      if (end == n) {
+        fields.resize(filled);
+        return counted;
+      }
+      at = end + 1;
+    }
+    filled = 0;
+    counted = 0;
+  }
   UString* field = nullptr;  // the field being read, taken on its first character
   bool quoted = false;
   bool opened = false;  // the field began with a quote
