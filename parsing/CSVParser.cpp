@@ -341,14 +341,28 @@ void NormalizeLines(TLines& lines, char16_t sep) {
   size_t firstQuoted = 0;
   while (firstQuoted < lines.size() && !lines.Holds(firstQuoted, u'"')) ++firstQuoted;
   if (firstQuoted == lines.size()) return;
-  // Otherwise the records are written to new lines, the lines before the
-  // first quote as they are.
+  // Nor does a line change that is no quoted line and leaves no quote open
+  // before a next line: up to the first line that may change, every line is
+  // a record of its own, and when none may, the lines stay as they are.
+  UString scratch;
+  size_t firstChange = firstQuoted;
+  for (; firstChange < lines.size(); ++firstChange) {
+    const UStringView line = lines.View(firstChange, scratch);
+    if (IsQuotedLine(line)) break;
+    if (firstChange + 1 < lines.size() && line.find(u'"') != UStringView::npos) {
+      RecordScan scan(sep);
+      scan.Feed(line);
+      if (scan.quoted) break;
+    }
+  }
+  if (firstChange == lines.size()) return;
+  // Otherwise the records are written to new lines, the lines before that
+  // one as they are.
   TLines out;
   // Records take about the characters of their lines.
   out.reserve(lines.size(), lines.Chars());
-  UString scratch;
-  for (size_t k = 0; k < firstQuoted; ++k) out.push_back(lines.View(k, scratch));
-  size_t i = firstQuoted;
+  for (size_t k = 0; k < firstChange; ++k) out.push_back(lines.View(k, scratch));
+  size_t i = firstChange;
   UString cur;
   while (i < lines.size()) {
     cur = lines.View(i, scratch);
