@@ -222,6 +222,10 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
 
 void TParsedAccount::TransactionDateChanged(TParsedTransaction* T, TDate old) {
   if (T->FAccount != this || T->FAccountSlot < 0) return;
+  // The same date again (a statement read again in the order it proved to
+  // use gives most rows their dates back) leaves the sets and ranges as
+  // they are.
+  if (T->FDate == old) return;
   const size_t slot = static_cast<size_t>(T->FAccountSlot);
   if (old == 0) FZeroDateSlots.erase(slot);
   if (old < 0) --FNegativeDateCount;
