@@ -835,9 +835,11 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
     for (size_t col = 0; col < header.size(); ++col) {
+      const UString& name = header[col];
+      // A used column tells nothing more, unless it is the type column.
+      if (usedColumn[col] && name != config.ColumnTypeField) continue;
       AssignTrimmedUpperAscii(v, fields[col]);
       if (v.empty()) continue;
-      const UString& name = header[col];
       if (name == config.ColumnTypeField && usedColumn[col] && !IsDebitCreditWord(v, probe) &&
           Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
         config.ColumnTypeField.clear();
