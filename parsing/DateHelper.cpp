@@ -469,9 +469,28 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   if (yearToUse == 0) yearToUse = defaultYear_;
   // Texts of digits and date marks (most dates and amounts) are read
   // directly, which costs less than looking up a kept answer.
+  // A statement sorted by date gives the same date row after row: the last
+  // reading is kept with everything it depends on.
   {
     const UString* confirmedOrder = nullptr;
-    const int numeric = ReadNumericText(text, aDate, order, yearToUse, confirmedOrder);
+    int numeric;
+    NumericReading& last = lastNumeric_;
+    if (last.generation == generation_ && last.year == yearToUse && last.text == text && last.order == order) {
+      numeric = last.numeric;
+      aDate = last.date;
+      confirmedOrder = last.confirmed;
+    } else {
+      numeric = ReadNumericText(text, aDate, order, yearToUse, confirmedOrder);
+      if (text.size() <= kNumericTextKept) {
+        last.text.assign(text);
+        last.order.assign(order);
+        last.year = yearToUse;
+        last.generation = generation_;
+        last.numeric = numeric;
+        last.date = aDate;
+        last.confirmed = confirmedOrder;
+      }
+    }
     if (numeric >= 0) {
       if (confirm && confirmedOrder) confirmed_ = *confirmedOrder;
       return numeric == 1;
