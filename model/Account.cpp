@@ -64,6 +64,29 @@ std::vector<TParsedTransaction*> TParsedAccount::Transactions() const {
 }
 
 void TParsedAccount::GrowOrCompact() {
+  if (static_cast<size_t>(FLiveCount) == FSlots.size() && FSlots.size() >= FCapacity && FCapacity >= 2) {
+    // No holes: the slots keep their places and only get more room. The
+    // leaves keep their blocks too (a leaf is a block of kDateBlock slots,
+    // or, while there is one leaf, all of them), so only the inner nodes
+    // over the new leaves are made.
+    const size_t capacity = FCapacity * 2;
+    const size_t leaves = std::max<size_t>(1, capacity / kDateBlock);
+    if (leaves != FTreeLeaves) {
+      std::vector<double> minTree(2 * leaves, kInf), maxTree(2 * leaves, -kInf);
+      std::copy_n(FMinTree.begin() + static_cast<std::ptrdiff_t>(FTreeLeaves), FTreeLeaves, minTree.begin() + static_cast<std::ptrdiff_t>(leaves));
+      std::copy_n(FMaxTree.begin() + static_cast<std::ptrdiff_t>(FTreeLeaves), FTreeLeaves, maxTree.begin() + static_cast<std::ptrdiff_t>(leaves));
+      for (size_t i = leaves - 1; i >= 1; --i) {
+        minTree[i] = std::min(minTree[2 * i], minTree[2 * i + 1]);
+        maxTree[i] = std::max(maxTree[2 * i], maxTree[2 * i + 1]);
+      }
+      FMinTree = std::move(minTree);
+      FMaxTree = std::move(maxTree);
+      FTreeLeaves = leaves;
+    }
+    FCapacity = capacity;
+    FSlots.reserve(capacity);
+    return;
+  }
   std::vector<TParsedTransaction*> live = Transactions();
   // Most accounts hold a handful of rows. Room for half as many again: a
   // compaction then comes only after a third of the slots have filled,
@@ -199,6 +222,10 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
 
 void TParsedAccount::TransactionDateChanged(TParsedTransaction* T, TDate old) {
   if (T->FAccount != this || T->FAccountSlot < 0) return;
+  // The same date again (a statement read again in the order it proved to
+  // use gives most rows their dates back) leaves the sets and ranges as
+  // they are.
+  if (T->FDate == old) return;
   const size_t slot = static_cast<size_t>(T->FAccountSlot);
   if (old == 0) FZeroDateSlots.erase(slot);
   if (old < 0) --FNegativeDateCount;

@@ -40,6 +40,29 @@ void TText::Release() {
   bits_ = 0;
 }
 
+void TRecentTexts::Grow() {
+  const size_t count = slots_ ? std::min(kSlots, slotCount_ * 4) : kFirstSlots;
+  std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(count));
+  const size_t oldCount = std::exchange(slotCount_, count);
+  misses_ = 0;
+  if (!old) return;
+  // Each text goes to its pair in the larger table; a place of the pair is
+  // free unless two texts of the small table meet there, and then the later
+  // one is dropped (it is made again when met again).
+  for (size_t i = 0; i < oldCount; ++i) {
+    Slot& from = old[i];
+    if (!from.filled) continue;
+    Slot* pair = &slots_[from.hash & (count - 2)];
+    Slot* to = !pair[0].filled ? &pair[0] : !pair[1].filled ? &pair[1] : nullptr;
+    if (!to) continue;
+    to->hash = from.hash;
+    to->key = std::move(from.key);
+    to->value = std::move(from.value);
+    to->kind = from.kind;
+    to->filled = true;
+  }
+}
+
 namespace {
 
 // The first block is small, so that a short statement takes little; each

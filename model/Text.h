@@ -153,55 +153,105 @@ class TTextArena {
 // The texts made from recent views, in a table of bounded size keyed by the
 // view's characters and a kind (what the text was made for): a view met
 // again gives the same shared text without making it again. Makers must
-// give the same text for the same view and kind every time.
+// give the same text for the same view and kind every time. The text given
+// is valid until the next call.
+//
+// A kind whose views are rarely met again (a column of memos that differ row
+// by row) gains nothing from the table and pays a hash and a miss for every
+// view: such a kind is made without the table for a while, and then tried
+// again, so that a statement whose texts start repeating gets the table back.
 class TRecentTexts {
  public:
   template <class Make>
   const TText& Get(uint32_t kind, UStringView key, Make&& make) {
-    return Lookup(kind, key, nullptr, make);
+    if (Skipped(kind)) return MadeAlone(make(key));
+    return Counted(kind, Lookup(kind, key, nullptr, make));
   }
 
   // The same for a key that is a shared text: a text met again as the same
   // block is found by its address, without reading its characters.
   template <class Make>
   const TText& Get(uint32_t kind, const TText& key, Make&& make) {
-    if (key.empty()) return Lookup(kind, key.View(), nullptr, make);
+    if (Skipped(kind)) return MadeAlone(make(key.View()));
+    if (key.empty()) return Counted(kind, Lookup(kind, key.View(), nullptr, make));
     if (!byBlock_) byBlock_ = std::make_unique<BlockSlot[]>(kBlockSlots);
     const uintptr_t address = reinterpret_cast<uintptr_t>(key.Id());
     const size_t at = ((address >> 4) * 0x9E3779B97F4A7C15ull + kind) >> 52 & (kBlockSlots - 1);
     BlockSlot& slot = byBlock_[at];
     // The slot holds its key, so no other block can have that address.
-    if (slot.kind == kind && slot.key.SameBlock(key)) return slot.value;
+    if (slot.kind == kind && slot.key.SameBlock(key)) {
+      lastHit_ = true;
+      return Counted(kind, slot.value);
+    }
     slot.value = Lookup(kind, key.View(), &key, make);
     slot.key = key;
     slot.kind = kind;
-    return slot.value;
+    return Counted(kind, slot.value);
   }
 
  private:
+  static bool SameChars(UStringView a, UStringView b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+  }
+
   // keyText, when there is one, holds key's characters: a slot keeps it
   // instead of a copy of them.
   template <class Make>
   const TText& Lookup(uint32_t kind, UStringView key, const TText* keyText, Make&& make) {
-    if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
+    if (!slots_ || (misses_ > 2 * slotCount_ && slotCount_ < kSlots)) Grow();
     const size_t hash = Hash(key) ^ (size_t{kind} * 0x9E3779B97F4A7C15ull);
     // Two places per key, the one used longer ago taken for a new text.
-    Slot* pair = &slots_[hash & (kSlots - 2)];
+    Slot* pair = &slots_[hash & (slotCount_ - 2)];
     for (int k = 0; k < 2; ++k) {
       Slot& slot = pair[k];
-      if (slot.filled && slot.hash == hash && slot.kind == kind && slot.key.View() == key) {
+      if (slot.filled && slot.hash == hash && slot.kind == kind && SameChars(slot.key.View(), key)) {
         pair[0].recent = k == 0;
+        lastHit_ = true;
         return slot.value;
       }
     }
+    lastHit_ = false;
+    ++misses_;
     Slot& slot = pair[pair[0].recent ? 1 : 0];
     pair[0].recent = &slot == &pair[0];
     slot.value = make(key);
-    slot.key = slot.value.View() == key ? slot.value : keyText ? *keyText : TText(key);
+    slot.key = SameChars(slot.value.View(), key) ? slot.value : keyText ? *keyText : TText(key);
     slot.hash = hash;
     slot.kind = kind;
     slot.filled = true;
     return slot.value;
+  }
+
+  // How the table has served each of the first few kinds lately: over a
+  // window of lookups, and, when too few of them were met again, how many
+  // views are made without it before the table is tried again.
+  static constexpr uint32_t kTrackedKinds = 8;
+  static constexpr uint32_t kWindow = 4096;
+  static constexpr uint32_t kSkipped = 15 * kWindow;
+  struct KindUse {
+    uint32_t lookups = 0;
+    uint32_t hits = 0;
+    uint32_t skipLeft = 0;
+  };
+  bool Skipped(uint32_t kind) {
+    if (kind >= kTrackedKinds || use_[kind].skipLeft == 0) return false;
+    --use_[kind].skipLeft;
+    return true;
+  }
+  const TText& Counted(uint32_t kind, const TText& text) {
+    if (kind >= kTrackedKinds) return text;
+    KindUse& use = use_[kind];
+    use.hits += lastHit_ ? 1 : 0;
+    if (++use.lookups == kWindow) {
+      // Fewer than one in eight met again.
+      if (use.hits < kWindow / 8) use.skipLeft = kSkipped;
+      use.lookups = use.hits = 0;
+    }
+    return text;
+  }
+  const TText& MadeAlone(TText text) {
+    alone_ = std::move(text);
+    return alone_;
   }
 
   struct Slot {
@@ -213,7 +263,14 @@ class TRecentTexts {
     // In the first place of a pair: whether it was used last.
     bool recent = false;
   };
+  // The table starts small, so that a short statement (or a scan whose
+  // texts all repeat) pays little for it, and grows while texts keep
+  // missing it, keeping the texts it holds.
+  static constexpr size_t kFirstSlots = 1024;
   static constexpr size_t kSlots = 16384;
+  void Grow();
+  size_t slotCount_ = 0;
+  size_t misses_ = 0;
   // Keyed, so that a statement cannot make its texts all meet in one pair
   // of places; a meeting would only cost texts made again, never a wrong
   // text.
@@ -226,6 +283,9 @@ class TRecentTexts {
   };
   static constexpr size_t kBlockSlots = 4096;
   std::unique_ptr<BlockSlot[]> byBlock_;
+  KindUse use_[kTrackedKinds];
+  bool lastHit_ = false;
+  TText alone_;
 };
 
 }  // namespace kestrow

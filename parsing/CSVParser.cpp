@@ -188,6 +188,40 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     UStringView inner = s.substr(1, s.size() - 2);
     if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos) s = inner;
   }
+  // A line of plain fields and quoted ones (blanks, a quote, text without
+  // quotes, a quote, blanks), as most quoting exports write them, is cut
+  // field by field: what the reading below gives it. At the first field of
+  // any other shape the line goes to the reading below from its start.
+  {
+    const size_t n = s.size();
+    size_t at = 0;
+    for (;;) {
+      size_t b = at;
+      while (b < n && s[b] <= u' ' && s[b] != sep) ++b;
+      size_t end = n;
+      UStringView content;
+      if (b < n && s[b] == u'"') {
+        const size_t close = s.find(u'"', b + 1);
+        if (close == UStringView::npos) break;
+        end = close + 1;
+        while (end < n && s[end] <= u' ' && s[end] != sep) ++end;
+        if (end < n && s[end] != sep) break;
+        content = s.substr(b + 1, close - b - 1);
+      } else {
+        end = std::min(s.find(sep, at), n);
+        content = s.substr(at, end - at);
+        if (content.find(u'"') != UStringView::npos) break;
+      }
+      next().assign(TrimToView(content));
+      if (end == n) {
+        fields.resize(filled);
+        return counted;
+      }
+      at = end + 1;
+    }
+    filled = 0;
+    counted = 0;
+  }
   UString* field = nullptr;  // the field being read, taken on its first character
   bool quoted = false;
   bool opened = false;  // the field began with a quote
@@ -307,14 +341,28 @@ void NormalizeLines(TLines& lines, char16_t sep) {
   size_t firstQuoted = 0;
   while (firstQuoted < lines.size() && !lines.Holds(firstQuoted, u'"')) ++firstQuoted;
   if (firstQuoted == lines.size()) return;
-  // Otherwise the records are written to new lines, the lines before the
-  // first quote as they are.
+  // Nor does a line change that is no quoted line and leaves no quote open
+  // before a next line: up to the first line that may change, every line is
+  // a record of its own, and when none may, the lines stay as they are.
+  UString scratch;
+  size_t firstChange = firstQuoted;
+  for (; firstChange < lines.size(); ++firstChange) {
+    const UStringView line = lines.View(firstChange, scratch);
+    if (IsQuotedLine(line)) break;
+    if (firstChange + 1 < lines.size() && line.find(u'"') != UStringView::npos) {
+      RecordScan scan(sep);
+      scan.Feed(line);
+      if (scan.quoted) break;
+    }
+  }
+  if (firstChange == lines.size()) return;
+  // Otherwise the records are written to new lines, the lines before that
+  // one as they are.
   TLines out;
   // Records take about the characters of their lines.
   out.reserve(lines.size(), lines.Chars());
-  UString scratch;
-  for (size_t k = 0; k < firstQuoted; ++k) out.push_back(lines.View(k, scratch));
-  size_t i = firstQuoted;
+  for (size_t k = 0; k < firstChange; ++k) out.push_back(lines.View(k, scratch));
+  size_t i = firstChange;
   UString cur;
   while (i < lines.size()) {
     cur = lines.View(i, scratch);
@@ -787,9 +835,11 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
     for (size_t col = 0; col < header.size(); ++col) {
+      const UString& name = header[col];
+      // A used column tells nothing more, unless it is the type column.
+      if (usedColumn[col] && name != config.ColumnTypeField) continue;
       AssignTrimmedUpperAscii(v, fields[col]);
       if (v.empty()) continue;
-      const UString& name = header[col];
       if (name == config.ColumnTypeField && usedColumn[col] && !IsDebitCreditWord(v, probe) &&
           Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
         config.ColumnTypeField.clear();

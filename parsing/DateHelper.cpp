@@ -469,9 +469,28 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   if (yearToUse == 0) yearToUse = defaultYear_;
   // Texts of digits and date marks (most dates and amounts) are read
   // directly, which costs less than looking up a kept answer.
+  // A statement sorted by date gives the same date row after row: the last
+  // reading is kept with everything it depends on.
   {
     const UString* confirmedOrder = nullptr;
-    const int numeric = ReadNumericText(text, aDate, order, yearToUse, confirmedOrder);
+    int numeric;
+    NumericReading& last = lastNumeric_;
+    if (last.generation == generation_ && last.year == yearToUse && last.text == text && last.order == order) {
+      numeric = last.numeric;
+      aDate = last.date;
+      confirmedOrder = last.confirmed;
+    } else {
+      numeric = ReadNumericText(text, aDate, order, yearToUse, confirmedOrder);
+      if (text.size() <= kNumericTextKept) {
+        last.text.assign(text);
+        last.order.assign(order);
+        last.year = yearToUse;
+        last.generation = generation_;
+        last.numeric = numeric;
+        last.date = aDate;
+        last.confirmed = confirmedOrder;
+      }
+    }
     if (numeric >= 0) {
       if (confirm && confirmedOrder) confirmed_ = *confirmedOrder;
       return numeric == 1;
@@ -487,7 +506,13 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     upper = upperCopy;
   }
   const UString format(order);
-  if (cache_.empty()) cache_.resize(4096);
+  // The answers start in a small table, which grows once texts keep
+  // missing it: most statements convert only a few texts this way, and a
+  // scan runs several date helpers.
+  if (cache_.empty() || (cacheMisses_ > 2 * cache_.size() && cache_.size() < kLargestCache)) {
+    std::vector<CacheEntry>(cache_.empty() ? kFirstCache : std::min(kLargestCache, cache_.size() * 4)).swap(cache_);
+    cacheMisses_ = 0;
+  }
   // Keyed, so that a statement cannot make its cells all meet in one slot.
   const size_t slot = TKeyedHasher().Add(upper).Add(UStringView(format)).Add(yearToUse).Finish() % cache_.size();
   CacheEntry& e = cache_[slot];
@@ -497,6 +522,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     if (confirm && !e.confirmed.empty()) confirmed_ = e.confirmed;
     return e.result;
   }
+  ++cacheMisses_;
   UString confirmed;
   bool result = ConvertDateUncached(upper, aDate, format, yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;

@@ -118,6 +118,21 @@ class TDateHelper {
   // Recent answers; every change of the state that ConvertDate reads starts
   // a new generation.
   std::vector<CacheEntry> cache_;
+  // The last text read by ReadNumericText, with what it gave.
+  struct NumericReading {
+    UString text;
+    UString order;
+    int year = 0;
+    uint64_t generation = 0;
+    int numeric = -1;
+    TDate date = 0;
+    const UString* confirmed = nullptr;
+  };
+  static constexpr size_t kNumericTextKept = 32;
+  NumericReading lastNumeric_;
+  static constexpr size_t kFirstCache = 256;
+  static constexpr size_t kLargestCache = 4096;
+  size_t cacheMisses_ = 0;
   uint64_t generation_ = 1;
 };
 

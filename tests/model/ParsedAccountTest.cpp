@@ -124,12 +124,13 @@ TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
   // Out of `ops` equally likely operations, `adds` add a transaction, one
   // removes one and the last re-dates one; the adds of the long rounds
   // grow the account over many blocks of its date ranges, with dates that
-  // seldom repeat, so that every extreme is held by one transaction.
+  // seldom repeat, so that every extreme is held by one transaction; in the
+  // last, almost every step adds, so the account mostly grows without holes.
   struct Mix {
     int rounds, steps, adds, ops;
     bool spread;
   };
-  for (const Mix& mix : {Mix{40, 200, 1, 3, false}, Mix{4, 3000, 3, 5, true}})
+  for (const Mix& mix : {Mix{40, 200, 1, 3, false}, Mix{4, 3000, 3, 5, true}, Mix{2, 6000, 300, 302, true}})
   for (int round = 0; round < mix.rounds; ++round) {
     Accounts().Clear();
     TParsedTransactionList owner;

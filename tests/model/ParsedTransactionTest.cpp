@@ -413,6 +413,34 @@ TEST(SharedText, RecentTextsGiveTheTextMadeBeforeForTheSameKeyAndKind) {
   EXPECT_EQ(recent.Get(0, u"abc", upper), u"ABC");
 }
 
+// A kind whose views never come back is made without the table for a while,
+// giving the right texts all along; once its views repeat, the table serves
+// it again, and other kinds keep their table meanwhile.
+TEST(SharedText, RecentTextsTakeUpTheTableAgainOnceViewsRepeat) {
+  TRecentTexts recent;
+  int made = 0;
+  auto upper = [&](UStringView v) {
+    ++made;
+    return TText(UpperCase(v));
+  };
+  const TText kept = recent.Get(1, u"kept", upper);
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(recent.Get(0, u"m" + IntToStr(i), upper), u"M" + IntToStr(i));
+  const TText kept2 = recent.Get(1, u"kept", upper);
+  EXPECT_EQ(kept2, kept);
+  EXPECT_TRUE(recent.Get(1, u"kept", upper).SameBlock(kept2));
+  const TText key(u"again");
+  int shared = 0;
+  TText first = recent.Get(0, key, upper);
+  for (int i = 0; i < 100000; ++i) {
+    const TText& t = i % 2 ? recent.Get(0, key, upper) : recent.Get(0, u"again", upper);
+    ASSERT_EQ(t, u"AGAIN");
+    // The second half of the views all come from the table.
+    if (i >= 50000) shared += t.SameBlock(first) ? 1 : 0;
+    if (!t.SameBlock(first)) first = t;
+  }
+  EXPECT_EQ(shared, 50000);
+}
+
 // Transactions made in the list's storage and ones added from outside live
 // until deleted or cleared, in any order; the last place given out is given
 // out again when its transaction is deleted.

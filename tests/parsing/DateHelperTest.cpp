@@ -135,6 +135,33 @@ TEST_F(DateHelperTest, ConfirmedOrder) {
   }
 }
 
+// A text read again right after itself gives what a first reading gives,
+// whatever changed in between: the confirmation again, the dot rule, the
+// year and the order in force.
+TEST_F(DateHelperTest, ATextReadAgainAnswersAsTheStateNowSays) {
+  PinParser(Ctx().Settings(), 2025);
+  TDate d = 0;
+  ASSERT_TRUE(Dates().ConvertDate(u"14/03/2024", d, u"m/d/y", 0));
+  Dates().SetConfirmedDateFormat(u"m/d/y");
+  ASSERT_TRUE(Dates().ConvertDate(u"14/03/2024", d, u"m/d/y", 0));
+  EXPECT_EQ(Dates().ConfirmedDateFormat(), u"d/m/y");
+
+  TDate first = 0, again = 0;
+  ASSERT_TRUE(Dates().ConvertDate(u"14.03.2024", first, u"d/m/y", 0));
+  Dates().ConsiderDotAsSeparator(false);
+  EXPECT_FALSE(Dates().ConvertDate(u"14.03.2024", again, u"d/m/y", 0));
+  Dates().ConsiderDotAsSeparator(true);
+
+  ASSERT_TRUE(Dates().ConvertDate(u"14/03", first, u"d/m/y", 0));
+  Dates().SetDefaultYearToUse(2020);
+  ASSERT_TRUE(Dates().ConvertDate(u"14/03", again, u"d/m/y", 0));
+  EXPECT_NE(first, again);
+
+  ASSERT_TRUE(Dates().ConvertDate(u"03/04/2024", first, u"m/d/y", 0));
+  ASSERT_TRUE(Dates().ConvertDate(u"03/04/2024", again, u"d/m/y", 0));
+  EXPECT_NE(first, again);
+}
+
 TEST_F(DateHelperTest, TwentyNinthOfFebruaryWithoutLeapYearIsDateZero) {
   TDate d = 5;
   EXPECT_TRUE(Dates().ConvertDate(u"29/02/2023", d, u"d/m/y", 0));
