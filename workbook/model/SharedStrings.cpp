@@ -169,11 +169,13 @@ double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
 // ---- TSST
 
 namespace {
-// Entry blocks double from the first size up to the largest, so a small
-// table stays small.
+// Entry blocks double from the first size up to a large page's worth.
 constexpr size_t kFirstEntryBlock = 32;
-constexpr size_t kLargestEntryBlock = 4096;
-size_t EntryBlockSize(size_t index) { return index >= 7 ? kLargestEntryBlock : kFirstEntryBlock << index; }
+constexpr size_t kLargestEntryBlock = kLargePage / sizeof(TSSTEntry);
+size_t EntryBlockSize(size_t index) {
+  return index >= 16 || (kFirstEntryBlock << index) >= kLargestEntryBlock ? kLargestEntryBlock
+                                                                          : kFirstEntryBlock << index;
+}
 }  // namespace
 
 TSST::TSST() = default;
@@ -219,7 +221,9 @@ void TSST::Rehash(size_t size) {
 TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
   if (FBlocks.empty() || FBlockUsed == FBlockSize) {
     const size_t size = EntryBlockSize(FBlocks.size());
-    FBlocks.emplace_back(static_cast<TSSTEntry*>(::operator new(size * sizeof(TSSTEntry))));
+    // A largest block takes a whole large page, the room past its last entry too.
+    const size_t bytes = size == kLargestEntryBlock ? kLargePage : size * sizeof(TSSTEntry);
+    FBlocks.emplace_back(static_cast<TSSTEntry*>(AllocateLargeBlock(bytes)), BlockDeleter{bytes});
     FBlockUsed = 0;
     FBlockSize = size;
   }

@@ -186,9 +186,13 @@ class TSST {
   };
 
   // Entries live in blocks of the table, freed with it; an open-addressed
-  // index of them by hash finds equal ones.
+  // index of them by hash finds equal ones. The first blocks are small, so
+  // a table of a few strings stays small; the later ones fill whole large
+  // pages, so a table of a million strings costs a few page faults instead
+  // of one per 4 KiB.
   struct BlockDeleter {
-    void operator()(TSSTEntry* p) const { ::operator delete(p); }
+    size_t Bytes = 0;
+    void operator()(TSSTEntry* p) const { FreeLargeBlock(p, Bytes); }
   };
   std::vector<std::unique_ptr<TSSTEntry, BlockDeleter>> FBlocks;
   size_t FBlockUsed = 0;
