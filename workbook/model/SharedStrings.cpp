@@ -173,8 +173,8 @@ namespace {
 constexpr size_t kFirstEntryBlock = 32;
 constexpr size_t kLargestEntryBlock = kLargePage / sizeof(TSSTEntry);
 size_t EntryBlockSize(size_t index) {
-  return index >= 16 || (kFirstEntryBlock << index) >= kLargestEntryBlock ? kLargestEntryBlock
-                                                                          : kFirstEntryBlock << index;
+  // A table past a few thousand strings goes on in large pages.
+  return index >= 6 ? kLargestEntryBlock : kFirstEntryBlock << index;
 }
 }  // namespace
 
@@ -207,7 +207,11 @@ void TSST::Reserve(size_t count) {
 }
 
 void TSST::Rehash(size_t size) {
-  std::vector<TSSTEntry*> old(size, nullptr);
+  std::vector<TSSTEntry*> old;
+  old.reserve(size);
+  // A large index (a table of many strings) is filled in large pages.
+  AdviseLargePages(old.data(), size * sizeof(TSSTEntry*));
+  old.assign(size, nullptr);
   old.swap(FSlots);
   const size_t mask = FSlots.size() - 1;
   for (TSSTEntry* e : old) {
@@ -298,6 +302,7 @@ void TSST::Load(const TxBaseRecord& sstRecord) {
   const int64_t capacity = std::min<int64_t>(unique, std::max<int64_t>(cursor.BytesLeft(), 0) / 3 + 1);
   Reserve(FCount + static_cast<size_t>(capacity));
   FIndexData = std::make_unique<TOrder>();
+  FIndexData->Reserve(static_cast<size_t>(capacity));
   while (cursor.Record->Continue() != nullptr || cursor.LeftInRecord() > 0)
     FIndexData->Add(Intern(TExcelString::Create(2, cursor, true)));
 }

@@ -167,6 +167,8 @@ class TSST {
    public:
     ~TOrder();
     void Add(TSSTEntry* entry);
+    // Room for count distinct entries (a count the data bounds).
+    void Reserve(size_t count) { FDistinct.reserve(count); }
     TSSTEntry* Get(size_t position) const;
     size_t Size() const { return FCount; }
 

@@ -33,7 +33,8 @@ bool TBiffRecordReader::Fill(size_t need) {
   const size_t want = FPos + need;
   if (want > FCapacity) {
     const size_t capacity = std::max({want, FCapacity * 2, kReadAhead});
-    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+    std::unique_ptr<uint8_t[], TBlockDeleter> grown(static_cast<uint8_t*>(AllocateLargeBlock(capacity)),
+                                                   TBlockDeleter{capacity});
     if (FEnd > 0) std::memcpy(grown.get(), FBuffer.get(), FEnd);
     FBuffer = std::move(grown);
     FCapacity = capacity;
