@@ -25,6 +25,9 @@ class TExcelString {
   // running on into the CONTINUE records; the cursor ends behind it. Without
   // readBlocks the runs and far-east data are neither kept nor read.
   static TExcelString Create(int32_t lenSize, TRecordCursor& cursor, bool readBlocks);
+  // The same, with the characters appended to text instead of kept in the
+  // string (for a table that keeps them elsewhere); the hash is left 0.
+  static void ReadParts(int32_t lenSize, TRecordCursor& cursor, bool readBlocks, TExcelString& s, UString& text);
   static TExcelString Create(int32_t lenSize, const TxBaseRecord*& record, int64_t& pos, bool readBlocks);
   // A string for a text with runs already in file form (4 bytes a run). A
   // 1-byte count with a text over 255 characters raises XlsErr 0xF.
@@ -35,7 +38,7 @@ class TExcelString {
 
   static TExcelString Empty() { return TExcelString(); }
   void Dispose();
-  bool IsNull() const { return FText.empty(); }
+  bool IsNull() const { return Text().empty(); }
   bool HasValue() const { return !IsNull(); }
   bool Get_HasRichText() const { return (FOptions & 8) != 0; }
   bool Get_HasFarInfo() const { return (FOptions & 4) != 0; }
@@ -48,7 +51,8 @@ class TExcelString {
   // writeCount is false); data must have room.
   void CopyToPtr(TBytes& data, int64_t offset, bool writeCount) const;
 
-  const UString& Text() const { return FText; }
+  // The characters, held by the string or by the table it belongs to.
+  UStringView Text() const { return FKept != nullptr ? UStringView(FKept, FKeptSize) : UStringView(FText); }
   uint8_t Options() const { return FOptions; }
   int32_t LenSize() const { return FLenSize; }
   int32_t RunsSize() const { return FRunsSize; }
@@ -66,7 +70,12 @@ class TExcelString {
     TBytes Runs;
     TBytes FarEast;
   };
+  friend class TSST;
   UString FText;
+  // Characters a table keeps for the string (FText then stays empty); a
+  // copy takes them into FText of its own.
+  const char16_t* FKept = nullptr;
+  size_t FKeptSize = 0;
   int32_t FHash = 0;
   uint8_t FLenSize = 0;
   uint8_t FOptions = 0;
@@ -149,6 +158,10 @@ class TSST {
  private:
   // The kept entry equal to the string, made from it when there is none.
   TSSTEntry* Intern(TExcelString str);
+  // The same for a string read without its characters, which are text:
+  // a new entry gets a copy of them in the table's own text blocks.
+  TSSTEntry* InternRead(TExcelString str, UStringView text);
+  const char16_t* KeepText(UStringView text);
   // The slot of the entry for a hash that equal answers true for, or the
   // empty slot where it would go.
   template <class Equal>
@@ -203,6 +216,18 @@ class TSST {
   size_t FCount = 0;
   std::unique_ptr<TOrder> FIndexData;
   int64_t FTextChars = 0;
+
+  // The characters of the strings read from a file, packed in blocks of
+  // large pages: a table
+  // of a million strings then costs neither an allocation each nor a page
+  // fault per 4 KiB.
+  struct TTextBlock {
+    char16_t* Data;
+    size_t Bytes;
+  };
+  std::vector<TTextBlock> FTextBlocks;
+  char16_t* FTextFree = nullptr;  // the unused end of the last block
+  size_t FTextLeft = 0;           // characters there
 };
 
 }  // namespace kestrow
