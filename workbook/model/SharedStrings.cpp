@@ -42,7 +42,7 @@ void TExcelString::ReadParts(int32_t lenSize, TRecordCursor& cursor, bool readBl
                              UString& text) {
   s.FLenSize = static_cast<uint8_t>(lenSize);
   const int64_t count = lenSize == 1 ? BitOpsXls::ReadByte(cursor) : BitOpsXls::ReadWord(cursor);
-  if (count == 0 && cursor.Record->Continue() == nullptr && cursor.Record->Get_DataSize() == 8) return;
+  if (count == 0 && cursor.IsLast() && cursor.Size() == 8) return;
   s.FOptions = BitOpsXls::ReadByte(cursor);
   if (s.FOptions & 8) s.FRunsSize = 4 * BitOpsXls::ReadWord(cursor);
   if (s.FOptions & 4) {
@@ -256,11 +256,7 @@ void TSST::Reserve(size_t count) {
 }
 
 void TSST::Rehash(size_t size) {
-  std::vector<TSSTEntry*> old;
-  old.reserve(size);
-  // A large index (a table of many strings) is filled in large pages.
-  AdviseLargePages(old.data(), size * sizeof(TSSTEntry*));
-  old.assign(size, nullptr);
+  TSlots old(size);
   old.swap(FSlots);
   const size_t mask = FSlots.size() - 1;
   for (TSSTEntry* e : old) {
@@ -344,8 +340,18 @@ TSSTEntry* TSST::TOrder::Get(size_t position) const {
 }
 
 void TSST::Load(const TxBaseRecord& sstRecord) {
-  const int64_t unique = sstRecord.GetCardinal(4);
   TRecordCursor cursor(&sstRecord, 8);
+  Load(sstRecord.GetCardinal(4), cursor);
+}
+
+void TSST::Load(std::span<const TByteView> bodies) {
+  if (bodies.empty()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  const int64_t unique = BitOps::GetCardinal(bodies[0].data(), bodies[0].size(), 4);
+  TRecordCursor cursor(bodies, 8);
+  Load(unique, cursor);
+}
+
+void TSST::Load(int64_t unique, TRecordCursor& cursor) {
   // The header's count is only a hint: a string takes at least three bytes
   // (count and option byte), so the data bound what is worth reserving.
   const int64_t capacity = std::min<int64_t>(unique, std::max<int64_t>(cursor.BytesLeft(), 0) / 3 + 1);
@@ -355,7 +361,7 @@ void TSST::Load(const TxBaseRecord& sstRecord) {
   // Each string's characters are read into one buffer used over and over;
   // only a new one is copied, into the table's text blocks.
   UString text;
-  while (cursor.Record->Continue() != nullptr || cursor.LeftInRecord() > 0) {
+  while (!cursor.IsLast() || cursor.LeftInRecord() > 0) {
     TExcelString s;
     text.clear();
     TExcelString::ReadParts(2, cursor, true, s, text);

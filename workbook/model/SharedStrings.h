@@ -8,6 +8,7 @@
 #include "workbook/model/RecordReading.h"
 #include "workbook/model/RichString.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,9 @@ class TSST {
   // body holds (the header's counts are only hints); equal strings share one
   // entry. Entries start with no references.
   void Load(const TxBaseRecord& sstRecord);
+  // The same from the bodies of the SST record and its CONTINUE records
+  // where a reader holds them.
+  void Load(std::span<const TByteView> bodies);
   // Adds a package's shared-string item as the next string.
   void LoadXml(UString text, TBytes runBytes);
   // The same for an item of plain text without runs.
@@ -156,6 +160,7 @@ class TSST {
   int64_t TextChars() const { return FTextChars; }
 
  private:
+  void Load(int64_t unique, TRecordCursor& cursor);
   // The kept entry equal to the string, made from it when there is none.
   TSSTEntry* Intern(TExcelString str);
   // The same for a string read without its characters, which are text:
@@ -212,7 +217,34 @@ class TSST {
   std::vector<std::unique_ptr<TSSTEntry, BlockDeleter>> FBlocks;
   size_t FBlockUsed = 0;
   size_t FBlockSize = 0;
-  std::vector<TSSTEntry*> FSlots;
+  // The index's slots; a large index (a table of many strings) fills
+  // large pages.
+  class TSlots {
+   public:
+    TSlots() = default;
+    explicit TSlots(size_t size)
+        : FData(static_cast<TSSTEntry**>(AllocateLargeBlock(size * sizeof(TSSTEntry*)))), FSize(size) {
+      std::fill_n(FData, size, nullptr);
+    }
+    ~TSlots() { FreeLargeBlock(FData, FSize * sizeof(TSSTEntry*)); }
+    TSlots(const TSlots&) = delete;
+    TSlots& operator=(const TSlots&) = delete;
+    void swap(TSlots& other) noexcept {
+      std::swap(FData, other.FData);
+      std::swap(FSize, other.FSize);
+    }
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    TSSTEntry*& operator[](size_t i) { return FData[i]; }
+    TSSTEntry* operator[](size_t i) const { return FData[i]; }
+    TSSTEntry** begin() const { return FData; }
+    TSSTEntry** end() const { return FData + FSize; }
+
+   private:
+    TSSTEntry** FData = nullptr;
+    size_t FSize = 0;
+  };
+  TSlots FSlots;
   size_t FCount = 0;
   std::unique_ptr<TOrder> FIndexData;
   int64_t FTextChars = 0;
