@@ -2,6 +2,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Errors.h"
+#include "platform/LargeBlocks.h"
 #include "workbook/core/Streams.h"
 #include "workbook/text/XlsFile.h"
 
@@ -36,6 +37,9 @@ int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>
     std::error_code error;
     const uintmax_t fileSize = std::filesystem::file_size(std::filesystem::path(args[0]), error);
     if (!error) room.reserve(static_cast<size_t>(std::min<uintmax_t>(fileSize, uintmax_t{1} << 28) * 4 + (1 << 20)));
+    // Large pages for it: megabytes of text then cost a few page faults
+    // instead of one per 4 KiB.
+    AdviseLargePages(room.data(), room.capacity());
     TMemoryStream stream(std::move(room));
     const Encoding utf8 = Encoding::UTF8NoBOM();
     xls->Save(stream, TFileFormats::Text, u',', &utf8);

@@ -21,6 +21,11 @@ class TStream {
   // The new position; positions are clamped to 0 at the start.
   virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
   virtual int64_t Size() = 0;
+  // The whole content when it already lies in memory (Size() bytes), so
+  // that a reader can take bytes where they are instead of copying them
+  // out; null for a stream that must be read. Valid until the stream is
+  // written to or goes.
+  virtual const uint8_t* Bytes() { return nullptr; }
   int64_t Position() { return Seek(0, TSeekOrigin::Current); }
   void SetPosition(int64_t position) { Seek(position, TSeekOrigin::Beginning); }
 };
@@ -34,6 +39,7 @@ class TMemoryStream : public TStream {
   int64_t Write(const uint8_t* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+  const uint8_t* Bytes() override { return FData.data(); }
   const TBytes& Memory() const { return FData; }
   // The bytes, without a copy; the stream is left empty.
   TBytes TakeMemory();

@@ -47,6 +47,7 @@ class TBufferedReadStream : public TStream {
   // other seek goes to the underlying stream.
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return FSize; }
+  const uint8_t* Bytes() override { return FStream.Bytes(); }
   int64_t GetSize() const { return FSize; }
 
  private:

@@ -31,9 +31,9 @@ void TSSTEntry::GetValue(const ICellList* cellList, TFormulaArg*, TCellValue& va
   const TBytes& runs = FString.Runs();
   if (FString.RunsSize() > 0 && !runs.empty()) {
     const IFontSource* fonts = cellList != nullptr ? cellList->Get_FontSource() : nullptr;
-    value = TCellValue(TRichString(FString.Text(), runs, fonts));
+    value = TCellValue(TRichString(UString(FString.Text()), runs, fonts));
   } else {
-    value = TCellValue(FString.Text());
+    value = TCellValue(UString(FString.Text()));
   }
 }
 

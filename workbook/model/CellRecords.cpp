@@ -141,9 +141,17 @@ double TCellTextRecord::GetNumericValue(int32_t& kind, int32_t& errorCode) const
 TRowRecord::TRowRecord(int32_t height) { Set_Height(height); }
 
 TRowRecord* TRowRecord::Create(TByteView body, const TXFMap* xfMap) {
+  BitOps::CheckRange(body.size(), 0, 16);
+  auto* r = new TRowRecord();
+  r->LoadBody(body, xfMap);
+  return r;
+}
+
+void TRowRecord::LoadBody(TByteView body, const TXFMap* xfMap) {
   const size_t n = body.size();
   BitOps::CheckRange(n, 0, 16);
-  auto* r = new TRowRecord();
+  TRowRecord* r = this;
+  r->FFlags = 0;
   r->FHeight = static_cast<uint16_t>(BitOps::GetWord(body.data(), n, 6) & 0x3FFF);
   if (r->FHeight > TDzdConsts::Get_MaxRowHeight()) r->FHeight = TDzdConsts::Get_MaxRowHeight();
   r->FRawWord = BitOps::GetWord(body.data(), n, 10);
@@ -155,7 +163,6 @@ TRowRecord* TRowRecord::Create(TByteView body, const TXFMap* xfMap) {
   r->SetBoolFlag(TRowFlag::Phonetic, (xfWord & 0x4000) != 0);
   if (xfMap == nullptr) r->FXF = fileXF;
   else r->FXF = r->IsFormatted() ? xfMap->GetCellXF2007(fileXF) : 0;
-  return r;
 }
 
 TRowRecord* TRowRecord::Create(int32_t xf, bool formatted, int32_t height, bool customHeight, bool collapsed,

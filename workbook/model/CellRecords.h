@@ -197,6 +197,9 @@ class TRowRecord final : public TBaseRowColRecord {
   explicit TRowRecord(int32_t height);
   // From a ROW body; with an XF map the file's XF becomes the workbook's.
   static TRowRecord* Create(TByteView body, const TXFMap* xfMap);
+  // The same on a default row made elsewhere (a store's record pool); a
+  // body shorter than 16 bytes raises before anything is set.
+  void LoadBody(TByteView body, const TXFMap* xfMap);
   // From the attributes of a package row.
   static TRowRecord* Create(int32_t xf, bool formatted, int32_t height, bool customHeight, bool collapsed, bool hidden,
                             int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom);

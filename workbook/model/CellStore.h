@@ -117,6 +117,30 @@ class TMultipleValueRecord {
   virtual TCell ExtractOneRecord() = 0;
 };
 
+// An allocator for a list that may grow large (a sheet's rows): from a
+// quarter of a large page on, its storage is whole large pages (capacity
+// costs memory only where it is written).
+template <class T>
+struct TLargePageAllocator {
+  using value_type = T;
+  TLargePageAllocator() = default;
+  template <class U>
+  TLargePageAllocator(const TLargePageAllocator<U>&) noexcept {}
+  static size_t BlockBytes(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    return bytes >= kLargePage / 4 && bytes < kLargePage ? kLargePage : bytes;
+  }
+  T* allocate(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocateLargeBlock(BlockBytes(n)));
+  }
+  void deallocate(T* p, size_t n) noexcept { FreeLargeBlock(p, BlockBytes(n)); }
+  template <class U>
+  bool operator==(const TLargePageAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 class TCellList;
 
 // A row's cells taken out of a store (NilRecord), owned until added again.
@@ -308,7 +332,9 @@ class TCellList : public ICellList {
   size_t FBlockSize = 0;
   size_t FBlockBytes = 0;
   size_t FHeapCellBytes = 0;
-  std::vector<Row> FRows;
+  // The rows; a list of tens of thousands takes large pages, so that
+  // growing it costs a few page faults instead of one per 4 KiB.
+  std::vector<Row, TLargePageAllocator<Row>> FRows;
 };
 
 }  // namespace kestrow

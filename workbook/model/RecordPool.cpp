@@ -7,9 +7,12 @@ namespace kestrow {
 namespace {
 // Blocks start small and double up to the largest: a workbook may hold
 // thousands of sheets of a record or two, and a large block each would
-// make them cost far more than their file.
+// make them cost far more than their file. A pool that already holds a
+// megabyte (a sheet of tens of thousands of rows) goes on in large pages,
+// which cost a page fault each instead of one per 4 KiB.
 constexpr size_t kFirstBlockSize = 512;
 constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kLargeAfter = size_t{1} << 20;
 }
 
 void* TRecordPool::Allocate(size_t size, size_t align) {
@@ -21,10 +24,16 @@ void* TRecordPool::Allocate(size_t size, size_t align) {
       return last.Bytes.get() + start;
     }
   }
-  const size_t next = FBlocks.empty() ? kFirstBlockSize : std::min(FBlocks.back().Size * 2, kBlockSize);
+  const size_t next = FBlocks.empty()          ? kFirstBlockSize
+                      : FReserved >= kLargeAfter ? kLargePage
+                                                 : std::min(FBlocks.back().Size * 2, kBlockSize);
   const size_t blockSize = std::max(size + align, next);
+  // The vector has room first, so that the block is never lost.
+  FBlocks.reserve(FBlocks.size() + 1);
   Block b;
-  b.Bytes.reset(new std::byte[blockSize]);  // operator new aligns for max_align_t
+  // Aligned for max_align_t (a large one for a large page).
+  b.Bytes = std::unique_ptr<std::byte[], TPoolBlockDeleter>(static_cast<std::byte*>(AllocateLargeBlock(blockSize)),
+                                                       TPoolBlockDeleter{blockSize});
   b.Size = blockSize;
   FReserved += blockSize;
   FBlocks.push_back(std::move(b));

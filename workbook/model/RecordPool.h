@@ -3,6 +3,7 @@
 // bytes back when it goes.
 #pragma once
 
+#include "platform/LargeBlocks.h"
 #include "workbook/model/Records.h"
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 #include <vector>
 
 namespace kestrow {
+
+// Frees a block of AllocateLargeBlock.
+struct TPoolBlockDeleter {
+  size_t Bytes = 0;
+  void operator()(std::byte* p) const { FreeLargeBlock(p, Bytes); }
+};
 
 class TRecordPool {
  public:
@@ -44,7 +51,7 @@ class TRecordPool {
  private:
   void* Allocate(size_t size, size_t align);
   struct Block {
-    std::unique_ptr<std::byte[]> Bytes;
+    std::unique_ptr<std::byte[], TPoolBlockDeleter> Bytes;
     size_t Size = 0;
   };
   std::vector<Block> FBlocks;

@@ -15,7 +15,19 @@ TRecordCursor::TRecordCursor(const TxBaseRecord* record, int64_t pos) : Record(r
   for (const TContinueRecord* c = record->Continue(); c != nullptr; c = c->Next()) After += c->Get_DataSize();
 }
 
+TRecordCursor::TRecordCursor(std::span<const TByteView> bodies, int64_t pos)
+    : Record(nullptr), Pos(pos), FBodies(bodies) {
+  for (size_t i = 1; i < bodies.size(); ++i) After += static_cast<int64_t>(bodies[i].size());
+}
+
 bool TRecordCursor::Next() {
+  if (Record == nullptr) {
+    if (FBody + 1 >= FBodies.size()) return false;
+    ++FBody;
+    Pos = 0;
+    After -= static_cast<int64_t>(FBodies[FBody].size());
+    return true;
+  }
   const TContinueRecord* next = Record->Continue();
   if (next == nullptr) return false;
   Record = next;
@@ -34,7 +46,7 @@ void BitOpsXls::ReadMem(TRecordCursor& cursor, uint8_t* dest, int64_t count) {
     }
     const int64_t take = std::min(left, count);
     if (dest != nullptr) {
-      std::memcpy(dest, cursor.Record->Data().data() + cursor.Pos, static_cast<size_t>(take));
+      std::memcpy(dest, cursor.Data() + cursor.Pos, static_cast<size_t>(take));
       dest += take;
     }
     cursor.Pos += take;
@@ -79,7 +91,7 @@ void StrOps::ReadStr(TRecordCursor& cursor, UString& text, int64_t charCount, ui
     if (left == 0) {
       // The characters go on in the next record, after its own option byte.
       if (!cursor.Next() || cursor.LeftInRecord() == 0) ReadError();
-      inForce = cursor.Record->Data()[0];
+      inForce = cursor.Data()[0];
       cursor.Pos = 1;
       if ((inForce & 1) != 0 && (actualOptions & 1) == 0) actualOptions = static_cast<uint8_t>(options | 1);
       left = cursor.LeftInRecord();
@@ -90,7 +102,7 @@ void StrOps::ReadStr(TRecordCursor& cursor, UString& text, int64_t charCount, ui
     take -= take % charSize;
     // A 16-bit character cut by the record's end cannot be read.
     if (take == 0) ReadError();
-    const uint8_t* p = cursor.Record->Data().data() + cursor.Pos;
+    const uint8_t* p = cursor.Data() + cursor.Pos;
     if (charSize == 1) {
       text.append(p, p + take);
     } else {

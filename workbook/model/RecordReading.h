@@ -6,22 +6,36 @@
 #include "workbook/model/Records.h"
 
 #include <cstdint>
+#include <span>
 
 namespace kestrow {
 
 // A position in a record chain that knows how many bytes are left in the
 // records after the current one, so that a size read from the file can be
-// checked against the data before anything is allocated for it.
+// checked against the data before anything is allocated for it. The chain
+// is a record with its CONTINUE records, or the bodies of such a chain
+// where a reader holds them (views, not copied).
 struct TRecordCursor {
   TRecordCursor(const TxBaseRecord* record, int64_t pos);
-  const TxBaseRecord* Record;
+  // The bodies must outlive the cursor; there is at least one.
+  TRecordCursor(std::span<const TByteView> bodies, int64_t pos);
+  const TxBaseRecord* Record;  // the current record; null over bodies
   int64_t Pos;
-  int64_t After = 0;  // bytes in the chain behind Record
+  int64_t After = 0;  // bytes in the chain behind the current record
 
-  int64_t LeftInRecord() const { return Record->Get_DataSize() - Pos; }
+  const uint8_t* Data() const { return Record != nullptr ? Record->Data().data() : FBodies[FBody].data(); }
+  int64_t Size() const {
+    return Record != nullptr ? Record->Get_DataSize() : static_cast<int64_t>(FBodies[FBody].size());
+  }
+  bool IsLast() const { return Record != nullptr ? Record->Continue() == nullptr : FBody + 1 == FBodies.size(); }
+  int64_t LeftInRecord() const { return Size() - Pos; }
   int64_t BytesLeft() const { return LeftInRecord() + After; }
   // Moves to the start of the next record; false at the end of the chain.
   bool Next();
+
+ private:
+  std::span<const TByteView> FBodies;
+  size_t FBody = 0;
 };
 
 // Reading plain bytes along a chain. A namespace, so that the file loaders

@@ -14,7 +14,7 @@ const TBytes kNoBytes;
 }
 
 TExcelString::TExcelString(const TExcelString& other)
-    : FText(other.FText), FHash(other.FHash), FLenSize(other.FLenSize), FOptions(other.FOptions),
+    : FText(other.Text()), FHash(other.FHash), FLenSize(other.FLenSize), FOptions(other.FOptions),
       FRunsSize(other.FRunsSize), FFarEastSize(other.FFarEastSize),
       FBlocks(other.FBlocks ? std::make_unique<Blocks>(*other.FBlocks) : nullptr) {}
 
@@ -33,9 +33,16 @@ int32_t TExcelString::HashText(UStringView text) {
 
 TExcelString TExcelString::Create(int32_t lenSize, TRecordCursor& cursor, bool readBlocks) {
   TExcelString s;
+  ReadParts(lenSize, cursor, readBlocks, s, s.FText);
+  s.FHash = HashText(s.FText);
+  return s;
+}
+
+void TExcelString::ReadParts(int32_t lenSize, TRecordCursor& cursor, bool readBlocks, TExcelString& s,
+                             UString& text) {
   s.FLenSize = static_cast<uint8_t>(lenSize);
   const int64_t count = lenSize == 1 ? BitOpsXls::ReadByte(cursor) : BitOpsXls::ReadWord(cursor);
-  if (count == 0 && cursor.Record->Continue() == nullptr && cursor.Record->Get_DataSize() == 8) return s;
+  if (count == 0 && cursor.IsLast() && cursor.Size() == 8) return;
   s.FOptions = BitOpsXls::ReadByte(cursor);
   if (s.FOptions & 8) s.FRunsSize = 4 * BitOpsXls::ReadWord(cursor);
   if (s.FOptions & 4) {
@@ -47,7 +54,7 @@ TExcelString TExcelString::Create(int32_t lenSize, TRecordCursor& cursor, bool r
   // anything is allocated for it (each character takes at least a byte).
   if (readBlocks && static_cast<int64_t>(s.FRunsSize) + s.FFarEastSize + count > cursor.BytesLeft())
     XlsMessages::ThrowException(XlsErr::ErrorReadingRecord);
-  StrOps::ReadStr(cursor, s.FText, count, s.FOptions, s.FOptions);
+  StrOps::ReadStr(cursor, text, count, s.FOptions, s.FOptions);
   if (readBlocks && (s.FRunsSize > 0 || s.FFarEastSize > 0 || (s.FOptions & 0x0C) != 0)) {
     s.FBlocks = std::make_unique<Blocks>();
     if (s.FOptions & 8) {
@@ -59,8 +66,6 @@ TExcelString TExcelString::Create(int32_t lenSize, TRecordCursor& cursor, bool r
       BitOpsXls::ReadMem(cursor, s.FBlocks->FarEast.data(), s.FFarEastSize);
     }
   }
-  s.FHash = HashText(s.FText);
-  return s;
 }
 
 TExcelString TExcelString::Create(int32_t lenSize, const TxBaseRecord*& record, int64_t& pos, bool readBlocks) {
@@ -107,7 +112,7 @@ const TBytes& TExcelString::Runs() const { return FBlocks ? FBlocks->Runs : kNoB
 const TBytes& TExcelString::FarEast() const { return FBlocks ? FBlocks->FarEast : kNoBytes; }
 
 bool TExcelString::Equals(const TExcelString& other) const {
-  if (FOptions != other.FOptions || FHash != other.FHash || FText != other.FText) return false;
+  if (FOptions != other.FOptions || FHash != other.FHash || Text() != other.Text()) return false;
   const TBytes& r1 = Runs();
   const TBytes& r2 = other.Runs();
   const TBytes& f1 = FarEast();
@@ -117,7 +122,7 @@ bool TExcelString::Equals(const TExcelString& other) const {
 }
 
 int64_t TExcelString::TotalSize() const {
-  int64_t size = static_cast<int64_t>(FText.size()) * Get_CharSize() + FLenSize + 1;
+  int64_t size = static_cast<int64_t>(Text().size()) * Get_CharSize() + FLenSize + 1;
   if (FOptions & 8) size += static_cast<int64_t>(Runs().size()) + 2;
   if (FOptions & 4) size += static_cast<int64_t>(FarEast().size()) + 4;
   return size;
@@ -127,9 +132,10 @@ void TExcelString::CopyToPtr(TBytes& data, int64_t offset, bool writeCount) cons
   const int64_t size = TotalSize() - (writeCount ? 0 : FLenSize);
   BitOps::CheckRange(data.size(), offset, size);
   int64_t p = offset;
+  const UStringView text = Text();
   if (writeCount) {
-    data[p++] = static_cast<uint8_t>(FText.size());
-    if (FLenSize == 2) data[p++] = static_cast<uint8_t>(FText.size() >> 8);
+    data[p++] = static_cast<uint8_t>(text.size());
+    if (FLenSize == 2) data[p++] = static_cast<uint8_t>(text.size() >> 8);
   }
   data[p++] = FOptions;
   if (FOptions & 8) {
@@ -141,7 +147,7 @@ void TExcelString::CopyToPtr(TBytes& data, int64_t offset, bool writeCount) cons
     const auto n = static_cast<uint32_t>(FarEast().size());
     for (int i = 0; i < 4; ++i) data[p++] = static_cast<uint8_t>(n >> (8 * i));
   }
-  for (char16_t c : FText) {
+  for (char16_t c : text) {
     data[p++] = static_cast<uint8_t>(c);
     if (FOptions & 1) data[p++] = static_cast<uint8_t>(c >> 8);
   }
@@ -169,11 +175,13 @@ double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
 // ---- TSST
 
 namespace {
-// Entry blocks double from the first size up to the largest, so a small
-// table stays small.
+// Entry blocks double from the first size up to a large page's worth.
 constexpr size_t kFirstEntryBlock = 32;
-constexpr size_t kLargestEntryBlock = 4096;
-size_t EntryBlockSize(size_t index) { return index >= 7 ? kLargestEntryBlock : kFirstEntryBlock << index; }
+constexpr size_t kLargestEntryBlock = kLargePage / sizeof(TSSTEntry);
+size_t EntryBlockSize(size_t index) {
+  // A table past a few thousand strings goes on in large pages.
+  return index >= 6 ? kLargestEntryBlock : kFirstEntryBlock << index;
+}
 }  // namespace
 
 TSST::TSST() = default;
@@ -185,6 +193,49 @@ TSST::~TSST() {
     const size_t used = b + 1 == FBlocks.size() ? FBlockUsed : EntryBlockSize(b);
     for (size_t i = 0; i < used; ++i) block[i].~TSSTEntry();
   }
+  for (const TTextBlock& b : FTextBlocks) FreeLargeBlock(b.Data, b.Bytes);
+}
+
+const char16_t* TSST::KeepText(UStringView text) {
+  if (text.size() > FTextLeft) {
+    // The first block is small, so that a table of a few strings stays
+    // small; the others fill a large page (a text never exceeds one).
+    constexpr size_t kFirstBlockChars = 4096;
+    constexpr size_t kBlockChars = kLargePage / sizeof(char16_t);
+    const size_t chars = FTextBlocks.empty() && text.size() <= kFirstBlockChars
+                             ? kFirstBlockChars
+                             : std::max(kBlockChars, text.size());
+    // The vector has room first, so that the block is never lost.
+    FTextBlocks.reserve(FTextBlocks.size() + 1);
+    FTextFree = static_cast<char16_t*>(AllocateLargeBlock(chars * sizeof(char16_t)));
+    FTextBlocks.push_back({FTextFree, chars * sizeof(char16_t)});
+    FTextLeft = chars;
+  }
+  char16_t* kept = FTextFree;
+  std::copy(text.begin(), text.end(), kept);
+  FTextFree += text.size();
+  FTextLeft -= text.size();
+  return kept;
+}
+
+TSSTEntry* TSST::InternRead(TExcelString str, UStringView text) {
+  if ((FCount + 1) * 2 > FSlots.size()) Grow();
+  const TBytes& runs = str.Runs();
+  const TBytes& farEast = str.FarEast();
+  const size_t slot = Find(str.GetHashCode(), [&](const TSSTEntry& e) {
+    const TExcelString& s = e.String();
+    return s.Options() == str.Options() && s.Text() == text &&
+           BitOps::CompareMem(s.Runs().data(), static_cast<int64_t>(s.Runs().size()), runs.data(),
+                              static_cast<int64_t>(runs.size())) &&
+           BitOps::CompareMem(s.FarEast().data(), static_cast<int64_t>(s.FarEast().size()), farEast.data(),
+                              static_cast<int64_t>(farEast.size()));
+  });
+  if (FSlots[slot] != nullptr) return FSlots[slot];
+  if (!text.empty()) {
+    str.FKept = KeepText(text);
+    str.FKeptSize = text.size();
+  }
+  return Insert(slot, std::move(str));
 }
 
 template <class Equal>
@@ -205,7 +256,7 @@ void TSST::Reserve(size_t count) {
 }
 
 void TSST::Rehash(size_t size) {
-  std::vector<TSSTEntry*> old(size, nullptr);
+  TSlots old(size);
   old.swap(FSlots);
   const size_t mask = FSlots.size() - 1;
   for (TSSTEntry* e : old) {
@@ -219,7 +270,9 @@ void TSST::Rehash(size_t size) {
 TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
   if (FBlocks.empty() || FBlockUsed == FBlockSize) {
     const size_t size = EntryBlockSize(FBlocks.size());
-    FBlocks.emplace_back(static_cast<TSSTEntry*>(::operator new(size * sizeof(TSSTEntry))));
+    // A largest block takes a whole large page, the room past its last entry too.
+    const size_t bytes = size == kLargestEntryBlock ? kLargePage : size * sizeof(TSSTEntry);
+    FBlocks.emplace_back(static_cast<TSSTEntry*>(AllocateLargeBlock(bytes)), BlockDeleter{bytes});
     FBlockUsed = 0;
     FBlockSize = size;
   }
@@ -287,15 +340,34 @@ TSSTEntry* TSST::TOrder::Get(size_t position) const {
 }
 
 void TSST::Load(const TxBaseRecord& sstRecord) {
-  const int64_t unique = sstRecord.GetCardinal(4);
   TRecordCursor cursor(&sstRecord, 8);
+  Load(sstRecord.GetCardinal(4), cursor);
+}
+
+void TSST::Load(std::span<const TByteView> bodies) {
+  if (bodies.empty()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  const int64_t unique = BitOps::GetCardinal(bodies[0].data(), bodies[0].size(), 4);
+  TRecordCursor cursor(bodies, 8);
+  Load(unique, cursor);
+}
+
+void TSST::Load(int64_t unique, TRecordCursor& cursor) {
   // The header's count is only a hint: a string takes at least three bytes
   // (count and option byte), so the data bound what is worth reserving.
   const int64_t capacity = std::min<int64_t>(unique, std::max<int64_t>(cursor.BytesLeft(), 0) / 3 + 1);
   Reserve(FCount + static_cast<size_t>(capacity));
   FIndexData = std::make_unique<TOrder>();
-  while (cursor.Record->Continue() != nullptr || cursor.LeftInRecord() > 0)
-    FIndexData->Add(Intern(TExcelString::Create(2, cursor, true)));
+  FIndexData->Reserve(static_cast<size_t>(capacity));
+  // Each string's characters are read into one buffer used over and over;
+  // only a new one is copied, into the table's text blocks.
+  UString text;
+  while (!cursor.IsLast() || cursor.LeftInRecord() > 0) {
+    TExcelString s;
+    text.clear();
+    TExcelString::ReadParts(2, cursor, true, s, text);
+    s.FHash = TExcelString::HashText(text);
+    FIndexData->Add(InternRead(std::move(s), text));
+  }
 }
 
 void TSST::LoadXml(UString text, TBytes runBytes) {

@@ -8,6 +8,7 @@
 #include "workbook/model/RecordReading.h"
 #include "workbook/model/RichString.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ class TExcelString {
   // running on into the CONTINUE records; the cursor ends behind it. Without
   // readBlocks the runs and far-east data are neither kept nor read.
   static TExcelString Create(int32_t lenSize, TRecordCursor& cursor, bool readBlocks);
+  // The same, with the characters appended to text instead of kept in the
+  // string (for a table that keeps them elsewhere); the hash is left 0.
+  static void ReadParts(int32_t lenSize, TRecordCursor& cursor, bool readBlocks, TExcelString& s, UString& text);
   static TExcelString Create(int32_t lenSize, const TxBaseRecord*& record, int64_t& pos, bool readBlocks);
   // A string for a text with runs already in file form (4 bytes a run). A
   // 1-byte count with a text over 255 characters raises XlsErr 0xF.
@@ -35,7 +39,7 @@ class TExcelString {
 
   static TExcelString Empty() { return TExcelString(); }
   void Dispose();
-  bool IsNull() const { return FText.empty(); }
+  bool IsNull() const { return Text().empty(); }
   bool HasValue() const { return !IsNull(); }
   bool Get_HasRichText() const { return (FOptions & 8) != 0; }
   bool Get_HasFarInfo() const { return (FOptions & 4) != 0; }
@@ -48,7 +52,8 @@ class TExcelString {
   // writeCount is false); data must have room.
   void CopyToPtr(TBytes& data, int64_t offset, bool writeCount) const;
 
-  const UString& Text() const { return FText; }
+  // The characters, held by the string or by the table it belongs to.
+  UStringView Text() const { return FKept != nullptr ? UStringView(FKept, FKeptSize) : UStringView(FText); }
   uint8_t Options() const { return FOptions; }
   int32_t LenSize() const { return FLenSize; }
   int32_t RunsSize() const { return FRunsSize; }
@@ -66,7 +71,12 @@ class TExcelString {
     TBytes Runs;
     TBytes FarEast;
   };
+  friend class TSST;
   UString FText;
+  // Characters a table keeps for the string (FText then stays empty); a
+  // copy takes them into FText of its own.
+  const char16_t* FKept = nullptr;
+  size_t FKeptSize = 0;
   int32_t FHash = 0;
   uint8_t FLenSize = 0;
   uint8_t FOptions = 0;
@@ -124,6 +134,9 @@ class TSST {
   // body holds (the header's counts are only hints); equal strings share one
   // entry. Entries start with no references.
   void Load(const TxBaseRecord& sstRecord);
+  // The same from the bodies of the SST record and its CONTINUE records
+  // where a reader holds them.
+  void Load(std::span<const TByteView> bodies);
   // Adds a package's shared-string item as the next string.
   void LoadXml(UString text, TBytes runBytes);
   // The same for an item of plain text without runs.
@@ -147,8 +160,13 @@ class TSST {
   int64_t TextChars() const { return FTextChars; }
 
  private:
+  void Load(int64_t unique, TRecordCursor& cursor);
   // The kept entry equal to the string, made from it when there is none.
   TSSTEntry* Intern(TExcelString str);
+  // The same for a string read without its characters, which are text:
+  // a new entry gets a copy of them in the table's own text blocks.
+  TSSTEntry* InternRead(TExcelString str, UStringView text);
+  const char16_t* KeepText(UStringView text);
   // The slot of the entry for a hash that equal answers true for, or the
   // empty slot where it would go.
   template <class Equal>
@@ -167,6 +185,8 @@ class TSST {
    public:
     ~TOrder();
     void Add(TSSTEntry* entry);
+    // Room for count distinct entries (a count the data bounds).
+    void Reserve(size_t count) { FDistinct.reserve(count); }
     TSSTEntry* Get(size_t position) const;
     size_t Size() const { return FCount; }
 
@@ -186,17 +206,60 @@ class TSST {
   };
 
   // Entries live in blocks of the table, freed with it; an open-addressed
-  // index of them by hash finds equal ones.
+  // index of them by hash finds equal ones. The first blocks are small, so
+  // a table of a few strings stays small; the later ones fill whole large
+  // pages, so a table of a million strings costs a few page faults instead
+  // of one per 4 KiB.
   struct BlockDeleter {
-    void operator()(TSSTEntry* p) const { ::operator delete(p); }
+    size_t Bytes = 0;
+    void operator()(TSSTEntry* p) const { FreeLargeBlock(p, Bytes); }
   };
   std::vector<std::unique_ptr<TSSTEntry, BlockDeleter>> FBlocks;
   size_t FBlockUsed = 0;
   size_t FBlockSize = 0;
-  std::vector<TSSTEntry*> FSlots;
+  // The index's slots; a large index (a table of many strings) fills
+  // large pages.
+  class TSlots {
+   public:
+    TSlots() = default;
+    explicit TSlots(size_t size)
+        : FData(static_cast<TSSTEntry**>(AllocateLargeBlock(size * sizeof(TSSTEntry*)))), FSize(size) {
+      std::fill_n(FData, size, nullptr);
+    }
+    ~TSlots() { FreeLargeBlock(FData, FSize * sizeof(TSSTEntry*)); }
+    TSlots(const TSlots&) = delete;
+    TSlots& operator=(const TSlots&) = delete;
+    void swap(TSlots& other) noexcept {
+      std::swap(FData, other.FData);
+      std::swap(FSize, other.FSize);
+    }
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    TSSTEntry*& operator[](size_t i) { return FData[i]; }
+    TSSTEntry* operator[](size_t i) const { return FData[i]; }
+    TSSTEntry** begin() const { return FData; }
+    TSSTEntry** end() const { return FData + FSize; }
+
+   private:
+    TSSTEntry** FData = nullptr;
+    size_t FSize = 0;
+  };
+  TSlots FSlots;
   size_t FCount = 0;
   std::unique_ptr<TOrder> FIndexData;
   int64_t FTextChars = 0;
+
+  // The characters of the strings read from a file, packed in blocks of
+  // large pages: a table
+  // of a million strings then costs neither an allocation each nor a page
+  // fault per 4 KiB.
+  struct TTextBlock {
+    char16_t* Data;
+    size_t Bytes;
+  };
+  std::vector<TTextBlock> FTextBlocks;
+  char16_t* FTextFree = nullptr;  // the unused end of the last block
+  size_t FTextLeft = 0;           // characters there
 };
 
 }  // namespace kestrow

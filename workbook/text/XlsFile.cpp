@@ -1,6 +1,7 @@
 #include "workbook/text/XlsFile.h"
 
 #include "platform/Files.h"
+#include "platform/LargeBlocks.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/biff/PxlRecordLoader.h"
 #include "workbook/io/crypto/EncryptedPackage.h"
@@ -22,13 +23,34 @@ namespace kestrow {
 
 namespace {
 
-// A file's bytes, held whole, as a read-only stream.
-class TBytesReadStream final : public TStream {
+// A file's bytes, held whole, as a read-only stream. They are read straight
+// into a block of large pages: a file of many megabytes then costs a few
+// page faults instead of one per 4 KiB, and the readers above take its
+// bytes where they lie (Bytes).
+class TFileReadStream final : public TStream {
  public:
-  explicit TBytesReadStream(std::vector<uint8_t> bytes) : FData(std::move(bytes)) {}
+  explicit TFileReadStream(const std::filesystem::path& path) {
+    try {
+      ReadFilePieces(
+          path, kMaxReadFileSize, [this](uint64_t size) { Reserve(static_cast<size_t>(size)); },
+          [this](const uint8_t* piece, size_t count) {
+            // A file that grew while it was read (within its allowance).
+            if (count > FCapacity - FSize) Reserve(std::max(FSize + count, FCapacity + FCapacity / 2));
+            std::memcpy(FData + FSize, piece, count);
+            FSize += count;
+          });
+    } catch (...) {
+      FreeLargeBlock(FData, FCapacity);
+      throw;
+    }
+  }
+  ~TFileReadStream() override { FreeLargeBlock(FData, FCapacity); }
+  TFileReadStream(const TFileReadStream&) = delete;
+  TFileReadStream& operator=(const TFileReadStream&) = delete;
+
   int64_t Read(uint8_t* buffer, int64_t count) override {
     const int64_t n = std::clamp<int64_t>(Size() - FPosition, 0, std::max<int64_t>(count, 0));
-    if (n > 0) std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(buffer, FData + FPosition, static_cast<size_t>(n));
     FPosition += n;
     return n;
   }
@@ -38,10 +60,22 @@ class TBytesReadStream final : public TStream {
     FPosition = std::max<int64_t>(0, base + offset);
     return FPosition;
   }
-  int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+  int64_t Size() override { return static_cast<int64_t>(FSize); }
+  const uint8_t* Bytes() override { return FData; }
 
  private:
-  std::vector<uint8_t> FData;
+  void Reserve(size_t capacity) {
+    capacity = std::max<size_t>(capacity, 1);
+    auto* grown = static_cast<uint8_t*>(AllocateLargeBlock(capacity));
+    if (FSize > 0) std::memcpy(grown, FData, FSize);
+    FreeLargeBlock(FData, FCapacity);
+    FData = grown;
+    FCapacity = capacity;
+  }
+
+  uint8_t* FData = nullptr;
+  size_t FCapacity = 0;
+  size_t FSize = 0;
   int64_t FPosition = 0;
 };
 
@@ -100,7 +134,7 @@ void TXlsFile::Open(const UString& fileName, TFileFormats fileFormat, char16_t d
   (void)firstCol;
   FActiveFileName.clear();
   Close();
-  TBytesReadStream stream(ReadFileBytes(PathOf(fileName)));
+  TFileReadStream stream(PathOf(fileName));
   DoOpen(stream, fileFormat, fileName);
 }
 

@@ -190,6 +190,42 @@ TEST(TSST, LongContinueChains) {
   EXPECT_EQ(text[1], u'b');
 }
 
+TEST(TSST, TextsOfEverySizeKeepTheirCharactersAcrossTextBlocks) {
+  // The table packs the characters it reads in blocks: texts that fill the
+  // small first block to the last character or just past it, a first text
+  // longer than it, and enough texts to run over several large blocks, each
+  // with a distinct head and tail so that a text written over another shows.
+  struct Case {
+    const char* name;
+    std::vector<size_t> sizes;
+  };
+  std::vector<size_t> many(3000, 1000);
+  const std::vector<Case> cases = {{"fills the first block", {4096, 1}},
+                                   {"one past the first block", {4097, 5}},
+                                   {"first text too long for the first block", {60000, 3}},
+                                   {"longest texts", {65535, 65535, 4}},
+                                   {"several large blocks", many}};
+  for (const Case& c : cases) {
+    TBytes body = Header(static_cast<uint32_t>(c.sizes.size()), static_cast<uint32_t>(c.sizes.size()));
+    std::vector<UString> expected;
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      UString text(c.sizes[i], static_cast<char16_t>(u'a' + i % 26));
+      text.front() = static_cast<char16_t>(u'0' + i % 10);
+      text.back() = static_cast<char16_t>(u'A' + i % 26);
+      // A 16-bit string with a 2-byte count: up to 65,535 characters.
+      ASSERT_LT(text.size(), 65536u);
+      Append(body, {static_cast<int>(text.size()), static_cast<int>(text.size() >> 8), 1});
+      for (char16_t ch : text) Append(body, {ch & 0xFF, ch >> 8});
+      expected.push_back(std::move(text));
+    }
+    auto record = Chain({body});
+    TSST sst;
+    sst.Load(*record);
+    ASSERT_EQ(sst.IndexCount(), static_cast<int64_t>(expected.size())) << c.name;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(TextAt(sst, static_cast<int>(i)), expected[i]) << c.name << " " << i;
+  }
+}
+
 TEST(TSST, PositionsPastManyBlocksOfRepeatsFindTheirStrings) {
   // Items that repeat a few strings in a pattern, over more positions than
   // one block of the order holds; a table dropped and loaded again numbers

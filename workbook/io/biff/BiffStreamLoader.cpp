@@ -120,7 +120,14 @@ bool TBiffStreamLoader::DispatchSharedRecord(uint16_t id, TRCX* rcx, bool inShee
       d.LoadRKIntoSheet(*rcx, static_cast<int32_t>(BitOps::GetCardinal(body.data(), body.size(), 6)));
       return true;
     case BiffId::Row:
-      if (d.AcceptsCells()) d.LoadRowIntoSheet(*rcx, TRowRecord::Create(body, FXFMap));
+      if (d.AcceptsCells()) {
+        // Made in the sheet's record pool: a sheet of many rows is not an
+        // allocation per row.
+        BitOps::CheckRange(body.size(), 0, 16);
+        TRowRecord* row = d.Cells()->NewRecord<TRowRecord>(0);
+        row->LoadBody(body, FXFMap);
+        d.LoadRowIntoSheet(*rcx, row);
+      }
       return true;
     case BiffId::ColInfo:
       if (inSheet) d.LoadColInfoIntoSheet(body, FXFMap);

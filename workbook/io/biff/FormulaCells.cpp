@@ -155,7 +155,7 @@ TStringRecord* TStringRecord::Create(UStringView text) {
 UString TStringRecord::Value() const {
   if (Continue() == nullptr && Get_DataSize() == 2 && GetWord(0) == 0) return UString();
   TRecordCursor cursor(this, 0);
-  return TExcelString::Create(2, cursor, false).Text();
+  return UString(TExcelString::Create(2, cursor, false).Text());
 }
 
 // ---- TLastFormula

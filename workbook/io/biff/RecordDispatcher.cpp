@@ -241,6 +241,7 @@ void RecordDispatcher::LoadWsBoolIntoSheet(TByteView body) {
 // ---- workbook globals
 
 void RecordDispatcher::LoadSSTIntoWorkbook(const TxBaseRecord& sst) { FGlobals.SST().Load(sst); }
+void RecordDispatcher::LoadSSTIntoWorkbook(std::span<const TByteView> bodies) { FGlobals.SST().Load(bodies); }
 
 void RecordDispatcher::LoadBoundSheetIntoWorkbook(TRecordPtr<TBoundSheetRecord> record) {
   FGlobals.AddBoundSheetFromFile(std::move(record));

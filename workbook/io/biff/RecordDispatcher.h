@@ -73,6 +73,8 @@ class RecordDispatcher final : public IRecordDispatcher {
   // Whether cell records are stored at all: only in the sheets that show
   // cells, never in the globals. Loaders ask before building a cell.
   bool AcceptsCells() const { return FCells != nullptr; }
+  // The cell list that takes cells; null when none does.
+  TCellList* Cells() const { return FCells; }
 
   // ---- cells; the holder gives row, column and (mapped) XF.
   // NUMBER, RK, BOOLERR, BLANK (the shared blank record) and LABELSST (a
@@ -135,6 +137,7 @@ class RecordDispatcher final : public IRecordDispatcher {
 
   // ---- workbook globals (also when met inside a sheet)
   void LoadSSTIntoWorkbook(const TxBaseRecord& sst);
+  void LoadSSTIntoWorkbook(std::span<const TByteView> bodies);
   void LoadBoundSheetIntoWorkbook(TRecordPtr<TBoundSheetRecord> record);
   void LoadTabIdIntoWorkbook(TByteView body);
   void LoadFormatIntoWorkbook(TByteView body);
@@ -164,7 +167,6 @@ class RecordDispatcher final : public IRecordDispatcher {
   void LoadBaseRecord(TRecordPtr<TBaseRecord> record);
 
  private:
-  TCellList* Cells() const { return FCells; }
   // With the current sheet's other records; dropped outside a sheet.
   void StoreInSheet(TRecordPtr<TBaseRecord> record);
   // The cell list of a sheet that shows cells.

@@ -32,14 +32,22 @@ bool TBiffRecordReader::Fill(size_t need) {
   }
   const size_t want = FPos + need;
   if (want > FCapacity) {
-    const size_t capacity = std::max({want, FCapacity * 2, kReadAhead});
-    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+    // A chain past a megabyte (the shared strings of a large workbook)
+    // grows in large steps of large pages: each step copies the chain so
+    // far, and only the pages written cost anything.
+    const size_t step = FCapacity >= (size_t{1} << 20) ? FCapacity * 8 : FCapacity * 2;
+    const size_t capacity = std::max({want, step, kReadAhead});
+    std::unique_ptr<uint8_t[], TBlockDeleter> grown(static_cast<uint8_t*>(AllocateLargeBlock(capacity)),
+                                                   TBlockDeleter{capacity});
     if (FEnd > 0) std::memcpy(grown.get(), FBuffer.get(), FEnd);
     FBuffer = std::move(grown);
     FCapacity = capacity;
   }
   while (FEnd - FPos < need) {
-    const int64_t n = FStream.Read(FBuffer.get() + FEnd, static_cast<int64_t>(FCapacity - FEnd));
+    // What is missing and a read-ahead's worth more, never the whole room
+    // of a buffer grown for a long chain.
+    const size_t room = std::min(FCapacity - FEnd, std::max(need - (FEnd - FPos), kReadAhead));
+    const int64_t n = FStream.Read(FBuffer.get() + FEnd, static_cast<int64_t>(room));
     if (n <= 0) {
       FStreamDone = true;
       return false;

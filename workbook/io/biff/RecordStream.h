@@ -4,6 +4,7 @@
 // reads the sheet list of its globals.
 #pragma once
 
+#include "platform/LargeBlocks.h"
 #include "workbook/core/Streams.h"
 #include "workbook/io/biff/BiffFrame.h"
 
@@ -17,6 +18,12 @@ namespace kestrow {
 // Ids whose records continue the record before them.
 using TContinuePredicate = bool (*)(uint16_t id);
 inline bool IsContinueRecordId(uint16_t id) { return id == BiffId::Continue; }
+
+// Frees a block of AllocateLargeBlock.
+struct TBlockDeleter {
+  size_t Bytes = 0;
+  void operator()(uint8_t* p) const { FreeLargeBlock(p, Bytes); }
+};
 
 class TBiffRecordReader {
  public:
@@ -88,9 +95,10 @@ class TBiffRecordReader {
   }
 
   TStream& FStream;
-  // Read-ahead; grows only for a record chain larger than it. Raw storage:
-  // bytes are read into it, never zero filled first.
-  std::unique_ptr<uint8_t[]> FBuffer;
+  // Read-ahead; grows only for a record chain larger than it (a chain of
+  // megabytes takes large pages). Raw storage: bytes are read into it,
+  // never zero filled first.
+  std::unique_ptr<uint8_t[], TBlockDeleter> FBuffer;
   size_t FCapacity = 0;
   int64_t FBufferPos;      // stream position of FBuffer[0]
   size_t FPin = 0;         // start of the current record (kept when the buffer moves)

@@ -19,7 +19,7 @@ TBoundSheetRecord::TBoundSheetRecord(int32_t id, TBytes data, TContinueRecord*& 
   // Position, visibility and kind must be there before the name is read.
   BitOps::CheckRange(FData.size(), 0, kNameOffset);
   TRecordCursor cursor(this, kNameOffset);
-  FName = TExcelString::Create(1, cursor, false).Text();
+  FName = UString(TExcelString::Create(1, cursor, false).Text());
 }
 
 TBoundSheetRecord::TBoundSheetRecord(uint16_t optionFlags, UString name, int64_t streamPosition)

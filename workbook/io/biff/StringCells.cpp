@@ -13,7 +13,7 @@ constexpr int64_t kTextOffset = 6;  // after row, column and XF
 
 // Reads the text at offset 6; the cursor ends after the characters.
 UString ReadCellText(TRecordCursor& cursor) {
-  return TExcelString::Create(2, cursor, false).Text();
+  return UString(TExcelString::Create(2, cursor, false).Text());
 }
 
 }  // namespace

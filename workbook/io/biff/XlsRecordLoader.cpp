@@ -139,8 +139,11 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       d.LoadBoundSheetIntoWorkbook(MakeChained<TBoundSheetRecord>(id));
       return;
     case Id::Sst: {
-      TChainGuard guard{CopyChain()};
-      d.LoadSSTIntoWorkbook(TSSTRecord(id, CopyBody(), guard.Chain));
+      // Read where the reader holds the chain: a table of megabytes is
+      // never copied first.
+      std::vector<TByteView> bodies{body};
+      for (int32_t i = 0; i < FReader.ContinueCount(); ++i) bodies.push_back(FReader.ContinueBody(i));
+      d.LoadSSTIntoWorkbook(bodies);
       return;
     }
     case Id::TabId: d.LoadTabIdIntoWorkbook(body); return;

@@ -280,11 +280,18 @@ void TSectorBuffer::Load(uint32_t s) {
   if (s >= 0xFFFFFFFA) throw EArgumentOutOfRangeException();
   const int64_t size = FHeader.Get_FSectorSize();
   const int64_t pos = FHeader.SectToStPos(s);
-  if (pos >= FStream.Size()) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {size});
+  const int64_t streamSize = FStream.Size();
+  if (pos >= streamSize) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {size});
+  if (const uint8_t* bytes = FStream.Bytes(); bytes != nullptr && size <= streamSize - pos) {
+    FView = bytes + pos;
+    FSector = s;
+    return;
+  }
   FStream.Seek(pos, TSeekOrigin::Beginning);
   int64_t got = 0;
   Stream_ReadUpTo(FStream, FData.data(), size, got);
   std::fill(FData.begin() + got, FData.end(), 0);
+  FView = FData.data();
   FSector = s;
 }
 

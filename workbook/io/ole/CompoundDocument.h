@@ -197,7 +197,8 @@ class TOle2MiniFAT : public TOle2SectorTable {
 };
 
 // The last sector read, so that small reads inside one sector touch the file
-// once.
+// once. Over a stream held in memory a whole sector is taken where it lies,
+// without a copy.
 class TSectorBuffer {
  public:
   TSectorBuffer(const TOle2Header& header, TStream& stream);
@@ -206,10 +207,11 @@ class TSectorBuffer {
   // "Index out of bounds"; a last sector cut short is read as far as it goes
   // and the rest is zeros.
   void Load(uint32_t s);
-  const uint8_t* Data() const { return FData.data(); }
+  const uint8_t* Data() const { return FView; }
 
  private:
   TBytes FData;
+  const uint8_t* FView = nullptr;
   int64_t FSector = -1;
   const TOle2Header& FHeader;
   TStream& FStream;
