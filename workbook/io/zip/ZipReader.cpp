@@ -3,6 +3,7 @@
 #include "workbook/io/zip/Crc32.h"
 
 #include "platform/Encoding.h"
+#include "platform/LargeBlocks.h"
 #include "workbook/core/ReadAheadStream.h"
 #include "workbook/io/StreamReading.h"
 
@@ -444,7 +445,12 @@ std::unique_ptr<TStream> TZippyReader::GetFileReadAhead(const UString& name) {
   if (entry.CompressionMethod != static_cast<uint16_t>(TZipMethod::Deflated) || entry.UncompressedSize < ReadAheadSize)
     return GetFile(entry);
   const int64_t dataStart = DataStart(entry);
-  TBytes compressed(entry.CompressedSize);
+  // The copy is megabytes for a large sheet: large pages spare a page fault
+  // per 4 KiB of it.
+  TBytes compressed;
+  compressed.reserve(static_cast<size_t>(entry.CompressedSize));
+  AdviseLargePages(compressed.data(), compressed.capacity());
+  compressed.resize(static_cast<size_t>(entry.CompressedSize));
   FStream->SetPosition(dataStart);
   StreamReadAll(*FStream, compressed.data(), static_cast<int64_t>(compressed.size()));
   return std::make_unique<TReadAheadStream>(std::make_unique<TDetachedInflateStream>(std::move(compressed), entry));
