@@ -170,10 +170,17 @@ double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
 
 namespace {
 // Entry blocks double from the first size up to the largest, so a small
-// table stays small.
+// table stays small; the largest fill a large page.
 constexpr size_t kFirstEntryBlock = 32;
-constexpr size_t kLargestEntryBlock = 4096;
-size_t EntryBlockSize(size_t index) { return index >= 7 ? kLargestEntryBlock : kFirstEntryBlock << index; }
+constexpr size_t kLargestEntryBlock = kLargePage / sizeof(TSSTEntry);
+constexpr size_t kDoublingBlocks = 7;
+static_assert(kLargestEntryBlock > kFirstEntryBlock << kDoublingBlocks);
+size_t EntryBlockSize(size_t index) {
+  return index >= kDoublingBlocks ? kLargestEntryBlock : kFirstEntryBlock << index;
+}
+// What a hint may reserve at most: 2^20 strings, a 16 MiB index whose
+// pages are only touched as strings arrive.
+constexpr int64_t kMostHinted = int64_t{1} << 20;
 }  // namespace
 
 TSST::TSST() = default;
@@ -189,43 +196,54 @@ TSST::~TSST() {
 
 template <class Equal>
 size_t TSST::Find(int32_t hash, Equal&& equal) const {
-  const size_t mask = FSlots.size() - 1;
+  const size_t mask = FSlotCount - 1;
+  TSSTEntry* const* slots = FSlots.get();
   for (size_t slot = static_cast<uint32_t>(hash) & mask;; slot = (slot + 1) & mask) {
-    const TSSTEntry* e = FSlots[slot];
+    const TSSTEntry* e = slots[slot];
     if (e == nullptr || (e->GetHashCode() == hash && equal(*e))) return slot;
   }
 }
 
-void TSST::Grow() { Rehash(FSlots.empty() ? 64 : FSlots.size() * 2); }
+void TSST::Grow() { Rehash(FSlotCount == 0 ? 64 : FSlotCount * 2); }
 
 void TSST::Reserve(size_t count) {
-  size_t size = FSlots.empty() ? 64 : FSlots.size();
+  size_t size = FSlotCount == 0 ? 64 : FSlotCount;
   while (size < 2 * count) size *= 2;
-  if (size > FSlots.size()) Rehash(size);
+  if (size > FSlotCount) Rehash(size);
+}
+
+void TSST::ReserveHint(int64_t count) {
+  if (count > 0) Reserve(FCount + static_cast<size_t>(std::min(count, kMostHinted)));
 }
 
 void TSST::Rehash(size_t size) {
-  std::vector<TSSTEntry*> old(size, nullptr);
-  old.swap(FSlots);
-  const size_t mask = FSlots.size() - 1;
-  for (TSSTEntry* e : old) {
+  const size_t bytes = size * sizeof(TSSTEntry*);
+  std::unique_ptr<TSSTEntry*, BlockDeleter> slots(static_cast<TSSTEntry**>(AllocateZeroedLargeBlock(bytes)),
+                                                  BlockDeleter{bytes});
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < FSlotCount; ++i) {
+    TSSTEntry* e = FSlots.get()[i];
     if (e == nullptr) continue;
     size_t slot = static_cast<uint32_t>(e->GetHashCode()) & mask;
-    while (FSlots[slot] != nullptr) slot = (slot + 1) & mask;
-    FSlots[slot] = e;
+    while (slots.get()[slot] != nullptr) slot = (slot + 1) & mask;
+    slots.get()[slot] = e;
   }
+  FSlots = std::move(slots);
+  FSlotCount = size;
 }
 
 TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
   if (FBlocks.empty() || FBlockUsed == FBlockSize) {
     const size_t size = EntryBlockSize(FBlocks.size());
-    FBlocks.emplace_back(static_cast<TSSTEntry*>(::operator new(size * sizeof(TSSTEntry))));
+    // A largest block is a whole large page, its tail unused.
+    const size_t bytes = size == kLargestEntryBlock ? kLargePage : size * sizeof(TSSTEntry);
+    FBlocks.emplace_back(static_cast<TSSTEntry*>(AllocateLargeBlock(bytes)), BlockDeleter{bytes});
     FBlockUsed = 0;
     FBlockSize = size;
   }
   TSSTEntry* e = new (FBlocks.back().get() + FBlockUsed) TSSTEntry(std::move(str));
   ++FBlockUsed;
-  FSlots[slot] = e;
+  FSlots.get()[slot] = e;
   ++FCount;
   FTextChars += static_cast<int64_t>(e->String().Text().size());
   return e;
@@ -233,15 +251,15 @@ TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
 
 TSSTEntry* TSST::Intern(TExcelString str) {
   // At most half full: probes stay short.
-  if ((FCount + 1) * 2 > FSlots.size()) Grow();
+  if ((FCount + 1) * 2 > FSlotCount) Grow();
   const size_t slot = Find(str.GetHashCode(), [&str](const TSSTEntry& e) { return e.String().Equals(str); });
-  if (FSlots[slot] != nullptr) return FSlots[slot];
+  if (TSSTEntry* kept = FSlots.get()[slot]) return kept;
   return Insert(slot, std::move(str));
 }
 
 void TSST::LoadXmlText(UStringView text) {
   if (!FIndexData) FIndexData = std::make_unique<TOrder>();
-  if ((FCount + 1) * 2 > FSlots.size()) Grow();
+  if ((FCount + 1) * 2 > FSlotCount) Grow();
   // Looked up by the text itself: a string is made only for a new one. A
   // plain item equals an entry of the same text and options without runs
   // or far-east data, as Equals would find.
@@ -250,7 +268,7 @@ void TSST::LoadXmlText(UStringView text) {
     const TExcelString& s = e.String();
     return s.Options() == options && s.Runs().empty() && s.FarEast().empty() && s.Text() == text;
   });
-  TSSTEntry* e = FSlots[slot];
+  TSSTEntry* e = FSlots.get()[slot];
   if (e == nullptr) e = Insert(slot, TExcelString::Create(2, UString(text), TBytes(), false));
   FIndexData->Add(e);
 }

@@ -113,6 +113,12 @@ struct TxSSTRecord {
   TRTFRunList Runs;
 };
 
+// Frees a block of AllocateLargeBlock of the size it holds.
+struct TLargeBlockDeleter {
+  size_t Bytes = 0;
+  void operator()(void* p) const { FreeLargeBlock(p, Bytes); }
+};
+
 class TSST {
  public:
   TSST();
@@ -139,6 +145,11 @@ class TSST {
   // The runs of a rich string as a run list (empty without runs).
   static void AdaptFontList(const TRichString& richText, const IFontSource* fonts, TRTFRunList& runs);
   void ClearIndexData();
+
+  // Room for count distinct strings more without the index growing, as a
+  // file announces them; only a hint, and a bounded one, since the file
+  // may lie.
+  void ReserveHint(int64_t count);
 
   int64_t Count() const { return static_cast<int64_t>(FCount); }
   int64_t IndexCount() const { return FIndexData ? static_cast<int64_t>(FIndexData->Size()) : 0; }
@@ -186,14 +197,15 @@ class TSST {
   };
 
   // Entries live in blocks of the table, freed with it; an open-addressed
-  // index of them by hash finds equal ones.
-  struct BlockDeleter {
-    void operator()(TSSTEntry* p) const { ::operator delete(p); }
-  };
+  // index of them by hash finds equal ones. Past the first few, blocks and
+  // a large index take whole large pages: a table of hundreds of thousands
+  // of distinct strings otherwise pays a page fault per 4 KiB of them.
+  using BlockDeleter = TLargeBlockDeleter;
   std::vector<std::unique_ptr<TSSTEntry, BlockDeleter>> FBlocks;
   size_t FBlockUsed = 0;
   size_t FBlockSize = 0;
-  std::vector<TSSTEntry*> FSlots;
+  std::unique_ptr<TSSTEntry*, BlockDeleter> FSlots;
+  size_t FSlotCount = 0;
   size_t FCount = 0;
   std::unique_ptr<TOrder> FIndexData;
   int64_t FTextChars = 0;

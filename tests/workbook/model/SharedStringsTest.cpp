@@ -216,6 +216,26 @@ TEST(TSST, PositionsPastManyBlocksOfRepeatsFindTheirStrings) {
   }
 }
 
+// Distinct strings past the doubling entry blocks and several full ones,
+// each loaded twice, whatever room a file's announced count asked for
+// (none, too little, exactly, far more than there are): each is kept once
+// and found again at both of its positions.
+TEST(TSST, ManyDistinctStringsWhateverRoomWasAnnounced) {
+  const size_t count = 60'000;
+  for (int64_t hint : {int64_t{-1}, int64_t{0}, int64_t{10}, static_cast<int64_t>(count), int64_t{1} << 40}) {
+    SCOPED_TRACE(hint);
+    TSST sst;
+    if (hint >= 0) sst.ReserveHint(hint);
+    for (int round = 0; round < 2; ++round)
+      for (size_t i = 0; i < count; ++i) sst.LoadXmlText(u"s" + IntToStr(static_cast<int64_t>(i)));
+    ASSERT_EQ(sst.Count(), static_cast<int64_t>(count));
+    for (size_t i : {size_t{0}, size_t{4063}, size_t{4064}, size_t{30'000}, count - 1}) {
+      EXPECT_EQ(TextAt(sst, static_cast<int>(i)), u"s" + IntToStr(static_cast<int64_t>(i)));
+      EXPECT_EQ(sst.AttachToSST(static_cast<int64_t>(i)), sst.AttachToSST(static_cast<int64_t>(i + count)));
+    }
+  }
+}
+
 TEST(TSST, PackageItemsAndAddedStrings) {
   TSST sst;
   auto addFont = [](const TDzdFont& f) { return f.Size20; };
