@@ -5,6 +5,7 @@
 #include "workbook/model/ByteAccess.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kestrow {
@@ -151,7 +152,43 @@ void TExcelString::CopyToPtr(TBytes& data, int64_t offset, bool writeCount) cons
 
 // ---- TSSTEntry
 
-TSSTEntry* TSSTEntry::Create(TRecordCursor& cursor) { return new TSSTEntry(TExcelString::Create(2, cursor, true)); }
+TSSTEntry::TSSTEntry(const char16_t* chars, uint32_t length, TExcelString&& str)
+    : FChars(chars),
+      FLength(length),
+      FHash(str.FHash),
+      FOptions(str.FOptions),
+      FLenSize(str.FLenSize),
+      FRunsSize(str.FRunsSize),
+      FFarEastSize(str.FFarEastSize),
+      FBlocks(std::move(str.FBlocks)) {}
+
+TSSTEntry::TSSTEntry(const char16_t* chars, uint32_t length, int32_t hash, uint8_t options)
+    : FChars(chars), FLength(length), FHash(hash), FOptions(options), FLenSize(2) {}
+
+const TBytes& TSSTEntry::Runs() const { return FBlocks ? FBlocks->Runs : kNoBytes; }
+const TBytes& TSSTEntry::FarEast() const { return FBlocks ? FBlocks->FarEast : kNoBytes; }
+
+bool TSSTEntry::Equals(const TExcelString& str) const {
+  if (FOptions != str.FOptions || FHash != str.FHash || Text() != UStringView(str.FText)) return false;
+  const TBytes& r1 = Runs();
+  const TBytes& r2 = str.Runs();
+  const TBytes& f1 = FarEast();
+  const TBytes& f2 = str.FarEast();
+  return BitOps::CompareMem(r1.data(), static_cast<int64_t>(r1.size()), r2.data(), static_cast<int64_t>(r2.size())) &&
+         BitOps::CompareMem(f1.data(), static_cast<int64_t>(f1.size()), f2.data(), static_cast<int64_t>(f2.size()));
+}
+
+TExcelString TSSTEntry::String() const {
+  TExcelString s;
+  s.FText = UString(Text());
+  s.FHash = FHash;
+  s.FLenSize = FLenSize;
+  s.FOptions = FOptions;
+  s.FRunsSize = FRunsSize;
+  s.FFarEastSize = FFarEastSize;
+  if (FBlocks) s.FBlocks = std::make_unique<TExcelString::Blocks>(*FBlocks);
+  return s;
+}
 
 TBaseRecord* TSSTEntry::MemberwiseClone() const {
   // A copied string cell refers to the same entry.
@@ -163,7 +200,7 @@ TBaseRecord* TSSTEntry::MemberwiseClone() const {
 double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
   kind = kNumericKindString;
   errorCode = kNoErrorCode;
-  return FString.Text().empty() ? 0 : 1;
+  return FLength == 0 ? 0 : 1;
 }
 
 // ---- TSST
@@ -181,6 +218,11 @@ size_t EntryBlockSize(size_t index) {
 // What a hint may reserve at most: 2^20 strings, a 16 MiB index whose
 // pages are only touched as strings arrive.
 constexpr int64_t kMostHinted = int64_t{1} << 20;
+// Text blocks double from 8 KiB up to a large page; a text of more than a
+// quarter of one gets a block of its own, so that a block's unused tail
+// stays small.
+constexpr size_t kFirstTextBlock = size_t{8} << 10;
+constexpr size_t kLongestPackedText = kLargePage / 4;
 }  // namespace
 
 TSST::TSST() = default;
@@ -232,7 +274,7 @@ void TSST::Rehash(size_t size) {
   FSlotCount = size;
 }
 
-TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
+TSSTEntry* TSST::NextEntryRoom() {
   if (FBlocks.empty() || FBlockUsed == FBlockSize) {
     const size_t size = EntryBlockSize(FBlocks.size());
     // A largest block is a whole large page, its tail unused.
@@ -241,18 +283,68 @@ TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
     FBlockUsed = 0;
     FBlockSize = size;
   }
-  TSSTEntry* e = new (FBlocks.back().get() + FBlockUsed) TSSTEntry(std::move(str));
+  return FBlocks.back().get() + FBlockUsed;
+}
+
+const char16_t* TSST::KeepText(UStringView text) {
+  const size_t n = text.size();
+  if (n == 0) return nullptr;
+  const size_t bytes = n * sizeof(char16_t);
+  char16_t* at;
+  if (bytes > kLongestPackedText) {
+    // A long text gets a block of its own; the current block goes on.
+    FTextBlocks.emplace_back(static_cast<char16_t*>(AllocateLargeBlock(bytes)), BlockDeleter{bytes});
+    at = FTextBlocks.back().get();
+  } else {
+    if (n > FTextLeft) {
+      // Doubling until the text fits (a packed text takes at most a
+      // quarter of a large page, so a large page always holds it).
+      do {
+        FTextBlockBytes = FTextBlockBytes == 0 ? kFirstTextBlock : std::min(FTextBlockBytes * 2, kLargePage);
+      } while (FTextBlockBytes < bytes);
+      FTextBlocks.emplace_back(static_cast<char16_t*>(AllocateLargeBlock(FTextBlockBytes)),
+                               BlockDeleter{FTextBlockBytes});
+      FTextNext = FTextBlocks.back().get();
+      FTextLeft = FTextBlockBytes / sizeof(char16_t);
+    }
+    at = FTextNext;
+    FTextNext += n;
+    FTextLeft -= n;
+  }
+  std::memcpy(at, text.data(), bytes);
+  return at;
+}
+
+void TSST::Placed(size_t slot, TSSTEntry* e) {
   ++FBlockUsed;
   FSlots.get()[slot] = e;
   ++FCount;
-  FTextChars += static_cast<int64_t>(e->String().Text().size());
+  FTextChars += static_cast<int64_t>(e->FLength);
+}
+
+TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
+  const UString& text = str.Text();
+  if (text.size() > std::numeric_limits<uint32_t>::max()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  TSSTEntry* room = NextEntryRoom();
+  const char16_t* chars = KeepText(text);
+  TSSTEntry* e = new (room) TSSTEntry(chars, static_cast<uint32_t>(text.size()), std::move(str));
+  Placed(slot, e);
+  return e;
+}
+
+TSSTEntry* TSST::InsertPlain(size_t slot, UStringView text, int32_t hash, uint8_t options) {
+  if (text.size() > std::numeric_limits<uint32_t>::max()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  TSSTEntry* room = NextEntryRoom();
+  const char16_t* chars = KeepText(text);
+  TSSTEntry* e = new (room) TSSTEntry(chars, static_cast<uint32_t>(text.size()), hash, options);
+  Placed(slot, e);
   return e;
 }
 
 TSSTEntry* TSST::Intern(TExcelString str) {
   // At most half full: probes stay short.
   if ((FCount + 1) * 2 > FSlotCount) Grow();
-  const size_t slot = Find(str.GetHashCode(), [&str](const TSSTEntry& e) { return e.String().Equals(str); });
+  const size_t slot = Find(str.GetHashCode(), [&str](const TSSTEntry& e) { return e.Equals(str); });
   if (TSSTEntry* kept = FSlots.get()[slot]) return kept;
   return Insert(slot, std::move(str));
 }
@@ -260,16 +352,17 @@ TSSTEntry* TSST::Intern(TExcelString str) {
 void TSST::LoadXmlText(UStringView text) {
   if (!FIndexData) FIndexData = std::make_unique<TOrder>();
   if ((FCount + 1) * 2 > FSlotCount) Grow();
-  // Looked up by the text itself: a string is made only for a new one. A
-  // plain item equals an entry of the same text and options without runs
-  // or far-east data, as Equals would find.
+  // Looked up by the text itself: no string is made. A plain item equals
+  // an entry of the same text and options without runs or far-east data,
+  // as Equals would find; a new one is what TExcelString::Create makes of
+  // the text without runs.
   const uint8_t options = StrOps::IsWide(text) ? 1 : 0;
-  const size_t slot = Find(TExcelString::HashText(text), [text, options](const TSSTEntry& e) {
-    const TExcelString& s = e.String();
-    return s.Options() == options && s.Runs().empty() && s.FarEast().empty() && s.Text() == text;
+  const int32_t hash = TExcelString::HashText(text);
+  const size_t slot = Find(hash, [text, options](const TSSTEntry& e) {
+    return e.Options() == options && e.Runs().empty() && e.FarEast().empty() && e.Text() == text;
   });
   TSSTEntry* e = FSlots.get()[slot];
-  if (e == nullptr) e = Insert(slot, TExcelString::Create(2, UString(text), TBytes(), false));
+  if (e == nullptr) e = InsertPlain(slot, text, hash, options);
   FIndexData->Add(e);
 }
 

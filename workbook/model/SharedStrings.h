@@ -62,6 +62,7 @@ class TExcelString {
   static int32_t HashText(UStringView text);
 
  private:
+  friend class TSSTEntry;
   struct Blocks {
     TBytes Runs;
     TBytes FarEast;
@@ -75,12 +76,11 @@ class TExcelString {
   std::unique_ptr<Blocks> FBlocks;  // only strings with runs or far-east data have them
 };
 
+// An entry of the table: a string whose characters the table keeps (in
+// blocks of its own, so that a table of many distinct strings costs no heap
+// block per string), with its options and runs.
 class TSSTEntry final : public TCellRecord {
  public:
-  explicit TSSTEntry(TExcelString str) : FString(std::move(str)) {}
-  // The next string of an SST body.
-  static TSSTEntry* Create(TRecordCursor& cursor);
-
   // A cell that refers to the entry holds one reference; releasing the
   // cell drops it. The table alone frees entries.
   void AddRef() { ++FRefCount; }
@@ -96,13 +96,32 @@ class TSSTEntry final : public TCellRecord {
   void GetValue(const ICellList* cellList, TFormulaArg*, TCellValue& value) const override;
   double GetNumericValue(int32_t& kind, int32_t& errorCode) const override;
 
-  bool Equals(const TSSTEntry& other) const { return FString.Equals(other.FString); }
-  int32_t GetHashCode() const { return FString.GetHashCode(); }
-  const TExcelString& String() const { return FString; }
+  // What TExcelString::Equals answers for the entry's string.
+  bool Equals(const TExcelString& str) const;
+  int32_t GetHashCode() const { return FHash; }
+  UStringView Text() const { return UStringView(FChars, FLength); }
+  uint8_t Options() const { return FOptions; }
+  int32_t RunsSize() const { return FRunsSize; }
+  const TBytes& Runs() const;
+  const TBytes& FarEast() const;
+  // The entry's string, as a copy of its own.
+  TExcelString String() const;
 
  private:
   friend class TSST;
-  TExcelString FString;
+  // The table's: chars (length of them) are kept by it; the rest of str
+  // (options, sizes, blocks) is taken over.
+  TSSTEntry(const char16_t* chars, uint32_t length, TExcelString&& str);
+  TSSTEntry(const char16_t* chars, uint32_t length, int32_t hash, uint8_t options);
+
+  const char16_t* FChars;
+  uint32_t FLength;
+  int32_t FHash;
+  uint8_t FOptions;
+  uint8_t FLenSize;
+  int32_t FRunsSize = 0;
+  int32_t FFarEastSize = 0;
+  std::unique_ptr<TExcelString::Blocks> FBlocks;
   int32_t FRefCount = 0;
   int32_t FOrderSlot = -1;  // its place among the distinct strings of the table's file order
 };
@@ -165,6 +184,13 @@ class TSST {
   template <class Equal>
   size_t Find(int32_t hash, Equal&& equal) const;
   TSSTEntry* Insert(size_t slot, TExcelString str);
+  // A new entry of plain text (no runs or far-east data) at the slot.
+  TSSTEntry* InsertPlain(size_t slot, UStringView text, int32_t hash, uint8_t options);
+  // Room for the next entry, at the end of the last block or in a new one.
+  TSSTEntry* NextEntryRoom();
+  // The table's copy of a text; nullptr for an empty one.
+  const char16_t* KeepText(UStringView text);
+  void Placed(size_t slot, TSSTEntry* e);
   void Grow();
   // Room in the hash index for count entries without growing again.
   void Reserve(size_t count);
@@ -206,6 +232,12 @@ class TSST {
   size_t FBlockSize = 0;
   std::unique_ptr<TSSTEntry*, BlockDeleter> FSlots;
   size_t FSlotCount = 0;
+  // The entries' characters, packed into blocks that double up to a large
+  // page; a text too long for a block gets one of its own.
+  std::vector<std::unique_ptr<char16_t, BlockDeleter>> FTextBlocks;
+  char16_t* FTextNext = nullptr;
+  size_t FTextLeft = 0;
+  size_t FTextBlockBytes = 0;
   size_t FCount = 0;
   std::unique_ptr<TOrder> FIndexData;
   int64_t FTextChars = 0;

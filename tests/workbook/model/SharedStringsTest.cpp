@@ -236,6 +236,29 @@ TEST(TSST, ManyDistinctStringsWhateverRoomWasAnnounced) {
   }
 }
 
+// Texts of every size among small ones, on both roads into the table:
+// around the first text block, one that takes a block of its own, and the
+// small ones after it; each reads back whole and counts its characters.
+TEST(TSST, TextsOfEverySizeKeepTheirCharacters) {
+  const std::vector<size_t> sizes = {1, 4095, 4096, 4097, 3, 100'000, 262'143, 262'144, 262'145, 300'000, 2, 7};
+  TSST plain, made;
+  auto addFont = [](const TDzdFont&) { return 0; };
+  int64_t chars = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const UString text(sizes[i], static_cast<char16_t>(u'a' + i));
+    chars += static_cast<int64_t>(sizes[i]);
+    plain.LoadXmlText(text);
+    auto item = std::make_unique<TxSSTRecord>();
+    item->Text = text;
+    made.LoadXml(addFont, std::move(item));
+  }
+  for (TSST* sst : {&plain, &made}) {
+    EXPECT_EQ(sst->TextChars(), chars);
+    for (size_t i = 0; i < sizes.size(); ++i)
+      EXPECT_EQ(TextAt(*sst, static_cast<int>(i)), UString(sizes[i], static_cast<char16_t>(u'a' + i))) << sizes[i];
+  }
+}
+
 TEST(TSST, PackageItemsAndAddedStrings) {
   TSST sst;
   auto addFont = [](const TDzdFont& f) { return f.Size20; };
