@@ -1,7 +1,5 @@
 #include "platform/Files.h"
 
-#include "platform/LargeBlocks.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -121,13 +119,7 @@ void ReadFilePieces(const std::filesystem::path& path, uint64_t maxSize,
 std::optional<std::vector<uint8_t>> ReadFileBytesIfExists(const std::filesystem::path& path, uint64_t maxSize) {
   std::vector<uint8_t> bytes;
   const bool exists = ReadPiecesIfExists(
-      path, maxSize,
-      [&](uint64_t size) {
-        // A workbook of megabytes is read whole: large pages spare a page
-        // fault per 4 KiB of it.
-        bytes.reserve(static_cast<size_t>(size));
-        AdviseLargePages(bytes.data(), bytes.capacity());
-      },
+      path, maxSize, [&](uint64_t size) { bytes.reserve(static_cast<size_t>(size)); },
       [&](const uint8_t* piece, size_t count) { bytes.insert(bytes.end(), piece, piece + count); });
   if (!exists) return std::nullopt;
   return bytes;

@@ -1,6 +1,7 @@
 #include "workbook/text/XlsFile.h"
 
 #include "platform/Files.h"
+#include "platform/LargeBlocks.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/biff/PxlRecordLoader.h"
 #include "workbook/io/crypto/EncryptedPackage.h"
@@ -22,13 +23,24 @@ namespace kestrow {
 
 namespace {
 
-// A file's bytes, held whole, as a read-only stream.
+struct TBlockDeleter {
+  size_t Bytes = 0;
+  void operator()(uint8_t* p) const { FreeLargeBlock(p, Bytes); }
+};
+
+// A file's bytes, held whole, as a read-only stream. They are read into
+// one block of large pages: a workbook of megabytes otherwise costs a page
+// fault per 4 KiB as it arrives.
 class TBytesReadStream final : public TStream {
  public:
-  explicit TBytesReadStream(std::vector<uint8_t> bytes) : FData(std::move(bytes)) {}
+  explicit TBytesReadStream(const std::filesystem::path& path) {
+    ReadFilePieces(
+        path, kMaxReadFileSize, [this](uint64_t size) { Reserve(static_cast<size_t>(size)); },
+        [this](const uint8_t* bytes, size_t count) { Append(bytes, count); });
+  }
   int64_t Read(uint8_t* buffer, int64_t count) override {
     const int64_t n = std::clamp<int64_t>(Size() - FPosition, 0, std::max<int64_t>(count, 0));
-    if (n > 0) std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(buffer, FData.get() + FPosition, static_cast<size_t>(n));
     FPosition += n;
     return n;
   }
@@ -38,10 +50,25 @@ class TBytesReadStream final : public TStream {
     FPosition = std::max<int64_t>(0, base + offset);
     return FPosition;
   }
-  int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+  int64_t Size() override { return static_cast<int64_t>(FSize); }
 
  private:
-  std::vector<uint8_t> FData;
+  void Reserve(size_t capacity) {
+    if (capacity <= FData.get_deleter().Bytes) return;
+    std::unique_ptr<uint8_t, TBlockDeleter> data(static_cast<uint8_t*>(AllocateLargeBlock(capacity)), TBlockDeleter{capacity});
+    if (FSize > 0) std::memcpy(data.get(), FData.get(), FSize);
+    FData = std::move(data);
+  }
+  // A file that grows while it is read (within what the reading allows)
+  // moves to a block twice as large.
+  void Append(const uint8_t* bytes, size_t count) {
+    if (count > FData.get_deleter().Bytes - FSize) Reserve(std::max(FSize + count, 2 * FData.get_deleter().Bytes));
+    std::memcpy(FData.get() + FSize, bytes, count);
+    FSize += count;
+  }
+
+  std::unique_ptr<uint8_t, TBlockDeleter> FData;
+  size_t FSize = 0;
   int64_t FPosition = 0;
 };
 
@@ -100,7 +127,7 @@ void TXlsFile::Open(const UString& fileName, TFileFormats fileFormat, char16_t d
   (void)firstCol;
   FActiveFileName.clear();
   Close();
-  TBytesReadStream stream(ReadFileBytes(PathOf(fileName)));
+  TBytesReadStream stream(PathOf(fileName));
   DoOpen(stream, fileFormat, fileName);
 }
 
