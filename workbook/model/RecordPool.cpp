@@ -10,6 +10,10 @@ namespace {
 // make them cost far more than their file.
 constexpr size_t kFirstBlockSize = 512;
 constexpr size_t kBlockSize = 64 * 1024;
+// Once a pool holds this much (a sheet of tens of thousands of rows or
+// text cells), its blocks are whole large pages: a page fault per 2 MiB of
+// records instead of per 4 KiB.
+constexpr size_t kLargeBlocksFrom = 1 << 20;
 }
 
 void* TRecordPool::Allocate(size_t size, size_t align) {
@@ -21,10 +25,14 @@ void* TRecordPool::Allocate(size_t size, size_t align) {
       return last.Bytes.get() + start;
     }
   }
-  const size_t next = FBlocks.empty() ? kFirstBlockSize : std::min(FBlocks.back().Size * 2, kBlockSize);
+  const size_t next = FBlocks.empty()               ? kFirstBlockSize
+                      : FReserved >= kLargeBlocksFrom ? kLargePage
+                                                      : std::min(FBlocks.back().Size * 2, kBlockSize);
   const size_t blockSize = std::max(size + align, next);
   Block b;
-  b.Bytes.reset(new std::byte[blockSize]);  // operator new aligns for max_align_t
+  // Aligned for max_align_t, as operator new would be.
+  b.Bytes = std::unique_ptr<std::byte, BlockDeleter>(static_cast<std::byte*>(AllocateLargeBlock(blockSize)),
+                                                      BlockDeleter{blockSize});
   b.Size = blockSize;
   FReserved += blockSize;
   FBlocks.push_back(std::move(b));

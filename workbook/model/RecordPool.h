@@ -3,6 +3,7 @@
 // bytes back when it goes.
 #pragma once
 
+#include "platform/LargeBlocks.h"
 #include "workbook/model/Records.h"
 
 #include <algorithm>
@@ -43,8 +44,12 @@ class TRecordPool {
 
  private:
   void* Allocate(size_t size, size_t align);
+  struct BlockDeleter {
+    size_t Bytes;
+    void operator()(std::byte* p) const { FreeLargeBlock(p, Bytes); }
+  };
   struct Block {
-    std::unique_ptr<std::byte[]> Bytes;
+    std::unique_ptr<std::byte, BlockDeleter> Bytes;
     size_t Size = 0;
   };
   std::vector<Block> FBlocks;
