@@ -255,7 +255,17 @@ void TSST::Reserve(size_t count) {
 }
 
 void TSST::ReserveHint(int64_t count) {
-  if (count > 0) Reserve(FCount + static_cast<size_t>(std::min(count, kMostHinted)));
+  if (count <= 0) return;
+  const auto hinted = static_cast<size_t>(std::min(count, kMostHinted));
+  Reserve(FCount + hinted);
+  if (!FIndexData) FIndexData = std::make_unique<TOrder>();
+  FIndexData->ReserveDistinct(hinted);
+}
+
+void TSST::TOrder::ReserveDistinct(size_t count) {
+  if (count <= FDistinct.capacity()) return;
+  FDistinct.reserve(count);
+  AdviseLargePages(FDistinct.data(), FDistinct.capacity() * sizeof(TSSTEntry*));
 }
 
 void TSST::Rehash(size_t size) {

@@ -204,6 +204,8 @@ class TSST {
    public:
     ~TOrder();
     void Add(TSSTEntry* entry);
+    // Room for count distinct strings, in large pages when it is large.
+    void ReserveDistinct(size_t count);
     TSSTEntry* Get(size_t position) const;
     size_t Size() const { return FCount; }
 
