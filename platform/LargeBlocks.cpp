@@ -1,6 +1,7 @@
 #include "platform/LargeBlocks.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if defined(__linux__)
@@ -36,6 +37,15 @@ void* AllocateLargeBlock(size_t bytes) {
   }
 #endif
   return ::operator new(bytes);
+}
+
+void* AllocateZeroedLargeBlock(size_t bytes) {
+  void* block = AllocateLargeBlock(bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargePage) return block;  // fresh anonymous pages
+#endif
+  std::memset(block, 0, bytes);
+  return block;
 }
 
 void AdviseLargePages(const void* memory, size_t bytes) noexcept {

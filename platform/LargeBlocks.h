@@ -14,6 +14,10 @@ inline constexpr size_t kLargePage = size_t{2} << 20;
 // A block of bytes bytes (more than 0), aligned for any object; raises
 // std::bad_alloc when there is no memory.
 void* AllocateLargeBlock(size_t bytes);
+// The same with every byte 0: a block taken from the system comes zeroed,
+// so only a smaller one is cleared (and a large one's pages are touched
+// only as they are written).
+void* AllocateZeroedLargeBlock(size_t bytes);
 // Gives back a block of AllocateLargeBlock, with the size it was asked for.
 void FreeLargeBlock(void* block, size_t bytes) noexcept;
 

@@ -31,6 +31,21 @@ TEST(LargeBlocks, HoldEveryByteAskedForOnEitherSideOfTheLargePageSize) {
   FreeLargeBlock(nullptr, kLargePage);
 }
 
+// Zeroed blocks read as zeros on either side of the large-page size, also
+// where the allocator hands back memory it held before.
+TEST(LargeBlocks, ZeroedBlocksReadAsZeros) {
+  for (size_t size : {size_t{1}, size_t{4096}, kLargePage - 1, kLargePage, 2 * kLargePage + 7}) {
+    void* dirty = AllocateLargeBlock(size);
+    std::memset(dirty, 0x5A, size);
+    FreeLargeBlock(dirty, size);
+    auto* bytes = static_cast<unsigned char*>(AllocateZeroedLargeBlock(size));
+    size_t nonZero = 0;
+    for (size_t i = 0; i < size; ++i) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 0u) << size;
+    FreeLargeBlock(bytes, size);
+  }
+}
+
 // A store read front to back gives back the lines it has passed; the lines
 // from there on read as they were, 8-bit and wide lines mixed, up to the
 // last line, and a long run of wide lines only delays the release.
@@ -51,7 +66,9 @@ TEST(LargeBlocks, LinesGiveBackWhatWasReadAndKeepTheRest) {
                     count}) {
     store.ReleaseBefore(at);
     for (size_t i = at; i < count; i += 1 + i % 7) ASSERT_EQ(store.View(i, scratch), UStringView(line(i))) << at << " " << i;
-    if (at < count) ASSERT_EQ(store.View(count - 1, scratch), UStringView(line(count - 1)));
+    if (at < count) {
+      ASSERT_EQ(store.View(count - 1, scratch), UStringView(line(count - 1)));
+    }
   }
   EXPECT_EQ(store.size(), count);
 }

@@ -32,14 +32,16 @@ int RunWorkbookToText(const std::vector<std::string>& args, std::vector<uint8_t>
     // Room for the text up front, so that it is never copied to a larger
     // buffer (and its pages touched twice) as it grows: a few times the
     // file covers what real statements give. Room not written is never
-    // touched, so it costs no memory.
+    // touched, so it costs no memory. Large pages back it where the system
+    // offers them: ten megabytes of text otherwise take thousands of page
+    // faults, a good part of the whole export.
     TBytes room;
     std::error_code error;
     const uintmax_t fileSize = std::filesystem::file_size(std::filesystem::path(args[0]), error);
-    if (!error) room.reserve(static_cast<size_t>(std::min<uintmax_t>(fileSize, uintmax_t{1} << 28) * 4 + (1 << 20)));
-    // Large pages for it: megabytes of text then cost a few page faults
-    // instead of one per 4 KiB.
-    AdviseLargePages(room.data(), room.capacity());
+    if (!error) {
+      room.reserve(static_cast<size_t>(std::min<uintmax_t>(fileSize, uintmax_t{1} << 28) * 4 + (1 << 20)));
+      AdviseLargePages(room.data(), room.capacity());
+    }
     TMemoryStream stream(std::move(room));
     const Encoding utf8 = Encoding::UTF8NoBOM();
     xls->Save(stream, TFileFormats::Text, u',', &utf8);

@@ -1,6 +1,7 @@
 #include "workbook/core/ReadAheadStream.h"
 
 #include "platform/Errors.h"
+#include "platform/LargeBlocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,14 +9,21 @@
 
 namespace kestrow {
 
+namespace {
+constexpr size_t kBlockBytes = static_cast<size_t>(TReadAheadStream::ChunkBytes) * TReadAheadStream::Chunks;
+}
+
+void TReadAheadStream::TBlockDeleter::operator()(uint8_t* p) const { FreeLargeBlock(p, kBlockBytes); }
+
 TReadAheadStream::TReadAheadStream(std::unique_ptr<TStream> source)
     : FSource(std::move(source)), FSize(FSource->Size()) {
-  for (TChunk& chunk : FChunks) chunk.Bytes.resize(static_cast<size_t>(ChunkBytes));
+  FBlock.reset(static_cast<uint8_t*>(AllocateLargeBlock(kBlockBytes)));
+  for (size_t i = 0; i < FChunks.size(); ++i) FChunks[i].Bytes = FBlock.get() + i * static_cast<size_t>(ChunkBytes);
   try {
     FWorker = std::thread([this] { Work(); });
   } catch (const std::system_error&) {
     FDirect = true;  // no thread to be had: read as an ordinary stream
-    for (TChunk& chunk : FChunks) std::vector<uint8_t>().swap(chunk.Bytes);
+    FBlock.reset();
   }
 }
 
@@ -44,7 +52,7 @@ void TReadAheadStream::Work() {
     try {
       // A chunk is filled whole unless the source ends, so that a short
       // chunk means the end.
-      Stream_ReadUpTo(*FSource, chunk->Bytes.data(), ChunkBytes, got);
+      Stream_ReadUpTo(*FSource, chunk->Bytes, ChunkBytes, got);
     } catch (...) {
       error = std::current_exception();
     }
@@ -83,7 +91,7 @@ int64_t TReadAheadStream::Read(uint8_t* buffer, int64_t count) {
       chunk = &FChunks[static_cast<size_t>(FTaken % Chunks)];
     }
     const int64_t n = std::min(count - done, chunk->Count - FOffset);
-    std::memcpy(buffer + done, chunk->Bytes.data() + FOffset, static_cast<size_t>(n));
+    std::memcpy(buffer + done, chunk->Bytes + FOffset, static_cast<size_t>(n));
     done += n;
     FOffset += n;
     if (FOffset == chunk->Count) {

@@ -48,8 +48,11 @@ class TReadAheadStream final : public TStream {
 
  private:
   struct TChunk {
-    std::vector<uint8_t> Bytes;
+    uint8_t* Bytes = nullptr;
     int64_t Count = 0;
+  };
+  struct TBlockDeleter {
+    void operator()(uint8_t* p) const;
   };
   void Work();
 
@@ -62,6 +65,9 @@ class TReadAheadStream final : public TStream {
   // not yet handed out. The caller alone uses the chunk at FTaken (from
   // FOffset on), the thread alone the one it fills.
   std::array<TChunk, Chunks> FChunks;
+  // The chunks' bytes, one block of large pages (one page fault for all of
+  // them where the system offers large pages), never zero filled.
+  std::unique_ptr<uint8_t, TBlockDeleter> FBlock;
   std::mutex FMutex;
   std::condition_variable FChanged;
   int64_t FFilled = 0;

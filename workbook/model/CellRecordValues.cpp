@@ -28,12 +28,12 @@ void TCellTextRecord::GetValue(const ICellList*, TFormulaArg*, TCellValue& value
 }
 
 void TSSTEntry::GetValue(const ICellList* cellList, TFormulaArg*, TCellValue& value) const {
-  const TBytes& runs = FString.Runs();
-  if (FString.RunsSize() > 0 && !runs.empty()) {
+  const TBytes& runs = Runs();
+  if (FRunsSize > 0 && !runs.empty()) {
     const IFontSource* fonts = cellList != nullptr ? cellList->Get_FontSource() : nullptr;
-    value = TCellValue(TRichString(UString(FString.Text()), runs, fonts));
+    value = TCellValue(TRichString(UString(Text()), runs, fonts));
   } else {
-    value = TCellValue(UString(FString.Text()));
+    value = TCellValue(UString(Text()));
   }
 }
 

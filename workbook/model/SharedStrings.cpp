@@ -5,6 +5,7 @@
 #include "workbook/model/ByteAccess.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kestrow {
@@ -14,7 +15,7 @@ const TBytes kNoBytes;
 }
 
 TExcelString::TExcelString(const TExcelString& other)
-    : FText(other.Text()), FHash(other.FHash), FLenSize(other.FLenSize), FOptions(other.FOptions),
+    : FText(other.FText), FHash(other.FHash), FLenSize(other.FLenSize), FOptions(other.FOptions),
       FRunsSize(other.FRunsSize), FFarEastSize(other.FFarEastSize),
       FBlocks(other.FBlocks ? std::make_unique<Blocks>(*other.FBlocks) : nullptr) {}
 
@@ -112,7 +113,7 @@ const TBytes& TExcelString::Runs() const { return FBlocks ? FBlocks->Runs : kNoB
 const TBytes& TExcelString::FarEast() const { return FBlocks ? FBlocks->FarEast : kNoBytes; }
 
 bool TExcelString::Equals(const TExcelString& other) const {
-  if (FOptions != other.FOptions || FHash != other.FHash || Text() != other.Text()) return false;
+  if (FOptions != other.FOptions || FHash != other.FHash || FText != other.FText) return false;
   const TBytes& r1 = Runs();
   const TBytes& r2 = other.Runs();
   const TBytes& f1 = FarEast();
@@ -122,7 +123,7 @@ bool TExcelString::Equals(const TExcelString& other) const {
 }
 
 int64_t TExcelString::TotalSize() const {
-  int64_t size = static_cast<int64_t>(Text().size()) * Get_CharSize() + FLenSize + 1;
+  int64_t size = static_cast<int64_t>(FText.size()) * Get_CharSize() + FLenSize + 1;
   if (FOptions & 8) size += static_cast<int64_t>(Runs().size()) + 2;
   if (FOptions & 4) size += static_cast<int64_t>(FarEast().size()) + 4;
   return size;
@@ -132,10 +133,9 @@ void TExcelString::CopyToPtr(TBytes& data, int64_t offset, bool writeCount) cons
   const int64_t size = TotalSize() - (writeCount ? 0 : FLenSize);
   BitOps::CheckRange(data.size(), offset, size);
   int64_t p = offset;
-  const UStringView text = Text();
   if (writeCount) {
-    data[p++] = static_cast<uint8_t>(text.size());
-    if (FLenSize == 2) data[p++] = static_cast<uint8_t>(text.size() >> 8);
+    data[p++] = static_cast<uint8_t>(FText.size());
+    if (FLenSize == 2) data[p++] = static_cast<uint8_t>(FText.size() >> 8);
   }
   data[p++] = FOptions;
   if (FOptions & 8) {
@@ -147,7 +147,7 @@ void TExcelString::CopyToPtr(TBytes& data, int64_t offset, bool writeCount) cons
     const auto n = static_cast<uint32_t>(FarEast().size());
     for (int i = 0; i < 4; ++i) data[p++] = static_cast<uint8_t>(n >> (8 * i));
   }
-  for (char16_t c : text) {
+  for (char16_t c : FText) {
     data[p++] = static_cast<uint8_t>(c);
     if (FOptions & 1) data[p++] = static_cast<uint8_t>(c >> 8);
   }
@@ -157,7 +157,43 @@ void TExcelString::CopyToPtr(TBytes& data, int64_t offset, bool writeCount) cons
 
 // ---- TSSTEntry
 
-TSSTEntry* TSSTEntry::Create(TRecordCursor& cursor) { return new TSSTEntry(TExcelString::Create(2, cursor, true)); }
+TSSTEntry::TSSTEntry(const char16_t* chars, uint32_t length, TExcelString&& str)
+    : FChars(chars),
+      FLength(length),
+      FHash(str.FHash),
+      FOptions(str.FOptions),
+      FLenSize(str.FLenSize),
+      FRunsSize(str.FRunsSize),
+      FFarEastSize(str.FFarEastSize),
+      FBlocks(std::move(str.FBlocks)) {}
+
+TSSTEntry::TSSTEntry(const char16_t* chars, uint32_t length, int32_t hash, uint8_t options)
+    : FChars(chars), FLength(length), FHash(hash), FOptions(options), FLenSize(2) {}
+
+const TBytes& TSSTEntry::Runs() const { return FBlocks ? FBlocks->Runs : kNoBytes; }
+const TBytes& TSSTEntry::FarEast() const { return FBlocks ? FBlocks->FarEast : kNoBytes; }
+
+bool TSSTEntry::Equals(const TExcelString& str) const {
+  if (FOptions != str.FOptions || FHash != str.FHash || Text() != UStringView(str.FText)) return false;
+  const TBytes& r1 = Runs();
+  const TBytes& r2 = str.Runs();
+  const TBytes& f1 = FarEast();
+  const TBytes& f2 = str.FarEast();
+  return BitOps::CompareMem(r1.data(), static_cast<int64_t>(r1.size()), r2.data(), static_cast<int64_t>(r2.size())) &&
+         BitOps::CompareMem(f1.data(), static_cast<int64_t>(f1.size()), f2.data(), static_cast<int64_t>(f2.size()));
+}
+
+TExcelString TSSTEntry::String() const {
+  TExcelString s;
+  s.FText = UString(Text());
+  s.FHash = FHash;
+  s.FLenSize = FLenSize;
+  s.FOptions = FOptions;
+  s.FRunsSize = FRunsSize;
+  s.FFarEastSize = FFarEastSize;
+  if (FBlocks) s.FBlocks = std::make_unique<TExcelString::Blocks>(*FBlocks);
+  return s;
+}
 
 TBaseRecord* TSSTEntry::MemberwiseClone() const {
   // A copied string cell refers to the same entry.
@@ -169,19 +205,29 @@ TBaseRecord* TSSTEntry::MemberwiseClone() const {
 double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& errorCode) const {
   kind = kNumericKindString;
   errorCode = kNoErrorCode;
-  return FString.Text().empty() ? 0 : 1;
+  return FLength == 0 ? 0 : 1;
 }
 
 // ---- TSST
 
 namespace {
-// Entry blocks double from the first size up to a large page's worth.
+// Entry blocks double from the first size up to the largest, so a small
+// table stays small; the largest fill a large page.
 constexpr size_t kFirstEntryBlock = 32;
 constexpr size_t kLargestEntryBlock = kLargePage / sizeof(TSSTEntry);
+constexpr size_t kDoublingBlocks = 7;
+static_assert(kLargestEntryBlock > kFirstEntryBlock << kDoublingBlocks);
 size_t EntryBlockSize(size_t index) {
-  // A table past a few thousand strings goes on in large pages.
-  return index >= 6 ? kLargestEntryBlock : kFirstEntryBlock << index;
+  return index >= kDoublingBlocks ? kLargestEntryBlock : kFirstEntryBlock << index;
 }
+// What a hint may reserve at most: 2^20 strings, a 16 MiB index whose
+// pages are only touched as strings arrive.
+constexpr int64_t kMostHinted = int64_t{1} << 20;
+// Text blocks double from 8 KiB up to a large page; a text of more than a
+// quarter of one gets a block of its own, so that a block's unused tail
+// stays small.
+constexpr size_t kFirstTextBlock = size_t{8} << 10;
+constexpr size_t kLongestPackedText = kLargePage / 4;
 }  // namespace
 
 TSST::TSST() = default;
@@ -193,118 +239,145 @@ TSST::~TSST() {
     const size_t used = b + 1 == FBlocks.size() ? FBlockUsed : EntryBlockSize(b);
     for (size_t i = 0; i < used; ++i) block[i].~TSSTEntry();
   }
-  for (const TTextBlock& b : FTextBlocks) FreeLargeBlock(b.Data, b.Bytes);
-}
-
-const char16_t* TSST::KeepText(UStringView text) {
-  if (text.size() > FTextLeft) {
-    // The first block is small, so that a table of a few strings stays
-    // small; the others fill a large page (a text never exceeds one).
-    constexpr size_t kFirstBlockChars = 4096;
-    constexpr size_t kBlockChars = kLargePage / sizeof(char16_t);
-    const size_t chars = FTextBlocks.empty() && text.size() <= kFirstBlockChars
-                             ? kFirstBlockChars
-                             : std::max(kBlockChars, text.size());
-    // The vector has room first, so that the block is never lost.
-    FTextBlocks.reserve(FTextBlocks.size() + 1);
-    FTextFree = static_cast<char16_t*>(AllocateLargeBlock(chars * sizeof(char16_t)));
-    FTextBlocks.push_back({FTextFree, chars * sizeof(char16_t)});
-    FTextLeft = chars;
-  }
-  char16_t* kept = FTextFree;
-  std::copy(text.begin(), text.end(), kept);
-  FTextFree += text.size();
-  FTextLeft -= text.size();
-  return kept;
-}
-
-TSSTEntry* TSST::InternRead(TExcelString str, UStringView text) {
-  if ((FCount + 1) * 2 > FSlots.size()) Grow();
-  const TBytes& runs = str.Runs();
-  const TBytes& farEast = str.FarEast();
-  const size_t slot = Find(str.GetHashCode(), [&](const TSSTEntry& e) {
-    const TExcelString& s = e.String();
-    return s.Options() == str.Options() && s.Text() == text &&
-           BitOps::CompareMem(s.Runs().data(), static_cast<int64_t>(s.Runs().size()), runs.data(),
-                              static_cast<int64_t>(runs.size())) &&
-           BitOps::CompareMem(s.FarEast().data(), static_cast<int64_t>(s.FarEast().size()), farEast.data(),
-                              static_cast<int64_t>(farEast.size()));
-  });
-  if (FSlots[slot] != nullptr) return FSlots[slot];
-  if (!text.empty()) {
-    str.FKept = KeepText(text);
-    str.FKeptSize = text.size();
-  }
-  return Insert(slot, std::move(str));
 }
 
 template <class Equal>
 size_t TSST::Find(int32_t hash, Equal&& equal) const {
-  const size_t mask = FSlots.size() - 1;
+  const size_t mask = FSlotCount - 1;
+  TSSTEntry* const* slots = FSlots.get();
   for (size_t slot = static_cast<uint32_t>(hash) & mask;; slot = (slot + 1) & mask) {
-    const TSSTEntry* e = FSlots[slot];
+    const TSSTEntry* e = slots[slot];
     if (e == nullptr || (e->GetHashCode() == hash && equal(*e))) return slot;
   }
 }
 
-void TSST::Grow() { Rehash(FSlots.empty() ? 64 : FSlots.size() * 2); }
+void TSST::Grow() { Rehash(FSlotCount == 0 ? 64 : FSlotCount * 2); }
 
 void TSST::Reserve(size_t count) {
-  size_t size = FSlots.empty() ? 64 : FSlots.size();
+  size_t size = FSlotCount == 0 ? 64 : FSlotCount;
   while (size < 2 * count) size *= 2;
-  if (size > FSlots.size()) Rehash(size);
+  if (size > FSlotCount) Rehash(size);
+}
+
+void TSST::ReserveHint(int64_t count) {
+  if (count <= 0) return;
+  const auto hinted = static_cast<size_t>(std::min(count, kMostHinted));
+  Reserve(FCount + hinted);
+  if (!FIndexData) FIndexData = std::make_unique<TOrder>();
+  FIndexData->ReserveDistinct(hinted);
+}
+
+void TSST::TOrder::ReserveDistinct(size_t count) {
+  if (count <= FDistinct.capacity()) return;
+  FDistinct.reserve(count);
+  AdviseLargePages(FDistinct.data(), FDistinct.capacity() * sizeof(TSSTEntry*));
 }
 
 void TSST::Rehash(size_t size) {
-  TSlots old(size);
-  old.swap(FSlots);
-  const size_t mask = FSlots.size() - 1;
-  for (TSSTEntry* e : old) {
+  const size_t bytes = size * sizeof(TSSTEntry*);
+  std::unique_ptr<TSSTEntry*, BlockDeleter> slots(static_cast<TSSTEntry**>(AllocateZeroedLargeBlock(bytes)),
+                                                  BlockDeleter{bytes});
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < FSlotCount; ++i) {
+    TSSTEntry* e = FSlots.get()[i];
     if (e == nullptr) continue;
     size_t slot = static_cast<uint32_t>(e->GetHashCode()) & mask;
-    while (FSlots[slot] != nullptr) slot = (slot + 1) & mask;
-    FSlots[slot] = e;
+    while (slots.get()[slot] != nullptr) slot = (slot + 1) & mask;
+    slots.get()[slot] = e;
   }
+  FSlots = std::move(slots);
+  FSlotCount = size;
 }
 
-TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
+TSSTEntry* TSST::NextEntryRoom() {
   if (FBlocks.empty() || FBlockUsed == FBlockSize) {
     const size_t size = EntryBlockSize(FBlocks.size());
-    // A largest block takes a whole large page, the room past its last entry too.
+    // A largest block is a whole large page, its tail unused.
     const size_t bytes = size == kLargestEntryBlock ? kLargePage : size * sizeof(TSSTEntry);
     FBlocks.emplace_back(static_cast<TSSTEntry*>(AllocateLargeBlock(bytes)), BlockDeleter{bytes});
     FBlockUsed = 0;
     FBlockSize = size;
   }
-  TSSTEntry* e = new (FBlocks.back().get() + FBlockUsed) TSSTEntry(std::move(str));
+  return FBlocks.back().get() + FBlockUsed;
+}
+
+const char16_t* TSST::KeepText(UStringView text) {
+  const size_t n = text.size();
+  if (n == 0) return nullptr;
+  const size_t bytes = n * sizeof(char16_t);
+  char16_t* at;
+  if (bytes > kLongestPackedText) {
+    // A long text gets a block of its own; the current block goes on.
+    FTextBlocks.emplace_back(static_cast<char16_t*>(AllocateLargeBlock(bytes)), BlockDeleter{bytes});
+    at = FTextBlocks.back().get();
+  } else {
+    if (n > FTextLeft) {
+      // Doubling until the text fits (a packed text takes at most a
+      // quarter of a large page, so a large page always holds it).
+      do {
+        FTextBlockBytes = FTextBlockBytes == 0 ? kFirstTextBlock : std::min(FTextBlockBytes * 2, kLargePage);
+      } while (FTextBlockBytes < bytes);
+      FTextBlocks.emplace_back(static_cast<char16_t*>(AllocateLargeBlock(FTextBlockBytes)),
+                               BlockDeleter{FTextBlockBytes});
+      FTextNext = FTextBlocks.back().get();
+      FTextLeft = FTextBlockBytes / sizeof(char16_t);
+    }
+    at = FTextNext;
+    FTextNext += n;
+    FTextLeft -= n;
+  }
+  std::memcpy(at, text.data(), bytes);
+  return at;
+}
+
+void TSST::Placed(size_t slot, TSSTEntry* e) {
   ++FBlockUsed;
-  FSlots[slot] = e;
+  FSlots.get()[slot] = e;
   ++FCount;
-  FTextChars += static_cast<int64_t>(e->String().Text().size());
+  FTextChars += static_cast<int64_t>(e->FLength);
+}
+
+TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
+  const UString& text = str.Text();
+  if (text.size() > std::numeric_limits<uint32_t>::max()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  TSSTEntry* room = NextEntryRoom();
+  const char16_t* chars = KeepText(text);
+  TSSTEntry* e = new (room) TSSTEntry(chars, static_cast<uint32_t>(text.size()), std::move(str));
+  Placed(slot, e);
+  return e;
+}
+
+TSSTEntry* TSST::InsertPlain(size_t slot, UStringView text, int32_t hash, uint8_t options) {
+  if (text.size() > std::numeric_limits<uint32_t>::max()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  TSSTEntry* room = NextEntryRoom();
+  const char16_t* chars = KeepText(text);
+  TSSTEntry* e = new (room) TSSTEntry(chars, static_cast<uint32_t>(text.size()), hash, options);
+  Placed(slot, e);
   return e;
 }
 
 TSSTEntry* TSST::Intern(TExcelString str) {
   // At most half full: probes stay short.
-  if ((FCount + 1) * 2 > FSlots.size()) Grow();
-  const size_t slot = Find(str.GetHashCode(), [&str](const TSSTEntry& e) { return e.String().Equals(str); });
-  if (FSlots[slot] != nullptr) return FSlots[slot];
+  if ((FCount + 1) * 2 > FSlotCount) Grow();
+  const size_t slot = Find(str.GetHashCode(), [&str](const TSSTEntry& e) { return e.Equals(str); });
+  if (TSSTEntry* kept = FSlots.get()[slot]) return kept;
   return Insert(slot, std::move(str));
 }
 
 void TSST::LoadXmlText(UStringView text) {
   if (!FIndexData) FIndexData = std::make_unique<TOrder>();
-  if ((FCount + 1) * 2 > FSlots.size()) Grow();
-  // Looked up by the text itself: a string is made only for a new one. A
-  // plain item equals an entry of the same text and options without runs
-  // or far-east data, as Equals would find.
+  if ((FCount + 1) * 2 > FSlotCount) Grow();
+  // Looked up by the text itself: no string is made. A plain item equals
+  // an entry of the same text and options without runs or far-east data,
+  // as Equals would find; a new one is what TExcelString::Create makes of
+  // the text without runs.
   const uint8_t options = StrOps::IsWide(text) ? 1 : 0;
-  const size_t slot = Find(TExcelString::HashText(text), [text, options](const TSSTEntry& e) {
-    const TExcelString& s = e.String();
-    return s.Options() == options && s.Runs().empty() && s.FarEast().empty() && s.Text() == text;
+  const int32_t hash = TExcelString::HashText(text);
+  const size_t slot = Find(hash, [text, options](const TSSTEntry& e) {
+    return e.Options() == options && e.Runs().empty() && e.FarEast().empty() && e.Text() == text;
   });
-  TSSTEntry* e = FSlots[slot];
-  if (e == nullptr) e = Insert(slot, TExcelString::Create(2, UString(text), TBytes(), false));
+  TSSTEntry* e = FSlots.get()[slot];
+  if (e == nullptr) e = InsertPlain(slot, text, hash, options);
   FIndexData->Add(e);
 }
 
@@ -357,7 +430,7 @@ void TSST::Load(int64_t unique, TRecordCursor& cursor) {
   const int64_t capacity = std::min<int64_t>(unique, std::max<int64_t>(cursor.BytesLeft(), 0) / 3 + 1);
   Reserve(FCount + static_cast<size_t>(capacity));
   FIndexData = std::make_unique<TOrder>();
-  FIndexData->Reserve(static_cast<size_t>(capacity));
+  FIndexData->ReserveDistinct(static_cast<size_t>(capacity));
   // Each string's characters are read into one buffer used over and over;
   // only a new one is copied, into the table's text blocks.
   UString text;
@@ -368,6 +441,26 @@ void TSST::Load(int64_t unique, TRecordCursor& cursor) {
     s.FHash = TExcelString::HashText(text);
     FIndexData->Add(InternRead(std::move(s), text));
   }
+}
+
+TSSTEntry* TSST::InternRead(TExcelString str, UStringView text) {
+  if ((FCount + 1) * 2 > FSlotCount) Grow();
+  const TBytes& runs = str.Runs();
+  const TBytes& farEast = str.FarEast();
+  const size_t slot = Find(str.GetHashCode(), [&](const TSSTEntry& e) {
+    return e.Options() == str.Options() && e.Text() == text &&
+           BitOps::CompareMem(e.Runs().data(), static_cast<int64_t>(e.Runs().size()), runs.data(),
+                              static_cast<int64_t>(runs.size())) &&
+           BitOps::CompareMem(e.FarEast().data(), static_cast<int64_t>(e.FarEast().size()), farEast.data(),
+                              static_cast<int64_t>(farEast.size()));
+  });
+  if (TSSTEntry* kept = FSlots.get()[slot]) return kept;
+  if (text.size() > std::numeric_limits<uint32_t>::max()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  TSSTEntry* room = NextEntryRoom();
+  const char16_t* chars = KeepText(text);
+  TSSTEntry* e = new (room) TSSTEntry(chars, static_cast<uint32_t>(text.size()), std::move(str));
+  Placed(slot, e);
+  return e;
 }
 
 void TSST::LoadXml(UString text, TBytes runBytes) {

@@ -8,8 +8,8 @@
 #include "workbook/model/RecordReading.h"
 #include "workbook/model/RichString.h"
 
-#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kestrow {
@@ -39,7 +39,7 @@ class TExcelString {
 
   static TExcelString Empty() { return TExcelString(); }
   void Dispose();
-  bool IsNull() const { return Text().empty(); }
+  bool IsNull() const { return FText.empty(); }
   bool HasValue() const { return !IsNull(); }
   bool Get_HasRichText() const { return (FOptions & 8) != 0; }
   bool Get_HasFarInfo() const { return (FOptions & 4) != 0; }
@@ -52,8 +52,7 @@ class TExcelString {
   // writeCount is false); data must have room.
   void CopyToPtr(TBytes& data, int64_t offset, bool writeCount) const;
 
-  // The characters, held by the string or by the table it belongs to.
-  UStringView Text() const { return FKept != nullptr ? UStringView(FKept, FKeptSize) : UStringView(FText); }
+  const UString& Text() const { return FText; }
   uint8_t Options() const { return FOptions; }
   int32_t LenSize() const { return FLenSize; }
   int32_t RunsSize() const { return FRunsSize; }
@@ -67,16 +66,13 @@ class TExcelString {
   static int32_t HashText(UStringView text);
 
  private:
+  friend class TSSTEntry;
+  friend class TSST;
   struct Blocks {
     TBytes Runs;
     TBytes FarEast;
   };
-  friend class TSST;
   UString FText;
-  // Characters a table keeps for the string (FText then stays empty); a
-  // copy takes them into FText of its own.
-  const char16_t* FKept = nullptr;
-  size_t FKeptSize = 0;
   int32_t FHash = 0;
   uint8_t FLenSize = 0;
   uint8_t FOptions = 0;
@@ -85,12 +81,11 @@ class TExcelString {
   std::unique_ptr<Blocks> FBlocks;  // only strings with runs or far-east data have them
 };
 
+// An entry of the table: a string whose characters the table keeps (in
+// blocks of its own, so that a table of many distinct strings costs no heap
+// block per string), with its options and runs.
 class TSSTEntry final : public TCellRecord {
  public:
-  explicit TSSTEntry(TExcelString str) : FString(std::move(str)) {}
-  // The next string of an SST body.
-  static TSSTEntry* Create(TRecordCursor& cursor);
-
   // A cell that refers to the entry holds one reference; releasing the
   // cell drops it. The table alone frees entries.
   void AddRef() { ++FRefCount; }
@@ -106,13 +101,32 @@ class TSSTEntry final : public TCellRecord {
   void GetValue(const ICellList* cellList, TFormulaArg*, TCellValue& value) const override;
   double GetNumericValue(int32_t& kind, int32_t& errorCode) const override;
 
-  bool Equals(const TSSTEntry& other) const { return FString.Equals(other.FString); }
-  int32_t GetHashCode() const { return FString.GetHashCode(); }
-  const TExcelString& String() const { return FString; }
+  // What TExcelString::Equals answers for the entry's string.
+  bool Equals(const TExcelString& str) const;
+  int32_t GetHashCode() const { return FHash; }
+  UStringView Text() const { return UStringView(FChars, FLength); }
+  uint8_t Options() const { return FOptions; }
+  int32_t RunsSize() const { return FRunsSize; }
+  const TBytes& Runs() const;
+  const TBytes& FarEast() const;
+  // The entry's string, as a copy of its own.
+  TExcelString String() const;
 
  private:
   friend class TSST;
-  TExcelString FString;
+  // The table's: chars (length of them) are kept by it; the rest of str
+  // (options, sizes, blocks) is taken over.
+  TSSTEntry(const char16_t* chars, uint32_t length, TExcelString&& str);
+  TSSTEntry(const char16_t* chars, uint32_t length, int32_t hash, uint8_t options);
+
+  const char16_t* FChars;
+  uint32_t FLength;
+  int32_t FHash;
+  uint8_t FOptions;
+  uint8_t FLenSize;
+  int32_t FRunsSize = 0;
+  int32_t FFarEastSize = 0;
+  std::unique_ptr<TExcelString::Blocks> FBlocks;
   int32_t FRefCount = 0;
   int32_t FOrderSlot = -1;  // its place among the distinct strings of the table's file order
 };
@@ -121,6 +135,12 @@ class TSSTEntry final : public TCellRecord {
 struct TxSSTRecord {
   UString Text;
   TRTFRunList Runs;
+};
+
+// Frees a block of AllocateLargeBlock of the size it holds.
+struct TLargeBlockDeleter {
+  size_t Bytes = 0;
+  void operator()(void* p) const { FreeLargeBlock(p, Bytes); }
 };
 
 class TSST {
@@ -153,6 +173,11 @@ class TSST {
   static void AdaptFontList(const TRichString& richText, const IFontSource* fonts, TRTFRunList& runs);
   void ClearIndexData();
 
+  // Room for count distinct strings more without the index growing, as a
+  // file announces them; only a hint, and a bounded one, since the file
+  // may lie.
+  void ReserveHint(int64_t count);
+
   int64_t Count() const { return static_cast<int64_t>(FCount); }
   int64_t IndexCount() const { return FIndexData ? static_cast<int64_t>(FIndexData->Size()) : 0; }
   bool HasIndexData() const { return FIndexData != nullptr; }
@@ -163,15 +188,21 @@ class TSST {
   void Load(int64_t unique, TRecordCursor& cursor);
   // The kept entry equal to the string, made from it when there is none.
   TSSTEntry* Intern(TExcelString str);
-  // The same for a string read without its characters, which are text:
-  // a new entry gets a copy of them in the table's own text blocks.
+  // The same for a string read without its characters, which are text: a
+  // new entry gets a copy of them in the table's own text blocks.
   TSSTEntry* InternRead(TExcelString str, UStringView text);
-  const char16_t* KeepText(UStringView text);
   // The slot of the entry for a hash that equal answers true for, or the
   // empty slot where it would go.
   template <class Equal>
   size_t Find(int32_t hash, Equal&& equal) const;
   TSSTEntry* Insert(size_t slot, TExcelString str);
+  // A new entry of plain text (no runs or far-east data) at the slot.
+  TSSTEntry* InsertPlain(size_t slot, UStringView text, int32_t hash, uint8_t options);
+  // Room for the next entry, at the end of the last block or in a new one.
+  TSSTEntry* NextEntryRoom();
+  // The table's copy of a text; nullptr for an empty one.
+  const char16_t* KeepText(UStringView text);
+  void Placed(size_t slot, TSSTEntry* e);
   void Grow();
   // Room in the hash index for count entries without growing again.
   void Reserve(size_t count);
@@ -185,8 +216,8 @@ class TSST {
    public:
     ~TOrder();
     void Add(TSSTEntry* entry);
-    // Room for count distinct entries (a count the data bounds).
-    void Reserve(size_t count) { FDistinct.reserve(count); }
+    // Room for count distinct strings, in large pages when it is large.
+    void ReserveDistinct(size_t count);
     TSSTEntry* Get(size_t position) const;
     size_t Size() const { return FCount; }
 
@@ -206,60 +237,24 @@ class TSST {
   };
 
   // Entries live in blocks of the table, freed with it; an open-addressed
-  // index of them by hash finds equal ones. The first blocks are small, so
-  // a table of a few strings stays small; the later ones fill whole large
-  // pages, so a table of a million strings costs a few page faults instead
-  // of one per 4 KiB.
-  struct BlockDeleter {
-    size_t Bytes = 0;
-    void operator()(TSSTEntry* p) const { FreeLargeBlock(p, Bytes); }
-  };
+  // index of them by hash finds equal ones. Past the first few, blocks and
+  // a large index take whole large pages: a table of hundreds of thousands
+  // of distinct strings otherwise pays a page fault per 4 KiB of them.
+  using BlockDeleter = TLargeBlockDeleter;
   std::vector<std::unique_ptr<TSSTEntry, BlockDeleter>> FBlocks;
   size_t FBlockUsed = 0;
   size_t FBlockSize = 0;
-  // The index's slots; a large index (a table of many strings) fills
-  // large pages.
-  class TSlots {
-   public:
-    TSlots() = default;
-    explicit TSlots(size_t size)
-        : FData(static_cast<TSSTEntry**>(AllocateLargeBlock(size * sizeof(TSSTEntry*)))), FSize(size) {
-      std::fill_n(FData, size, nullptr);
-    }
-    ~TSlots() { FreeLargeBlock(FData, FSize * sizeof(TSSTEntry*)); }
-    TSlots(const TSlots&) = delete;
-    TSlots& operator=(const TSlots&) = delete;
-    void swap(TSlots& other) noexcept {
-      std::swap(FData, other.FData);
-      std::swap(FSize, other.FSize);
-    }
-    size_t size() const { return FSize; }
-    bool empty() const { return FSize == 0; }
-    TSSTEntry*& operator[](size_t i) { return FData[i]; }
-    TSSTEntry* operator[](size_t i) const { return FData[i]; }
-    TSSTEntry** begin() const { return FData; }
-    TSSTEntry** end() const { return FData + FSize; }
-
-   private:
-    TSSTEntry** FData = nullptr;
-    size_t FSize = 0;
-  };
-  TSlots FSlots;
+  std::unique_ptr<TSSTEntry*, BlockDeleter> FSlots;
+  size_t FSlotCount = 0;
+  // The entries' characters, packed into blocks that double up to a large
+  // page; a text too long for a block gets one of its own.
+  std::vector<std::unique_ptr<char16_t, BlockDeleter>> FTextBlocks;
+  char16_t* FTextNext = nullptr;
+  size_t FTextLeft = 0;
+  size_t FTextBlockBytes = 0;
   size_t FCount = 0;
   std::unique_ptr<TOrder> FIndexData;
   int64_t FTextChars = 0;
-
-  // The characters of the strings read from a file, packed in blocks of
-  // large pages: a table
-  // of a million strings then costs neither an allocation each nor a page
-  // fault per 4 KiB.
-  struct TTextBlock {
-    char16_t* Data;
-    size_t Bytes;
-  };
-  std::vector<TTextBlock> FTextBlocks;
-  char16_t* FTextFree = nullptr;  // the unused end of the last block
-  size_t FTextLeft = 0;           // characters there
 };
 
 }  // namespace kestrow

@@ -3,6 +3,7 @@
 #include "../core/Pinned.h"
 #include "workbook/core/Streams.h"
 #include "workbook/model/CellValue.h"
+#include "workbook/model/RecordPool.h"
 #include "workbook/model/XFMap.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,36 @@
 
 namespace kestrow {
 namespace {
+
+// A pool past its small blocks, into large ones, with texts of every size
+// (one larger than a block) and records between them; a pool that takes
+// another over keeps both sets as they were.
+TEST(RecordPool, TextsAndRecordsStayPutAcrossEveryBlockSize) {
+  auto text = [](size_t i) {
+    const size_t size = i == 1000 ? (size_t{3} << 20) : 1 + i % 97;
+    return UString(size, static_cast<char16_t>(u'a' + i % 26));
+  };
+  auto fill = [&](TRecordPool& pool, std::vector<UStringView>& texts, std::vector<TNumberRecord*>& numbers) {
+    for (size_t i = 0; i < 60'000; ++i) {
+      texts.push_back(pool.CopyText(text(i)));
+      numbers.push_back(pool.New<TNumberRecord>(static_cast<double>(i)));
+    }
+  };
+  TRecordPool a, b;
+  std::vector<UStringView> textsA, textsB;
+  std::vector<TNumberRecord*> numbersA, numbersB;
+  fill(a, textsA, numbersA);
+  fill(b, textsB, numbersB);
+  EXPECT_GT(a.BytesReserved(), size_t{4} << 20);
+  a.TakeOver(b);
+  EXPECT_EQ(b.BytesReserved(), 0u);
+  for (size_t i = 0; i < textsA.size(); ++i) {
+    ASSERT_EQ(textsA[i], text(i)) << i;
+    ASSERT_EQ(textsB[i], text(i)) << i;
+    ASSERT_EQ(numbersA[i]->Value(), static_cast<double>(i));
+    ASSERT_EQ(numbersB[i]->Value(), static_cast<double>(i));
+  }
+}
 
 TEST(RK, DecodesAllFourForms) {
   const struct { uint32_t rk; double value; } cases[] = {

@@ -252,6 +252,49 @@ TEST(TSST, PositionsPastManyBlocksOfRepeatsFindTheirStrings) {
   }
 }
 
+// Distinct strings past the doubling entry blocks and several full ones,
+// each loaded twice, whatever room a file's announced count asked for
+// (none, too little, exactly, far more than there are): each is kept once
+// and found again at both of its positions.
+TEST(TSST, ManyDistinctStringsWhateverRoomWasAnnounced) {
+  const size_t count = 60'000;
+  for (int64_t hint : {int64_t{-1}, int64_t{0}, int64_t{10}, static_cast<int64_t>(count), int64_t{1} << 40}) {
+    SCOPED_TRACE(hint);
+    TSST sst;
+    if (hint >= 0) sst.ReserveHint(hint);
+    for (int round = 0; round < 2; ++round)
+      for (size_t i = 0; i < count; ++i) sst.LoadXmlText(u"s" + IntToStr(static_cast<int64_t>(i)));
+    ASSERT_EQ(sst.Count(), static_cast<int64_t>(count));
+    for (size_t i : {size_t{0}, size_t{4063}, size_t{4064}, size_t{30'000}, count - 1}) {
+      EXPECT_EQ(TextAt(sst, static_cast<int>(i)), u"s" + IntToStr(static_cast<int64_t>(i)));
+      EXPECT_EQ(sst.AttachToSST(static_cast<int64_t>(i)), sst.AttachToSST(static_cast<int64_t>(i + count)));
+    }
+  }
+}
+
+// Texts of every size among small ones, on both roads into the table:
+// around the first text block, one that takes a block of its own, and the
+// small ones after it; each reads back whole and counts its characters.
+TEST(TSST, TextsOfEverySizeKeepTheirCharacters) {
+  const std::vector<size_t> sizes = {1, 4095, 4096, 4097, 3, 100'000, 262'143, 262'144, 262'145, 300'000, 2, 7};
+  TSST plain, made;
+  auto addFont = [](const TDzdFont&) { return 0; };
+  int64_t chars = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const UString text(sizes[i], static_cast<char16_t>(u'a' + i));
+    chars += static_cast<int64_t>(sizes[i]);
+    plain.LoadXmlText(text);
+    auto item = std::make_unique<TxSSTRecord>();
+    item->Text = text;
+    made.LoadXml(addFont, std::move(item));
+  }
+  for (TSST* sst : {&plain, &made}) {
+    EXPECT_EQ(sst->TextChars(), chars);
+    for (size_t i = 0; i < sizes.size(); ++i)
+      EXPECT_EQ(TextAt(*sst, static_cast<int>(i)), UString(sizes[i], static_cast<char16_t>(u'a' + i))) << sizes[i];
+  }
+}
+
 TEST(TSST, PackageItemsAndAddedStrings) {
   TSST sst;
   auto addFont = [](const TDzdFont& f) { return f.Size20; };

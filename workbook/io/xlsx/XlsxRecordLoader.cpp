@@ -240,6 +240,10 @@ void TXlsxRecordLoader::ReadSST() {
 void TXlsxRecordLoader::ReadActualSST() {
   TFontList* fonts = FGlobals != nullptr ? &FGlobals->Fonts() : nullptr;
   const TRTFRun::TAddFont addFont = [fonts](const TDzdFont& font) { return fonts != nullptr ? fonts->AddFont(font) : 0; };
+  // The count of distinct items a file announces sizes the table's index
+  // once; a wrong or missing count only lets it grow as it goes.
+  int64_t announced = 0;
+  if (TryPlainDecimal(FReader.GetAttributeView(u"uniqueCount"), announced)) FSST.ReserveHint(announced);
   if (FReader.Get_IsSimpleTag()) {
     FReader.NextTag();
     return;

@@ -3,6 +3,7 @@
 #include "workbook/io/zip/Crc32.h"
 
 #include "platform/Encoding.h"
+#include "platform/LargeBlocks.h"
 #include "workbook/core/ReadAheadStream.h"
 #include "workbook/core/WorkbookLimits.h"
 #include "workbook/io/StreamReading.h"
@@ -260,18 +261,59 @@ class TInflateStream : public TZipEntryStream {
   bool FEnded = false;
 };
 
-// A deflated entry over its own copy of its compressed data.
+// A copy of size bytes of a stream from where it stands, read-only. The
+// copy is megabytes for a large sheet: it takes large pages, a page fault
+// per 2 MiB instead of per 4 KiB, and is never zero filled first.
+class TBlockCopyStream final : public TStream {
+ public:
+  TBlockCopyStream(TStream& source, int64_t size)
+      : FBytes(static_cast<size_t>(std::max<int64_t>(size, 1))),
+        FData(static_cast<uint8_t*>(AllocateLargeBlock(FBytes))),
+        FSize(size) {
+    try {
+      StreamReadAll(source, FData, FSize);
+    } catch (...) {
+      FreeLargeBlock(FData, FBytes);
+      throw;
+    }
+  }
+  ~TBlockCopyStream() override { FreeLargeBlock(FData, FBytes); }
+  TBlockCopyStream(const TBlockCopyStream&) = delete;
+  TBlockCopyStream& operator=(const TBlockCopyStream&) = delete;
+  int64_t Read(uint8_t* buffer, int64_t count) override {
+    const int64_t n = std::clamp<int64_t>(FSize - FPosition, 0, std::max<int64_t>(count, 0));
+    if (n > 0) std::memcpy(buffer, FData + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+  }
+  int64_t Write(const uint8_t*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t base = origin == TSeekOrigin::Beginning ? 0 : (origin == TSeekOrigin::Current ? FPosition : FSize);
+    FPosition = std::max<int64_t>(0, base + offset);
+    return FPosition;
+  }
+  int64_t Size() override { return FSize; }
+
+ private:
+  const size_t FBytes;
+  uint8_t* const FData;
+  const int64_t FSize;
+  int64_t FPosition = 0;
+};
+
+// A deflated entry over its own copy of its compressed data, taken from
+// the archive where it stands.
 class TDetachedInflateStream : public TStream {
  public:
-  TDetachedInflateStream(TBytes compressed, const TZipFileInfo& entry)
-      : FData(std::move(compressed)), FEntry(FData, entry, 0) {}
+  TDetachedInflateStream(TStream& archive, const TZipFileInfo& entry)
+      : FData(archive, entry.CompressedSize), FEntry(FData, entry, 0) {}
   int64_t Read(uint8_t* buffer, int64_t count) override { return FEntry.Read(buffer, count); }
   int64_t Write(const uint8_t*, int64_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FEntry.Seek(offset, origin); }
   int64_t Size() override { return FEntry.Size(); }
 
  private:
-  TMemoryStream FData;
+  TBlockCopyStream FData;
   TInflateStream FEntry;
 };
 
@@ -451,10 +493,8 @@ std::unique_ptr<TStream> TZippyReader::GetFileReadAhead(const UString& name) {
   if (entry.CompressionMethod != static_cast<uint16_t>(TZipMethod::Deflated) || entry.UncompressedSize < ReadAheadSize)
     return GetFile(entry);
   const int64_t dataStart = DataStart(entry);
-  TBytes compressed(entry.CompressedSize);
   FStream->SetPosition(dataStart);
-  StreamReadAll(*FStream, compressed.data(), static_cast<int64_t>(compressed.size()));
-  return std::make_unique<TReadAheadStream>(std::make_unique<TDetachedInflateStream>(std::move(compressed), entry));
+  return std::make_unique<TReadAheadStream>(std::make_unique<TDetachedInflateStream>(*FStream, entry));
 }
 
 }  // namespace kestrow

@@ -435,6 +435,22 @@ TEST(XlsxCellReader, SharedStringsReadInPlaceAsTheElementStepsDo) {
   EXPECT_EQ(a->Globals().SST().Count(), 10);  // the three "dup" and the three empty texts are one entry each
 }
 
+// The count of distinct items the table announces is only a hint: wrong,
+// huge or no number at all, the items read the same.
+TEST(XlsxCellReader, TheAnnouncedItemCountIsOnlyAHint) {
+  const std::string row = R"(<row r="1"><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c></row>)";
+  for (const char* count : {"3", "1", "0", "-4", "99999999999999999", "lots", ""}) {
+    SCOPED_TRACE(count);
+    const std::string items = "<si><t>a</t></si><si><t>b</t></si><si><t>a</t></si>";
+    auto book = LoadSheet(row, "",
+                          std::string("<sst xmlns=\"") + kMainNs + "\" uniqueCount=\"" + count + "\">" + items + "</sst>");
+    EXPECT_EQ(CellText(*book, 0, 0, 0), "a");
+    EXPECT_EQ(CellText(*book, 0, 0, 1), "b");
+    EXPECT_EQ(CellText(*book, 0, 0, 2), "a");
+    EXPECT_EQ(book->Globals().SST().Count(), 2);
+  }
+}
+
 TEST(XlsxCellReader, ASheetsTextIsBoundedByTheExportNotTheLoad) {
   // Cells that repeat a large shared string, and two cells at opposite
   // corners of the grid, would export far more text than the file holds;
