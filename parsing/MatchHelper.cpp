@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <memory>
+#include <mutex>
 
 #include "parsing/TextLists.h"
 #include "platform/KeyedHash.h"
@@ -37,9 +38,14 @@ std::vector<UString> BuildWords(UStringView words) {
   return SplitCommaText(packed);
 }
 
-// Vocabularies are fixed texts of the program, so their parsed form is kept.
-// The cache is bounded in case a caller builds lists on the fly.
-using WordCache = TTextMap<std::unique_ptr<std::vector<UString>>>;
+// Vocabularies are fixed texts of the program (a few dozen lists), so their
+// parsed form is kept, and kept for good: callers hold on to the lists, so
+// dropping one would leave them a dangling reference. Statements may be
+// scanned on several threads at once, hence the lock.
+struct WordCache {
+  std::mutex lock;
+  TTextMap<std::unique_ptr<const std::vector<UString>>> lists;
+};
 
 WordCache& Cache() {
   static WordCache cache;
@@ -86,11 +92,11 @@ UString TMatchHelper::NormalizeValue(UStringView value) {
 
 const std::vector<UString>& TMatchHelper::NormalizedWords(UStringView words) {
   WordCache& cache = Cache();
-  auto it = cache.find(words);
-  if (it != cache.end()) return *it->second;
-  if (cache.size() >= 4096) cache.clear();
-  auto list = std::make_unique<std::vector<UString>>(BuildWords(words));
-  return *cache.emplace(UString(words), std::move(list)).first->second;
+  std::lock_guard<std::mutex> hold(cache.lock);
+  auto it = cache.lists.find(words);
+  if (it != cache.lists.end()) return *it->second;
+  auto list = std::make_unique<const std::vector<UString>>(BuildWords(words));
+  return *cache.lists.emplace(UString(words), std::move(list)).first->second;
 }
 
 bool TMatchHelper::Match(UStringView value, UStringView words, bool exact, bool startsWith,
