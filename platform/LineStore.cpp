@@ -137,9 +137,10 @@ void TLineStore::ReleaseBefore(size_t i) {
     }
   }
   if (end <= narrowReleased_) return;
-  // Only a run of a few large pages is worth a call; the next run starts
-  // where this one's last whole page ended.
-  if (end - narrowReleased_ < 4 * kLargePage && end != narrowText_.size()) return;
+  // A call per large page passed: the pages held behind the reader then
+  // stay at one or two, however long the text. The next run starts where
+  // this one's last whole page ended.
+  if (end - narrowReleased_ < kLargePage && end != narrowText_.size()) return;
   const uintptr_t base = reinterpret_cast<uintptr_t>(narrowText_.data());
   ReleasePages(narrowText_.data() + narrowReleased_, end - narrowReleased_);
   const uintptr_t pageEnd = (base + end) & ~uintptr_t{kLargePage - 1};
