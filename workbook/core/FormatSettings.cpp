@@ -27,20 +27,31 @@ std::string IcuLocaleID(const UString& name) {
 std::atomic<const TDazaDudFormatSettings*> processOverride{nullptr};
 thread_local const TDazaDudFormatSettings* threadOverride = nullptr;
 
-const TDazaDudFormatSettings& MachineSettings() {
-  static const TDazaDudFormatSettings machine(FormatSettings::Machine(), TDazaDudFormatSettings::MachineLocaleName());
-  return machine;
-}
-
 }  // namespace
 
 TDazaDudFormatSettings::TDazaDudFormatSettings(const FormatSettings& settings, UString localeName)
     : FLocaleName(std::move(localeName)), FLocaleID(IcuLocaleID(FLocaleName)), FFormatSettings(settings) {}
 
+TDazaDudFormatSettings::TDazaDudFormatSettings(const FormatSettings& settings, UString localeName,
+                                               std::string localeID)
+    : FLocaleName(std::move(localeName)), FLocaleID(std::move(localeID)), FFormatSettings(settings) {}
+
+const TDazaDudFormatSettings& TDazaDudFormatSettings::Machine() {
+  // The locale's name is looked up in ICU once: canonicalizing it and
+  // listing the available locales take a good part of start-up.
+  static const TDazaDudFormatSettings machine = [] {
+    UString name = FromUtf8(FormatSettings::MachineLocaleName());
+    std::string id = IcuLocaleID(name);
+    if (id.empty()) name.clear();
+    return TDazaDudFormatSettings(FormatSettings::Machine(), std::move(name), std::move(id));
+  }();
+  return machine;
+}
+
 const TDazaDudFormatSettings& TDazaDudFormatSettings::Current() {
   if (threadOverride) return *threadOverride;
   if (const TDazaDudFormatSettings* p = processOverride.load()) return *p;
-  return MachineSettings();
+  return Machine();
 }
 
 const TDazaDudFormatSettings& TDazaDudFormatSettings::Invariant() {

@@ -39,6 +39,10 @@ class TDazaDudFormatSettings {
   static void SetThreadOverride(const TDazaDudFormatSettings* settings);
 
  private:
+  // With the ICU name already found for localeName.
+  TDazaDudFormatSettings(const FormatSettings& settings, UString localeName, std::string localeID);
+  static const TDazaDudFormatSettings& Machine();
+
   UString FLocaleName;
   std::string FLocaleID;
   FormatSettings FFormatSettings;
