@@ -251,8 +251,9 @@ TEST(WorkbookRoad, RefusedWorkbooksEndInAClearError) {
       EXPECT_GT(err.size(), e.path().extension() == ".xls" ? 20u : 12u) << err;
       EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
       // An Excel 95 book with FILEPASS: such books are never decrypted.
-      if (e.path().filename() == "60284.xls")
+      if (e.path().filename() == "60284.xls") {
         EXPECT_NE(err.find("This encryption method is not currently supported"), std::string::npos) << err;
+      }
       ++refused;
     }
   }
