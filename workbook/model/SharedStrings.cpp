@@ -109,17 +109,22 @@ void TExcelString::Dispose() {
   FFarEastSize = 0;
 }
 
+namespace {
+// Whether two strings' runs and far-east data are the same bytes.
+bool SameBlocks(const TBytes& runs1, const TBytes& farEast1, const TBytes& runs2, const TBytes& farEast2) {
+  return BitOps::CompareMem(runs1.data(), static_cast<int64_t>(runs1.size()), runs2.data(),
+                            static_cast<int64_t>(runs2.size())) &&
+         BitOps::CompareMem(farEast1.data(), static_cast<int64_t>(farEast1.size()), farEast2.data(),
+                            static_cast<int64_t>(farEast2.size()));
+}
+}  // namespace
+
 const TBytes& TExcelString::Runs() const { return FBlocks ? FBlocks->Runs : kNoBytes; }
 const TBytes& TExcelString::FarEast() const { return FBlocks ? FBlocks->FarEast : kNoBytes; }
 
 bool TExcelString::Equals(const TExcelString& other) const {
   if (FOptions != other.FOptions || FHash != other.FHash || FText != other.FText) return false;
-  const TBytes& r1 = Runs();
-  const TBytes& r2 = other.Runs();
-  const TBytes& f1 = FarEast();
-  const TBytes& f2 = other.FarEast();
-  return BitOps::CompareMem(r1.data(), static_cast<int64_t>(r1.size()), r2.data(), static_cast<int64_t>(r2.size())) &&
-         BitOps::CompareMem(f1.data(), static_cast<int64_t>(f1.size()), f2.data(), static_cast<int64_t>(f2.size()));
+  return SameBlocks(Runs(), FarEast(), other.Runs(), other.FarEast());
 }
 
 int64_t TExcelString::TotalSize() const {
@@ -175,12 +180,7 @@ const TBytes& TSSTEntry::FarEast() const { return FBlocks ? FBlocks->FarEast : k
 
 bool TSSTEntry::Equals(const TExcelString& str) const {
   if (FOptions != str.FOptions || FHash != str.FHash || Text() != UStringView(str.FText)) return false;
-  const TBytes& r1 = Runs();
-  const TBytes& r2 = str.Runs();
-  const TBytes& f1 = FarEast();
-  const TBytes& f2 = str.FarEast();
-  return BitOps::CompareMem(r1.data(), static_cast<int64_t>(r1.size()), r2.data(), static_cast<int64_t>(r2.size())) &&
-         BitOps::CompareMem(f1.data(), static_cast<int64_t>(f1.size()), f2.data(), static_cast<int64_t>(f2.size()));
+  return SameBlocks(Runs(), FarEast(), str.Runs(), str.FarEast());
 }
 
 TExcelString TSSTEntry::String() const {
@@ -449,10 +449,7 @@ TSSTEntry* TSST::InternRead(TExcelString str, UStringView text) {
   const TBytes& farEast = str.FarEast();
   const size_t slot = Find(str.GetHashCode(), [&](const TSSTEntry& e) {
     return e.Options() == str.Options() && e.Text() == text &&
-           BitOps::CompareMem(e.Runs().data(), static_cast<int64_t>(e.Runs().size()), runs.data(),
-                              static_cast<int64_t>(runs.size())) &&
-           BitOps::CompareMem(e.FarEast().data(), static_cast<int64_t>(e.FarEast().size()), farEast.data(),
-                              static_cast<int64_t>(farEast.size()));
+           SameBlocks(e.Runs(), e.FarEast(), runs, farEast);
   });
   if (TSSTEntry* kept = FSlots.get()[slot]) return kept;
   if (text.size() > std::numeric_limits<uint32_t>::max()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
