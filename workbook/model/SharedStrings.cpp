@@ -337,8 +337,7 @@ void TSST::Placed(size_t slot, TSSTEntry* e) {
   FTextChars += static_cast<int64_t>(e->FLength);
 }
 
-TSSTEntry* TSST::Insert(size_t slot, TExcelString str) {
-  const UString& text = str.Text();
+TSSTEntry* TSST::Insert(size_t slot, UStringView text, TExcelString&& str) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
   TSSTEntry* room = NextEntryRoom();
   const char16_t* chars = KeepText(text);
@@ -361,7 +360,7 @@ TSSTEntry* TSST::Intern(TExcelString str) {
   if ((FCount + 1) * 2 > FSlotCount) Grow();
   const size_t slot = Find(str.GetHashCode(), [&str](const TSSTEntry& e) { return e.Equals(str); });
   if (TSSTEntry* kept = FSlots.get()[slot]) return kept;
-  return Insert(slot, std::move(str));
+  return Insert(slot, str.Text(), std::move(str));
 }
 
 void TSST::LoadXmlText(UStringView text) {
@@ -452,12 +451,7 @@ TSSTEntry* TSST::InternRead(TExcelString str, UStringView text) {
            SameBlocks(e.Runs(), e.FarEast(), runs, farEast);
   });
   if (TSSTEntry* kept = FSlots.get()[slot]) return kept;
-  if (text.size() > std::numeric_limits<uint32_t>::max()) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
-  TSSTEntry* room = NextEntryRoom();
-  const char16_t* chars = KeepText(text);
-  TSSTEntry* e = new (room) TSSTEntry(chars, static_cast<uint32_t>(text.size()), std::move(str));
-  Placed(slot, e);
-  return e;
+  return Insert(slot, text, std::move(str));
 }
 
 void TSST::LoadXml(UString text, TBytes runBytes) {

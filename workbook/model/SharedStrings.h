@@ -195,7 +195,10 @@ class TSST {
   // empty slot where it would go.
   template <class Equal>
   size_t Find(int32_t hash, Equal&& equal) const;
-  TSSTEntry* Insert(size_t slot, TExcelString str);
+  // A new entry at the slot of str's options, sizes and blocks with the
+  // characters of text (str's own, or read apart from it), which the table
+  // copies before the entry takes str over.
+  TSSTEntry* Insert(size_t slot, UStringView text, TExcelString&& str);
   // A new entry of plain text (no runs or far-east data) at the slot.
   TSSTEntry* InsertPlain(size_t slot, UStringView text, int32_t hash, uint8_t options);
   // Room for the next entry, at the end of the last block or in a new one.
