@@ -162,9 +162,10 @@ UString MemoForPayee(UStringView memo) {
   return CleanupMemoForPayee(ctx.Dates, memo);
 }
 
-template <UString (*F)(UStringView)>
+// F on each memo of the list in turn.
+template <UString (*F)(UStringView), const std::vector<UString>& (*List)()>
 void PerMemo(benchmark::State& state) {
-  const std::vector<UString>& memos = Memos();
+  const std::vector<UString>& memos = List();
   size_t k = 0;
   for (auto _ : state) {
     UString r = F(memos[k]);
@@ -186,18 +187,6 @@ const std::vector<UString>& RealisticMemos() {
     return out;
   }();
   return memos;
-}
-
-template <UString (*F)(UStringView)>
-void PerRealisticMemo(benchmark::State& state) {
-  const std::vector<UString>& memos = RealisticMemos();
-  size_t k = 0;
-  for (auto _ : state) {
-    UString r = F(memos[k]);
-    benchmark::DoNotOptimize(r.data());
-    if (++k == memos.size()) k = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
 }
 
 // Distinct cells of one kind, more than the reader keeps answers for.
@@ -234,12 +223,12 @@ void DateCell(benchmark::State& state) {
 }
 
 BENCHMARK(DateCell)->ArgName("kind")->DenseRange(0, 5);
-BENCHMARK(PerMemo<PayeeOf>)->Name("CleanupPayee");
-BENCHMARK(PerMemo<MemoForPayee>)->Name("CleanupMemoForPayee");
-BENCHMARK(PerMemo<ExtractCheckFromMemo>)->Name("ExtractCheckFromMemo");
-BENCHMARK(PerRealisticMemo<PayeeOf>)->Name("CleanupPayee/realistic");
-BENCHMARK(PerRealisticMemo<MemoForPayee>)->Name("CleanupMemoForPayee/realistic");
-BENCHMARK(PerRealisticMemo<ExtractCheckFromMemo>)->Name("ExtractCheckFromMemo/realistic");
+BENCHMARK(PerMemo<PayeeOf, Memos>)->Name("CleanupPayee");
+BENCHMARK(PerMemo<MemoForPayee, Memos>)->Name("CleanupMemoForPayee");
+BENCHMARK(PerMemo<ExtractCheckFromMemo, Memos>)->Name("ExtractCheckFromMemo");
+BENCHMARK(PerMemo<PayeeOf, RealisticMemos>)->Name("CleanupPayee/realistic");
+BENCHMARK(PerMemo<MemoForPayee, RealisticMemos>)->Name("CleanupMemoForPayee/realistic");
+BENCHMARK(PerMemo<ExtractCheckFromMemo, RealisticMemos>)->Name("ExtractCheckFromMemo/realistic");
 BENCHMARK(ReadStatementLines)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecogniseLayout)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(QuoteRunField)->ArgName("quotes")->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
