@@ -288,20 +288,20 @@ class PayeeFiller {
   TRecentTexts recent_;
 };
 
-// Below this many lines a statement's payees are filled as its rows are
-// added: starting threads would cost more than it saves.
+// Below this many lines a statement is read on the calling thread:
+// starting threads would cost more than it saves.
 constexpr size_t kInlinePayeeLines = 20000;
 // Rows a filler takes at a time, in order; fillers that run faster take more.
 constexpr int kPayeeChunk = 4096;
-// Rows each further thread must have to be worth starting: a thread costs
+// Lines each further thread must have to be worth starting: a thread costs
 // little on an idle machine, but on a busy one it may wait for a core while
 // the others are done.
-constexpr size_t kRowsPerPayeeWorker = 16384;
+constexpr size_t kLinesPerWorker = 16384;
 
-unsigned PayeeWorkers(const TStatementOptions& options, size_t lines) {
-  if (options.PayeeWorkers > 0) return options.PayeeWorkers;
+unsigned Workers(const TStatementOptions& options, size_t lines) {
+  if (options.Workers > 0) return options.Workers;
   const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  return static_cast<unsigned>(std::clamp<size_t>(lines / kRowsPerPayeeWorker, 1, cores));
+  return static_cast<unsigned>(std::clamp<size_t>(lines / kLinesPerWorker, 1, cores));
 }
 
 // Fills the payees and memos of transactions [from, to) on up to `workers`
@@ -367,17 +367,28 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
     statement.Header.clear();
     // The scan changes no text of a transaction after adding it. A small
     // statement's payees and memos are filled as each row is added, while it
-    // is fresh in memory; a large one's after the scan, by several threads.
-    const unsigned workers = PayeeWorkers(options, statement.Lines.size());
-    const bool afterScan = workers > 1 && statement.Lines.size() >= kInlinePayeeLines;
+    // is fresh in memory. A large one's rows are made by several threads,
+    // each filling the payees of its own rows; when the scan has to run on
+    // one thread, the payees are filled after it by several.
+    const unsigned workers = Workers(options, statement.Lines.size());
+    const bool inlinePayees = workers <= 1 || statement.Lines.size() < kInlinePayeeLines;
     std::optional<PayeeFiller> payees;
-    if (!afterScan) payees.emplace(options, options.GetMissingNameFromMemo, &set.Texts);
+    if (inlinePayees) payees.emplace(options, options.GetMissingNameFromMemo, &set.Texts);
+    TScanThreads threads;
+    threads.Count = workers;
+    threads.MakeFinisher = [&options](TTextArena& arena) -> TCSVAddedCallback {
+      auto filler = std::make_shared<PayeeFiller>(options, options.GetMissingNameFromMemo, &arena);
+      return [filler](TParsedTransaction& T) { filler->Fill(T); };
+    };
+    if (!inlinePayees) PreparePayeeCleanup();
     ctx.ReleaseScannedLines = !options.KeepLines;
     const int added = ScanCSV(ctx, statement.Lines, statement.Conf, &statement.Header, &set, TCSVHeaderCallback(),
                               onRow, source,
-                              afterScan ? TCSVAddedCallback() : [&](TParsedTransaction& T) { payees->Fill(T); });
+                              inlinePayees ? [&](TParsedTransaction& T) { payees->Fill(T); } : TCSVAddedCallback(),
+                              inlinePayees ? nullptr : &threads);
     if (!options.KeepLines) statement.Lines.clear();
-    if (afterScan) FillPayeesInParallel(options, transactions, before, transactions.Count(), set.Texts, workers);
+    if (!inlinePayees && !threads.RowsFinished)
+      FillPayeesInParallel(options, transactions, before, transactions.Count(), set.Texts, workers);
     return added;
   } catch (...) {
     while (transactions.Count() > before) transactions.Delete(transactions.Count() - 1);

@@ -98,11 +98,12 @@ struct TStatementOptions {
   // when a mapping changes; a one-shot conversion lets the scan give them
   // back as it passes them, and the statement then holds none.
   bool KeepLines = true;
-  // Threads that fill the payees of a large statement: 0 takes one for
-  // every 16,384 lines, up to the machine's cores and at most 8; 1 fills them
-  // on the calling thread as the rows are added. A statement of fewer than
-  // 20,000 lines is always filled on the calling thread.
-  unsigned PayeeWorkers = 0;
+  // Threads that make the rows and fill the payees of a large statement: 0
+  // takes one for every 16,384 lines, up to the machine's cores and at most
+  // 8; 1 does everything on the calling thread as the rows are added. A
+  // statement of fewer than 20,000 lines is always read on the calling
+  // thread.
+  unsigned Workers = 0;
 };
 
 // A fresh parse context for one statement under these options.

@@ -341,6 +341,36 @@ void TParsedTransactionList::Reserve(size_t more) {
   if (FItems.capacity() != had) AdviseLargePages(FItems.data(), FItems.capacity() * sizeof(FItems[0]));
 }
 
+void TParsedTransactionList::ReserveStorage(size_t more) {
+  const size_t room = FStorage.empty() ? 0 : FStorage.back().Capacity - FStorageUsed;
+  if (room >= more) return;
+  const size_t capacity = std::max<size_t>(more, 16);
+  FStorage.reserve(FStorage.size() + 1);
+  FStorage.push_back({AllocateLargeBlock(capacity * sizeof(TParsedTransaction)), capacity});
+  FStorageUsed = 0;
+}
+
+std::vector<TParsedTransaction*> TParsedTransactionList::TakeFrom(TParsedTransactionList& other) {
+  // The blocks go before this list's last one, whose places AddNew goes on
+  // handing out.
+  FStorage.reserve(FStorage.size() + other.FStorage.size());
+  if (FStorage.empty()) {
+    FStorage = std::move(other.FStorage);
+    FStorageUsed = other.FStorageUsed;
+  } else {
+    FStorage.insert(FStorage.end() - 1, other.FStorage.begin(), other.FStorage.end());
+  }
+  other.FStorage.clear();
+  other.FStorageUsed = 0;
+  return std::exchange(other.FItems, {});
+}
+
+TParsedTransaction* TParsedTransactionList::AddTaken(TParsedTransaction* t) {
+  ReserveOne();
+  FItems.push_back(t);
+  return t;
+}
+
 TParsedTransaction* TParsedTransactionList::Add(std::unique_ptr<TParsedTransaction> t) {
   ReserveOne();
   FItems.push_back(t.release());

@@ -374,6 +374,16 @@ class TParsedTransactionList {
   TParsedTransaction* AddNew();
   // Room for this many more transactions in the list (not their storage).
   void Reserve(size_t more);
+  // Storage for at least this many more transactions made by AddNew, in one
+  // block when a new one is needed: a list that knows how many rows it will
+  // make wastes no room on blocks that double.
+  void ReserveStorage(size_t more);
+  // Moves other's storage here and gives other's transactions, in order,
+  // leaving other empty: each is then this list's, to add (AddTaken) or to
+  // destroy (DestroyTaken). Rows made on another thread join a list so.
+  std::vector<TParsedTransaction*> TakeFrom(TParsedTransactionList& other);
+  TParsedTransaction* AddTaken(TParsedTransaction* t);
+  void DestroyTaken(TParsedTransaction* t) { Destroy(t); }
   int Count() const { return static_cast<int>(FItems.size()); }
   TParsedTransaction* operator[](int i) const { return FItems[static_cast<size_t>(i)]; }
   // Destroys the transaction at index i.

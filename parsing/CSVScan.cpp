@@ -1,7 +1,12 @@
 #include "parsing/CSVScan.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
@@ -133,11 +138,12 @@ void StoreSigned(TParsedTransaction& T, double a) {
 // What the texts of the recent rows were made for (see TRecentTexts).
 enum TextKind : uint32_t { kRawDateText, kTypeText, kCheckText, kCheckInText, kNameText, kMemoText, kCategoryText };
 
+// Fills T from a row. Its texts live in arena. With accountLater the row
+// is marked as filed and its caller files it under the default account: a
+// layout without account columns gives every row that one.
 bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
              TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
-             AccountIndex* accounts, TRecentTexts& texts) {
-  // The row's texts live in the set's arena.
-  TTextArena& arena = set.Texts;
+             TTextArena& arena, AccountIndex* accounts, TRecentTexts& texts, bool accountLater = false) {
   auto plain = [&](UStringView v) { return arena.Make(v); };
   auto clean = [&](UStringView v) { return CleanText(arena, v); };
   auto cleanCheckIn = [&](UStringView s) { return CleanText(arena, ExtractCheckFromMemo(s)); };
@@ -284,7 +290,9 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   const UStringView typeText = Value(fields, col[R::AccountType]);
   const bool accountValues =
       !bankId.empty() || !name.empty() || !number.empty() || !currency.empty() || !typeText.empty();
-  if (accounts && !accountValues) {
+  if (accountLater) {
+    T.SetTouched();
+  } else if (accounts && !accountValues) {
     T.SwitchAccount(accounts->Default(fileName));
     T.SetTouched();
   } else {
@@ -386,16 +394,378 @@ bool RowToTransaction(TParseContext& ctx, TStatementSet& set, const std::vector<
                       const TCSVConfig& config) {
   const Columns col(header, config);
   TRecentTexts texts;
-  return Convert(ctx, col, fields, T, fileName, config, set, nullptr, texts);
+  return Convert(ctx, col, fields, T, fileName, config, set, set.Texts, nullptr, texts);
 }
+
+namespace {
+
+// A balance or total line without a date is no transaction, whether or not
+// it carries a figure in the amount column. Words where the date belongs
+// ("Totals") that read as no date in any order mark a summary line, whatever
+// figures stand beside them; a row with an empty date cell is not one.
+bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
+  if (t.Date() != 0) return false;
+  if (TMatchHelper::Match(t.RawMemo(), kBalanceLineWords, false, true)) return true;
+  return !config.DateField.empty() && HasLetter(t.RawDate());
+}
+
+// Lines a thread takes at a time, in order.
+constexpr size_t kScanChunk = 4096;
+// Runs of lines made ahead of the one joining the list, per thread: enough
+// to keep every thread busy, few enough that the lines read stay few.
+constexpr size_t kChunksAheadPerThread = 4;
+
+// The body scan: one line after the other on this thread, or, for a large
+// statement, runs of lines made by several threads and joined in order.
+class Scanner {
+ public:
+  Scanner(TParseContext& ctx, TLines& lines, const TCSVConfig& config, const std::vector<UString>& names,
+          TStatementSet* set, const TCSVRowCallback& onRow, const UString& fileName,
+          const TCSVAddedCallback& onAdded, TScanThreads* threads)
+      : ctx_(ctx), lines_(lines), config_(config), names_(names), set_(set), onRow_(onRow), fileName_(fileName),
+        threads_(threads), col_(names, config), transactions_(set ? &set->Transactions : nullptr),
+        sep_(config.CFieldSeparator), count_(lines.size()), firstRow_(FirstBodyRow(config)),
+        logging_(static_cast<bool>(ctx.Log)), release_(ctx.ReleaseScannedLines) {
+    if (set) accounts_ = std::make_unique<AccountIndex>(set->Accounts);
+    finish_ = &onAdded;
+  }
+
+  int Run(size_t firstLine) {
+    // A row per line at most.
+    if (transactions_ && firstLine < count_) transactions_->Reserve(count_ - firstLine);
+    const bool parallel = Parallel(firstLine);
+    if (threads_) threads_->RowsFinished = parallel;
+    // The rows this thread makes are finished as the other threads' are.
+    if (parallel) {
+      ownFinisher_ = threads_->MakeFinisher(set_->Texts);
+      finish_ = &ownFinisher_;
+    }
+    const size_t serialEnd = parallel ? firstLine + kScanChunk : count_;
+    size_t i = firstLine;
+    for (; i < serialEnd; ++i) {
+      if (release_ && i % 4096 == 0) lines_.ReleaseBefore(i);
+      if (!Line(i)) return added_;
+    }
+    if (i < count_) ScanInParallel(i);
+    return added_;
+  }
+
+  const UString& FirstDebit() const { return firstDebit_; }
+  const UString& FirstCredit() const { return firstCredit_; }
+
+ private:
+  // The rows of a run of lines, made on a thread of their own.
+  struct Batch {
+    size_t first = 0, end = 0;
+    // Whether a dot separated dates before and after the run (the line
+    // splitter stops counting it once a date uses "/" or "-").
+    bool dotBefore = true, dotAfter = true;
+    TParsedTransactionList rows;
+    // A mark per row: kDropped for a row that is no transaction, kNoDot
+    // once the dot no longer separates dates, and above them the date order
+    // the row confirmed, as 1 + its place in orders.
+    std::vector<uint8_t> marks;
+    std::vector<UString> orders;
+    std::exception_ptr error;
+    // Made again in order by the joining thread.
+    bool again = false;
+    bool ready = false;
+  };
+  static constexpr uint8_t kDropped = 1;
+  static constexpr uint8_t kNoDot = 2;
+  static constexpr int kOrderShift = 2;
+  static constexpr size_t kMaxOrders = 63;
+
+  // What one making thread works with: nothing of it is shared.
+  struct Maker {
+    explicit Maker(const TParseContext& main) : ctx(main.Settings()) {
+      ctx.Dates = main.Dates;
+      ctx.NoBodyDetection = main.NoBodyDetection;
+      ctx.Separators = main.Separators;
+    }
+    TParseContext ctx;
+    TTextArena arena;
+    TRecentTexts texts;
+    TCSVAddedCallback finish;
+    std::vector<UString> fields;
+    UString scratch;
+  };
+
+  // Only rows that every thread can make alike: no callbacks or log that
+  // watch the rows go by, and no account or security columns, whose rows
+  // fill shared tables.
+  bool Parallel(size_t firstLine) const {
+    if (!threads_ || threads_->Count < 2 || !threads_->MakeFinisher || !transactions_ || onRow_ || logging_)
+      return false;
+    for (R role : {R::BankID, R::Account, R::AccountID, R::Currency, R::AccountType, R::SecurityName, R::Ticker})
+      if (col_[role] >= 0) return false;
+    return count_ > firstLine + 2 * kScanChunk;
+  }
+
+  // Line i on this thread; false at a last line of totals, which ends the
+  // body.
+  bool Line(size_t i) {
+    if (!lines_.Holds(i, sep_)) return true;
+    const UStringView line = lines_.View(i, lineScratch_);
+    SplitLineWithinLimit(ctx_, line, fields_, sep_);
+    if (fields_.size() < names_.size()) fields_.resize(names_.size());
+    if (AllEmpty(fields_)) return true;
+    if (i + 1 == count_ && firstRow_ > 1 && AnyFieldHasTotal(fields_)) return false;
+    if (onRow_) onRow_(static_cast<uint32_t>(i), names_, fields_, config_, fileName_);
+    if (!transactions_) return true;
+
+    // The row is made in place and taken back when it is no transaction.
+    TParsedTransaction* t = transactions_->AddNew();
+    const bool keep = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
+                              texts_) &&
+                      !SummaryRow(*t, config_);
+    if (!keep) {
+      transactions_->Delete(transactions_->Count() - 1);
+      return true;
+    }
+    Added(*t, true);
+    return true;
+  }
+
+  // What follows a row's joining the list, in file order.
+  void Added(TParsedTransaction& t, bool finish) {
+    t.SetRow(transactions_->Count());
+    ++added_;
+    if (finish && *finish_) (*finish_)(t);
+    if (logging_) ctx_.Log(DateToStr(t.Date(), ctx_.Settings()) + u";" + t.RawDate());
+    if (t.Date() == 0) {
+      // Only for what the recogniser learns from it.
+      TDate unused = 0;
+      ctx_.Dates.ConvertDate(t.RawDate(), unused, 0);
+    }
+    if (t.TransactionType() == kTypeDebit && firstDebit_.empty()) firstDebit_ = t.TransType();
+    if (t.TransactionType() == kTypeCredit && firstCredit_.empty()) firstCredit_ = t.TransType();
+  }
+
+  // Makes the rows of b's lines with m, as Line would but without touching
+  // anything shared: the rows that are no transactions stay, marked, so that
+  // they join and leave the accounts in order, and every date order a row
+  // confirms is noted.
+  void Make(Maker& m, Batch& b) {
+    TDateHelper& dates = m.ctx.Dates;
+    if (dates.IsDotConsideredAsSeparator() != b.dotBefore) dates.ConsiderDotAsSeparator(b.dotBefore);
+    b.rows.ReserveStorage(b.end - b.first);
+    try {
+      for (size_t i = b.first; i < b.end; ++i) {
+        if (!lines_.Holds(i, sep_)) continue;
+        const UStringView line = lines_.View(i, m.scratch);
+        SplitLineWithinLimit(m.ctx, line, m.fields, sep_);
+        if (m.fields.size() < names_.size()) m.fields.resize(names_.size());
+        if (AllEmpty(m.fields)) continue;
+        if (i + 1 == count_ && firstRow_ > 1 && AnyFieldHasTotal(m.fields)) break;
+        TParsedTransaction* t = b.rows.AddNew();
+        // A row whose making fails stays, as it would on one thread.
+        b.marks.push_back(0);
+        dates.SetConfirmedDateFormat(u"");
+        const bool keep =
+            Convert(m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true) &&
+            !SummaryRow(*t, config_);
+        uint8_t mark = keep ? 0 : kDropped;
+        if (!dates.IsDotConsideredAsSeparator()) mark |= kNoDot;
+        if (const UString& order = dates.ConfirmedDateFormat(); !order.empty()) {
+          size_t at = std::find(b.orders.begin(), b.orders.end(), order) - b.orders.begin();
+          if (at == b.orders.size()) {
+            if (at == kMaxOrders) {
+              b.again = true;
+              break;
+            }
+            b.orders.push_back(order);
+          }
+          mark |= static_cast<uint8_t>((at + 1) << kOrderShift);
+        }
+        b.marks.back() = mark;
+        if (keep && m.finish) m.finish(*t);
+      }
+    } catch (...) {
+      b.error = std::current_exception();
+    }
+    b.dotAfter = dates.IsDotConsideredAsSeparator();
+  }
+
+  // b's rows join the list as Line would have added them.
+  void Join(Batch& b) {
+    TDateHelper& dates = ctx_.Dates;
+    std::vector<TParsedTransaction*> rows = transactions_->TakeFrom(b.rows);
+    size_t k = 0;
+    try {
+      for (; k < rows.size(); ++k) {
+        TParsedTransaction* t = transactions_->AddTaken(rows[k]);
+        t->SwitchAccount(accounts_->Default(fileName_));
+        t->SetTouched();
+        const uint8_t mark = b.marks[k];
+        if (mark >> kOrderShift) dates.SetConfirmedDateFormat(b.orders[(mark >> kOrderShift) - 1]);
+        if (mark & kDropped) {
+          transactions_->Delete(transactions_->Count() - 1);
+          continue;
+        }
+        // A row without a date is read again here, with the dot as it was
+        // when the row was split.
+        const bool dot = (mark & kNoDot) == 0;
+        if (t->Date() == 0 && dates.IsDotConsideredAsSeparator() != dot) dates.ConsiderDotAsSeparator(dot);
+        Added(*t, false);
+      }
+    } catch (...) {
+      for (++k; k < rows.size(); ++k) transactions_->DestroyTaken(rows[k]);
+      throw;
+    }
+    b.marks = {};
+    b.orders = {};
+    if (b.error) std::rethrow_exception(b.error);
+  }
+
+  // The lines from `from` on: threads make runs of them, and this thread
+  // joins each run's rows in order as soon as they are made, making runs
+  // itself while it waits. A run made in the belief that a dot separated
+  // dates when an earlier run proved otherwise is made again here.
+  void ScanInParallel(size_t from) {
+    const size_t chunks = (count_ - from + kScanChunk - 1) / kScanChunk;
+    const unsigned threads = static_cast<unsigned>(std::min<size_t>(threads_->Count, chunks));
+    const size_t window = kChunksAheadPerThread * threads;
+    std::vector<Batch> batches(chunks);
+    const bool dotNow = ctx_.Dates.IsDotConsideredAsSeparator();
+    for (size_t c = 0; c < chunks; ++c) {
+      batches[c].first = from + c * kScanChunk;
+      batches[c].end = std::min(count_, batches[c].first + kScanChunk);
+    }
+    std::mutex mutex;
+    std::condition_variable madeOne, joinedOne;
+    size_t next = 0;     // the next run to make
+    size_t joined = 0;   // runs joined
+    bool stop = false;
+    // The first run known to have stopped counting the dot.
+    std::atomic<size_t> firstWithoutDot{chunks};
+    // The next run to make, or chunks when there is none (or the scan
+    // stops); waits while the runs made are far enough ahead.
+    auto take = [&](bool wait) -> size_t {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!stop && next < chunks && next >= joined + window) {
+        if (!wait) return chunks;
+        joinedOne.wait(lock);
+      }
+      return stop ? chunks : next < chunks ? next++ : chunks;
+    };
+    auto make = [&](Maker& m, size_t c) {
+      Batch& b = batches[c];
+      b.dotBefore = dotNow && firstWithoutDot.load() >= c;
+      Make(m, b);
+      if (!b.dotAfter) {
+        size_t seen = firstWithoutDot.load();
+        while (c < seen && !firstWithoutDot.compare_exchange_weak(seen, c)) {
+        }
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      b.ready = true;
+      madeOne.notify_all();
+    };
+    std::vector<std::unique_ptr<Maker>> makers;
+    auto maker = [&]() -> Maker& {
+      makers.push_back(std::make_unique<Maker>(ctx_));
+      Maker& m = *makers.back();
+      m.finish = threads_->MakeFinisher(m.arena);
+      return m;
+    };
+    for (unsigned w = 0; w < threads; ++w) maker();
+    std::vector<std::thread> running;
+    auto finish = [&] {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      joinedOne.notify_all();
+      for (std::thread& t : running) t.join();
+      for (auto& m : makers) set_->Texts.Absorb(m->arena);
+    };
+    try {
+      running.reserve(threads - 1);
+      for (unsigned w = 1; w < threads; ++w)
+        running.emplace_back([&, w] {
+          for (size_t c = take(true); c < chunks; c = take(true)) make(*makers[w], c);
+        });
+    } catch (...) {
+      // Fewer threads than asked for: this one makes the rest.
+    }
+    try {
+      bool dot = dotNow;
+      for (size_t c = 0; c < chunks; ++c) {
+        Batch& b = batches[c];
+        for (;;) {
+          {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (b.ready) break;
+            if (next >= chunks || next >= joined + window) {
+              madeOne.wait(lock, [&] { return b.ready; });
+              break;
+            }
+          }
+          const size_t own = take(false);
+          if (own < chunks) make(*makers[0], own);
+        }
+        if (b.again || b.dotBefore != dot) {
+          // Made in the wrong belief: made again here, in order.
+          b.rows.Clear();
+          if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
+          bool more = true;
+          for (size_t i = b.first; i < b.end && more; ++i) more = Line(i);
+          dot = ctx_.Dates.IsDotConsideredAsSeparator();
+        } else {
+          if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
+          Join(b);
+          dot = b.dotAfter;
+        }
+        if (release_) lines_.ReleaseBefore(b.end);
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          ++joined;
+        }
+        joinedOne.notify_all();
+      }
+      if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
+    } catch (...) {
+      finish();
+      throw;
+    }
+    finish();
+  }
+
+  TParseContext& ctx_;
+  TLines& lines_;
+  const TCSVConfig& config_;
+  const std::vector<UString>& names_;
+  TStatementSet* set_;
+  const TCSVRowCallback& onRow_;
+  const UString& fileName_;
+  TScanThreads* threads_;
+  const Columns col_;
+  TParsedTransactionList* transactions_;
+  std::unique_ptr<AccountIndex> accounts_;
+  const char16_t sep_;
+  const size_t count_;
+  const int firstRow_;
+  const bool logging_;
+  const bool release_;
+  const TCSVAddedCallback* finish_;
+  TCSVAddedCallback ownFinisher_;
+  int added_ = 0;
+  UString firstDebit_, firstCredit_;
+  std::vector<UString> fields_;
+  TRecentTexts texts_;
+  UString lineScratch_;
+};
+
+}  // namespace
 
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TStatementSet* set, const TCSVHeaderCallback& onHeader,
-            const TCSVRowCallback& onRow, const UString& fileName, const TCSVAddedCallback& onAdded) {
+            const TCSVRowCallback& onRow, const UString& fileName, const TCSVAddedCallback& onAdded,
+            TScanThreads* threads) {
   TDateHelper& dates = ctx.Dates;
   dates.ConsiderDotAsSeparator(true);
   TrimStrings(lines);
-  const size_t count = lines.size();
 
   std::vector<UString> ownHeader;
   std::vector<UString>& names = header ? *header : ownHeader;
@@ -408,61 +778,14 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   const int usedOrder = OrderIndex(dates, config.CDateFormat);
   dates.SetConfirmedDateFormat(TDateHelper::GetDateFormatByIndex(usedOrder));
 
-  const Columns col(names, config);
-  std::unique_ptr<AccountIndex> accounts;
   TParsedTransactionList* transactions = set ? &set->Transactions : nullptr;
-  if (set) accounts = std::make_unique<AccountIndex>(set->Accounts);
   const int firstOfScan = transactions ? transactions->Count() : 0;
-  const char16_t sep = config.CFieldSeparator;
   const int firstRow = FirstBodyRow(config);
   const size_t firstLine = firstRow < 0 ? 0 : static_cast<size_t>(firstRow);
-  // A row per line at most.
-  if (transactions && firstLine < count) transactions->Reserve(count - firstLine);
-  const bool logging = static_cast<bool>(ctx.Log);
-  int added = 0;
-  UString firstDebit, firstCredit;
-  std::vector<UString> fields;
-  TRecentTexts texts;
-  UString lineScratch;
-
-  const bool release = ctx.ReleaseScannedLines;
-  for (size_t i = firstLine; i < count; ++i) {
-    if (release && i % 4096 == 0) lines.ReleaseBefore(i);
-    if (!lines.Holds(i, sep)) continue;
-    const UStringView line = lines.View(i, lineScratch);
-    SplitLineWithinLimit(ctx, line, fields, sep);
-    if (fields.size() < names.size()) fields.resize(names.size());
-    if (AllEmpty(fields)) continue;
-    if (i + 1 == count && firstRow > 1 && AnyFieldHasTotal(fields)) break;
-    if (onRow) onRow(static_cast<uint32_t>(i), names, fields, config, fileName);
-    if (!transactions) continue;
-
-    // The row is made in place and taken back when it is no transaction.
-    TParsedTransaction* t = transactions->AddNew();
-    bool keep = Convert(ctx, col, fields, *t, fileName, config, *set, accounts.get(), texts);
-    // A balance or total line without a date is no transaction, whether or
-    // not it carries a figure in the amount column.
-    if (keep && t->Date() == 0 && TMatchHelper::Match(t->RawMemo(), kBalanceLineWords, false, true)) keep = false;
-    // Words where the date belongs ("Totals") that read as no date in any
-    // order mark a summary line, whatever figures stand beside them. A row
-    // with an empty date cell is not one.
-    if (keep && t->Date() == 0 && !config.DateField.empty() && HasLetter(t->RawDate())) keep = false;
-    if (!keep) {
-      transactions->Delete(transactions->Count() - 1);
-      continue;
-    }
-    t->SetRow(transactions->Count());
-    ++added;
-    if (onAdded) onAdded(*t);
-    if (logging) ctx.Log(DateToStr(t->Date(), ctx.Settings()) + u";" + t->RawDate());
-    if (t->Date() == 0) {
-      // Only for what the recogniser learns from it.
-      TDate unused = 0;
-      dates.ConvertDate(t->RawDate(), unused, 0);
-    }
-    if (t->TransactionType() == kTypeDebit && firstDebit.empty()) firstDebit = t->TransType();
-    if (t->TransactionType() == kTypeCredit && firstCredit.empty()) firstCredit = t->TransType();
-  }
+  Scanner scanner(ctx, lines, config, names, set, onRow, fileName, onAdded, threads);
+  const int added = scanner.Run(firstLine);
+  const UString& firstDebit = scanner.FirstDebit();
+  const UString& firstCredit = scanner.FirstCredit();
 
   if (!transactions) return added;
   const int end = transactions->Count();

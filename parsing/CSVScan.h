@@ -44,9 +44,28 @@ using TCSVAddedCallback = std::function<void(TParsedTransaction& T)>;
 // memory, before the signs and dates of the whole statement are fixed. With
 // ctx.ReleaseScannedLines the lines already read give back their memory as
 // the scan goes, and must not be read afterwards.
+//
+//
+// With threads, a large statement's rows are made by several threads, each
+// with a date reading, recent texts and arena of its own, and join the list in
+// file order with everything one thread would have given them: the same
+// transactions, accounts, dates and confirmed order. Each thread finishes
+// its rows with the callback threads->MakeFinisher gives it (their texts go to
+// the arena named), which then stands for onAdded and must read and change
+// only the row it is given; threads->RowsFinished tells whether it did. A
+// scan that reports rows (onRow), logs, or reads account or security columns
+// runs on one thread, and then calls onAdded.
+struct TScanThreads {
+  unsigned Count = 1;
+  std::function<TCSVAddedCallback(TTextArena& arena)> MakeFinisher;
+  // Set by the scan: whether the rows were made by several threads and
+  // finished by MakeFinisher's callbacks.
+  bool RowsFinished = false;
+};
 int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::vector<UString>* header,
             TStatementSet* set, const TCSVHeaderCallback& onHeader,
-            const TCSVRowCallback& onRow, const UString& fileName, const TCSVAddedCallback& onAdded = {});
+            const TCSVRowCallback& onRow, const UString& fileName, const TCSVAddedCallback& onAdded = {},
+            TScanThreads* threads = nullptr);
 
 // Fills T (new and empty) from one row; fields hold at least as many items as
 // header. True when the row made a transaction.

@@ -367,7 +367,7 @@ TEST(RoadPayees, ALargeStatementFilledByThreadsMatchesOneThread) {
     options.Settings = UsSettings();
     options.TodayYear = 2025;
     options.EncodingItem = u"UTF8";
-    options.PayeeWorkers = workers;
+    options.Workers = workers;
     TStatement statement;
     DecodeStatement(bytes, u"large.csv", options, statement);
     TStatementSet set;

@@ -5,6 +5,7 @@
 #include "tests/support/TestSet.h"
 
 #include "parsing/CSVScan.h"
+#include "model/TextCleanup.h"
 #include "platform/Clock.h"
 
 namespace kestrow {
@@ -276,6 +277,119 @@ TEST_F(ScanTest, AccountsByLabelAndTheLog) {
   EXPECT_EQ(list[1]->Account()->FileName, u"two.csv");
   EXPECT_EQ(list[0]->Account()->TransactionCount(), 2);
   EXPECT_EQ(logged, (std::vector<UString>{u"3/1/2024;03/01/2024", u"3/1/2024;03/01/2024", u"3/2/2024;03/02/2024"}));
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// What a scan leaves behind, read back: every row's fields, its account's
+// date range, and the date state.
+struct ScanResult {
+  int added = 0;
+  std::string error;
+  std::vector<std::string> rows;
+  std::vector<std::string> accounts;
+  std::string dates;
+  bool operator==(const ScanResult&) const = default;
+};
+
+// Scans lines with a fresh context, on one thread (threads 0) or several;
+// either way each row's payee is its memo in upper case.
+ScanResult ScanWith(const TLines& source, const TCSVConfig& conf, unsigned threads) {
+  TParseContext ctx(test::UsSettings(), 2025);
+  TLines lines = source;
+  TStatementSet set;
+  TScanThreads many;
+  many.Count = threads;
+  many.MakeFinisher = [](TTextArena& arena) -> TCSVAddedCallback {
+    return [&arena](TParsedTransaction& T) { T.SetPayee(CleanText(arena, UpperCase(T.RawMemo()))); };
+  };
+  const TCSVAddedCallback onAdded = many.MakeFinisher(set.Texts);
+  ScanResult r;
+  try {
+    r.added = ScanCSV(ctx, lines, conf, nullptr, &set, {}, {}, u"f.csv", threads ? TCSVAddedCallback() : onAdded,
+                      threads ? &many : nullptr);
+  } catch (const Exception& e) {
+    r.error = e.what();
+  }
+  if (threads) {
+    EXPECT_TRUE(many.RowsFinished);
+  }
+  for (const TParsedTransaction* T : set.Transactions)
+    r.rows.push_back(std::to_string(T->Row()) + "|" + std::to_string(T->Date()) + "|" + std::to_string(T->Amount()) +
+                     "|" + ToUtf8(T->RawDate()) + "|" + ToUtf8(T->RawMemo()) + "|" + ToUtf8(T->Payee()) + "|" +
+                     ToUtf8(T->CheckNum()) + "|" + std::to_string(T->TransactionType()) + "|" +
+                     ToUtf8(T->Account() ? T->Account()->AccountLabel() : u"-"));
+  for (const auto& a : set.Accounts)
+    r.accounts.push_back(ToUtf8(a->AccountLabel()) + " " + std::to_string(a->MinDate()) + " " +
+                         std::to_string(a->MaxDate()));
+  r.dates = ToUtf8(ctx.Dates.PreferredDateFormat() + u" " + ctx.Dates.ConfirmedDateFormat()) +
+            (ctx.Dates.IsDotConsideredAsSeparator() ? " dot" : " no dot");
+  return r;
+}
+
+// Statements large enough for several threads, each with what makes a
+// thread's rows depend on the rows before them: rows that are no
+// transactions, a date order confirmed late, the dot that stops separating
+// dates once a date uses "/", and a line of too many columns.
+TEST(ParallelScan, RowsJoinAsOneThreadMakesThem) {
+  constexpr int kLines = 30000;
+  auto memo = [](int i) {
+    static const char16_t* const kMemos[] = {u"CHECK # 1042", u"POS PURCHASE SHELL 5744", u"ACH DEBIT CITY WATER",
+                                             u"ONLINE TRANSFER REF 99812"};
+    return UString(kMemos[i % 4]) + u" " + IntToStr(i);
+  };
+  struct Case {
+    const char* name;
+    std::function<UString(int)> line;
+  } cases[] = {
+      {"balance and dateless rows",
+       [&](int i) {
+         if (i % 997 == 0) return UString(u",CLOSING BALANCE,12.00");
+         if (i % 1499 == 0) return u"," + memo(i) + u",-3.00";
+         if (i % 1777 == 0) return UString(u"Totals,,99.00");
+         if (i % 1901 == 0) return UString(u",,");
+         return u"03/" + IntToStr(1 + i % 28) + u"/2024," + memo(i) + u",-" + IntToStr(i % 900) + u".25";
+       }},
+      {"an order confirmed late",
+       [&](int i) {
+         const int day = i < 21000 ? 1 + i % 12 : 13 + i % 15;
+         return IntToStr(day) + u"/0" + IntToStr(1 + i % 9) + u"/2024," + memo(i) + u",-1.50";
+       }},
+      {"the dot stops separating late",
+       [&](int i) {
+         if (i < 14000) return IntToStr(1 + i % 28) + u".03.2024," + memo(i) + u",-2.00";
+         if (i == 14000) return u"03/04/2024," + memo(i) + u",-2.00";
+         return IntToStr(1 + i % 28) + u".03.2024," + memo(i) + u",-2.00";
+       }},
+      {"too many columns in a late line",
+       [&](int i) {
+         if (i == 25000) return u"03/01/2024," + memo(i) + u",-1.00" + UString(5000, u',');
+         return u"03/01/2024," + memo(i) + u",-1.00";
+       }},
+  };
+  for (const Case& c : cases) {
+    TLines lines{u"Date,Description,Amount"};
+    for (int i = 1; i < kLines; ++i) lines.push_back(c.line(i));
+    TParseContext detect(test::UsSettings(), 2025);
+    TCSVConfig conf;
+    DetectCSVConfig(detect, lines, u"m/d/y", conf);
+    ASSERT_EQ(conf.DateField, u"Date") << c.name;
+    const ScanResult one = ScanWith(lines, conf, 0);
+    ASSERT_GT(one.rows.size(), 20000u) << c.name;
+    for (unsigned threads : {2u, 3u, 8u}) {
+      const ScanResult many = ScanWith(lines, conf, threads);
+      EXPECT_EQ(many.added, one.added) << c.name << " " << threads;
+      EXPECT_EQ(many.error, one.error) << c.name << " " << threads;
+      EXPECT_EQ(many.accounts, one.accounts) << c.name << " " << threads;
+      EXPECT_EQ(many.dates, one.dates) << c.name << " " << threads;
+      ASSERT_EQ(many.rows.size(), one.rows.size()) << c.name << " " << threads;
+      for (size_t k = 0; k < one.rows.size(); ++k) ASSERT_EQ(many.rows[k], one.rows[k]) << c.name << " " << k;
+    }
+  }
 }
 
 }  // namespace
