@@ -6,15 +6,14 @@
 #include "parsing/PayeeCleanup.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/OrderedWork.h"
 #include "workbook/core/Streams.h"
 #include "workbook/text/XlsFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace kestrow {
@@ -299,51 +298,39 @@ constexpr int kPayeeChunk = 4096;
 constexpr size_t kLinesPerWorker = 16384;
 
 unsigned Workers(const TStatementOptions& options, size_t lines) {
-  if (options.Workers > 0) return options.Workers;
-  const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  return static_cast<unsigned>(std::clamp<size_t>(lines / kLinesPerWorker, 1, cores));
+  return options.Workers > 0 ? options.Workers : ThreadsFor(lines, kLinesPerWorker);
 }
 
 // Fills the payees and memos of transactions [from, to) on up to `workers`
 // threads, the calling one among them. The payee of a row depends only on
 // its own texts and on options, so each thread has a filler of its own
 // (context, recent texts, arena) and the rows come out as one filler would
-// make them; the threads' arenas then join arena. The first failure, by
-// thread, is raised once every thread is done.
+// make them; the threads' arenas then join arena. The first failure, in row
+// order, is raised once every thread is done.
 void FillPayeesInParallel(const TStatementOptions& options, TParsedTransactionList& transactions, int from, int to,
                           TTextArena& arena, unsigned workers) {
-  const int chunks = (to - from + kPayeeChunk - 1) / kPayeeChunk;
-  workers = std::clamp(workers, 1u, static_cast<unsigned>(std::max(chunks, 1)));
+  const size_t chunks = static_cast<size_t>((to - from + kPayeeChunk - 1) / kPayeeChunk);
+  workers = static_cast<unsigned>(std::clamp<size_t>(workers, 1, std::max<size_t>(chunks, 1)));
   if (workers > 1) PreparePayeeCleanup();
   std::vector<std::unique_ptr<TTextArena>> arenas;
-  for (unsigned w = 0; w < workers; ++w) arenas.push_back(std::make_unique<TTextArena>());
-  std::vector<std::exception_ptr> errors(workers);
-  std::atomic<int> next{0};
-  std::atomic<bool> failed{false};
-  auto work = [&](unsigned w) {
-    try {
-      PayeeFiller payees(options, options.GetMissingNameFromMemo, arenas[w].get());
-      for (int chunk = next++; chunk < chunks && !failed; chunk = next++) {
-        const int end = std::min(to, from + (chunk + 1) * kPayeeChunk);
-        for (int i = from + chunk * kPayeeChunk; i < end; ++i) payees.Fill(*transactions[i]);
-      }
-    } catch (...) {
-      errors[w] = std::current_exception();
-      failed = true;
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  try {
-    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
-  } catch (...) {
-    // Fewer threads than asked for: the ones running take every chunk.
+  std::vector<std::unique_ptr<PayeeFiller>> fillers;
+  for (unsigned w = 0; w < workers; ++w) {
+    arenas.push_back(std::make_unique<TTextArena>());
+    fillers.push_back(std::make_unique<PayeeFiller>(options, options.GetMissingNameFromMemo, arenas.back().get()));
   }
-  work(0);
-  for (std::thread& t : threads) t.join();
+  auto fill = [&](unsigned worker, size_t chunk) {
+    const int begin = from + static_cast<int>(chunk) * kPayeeChunk;
+    const int end = std::min(to, begin + kPayeeChunk);
+    for (int i = begin; i < end; ++i) fillers[worker]->Fill(*transactions[i]);
+  };
+  // Nothing waits to be used, so every chunk may be filled ahead.
+  try {
+    RunOrdered(chunks, workers, chunks, fill, [](size_t) {});
+  } catch (...) {
+    for (auto& own : arenas) arena.Absorb(*own);
+    throw;
+  }
   for (auto& own : arenas) arena.Absorb(*own);
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace
@@ -415,12 +402,42 @@ void BuildIIFLines(const TParsedTransactionList& transactions, const FormatSetti
   for (const auto& T : transactions) IIFTransactionsAdd(lines, *T, IIFGeneralLedger, iif);
 }
 
-void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs) {
+// Transactions a thread formats at a time: a few hundred kilobytes.
+constexpr int kWriteChunk = 1024;
+// Chunks formatted ahead of the one written, per thread: the bytes waiting
+// stay at a few megabytes.
+constexpr size_t kWriteChunksAhead = 2;
+
+void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs,
+              unsigned threads) {
   const FormatSettings iif = IIFFormatSettings(fs);
-  IIFFileWriter writer(sink, Encoding::ANSI(fs.AnsiCodePage));
+  const Encoding ansi = Encoding::ANSI(fs.AnsiCodePage);
+  const int count = transactions.Count();
+  const size_t chunks = static_cast<size_t>((count + kWriteChunk - 1) / kWriteChunk);
+  if (threads == 0) threads = ThreadsFor(static_cast<size_t>(count), kLinesPerWorker);
+  IIFFileWriter writer(sink, ansi);
   writer.Header(IIFGeneralLedger);
-  for (const auto& T : transactions) writer.Add(*T, IIFGeneralLedger, iif);
+  if (threads <= 1 || chunks <= 1) {
+    for (const auto& T : transactions) writer.Add(*T, IIFGeneralLedger, iif);
+    writer.Flush();
+    return;
+  }
   writer.Flush();
+  // A block's bytes depend only on its transaction and the code page, so
+  // chunks formatted apart and written in order give the bytes of one pass.
+  std::vector<std::vector<uint8_t>> bytes(chunks);
+  auto format = [&](unsigned, size_t c) {
+    VectorSink out(bytes[c]);
+    IIFFileWriter w(out, ansi);
+    const int end = std::min(count, static_cast<int>(c + 1) * kWriteChunk);
+    for (int i = static_cast<int>(c) * kWriteChunk; i < end; ++i) w.Add(*transactions[i], IIFGeneralLedger, iif);
+    w.Flush();
+  };
+  auto write = [&](size_t c) {
+    sink.Write(bytes[c].data(), bytes[c].size());
+    std::vector<uint8_t>().swap(bytes[c]);
+  };
+  RunOrdered(chunks, threads, kWriteChunksAhead * threads, format, write);
 }
 
 std::vector<uint8_t> IIFFileBytes(const TParsedTransactionList& transactions, const FormatSettings& fs) {

@@ -178,7 +178,11 @@ void BuildIIFLines(const TParsedTransactionList& transactions, const FormatSetti
 // The bytes Convert writes: the same lines in the ANSI code page of fs ("?"
 // for a character it lacks), each ended by a line feed, handed to the sink in
 // chunks as they are made (see IIFFileWriter).
-void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs);
+// threads formats the blocks of a long list side by side (0: one thread for
+// every 16,384 transactions, up to the machine's cores and at most 8); the
+// bytes are the same for any number.
+void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs,
+              unsigned threads = 0);
 // All of them at once.
 std::vector<uint8_t> IIFFileBytes(const TParsedTransactionList& transactions, const FormatSettings& fs);
 // Streams them into the file atomically: a failed write leaves no partial

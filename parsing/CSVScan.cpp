@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
@@ -17,6 +14,7 @@
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "platform/KeyedHash.h"
+#include "platform/OrderedWork.h"
 
 namespace kestrow {
 
@@ -469,7 +467,6 @@ class Scanner {
     std::exception_ptr error;
     // Made again in order by the joining thread.
     bool again = false;
-    bool ready = false;
   };
   static constexpr uint8_t kDropped = 1;
   static constexpr uint8_t kNoDot = 2;
@@ -619,117 +616,63 @@ class Scanner {
   }
 
   // The lines from `from` on: threads make runs of them, and this thread
-  // joins each run's rows in order as soon as they are made, making runs
-  // itself while it waits. A run made in the belief that a dot separated
-  // dates when an earlier run proved otherwise is made again here.
+  // joins each run's rows in order. A run made in the belief that a dot
+  // separated dates when an earlier run proved otherwise is made again here.
   void ScanInParallel(size_t from) {
     const size_t chunks = (count_ - from + kScanChunk - 1) / kScanChunk;
     const unsigned threads = static_cast<unsigned>(std::min<size_t>(threads_->Count, chunks));
-    const size_t window = kChunksAheadPerThread * threads;
     std::vector<Batch> batches(chunks);
     const bool dotNow = ctx_.Dates.IsDotConsideredAsSeparator();
     for (size_t c = 0; c < chunks; ++c) {
       batches[c].first = from + c * kScanChunk;
       batches[c].end = std::min(count_, batches[c].first + kScanChunk);
     }
-    std::mutex mutex;
-    std::condition_variable madeOne, joinedOne;
-    size_t next = 0;     // the next run to make
-    size_t joined = 0;   // runs joined
-    bool stop = false;
     // The first run known to have stopped counting the dot.
     std::atomic<size_t> firstWithoutDot{chunks};
-    // The next run to make, or chunks when there is none (or the scan
-    // stops); waits while the runs made are far enough ahead.
-    auto take = [&](bool wait) -> size_t {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!stop && next < chunks && next >= joined + window) {
-        if (!wait) return chunks;
-        joinedOne.wait(lock);
-      }
-      return stop ? chunks : next < chunks ? next++ : chunks;
-    };
-    auto make = [&](Maker& m, size_t c) {
+    std::vector<std::unique_ptr<Maker>> makers;
+    for (unsigned w = 0; w < threads; ++w) {
+      makers.push_back(std::make_unique<Maker>(ctx_));
+      makers.back()->finish = threads_->MakeFinisher(makers.back()->arena);
+    }
+    bool dot = dotNow;
+    auto make = [&](unsigned worker, size_t c) {
       Batch& b = batches[c];
       b.dotBefore = dotNow && firstWithoutDot.load() >= c;
-      Make(m, b);
+      Make(*makers[worker], b);
       if (!b.dotAfter) {
         size_t seen = firstWithoutDot.load();
         while (c < seen && !firstWithoutDot.compare_exchange_weak(seen, c)) {
         }
       }
-      std::lock_guard<std::mutex> lock(mutex);
-      b.ready = true;
-      madeOne.notify_all();
     };
-    std::vector<std::unique_ptr<Maker>> makers;
-    auto maker = [&]() -> Maker& {
-      makers.push_back(std::make_unique<Maker>(ctx_));
-      Maker& m = *makers.back();
-      m.finish = threads_->MakeFinisher(m.arena);
-      return m;
-    };
-    for (unsigned w = 0; w < threads; ++w) maker();
-    std::vector<std::thread> running;
-    auto finish = [&] {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
+    auto join = [&](size_t c) {
+      Batch& b = batches[c];
+      if (b.again || b.dotBefore != dot) {
+        // Made in the wrong belief: made again here, in order.
+        b.rows.Clear();
+        if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
+        bool more = true;
+        for (size_t i = b.first; i < b.end && more; ++i) more = Line(i);
+        dot = ctx_.Dates.IsDotConsideredAsSeparator();
+      } else {
+        if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
+        Join(b);
+        dot = b.dotAfter;
       }
-      joinedOne.notify_all();
-      for (std::thread& t : running) t.join();
+      if (release_) lines_.ReleaseBefore(b.end);
+    };
+    // The arenas outlive the makers: the rows hold their texts.
+    auto keepTexts = [&] {
       for (auto& m : makers) set_->Texts.Absorb(m->arena);
     };
     try {
-      running.reserve(threads - 1);
-      for (unsigned w = 1; w < threads; ++w)
-        running.emplace_back([&, w] {
-          for (size_t c = take(true); c < chunks; c = take(true)) make(*makers[w], c);
-        });
+      RunOrdered(chunks, threads, kChunksAheadPerThread * threads, make, join);
     } catch (...) {
-      // Fewer threads than asked for: this one makes the rest.
-    }
-    try {
-      bool dot = dotNow;
-      for (size_t c = 0; c < chunks; ++c) {
-        Batch& b = batches[c];
-        for (;;) {
-          {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (b.ready) break;
-            if (next >= chunks || next >= joined + window) {
-              madeOne.wait(lock, [&] { return b.ready; });
-              break;
-            }
-          }
-          const size_t own = take(false);
-          if (own < chunks) make(*makers[0], own);
-        }
-        if (b.again || b.dotBefore != dot) {
-          // Made in the wrong belief: made again here, in order.
-          b.rows.Clear();
-          if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
-          bool more = true;
-          for (size_t i = b.first; i < b.end && more; ++i) more = Line(i);
-          dot = ctx_.Dates.IsDotConsideredAsSeparator();
-        } else {
-          if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
-          Join(b);
-          dot = b.dotAfter;
-        }
-        if (release_) lines_.ReleaseBefore(b.end);
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          ++joined;
-        }
-        joinedOne.notify_all();
-      }
-      if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
-    } catch (...) {
-      finish();
+      keepTexts();
       throw;
     }
-    finish();
+    keepTexts();
+    if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
   }
 
   TParseContext& ctx_;

@@ -328,10 +328,10 @@ TEST(RoadPayees, EveryPayeeIsTheCleanUpOfItsMemo) {
   }
 }
 
-// A statement large enough for its payees to be filled by several threads
-// gives every row the payee, memo and IIF bytes that one thread gives, for
-// any number of threads (more than its chunks of rows included), and the
-// payees are the clean-up of each row's memo.
+// A statement large enough for its rows to be made and written by several
+// threads gives every row the payee, memo and IIF bytes that one thread
+// gives, for any number of threads (more than its chunks of rows included),
+// and the payees are the clean-up of each row's memo.
 TEST(RoadPayees, ALargeStatementFilledByThreadsMatchesOneThread) {
   const char* const kMemos[] = {"POS PURCHASE AMAZON MKTP", "DEBIT CARD PURCHASE CITY WATER",
                                 "BILL PAYMENT TO CAF\xC3\x89 \xE2\x80\xA2 BAR", "CHECK # 12345",
@@ -362,7 +362,9 @@ TEST(RoadPayees, ALargeStatementFilledByThreadsMatchesOneThread) {
     std::vector<UString> payees, memos;
     std::vector<uint8_t> iif;
   };
-  auto parse = [&](unsigned workers) {
+  // With rows reported as they are read, the rows are made on one thread
+  // and only the payees by several.
+  auto parse = [&](unsigned workers, bool reportRows = false) {
     TStatementOptions options;
     options.Settings = UsSettings();
     options.TodayYear = 2025;
@@ -371,24 +373,30 @@ TEST(RoadPayees, ALargeStatementFilledByThreadsMatchesOneThread) {
     TStatement statement;
     DecodeStatement(bytes, u"large.csv", options, statement);
     TStatementSet set;
-    EXPECT_EQ(ParseStatement(statement, options, true, set), kRows);
+    int reported = 0;
+    const TCSVRowCallback onRow = [&](uint32_t, const std::vector<UString>&, const std::vector<UString>&,
+                                      const TCSVConfig&, const UString&) { return ++reported > 0; };
+    EXPECT_EQ(ParseStatement(statement, options, true, set, reportRows ? onRow : TCSVRowCallback()), kRows);
     Parsed p;
     for (const auto* T : set.Transactions) {
       p.payees.push_back(UString(T->Payee()));
       p.memos.push_back(UString(T->Memo()));
     }
-    p.iif = IIFFileBytes(set.Transactions, options.Settings);
+    // Written on as many threads as the rows were made on.
+    VectorSink sink(p.iif);
+    WriteIIF(sink, set.Transactions, options.Settings, workers);
     return p;
   };
   const Parsed one = parse(1);
   ASSERT_EQ(one.payees.size(), static_cast<size_t>(kRows));
   for (int i = 0; i < kRows; ++i) ASSERT_EQ(one.payees[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << i;
-  for (unsigned workers : {2u, 3u, 8u, 64u}) {
-    const Parsed many = parse(workers);
-    EXPECT_EQ(many.payees, one.payees) << workers;
-    EXPECT_EQ(many.memos, one.memos) << workers;
-    EXPECT_EQ(many.iif, one.iif) << workers;
-  }
+  for (unsigned workers : {2u, 3u, 8u, 64u})
+    for (bool reportRows : {false, true}) {
+      const Parsed many = parse(workers, reportRows);
+      EXPECT_EQ(many.payees, one.payees) << workers << reportRows;
+      EXPECT_EQ(many.memos, one.memos) << workers << reportRows;
+      EXPECT_EQ(many.iif, one.iif) << workers << reportRows;
+    }
 }
 
 // ------------------------------------------------------------------ writing
