@@ -499,15 +499,22 @@ class Scanner {
     return count_ > firstLine + 2 * kScanChunk;
   }
 
-  // Line i on this thread; false at a last line of totals, which ends the
-  // body.
+  enum class Split { kNoRow, kRow, kEnd };
+  // Line i split into fields with ctx: no row (no separator, or every field
+  // blank), a row, or a last line of totals, which ends the body.
+  Split SplitBodyLine(TParseContext& ctx, size_t i, std::vector<UString>& fields, UString& scratch) const {
+    if (!lines_.Holds(i, sep_)) return Split::kNoRow;
+    SplitLineWithinLimit(ctx, lines_.View(i, scratch), fields, sep_);
+    if (fields.size() < names_.size()) fields.resize(names_.size());
+    if (AllEmpty(fields)) return Split::kNoRow;
+    if (i + 1 == count_ && firstRow_ > 1 && AnyFieldHasTotal(fields)) return Split::kEnd;
+    return Split::kRow;
+  }
+
+  // Line i on this thread; false at the line that ends the body.
   bool Line(size_t i) {
-    if (!lines_.Holds(i, sep_)) return true;
-    const UStringView line = lines_.View(i, lineScratch_);
-    SplitLineWithinLimit(ctx_, line, fields_, sep_);
-    if (fields_.size() < names_.size()) fields_.resize(names_.size());
-    if (AllEmpty(fields_)) return true;
-    if (i + 1 == count_ && firstRow_ > 1 && AnyFieldHasTotal(fields_)) return false;
+    const Split split = SplitBodyLine(ctx_, i, fields_, lineScratch_);
+    if (split != Split::kRow) return split == Split::kNoRow;
     if (onRow_) onRow_(static_cast<uint32_t>(i), names_, fields_, config_, fileName_);
     if (!transactions_) return true;
 
@@ -549,12 +556,9 @@ class Scanner {
     b.rows.ReserveStorage(b.end - b.first);
     try {
       for (size_t i = b.first; i < b.end; ++i) {
-        if (!lines_.Holds(i, sep_)) continue;
-        const UStringView line = lines_.View(i, m.scratch);
-        SplitLineWithinLimit(m.ctx, line, m.fields, sep_);
-        if (m.fields.size() < names_.size()) m.fields.resize(names_.size());
-        if (AllEmpty(m.fields)) continue;
-        if (i + 1 == count_ && firstRow_ > 1 && AnyFieldHasTotal(m.fields)) break;
+        const Split split = SplitBodyLine(m.ctx, i, m.fields, m.scratch);
+        if (split == Split::kNoRow) continue;
+        if (split == Split::kEnd) break;
         TParsedTransaction* t = b.rows.AddNew();
         // A row whose making fails stays, as it would on one thread.
         b.marks.push_back(0);
