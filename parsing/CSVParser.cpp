@@ -1,6 +1,7 @@
 #include "parsing/CSVParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Errors.h"
+#include "platform/OrderedWork.h"
 
 namespace kestrow {
 
@@ -344,18 +346,40 @@ void NormalizeLines(TLines& lines, char16_t sep) {
   // Nor does a line change that is no quoted line and leaves no quote open
   // before a next line: up to the first line that may change, every line is
   // a record of its own, and when none may, the lines stay as they are.
-  UString scratch;
-  size_t firstChange = firstQuoted;
-  for (; firstChange < lines.size(); ++firstChange) {
-    const UStringView line = lines.View(firstChange, scratch);
-    if (IsQuotedLine(line)) break;
-    if (firstChange + 1 < lines.size() && line.find(u'"') != UStringView::npos) {
-      RecordScan scan(sep);
-      scan.Feed(line);
-      if (scan.quoted) break;
-    }
-  }
+  // Each line answers alone, so a long file is searched by several threads
+  // in runs of lines, and the first run holding such a line gives it.
+  auto mayChange = [&](size_t i, UString& scratch) {
+    const UStringView line = lines.View(i, scratch);
+    if (IsQuotedLine(line)) return true;
+    if (i + 1 == lines.size() || line.find(u'"') == UStringView::npos) return false;
+    RecordScan scan(sep);
+    scan.Feed(line);
+    return scan.quoted;
+  };
+  constexpr size_t kRun = 16384;
+  const size_t runs = (lines.size() - firstQuoted + kRun - 1) / kRun;
+  std::vector<size_t> firstIn(runs, lines.size());
+  std::atomic<size_t> earliest{runs};  // the first run known to hold one
+  size_t firstChange = lines.size();
+  RunOrdered(
+      runs, ThreadsFor(lines.size() - firstQuoted, kRun), runs,
+      [&](unsigned, size_t r) {
+        // A run after one that holds such a line need not be read.
+        if (earliest.load() < r) return;
+        UString scratch;
+        const size_t end = std::min(lines.size(), firstQuoted + (r + 1) * kRun);
+        for (size_t i = firstQuoted + r * kRun; i < end; ++i)
+          if (mayChange(i, scratch)) {
+            firstIn[r] = i;
+            size_t seen = earliest.load();
+            while (r < seen && !earliest.compare_exchange_weak(seen, r)) {
+            }
+            return;
+          }
+      },
+      [&](size_t r) { firstChange = std::min(firstChange, firstIn[r]); });
   if (firstChange == lines.size()) return;
+  UString scratch;
   // Otherwise the records are written to new lines, the lines before that
   // one as they are.
   TLines out;

@@ -194,6 +194,36 @@ TEST_F(CSVLinesTest, NormalizeLinesRejoinsRecords) {
   EXPECT_EQ(single, (TLines{u"x,\"y"}));
 }
 
+// A long file is searched in runs of lines: a record deep inside it (or
+// in several runs) is joined as in a short one, and a quote left open on the
+// last line changes nothing.
+TEST_F(CSVLinesTest, NormalizeLinesFindsTheFirstRecordOfALongFile) {
+  for (size_t at : {size_t{1}, size_t{16383}, size_t{16384}, size_t{40000}, size_t{69998}}) {
+    TLines lines{u"Date,Memo,Amount"};
+    TLines expected = lines;
+    for (size_t i = 1; i < 70000; ++i) {
+      const UString line = u"01/02/2024,\"SHOP " + IntToStr(static_cast<int64_t>(i)) + u"\",1.00";
+      if (i == at) {
+        lines.push_back(u"01/02/2024,\"open");
+        lines.push_back(u"close\",2.00");
+        expected.push_back(u"01/02/2024,\"open close\",2.00");
+        ++i;
+        continue;
+      }
+      lines.push_back(line);
+      expected.push_back(line);
+    }
+    NormalizeLines(lines, u',');
+    ASSERT_EQ(lines.size(), expected.size()) << at;
+    EXPECT_EQ(lines, expected) << at;
+  }
+  TLines openAtEnd(70000, u"1,\"a\",2");
+  openAtEnd.push_back(u"3,\"b");
+  const TLines before = openAtEnd;
+  NormalizeLines(openAtEnd, u',');
+  EXPECT_EQ(openAtEnd, before);
+}
+
 TEST_F(CSVLinesTest, NormalizeLinesReadsQuotesWithTheFieldRules) {
   struct Case {
     const char* name;
