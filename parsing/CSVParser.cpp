@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "model/TextHelpers.h"
@@ -821,57 +822,46 @@ void RemoveName(std::vector<UString>& list, UStringView name) {
 
 }  // namespace
 
-bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
-  if (lines.empty()) return false;
-  std::vector<UString> header;
-  GetHeader(ctx, lines, header, config);
-  const UString format = ctx.Dates.GetCurrentDateFormat();
-  const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
-  if (first >= lines.size()) return false;
-  const char16_t dec = ctx.Settings().DecimalSeparator;
+namespace {
 
-  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
-  static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
-  static const TWordMatcher otherWords(u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false);
-  std::vector<UString> used;
-  GetConfigStrings(config, used);
-  UString firstCandidate, secondCandidate;
-  bool released = false;
-  UString memoCandidate;
-  size_t memoLength = 0;
-  std::vector<UString> fields;
-  UString v;      // the cell being read: trimmed, ASCII letters upper-cased
-  UString probe;  // for the word lists
-  // Whether each column's name is among the used ones, renewed whenever
-  // they change (a few times per statement), so a cell costs no search.
-  std::vector<char> usedColumn(header.size());
-  auto renewUsed = [&] {
-    for (size_t col = 0; col < header.size(); ++col) usedColumn[col] = ContainsName(used, header[col]);
-  };
-  renewUsed();
+// What the rows of a statement teach about its columns, one row after the
+// other. Everything a row may change is here, and every change is counted,
+// so that a run of rows read from a copy can tell whether it changed nothing.
+class ContentGuess {
+ public:
+  ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, const TCSVConfig& config)
+      : config(config), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
+        dec_(ctx.Settings().DecimalSeparator) {
+    GetConfigStrings(this->config, used_);
+    usedColumn_.resize(header.size());
+    RenewUsed();
+  }
 
-  UString scratch;
-  for (size_t row = first; row < lines.size(); ++row) {
-    const UStringView line = lines.View(row, scratch);
-    if (openingBalance.Match(line)) continue;
-    SplitLine(ctx, line, fields, config.CFieldSeparator);
-    if (fields.size() < header.size()) fields.resize(header.size());
+  // Reads one body line with ctx; true once every named column has a role,
+  // when no later row can teach more.
+  bool Row(TParseContext& ctx, UStringView line) {
+    static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
+    static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
+    static const TWordMatcher otherWords(u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false);
+    if (openingBalance.Match(line)) return false;
+    SplitLine(ctx, line, fields_, config.CFieldSeparator);
+    if (fields_.size() < header_->size()) fields_.resize(header_->size());
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
-    for (size_t col = 0; col < header.size(); ++col) {
-      const UString& name = header[col];
+    for (size_t col = 0; col < header_->size(); ++col) {
+      const UString& name = (*header_)[col];
       // A used column tells nothing more, unless it is the type column.
-      if (usedColumn[col] && name != config.ColumnTypeField) continue;
-      AssignTrimmedUpperAscii(v, fields[col]);
-      if (v.empty()) continue;
-      if (name == config.ColumnTypeField && usedColumn[col] && !IsDebitCreditWord(v, probe) &&
+      if (usedColumn_[col] && name != config.ColumnTypeField) continue;
+      AssignTrimmedUpperAscii(v_, fields_[col]);
+      if (v_.empty()) continue;
+      if (name == config.ColumnTypeField && usedColumn_[col] && !IsDebitCreditWord(v_, probe_) &&
           Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
         config.ColumnTypeField.clear();
-        RemoveName(used, name);
-        renewUsed();
-        released = true;
+        RemoveName(used_, name);
+        RenewUsed();
+        released_ = true;
       }
-      if (usedColumn[col]) continue;
+      if (usedColumn_[col]) continue;
       // Whether the cell reads as an amount is asked only where the answer
       // matters; reading it has no side effects.
       UString cleaned;
@@ -879,7 +869,7 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       bool amountRead = false;
       auto readAmount = [&] {
         if (!amountRead) {
-          cleaned = TAmountHelper::AmountCleanup(v);
+          cleaned = TAmountHelper::AmountCleanup(v_);
           double value = 0;
           isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
           amountRead = true;
@@ -888,49 +878,46 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       };
 
       TDate date = 0;
-      if (ctx.Dates.ConvertDate(v, date, format, 0)) {
+      if (ctx.Dates.ConvertDate(v_, date, format_, 0)) {
         if (config.DateField.empty()) {
           config.DateField = name;
-          used.push_back(name);
-          renewUsed();
+          Use(name);
         }
         continue;
       }
-      if (config.AmountField.empty() && config.AmountInField.empty() &&
-          config.AmountOutField.empty() && (firstCandidate.empty() || secondCandidate.empty()) && !rowTaken &&
-          readAmount()) {
+      if (config.AmountField.empty() && config.AmountInField.empty() && config.AmountOutField.empty() &&
+          (firstCandidate_.empty() || secondCandidate_.empty()) && !rowTaken && readAmount()) {
         const int third = Length(cleaned) - 2;
         const int dot = Pos(u".", cleaned);
         const int comma = Pos(u",", cleaned);
-        const int decimal = Pos(UString(1, dec), cleaned);
+        const int decimal = Pos(UString(1, dec_), cleaned);
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
-                    (!firstCandidate.empty() && col >= 2 && header[col - 1] == firstCandidate) ||
-                    (dec != u'.' && decimal > 0 && decimal == Length(v) - 2);
+                    (!firstCandidate_.empty() && col >= 2 && (*header_)[col - 1] == firstCandidate_) ||
+                    (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2);
         if (fits) {
           rowTaken = true;
-          if (name != firstCandidate && name != secondCandidate) {
-            if (firstCandidate.empty())
-              firstCandidate = name;
+          if (name != firstCandidate_ && name != secondCandidate_) {
+            ++changes;
+            if (firstCandidate_.empty())
+              firstCandidate_ = name;
             else
-              secondCandidate = name;
+              secondCandidate_ = name;
           }
         }
         continue;
       }
-      if (v == u"*" && config.ClearedField.empty()) {
+      if (v_ == u"*" && config.ClearedField.empty()) {
         config.ClearedField = name;
-        used.push_back(name);
-        renewUsed();
+        Use(name);
         continue;
       }
-      if (config.CurrencyField.empty() && IsCurrencyCode(v, probe)) continue;
+      if (config.CurrencyField.empty() && IsCurrencyCode(v_, probe_)) continue;
       const bool amountKnown = !config.AmountInField.empty() || !config.AmountOutField.empty() ||
-                               !config.AmountField.empty() || !firstCandidate.empty() ||
-                               !secondCandidate.empty();
-      if (amountKnown && config.ColumnTypeField.empty() && !released && IsDebitCreditWord(v, probe)) {
+                               !config.AmountField.empty() || !firstCandidate_.empty() ||
+                               !secondCandidate_.empty();
+      if (amountKnown && config.ColumnTypeField.empty() && !released_ && IsDebitCreditWord(v_, probe_)) {
         config.ColumnTypeField = name;
-        used.push_back(name);
-        renewUsed();
+        Use(name);
         continue;
       }
       // What follows only picks a memo column, which a layout with a memo
@@ -938,28 +925,153 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       if (!config.MemoField.empty() || !config.NameField.empty()) continue;
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
-      if (readAmount() || ctx.Amounts.isThisEAmount(v)) continue;
-      if (!released && typeWord.Match(name)) continue;
+      if (readAmount() || ctx.Amounts.isThisEAmount(v_)) continue;
+      if (!released_ && typeWord.Match(name)) continue;
       if (otherWords.Match(name)) continue;
-      if (v.size() > memoLength) {
-        memoCandidate = name;
-        memoLength = v.size();
+      if (v_.size() > memoLength_) {
+        ++changes;
+        memoCandidate_ = name;
+        memoLength_ = v_.size();
       }
     }
     // Every named column has a role: nothing more to learn from the rows.
-    if (!header.empty() && used.size() >= header.size()) return true;
+    return !header_->empty() && used_.size() >= header_->size();
   }
-  if (!firstCandidate.empty() && !secondCandidate.empty()) {
-    config.AmountOutField = firstCandidate;
-    config.AmountInField = secondCandidate;
-    used.push_back(firstCandidate);
-    used.push_back(secondCandidate);
-  } else if (!firstCandidate.empty()) {
-    config.AmountField = firstCandidate;
-    used.push_back(firstCandidate);
+
+  // The roles the amounts and the longest texts earned over all the rows.
+  void Finish() {
+    if (!firstCandidate_.empty() && !secondCandidate_.empty()) {
+      config.AmountOutField = firstCandidate_;
+      config.AmountInField = secondCandidate_;
+      used_.push_back(firstCandidate_);
+      used_.push_back(secondCandidate_);
+    } else if (!firstCandidate_.empty()) {
+      config.AmountField = firstCandidate_;
+      used_.push_back(firstCandidate_);
+    }
+    if (config.MemoField.empty() && !memoCandidate_.empty()) config.MemoField = memoCandidate_;
   }
-  if (config.MemoField.empty() && !memoCandidate.empty()) config.MemoField = memoCandidate;
-  return false;
+
+  TCSVConfig config;
+  // Changes made so far.
+  size_t changes = 0;
+
+ private:
+  void Use(const UString& name) {
+    used_.push_back(name);
+    RenewUsed();
+  }
+  // Whether each column's name is among the used ones, renewed whenever
+  // they change (a few times per statement), so a cell costs no search.
+  void RenewUsed() {
+    ++changes;
+    for (size_t col = 0; col < header_->size(); ++col) usedColumn_[col] = ContainsName(used_, (*header_)[col]);
+  }
+
+  const std::vector<UString>* header_;
+  UString format_;
+  char16_t dec_;
+  std::vector<UString> used_;
+  std::vector<char> usedColumn_;
+  bool released_ = false;
+  UString firstCandidate_, secondCandidate_, memoCandidate_;
+  size_t memoLength_ = 0;
+  std::vector<UString> fields_;
+  UString v_;      // the cell being read: trimmed, ASCII letters upper-cased
+  UString probe_;  // for the word lists
+};
+
+// Lines read per run when a long statement's rows are read by several
+// threads.
+constexpr size_t kGuessRun = 16384;
+
+}  // namespace
+
+bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config, unsigned threads) {
+  if (lines.empty()) return false;
+  std::vector<UString> header;
+  GetHeader(ctx, lines, header, config);
+  const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
+  if (first >= lines.size()) return false;
+  ContentGuess guess(ctx, header, config);
+  auto done = [&](bool allUsed) {
+    if (!allUsed) guess.Finish();
+    config = std::move(guess.config);
+    return allUsed;
+  };
+  UString scratch;
+  // The first run on this thread: most statements have taught all they
+  // will by its end. One thread reads every line so.
+  size_t row = first;
+  for (const size_t end = threads == 1 ? lines.size() : std::min(lines.size(), first + kGuessRun); row < end; ++row)
+    if (guess.Row(ctx, lines.View(row, scratch))) return done(true);
+
+  // The rest in rounds: threads read runs of lines from copies of what the
+  // rows taught so far, and the runs are taken in order as long as each
+  // changed nothing (so the next one started from what it assumed). The run
+  // that changes something is taken too, and a new round starts after it.
+  while (row < lines.size()) {
+    struct Run {
+      std::optional<ContentGuess> guess;
+      size_t end = 0;
+      bool allUsed = false;
+      bool dotAfter = true;
+      UString confirmed;  // the last order its dates confirmed
+    };
+    const size_t runs = (lines.size() - row + kGuessRun - 1) / kGuessRun;
+    const unsigned workers = threads > 0 ? threads : ThreadsFor(lines.size() - row, kGuessRun);
+    std::vector<Run> made(runs);
+    std::vector<std::unique_ptr<TParseContext>> contexts;
+    for (unsigned w = 0; w < workers; ++w) {
+      contexts.push_back(std::make_unique<TParseContext>(ctx.Settings()));
+      contexts.back()->Dates = ctx.Dates;
+    }
+    const bool dotBefore = ctx.Dates.IsDotConsideredAsSeparator();
+    const size_t from = row;
+    // What every run of the round starts from; guess changes as runs are
+    // taken.
+    const ContentGuess start = guess;
+    // The first run that changed something: those after it read in vain.
+    std::atomic<size_t> firstChanged{runs};
+    bool over = false;
+    bool allUsed = false;
+    RunOrdered(
+        runs, workers, workers,
+        [&](unsigned w, size_t r) {
+          if (firstChanged.load() < r) return;
+          Run& run = made[r];
+          TParseContext& own = *contexts[w];
+          if (own.Dates.IsDotConsideredAsSeparator() != dotBefore) own.Dates.ConsiderDotAsSeparator(dotBefore);
+          own.Dates.SetConfirmedDateFormat(u"");
+          run.guess.emplace(start);
+          run.guess->changes = 0;
+          run.end = std::min(lines.size(), from + (r + 1) * kGuessRun);
+          UString text;
+          for (size_t i = from + r * kGuessRun; i < run.end && !run.allUsed; ++i)
+            run.allUsed = run.guess->Row(own, lines.View(i, text));
+          run.dotAfter = own.Dates.IsDotConsideredAsSeparator();
+          run.confirmed = own.Dates.ConfirmedDateFormat();
+          if (run.allUsed || run.guess->changes > 0 || run.dotAfter != dotBefore) {
+            size_t seen = firstChanged.load();
+            while (r < seen && !firstChanged.compare_exchange_weak(seen, r)) {
+            }
+          }
+        },
+        [&](size_t r) {
+          if (over) return;
+          Run& run = made[r];
+          guess = std::move(*run.guess);
+          run.guess.reset();
+          row = run.end;
+          if (run.dotAfter != ctx.Dates.IsDotConsideredAsSeparator())
+            ctx.Dates.ConsiderDotAsSeparator(run.dotAfter);
+          if (!run.confirmed.empty()) ctx.Dates.SetConfirmedDateFormat(run.confirmed);
+          allUsed = run.allUsed;
+          over = allUsed || guess.changes > 0 || run.dotAfter != dotBefore;
+        });
+    if (allUsed) return done(true);
+  }
+  return done(false);
 }
 
 // ------------------------------------------------------------------ recognition

@@ -179,7 +179,10 @@ int FirstBodyRow(const TCSVConfig& config);
 // --- column roles and recognition
 
 void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config);
-bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config);
+// threads reads a long statement's rows on several threads, with the same
+// result (0: one for every 16,384 lines, up to the machine's cores and at
+// most 8; 1 reads them all on the calling thread).
+bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config, unsigned threads = 0);
 void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config);
 
 }  // namespace kestrow

@@ -1,3 +1,5 @@
+#include <functional>
+#include <tuple>
 #include <set>
 
 #include "TestSupport.h"
@@ -319,6 +321,57 @@ TEST(ColumnRoles, TableIsIndexedByRoleAndNamesItsField) {
   EXPECT_EQ(c.DateField, u"DateField");
   EXPECT_EQ(c.InvItemFIeld, u"InvItemFIeld");
   EXPECT_EQ(&RoleField(c, SplitRole(7)), &c.Split8Field);
+}
+
+// A long statement's rows are read by several threads with the result of
+// one: every case teaches something new only after the first run of lines
+// that the calling thread reads alone.
+TEST(LayoutThreads, ALongStatementTeachesTheSameOnAnyNumberOfThreads) {
+  constexpr int kLines = 60000;
+  struct Case {
+    const char* name;
+    bool header;
+    std::function<UString(int)> line;
+  } cases[] = {
+      {"a cleared mark late", true,
+       [](int i) {
+         if (i == 0) return UString(u"Date,Post Date,Description,Amount");
+         return u"01/02/2024," + UString(i == 40000 ? u"*" : u"01/03/2024") + u",SHOP " + IntToStr(i) + u",-1.00";
+       }},
+      {"longer texts and a type column late", false,
+       [](int i) {
+         const UString longer = i >= 30000 && i % 7 == 0 ? u"A MUCH LONGER TEXT NUMBER " + IntToStr(i) : u"SHORT";
+         return u"01/02/2024,TEXT " + IntToStr(i % 100) + u"," + longer + u",-1.50," +
+                UString(i >= 50000 ? (i % 2 ? u"DR" : u"CR") : u"");
+       }},
+      {"a second amount column late", false,
+       [](int i) {
+         return u"01/02/2024,SHOP " + IntToStr(i) + u",-2.25," + UString(i > 35000 ? u"3.75" : u"");
+       }},
+      {"a dash date late among dotted ones", false,
+       [](int i) {
+         if (i == 45000) return UString(u"2024-01-02,X,1.00,2024-01-02");
+         return u"1.2.2024,SHOP " + IntToStr(i) + u",-1.00," + IntToStr(1 + i % 28) + u".3.2024";
+       }},
+  };
+  for (const Case& c : cases) {
+    TLines lines;
+    for (int i = 0; i < kLines; ++i) lines.push_back(c.line(i));
+    auto guess = [&](unsigned threads) {
+      TParseContext ctx(test::UsSettings(), 2025);
+      ctx.Dates.ConsiderDotAsSeparator(true);
+      TCSVConfig conf = Config(1, c.header);
+      if (c.header) GuessColumnsByNames(ctx, lines, conf);
+      const bool all = GuessColumnsByContent(ctx, lines, conf, threads);
+      std::vector<UString> roles;
+      GetConfigStrings(conf, roles);
+      return std::make_tuple(all, roles, conf.DateField, conf.MemoField, conf.AmountField, conf.AmountInField,
+                             conf.AmountOutField, conf.ColumnTypeField, conf.ClearedField,
+                             ctx.Dates.IsDotConsideredAsSeparator(), ctx.Dates.ConfirmedDateFormat());
+    };
+    const auto one = guess(1);
+    for (unsigned threads : {2u, 3u, 8u}) EXPECT_EQ(guess(threads), one) << c.name << " " << threads;
+  }
 }
 
 }  // namespace
