@@ -269,11 +269,15 @@ class PayeeFiller {
     if (!T.RawName().empty()) {
       T.SetPayee(T.RawName());
     } else if (fromMemo_) {
-      T.SetPayee(recent_.Get(0, T.Memo(), [&](UStringView memo) {
+      T.SetPayee(byMemo_.Get(0, T.Memo(), [&](UStringView memo) {
         const UString payee = CleanupPayee(ctx_.Dates, memo);
         // A payee that is the whole memo is the memo's text.
         if (payee == memo) return T.Memo();
-        return arena_ ? CleanText(*arena_, payee) : CleanText(payee);
+        // Memos that differ by their references and dates mostly give a
+        // payee met before: it is kept once.
+        return TText(byText_.Get(0, payee, [&](UStringView text) {
+          return arena_ ? CleanText(*arena_, text) : CleanText(text);
+        }));
       }));
     }
   }
@@ -284,7 +288,10 @@ class PayeeFiller {
   TParseContext ctx_;
   bool fromMemo_;
   TTextArena* arena_;
-  TRecentTexts recent_;
+  // Payees by memo, and payees by their own text (a table of its own, as
+  // it is asked while the first is making a payee).
+  TRecentTexts byMemo_;
+  TRecentTexts byText_;
 };
 
 // Below this many lines a statement is read on the calling thread:
