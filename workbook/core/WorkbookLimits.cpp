@@ -1,5 +1,7 @@
 #include "workbook/core/WorkbookLimits.h"
 
+#include <limits>
+
 #include "workbook/core/Messages.h"
 
 #include <algorithm>
@@ -27,5 +29,23 @@ TExportBudget::TExportBudget(int64_t storedText)
     : FAllowed(TWorkbookLimits::kExportFloorChars + std::max<int64_t>(storedText, 0)) {}
 
 void TExportBudget::Over() const { TWorkbookLimits::TooMuchText(FUsed, Allowed()); }
+
+TExportBudget TExportBudget::Recording(int64_t most) {
+  TExportBudget run(0);
+  run.FAllowed = 0;
+  run.FRecording = true;
+  run.FCap = most;
+  return run;
+}
+
+bool TExportBudget::Take(const TExportBudget& run) {
+  // A field of the run was checked at its own point: this budget's
+  // characters and allowance so far plus the run's up to that point.
+  if (run.FAhead > std::numeric_limits<int64_t>::min() && run.FAhead > FAllowed - FUsed) return false;
+  if (run.FMost > TWorkbookLimits::kMaxExportChars - FUsed) return false;
+  FUsed += run.FUsed;
+  FAllowed += run.FAllowed;
+  return true;
+}
 
 }  // namespace kestrow

@@ -9,7 +9,9 @@
 // unpack to far more than the package's size.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace kestrow {
 
@@ -95,9 +97,21 @@ class TExportBudget {
   // storedText: the characters of the distinct strings the workbook stores.
   explicit TExportBudget(int64_t storedText);
 
+  // A budget that only notes what a run of fields asks, for a run made
+  // apart from the others; Take then adds the run to a budget. Past most
+  // characters it raises as a budget would, so that a run that may well be
+  // refused stops before its text grows large.
+  static TExportBudget Recording(int64_t most);
+
   // Delimiters and line ends about to be written.
   void Plain(int64_t chars) {
     FUsed += chars;
+    if (FRecording) {
+      FAhead = std::max(FAhead, FUsed - FAllowed);
+      FMost = std::max(FMost, FUsed);
+      if (FUsed > FCap) Over();
+      return;
+    }
     if (FUsed > FAllowed || FUsed > TWorkbookLimits::kMaxExportChars) Over();
   }
   // A cell's field of fieldChars characters about to be written; textChars
@@ -107,6 +121,10 @@ class TExportBudget {
     if (textChars > 0) FAllowed += textChars < TWorkbookLimits::kCharsPerRepeatedText ? textChars : TWorkbookLimits::kCharsPerRepeatedText;
     Plain(fieldChars);
   }
+  // Adds what a recorded run asked, as if its fields had been counted here
+  // one by one; false, with nothing added, when one of them would have gone
+  // past this budget.
+  bool Take(const TExportBudget& run);
   int64_t Used() const { return FUsed; }
   int64_t Allowed() const { return FAllowed < TWorkbookLimits::kMaxExportChars ? FAllowed : TWorkbookLimits::kMaxExportChars; }
 
@@ -114,6 +132,12 @@ class TExportBudget {
   [[noreturn]] void Over() const;
   int64_t FAllowed;
   int64_t FUsed = 0;
+  // A recording's worst point: how far its characters ran ahead of its
+  // allowance, and its most characters.
+  bool FRecording = false;
+  int64_t FAhead = std::numeric_limits<int64_t>::min();
+  int64_t FMost = 0;
+  int64_t FCap = 0;
 };
 
 }  // namespace kestrow

@@ -11,6 +11,7 @@
 #include "tests/workbook/io/ole/CompoundBuilder.h"
 #include "tests/workbook/io/xlsx/XlsxTestPackage.h"
 #include "workbook/core/WorkbookLimits.h"
+#include "workbook/text/export/TextDelim.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,80 @@ TEST_F(WorkbookBudget, CellsCountOverEverySheetOfAWorkbook) {
   EXPECT_EQ(code, 0x64);
   EXPECT_EQ(count.Count(), 3);
   EXPECT_EQ(second.Get_Item(0).Count(), 1);
+}
+
+// The text of a sheet as made on a number of threads, with the rows the
+// progress was told and the error that ended it.
+struct TExported {
+  UString text;
+  std::vector<int32_t> progress;
+  int error = -1;
+  UString message;
+  bool operator==(const TExported&) const = default;
+};
+
+class TCollectingWriter final : public TTextWriter {
+ public:
+  using TTextWriter::Write;
+  void Write(char16_t c) override { Text.push_back(c); }
+  void Write(UStringView text) override { Text.append(text); }
+  void Flush() override {}
+  UString Text;
+};
+
+TExported Export(const TBytes& file, unsigned threads) {
+  TExported out;
+  TXlsFile xls;
+  xls.Open(*TMemoryStream_Create(file));
+  xls.SetRowProgress([&](int32_t row) { out.progress.push_back(row); });
+  TCollectingWriter writer;
+  try {
+    TextDelim::Write(writer, xls, u',', TXlsCellRange::Null(), false, threads);
+  } catch (const EDazaDudXlsAdapterException& e) {
+    out.error = e.ErrorCode;
+    out.message = e.Message;
+  }
+  out.text = std::move(writer.Text);
+  return out;
+}
+
+// A long sheet is written by threads runs of rows with the text, progress
+// and failure of one pass: texts that need quotes, numbers and dates in
+// formats, a hidden row, and a budget that runs out in a late run (its
+// text stops at the same field).
+TEST_F(WorkbookBudget, ALongSheetIsWrittenByThreadsAsByOne) {
+  constexpr int kRows = 20000;
+  auto sheet = [&](bool manyZeros) {
+    std::string data;
+    for (int r = 1; r <= kRows; ++r) {
+      data += "<row r=\"" + std::to_string(r) + "\"" + (r == 777 ? " hidden=\"1\"" : "") + ">";
+      data += "<c t=\"inlineStr\"><is><t>SHOP \"" + std::to_string(r) + "\", CITY</t></is></c>";
+      data += "<c s=\"1\"><v>" + std::to_string(45000 + r % 900) + "</v></c>";
+      data += "<c><v>-" + std::to_string(r % 997) + ".25</v></c>";
+      if (manyZeros && r > 8000)
+        for (int k = 0; k < 6; ++k) data += "<c s=\"1\"><v>" + std::to_string(r) + "</v></c>";
+      data += "</row>";
+    }
+    return data;
+  };
+  const TXlsxCase fits{"dates and texts", sheet(false), StylesWith("mm/dd/yyyy"), "", ""};
+  const TXlsxCase over{"255 zeros late", sheet(true), StylesWith(std::string(255, '0')), "", ""};
+  for (const TXlsxCase* c : {&fits, &over}) {
+    SCOPED_TRACE(c->what);
+    const TBytes file = Xlsx(*c);
+    const TExported one = Export(file, 1);
+    for (unsigned threads : {2u, 3u, 8u}) EXPECT_EQ(Export(file, threads), one) << threads;
+    if (c == &over) {
+      EXPECT_EQ(one.error, 0x64);
+      // Past the first runs, before the last.
+      EXPECT_GT(one.progress.size(), size_t{10000});
+      EXPECT_LT(one.progress.size(), static_cast<size_t>(kRows));
+    } else {
+      EXPECT_EQ(one.error, -1);
+      EXPECT_EQ(one.progress.size(), static_cast<size_t>(kRows));
+      EXPECT_NE(one.text.find(u"\"SHOP \"\"19999\"\", CITY\""), UString::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "workbook/text/export/TextDelim.h"
 
+#include "platform/OrderedWork.h"
 #include "workbook/core/WorkbookLimits.h"
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrow {
 
@@ -180,45 +182,50 @@ class TFieldWriter {
 
 }  // namespace
 
-void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
-                      bool exportHidden) {
-  if (range.IsNull()) range = TXlsCellRange::Create(1, 1, workbook.Get_RowCount(), workbook.GetColCount(workbook.Get_ActiveSheet(), false));
-  if (range.Right < range.Left) return;
+namespace {
 
-  // Every character counts against one budget, before it is written: a
-  // file whose text would outgrow what its cells justify fails early,
-  // without the text being made first.
-  TExportBudget budget(workbook.StoredTextChars());
-  TFieldWriter fields(writer, workbook, delimiter, budget);
-  // Columns from..to (to at most the range's right one) as empty fields,
-  // each with its delimiter.
-  auto emptyFields = [&](int32_t from, int32_t to) {
-    for (int32_t c = from; c <= to; ++c) {
-      if (!exportHidden && workbook.GetColHidden(c)) continue;
-      if (c < range.Right) {
-        budget.Plain(1);
-        writer.Write(delimiter);
-      }
-    }
-  };
+// Collects the text of a run of rows made apart from the others.
+class TStringTextWriter final : public TTextWriter {
+ public:
+  using TTextWriter::Write;
+  void Write(char16_t c) override { Text.push_back(c); }
+  void Write(UStringView text) override { Text.append(text); }
+  void Flush() override {}
+  UString Text;
+};
 
-  const TRowProgress& progress = workbook.RowProgress();
-  for (int32_t row = range.Top; row <= range.Bottom; ++row) {
-    if (progress) progress(row);
-    if (!exportHidden && workbook.GetRowHidden(row)) continue;
-    int32_t next = range.Left;  // the first column not written yet
-    const int32_t end = workbook.ColCountInRow(row) + 1;
-    for (int32_t index = std::max(workbook.ColToIndex(row, range.Left), 1); index <= end; ++index) {
-      int32_t col = index == end ? range.Right + 1 : workbook.ColFromIndex(row, index);
-      if (col < range.Left) continue;
-      if (col > range.Right) col = range.Right + 1;
-      emptyFields(next, col - 1);
-      if (col > range.Right) break;
-      if (exportHidden || !workbook.GetColHidden(col)) {
-        fields.WriteCell(row, index);
-        if (col < range.Right) {
+// The rows of the range, each written as a line of fields.
+class TRowWriter {
+ public:
+  TRowWriter(const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range, bool exportHidden)
+      : FWorkbook(workbook), FDelimiter(delimiter), FRange(range), FExportHidden(exportHidden) {}
+
+  void Row(int32_t row, TTextWriter& writer, TFieldWriter& fields, TExportBudget& budget) const {
+    if (!FExportHidden && FWorkbook.GetRowHidden(row)) return;
+    // Columns from..to (to at most the range's right one) as empty fields,
+    // each with its delimiter.
+    auto emptyFields = [&](int32_t from, int32_t to) {
+      for (int32_t c = from; c <= to; ++c) {
+        if (!FExportHidden && FWorkbook.GetColHidden(c)) continue;
+        if (c < FRange.Right) {
           budget.Plain(1);
-          writer.Write(delimiter);
+          writer.Write(FDelimiter);
+        }
+      }
+    };
+    int32_t next = FRange.Left;  // the first column not written yet
+    const int32_t end = FWorkbook.ColCountInRow(row) + 1;
+    for (int32_t index = std::max(FWorkbook.ColToIndex(row, FRange.Left), 1); index <= end; ++index) {
+      int32_t col = index == end ? FRange.Right + 1 : FWorkbook.ColFromIndex(row, index);
+      if (col < FRange.Left) continue;
+      if (col > FRange.Right) col = FRange.Right + 1;
+      emptyFields(next, col - 1);
+      if (col > FRange.Right) break;
+      if (FExportHidden || !FWorkbook.GetColHidden(col)) {
+        fields.WriteCell(row, index);
+        if (col < FRange.Right) {
+          budget.Plain(1);
+          writer.Write(FDelimiter);
         }
       }
       next = col + 1;
@@ -226,6 +233,98 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
     budget.Plain(1);
     writer.Write(u'\n');
   }
+
+ private:
+  const TExcelFile& FWorkbook;
+  char16_t FDelimiter;
+  TXlsCellRange FRange;
+  bool FExportHidden;
+};
+
+// Rows a thread writes at a time, and rows each further thread must have.
+constexpr int32_t kRowsPerRun = 1024;
+constexpr size_t kRowsPerThread = 8192;
+// The most characters a run makes apart: a run of wider rows (or of a
+// grid that multiplies its cells into text) is written here instead, where
+// the budget stops it as early as one pass would.
+constexpr int64_t kRunChars = int64_t{1} << 20;
+
+}  // namespace
+
+void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
+                      bool exportHidden, unsigned threads) {
+  if (range.IsNull()) range = TXlsCellRange::Create(1, 1, workbook.Get_RowCount(), workbook.GetColCount(workbook.Get_ActiveSheet(), false));
+  if (range.Right < range.Left) return;
+
+  // Every character counts against one budget, before it is written: a
+  // file whose text would outgrow what its cells justify fails early,
+  // without the text being made first.
+  TExportBudget budget(workbook.StoredTextChars());
+  const TRowWriter rows(workbook, delimiter, range, exportHidden);
+  const TRowProgress& progress = workbook.RowProgress();
+  std::optional<TFieldWriter> own;
+  // Rows from..to on this thread, straight into writer.
+  auto writeHere = [&](int32_t from, int32_t to) {
+    if (!own) own.emplace(writer, workbook, delimiter, budget);
+    for (int32_t row = from; row <= to; ++row) {
+      if (progress) progress(row);
+      rows.Row(row, writer, *own, budget);
+    }
+  };
+  const int64_t count = static_cast<int64_t>(range.Bottom) - range.Top + 1;
+  if (threads == 0) threads = count > 0 ? ThreadsFor(static_cast<size_t>(count), kRowsPerThread) : 1;
+  if (threads <= 1 || count <= kRowsPerRun) {
+    writeHere(range.Top, range.Bottom);
+    return;
+  }
+
+  // A long range: threads write runs of rows apart, each with a budget that
+  // notes what its fields ask, and the runs join writer in order once the
+  // budget takes them. A run that would pass the budget, or failed, is
+  // written again here, where it fails as one pass would.
+  struct Maker {
+    Maker(const TExcelFile& workbook, char16_t delimiter)
+        : budget(TExportBudget::Recording(kRunChars)), fields(text, workbook, delimiter, budget) {}
+    TStringTextWriter text;
+    TExportBudget budget;
+    TFieldWriter fields;
+  };
+  struct Run {
+    UString text;
+    TExportBudget needs = TExportBudget::Recording(kRunChars);
+    bool failed = false;
+  };
+  const size_t runs = static_cast<size_t>((count + kRowsPerRun - 1) / kRowsPerRun);
+  std::vector<std::unique_ptr<Maker>> makers;
+  for (unsigned w = 0; w < threads; ++w) makers.push_back(std::make_unique<Maker>(workbook, delimiter));
+  std::vector<Run> made(runs);
+  auto first = [&](size_t r) { return range.Top + static_cast<int32_t>(r) * kRowsPerRun; };
+  auto last = [&](size_t r) { return static_cast<int32_t>(std::min<int64_t>(range.Bottom, first(r) + kRowsPerRun - 1)); };
+  RunOrdered(
+      runs, threads, threads,
+      [&](unsigned w, size_t r) {
+        Maker& m = *makers[w];
+        m.text.Text.clear();
+        m.budget = TExportBudget::Recording(kRunChars);
+        try {
+          for (int32_t row = first(r); row <= last(r); ++row) rows.Row(row, m.text, m.fields, m.budget);
+        } catch (...) {
+          made[r].failed = true;
+        }
+        made[r].text = std::move(m.text.Text);
+        made[r].needs = m.budget;
+      },
+      [&](size_t r) {
+        Run& run = made[r];
+        if (run.failed || !budget.Take(run.needs)) {
+          writeHere(first(r), last(r));
+        } else {
+          if (progress)
+            for (int32_t row = first(r); row <= last(r); ++row) progress(row);
+          writer.Write(UStringView(run.text));
+        }
+        UString().swap(run.text);
+      });
 }
 
 }  // namespace kestrow

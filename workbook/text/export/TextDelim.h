@@ -82,9 +82,11 @@ struct TextDelim {
   // left out. Writes only through writer's Write; never flushes it. The
   // workbook's row progress is told every row of the range. Text past the
   // export's budget (WorkbookLimits.h) raises XlsErr 0x64 before it is
-  // written; what was written before stays in the writer.
+  // written; what was written before stays in the writer. A long range is
+  // made by threads rows (0: one for every 8,192 rows, up to the machine's
+  // cores and at most 8), with the same text and the same failures.
   static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
-                    bool exportHidden);
+                    bool exportHidden, unsigned threads = 0);
   static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, bool exportHidden) {
     Write(writer, workbook, delimiter, TXlsCellRange::Null(), exportHidden);
   }
