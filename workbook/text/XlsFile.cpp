@@ -79,26 +79,6 @@ class TFileReadStream final : public TStream {
   int64_t FPosition = 0;
 };
 
-// A new file, written front to back, as a stream.
-class TFileWriteStream final : public TStream {
- public:
-  explicit TFileWriteStream(AtomicFileWriter& file) : FFile(file) {}
-  int64_t Read(uint8_t*, int64_t) override { return 0; }
-  int64_t Write(const uint8_t* buffer, int64_t count) override {
-    if (count <= 0) return 0;
-    FFile.Write(buffer, static_cast<size_t>(count));
-    FSize += count;
-    return count;
-  }
-  // Only the position can be asked; the file is never rewound.
-  int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
-  int64_t Size() override { return FSize; }
-
- private:
-  AtomicFileWriter& FFile;
-  int64_t FSize = 0;
-};
-
 std::filesystem::path PathOf(const UString& fileName) { return std::filesystem::path(ToUtf8(fileName)); }
 
 UString LowerExtension(const UString& fileName) {
@@ -516,10 +496,17 @@ void TXlsFile::Save(const UString& fileName, TFileFormats fileFormat, char16_t d
   // The file appears complete or not at all: any failure on the way (the
   // library's, the encoding's, the disk's) leaves no file behind.
   AtomicFileWriter file(PathOf(fileName), AtomicFileWriter::IfExists::Refuse);
-  TFileWriteStream stream(file);
+  TSinkStream stream(file);
   DoSave(stream, format, delimiter, encoding);
   file.Commit();
   FActiveFileName = fileName;
+}
+
+int64_t TSinkStream::Write(const uint8_t* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  FSink.Write(buffer, static_cast<size_t>(count));
+  FSize += count;
+  return count;
 }
 
 void TXlsFile::Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const Encoding* encoding) {

@@ -21,6 +21,24 @@
 
 namespace kestrow {
 
+class ByteSink;
+
+// Bytes written front to back into a sink (a file, standard output), as a
+// stream: the text export writes so, and nothing of it waits in memory.
+class TSinkStream final : public TStream {
+ public:
+  explicit TSinkStream(ByteSink& sink) : FSink(sink) {}
+  int64_t Read(uint8_t*, int64_t) override { return 0; }
+  int64_t Write(const uint8_t* buffer, int64_t count) override;
+  // Only the position can be asked; the sink is never rewound.
+  int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
+  int64_t Size() override { return FSize; }
+
+ private:
+  ByteSink& FSink;
+  int64_t FSize = 0;
+};
+
 class TOle2File;
 
 class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
