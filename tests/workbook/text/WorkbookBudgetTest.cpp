@@ -241,21 +241,12 @@ struct TExported {
   bool operator==(const TExported&) const = default;
 };
 
-class TCollectingWriter final : public TTextWriter {
- public:
-  using TTextWriter::Write;
-  void Write(char16_t c) override { Text.push_back(c); }
-  void Write(UStringView text) override { Text.append(text); }
-  void Flush() override {}
-  UString Text;
-};
-
 TExported Export(const TBytes& file, unsigned threads) {
   TExported out;
   TXlsFile xls;
   xls.Open(*TMemoryStream_Create(file));
   xls.SetRowProgress([&](int32_t row) { out.progress.push_back(row); });
-  TCollectingWriter writer;
+  TStringTextWriter writer;
   try {
     TextDelim::Write(writer, xls, u',', TXlsCellRange::Null(), false, threads);
   } catch (const EDazaDudXlsAdapterException& e) {

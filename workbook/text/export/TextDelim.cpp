@@ -184,16 +184,6 @@ class TFieldWriter {
 
 namespace {
 
-// Collects the text of a run of rows made apart from the others.
-class TStringTextWriter final : public TTextWriter {
- public:
-  using TTextWriter::Write;
-  void Write(char16_t c) override { Text.push_back(c); }
-  void Write(UStringView text) override { Text.append(text); }
-  void Flush() override {}
-  UString Text;
-};
-
 // The rows of the range, each written as a line of fields.
 class TRowWriter {
  public:

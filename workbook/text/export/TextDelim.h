@@ -43,6 +43,16 @@ class TTextWriter {
   }
 };
 
+// Collects the text in a string, as it is written.
+class TStringTextWriter final : public TTextWriter {
+ public:
+  using TTextWriter::Write;
+  void Write(char16_t c) override { Text.push_back(c); }
+  void Write(UStringView text) override { Text.append(text); }
+  void Flush() override {}
+  UString Text;
+};
+
 // Collects UTF-16 text and writes it to a stream encoded, in large pieces.
 // A string is never split between two conversions, so a surrogate pair or
 // a character of several bytes is always encoded whole. The stream is not
