@@ -302,7 +302,7 @@ constexpr int kPayeeChunk = 4096;
 // Lines each further thread must have to be worth starting: a thread costs
 // little on an idle machine, but on a busy one it may wait for a core while
 // the others are done.
-constexpr size_t kLinesPerWorker = 16384;
+constexpr size_t kLinesPerWorker = 8192;
 
 unsigned Workers(const TStatementOptions& options, size_t lines) {
   return options.Workers > 0 ? options.Workers : ThreadsFor(lines, kLinesPerWorker);

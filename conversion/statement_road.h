@@ -99,7 +99,7 @@ struct TStatementOptions {
   // back as it passes them, and the statement then holds none.
   bool KeepLines = true;
   // Threads that make the rows and fill the payees of a large statement: 0
-  // takes one for every 16,384 lines, up to the machine's cores and at most
+  // takes one for every 8,192 lines, up to the machine's cores and at most
   // 8; 1 does everything on the calling thread as the rows are added. A
   // statement of fewer than 20,000 lines is always read on the calling
   // thread.
@@ -179,7 +179,7 @@ void BuildIIFLines(const TParsedTransactionList& transactions, const FormatSetti
 // for a character it lacks), each ended by a line feed, handed to the sink in
 // chunks as they are made (see IIFFileWriter).
 // threads formats the blocks of a long list side by side (0: one thread for
-// every 16,384 transactions, up to the machine's cores and at most 8); the
+// every 8,192 transactions, up to the machine's cores and at most 8); the
 // bytes are the same for any number.
 void WriteIIF(ByteSink& sink, const TParsedTransactionList& transactions, const FormatSettings& fs,
               unsigned threads = 0);

@@ -409,6 +409,9 @@ bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
 
 // Lines a thread takes at a time, in order.
 constexpr size_t kScanChunk = 4096;
+// Lines read on the calling thread before the others start: enough for the
+// first dates to show whether a dot separates them.
+constexpr size_t kFirstLines = 1024;
 // Runs of lines made ahead of the one joining the list, per thread: enough
 // to keep every thread busy, few enough that the lines read stay few.
 constexpr size_t kChunksAheadPerThread = 4;
@@ -438,7 +441,7 @@ class Scanner {
       ownFinisher_ = threads_->MakeFinisher(set_->Texts);
       finish_ = &ownFinisher_;
     }
-    const size_t serialEnd = parallel ? firstLine + kScanChunk : count_;
+    const size_t serialEnd = parallel ? firstLine + kFirstLines : count_;
     size_t i = firstLine;
     for (; i < serialEnd; ++i) {
       if (release_ && i % 4096 == 0) lines_.ReleaseBefore(i);
