@@ -313,12 +313,12 @@ unsigned Workers(const TStatementOptions& options, size_t lines) {
 // its own texts and on options, so each thread has a filler of its own
 // (context, recent texts, arena) and the rows come out as one filler would
 // make them; the threads' arenas then join arena. The first failure, in row
-// order, is raised once every thread is done.
+// order, is raised once every thread is done. The caller prepares the
+// payee clean-up (PreparePayeeCleanup).
 void FillPayeesInParallel(const TStatementOptions& options, TParsedTransactionList& transactions, int from, int to,
                           TTextArena& arena, unsigned workers) {
   const size_t chunks = static_cast<size_t>((to - from + kPayeeChunk - 1) / kPayeeChunk);
   workers = static_cast<unsigned>(std::clamp<size_t>(workers, 1, std::max<size_t>(chunks, 1)));
-  if (workers > 1) PreparePayeeCleanup();
   std::vector<std::unique_ptr<TTextArena>> arenas;
   std::vector<std::unique_ptr<PayeeFiller>> fillers;
   for (unsigned w = 0; w < workers; ++w) {

@@ -372,9 +372,7 @@ void NormalizeLines(TLines& lines, char16_t sep) {
         for (size_t i = firstQuoted + r * kRun; i < end; ++i)
           if (mayChange(i, scratch)) {
             firstIn[r] = i;
-            size_t seen = earliest.load();
-            while (r < seen && !earliest.compare_exchange_weak(seen, r)) {
-            }
+            KeepLowest(earliest, r);
             return;
           }
       },
@@ -1022,15 +1020,13 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
     const unsigned workers = threads > 0 ? threads : ThreadsFor(lines.size() - row, kGuessRun);
     std::vector<Run> made(runs);
     std::vector<std::unique_ptr<TParseContext>> contexts;
-    for (unsigned w = 0; w < workers; ++w) {
-      contexts.push_back(std::make_unique<TParseContext>(ctx.Settings()));
-      contexts.back()->Dates = ctx.Dates;
-    }
+    for (unsigned w = 0; w < workers; ++w) contexts.push_back(ctx.CopyForThread());
     const bool dotBefore = ctx.Dates.IsDotConsideredAsSeparator();
     const size_t from = row;
-    // What every run of the round starts from; guess changes as runs are
-    // taken.
-    const ContentGuess start = guess;
+    // What every run of the round starts from, none of its changes counted;
+    // guess changes as runs are taken.
+    ContentGuess start = guess;
+    start.changes = 0;
     // The first run that changed something: those after it read in vain.
     std::atomic<size_t> firstChanged{runs};
     bool over = false;
@@ -1041,21 +1037,16 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
           if (firstChanged.load() < r) return;
           Run& run = made[r];
           TParseContext& own = *contexts[w];
-          if (own.Dates.IsDotConsideredAsSeparator() != dotBefore) own.Dates.ConsiderDotAsSeparator(dotBefore);
+          own.Dates.ConsiderDotAsSeparator(dotBefore);
           own.Dates.SetConfirmedDateFormat(u"");
           run.guess.emplace(start);
-          run.guess->changes = 0;
           run.end = std::min(lines.size(), from + (r + 1) * kGuessRun);
           UString text;
           for (size_t i = from + r * kGuessRun; i < run.end && !run.allUsed; ++i)
             run.allUsed = run.guess->Row(own, lines.View(i, text));
           run.dotAfter = own.Dates.IsDotConsideredAsSeparator();
           run.confirmed = own.Dates.ConfirmedDateFormat();
-          if (run.allUsed || run.guess->changes > 0 || run.dotAfter != dotBefore) {
-            size_t seen = firstChanged.load();
-            while (r < seen && !firstChanged.compare_exchange_weak(seen, r)) {
-            }
-          }
+          if (run.allUsed || run.guess->changes > 0 || run.dotAfter != dotBefore) KeepLowest(firstChanged, r);
         },
         [&](size_t r) {
           if (over) return;
@@ -1063,8 +1054,7 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
           guess = std::move(*run.guess);
           run.guess.reset();
           row = run.end;
-          if (run.dotAfter != ctx.Dates.IsDotConsideredAsSeparator())
-            ctx.Dates.ConsiderDotAsSeparator(run.dotAfter);
+          ctx.Dates.ConsiderDotAsSeparator(run.dotAfter);
           if (!run.confirmed.empty()) ctx.Dates.SetConfirmedDateFormat(run.confirmed);
           allUsed = run.allUsed;
           over = allUsed || guess.changes > 0 || run.dotAfter != dotBefore;

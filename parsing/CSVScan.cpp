@@ -431,7 +431,8 @@ class Scanner {
     finish_ = &onAdded;
   }
 
-  int Run(size_t firstLine) {
+  int Run() {
+    const size_t firstLine = firstRow_ < 0 ? 0 : static_cast<size_t>(firstRow_);
     // A row per line at most.
     if (transactions_ && firstLine < count_) transactions_->Reserve(count_ - firstLine);
     const bool parallel = Parallel(firstLine);
@@ -478,12 +479,8 @@ class Scanner {
 
   // What one making thread works with: nothing of it is shared.
   struct Maker {
-    explicit Maker(const TParseContext& main) : ctx(main.Settings()) {
-      ctx.Dates = main.Dates;
-      ctx.NoBodyDetection = main.NoBodyDetection;
-      ctx.Separators = main.Separators;
-    }
-    TParseContext ctx;
+    explicit Maker(const TParseContext& main) : ctx(main.CopyForThread()) {}
+    std::unique_ptr<TParseContext> ctx;
     TTextArena arena;
     TRecentTexts texts;
     TCSVAddedCallback finish;
@@ -554,12 +551,12 @@ class Scanner {
   // they join and leave the accounts in order, and every date order a row
   // confirms is noted.
   void Make(Maker& m, Batch& b) {
-    TDateHelper& dates = m.ctx.Dates;
-    if (dates.IsDotConsideredAsSeparator() != b.dotBefore) dates.ConsiderDotAsSeparator(b.dotBefore);
+    TDateHelper& dates = m.ctx->Dates;
+    dates.ConsiderDotAsSeparator(b.dotBefore);
     b.rows.ReserveStorage(b.end - b.first);
     try {
       for (size_t i = b.first; i < b.end; ++i) {
-        const Split split = SplitBodyLine(m.ctx, i, m.fields, m.scratch);
+        const Split split = SplitBodyLine(*m.ctx, i, m.fields, m.scratch);
         if (split == Split::kNoRow) continue;
         if (split == Split::kEnd) break;
         TParsedTransaction* t = b.rows.AddNew();
@@ -567,7 +564,7 @@ class Scanner {
         b.marks.push_back(0);
         dates.SetConfirmedDateFormat(u"");
         const bool keep =
-            Convert(m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true) &&
+            Convert(*m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true) &&
             !SummaryRow(*t, config_);
         uint8_t mark = keep ? 0 : kDropped;
         if (!dates.IsDotConsideredAsSeparator()) mark |= kNoDot;
@@ -610,7 +607,7 @@ class Scanner {
         // A row without a date is read again here, with the dot as it was
         // when the row was split.
         const bool dot = (mark & kNoDot) == 0;
-        if (t->Date() == 0 && dates.IsDotConsideredAsSeparator() != dot) dates.ConsiderDotAsSeparator(dot);
+        if (t->Date() == 0) dates.ConsiderDotAsSeparator(dot);
         Added(*t, false);
       }
     } catch (...) {
@@ -646,23 +643,19 @@ class Scanner {
       Batch& b = batches[c];
       b.dotBefore = dotNow && firstWithoutDot.load() >= c;
       Make(*makers[worker], b);
-      if (!b.dotAfter) {
-        size_t seen = firstWithoutDot.load();
-        while (c < seen && !firstWithoutDot.compare_exchange_weak(seen, c)) {
-        }
-      }
+      if (!b.dotAfter) KeepLowest(firstWithoutDot, c);
     };
     auto join = [&](size_t c) {
       Batch& b = batches[c];
       if (b.again || b.dotBefore != dot) {
         // Made in the wrong belief: made again here, in order.
         b.rows.Clear();
-        if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
+        ctx_.Dates.ConsiderDotAsSeparator(dot);
         bool more = true;
         for (size_t i = b.first; i < b.end && more; ++i) more = Line(i);
         dot = ctx_.Dates.IsDotConsideredAsSeparator();
       } else {
-        if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
+        ctx_.Dates.ConsiderDotAsSeparator(dot);
         Join(b);
         dot = b.dotAfter;
       }
@@ -679,7 +672,7 @@ class Scanner {
       throw;
     }
     keepTexts();
-    if (dot != ctx_.Dates.IsDotConsideredAsSeparator()) ctx_.Dates.ConsiderDotAsSeparator(dot);
+    ctx_.Dates.ConsiderDotAsSeparator(dot);
   }
 
   TParseContext& ctx_;
@@ -730,10 +723,8 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
 
   TParsedTransactionList* transactions = set ? &set->Transactions : nullptr;
   const int firstOfScan = transactions ? transactions->Count() : 0;
-  const int firstRow = FirstBodyRow(config);
-  const size_t firstLine = firstRow < 0 ? 0 : static_cast<size_t>(firstRow);
   Scanner scanner(ctx, lines, config, names, set, onRow, fileName, onAdded, threads);
-  const int added = scanner.Run(firstLine);
+  const int added = scanner.Run();
   const UString& firstDebit = scanner.FirstDebit();
   const UString& firstCredit = scanner.FirstCredit();
 

@@ -251,6 +251,8 @@ void TDateHelper::SetDefaultYearToUse(int year) {
 }
 
 void TDateHelper::ConsiderDotAsSeparator(bool value) {
+  // The same state again: the separators and every kept answer stand.
+  if (value == dot_ && !separators_.empty()) return;
   dot_ = value;
   Changed();
   separators_.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "parsing/AmountHelper.h"
@@ -28,6 +29,16 @@ class TParseContext {
   TParseContext& operator=(const TParseContext&) = delete;
 
   const FormatSettings& Settings() const { return Dates.Settings(); }
+
+  // A context of its own for another thread, reading dates and amounts as
+  // this one reads them now; it logs nothing.
+  std::unique_ptr<TParseContext> CopyForThread() const {
+    auto copy = std::make_unique<TParseContext>(Settings());
+    copy->Dates = Dates;
+    copy->NoBodyDetection = NoBodyDetection;
+    copy->Separators = Separators;
+    return copy;
+  }
 
   TDateHelper Dates;
   TAmountHelper Amounts;

@@ -3,6 +3,7 @@
 // in parallel, whose result must still come out as one thread would give it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 
@@ -21,6 +22,14 @@ namespace kestrow {
 void RunOrdered(size_t pieces, unsigned threads, size_t ahead,
                 const std::function<void(unsigned worker, size_t piece)>& make,
                 const std::function<void(size_t piece)>& use);
+
+// Lowers value to piece when piece is lower: makers note so the first piece
+// that makes the later ones needless, whichever thread finds it first.
+inline void KeepLowest(std::atomic<size_t>& value, size_t piece) {
+  size_t seen = value.load();
+  while (piece < seen && !value.compare_exchange_weak(seen, piece)) {
+  }
+}
 
 // Threads worth starting for `items` of work when each further one should
 // have at least `perThread`: up to the machine's cores, at most 8.

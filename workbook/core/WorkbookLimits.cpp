@@ -1,7 +1,5 @@
 #include "workbook/core/WorkbookLimits.h"
 
-#include <limits>
-
 #include "workbook/core/Messages.h"
 
 #include <algorithm>
