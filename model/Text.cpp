@@ -25,7 +25,7 @@ TText::TText(UStringView s) {
 void TText::Retain() {
   Block* b = block();
   // A count that would overflow gives the holder a block of its own.
-  if (b->refs == std::numeric_limits<uint32_t>::max()) {
+  if (b->refs == std::numeric_limits<decltype(b->refs)>::max()) {
     bits_ = 0;
     TText own(UStringView(b->Data(), b->size));
     std::swap(bits_, own.bits_);

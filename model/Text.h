@@ -92,13 +92,18 @@ class TText {
 
  private:
   friend class TTextArena;
+  // Eight bytes before the characters: a statement holds millions of
+  // these. The count is small because the texts of a statement live in an
+  // arena and are not counted; a counted text held more often than it can
+  // count is copied (see Retain).
   struct Block {
-    uint32_t refs;
     uint32_t size;
+    uint16_t refs;
     bool clean;
     char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
     const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
   };
+  static_assert(sizeof(Block) == 8);
   static_assert(sizeof(Block) % alignof(char16_t) == 0);
   static_assert(alignof(Block) >= 2);
   // The lowest bit of the address marks a block of an arena, which lives as

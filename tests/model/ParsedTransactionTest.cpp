@@ -330,6 +330,21 @@ TEST(SharedText, CopiesShareOneBlockAndCleaningKeepsItWhenNothingChanges) {
   EXPECT_EQ(TText().View(), u"");
 }
 
+
+// A text held more often than its block can count gets blocks of its own
+// past the count; every holder reads the same characters, and letting them
+// go in any order frees each block once (checked by the sanitizer build).
+TEST(SharedText, ATextHeldBeyondItsCountIsCopiedNotWrapped) {
+  const TText first(u"RENT");
+  std::vector<TText> holders(200000, first);
+  EXPECT_TRUE(holders.front().SameBlock(first));
+  EXPECT_FALSE(holders.back().SameBlock(first));
+  for (size_t i = 0; i < holders.size(); i += 3) holders[i] = TText();
+  std::vector<TText> again(holders.begin(), holders.end());
+  for (const TText& t : again) EXPECT_TRUE(t.empty() || t == u"RENT");
+  holders.clear();
+  EXPECT_EQ(first, u"RENT");
+}
 // Texts of an arena hold their characters whatever their length, across the
 // arena's blocks (one longer than a block included); copies share the block,
 // mix with counted texts, and all are let go of before the arena is cleared
