@@ -115,6 +115,7 @@ void TLineStore::reserve(size_t lines, size_t chars) {
 
 void TLineStore::clear() {
   narrowReleased_ = 0;
+  placesReleased_ = 0;
   std::string().swap(narrowText_);
   UString().swap(wideText_);
   std::vector<Place>().swap(places_);
@@ -124,6 +125,15 @@ void TLineStore::clear() {
 void TLineStore::EraseFront(size_t n) { first_ += std::min(n, size()); }
 
 void TLineStore::ReleaseBefore(size_t i) {
+  // The places of the lines passed go too: at 8 bytes a line they are a
+  // tenth of a statement's characters.
+  const size_t placesEnd = first_ + std::min(i, size());
+  if ((placesEnd - placesReleased_) * sizeof(Place) >= kLargePage) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(places_.data());
+    ReleasePages(places_.data() + placesReleased_, (placesEnd - placesReleased_) * sizeof(Place));
+    const uintptr_t pageEnd = (base + placesEnd * sizeof(Place)) & ~uintptr_t{kLargePage - 1};
+    if (pageEnd > base + placesReleased_ * sizeof(Place)) placesReleased_ = (pageEnd - base) / sizeof(Place);
+  }
   // 8-bit lines lie in the order they were added: the first 8-bit line from
   // i on starts after every 8-bit character before it.
   // A run of wide lines is looked past only so far, so that a call costs

@@ -51,10 +51,10 @@ class TLineStore {
   void clear();
   // Drops the first n lines.
   void EraseFront(size_t n);
-  // Gives back the memory that the 8-bit characters of the lines before i
-  // take, as far as it fills whole pages; those lines must not be read
-  // again (a reader that is done with each line as it passes, when nothing
-  // reads the lines afterwards).
+  // Gives back the memory that the 8-bit characters and the places of the
+  // lines before i take, as far as it fills whole pages; those lines must
+  // not be read again (a reader that is done with each line as it passes,
+  // when nothing reads the lines afterwards).
   void ReleaseBefore(size_t i);
   // Keeps the first n lines.
   void Truncate(size_t n);
@@ -110,8 +110,9 @@ class TLineStore {
   std::vector<Place> places_;
   // Lines dropped from the front.
   size_t first_ = 0;
-  // The 8-bit characters given back (see ReleaseBefore).
+  // The 8-bit characters and the places given back (see ReleaseBefore).
   size_t narrowReleased_ = 0;
+  size_t placesReleased_ = 0;
 };
 
 }  // namespace kestrow

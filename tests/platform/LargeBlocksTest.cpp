@@ -46,7 +46,8 @@ TEST(LargeBlocks, ZeroedBlocksReadAsZeros) {
   }
 }
 
-// A store read front to back gives back the lines it has passed; the lines
+// A store read front to back gives back the lines it has passed (their
+// characters and their places, each over several large pages); the lines
 // from there on read as they were, 8-bit and wide lines mixed, up to the
 // last line, and a long run of wide lines only delays the release.
 TEST(LargeBlocks, LinesGiveBackWhatWasReadAndKeepTheRest) {
@@ -54,18 +55,18 @@ TEST(LargeBlocks, LinesGiveBackWhatWasReadAndKeepTheRest) {
     UString s = u"row " + IntToStr(static_cast<int64_t>(i)) + u",";
     s.append(40 + i % 70, static_cast<char16_t>(u'a' + i % 26));
     // Wide lines now and then, and a run of them in the middle.
-    if (i % 997 == 0 || (i >= 30000 && i < 30200)) s += u"\u20AC";
+    if (i % 997 == 0 || (i >= 150000 && i < 150200)) s += u"\u20AC";
     return s;
   };
-  const size_t count = 60000;
+  const size_t count = 300000;
   TLineStore store;
   store.reserve(0, count * 90);
   for (size_t i = 0; i < count; ++i) store.push_back(line(i));
   UString scratch;
-  for (size_t at : {size_t{0}, size_t{5}, size_t{20000}, size_t{30001}, size_t{30150}, size_t{45000}, count - 1,
+  for (size_t at : {size_t{0}, size_t{5}, size_t{20000}, size_t{150001}, size_t{150150}, size_t{270000}, count - 1,
                     count}) {
     store.ReleaseBefore(at);
-    for (size_t i = at; i < count; i += 1 + i % 7) ASSERT_EQ(store.View(i, scratch), UStringView(line(i))) << at << " " << i;
+    for (size_t i = at; i < count; i += 1 + i % 37) ASSERT_EQ(store.View(i, scratch), UStringView(line(i))) << at << " " << i;
     if (at < count) {
       ASSERT_EQ(store.View(count - 1, scratch), UStringView(line(count - 1)));
     }
