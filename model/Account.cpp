@@ -63,13 +63,20 @@ std::vector<TParsedTransaction*> TParsedAccount::Transactions() const {
   return out;
 }
 
-void TParsedAccount::GrowOrCompact() {
-  if (static_cast<size_t>(FLiveCount) == FSlots.size() && FSlots.size() >= FCapacity && FCapacity >= 2) {
+void TParsedAccount::Reserve(size_t more) {
+  const size_t want = static_cast<size_t>(FLiveCount) + more;
+  if (want > FCapacity) GrowOrCompact(want);
+}
+
+void TParsedAccount::GrowOrCompact(size_t atLeast) {
+  if (static_cast<size_t>(FLiveCount) == FSlots.size() && (FSlots.size() >= FCapacity || atLeast > FCapacity) &&
+      FCapacity >= 2) {
     // No holes: the slots keep their places and only get more room. The
     // leaves keep their blocks too (a leaf is a block of kDateBlock slots,
     // or, while there is one leaf, all of them), so only the inner nodes
     // over the new leaves are made.
-    const size_t capacity = FCapacity * 2;
+    size_t capacity = FCapacity * 2;
+    while (capacity < atLeast) capacity *= 2;
     const size_t leaves = std::max<size_t>(1, capacity / kDateBlock);
     if (leaves != FTreeLeaves) {
       std::vector<double> minTree(2 * leaves, kInf), maxTree(2 * leaves, -kInf);
@@ -93,10 +100,11 @@ void TParsedAccount::GrowOrCompact() {
   // which keeps adding amortised O(1), while the trees stay within three
   // times the live count.
   size_t capacity = 2;
-  while (capacity < live.size() + live.size() / 2 + 1) capacity *= 2;
+  while (capacity < std::max(live.size() + live.size() / 2 + 1, atLeast)) capacity *= 2;
   FCapacity = capacity;
   FTreeLeaves = std::max<size_t>(1, capacity / kDateBlock);
   FSlots.clear();
+  FSlots.reserve(capacity);
   FMinTree.assign(2 * FTreeLeaves, kInf);
   FMaxTree.assign(2 * FTreeLeaves, -kInf);
   FZeroDateSlots.clear();

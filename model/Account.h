@@ -24,6 +24,9 @@ class TParsedAccount {
   TParsedAccount& operator=(const TParsedAccount&) = delete;
 
   void AddTransaction(TParsedTransaction* T);
+  // Room for this many more transactions, so that a long statement's rows
+  // are listed without the list growing (and being copied) on the way.
+  void Reserve(size_t more);
   void RemoveTransaction(TParsedTransaction* T);
   void UpdateMinMaxDateForTransaction(const TParsedTransaction* T);
   void RefreshMinMaxDate();
@@ -75,7 +78,8 @@ class TParsedAccount {
   explicit TParsedAccount(const UString& AFileName);
   // T's date was old until now.
   void TransactionDateChanged(TParsedTransaction* T, TDate old);
-  void GrowOrCompact();
+  // Room for one more transaction at least, and for atLeast in all.
+  void GrowOrCompact(size_t atLeast = 0);
   double RangeMin(size_t from) const;
   // Renews the date range of the block holding slot.
   void RefreshDateBlock(size_t slot);

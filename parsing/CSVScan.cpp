@@ -110,14 +110,20 @@ class AccountIndex {
     return a;
   }
   // The account of rows without account values: the one labelled as an
-  // account without name, number and type text, looked up once.
+  // account without name, number and type text, looked up once, with room
+  // for the rows expected.
   TParsedAccount* Default(const UString& fileName) {
-    if (!default_) default_ = FindOrCreate(DefaultAccountLabel, fileName);
+    if (!default_) {
+      default_ = FindOrCreate(DefaultAccountLabel, fileName);
+      default_->Reserve(expectedRows_);
+    }
     return default_;
   }
+  void ExpectRows(size_t rows) { expectedRows_ = rows; }
 
  private:
   TParsedAccount* default_ = nullptr;
+  size_t expectedRows_ = 0;
   TParsedAccountList& accounts_;
   TTextMap<TParsedAccount*> byLabel_;
 };
@@ -435,6 +441,7 @@ class Scanner {
     const size_t firstLine = firstRow_ < 0 ? 0 : static_cast<size_t>(firstRow_);
     // A row per line at most.
     if (transactions_ && firstLine < count_) transactions_->Reserve(count_ - firstLine);
+    if (accounts_ && firstLine < count_) accounts_->ExpectRows(count_ - firstLine);
     const bool parallel = Parallel(firstLine);
     if (threads_) threads_->RowsFinished = parallel;
     // The rows this thread makes are finished as the other threads' are.
