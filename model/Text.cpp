@@ -10,25 +10,58 @@
 
 namespace kestrow {
 
+size_t TText::Block::BytesFor(UStringView s, bool& narrow) {
+  if (s.size() > std::numeric_limits<uint32_t>::max()) throw Exception(u"A text is too long.");
+  char16_t all = 0;
+  for (char16_t c : s) all |= c;
+  narrow = all <= 0xFF;
+  return sizeof(Block) + s.size() * (narrow ? 1 : sizeof(char16_t));
+}
+
+void TText::Block::Fill(UStringView s, bool isNarrow) {
+  refs = 0;
+  size = static_cast<uint32_t>(s.size());
+  clean = false;
+  narrow = isNarrow;
+  if (!narrow) {
+    std::memcpy(Data(), s.data(), s.size() * sizeof(char16_t));
+    return;
+  }
+  uint8_t* bytes = Bytes();
+  for (size_t i = 0; i < s.size(); ++i) bytes[i] = static_cast<uint8_t>(s[i]);
+}
+
 TText::TText(UStringView s) {
   if (s.empty()) return;
-  if (s.size() > std::numeric_limits<uint32_t>::max()) throw Exception(u"A text is too long.");
-  void* memory = ::operator new(sizeof(Block) + s.size() * sizeof(char16_t));
-  Block* b = static_cast<Block*>(memory);
+  bool narrow = false;
+  Block* b = static_cast<Block*>(::operator new(Block::BytesFor(s, narrow)));
+  b->Fill(s, narrow);
   b->refs = 1;
-  b->size = static_cast<uint32_t>(s.size());
-  b->clean = false;
-  std::memcpy(b->Data(), s.data(), s.size() * sizeof(char16_t));
   bits_ = reinterpret_cast<uintptr_t>(b);
+}
+
+bool operator==(const TText& a, const TText& b) {
+  if (a.bits_ == b.bits_) return true;
+  const TText::Block* x = a.block();
+  const TText::Block* y = b.block();
+  if (!x || !y || x->size != y->size) return false;
+  if (x->narrow == y->narrow)
+    return std::memcmp(x + 1, y + 1, x->size * (x->narrow ? 1 : sizeof(char16_t))) == 0;
+  // Equal characters are held alike, but a mixed pair is still compared.
+  for (size_t i = 0; i < x->size; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 void TText::Retain() {
   Block* b = block();
   // A count that would overflow gives the holder a block of its own.
   if (b->refs == std::numeric_limits<decltype(b->refs)>::max()) {
-    bits_ = 0;
-    TText own(UStringView(b->Data(), b->size));
-    std::swap(bits_, own.bits_);
+    const size_t bytes = sizeof(Block) + b->size * (b->narrow ? 1 : sizeof(char16_t));
+    Block* own = static_cast<Block*>(::operator new(bytes));
+    std::memcpy(own, b, bytes);
+    own->refs = 1;
+    bits_ = reinterpret_cast<uintptr_t>(own);
     return;
   }
   ++b->refs;
@@ -94,12 +127,9 @@ void* TTextArena::Allocate(size_t bytes) {
 TText TTextArena::Make(UStringView s) {
   TText text;
   if (s.empty()) return text;
-  if (s.size() > std::numeric_limits<uint32_t>::max()) throw Exception(u"A text is too long.");
-  auto* b = static_cast<TText::Block*>(Allocate(sizeof(TText::Block) + s.size() * sizeof(char16_t)));
-  b->refs = 0;
-  b->size = static_cast<uint32_t>(s.size());
-  b->clean = false;
-  std::memcpy(b->Data(), s.data(), s.size() * sizeof(char16_t));
+  bool narrow = false;
+  auto* b = static_cast<TText::Block*>(Allocate(TText::Block::BytesFor(s, narrow)));
+  b->Fill(s, narrow);
   text.bits_ = reinterpret_cast<uintptr_t>(b) | TText::kArenaBit;
   return text;
 }

@@ -48,19 +48,44 @@ class TText {
     if (Counted()) Release();
   }
 
-  UStringView View() const {
+  // The characters as UTF-16: a view into the block, or, for a text held a
+  // byte a character, into scratch (which the view then depends on).
+  UStringView View(UString& scratch) const {
     const Block* b = block();
-    return b ? UStringView(b->Data(), b->size) : UStringView();
+    if (!b) return UStringView();
+    if (!b->narrow) return UStringView(b->Data(), b->size);
+    scratch.resize(b->size);
+    const uint8_t* bytes = b->Bytes();
+    for (size_t i = 0; i < b->size; ++i) scratch[i] = bytes[i];
+    return UStringView(scratch);
   }
-  operator UStringView() const { return View(); }
   // A copy of the characters, for code that keeps a text of its own.
-  operator UString() const { return UString(View()); }
-  UString Str() const { return UString(View()); }
+  operator UString() const { return Str(); }
+  UString Str() const {
+    UString s;
+    if (const Block* b = block()) {
+      if (b->narrow) return UString(b->Bytes(), b->Bytes() + b->size);
+      s.assign(b->Data(), b->size);
+    }
+    return s;
+  }
   bool empty() const { return bits_ == 0; }
   size_t size() const { return bits_ ? block()->size : 0; }
-  char16_t operator[](size_t i) const { return block()->Data()[i]; }
-  auto begin() const { return View().begin(); }
-  auto end() const { return View().end(); }
+  char16_t operator[](size_t i) const {
+    const Block* b = block();
+    return b->narrow ? b->Bytes()[i] : b->Data()[i];
+  }
+  // Whether the characters are s's.
+  bool Equals(UStringView s) const {
+    const Block* b = block();
+    if (!b) return s.empty();
+    if (b->size != s.size()) return false;
+    if (!b->narrow) return std::memcmp(b->Data(), s.data(), s.size() * sizeof(char16_t)) == 0;
+    const uint8_t* bytes = b->Bytes();
+    for (size_t i = 0; i < s.size(); ++i)
+      if (bytes[i] != s[i]) return false;
+    return true;
+  }
   // The block's address: the same for every holder of one block, and never
   // that of another block while one holder lives.
   const void* Id() const { return block(); }
@@ -73,22 +98,22 @@ class TText {
     if (bits_) block()->clean = true;
   }
 
-  friend bool operator==(const TText& a, const TText& b) { return a.bits_ == b.bits_ || a.View() == b.View(); }
-  friend bool operator==(const TText& a, UStringView b) { return a.View() == b; }
-  friend bool operator==(const TText& a, const UString& b) { return a.View() == UStringView(b); }
-  friend bool operator==(const TText& a, const char16_t* b) { return a.View() == UStringView(b); }
+  friend bool operator==(const TText& a, const TText& b);
+  friend bool operator==(const TText& a, UStringView b) { return a.Equals(b); }
+  friend bool operator==(const TText& a, const UString& b) { return a.Equals(b); }
+  friend bool operator==(const TText& a, const char16_t* b) { return a.Equals(b); }
   friend UString operator+(const TText& a, UStringView b) {
-    UString s(a.View());
+    UString s = a.Str();
     s += b;
     return s;
   }
   friend UString operator+(UStringView a, const TText& b) {
     UString s(a);
-    s += b.View();
+    s += b.Str();
     return s;
   }
   // For test failure messages.
-  friend std::ostream& operator<<(std::ostream& os, const TText& t) { return os << ToUtf8(t.View()); }
+  friend std::ostream& operator<<(std::ostream& os, const TText& t) { return os << ToUtf8(t.Str()); }
 
  private:
   friend class TTextArena;
@@ -96,12 +121,24 @@ class TText {
   // these. The count is small because the texts of a statement live in an
   // arena and are not counted; a counted text held more often than it can
   // count is copied (see Retain).
+  //
+  // A text whose characters all fit in 8 bits (U+0000-U+00FF: most texts
+  // of most statements) is held a byte a character, half of what UTF-16
+  // takes; any other in UTF-16. Every way of making a text takes the narrow
+  // form when it can, so equal texts are held alike.
   struct Block {
     uint32_t size;
     uint16_t refs;
     bool clean;
+    bool narrow;
     char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
     const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    // The bytes a block for s takes, and whether it is narrow.
+    static size_t BytesFor(UStringView s, bool& narrow);
+    // Writes s's characters and the header (uncounted, not known clean).
+    void Fill(UStringView s, bool narrow);
   };
   static_assert(sizeof(Block) == 8);
   static_assert(sizeof(Block) % alignof(char16_t) == 0);
@@ -177,8 +214,8 @@ class TRecentTexts {
   // block is found by its address, without reading its characters.
   template <class Make>
   const TText& Get(uint32_t kind, const TText& key, Make&& make) {
-    if (Skipped(kind)) return MadeAlone(make(key.View()));
-    if (key.empty()) return Counted(kind, Lookup(kind, key.View(), nullptr, make));
+    if (Skipped(kind)) return MadeAlone(make(key.View(keyScratch_)));
+    if (key.empty()) return Counted(kind, Lookup(kind, UStringView(), nullptr, make));
     if (!byBlock_) byBlock_ = std::make_unique<BlockSlot[]>(kBlockSlots);
     const uintptr_t address = reinterpret_cast<uintptr_t>(key.Id());
     const size_t at = ((address >> 4) * 0x9E3779B97F4A7C15ull + kind) >> 52 & (kBlockSlots - 1);
@@ -188,17 +225,13 @@ class TRecentTexts {
       lastHit_ = true;
       return Counted(kind, slot.value);
     }
-    slot.value = Lookup(kind, key.View(), &key, make);
+    slot.value = Lookup(kind, key.View(keyScratch_), &key, make);
     slot.key = key;
     slot.kind = kind;
     return Counted(kind, slot.value);
   }
 
  private:
-  static bool SameChars(UStringView a, UStringView b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
-  }
-
   // keyText, when there is one, holds key's characters: a slot keeps it
   // instead of a copy of them.
   template <class Make>
@@ -209,7 +242,7 @@ class TRecentTexts {
     Slot* pair = &slots_[hash & (slotCount_ - 2)];
     for (int k = 0; k < 2; ++k) {
       Slot& slot = pair[k];
-      if (slot.filled && slot.hash == hash && slot.kind == kind && SameChars(slot.key.View(), key)) {
+      if (slot.filled && slot.hash == hash && slot.kind == kind && slot.key.Equals(key)) {
         pair[0].recent = k == 0;
         lastHit_ = true;
         return slot.value;
@@ -220,7 +253,7 @@ class TRecentTexts {
     Slot& slot = pair[pair[0].recent ? 1 : 0];
     pair[0].recent = &slot == &pair[0];
     slot.value = make(key);
-    slot.key = SameChars(slot.value.View(), key) ? slot.value : keyText ? *keyText : TText(key);
+    slot.key = slot.value.Equals(key) ? slot.value : keyText ? *keyText : TText(key);
     slot.hash = hash;
     slot.kind = kind;
     slot.filled = true;
@@ -291,6 +324,9 @@ class TRecentTexts {
   KindUse use_[kTrackedKinds];
   bool lastHit_ = false;
   TText alone_;
+  // The characters of a text key held a byte a character, while it is
+  // looked up and made (a maker asks another table, never this one).
+  UString keyScratch_;
 };
 
 }  // namespace kestrow

@@ -73,11 +73,13 @@ TText CleanText(TTextArena& arena, UStringView s) {
 
 TText CleanText(const TText& s) {
   if (s.KnownClean()) return s;
-  if (FirstTypographic(s.View()) == s.size()) {
+  UString scratch;
+  const UStringView chars = s.View(scratch);
+  if (FirstTypographic(chars) == s.size()) {
     s.MarkClean();
     return s;
   }
-  return CleanText(s.View());
+  return CleanText(chars);
 }
 
 }  // namespace kestrow

@@ -83,8 +83,8 @@ void TParsedTransaction::SetPayee(const TText& v) {
 }
 
 void TParsedTransaction::SetMemo(UStringView v) {
-  // A view of the raw memo's own text is the raw memo.
-  if (v.data() == FRawMemo.View().data() && v.size() == FRawMemo.size() && !v.empty())
+  // The raw memo's characters are the raw memo.
+  if (!v.empty() && FRawMemo.Equals(v))
     SetMemo(FRawMemo);
   else
     SetMemo(CleanText(v));

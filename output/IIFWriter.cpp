@@ -64,6 +64,7 @@ class TextLines {
     line_ += u'"';
     return *this;
   }
+  TextLines& Quoted(const TText& text, bool clean = false) { return Quoted(text.View(scratch_), clean); }
   void End() {
     lines_.Add(std::move(line_));
     line_.clear();
@@ -77,6 +78,7 @@ class TextLines {
   }
   TStringList& lines_;
   UString line_;
+  UString scratch_;  // a text's characters while its cell is made
   bool first_ = true;
 };
 
@@ -419,6 +421,7 @@ class IIFFileWriter::Lines {
     Cell(text, true, clean);
     return *this;
   }
+  Lines& Quoted(const TText& text, bool clean = false) { return Quoted(text.View(w_.textScratch_), clean); }
   void End() {
     Byte('\n');
     first_ = true;

@@ -75,7 +75,8 @@ class IIFFileWriter {
   Encoding ansi_;
   std::vector<uint8_t> buffer_;  // bytes [0, used_) wait for the sink
   size_t used_ = 0;
-  UString pending_;  // characters beyond ASCII waiting for the code page
+  UString pending_;      // characters beyond ASCII waiting for the code page
+  UString textScratch_;  // a text's characters while its cell is made
 };
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an

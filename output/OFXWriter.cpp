@@ -301,7 +301,7 @@ void TOFXWriter::AddTransaction(TStringList& lines, TParsedTransaction& T) {
   bool check = !T.CheckNum().empty() && T.AccountType() != kCreditCard;
   if (check && !settings_.NonNumericChecks) {
     int32_t number = 0;
-    check = TryStrToInt(T.CheckNum(), number) && number != 0;
+    check = TryStrToInt(T.CheckNum().Str(), number) && number != 0;
   }
   const UStringView type = amount > 0                                  ? u"CREDIT"
                            : check && !Selected(TOFXTarget::Xero) ? u"CHECK"
@@ -312,9 +312,9 @@ void TOFXWriter::AddTransaction(TStringList& lines, TParsedTransaction& T) {
   TransactionItemToOFX(lines, u"DTPOSTED", dateText);
   TransactionItemToOFX(lines, u"TRNAMT", amountText);
 
-  UString name = WithoutMarkup(T.MappedPayee());
-  UString memo = WithoutMarkup(T.Memo());
-  T.SetCheckNum(WithoutMarkup(T.CheckNum()));
+  UString name = WithoutMarkup(T.MappedPayee().Str());
+  UString memo = WithoutMarkup(T.Memo().Str());
+  T.SetCheckNum(WithoutMarkup(T.CheckNum().Str()));
   if (settings_.Encoding == u"Western") {
     name = NormalizeASCII(Copy(Trim(name), 1, 255));
     memo = NormalizeASCII(Copy(Trim(memo), 1, 255));
@@ -340,7 +340,7 @@ void TOFXWriter::AddTransaction(TStringList& lines, TParsedTransaction& T) {
   if (dominio)
     TransactionItemToOFX(lines, u"CHECKNUM", FormatDateTime(u"yyyyMMDD", T.Date(), fs_) + IntToStr(T.Row()));
   else if (check)
-    TransactionItemToOFX(lines, u"CHECKNUM", Copy(T.CheckNum(), 1, 12));
+    TransactionItemToOFX(lines, u"CHECKNUM", Copy(T.CheckNum().Str(), 1, 12));
   if (!dominio || !StartsStr(name, memo)) TransactionItemToOFX(lines, u"NAME", name);
   TransactionItemToOFX(lines, u"MEMO", memo);
   lines.Add(u"</STMTTRN>");

@@ -17,8 +17,8 @@ TStringList ListOf(std::initializer_list<UString> items) {
 
 // The Mint description: the payee, else the memo, else the category.
 UString MintName(const TParsedTransaction& T) {
-  UString name = Trim(T.MappedPayee());
-  if (name.empty()) name = Trim(T.Memo());
+  UString name = Trim(T.MappedPayee().Str());
+  if (name.empty()) name = Trim(T.Memo().Str());
   if (name.empty()) name = Trim(T.MappedCategory());
   return name;
 }

@@ -221,7 +221,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   if (!c.NameField.empty()) {
     const UStringView v = Value(fields, col[R::Name]);
     if (!v.empty()) T.SetRawName(texts.Get(kNameText, v, clean));
-    if (T.CheckNum().empty() || SameText(T.CheckNum(), u"N/A")) T.SetCheckNum(checkIn(v));
+    if (T.CheckNum().empty() || SameText(T.CheckNum().Str(), u"N/A")) T.SetCheckNum(checkIn(v));
   }
 
   // 7. Memo, continued over the numbered memo columns.
@@ -335,7 +335,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   // 12. Investment rows.
   if (T.Price() != 0 || T.Quantity() != 0) {
     if (T.SecurityName().empty() && !T.RawMemo().empty()) {
-      UString m = UpperCase(T.RawMemo());
+      UString m = UpperCase(T.RawMemo().Str());
       m = ReplaceFirst(m, u" WASH SALE ", u"@");
       m = ReplaceFirst(m, u" SPONS ADR ", u"@");
       m = ReplaceFirst(m, u" CL A ", u"@");
@@ -343,8 +343,8 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
       if (at != UString::npos) T.SetSecurityName(Trim(UStringView(m).substr(0, at)));
     }
     if (T.InvestmentAction().empty()) {
-      const UString probe = UpperCase(T.TransType()) + u",";
-      if (UStringView(kInvestmentWords).find(probe) != UStringView::npos) T.SetInvestmentAction(T.TransType());
+      const UString probe = UpperCase(T.TransType().Str()) + u",";
+      if (UStringView(kInvestmentWords).find(probe) != UStringView::npos) T.SetInvestmentAction(T.TransType().Str());
     }
     const UString& action = T.InvestmentAction();
     if (SameText(action, u"SALE") || SameText(action, u"SOLD"))
@@ -409,8 +409,8 @@ namespace {
 // figures stand beside them; a row with an empty date cell is not one.
 bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
   if (t.Date() != 0) return false;
-  if (TMatchHelper::Match(t.RawMemo(), kBalanceLineWords, false, true)) return true;
-  return !config.DateField.empty() && HasLetter(t.RawDate());
+  if (TMatchHelper::Match(t.RawMemo().Str(), kBalanceLineWords, false, true)) return true;
+  return !config.DateField.empty() && HasLetter(t.RawDate().Str());
 }
 
 // Lines a thread takes at a time, in order.
@@ -547,7 +547,7 @@ class Scanner {
     if (t.Date() == 0) {
       // Only for what the recogniser learns from it.
       TDate unused = 0;
-      ctx_.Dates.ConvertDate(t.RawDate(), unused, 0);
+      ctx_.Dates.ConvertDate(t.RawDate().Str(), unused, 0);
     }
     if (t.TransactionType() == kTypeDebit && firstDebit_.empty()) firstDebit_ = t.TransType();
     if (t.TransactionType() == kTypeCredit && firstCredit_.empty()) firstCredit_ = t.TransType();
@@ -757,10 +757,11 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   if (orderChanged || dates.RescanNeeded()) {
     dates.SetConfirmedAsPreferredDateFormat();
     if (orderChanged) {
+      UString scratch;
       for (int k = firstOfScan; k < end; ++k) {
         TParsedTransaction* t = (*transactions)[k];
         TDate d = 0;
-        if (dates.ConvertDate(t->RawDate(), d, 0)) t->SetDate(d);
+        if (dates.ConvertDate(t->RawDate().View(scratch), d, 0)) t->SetDate(d);
       }
     }
   }

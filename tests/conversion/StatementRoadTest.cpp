@@ -324,7 +324,7 @@ TEST(RoadPayees, EveryPayeeIsTheCleanUpOfItsMemo) {
   for (int i = 1; i < set.Transactions.Count(); ++i) {
     const TParsedTransaction* T = set.Transactions[i];
     ASSERT_EQ(T->Memo(), T->RawMemo()) << i;
-    ASSERT_EQ(T->Payee(), expected[static_cast<size_t>(i)]) << i << " " << ToUtf8(T->RawMemo());
+    ASSERT_EQ(T->Payee(), expected[static_cast<size_t>(i)]) << i << " " << ToUtf8(T->RawMemo().Str());
   }
 }
 

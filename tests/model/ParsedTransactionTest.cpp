@@ -327,7 +327,7 @@ TEST(SharedText, CopiesShareOneBlockAndCleaningKeepsItWhenNothingChanges) {
   EXPECT_EQ(cleaned, u"A - B");
   EXPECT_EQ(dirty, u"A • B");
   EXPECT_TRUE(TText(u"").empty());
-  EXPECT_EQ(TText().View(), u"");
+  EXPECT_EQ(TText().Str(), u"");
 }
 
 
@@ -345,6 +345,45 @@ TEST(SharedText, ATextHeldBeyondItsCountIsCopiedNotWrapped) {
   holders.clear();
   EXPECT_EQ(first, u"RENT");
 }
+
+// A text is held a byte a character when every character fits in 8 bits
+// and in UTF-16 otherwise; either way, made by an arena or counted, it reads
+// back the same characters, compares equal to the same view and to a text
+// of the other making, and is found again by a table keyed by its text.
+TEST(SharedText, TextsOfEightBitAndWideCharactersReadAndCompareAlike) {
+  const std::vector<UString> cases = {
+      u"A", u"CAFÉ MÜNCHEN ÿ", UString(u"NUL\0INSIDE", 10), u"\u00FF\u0100", u"€ 12,50", u"ZAHLUNG ÜBERWEISUNG 1234567890",
+      UString(3000, u'x') + u"\u0101",
+  };
+  TTextArena arena;
+  TRecentTexts table;
+  UString scratch;
+  for (const UString& s : cases) {
+    const TText made = arena.Make(s);
+    const TText counted(s);
+    EXPECT_EQ(made.size(), s.size());
+    EXPECT_EQ(made.Str(), s);
+    EXPECT_EQ(counted.View(scratch), UStringView(s));
+    EXPECT_EQ(made[s.size() - 1], s.back());
+    EXPECT_TRUE(made == counted);
+    EXPECT_TRUE(made == UStringView(s));
+    EXPECT_FALSE(made == UStringView(s).substr(1));
+    UString other = s;
+    other.back() = other.back() == u'x' ? u'y' : u'x';
+    EXPECT_FALSE(made == TText(other));
+    int makes = 0;
+    auto make = [&](UStringView key) {
+      ++makes;
+      EXPECT_EQ(key, UStringView(s));
+      return arena.Make(UString(key) + u"!");
+    };
+    const TText first = table.Get(1, made, make);
+    EXPECT_EQ(first, s + u"!");
+    EXPECT_EQ(table.Get(1, UStringView(s), make), first);
+    EXPECT_EQ(makes, 1) << ToUtf8(s);
+  }
+}
+
 // Texts of an arena hold their characters whatever their length, across the
 // arena's blocks (one longer than a block included); copies share the block,
 // mix with counted texts, and all are let go of before the arena is cleared
@@ -364,7 +403,7 @@ TEST(SharedText, ArenaTextsHoldTheirCharactersAcrossBlocks) {
     }
   }
   for (size_t i = 0; i < texts.size(); ++i) {
-    ASSERT_EQ(texts[i].View(), UStringView(expected[i])) << i;
+    ASSERT_EQ(texts[i].Str(), expected[i]) << i;
     EXPECT_EQ(texts[i].empty(), expected[i].empty());
   }
   TText copy = texts[3 * 20 + 1];
@@ -372,7 +411,7 @@ TEST(SharedText, ArenaTextsHoldTheirCharactersAcrossBlocks) {
   counted = copy;
   EXPECT_TRUE(counted.SameBlock(texts[3 * 20 + 1]));
   EXPECT_TRUE(CleanText(texts[2]).SameBlock(texts[2]));
-  EXPECT_EQ(CleanText(texts[7 * 20 - 1]).View().substr(0, 2), u"-t");
+  EXPECT_EQ(CleanText(texts[7 * 20 - 1]).Str().substr(0, 2), u"-t");
   texts.clear();
   copy = TText();
   counted = TText();

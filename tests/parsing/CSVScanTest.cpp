@@ -305,7 +305,7 @@ ScanResult ScanWith(const TLines& source, const TCSVConfig& conf, unsigned threa
   TScanThreads many;
   many.Count = threads;
   many.MakeFinisher = [](TTextArena& arena) -> TCSVAddedCallback {
-    return [&arena](TParsedTransaction& T) { T.SetPayee(CleanText(arena, UpperCase(T.RawMemo()))); };
+    return [&arena](TParsedTransaction& T) { T.SetPayee(CleanText(arena, UpperCase(T.RawMemo().Str()))); };
   };
   const TCSVAddedCallback onAdded = many.MakeFinisher(set.Texts);
   ScanResult r;
@@ -320,8 +320,8 @@ ScanResult ScanWith(const TLines& source, const TCSVConfig& conf, unsigned threa
   }
   for (const TParsedTransaction* T : set.Transactions)
     r.rows.push_back(std::to_string(T->Row()) + "|" + std::to_string(T->Date()) + "|" + std::to_string(T->Amount()) +
-                     "|" + ToUtf8(T->RawDate()) + "|" + ToUtf8(T->RawMemo()) + "|" + ToUtf8(T->Payee()) + "|" +
-                     ToUtf8(T->CheckNum()) + "|" + std::to_string(T->TransactionType()) + "|" +
+                     "|" + ToUtf8(T->RawDate().Str()) + "|" + ToUtf8(T->RawMemo().Str()) + "|" + ToUtf8(T->Payee().Str()) + "|" +
+                     ToUtf8(T->CheckNum().Str()) + "|" + std::to_string(T->TransactionType()) + "|" +
                      ToUtf8(T->Account() ? T->Account()->AccountLabel() : u"-"));
   for (const auto& a : set.Accounts)
     r.accounts.push_back(ToUtf8(a->AccountLabel()) + " " + std::to_string(a->MinDate()) + " " +
