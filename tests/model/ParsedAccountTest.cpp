@@ -117,7 +117,8 @@ TEST_F(AccountTest, EmptiedAccountKeepsItsLastDateRange) {
 }
 
 // The date range after removals must equal folding the update rule over the
-// remaining transactions in list order, zero and negative dates included.
+// remaining transactions in list order, zero and negative dates included,
+// also when room for more rows is made on the way.
 TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
   std::mt19937 rng(7);
   const double dates[] = {0, 0, -5, 10, 20, 30, 45000, 45001, 1, 2};
@@ -137,6 +138,8 @@ TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
     TParsedAccount* a = Accounts().Create(u"f");
     std::vector<TParsedTransaction*> live;
     for (int step = 0; step < mix.steps; ++step) {
+      // Now and then room for more rows, with holes or without.
+      if (rng() % 64 == 0) a->Reserve(rng() % 3000);
       int op = static_cast<int>(rng() % static_cast<unsigned>(mix.ops));
       op = op < mix.adds ? 0 : op == mix.adds ? 1 : 2;
       if (op == 0 || live.empty()) {
