@@ -12,9 +12,7 @@ namespace kestrow {
 
 size_t TText::Block::BytesFor(UStringView s, bool& narrow) {
   if (s.size() > std::numeric_limits<uint32_t>::max()) throw Exception(u"A text is too long.");
-  char16_t all = 0;
-  for (char16_t c : s) all |= c;
-  narrow = all <= 0xFF;
+  narrow = FitsLatin1(s);
   return sizeof(Block) + s.size() * (narrow ? 1 : sizeof(char16_t));
 }
 
@@ -27,8 +25,7 @@ void TText::Block::Fill(UStringView s, bool isNarrow) {
     std::memcpy(Data(), s.data(), s.size() * sizeof(char16_t));
     return;
   }
-  uint8_t* bytes = Bytes();
-  for (size_t i = 0; i < s.size(); ++i) bytes[i] = static_cast<uint8_t>(s[i]);
+  NarrowLatin1(s, Bytes());
 }
 
 TText::TText(UStringView s) {

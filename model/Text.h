@@ -14,10 +14,12 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/KeyedHash.h"
+#include "platform/Latin1.h"
 #include "platform/UString.h"
 
 namespace kestrow {
@@ -55,8 +57,7 @@ class TText {
     if (!b) return UStringView();
     if (!b->narrow) return UStringView(b->Data(), b->size);
     scratch.resize(b->size);
-    const uint8_t* bytes = b->Bytes();
-    for (size_t i = 0; i < b->size; ++i) scratch[i] = bytes[i];
+    WidenLatin1(b->Bytes(), b->size, scratch.data());
     return UStringView(scratch);
   }
   // A copy of the characters, for code that keeps a text of its own.
@@ -81,10 +82,13 @@ class TText {
     if (!b) return s.empty();
     if (b->size != s.size()) return false;
     if (!b->narrow) return std::memcmp(b->Data(), s.data(), s.size() * sizeof(char16_t)) == 0;
-    const uint8_t* bytes = b->Bytes();
-    for (size_t i = 0; i < s.size(); ++i)
-      if (bytes[i] != s[i]) return false;
-    return true;
+    return SameLatin1(b->Bytes(), s);
+  }
+  // The characters a byte each (U+0000-U+00FF) when the text is held so;
+  // empty for an empty text or one held in UTF-16.
+  std::string_view Latin1() const {
+    const Block* b = block();
+    return b && b->narrow ? std::string_view(reinterpret_cast<const char*>(b->Bytes()), b->size) : std::string_view();
   }
   // The block's address: the same for every holder of one block, and never
   // that of another block while one holder lives.

@@ -408,6 +408,31 @@ size_t CopyPlainAscii(UStringView text, uint8_t* out, bool clean) {
   return i;
 }
 
+// Whether every byte is printable ASCII (and, when clean, neither "[" nor
+// "]"): the bytes a cell of those characters is written as.
+bool PlainAscii(std::string_view bytes, bool clean) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(0x20);
+  const __m128i span = _mm_set1_epi8(0x7E - 0x20);
+  const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    // x - 0x20 wraps below 0x20, so one unsigned bound tests both ends.
+    __m128i plain = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, blank), span), _mm_setzero_si128());
+    if (clean) plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(x, open), _mm_cmpeq_epi8(x, close)), plain);
+    if (_mm_movemask_epi8(plain) != 0xFFFF) return false;
+  }
+#endif
+  bool plain = true;
+  for (const char c : bytes.substr(i)) {
+    const auto b = static_cast<uint8_t>(c);
+    plain &= static_cast<uint8_t>(b - 0x20) <= 0x7E - 0x20;
+    if (clean) plain &= b != '[' && b != ']';
+  }
+  return plain;
+}
+
 }  // namespace
 
 class IIFFileWriter::Lines {
@@ -421,7 +446,25 @@ class IIFFileWriter::Lines {
     Cell(text, true, clean);
     return *this;
   }
-  Lines& Quoted(const TText& text, bool clean = false) { return Quoted(text.View(w_.textScratch_), clean); }
+  Lines& Quoted(const TText& text, bool clean = false) {
+    // A text held a byte a character is most often printable ASCII, whose
+    // bytes are the cell's; any other is written as its characters.
+    const std::string_view bytes = text.Latin1();
+    if (!bytes.empty() && PlainAscii(bytes, clean)) {
+      if (!w_.pending_.empty()) w_.EncodePending();
+      uint8_t* const start = w_.Room(bytes.size() + 3);
+      uint8_t* out = start;
+      if (!first_) *out++ = '\t';
+      first_ = false;
+      *out++ = '"';
+      std::memcpy(out, bytes.data(), bytes.size());
+      out += bytes.size();
+      *out++ = '"';
+      w_.used_ += static_cast<size_t>(out - start);
+      return *this;
+    }
+    return Quoted(text.View(w_.textScratch_), clean);
+  }
   void End() {
     Byte('\n');
     first_ = true;

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/Errors.h"
 #include "platform/LargeBlocks.h"
+#include "platform/Latin1.h"
 
 namespace kestrow {
 
@@ -36,18 +33,7 @@ UStringView TLineStore::View(size_t i, UString& scratch) const {
   const size_t length = Size(p);
   if (Wide(p)) return UStringView(wideText_.data() + p.start, length);
   scratch.resize(length);
-  const auto* from = reinterpret_cast<const unsigned char*>(narrowText_.data() + p.start);
-  char16_t* to = scratch.data();
-  size_t k = 0;
-#if defined(__SSE2__)
-  // Sixteen characters at a time: each byte widened with a zero byte.
-  for (; k + 16 <= length; k += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
-  }
-#endif
-  for (; k < length; ++k) to[k] = from[k];
+  WidenLatin1(reinterpret_cast<const uint8_t*>(narrowText_.data() + p.start), length, scratch.data());
   return UStringView(scratch.data(), length);
 }
 
@@ -77,7 +63,7 @@ void CheckRoom(size_t used, size_t more) {
 }  // namespace
 
 void TLineStore::push_back(UStringView line) {
-  const bool wide = std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 0xFF; });
+  const bool wide = !FitsLatin1(line);
   if (wide) {
     CheckRoom(wideText_.size(), line.size());
     const size_t at = wideText_.size();
@@ -87,10 +73,9 @@ void TLineStore::push_back(UStringView line) {
   }
   CheckRoom(narrowText_.size(), line.size());
   const size_t at = narrowText_.size();
-  // Appended a character at a time into reserved room: resizing first would
-  // fill the room with zeros only to write over them.
   if (narrowText_.capacity() - at < line.size()) narrowText_.reserve(std::max(at + line.size(), 2 * at));
-  for (char16_t c : line) narrowText_.push_back(static_cast<char>(c));
+  narrowText_.resize(at + line.size());
+  NarrowLatin1(line, reinterpret_cast<uint8_t*>(narrowText_.data() + at));
   Add(static_cast<uint32_t>(at), line.size(), false);
 }
 

@@ -1,0 +1,69 @@
+#include "platform/Latin1.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kestrow {
+
+bool FitsLatin1(UStringView s) {
+  const char16_t* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  // A high byte set anywhere is a character past U+00FF.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(any, 8), _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  char16_t all = 0;
+  for (; i < n; ++i) all |= p[i];
+  return all <= 0xFF;
+}
+
+void NarrowLatin1(UStringView s, uint8_t* out) {
+  const char16_t* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<uint8_t>(p[i]);
+}
+
+void WidenLatin1(const uint8_t* bytes, size_t n, char16_t* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, _mm_setzero_si128()));
+  }
+#endif
+  for (; i < n; ++i) out[i] = bytes[i];
+}
+
+bool SameLatin1(const uint8_t* bytes, UStringView s) {
+  const char16_t* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i lo = _mm_cmpeq_epi16(_mm_unpacklo_epi8(b, _mm_setzero_si128()),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    const __m128i hi = _mm_cmpeq_epi16(_mm_unpackhi_epi8(b, _mm_setzero_si128()),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8)));
+    if (_mm_movemask_epi8(_mm_and_si128(lo, hi)) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < n; ++i)
+    if (bytes[i] != p[i]) return false;
+  return true;
+}
+
+}  // namespace kestrow
