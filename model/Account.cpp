@@ -64,8 +64,8 @@ std::vector<TParsedTransaction*> TParsedAccount::Transactions() const {
 }
 
 void TParsedAccount::Reserve(size_t more) {
-  const size_t want = static_cast<size_t>(FLiveCount) + more;
-  if (want > FCapacity) GrowOrCompact(want);
+  // New transactions go after the holes, if any; a compaction drops them.
+  if (FSlots.size() + more > FCapacity) GrowOrCompact(static_cast<size_t>(FLiveCount) + more);
 }
 
 void TParsedAccount::GrowOrCompact(size_t atLeast) {

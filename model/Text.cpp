@@ -11,21 +11,18 @@
 namespace kestrow {
 
 size_t TText::Block::BytesFor(UStringView s, bool& narrow) {
-  if (s.size() > std::numeric_limits<uint32_t>::max()) throw Exception(u"A text is too long.");
+  if (s.size() > kLongest) throw Exception(u"A text is too long.");
   narrow = FitsLatin1(s);
   return sizeof(Block) + s.size() * (narrow ? 1 : sizeof(char16_t));
 }
 
 void TText::Block::Fill(UStringView s, bool isNarrow) {
-  refs = 0;
-  size = static_cast<uint32_t>(s.size());
-  clean = false;
-  narrow = isNarrow;
-  if (!narrow) {
+  sizeWord = static_cast<uint32_t>(s.size()) | (isNarrow ? kTop : 0);
+  countWord = 0;
+  if (isNarrow)
+    NarrowLatin1(s, Bytes());
+  else
     std::memcpy(Data(), s.data(), s.size() * sizeof(char16_t));
-    return;
-  }
-  NarrowLatin1(s, Bytes());
 }
 
 TText::TText(UStringView s) {
@@ -33,7 +30,7 @@ TText::TText(UStringView s) {
   bool narrow = false;
   Block* b = static_cast<Block*>(::operator new(Block::BytesFor(s, narrow)));
   b->Fill(s, narrow);
-  b->refs = 1;
+  b->countWord = 1;
   bits_ = reinterpret_cast<uintptr_t>(b);
 }
 
@@ -41,11 +38,10 @@ bool operator==(const TText& a, const TText& b) {
   if (a.bits_ == b.bits_) return true;
   const TText::Block* x = a.block();
   const TText::Block* y = b.block();
-  if (!x || !y || x->size != y->size) return false;
-  if (x->narrow == y->narrow)
-    return std::memcmp(x + 1, y + 1, x->size * (x->narrow ? 1 : sizeof(char16_t))) == 0;
+  if (!x || !y || x->size() != y->size()) return false;
+  if (x->narrow() == y->narrow()) return std::memcmp(x + 1, y + 1, x->CharBytes()) == 0;
   // Equal characters are held alike, but a mixed pair is still compared.
-  for (size_t i = 0; i < x->size; ++i)
+  for (size_t i = 0; i < x->size(); ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
@@ -53,20 +49,20 @@ bool operator==(const TText& a, const TText& b) {
 void TText::Retain() {
   Block* b = block();
   // A count that would overflow gives the holder a block of its own.
-  if (b->refs == std::numeric_limits<decltype(b->refs)>::max()) {
-    const size_t bytes = sizeof(Block) + b->size * (b->narrow ? 1 : sizeof(char16_t));
+  if (b->refs() == Block::kLongest) {
+    const size_t bytes = sizeof(Block) + b->CharBytes();
     Block* own = static_cast<Block*>(::operator new(bytes));
     std::memcpy(own, b, bytes);
-    own->refs = 1;
+    own->countWord = 1 | (b->countWord & Block::kTop);
     bits_ = reinterpret_cast<uintptr_t>(own);
     return;
   }
-  ++b->refs;
+  ++b->countWord;
 }
 
 void TText::Release() {
   Block* b = block();
-  if (--b->refs == 0) ::operator delete(b);
+  if ((--b->countWord & ~Block::kTop) == 0) ::operator delete(b);
   bits_ = 0;
 }
 

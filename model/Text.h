@@ -55,9 +55,9 @@ class TText {
   UStringView View(UString& scratch) const {
     const Block* b = block();
     if (!b) return UStringView();
-    if (!b->narrow) return UStringView(b->Data(), b->size);
-    scratch.resize(b->size);
-    WidenLatin1(b->Bytes(), b->size, scratch.data());
+    if (!b->narrow()) return UStringView(b->Data(), b->size());
+    scratch.resize(b->size());
+    WidenLatin1(b->Bytes(), b->size(), scratch.data());
     return UStringView(scratch);
   }
   // A copy of the characters, for code that keeps a text of its own.
@@ -65,30 +65,31 @@ class TText {
   UString Str() const {
     UString s;
     if (const Block* b = block()) {
-      if (b->narrow) return UString(b->Bytes(), b->Bytes() + b->size);
-      s.assign(b->Data(), b->size);
+      if (b->narrow()) return UString(b->Bytes(), b->Bytes() + b->size());
+      s.assign(b->Data(), b->size());
     }
     return s;
   }
   bool empty() const { return bits_ == 0; }
-  size_t size() const { return bits_ ? block()->size : 0; }
+  size_t size() const { return bits_ ? block()->size() : 0; }
   char16_t operator[](size_t i) const {
     const Block* b = block();
-    return b->narrow ? b->Bytes()[i] : b->Data()[i];
+    return b->narrow() ? b->Bytes()[i] : b->Data()[i];
   }
   // Whether the characters are s's.
   bool Equals(UStringView s) const {
     const Block* b = block();
     if (!b) return s.empty();
-    if (b->size != s.size()) return false;
-    if (!b->narrow) return std::memcmp(b->Data(), s.data(), s.size() * sizeof(char16_t)) == 0;
+    if (b->size() != s.size()) return false;
+    if (!b->narrow()) return std::memcmp(b->Data(), s.data(), s.size() * sizeof(char16_t)) == 0;
     return SameLatin1(b->Bytes(), s);
   }
   // The characters a byte each (U+0000-U+00FF) when the text is held so;
   // empty for an empty text or one held in UTF-16.
   std::string_view Latin1() const {
     const Block* b = block();
-    return b && b->narrow ? std::string_view(reinterpret_cast<const char*>(b->Bytes()), b->size) : std::string_view();
+    return b && b->narrow() ? std::string_view(reinterpret_cast<const char*>(b->Bytes()), b->size())
+                            : std::string_view();
   }
   // The block's address: the same for every holder of one block, and never
   // that of another block while one holder lives.
@@ -97,9 +98,9 @@ class TText {
   bool SameBlock(const TText& other) const { return bits_ == other.bits_; }
   // Whether the characters are known to need no clean-up (see CleanText):
   // a property of the characters, so it holds for every holder of the block.
-  bool KnownClean() const { return !bits_ || block()->clean; }
+  bool KnownClean() const { return !bits_ || block()->clean(); }
   void MarkClean() const {
-    if (bits_) block()->clean = true;
+    if (bits_) block()->MarkClean();
   }
 
   friend bool operator==(const TText& a, const TText& b);
@@ -122,23 +123,28 @@ class TText {
  private:
   friend class TTextArena;
   // Eight bytes before the characters: a statement holds millions of
-  // these. The count is small because the texts of a statement live in an
-  // arena and are not counted; a counted text held more often than it can
-  // count is copied (see Retain).
+  // these. The size's top bit tells a narrow block, fixed when it is made;
+  // the count's top bit tells that the characters are known clean.
   //
   // A text whose characters all fit in 8 bits (U+0000-U+00FF: most texts
   // of most statements) is held a byte a character, half of what UTF-16
   // takes; any other in UTF-16. Every way of making a text takes the narrow
   // form when it can, so equal texts are held alike.
   struct Block {
-    uint32_t size;
-    uint16_t refs;
-    bool clean;
-    bool narrow;
+    static constexpr uint32_t kTop = uint32_t{1} << 31;
+    static constexpr uint32_t kLongest = kTop - 1;  // characters, and holders counted
+    uint32_t sizeWord;
+    uint32_t countWord;
+    uint32_t size() const { return sizeWord & ~kTop; }
+    bool narrow() const { return (sizeWord & kTop) != 0; }
+    uint32_t refs() const { return countWord & ~kTop; }
+    bool clean() const { return (countWord & kTop) != 0; }
+    void MarkClean() { countWord |= kTop; }
     char16_t* Data() { return reinterpret_cast<char16_t*>(this + 1); }
     const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
     uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    size_t CharBytes() const { return size_t{size()} * (narrow() ? 1 : sizeof(char16_t)); }
     // The bytes a block for s takes, and whether it is narrow.
     static size_t BytesFor(UStringView s, bool& narrow);
     // Writes s's characters and the header (uncounted, not known clean).

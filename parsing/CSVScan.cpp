@@ -441,7 +441,8 @@ class Scanner {
     const size_t firstLine = firstRow_ < 0 ? 0 : static_cast<size_t>(firstRow_);
     // A row per line at most.
     if (transactions_ && firstLine < count_) transactions_->Reserve(count_ - firstLine);
-    if (accounts_ && firstLine < count_) accounts_->ExpectRows(count_ - firstLine);
+    // Without account columns every row is the default account's.
+    if (accounts_ && firstLine < count_ && !AccountColumns()) accounts_->ExpectRows(count_ - firstLine);
     const bool parallel = Parallel(firstLine);
     if (threads_) threads_->RowsFinished = parallel;
     // The rows this thread makes are finished as the other threads' are.
@@ -501,9 +502,14 @@ class Scanner {
   bool Parallel(size_t firstLine) const {
     if (!threads_ || threads_->Count < 2 || !threads_->MakeFinisher || !transactions_ || onRow_ || logging_)
       return false;
-    for (R role : {R::BankID, R::Account, R::AccountID, R::Currency, R::AccountType, R::SecurityName, R::Ticker})
-      if (col_[role] >= 0) return false;
+    if (AccountColumns() || col_[R::SecurityName] >= 0 || col_[R::Ticker] >= 0) return false;
     return count_ > firstLine + 2 * kScanChunk;
+  }
+  // Whether rows may name their accounts.
+  bool AccountColumns() const {
+    for (R role : {R::BankID, R::Account, R::AccountID, R::Currency, R::AccountType})
+      if (col_[role] >= 0) return true;
+    return false;
   }
 
   enum class Split { kNoRow, kRow, kEnd };

@@ -113,7 +113,7 @@ void TLineStore::ReleaseBefore(size_t i) {
   // The places of the lines passed go too: at 8 bytes a line they are a
   // tenth of a statement's characters.
   const size_t placesEnd = first_ + std::min(i, size());
-  if ((placesEnd - placesReleased_) * sizeof(Place) >= kLargePage) {
+  if (placesEnd > placesReleased_ && (placesEnd - placesReleased_) * sizeof(Place) >= kLargePage) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(places_.data());
     ReleasePages(places_.data() + placesReleased_, (placesEnd - placesReleased_) * sizeof(Place));
     const uintptr_t pageEnd = (base + placesEnd * sizeof(Place)) & ~uintptr_t{kLargePage - 1};

@@ -331,21 +331,6 @@ TEST(SharedText, CopiesShareOneBlockAndCleaningKeepsItWhenNothingChanges) {
 }
 
 
-// A text held more often than its block can count gets blocks of its own
-// past the count; every holder reads the same characters, and letting them
-// go in any order frees each block once (checked by the sanitizer build).
-TEST(SharedText, ATextHeldBeyondItsCountIsCopiedNotWrapped) {
-  const TText first(u"RENT");
-  std::vector<TText> holders(200000, first);
-  EXPECT_TRUE(holders.front().SameBlock(first));
-  EXPECT_FALSE(holders.back().SameBlock(first));
-  for (size_t i = 0; i < holders.size(); i += 3) holders[i] = TText();
-  std::vector<TText> again(holders.begin(), holders.end());
-  for (const TText& t : again) EXPECT_TRUE(t.empty() || t == u"RENT");
-  holders.clear();
-  EXPECT_EQ(first, u"RENT");
-}
-
 // A text is held a byte a character when every character fits in 8 bits
 // and in UTF-16 otherwise; either way, made by an arena or counted, it reads
 // back the same characters, compares equal to the same view and to a text

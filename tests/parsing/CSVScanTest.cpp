@@ -298,8 +298,9 @@ struct ScanResult {
 
 // Scans lines with a fresh context, on one thread (threads 0) or several;
 // either way each row's payee is its memo in upper case.
-ScanResult ScanWith(const TLines& source, const TCSVConfig& conf, unsigned threads) {
+ScanResult ScanWith(const TLines& source, const TCSVConfig& conf, unsigned threads, bool release = false) {
   TParseContext ctx(test::UsSettings(), 2025);
+  ctx.ReleaseScannedLines = release;
   TLines lines = source;
   TStatementSet set;
   TScanThreads many;
@@ -388,6 +389,36 @@ TEST(ParallelScan, RowsJoinAsOneThreadMakesThem) {
       EXPECT_EQ(many.dates, one.dates) << c.name << " " << threads;
       ASSERT_EQ(many.rows.size(), one.rows.size()) << c.name << " " << threads;
       for (size_t k = 0; k < one.rows.size(); ++k) ASSERT_EQ(many.rows[k], one.rows[k]) << c.name << " " << k;
+    }
+  }
+}
+
+// Lines given back as the scan passes them (characters, and places past
+// the first large page of them) leave every row as a scan that keeps them
+// gives it, also when runs are made again after the dot stopped separating
+// dates.
+TEST(ParallelScan, ReleasedLinesGiveTheSameRows) {
+  constexpr int kLines = 300000;
+  for (int redoAt : {14000, 280000}) {
+    TLines lines{u"Date,Description,Amount"};
+    for (int i = 1; i < kLines; ++i) {
+      const UString memo = u"POS " + IntToStr(i);
+      if (i == redoAt)
+        lines.push_back(u"03/04/2024," + memo + u",-2.00");
+      else
+        lines.push_back(IntToStr(1 + i % 28) + u".03.2024," + memo + u",-2.00");
+    }
+    TParseContext detect(test::UsSettings(), 2025);
+    TCSVConfig conf;
+    DetectCSVConfig(detect, lines, u"m/d/y", conf);
+    const ScanResult one = ScanWith(lines, conf, 0);
+    for (unsigned threads : {0u, 4u}) {
+      const ScanResult many = ScanWith(lines, conf, threads, true);
+      EXPECT_EQ(many.added, one.added) << redoAt << " " << threads;
+      EXPECT_EQ(many.dates, one.dates) << redoAt << " " << threads;
+      ASSERT_EQ(many.rows.size(), one.rows.size()) << redoAt << " " << threads;
+      for (size_t k = 0; k < one.rows.size(); ++k)
+        ASSERT_EQ(many.rows[k], one.rows[k]) << redoAt << " " << threads << " " << k;
     }
   }
 }

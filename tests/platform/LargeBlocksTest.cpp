@@ -55,15 +55,15 @@ TEST(LargeBlocks, LinesGiveBackWhatWasReadAndKeepTheRest) {
     UString s = u"row " + IntToStr(static_cast<int64_t>(i)) + u",";
     s.append(40 + i % 70, static_cast<char16_t>(u'a' + i % 26));
     // Wide lines now and then, and a run of them in the middle.
-    if (i % 997 == 0 || (i >= 150000 && i < 150200)) s += u"\u20AC";
+    if (i % 997 == 0 || (i >= 300000 && i < 300200)) s += u"\u20AC";
     return s;
   };
-  const size_t count = 300000;
+  const size_t count = 600000;
   TLineStore store;
   store.reserve(0, count * 90);
   for (size_t i = 0; i < count; ++i) store.push_back(line(i));
   UString scratch;
-  for (size_t at : {size_t{0}, size_t{5}, size_t{20000}, size_t{150001}, size_t{150150}, size_t{270000}, count - 1,
+  for (size_t at : {size_t{0}, size_t{5}, size_t{20000}, size_t{300001}, size_t{300150}, size_t{540000}, count - 1,
                     count}) {
     store.ReleaseBefore(at);
     for (size_t i = at; i < count; i += 1 + i % 37) ASSERT_EQ(store.View(i, scratch), UStringView(line(i))) << at << " " << i;
