@@ -6,8 +6,9 @@ reads every row and writes it back out tab-separated (python_csv_peer.py).
     compare_python_csv.py [ROWS...]   (default: 100000 1000000)
 KESTROW_STATEMENT_SHAPES lists the shapes (default: repetitive bank card
 quoted). With KESTROW_BASELINE_DRIVER naming another build of the driver (an
-older commit's, say), that one converts the same files too: its time, its
-peak memory and its time over ours are printed as well."""
+older commit's, say), that one converts the same files too, in the same
+turns as ours and into a file as ours does: its time, its peak memory and
+its time over ours are printed as well."""
 import os
 import shutil
 import subprocess
@@ -38,10 +39,14 @@ try:
             subprocess.check_call([peerlib.PYTHON, os.path.join(peerlib.HERE, "statement_gen.py"), shape, str(n), src])
             size = os.path.getsize(src)
             iif = os.path.join(work, "out.iif")
-            ours, peer, statuses = peerlib.side_by_side(
+            # The baseline runs in the same turns as ours, into a file as
+            # ours writes, so that both meet the machine in the same state.
+            runs = peerlib.side_by_side(
                 ([driver, src], iif),
                 ([peerlib.PYTHON, os.path.join(peerlib.HERE, "python_csv_peer.py"), src, os.path.join(work, "out.tsv")],
-                 os.devnull))
+                 os.devnull),
+                ([baseline, src], os.path.join(work, "baseline.iif")) if baseline else None)
+            ours, peer, statuses = runs[0], runs[1], runs[-1]
             with open(iif, "rb") as f:
                 transactions = sum(1 for line in f if line.startswith(b"TRNS\t"))
             if set(statuses) != {0} or transactions != n:
@@ -51,9 +56,7 @@ try:
                       ours.peak_kb * 1024.0 / size, peer.wall(), peer.cpu(), peerlib.mb(peer.peak_kb),
                       ours.wall() / max(peer.wall(), 0.01), ours.cpu() / max(peer.cpu(), 0.01)]
             if baseline:
-                base = peerlib.Run()
-                for _ in range(peerlib.REPEATS):
-                    peerlib.timed([baseline, src], os.devnull, base)
+                base = runs[2]
                 values += [base.wall(), peerlib.mb(base.peak_kb), base.wall() / max(ours.wall(), 0.01)]
             table.row(*values)
 finally:

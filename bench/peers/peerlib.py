@@ -55,13 +55,20 @@ def timed(command, stdout_path, run, before=None):
     return status
 
 
-def side_by_side(ours, peer):
+def side_by_side(ours, peer, baseline=None):
     """Runs OURS and PEER (each a (command, stdout path, before) triple) in
-    turns; returns their Runs and OURS's exit statuses."""
+    turns, and BASELINE (another build of ours, the same kind of triple) in
+    the same turns when given; returns their Runs (the baseline's None
+    without one) and OURS's exit statuses."""
     a, b, statuses = Run(), Run(), []
+    c = Run() if baseline else None
     for _ in range(REPEATS):
         statuses.append(timed(ours[0], ours[1], a, ours[2] if len(ours) > 2 else None))
         timed(peer[0], peer[1], b, peer[2] if len(peer) > 2 else None)
+        if baseline:
+            timed(baseline[0], baseline[1], c, baseline[2] if len(baseline) > 2 else None)
+    if baseline:
+        return a, b, c, statuses
     return a, b, statuses
 
 
