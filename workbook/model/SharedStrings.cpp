@@ -430,15 +430,28 @@ void TSST::Load(int64_t unique, TRecordCursor& cursor) {
   Reserve(FCount + static_cast<size_t>(capacity));
   FIndexData = std::make_unique<TOrder>();
   FIndexData->ReserveDistinct(static_cast<size_t>(capacity));
-  // Each string's characters are read into one buffer used over and over;
-  // only a new one is copied, into the table's text blocks.
-  UString text;
-  while (!cursor.IsLast() || cursor.LeftInRecord() > 0) {
-    TExcelString s;
-    text.clear();
-    TExcelString::ReadParts(2, cursor, true, s, text);
-    s.FHash = TExcelString::HashText(text);
-    FIndexData->Add(InternRead(std::move(s), text));
+  // Each string's characters are read into one of two buffers used over
+  // and over; only a new one is copied, into the table's text blocks. The
+  // next string is read while the table's place for it is fetched into the
+  // cache, and only then is the one before it looked up: the lookups of a
+  // table of many distinct strings wait on memory.
+  UString texts[2];
+  TExcelString strings[2];
+  auto more = [&cursor] { return !cursor.IsLast() || cursor.LeftInRecord() > 0; };
+  auto read = [&](int k) {
+    strings[k] = TExcelString();
+    texts[k].clear();
+    TExcelString::ReadParts(2, cursor, true, strings[k], texts[k]);
+    strings[k].FHash = TExcelString::HashText(texts[k]);
+    if (FSlotCount > 0) __builtin_prefetch(FSlots.get() + (static_cast<uint32_t>(strings[k].FHash) & (FSlotCount - 1)));
+  };
+  if (!more()) return;
+  read(0);
+  for (int k = 0;; k ^= 1) {
+    const bool next = more();
+    if (next) read(k ^ 1);
+    FIndexData->Add(InternRead(std::move(strings[k]), texts[k]));
+    if (!next) break;
   }
 }
 
