@@ -109,16 +109,26 @@ void TLineStore::clear() {
 
 void TLineStore::EraseFront(size_t n) { first_ += std::min(n, size()); }
 
+namespace {
+
+// Gives back the whole large pages of bytes [released, end) of the buffer at
+// base; released moves to the end of the last page given back, where the
+// next call starts.
+void ReleaseWholePages(const void* base, size_t& released, size_t end) {
+  const auto start = reinterpret_cast<uintptr_t>(base);
+  ReleasePages(reinterpret_cast<void*>(start + released), end - released);
+  const uintptr_t pageEnd = (start + end) & ~uintptr_t{kLargePage - 1};
+  if (pageEnd > start + released) released = static_cast<size_t>(pageEnd - start);
+}
+
+}  // namespace
+
 void TLineStore::ReleaseBefore(size_t i) {
   // The places of the lines passed go too: at 8 bytes a line they are a
   // tenth of a statement's characters.
-  const size_t placesEnd = first_ + std::min(i, size());
-  if (placesEnd > placesReleased_ && (placesEnd - placesReleased_) * sizeof(Place) >= kLargePage) {
-    const uintptr_t base = reinterpret_cast<uintptr_t>(places_.data());
-    ReleasePages(places_.data() + placesReleased_, (placesEnd - placesReleased_) * sizeof(Place));
-    const uintptr_t pageEnd = (base + placesEnd * sizeof(Place)) & ~uintptr_t{kLargePage - 1};
-    if (pageEnd > base + placesReleased_ * sizeof(Place)) placesReleased_ = (pageEnd - base) / sizeof(Place);
-  }
+  const size_t placesEnd = (first_ + std::min(i, size())) * sizeof(Place);
+  if (placesEnd > placesReleased_ && placesEnd - placesReleased_ >= kLargePage)
+    ReleaseWholePages(places_.data(), placesReleased_, placesEnd);
   // 8-bit lines lie in the order they were added: the first 8-bit line from
   // i on starts after every 8-bit character before it.
   // A run of wide lines is looked past only so far, so that a call costs
@@ -136,10 +146,7 @@ void TLineStore::ReleaseBefore(size_t i) {
   // stay at one or two, however long the text. The next run starts where
   // this one's last whole page ended.
   if (end - narrowReleased_ < kLargePage && end != narrowText_.size()) return;
-  const uintptr_t base = reinterpret_cast<uintptr_t>(narrowText_.data());
-  ReleasePages(narrowText_.data() + narrowReleased_, end - narrowReleased_);
-  const uintptr_t pageEnd = (base + end) & ~uintptr_t{kLargePage - 1};
-  narrowReleased_ = pageEnd > base + narrowReleased_ ? static_cast<size_t>(pageEnd - base) : narrowReleased_;
+  ReleaseWholePages(narrowText_.data(), narrowReleased_, end);
 }
 
 void TLineStore::Truncate(size_t n) {

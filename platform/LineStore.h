@@ -110,7 +110,8 @@ class TLineStore {
   std::vector<Place> places_;
   // Lines dropped from the front.
   size_t first_ = 0;
-  // The 8-bit characters and the places given back (see ReleaseBefore).
+  // The bytes of the 8-bit characters and of the places given back (see
+  // ReleaseBefore).
   size_t narrowReleased_ = 0;
   size_t placesReleased_ = 0;
 };
