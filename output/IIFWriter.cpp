@@ -451,16 +451,11 @@ class IIFFileWriter::Lines {
     // bytes are the cell's; any other is written as its characters.
     const std::string_view bytes = text.Latin1();
     if (!bytes.empty() && PlainAscii(bytes, clean)) {
-      if (!w_.pending_.empty()) w_.EncodePending();
-      uint8_t* const start = w_.Room(bytes.size() + 3);
-      uint8_t* out = start;
-      if (!first_) *out++ = '\t';
-      first_ = false;
-      *out++ = '"';
+      uint8_t* out = Open(bytes.size(), true);
       std::memcpy(out, bytes.data(), bytes.size());
       out += bytes.size();
       *out++ = '"';
-      w_.used_ += static_cast<size_t>(out - start);
+      Close(out);
       return *this;
     }
     return Quoted(text.View(w_.textScratch_), clean);
@@ -476,17 +471,24 @@ class IIFFileWriter::Lines {
     *w_.Room(1) = b;
     ++w_.used_;
   }
+  // Where a cell of up to n bytes goes, in room for them and its closing
+  // quote: after the TAB before it and, when quoted, its opening quote.
+  uint8_t* Open(size_t n, bool quoted) {
+    if (!w_.pending_.empty()) w_.EncodePending();  // left by a bare cell before
+    uint8_t* out = w_.Room(n + 3);
+    if (!first_) *out++ = '\t';
+    first_ = false;
+    if (quoted) *out++ = '"';
+    return out;
+  }
+  // The bytes written from Open's room up to out are the buffer's.
+  void Close(const uint8_t* out) { w_.used_ = static_cast<size_t>(out - w_.buffer_.data()); }
   // The TAB before the cell, the cell's text as AppendCellText makes it (TABs
   // dropped, other control characters, CR LF together, as one blank, with
   // clean "[" and "]" as "-"), in double quotes when quoted.
   void Cell(UStringView text, bool quoted, bool clean) {
-    if (!w_.pending_.empty()) w_.EncodePending();  // left by a bare cell before
     // The usual cell, printable ASCII only, in one pass.
-    uint8_t* const start = w_.Room(text.size() + 3);
-    uint8_t* out = start;
-    if (!first_) *out++ = '\t';
-    first_ = false;
-    if (quoted) *out++ = '"';
+    uint8_t* out = Open(text.size(), quoted);
     size_t i = CopyPlainAscii(text, out, clean);
     out += i;
     for (; i < text.size(); ++i) {
@@ -496,10 +498,10 @@ class IIFFileWriter::Lines {
     }
     if (i == text.size()) {
       if (quoted) *out++ = '"';
-      w_.used_ += static_cast<size_t>(out - start);
+      Close(out);
       return;
     }
-    w_.used_ += static_cast<size_t>(out - start);
+    Close(out);
     for (; i < text.size(); ++i) {
       const char16_t c = text[i];
       if (c >= 0x80) {
