@@ -38,12 +38,10 @@ bool operator==(const TText& a, const TText& b) {
   if (a.bits_ == b.bits_) return true;
   const TText::Block* x = a.block();
   const TText::Block* y = b.block();
-  if (!x || !y || x->size() != y->size()) return false;
-  if (x->narrow() == y->narrow()) return std::memcmp(x + 1, y + 1, x->CharBytes()) == 0;
-  // Equal characters are held alike, but a mixed pair is still compared.
-  for (size_t i = 0; i < x->size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  // Equal characters are always held alike (see Block), so a narrow and a
+  // wide block differ.
+  if (!x || !y || x->size() != y->size() || x->narrow() != y->narrow()) return false;
+  return std::memcmp(x + 1, y + 1, x->CharBytes()) == 0;
 }
 
 void TText::Retain() {
