@@ -64,10 +64,8 @@ class TText {
   operator UString() const { return Str(); }
   UString Str() const {
     UString s;
-    if (const Block* b = block()) {
-      if (b->narrow()) return UString(b->Bytes(), b->Bytes() + b->size());
-      s.assign(b->Data(), b->size());
-    }
+    const UStringView chars = View(s);  // a narrow text is widened into s
+    if (chars.data() != s.data()) s.assign(chars);
     return s;
   }
   bool empty() const { return bits_ == 0; }
