@@ -39,7 +39,8 @@ TExportBudget TExportBudget::Recording(int64_t most) {
 bool TExportBudget::Take(const TExportBudget& run) {
   // A field of the run was checked at its own point: this budget's
   // characters and allowance so far plus the run's up to that point.
-  if (run.FAhead > std::numeric_limits<int64_t>::min() && run.FAhead > FAllowed - FUsed) return false;
+  // A run that checked no field is ahead by the lowest number: never refused.
+  if (run.FAhead > FAllowed - FUsed) return false;
   if (run.FMost > TWorkbookLimits::kMaxExportChars - FUsed) return false;
   FUsed += run.FUsed;
   FAllowed += run.FAllowed;
