@@ -136,32 +136,67 @@ class TFieldWriter {
         FFormatter(&FInfo) {}
 
   // The cell at index of row, as its field. Its length counts against the
-  // budget before anything of it is written.
+  // budget before anything of it is made or written.
   void WriteCell(int32_t row, int32_t index) {
     int32_t xf = -1;
     const TCellValue value = FWorkbook.GetCellValueIndexed(row, index, xf);
     if (xf < 0) xf = 0;
-    FFormatter.FormatPlain(value, FormatOf(xf), FText);
     const int64_t textChars = TextLength(value);
-    if (!TextDelim::ContainsDelims(FDelimiter, FText)) {
-      FBudget.Cell(static_cast<int64_t>(FText.size()), textChars);
-      FWriter.Write(UStringView(FText));
+    UStringView source;
+    const TTextLayout* layout = nullptr;
+    if (FFormatter.PlainText(value, FormatOf(xf), source, layout)) {
+      WriteLaidOut(source, *layout, textChars);
       return;
     }
-    // Quoted, each quote doubled, written piece by piece.
+    FFormatter.FormatPlain(value, FormatOf(xf), FText);
     const UStringView text(FText);
-    FBudget.Cell(static_cast<int64_t>(text.size()) + 2 + std::count(text.begin(), text.end(), u'"'), textChars);
-    FWriter.Write(u'"');
-    size_t from = 0;
-    for (size_t quote = text.find(u'"'); quote != UStringView::npos; quote = text.find(u'"', quote + 1)) {
-      FWriter.Write(text.substr(from, quote + 1 - from));
-      from = quote;
-    }
-    FWriter.Write(text.substr(from));
-    FWriter.Write(u'"');
+    const bool quoted = TextDelim::ContainsDelims(FDelimiter, text);
+    FBudget.Cell(static_cast<int64_t>(text.size()) + (quoted ? 2 + std::count(text.begin(), text.end(), u'"') : 0),
+                 textChars);
+    if (quoted) FWriter.Write(u'"');
+    WritePiece(text, quoted);
+    if (quoted) FWriter.Write(u'"');
   }
 
  private:
+  // A text through its format, as the pieces of its layout: a format that
+  // shows the text many times ("@@@") costs the text's length once until
+  // the budget has taken the whole field.
+  void WriteLaidOut(UStringView text, const TTextLayout& layout, int64_t textChars) {
+    const auto copies = static_cast<int64_t>(layout.At.size());
+    const UStringView literals(layout.Literals);
+    const bool quoted = TextDelim::ContainsDelims(FDelimiter, literals) ||
+                        (copies > 0 && TextDelim::ContainsDelims(FDelimiter, text));
+    int64_t chars = layout.Length(static_cast<int64_t>(text.size()));
+    if (quoted)
+      chars += 2 + std::count(literals.begin(), literals.end(), u'"') +
+               (copies > 0 ? copies * std::count(text.begin(), text.end(), u'"') : 0);
+    FBudget.Cell(chars, textChars);
+    if (quoted) FWriter.Write(u'"');
+    size_t from = 0;
+    for (const size_t at : layout.At) {
+      WritePiece(literals.substr(from, at - from), quoted);
+      WritePiece(text, quoted);
+      from = at;
+    }
+    WritePiece(literals.substr(from), quoted);
+    if (quoted) FWriter.Write(u'"');
+  }
+
+  // Part of a field; in a quoted one each quote doubled.
+  void WritePiece(UStringView piece, bool quoted) {
+    if (!quoted) {
+      FWriter.Write(piece);
+      return;
+    }
+    size_t from = 0;
+    for (size_t quote = piece.find(u'"'); quote != UStringView::npos; quote = piece.find(u'"', quote + 1)) {
+      FWriter.Write(piece.substr(from, quote + 1 - from));
+      from = quote;
+    }
+    FWriter.Write(piece.substr(from));
+  }
+
   // The format text of a cell format, looked up once per export.
   const UString& FormatOf(int32_t xf) {
     const size_t slot = static_cast<size_t>(xf);

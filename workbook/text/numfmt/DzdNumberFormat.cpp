@@ -459,10 +459,10 @@ void TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView forma
   FAdaptive.FillPosition = -1;
   FAdaptive.Separators.clear();
   text.clear();
-  // A text through a format without a text section comes out as it is
-  // (only a colour could change, which plain text drops).
-  if (value.IsString() && !prepared.Sections->Format().empty() && prepared.Sections->Count() < 4) {
-    text.assign(value.RichText().Value());
+  UStringView source;
+  const TTextLayout* layout = nullptr;
+  if (PlainText(value, prepared, source, layout)) {
+    layout->AppendTo(source, text);
     return;
   }
   if (RenderPrepared(value, prepared, hasDate, hasTime, FAdaptive, text)) return;
@@ -470,6 +470,36 @@ void TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView forma
   text = TDzdNumberFormat::FormatValue(value, *prepared.Sections, colour, FWorkbook, hasDate, hasTime, FAdaptive,
                                        FHooks)
              .TakeValue();
+}
+
+bool TDzdNumberFormatter::PlainText(const TCellValue& value, UStringView format, UStringView& text,
+                                    const TTextLayout*& layout) {
+  return PlainText(value, Prepared(format), text, layout);
+}
+
+bool TDzdNumberFormatter::PlainText(const TCellValue& value, TPreparedFormat& prepared, UStringView& text,
+                                    const TTextLayout*& layout) {
+  // Formatting runs, a colour and the padding record are all a plain text
+  // drops; a text through the empty format (General) or a format without a
+  // text section is the text itself.
+  if (value.ValueType() == TCellValueType::StringValue) {
+    text = value.RichText().Value();
+  } else if (value.ValueType() == TCellValueType::Formula &&
+             value.FormulaResult().ValueType == TFormulaValueType::StringValue) {
+    text = value.FormulaResult().Text;
+  } else {
+    return false;
+  }
+  if (!prepared.TextLayout) {
+    const TFormatSections& sections = *prepared.Sections;
+    TUIColor colour;
+    TAdaptativeFormats adaptive;
+    prepared.TextLayout = std::make_unique<const TTextLayout>(
+        sections.Format().empty() ? TTextLayout::Whole()
+                                  : TDzdNumberRenderer::LayOutText(sections, FHooks, colour, adaptive, 0));
+  }
+  layout = prepared.TextLayout.get();
+  return true;
 }
 
 }  // namespace kestrow

@@ -161,6 +161,11 @@ class TDzdNumberFormatter {
   UString FormatPlain(const TCellValue& value, UStringView format);
   // The same into text, whose room is reused from one value to the next.
   void FormatPlain(const TCellValue& value, UStringView format, UString& text);
+  // A text value (a string, or the text result of a formula) as
+  // FormatPlain renders it, without making the rendering: the value's text
+  // (a view into value) and the layout, kept with the format, that places
+  // its copies among the format's literals. False for any other value.
+  bool PlainText(const TCellValue& value, UStringView format, UStringView& text, const TTextLayout*& layout);
 
   // The distinct formats this renderer has parsed (each once).
   size_t FormatCount() const { return FPrepared.size(); }
@@ -175,6 +180,7 @@ class TDzdNumberFormatter {
     const FormatSettings* Machine = nullptr;
     std::array<std::unique_ptr<TNumberSectionPlan>, 4> NumberPlans;
     std::array<std::unique_ptr<TDateSectionPlan>, 4> DatePlans;
+    std::unique_ptr<const TTextLayout> TextLayout;  // made when a text first meets the format
   };
   // The last formats looked up, by where their characters lie; checked
   // against the text before use, so a reused buffer finds its own format.
@@ -187,6 +193,7 @@ class TDzdNumberFormatter {
 
   TPreparedFormat& Prepared(UStringView format);
   void PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine);
+  bool PlainText(const TCellValue& value, TPreparedFormat& prepared, UStringView& text, const TTextLayout*& layout);
   // A number or date-time value through a prepared section; false for
   // anything the walk must render.
   bool RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate, bool& hasTime,

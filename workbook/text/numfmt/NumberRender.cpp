@@ -874,9 +874,29 @@ UString TDzdNumberRenderer::FormatNumberValue(const TFormatSections& sections, d
                       hasDate, hasTime, adaptive);
 }
 
+void TTextLayout::AppendTo(UStringView text, UString& out) const {
+  const int64_t length = Length(static_cast<int64_t>(text.size()));
+  out.reserve(out.size() + static_cast<size_t>(length));
+  const UStringView literals(Literals);
+  size_t from = 0;
+  for (const size_t at : At) {
+    out.append(literals.substr(from, at - from));
+    out.append(text);
+    from = at;
+  }
+  out.append(literals.substr(from));
+}
+
 UString TDzdNumberRenderer::FormatTextValue(const TFormatSections& sections, UStringView text,
                                             const TNumberFormatHooks& hooks, TUIColor& colour,
                                             TAdaptativeFormats& adaptive) {
+  UString result;
+  LayOutText(sections, hooks, colour, adaptive, text.size()).AppendTo(text, result);
+  return result;
+}
+
+TTextLayout TDzdNumberRenderer::LayOutText(const TFormatSections& sections, const TNumberFormatHooks& hooks,
+                                           TUIColor& colour, TAdaptativeFormats& adaptive, size_t textChars) {
   if (sections.Count() < 4) {
     // Only a section that is nothing but a colour (or a colour and
     // "General") colours a text it does not format.
@@ -887,29 +907,40 @@ UString TDzdNumberRenderer::FormatTextValue(const TFormatSections& sections, USt
       UStringView rest = UStringView(first).substr(static_cast<size_t>(after));
       if (rest.empty() || SameText(rest, u"General")) colour = found;
     }
-    return UString(text);
+    return TTextLayout::Whole();
   }
   const UString& section = sections.Section(3).Text;
   const int n = Length(section);
-  UString result;
+  TTextLayout layout;
+  UString& literals = layout.Literals;
+  // The record of "*" and "_" takes positions in the rendering, where the
+  // copies of the text so far stand before the literal.
+  TAdaptativeFormats shifted;
+  auto literal = [&](int& position) {
+    shifted = TAdaptativeFormats::Create();
+    CheckLiteral(section, position, literals, shifted);
+    const int shift = static_cast<int>(layout.At.size() * textChars);
+    if (shifted.FillPosition >= 0 && adaptive.FillPosition < 0) adaptive.FillPosition = shifted.FillPosition + shift;
+    for (const TCharAndPos& s : shifted.Separators) adaptive.AddSeparator(s.Chars, s.Position + shift);
+  };
   int position = CheckColor(hooks, section, colour);
   while (position < n) {
     const int start = position;
     const char16_t c = section[static_cast<size_t>(position)];
     if (c == u'[') {
-      if (!CheckOptional(section, position, result)) position = start;
+      if (!CheckOptional(section, position, literals)) position = start;
     } else if (c == u'@') {
-      result += text;
+      layout.At.push_back(literals.size());
       ++position;
     } else {
-      CheckLiteral(section, position, result, adaptive);
+      literal(position);
     }
     if (position == start) {
       adaptive = TAdaptativeFormats::Create();
-      return UString(text);
+      return TTextLayout::Whole();
     }
   }
-  return result;
+  return layout;
 }
 
 }  // namespace kestrow

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrow {
 
@@ -90,6 +91,25 @@ struct TNumberFormatHooks {
       SystemDateTime;
 };
 
+// What a text section makes of any text: the literal characters it writes
+// and, in At, the places among them where a copy of the text goes ("@"
+// writes the text where it stands; "@@" twice). The same for every text, so
+// the length of a text's rendering is known before it is made, and a
+// writer can put the pieces out without making the whole.
+struct TTextLayout {
+  UString Literals;
+  std::vector<size_t> At;  // offsets into Literals, ascending; one per copy
+
+  // The layout of a section that shows the text as it is.
+  static TTextLayout Whole() { return {{}, {0}}; }
+  // The characters the layout makes of a text of textChars characters.
+  int64_t Length(int64_t textChars) const {
+    return static_cast<int64_t>(Literals.size()) + static_cast<int64_t>(At.size()) * textChars;
+  }
+  // The rendering of text appended to out.
+  void AppendTo(UStringView text, UString& out) const;
+};
+
 // The number side of the number-format engine (class functions, no state).
 class TDzdNumberRenderer {
  public:
@@ -122,6 +142,10 @@ class TDzdNumberRenderer {
   // only a colour, or a colour and "General").
   static UString FormatTextValue(const TFormatSections& sections, UStringView text, const TNumberFormatHooks& hooks,
                                  TUIColor& colour, TAdaptativeFormats& adaptive);
+  // The layout FormatTextValue renders a text through; adaptive receives
+  // the positions a text of textChars characters gives.
+  static TTextLayout LayOutText(const TFormatSections& sections, const TNumberFormatHooks& hooks, TUIColor& colour,
+                                TAdaptativeFormats& adaptive, size_t textChars);
   // The General format of a number: 10 significant digits below 1E10, 11
   // below 1E11, else 6; machine settings.
   static UString FormatGeneral(double x);
