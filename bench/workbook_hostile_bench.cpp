@@ -8,6 +8,8 @@
 // end within 2 s and under 512 MB; the counters give its file size, its
 // peak memory and how it ended.
 #include "conversion/statement_road.h"
+#include "platform/Encoding.h"
+#include "platform/Files.h"
 #include "platform/FormatSettings.h"
 #include "workbook/text/XlsFile.h"
 
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,6 +136,103 @@ BENCHMARK(SharedSheetData)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK_CAPTURE(CollidingStrings, Xlsx, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(CollidingStrings, Xls, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(CommaLine)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Formats that multiply what a cell shows ----
+// Each file is opened and its active sheet exported as text (as
+// workbook_to_text does, the text counted and dropped as it is made); the
+// export either writes the text whole or refuses it with XlsErr 0x64.
+// Counters: aim_s and aim_mb beside the time and peak_mb, the text written
+// (text_mb) and the outcome (0 written, else the error code). With
+// KESTROW_BUDGET_DIR set each file is also written there, for whole-process
+// runs of workbook_to_text.
+
+class TCountingSink final : public ByteSink {
+ public:
+  void Write(const uint8_t*, size_t size) override { Bytes += size; }
+  size_t Bytes = 0;
+};
+
+void OpenAndExport(benchmark::State& state, const std::string& name, const TBytes& file, double aimSeconds,
+                   double aimMegabytes) {
+  if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
+    const bool xlsx = file.size() > 2 && file[0] == 'P' && file[1] == 'K';
+    std::ofstream(std::string(dir) + "/" + name + (xlsx ? ".xlsx" : ".xls"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  auto stream = TMemoryStream_Create(file);
+  int outcome = 0;
+  size_t written = 0;
+  bench::ResetPeakMemory();
+  for (auto _ : state) {
+    stream->SetPosition(0);
+    TCountingSink sink;
+    outcome = 0;
+    try {
+      TXlsFile xls;
+      xls.Open(*stream);
+      TSinkStream text(sink);
+      const Encoding utf8 = Encoding::UTF8NoBOM();
+      xls.Save(text, TFileFormats::Text, u',', &utf8);
+    } catch (const EDazaDudXlsAdapterException& e) {
+      outcome = e.ErrorCode;
+    }
+    written = sink.Bytes;
+  }
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
+  state.counters["aim_s"] = aimSeconds;
+  state.counters["aim_mb"] = aimMegabytes;
+  state.counters["text_mb"] = static_cast<double>(written) / (1024 * 1024);
+  state.counters["outcome"] = outcome;
+}
+
+// A format's case: the file and its aim.
+void FormatCase(const std::string& name, std::function<TBytes()> make, double aimSeconds = 1, double aimMegabytes = 128) {
+  benchmark::RegisterBenchmark(("MultiplyingFormat/" + name).c_str(),
+                               [name, make, aimSeconds, aimMegabytes](benchmark::State& state) {
+                                 OpenAndExport(state, name, make(), aimSeconds, aimMegabytes);
+                               })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+// 20,000 rows of 10 numbers shown through a format of 255 characters or
+// so (the most a package's format may hold) that repeats one thing.
+TBytes NumbersThrough(const std::string& format, const std::string& value) {
+  return hostile::FormattedXlsx(format, 20000, 10, "><v>" + value + "</v>");
+}
+
+const int kMultiplyingFormats = [] {
+  // A 1,000,000-character string shown 255 times: refused before the
+  // field is made.
+  FormatCase("AtTimes255/1cell", [] { return hostile::RepeatedTextXlsx(1'000'000, 1, std::string(255, '@')); });
+  FormatCase("AtTimes255/8cells", [] { return hostile::RepeatedTextXlsx(1'000'000, 8, std::string(255, '@')); });
+  // The longest string an .xls holds, 65,535 characters, shown 8,000 times
+  // by a FORMAT record of 8,000 "@" (524 million characters): refused.
+  FormatCase("XlsAtTimes8000/8cells", [] { return hostile::RepeatedTextXls(65535, 8, std::string(8000, '@')); });
+  // Within the budget: 16 copies of 1,000,000 characters, written whole.
+  FormatCase("AtTimes16Fits/1cell", [] { return hostile::RepeatedTextXlsx(1'000'000, 1, std::string(16, '@')); });
+  // Quotes in the text and the literals: each copy's quotes are doubled.
+  FormatCase("QuotedAtTimes200/1cell", [] {
+    return hostile::FormattedXlsx("\"\"\"\"" + std::string(200, '@'), 1, 1, " t=\"s\"><v>0</v>",
+                                  {std::string(1'000'000, 'a') + "&quot;"});
+  });
+  // Numbers: what a format repeats is bounded by its own length.
+  FormatCase("Zeros255/1e308", [] { return NumbersThrough(std::string(255, '0'), "1e308"); });
+  FormatCase("Padding127/1e308", [] { return NumbersThrough("#,##0" + hostile::Repeat("_x", 125), "1e308"); });
+  FormatCase("Fill127/1e308", [] { return NumbersThrough("0" + hostile::Repeat("*x", 127), "1e308"); });
+  FormatCase("Escaped127", [] { return NumbersThrough("0" + hostile::Repeat("\\q", 127), "1"); });
+  FormatCase("QuotedLiteral252", [] { return NumbersThrough("0\"" + std::string(252, 'q') + "\"", "1"); });
+  FormatCase("Exponent100Decimals/1e308", [] { return NumbersThrough("0." + std::string(100, '0') + "E+00", "1e308"); });
+  FormatCase("Fraction120Digits", [] { return NumbersThrough("# " + std::string(120, '?') + "/" + std::string(120, '?'), "123456.789"); });
+  FormatCase("DayNames63", [] { return NumbersThrough(hostile::Repeat("dddd", 63), "45000"); });
+  FormatCase("MonthNames63", [] { return NumbersThrough(hostile::Repeat("mmmm", 63), "45000"); });
+  FormatCase("ElapsedHours85/9999-12-31", [] { return NumbersThrough(hostile::Repeat("[h]", 85), "2958465"); });
+  FormatCase("General36", [] { return NumbersThrough(hostile::Repeat("General", 36), "1.23456789012345e-300"); });
+  FormatCase("EmptyBrackets85", [] { return NumbersThrough(hostile::Repeat("[x]", 85), "1"); });
+  return 0;
+}();
 
 }  // namespace
 }  // namespace kestrow

@@ -332,4 +332,94 @@ inline std::string CommaLine(size_t commas) {
          "\r\n01/04/2024,TEA,-1.75\r\n";
 }
 
+// ---- Formats that multiply what a cell shows ----
+
+// The text as an XML attribute value.
+inline std::string XmlAttribute(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A sheet of rows rows by cols cells, each "<c s=\"1\"" + cell + "</c>"
+// (the cell's type and value: " t=\"s\"><v>0</v>", "><v>7</v>"), where cell
+// format 1 shows values through format (number format 164); the shared
+// strings are texts.
+inline Bytes FormattedXlsx(const std::string& format, size_t rows, size_t cols, const std::string& cell,
+                           const std::vector<std::string>& texts = {}) {
+  TXlsxParts p;
+  p.styles = "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
+             XmlAttribute(format) + "\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" "
+             "applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+  if (!texts.empty()) {
+    p.sharedStrings = "<sst xmlns=\"" + kMain + "\">";
+    for (const std::string& t : texts) p.sharedStrings += "<si><t>" + t + "</t></si>";
+    p.sharedStrings += "</sst>";
+  }
+  const std::string row = Repeat("<c s=\"1\"" + cell + "</c>", cols);
+  p.sheetData.clear();
+  p.sheetData.reserve(rows * (row.size() + 11));
+  for (size_t r = 0; r < rows; ++r) p.sheetData += "<row>" + row + "</row>";
+  return Xlsx(p);
+}
+
+// One shared string of chars letters shown by cells cells of column A
+// through format ("@" shows it once, 255 "@" 255 times).
+inline Bytes RepeatedTextXlsx(size_t chars, size_t cells, const std::string& format) {
+  return FormattedXlsx(format, cells, 1, " t=\"s\"><v>0</v>", {std::string(chars, 'a')});
+}
+
+// The same as an .xls: the string in the SST record and its CONTINUE
+// records, the format in a FORMAT record (of 8-bit characters, so up to
+// about 8,200 of them), the cells LABELSST records of XF 1.
+inline Bytes RepeatedTextXls(size_t chars, size_t cells, const std::string& format) {
+  constexpr size_t kMaxBody = 8224;
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  kestrow::Body font;
+  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
+  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
+  w.Record(0x0031, font.b);
+  kestrow::Body f;
+  f.W(164).W(static_cast<uint16_t>(format.size())).B(0);
+  f.b.insert(f.b.end(), format.begin(), format.end());
+  w.Record(0x041E, f.b);
+  for (uint16_t xf : {uint16_t{0}, uint16_t{164}}) {
+    kestrow::Body b;
+    b.W(0).W(xf).W(xf == 0 ? 0xFFF5 : 0x0001);
+    for (int i = 0; i < 14; ++i) b.B(0);
+    w.Record(0x00E0, b.b);
+  }
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  const std::string text(chars, 'a');
+  kestrow::Body sst;
+  sst.D(static_cast<uint32_t>(cells)).D(1).W(static_cast<uint16_t>(chars)).B(0);
+  size_t at = std::min(chars, kMaxBody - sst.b.size());
+  sst.b.insert(sst.b.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at));
+  w.Record(0x00FC, sst.b);
+  while (at < chars) {
+    const size_t n = std::min(chars - at, kMaxBody - 1);
+    kestrow::Body more;
+    more.B(0);
+    more.b.insert(more.b.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                  text.begin() + static_cast<std::ptrdiff_t>(at + n));
+    w.Record(0x003C, more.b);
+    at += n;
+  }
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  for (size_t r = 0; r < cells; ++r)
+    w.Record(0x00FD, kestrow::test::LabelSstBody(static_cast<uint16_t>(r), 0, 1, 0));
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
 }  // namespace kestrow::testing::hostile
