@@ -231,6 +231,13 @@ const int kMultiplyingFormats = [] {
   FormatCase("ElapsedHours85/9999-12-31", [] { return NumbersThrough(hostile::Repeat("[h]", 85), "2958465"); });
   FormatCase("General36", [] { return NumbersThrough(hostile::Repeat("General", 36), "1.23456789012345e-300"); });
   FormatCase("EmptyBrackets85", [] { return NumbersThrough(hostile::Repeat("[x]", 85), "1"); });
+  // An .xls FORMAT record holds some 8,200 characters: 100,000 numbers
+  // through 8,000 placeholders, padding or literals.
+  FormatCase("Xls/Hashes8000/zeros", [] { return hostile::NumbersXls(std::string(8000, '#'), 10000, 10, 0); });
+  FormatCase("Xls/Zeros8000/1e308", [] { return hostile::NumbersXls(std::string(8000, '0'), 10000, 10, 1e308); });
+  FormatCase("Xls/Padding4000/1e308", [] { return hostile::NumbersXls("#,##0" + hostile::Repeat("_x", 4000), 10000, 10, 1e308); });
+  FormatCase("Xls/EmptyBrackets2700", [] { return hostile::NumbersXls(hostile::Repeat("[x]", 2700), 10000, 10, 1); });
+  FormatCase("Xls/GroupedHashes8000/1", [] { return hostile::NumbersXls("#,##" + std::string(8000, '#'), 10000, 10, 1); });
   return 0;
 }();
 

@@ -12,7 +12,9 @@
 #include "tests/workbook/io/ole/CompoundBuilder.h"
 #include "tests/workbook/io/zip/ZipBuilder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -376,10 +378,12 @@ inline Bytes RepeatedTextXlsx(size_t chars, size_t cells, const std::string& for
   return FormattedXlsx(format, cells, 1, " t=\"s\"><v>0</v>", {std::string(chars, 'a')});
 }
 
-// The same as an .xls: the string in the SST record and its CONTINUE
-// records, the format in a FORMAT record (of 8-bit characters, so up to
-// about 8,200 of them), the cells LABELSST records of XF 1.
-inline Bytes RepeatedTextXls(size_t chars, size_t cells, const std::string& format) {
+// An .xls of one sheet whose XF 1 shows values through format, in a FORMAT
+// record of 8-bit characters (so up to about 8,200 of them); text, when
+// given, is shared string 0, in the SST record and its CONTINUE records;
+// cells writes the sheet's cell records.
+inline Bytes FormattedXls(const std::string& format, const std::string& text,
+                          const std::function<void(kestrow::test::BiffStreamBuilder&)>& cells) {
   constexpr size_t kMaxBody = 8224;
   kestrow::test::BiffStreamBuilder w;
   w.Bof(5);
@@ -398,28 +402,46 @@ inline Bytes RepeatedTextXls(size_t chars, size_t cells, const std::string& form
     w.Record(0x00E0, b.b);
   }
   const size_t sheetAt = w.BoundSheet(u"Sheet1");
-  const std::string text(chars, 'a');
-  kestrow::Body sst;
-  sst.D(static_cast<uint32_t>(cells)).D(1).W(static_cast<uint16_t>(chars)).B(0);
-  size_t at = std::min(chars, kMaxBody - sst.b.size());
-  sst.b.insert(sst.b.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at));
-  w.Record(0x00FC, sst.b);
-  while (at < chars) {
-    const size_t n = std::min(chars - at, kMaxBody - 1);
-    kestrow::Body more;
-    more.B(0);
-    more.b.insert(more.b.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                  text.begin() + static_cast<std::ptrdiff_t>(at + n));
-    w.Record(0x003C, more.b);
-    at += n;
+  if (!text.empty()) {
+    kestrow::Body sst;
+    sst.D(1).D(1).W(static_cast<uint16_t>(text.size())).B(0);
+    size_t at = std::min(text.size(), kMaxBody - sst.b.size());
+    sst.b.insert(sst.b.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    w.Record(0x00FC, sst.b);
+    while (at < text.size()) {
+      const size_t n = std::min(text.size() - at, kMaxBody - 1);
+      kestrow::Body more;
+      more.B(0);
+      more.b.insert(more.b.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                    text.begin() + static_cast<std::ptrdiff_t>(at + n));
+      w.Record(0x003C, more.b);
+      at += n;
+    }
   }
   w.Eof();
   w.PatchHere(sheetAt);
   w.Bof(0x10);
-  for (size_t r = 0; r < cells; ++r)
-    w.Record(0x00FD, kestrow::test::LabelSstBody(static_cast<uint16_t>(r), 0, 1, 0));
+  cells(w);
   w.Eof();
   return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+// One shared string of chars letters (at most 65,535) shown by cells cells
+// of column A through format.
+inline Bytes RepeatedTextXls(size_t chars, size_t cells, const std::string& format) {
+  return FormattedXls(format, std::string(chars, 'a'), [cells](kestrow::test::BiffStreamBuilder& w) {
+    for (size_t r = 0; r < cells; ++r)
+      w.Record(0x00FD, kestrow::test::LabelSstBody(static_cast<uint16_t>(r), 0, 1, 0));
+  });
+}
+
+// rows rows (at most 65,536) of cols numbers, all value, through format.
+inline Bytes NumbersXls(const std::string& format, size_t rows, size_t cols, double value) {
+  return FormattedXls(format, "", [=](kestrow::test::BiffStreamBuilder& w) {
+    for (size_t r = 0; r < rows; ++r)
+      for (size_t c = 0; c < cols; ++c)
+        w.Record(0x0203, kestrow::test::NumberBody(static_cast<uint16_t>(r), static_cast<uint16_t>(c), 1, value));
+  });
 }
 
 }  // namespace kestrow::testing::hostile

@@ -4,6 +4,7 @@
 // Every file is made here by a generator; none is larger than a few MB.
 #include "workbook/text/XlsFile.h"
 
+#include "tests/support/HostileWorkbooks.h"
 #include "tests/workbook/core/Pinned.h"
 #include "tests/workbook/io/biff/Biff5Bodies.h"
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
@@ -294,6 +295,51 @@ TEST_F(WorkbookBudget, ALongSheetIsWrittenByThreadsAsByOne) {
       EXPECT_NE(one.text.find(u"\"SHOP \"\"19999\"\", CITY\""), UString::npos);
     }
   }
+}
+
+// A text a format shows many times is counted before any copy of it is
+// made: a field of hundreds of millions or billions of characters (one to
+// four gigabytes to make) is refused at once, with its length, and nothing
+// of it is written; a field within the budget is written whole, its quotes
+// doubled in every copy.
+TEST_F(WorkbookBudget, ATextAFormatRepeatsIsCountedBeforeItIsMade) {
+  namespace hostile = testing::hostile;
+  const std::string ats255(255, '@');
+  struct Case {
+    const char* what;
+    TBytes file;
+    const char16_t* count;
+  };
+  const Case cases[] = {
+      {"1,000,000 characters 255 times in 1 cell", hostile::RepeatedTextXlsx(1'000'000, 1, ats255), u"(255000000)"},
+      {"the same in 8 cells", hostile::RepeatedTextXlsx(1'000'000, 8, ats255), u"(255000000)"},
+      // More characters than a 32-bit count holds: four gigabytes to make.
+      {"8,500,000 characters 255 times", hostile::RepeatedTextXlsx(8'500'000, 1, ats255), u"(2167500000)"},
+      {"65,535 characters 8,000 times in an .xls", hostile::RepeatedTextXls(65535, 8, std::string(8000, '@')),
+       u"(524280000)"},
+      // A quote before 200 copies of a text that ends in one: quoted, with
+      // 201 quotes doubled.
+      {"quotes in the literals and the text",
+       hostile::FormattedXlsx("\\\"" + std::string(200, '@'), 1, 1, " t=\"s\"><v>0</v>",
+                              {std::string(1'000'000, 'a') + "&quot;"}),
+       u"(200000404)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TOutcome out = OpenAndSave(c.file);
+    EXPECT_EQ(out.openError, -1);
+    EXPECT_EQ(out.saveError, 0x64);
+    EXPECT_NE(out.message.find(UString(u"characters of exported text ") + c.count), UString::npos) << ToUtf8(out.message);
+    EXPECT_EQ(out.written, 0u);
+  }
+  // 2 rows of a 100,000-character text ending in a quote, shown twice
+  // around a comma.
+  const TExported fits =
+      Export(hostile::FormattedXlsx("@\",\"@", 2, 1, " t=\"s\"><v>0</v>", {std::string(100000, 'a') + "&quot;"}), 1);
+  EXPECT_EQ(fits.error, -1) << ToUtf8(fits.message);
+  const UString doubled = UString(100000, u'a') + u"\"\"";
+  const UString line = u"\"" + doubled + u"," + doubled + u"\"\n";
+  EXPECT_TRUE(fits.text == line + line);
 }
 
 }  // namespace

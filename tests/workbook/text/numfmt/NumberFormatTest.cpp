@@ -559,3 +559,76 @@ TEST(NumberFormat, LongFormatsStayLinear) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// A text section writes the same literals whatever the text and a copy of
+// the text at each "@": the layout the export counts a text's field by,
+// before it makes the field, gives the rendering's characters and its
+// length, for a string cell and a formula's text result, for a short text
+// and for a long one.
+TEST(NumberFormat, TextSectionsLayOutTheirCopiesOfTheText) {
+  struct TextCase {
+    const char16_t* format;
+    const char16_t* shown;  // of "ab"
+    int copies;
+  };
+  const TextCase cases[] = {
+      {u"", u"ab", 1},
+      {u"0.00", u"ab", 1},
+      {u"[Red]General", u"ab", 1},
+      {u"@", u"ab", 1},
+      {u"@@@", u"ababab", 3},
+      {u"0;0;0;\"<\"@\">\"@", u"<ab>ab", 2},
+      {u"0;0;0;[$USD] @@", u"USD abab", 2},
+      {u"[Red]@*-@_)@", u"ab-ab ab", 3},
+      {u"\\@\"@\"@", u"@@ab", 1},
+      {u"0;0;0;\"n/a\"", u"n/a", 0},
+      {u"0;0;0;", u"", 0},
+      // A character the section cannot write, or a bracket left open: the
+      // text as it is.
+      {u"0;0;0;@x@", u"ab", 1},
+      {u"0;0;0;@@[", u"ab", 1},
+  };
+  PinnedSettings pinned("en_US");
+  TDzdNumberFormatter formatter;
+  const UString longText(100000, u'x');
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.format));
+    const size_t literals = UStringView(c.shown).size() - 2 * static_cast<size_t>(c.copies);
+    for (const UString& text : {UString(u"ab"), longText}) {
+      for (const TCellValue& value : {TCellValue(text), Formula(TSingleFormulaValue(text))}) {
+        UStringView source;
+        const TTextLayout* layout = nullptr;
+        ASSERT_TRUE(formatter.PlainText(value, c.format, source, layout));
+        EXPECT_EQ(source, text);
+        const UString shown = formatter.FormatPlain(value, c.format);
+        EXPECT_EQ(layout->Length(static_cast<int64_t>(text.size())), static_cast<int64_t>(shown.size()));
+        EXPECT_EQ(shown.size(), literals + c.copies * text.size());
+        if (text.size() == 2) EXPECT_EQ(ToUtf8(shown), ToUtf8(c.shown));
+        EXPECT_EQ(shown, TDzdNumberFormat::FormatValue(value, c.format, nullptr));
+      }
+    }
+  }
+  // Only texts have a layout.
+  UStringView source;
+  const TTextLayout* layout = nullptr;
+  for (const TCellValue& value : {TCellValue(1.5), TCellValue(true), Formula(TSingleFormulaValue(2.5))})
+    EXPECT_FALSE(formatter.PlainText(value, u"@@", source, layout));
+  // The "*" and "_" of a text section stand where the rendering has them,
+  // after the copies before them.
+  TUIColor colour;
+  bool hasDate = false, hasTime = false;
+  TAdaptativeFormats adaptive;
+  EXPECT_EQ(TDzdNumberFormat::FormatValue(TCellValue(u"ab"), u"0;0;0;@@*-@_)", colour, nullptr, hasDate, hasTime,
+                                          adaptive)
+                .Value(),
+            u"abab-ab ");
+  EXPECT_EQ(adaptive.FillPosition, 4);
+  ASSERT_EQ(adaptive.Separators.size(), 1u);
+  EXPECT_EQ(adaptive.Separators[0], (TCharAndPos{7, u")"}));
+}
+
+}  // namespace
+}  // namespace kestrow
