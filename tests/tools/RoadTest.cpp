@@ -23,6 +23,7 @@
 #include "IifChecker.h"
 #include "StatementToIif.h"
 #include "conversion/statement_road.h"
+#include "tests/support/HostileWorkbooks.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/PinnedSettings.h"
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
@@ -493,6 +494,17 @@ TEST_F(Road, ProgramReportsUnreadableFile) {
   const std::string text = ReadBytes(err);
   EXPECT_NE(text.find("Cannot"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+// A workbook statement whose format shows a long text thousands of times
+// is refused, with the export's own message, before the text is made:
+// 65,535 characters 8,000 times, a gigabyte, in a cell of each row.
+TEST_F(Road, AWorkbookWhoseFormatRepeatsALongTextIsRefusedBeforeItIsMade) {
+  const TBytes book = testing::hostile::RepeatedTextXls(65535, 8, std::string(8000, '@'));
+  const DriverRun r = Convert({File("repeats.xls", std::string(book.begin(), book.end())).string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("Too many characters of exported text (524280000)"), std::string::npos) << r.err;
 }
 
 }  // namespace
