@@ -498,45 +498,82 @@ void NumberPart::RenderFraction(TFraction& fraction, double m, UString& out, TAd
 
 void NumberPart::ReplaceDigits(NumberTemplate& t, const TDigitCollection& digits, const DecimalDigits& number,
                                char16_t groupSeparator, bool showAll, bool denominator) {
+  // The template is written afresh in one pass: a placeholder becomes its
+  // digit, a blank or nothing, a group separator follows the digits of
+  // every third power, and the digits above the highest placeholder go in
+  // front of it. Inserting and erasing in place would cost the template's
+  // length per character, which a long template of padding and a number of
+  // 300 digits turns into millions of steps per value.
   const int c = digits.IntegerCount;
+  const int count = digits.Get_Count();
   const bool grouping = groupSeparator != 0;
-  auto insertAt = [&t](int at, char16_t ch) {
-    t.text.insert(static_cast<size_t>(at), 1, ch);
-    t.adaptive.InsertedPosition(at);
-  };
-  for (int k = digits.Get_Count() - 1; k >= 0; --k) {
-    const int pos = static_cast<int>(digits.Get_Item(k));
+  const UString& old = t.text;
+  const int oldSize = static_cast<int>(old.size());
+  const int at = c > 0 ? static_cast<int>(digits.Get_Item(0)) : digits.PointPosition;
+  UString lead;
+  if (at >= 0 && at <= oldSize) {
+    char16_t digit = u'0';
+    int top = c - 1;
+    while (GetDigit(number, top + 1, digit)) ++top;
+    for (int p = top; p >= c; --p) {
+      GetDigit(number, p, digit);
+      lead += digit;
+      if (grouping && p > 0 && p % 3 == 0) lead += groupSeparator;
+    }
+  }
+  UString out;
+  out.reserve(old.size() + lead.size() + static_cast<size_t>(count) / 3 + 1);
+  // Where each character of the template went, -1 for one removed: the
+  // padding and fill record follows its characters.
+  std::vector<int> moved(static_cast<size_t>(oldSize) + 1, -1);
+  int k = 0;
+  int blanks = 0;  // short denominators are padded on the right
+  for (int q = 0; q <= oldSize; ++q) {
+    if (q == at) out += lead;
+    if (q == oldSize) {
+      moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
+      break;
+    }
+    const char16_t ch = old[static_cast<size_t>(q)];
+    if (k >= count || static_cast<int>(digits.Get_Item(k)) != q) {
+      moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
+      out += ch;
+      continue;
+    }
     const int p = c - k - 1;
-    const char16_t placeholder = t.text[static_cast<size_t>(pos)];
+    ++k;
     char16_t digit = u'0';
     bool placed = true;
     if (GetDigit(number, p, digit) || showAll) {
-      t.text[static_cast<size_t>(pos)] = digit;
-    } else if (placeholder == u'#') {
-      t.text.erase(static_cast<size_t>(pos), 1);
-      t.adaptive.RemovedPosition(pos, 1);
+      moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
+      out += digit;
+    } else if (ch == u'#') {
       placed = false;
-    } else if (placeholder == u'?') {
+    } else if (ch == u'?') {
       if (denominator) {
-        // Short denominators are padded on the right.
-        t.text.erase(static_cast<size_t>(pos), 1);
-        t.adaptive.RemovedPosition(pos, 1);
-        t.text += u' ';
+        ++blanks;
       } else {
-        t.text[static_cast<size_t>(pos)] = u' ';
+        moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
+        out += u' ';
       }
       placed = false;
+    } else {
+      moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
+      out += ch;
     }
-    if (grouping && placed && p > 0 && p % 3 == 0) insertAt(pos + 1, groupSeparator);
+    if (grouping && placed && p > 0 && p % 3 == 0) out += groupSeparator;
   }
-  // Digits above the highest placeholder go in front of it.
-  const int at = c > 0 ? static_cast<int>(digits.Get_Item(0)) : digits.PointPosition;
-  if (at < 0 || at > static_cast<int>(t.text.size())) return;
-  char16_t digit = u'0';
-  for (int p = c; GetDigit(number, p, digit); ++p) {
-    insertAt(at, digit);
-    if (grouping && p > 0 && p % 3 == 0) insertAt(at + 1, groupSeparator);
-  }
+  out.append(static_cast<size_t>(blanks), u' ');
+  auto place = [&](int position) {
+    if (position < 0) return -1;
+    if (position >= oldSize) return moved[static_cast<size_t>(oldSize)] + (position - oldSize);
+    return moved[static_cast<size_t>(position)];
+  };
+  TAdaptativeFormats& adaptive = t.adaptive;
+  adaptive.FillPosition = place(adaptive.FillPosition);
+  for (TCharAndPos& s : adaptive.Separators) s.Position = place(s.Position);
+  std::erase_if(adaptive.Separators, [](const TCharAndPos& s) { return s.Position < 0; });
+  t.text = std::move(out);
 }
 
 void NumberPart::RenderDecimal(NumberTemplate& t, double m, double value, char16_t thousandSeparator, UString& out,
