@@ -124,12 +124,14 @@ UString FormatDateTimeValue(const TCellValue& value, const TFormatSections& sect
     if (!dates1904) return TDzdNumberRenderer::OverflowText();
     UString text =
         TDzdNumberRenderer::FormatNumber(hooks, choice.ImpliedSign, choice.Text, sections.UpperText(choice.Slot), -x,
-                                         dates1904, colour, hasDate, hasTime, adaptive);
+                                         dates1904, colour, hasDate, hasTime, adaptive,
+                                         &sections.RendererNotes(choice.Slot));
     if (text == TDzdNumberRenderer::OverflowText()) return text;
     return TDzdNumberRenderer::FixNegSign(true, std::move(text), adaptive);
   }
   return TDzdNumberRenderer::FormatNumber(hooks, choice.ImpliedSign, choice.Text, sections.UpperText(choice.Slot), x,
-                                          dates1904, colour, hasDate, hasTime, adaptive);
+                                          dates1904, colour, hasDate, hasTime, adaptive,
+                                          &sections.RendererNotes(choice.Slot));
 }
 
 UString FormatWith(const TCellValue& value, const TFormatSections& sections, const TNumberFormatHooks& hooks,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace kestrow {
 
@@ -53,6 +54,11 @@ class TFormatSections {
   // The text of a slot upper-cased (same length), for recognising letters:
   // made once with the sections, not once per value.
   const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)]; }
+  // Room the number renderer keeps, per slot, what it learns of the slot's
+  // text once (where a number part can still start), so that a long section
+  // is studied once and not once per value. Filled by the renderer alone;
+  // like the rest of these sections, not shared between threads.
+  std::vector<bool>& RendererNotes(int slot) const { return FNotes[static_cast<size_t>(slot)]; }
 
   // Whether the "[" at the 1-based position p of the format opens a
   // condition; if so, whether it holds for value and the two sign flags of
@@ -84,6 +90,7 @@ class TFormatSections {
   UString FFormat;
   std::array<TFormatSection, 4> FSections;
   std::array<UString, 4> FUpper;
+  mutable std::array<std::vector<bool>, 4> FNotes;
   std::array<Condition, 4> FConditions;
   std::array<bool, 4> FFlags{};
   int FCount = 0;

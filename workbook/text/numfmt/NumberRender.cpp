@@ -814,7 +814,8 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
 
 UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                                          UStringView upper, double x, bool dates1904, TUIColor& colour,
-                                         bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
+                                         bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive,
+                                         std::vector<bool>* notes) {
   if (!std::isfinite(x)) {
     adaptive = TAdaptativeFormats::Create();
     return u"#NUM!";
@@ -829,7 +830,9 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   int position = CheckColor(hooks, section, colour);
   // Built once the number step has found no placeholder ahead: most
   // sections never need it, as their first number step takes the rest.
-  std::vector<bool> placeholdersAhead;
+  // Kept in notes for the section's next value.
+  std::vector<bool> ownPlaceholdersAhead;
+  std::vector<bool>& placeholdersAhead = notes ? *notes : ownPlaceholdersAhead;
   auto finish = [&](UString text) {
     hasDate = ctx.HasDate;
     hasTime = ctx.HasTime;
@@ -908,7 +911,7 @@ UString TDzdNumberRenderer::FormatNumberValue(const TFormatSections& sections, d
   UString text;
   if (hooks.SystemDateTime && hooks.SystemDateTime(choice.Text, x, dates1904, hasDate, hasTime, text)) return text;
   return FormatNumber(hooks, choice.ImpliedSign, choice.Text, sections.UpperText(choice.Slot), x, dates1904, colour,
-                      hasDate, hasTime, adaptive);
+                      hasDate, hasTime, adaptive, &sections.RendererNotes(choice.Slot));
 }
 
 void TTextLayout::AppendTo(UStringView text, UString& out) const {

@@ -125,10 +125,12 @@ class TDzdNumberRenderer {
                               bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
                               TAdaptativeFormats& adaptive);
   // The same with the upper case of the section made beforehand (the
-  // sections object keeps one per slot); upper is UpperCase(section).
+  // sections object keeps one per slot); upper is UpperCase(section). notes,
+  // when given, keeps what the walk learns of the section for the next
+  // value through it (TFormatSections::RendererNotes of its slot).
   static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                               UStringView upper, double x, bool dates1904, TUIColor& colour, bool& hasDate,
-                              bool& hasTime, TAdaptativeFormats& adaptive);
+                              bool& hasTime, TAdaptativeFormats& adaptive, std::vector<bool>* notes = nullptr);
 
   // A number through a whole format: the empty format is General; else the
   // section that applies, "###################" when none does, General for
