@@ -630,5 +630,45 @@ TEST(NumberFormat, TextSectionsLayOutTheirCopiesOfTheText) {
   EXPECT_EQ(adaptive.Separators[0], (TCharAndPos{7, u")"}));
 }
 
+// A number of 309 digits through a template as long as an .xls format
+// may be (some 8,000 characters) of padding or placeholders: the digits
+// and group separators go in before the template's rest, and every padding
+// character keeps its place in the record, for a positive and a negative
+// value, value after value through one renderer.
+TEST(NumberFormat, LongTemplatesTakeTheirDigitsInOnePass) {
+  PinnedSettings pinned("en_US");
+  UString grouped = u"100";
+  for (int i = 0; i < 102; ++i) grouped += u",000";  // 1E308
+  UString padding;
+  for (int i = 0; i < 4000; ++i) padding += u"_x";
+  struct LongCase {
+    const char* what;
+    UString format;
+    UString shown;  // of 1E308
+    size_t paddings;
+  };
+  const LongCase cases[] = {
+      {"grouped, then 4,000 paddings", u"#,##0" + padding, grouped + UString(4000, u' '), 4000},
+      {"padding between every placeholder", u"#,##0_x" + UString(u"0_x0_x0_x"), u"", 4},
+      {"8,000 zeros", UString(8000, u'0'), UString(7691, u'0') + u"1" + UString(308, u'0'), 0},
+  };
+  TDzdNumberFormatter formatter;
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UString positive = formatter.FormatPlain(TCellValue(1e308), c.format);
+    if (!c.shown.empty()) EXPECT_TRUE(positive == c.shown) << positive.size();
+    for (int i = 0; i < 20; ++i) {
+      const double x = i % 2 == 0 ? 1e308 : -1e308;
+      TUIColor colour;
+      bool hasDate = false, hasTime = false;
+      TAdaptativeFormats adaptive;
+      const UString text = formatter.FormatValue(TCellValue(x), c.format, colour, hasDate, hasTime, adaptive).Value();
+      ASSERT_TRUE(text == (x < 0 ? u"-" + positive : positive));
+      ASSERT_EQ(adaptive.Separators.size(), c.paddings);
+      for (const TCharAndPos& s : adaptive.Separators) ASSERT_EQ(text[static_cast<size_t>(s.Position)], u' ');
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrow
