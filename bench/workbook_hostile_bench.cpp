@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,7 +157,9 @@ void OpenAndExport(benchmark::State& state, const std::string& name, const TByte
                    double aimMegabytes) {
   if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
     const bool xlsx = file.size() > 2 && file[0] == 'P' && file[1] == 'K';
-    std::ofstream(std::string(dir) + "/" + name + (xlsx ? ".xlsx" : ".xls"), std::ios::binary)
+    std::string file_name = name;
+    std::replace(file_name.begin(), file_name.end(), '/', '_');
+    std::ofstream(std::string(dir) + "/" + file_name + (xlsx ? ".xlsx" : ".xls"), std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
   auto stream = TMemoryStream_Create(file);
