@@ -474,8 +474,24 @@ void TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView forma
              .TakeValue();
 }
 
+namespace {
+
+// The text of a text value (a string, or the text result of a formula);
+// null for any other value.
+const UString* TextOf(const TCellValue& value) {
+  if (value.ValueType() == TCellValueType::StringValue) return &value.RichText().Value();
+  if (value.ValueType() == TCellValueType::Formula && value.FormulaResult().ValueType == TFormulaValueType::StringValue)
+    return &value.FormulaResult().Text;
+  return nullptr;
+}
+
+}  // namespace
+
 bool TDzdNumberFormatter::PlainText(const TCellValue& value, UStringView format, UStringView& text,
                                     const TTextLayout*& layout) {
+  // Any other value is no business of the layout: not even its format is
+  // looked up.
+  if (!TextOf(value)) return false;
   return PlainText(value, Prepared(format), text, layout);
 }
 
@@ -484,14 +500,9 @@ bool TDzdNumberFormatter::PlainText(const TCellValue& value, TPreparedFormat& pr
   // Formatting runs, a colour and the padding record are all a plain text
   // drops; a text through the empty format (General) or a format without a
   // text section is the text itself.
-  if (value.ValueType() == TCellValueType::StringValue) {
-    text = value.RichText().Value();
-  } else if (value.ValueType() == TCellValueType::Formula &&
-             value.FormulaResult().ValueType == TFormulaValueType::StringValue) {
-    text = value.FormulaResult().Text;
-  } else {
-    return false;
-  }
+  const UString* source = TextOf(value);
+  if (!source) return false;
+  text = *source;
   if (!prepared.TextLayout) {
     const TFormatSections& sections = *prepared.Sections;
     TUIColor colour;
