@@ -138,10 +138,7 @@ UString TFraction::Get_FormatLast() const {
   return Piece(FDenEnd + 1, Length(FSection));
 }
 
-uint32_t TDigitCollection::Get_Item(int index) const {
-  if (index < 0 || index >= Get_Count()) throw ERangeError(u"Index out of bounds");
-  return FPositions[static_cast<size_t>(index)];
-}
+void TDigitCollection::OutOfBounds() { throw ERangeError(u"Index out of bounds"); }
 
 void TAdaptativeFormats::AddSeparator(UStringView chars, int position) {
   auto it = std::lower_bound(Separators.begin(), Separators.end(), position,

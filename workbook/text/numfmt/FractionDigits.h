@@ -87,13 +87,18 @@ class TDigitCollection {
  public:
   void Add(uint32_t position) { FPositions.push_back(position); }
   int Get_Count() const { return static_cast<int>(FPositions.size()); }
-  // Raises ERangeError "Index out of bounds" outside 0 .. count - 1.
-  uint32_t Get_Item(int index) const;
+  // Raises ERangeError "Index out of bounds" outside 0 .. count - 1. Asked
+  // once per placeholder of every value a template renders: inline.
+  uint32_t Get_Item(int index) const {
+    if (index < 0 || index >= Get_Count()) OutOfBounds();
+    return FPositions[static_cast<size_t>(index)];
+  }
 
   int IntegerCount = -1;  // placeholders before the decimal point; -1 until set
   int PointPosition = -1;  // template position of the decimal separator
 
  private:
+  [[noreturn]] static void OutOfBounds();
   std::vector<uint32_t> FPositions;
 };
 
