@@ -139,7 +139,8 @@ BENCHMARK(CommaLine)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(
 // <sheetData> (refused as soon as the root is read), 65,000 distinct
 // prefixes on the root, then rows of one inline string; a statement under
 // the same declarations, opened and taken down the whole road to IIF bytes;
-// children of the root in a namespace of a million characters.
+// children of the root, and of cells, in a namespace of a million
+// characters.
 
 void Aims(benchmark::State& state, double seconds, double megabytes) {
   state.counters["aim_s"] = seconds;
@@ -210,7 +211,13 @@ BENCHMARK_CAPTURE(DeclaredStatementRoad, OnePrefixRepeated, false, true)
     ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(DeclaredStatementRoad, DistinctPrefixes, true, false)
     ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+void LongNamespaceCells(benchmark::State& state) {
+  Open(state, hostile::LongNamespaceCells(1 << 20, static_cast<size_t>(state.range(0))));
+  Aims(state, 1, 512);
+}
+
 BENCHMARK(LongNamespaceElements)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LongNamespaceCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kestrow

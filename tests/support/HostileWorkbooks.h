@@ -396,4 +396,13 @@ inline Bytes LongNamespaceElements(size_t uriLength, size_t count) {
                        "<sheetData><row><c t=\"inlineStr\"><is><t>ok</t></is></c></row></sheetData></worksheet>");
 }
 
+// rows rows of one cell whose inline string "y" follows a <q:is> child in a
+// namespace of uriLength letters, which the cell passes over.
+inline Bytes LongNamespaceCells(size_t uriLength, size_t rows) {
+  return SheetPartXlsx("<worksheet xmlns=\"" + kMain + "\" xmlns:q=\"urn:" + std::string(uriLength, 'n') +
+                           "\"><sheetData>",
+                       "<row><c t=\"inlineStr\"><q:is><t>x</t></q:is><is><t>y</t></is></c></row>", rows,
+                       "</sheetData></worksheet>");
+}
+
 }  // namespace kestrow::testing::hostile

@@ -377,8 +377,10 @@ TEST(OpenXmlReader, DeclarationsInScopeCostTheRowsNothing) {
        "50000 x x <none>"},
       {"a statement under distinct prefixes", hostile::DeclaredStatement(65000, true, false, 10000),
        "10001 Date 4/4/2024 -500.25"},
-      // Each child of the root in a namespace of a million characters.
+      // Elements in a namespace of a million characters: children of the
+      // root, and children of cells before their inline strings.
       {"elements of a long namespace", hostile::LongNamespaceElements(1 << 20, 20000), "1 ok ok <none>"},
+      {"cells with a child of a long namespace", hostile::LongNamespaceCells(1 << 20, 20000), "20000 y y <none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
