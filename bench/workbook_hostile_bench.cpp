@@ -244,5 +244,90 @@ const int kMultiplyingFormats = [] {
   return 0;
 }();
 
+// ---- Namespace declarations in scope (aims: 1 s each, under 512 MB) ----
+// One prefix declared 65,000 times on the worksheet root and on
+// <sheetData> (refused as soon as the root is read), 65,000 distinct
+// prefixes on the root, then rows of one inline string; a statement under
+// the same declarations, opened and taken down the whole road to IIF bytes;
+// children of the root, and of cells, in a namespace of a million
+// characters.
+
+void Aims(benchmark::State& state, double seconds, double megabytes) {
+  state.counters["aim_s"] = seconds;
+  state.counters["aim_mb"] = megabytes;
+}
+
+void DeclaredRows(benchmark::State& state, bool distinct, bool both) {
+  Open(state, hostile::DeclaredRows(65'000, distinct, both, static_cast<size_t>(state.range(0))));
+  Aims(state, 1, 512);
+}
+
+void DeclaredStatement(benchmark::State& state, bool distinct, bool both) {
+  Open(state, hostile::DeclaredStatement(65'000, distinct, both, static_cast<size_t>(state.range(0))));
+  Aims(state, 1, 512);
+}
+
+// The statement as statement_to_iif takes it: loaded from its file, then
+// written as IIF.
+void DeclaredStatementRoad(benchmark::State& state, bool distinct, bool both) {
+  namespace fs = std::filesystem;
+  const TBytes bytes = hostile::DeclaredStatement(65'000, distinct, both, static_cast<size_t>(state.range(0)));
+  const fs::path file = fs::temp_directory_path() / ("kestrow_declared_" + std::to_string(::getpid()) + ".xlsx");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  TStatementOptions options;
+  options.Settings = FormatSettings::Invariant();
+  options.Settings.ShortDateFormat = u"M/d/yyyy";
+  options.TodayYear = 2025;
+  bench::ResetPeakMemory();
+  bool failed = false;
+  int added = 0;
+  for (auto _ : state) {
+    try {
+      TStatementSet set;
+      TStatement statement;
+      added = LoadStatementFile(file, options, set, statement);
+      benchmark::DoNotOptimize(IIFFileBytes(set.Transactions, options.Settings).size());
+    } catch (const Exception&) {
+      failed = true;
+    }
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (!failed && added != state.range(0)) state.SkipWithError("not every row became a transaction");
+  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
+  state.counters["failed"] = failed ? 1 : 0;
+  Aims(state, 1, 512);
+}
+
+void LongNamespaceElements(benchmark::State& state) {
+  Open(state, hostile::LongNamespaceElements(1 << 20, static_cast<size_t>(state.range(0))));
+  Aims(state, 1, 512);
+}
+
+BENCHMARK_CAPTURE(DeclaredRows, OnePrefixRepeated, false, true)
+    ->Arg(100'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(DeclaredRows, DistinctPrefixes, true, false)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(DeclaredRows, DistinctPrefixesTwice, true, true)
+    ->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(DeclaredStatement, OnePrefixRepeated, false, true)
+    ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(DeclaredStatement, DistinctPrefixes, true, false)
+    ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(DeclaredStatementRoad, OnePrefixRepeated, false, true)
+    ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(DeclaredStatementRoad, DistinctPrefixes, true, false)
+    ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+void LongNamespaceCells(benchmark::State& state) {
+  Open(state, hostile::LongNamespaceCells(1 << 20, static_cast<size_t>(state.range(0))));
+  Aims(state, 1, 512);
+}
+
+BENCHMARK(LongNamespaceElements)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LongNamespaceCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 }  // namespace kestrow

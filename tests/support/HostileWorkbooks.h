@@ -444,4 +444,76 @@ inline Bytes NumbersXls(const std::string& format, size_t rows, size_t cols, dou
   });
 }
 
+// ---- Namespace declarations in scope ----
+
+// count namespace declarations as the attributes of a start tag: of one
+// prefix count times (which XML does not allow), or of count prefixes.
+inline std::string Declarations(size_t count, bool distinct) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += distinct ? " xmlns:p" + std::to_string(i) + "=\"u\"" : " xmlns:p=\"u\"";
+  return out;
+}
+
+// A one-sheet package whose worksheet part is head, piece count times and
+// tail, deflated as one stream that repeats the bytes of a run of pieces.
+inline Bytes SheetPartXlsx(const std::string& head, const std::string& piece, size_t count, const std::string& tail) {
+  const size_t run = std::max<size_t>(1, std::min(count, (size_t{64} << 10) / std::max<size_t>(1, piece.size())));
+  TPackageBuilder package;
+  package.Relationship("", "rId1", kOfficeDocumentType, "xl/workbook.xml")
+      .Relationship("/xl/workbook.xml", "rId1", kRel + "/worksheet", "worksheets/sheet1.xml")
+      .Part("/xl/workbook.xml",
+            "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+                "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+            kContentType + "sheet.main+xml");
+  TZipBuilder zip = package.Zip();
+  zip.Add(RepeatedEntry("xl/worksheets/sheet1.xml",
+                        RepeatedDeflate(head, Repeat(piece, run), count / run, Repeat(piece, count % run) + tail)));
+  return zip.Build().bytes;
+}
+
+// rows rows of one inline string "x" under declarations made on the
+// worksheet root, and on <sheetData> too when both.
+inline Bytes DeclaredRows(size_t declarations, bool distinct, bool both, size_t rows) {
+  const std::string d = Declarations(declarations, distinct);
+  return SheetPartXlsx("<worksheet xmlns=\"" + kMain + "\"" + d + "><sheetData" + (both ? d : "") + ">",
+                       "<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>", rows, "</sheetData></worksheet>");
+}
+
+// The rows of a statement as inline strings: a header, then rows rows of
+// a date, a description and an amount.
+inline std::string StatementRows(size_t rows) {
+  auto cell = [](const std::string& text) { return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>"; };
+  std::string out = "<row>" + cell("Date") + cell("Description") + cell("Amount") + "</row>";
+  for (size_t i = 0; i < rows; ++i)
+    out += "<row>" + cell(std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024") +
+           cell("PAYMENT " + std::to_string(i)) + cell("-" + std::to_string(1 + i % 500) + ".25") + "</row>";
+  return out;
+}
+
+// That statement under the declarations of DeclaredRows.
+inline Bytes DeclaredStatement(size_t declarations, bool distinct, bool both, size_t rows) {
+  const std::string d = Declarations(declarations, distinct);
+  return SheetPartXlsx("<worksheet xmlns=\"" + kMain + "\"" + d + "><sheetData" + (both ? d : "") + ">",
+                       StatementRows(rows), 1, "</sheetData></worksheet>");
+}
+
+// A worksheet whose root binds prefix q to a namespace of uriLength
+// letters, then count children of the root in it (before the sheet data,
+// which shows "ok"): what each such element costs must not grow with the
+// namespace's length.
+inline Bytes LongNamespaceElements(size_t uriLength, size_t count) {
+  return SheetPartXlsx("<worksheet xmlns=\"" + kMain + "\" xmlns:q=\"urn:" + std::string(uriLength, 'n') + "\">",
+                       "<q:x a=\"1\"/>", count,
+                       "<sheetData><row><c t=\"inlineStr\"><is><t>ok</t></is></c></row></sheetData></worksheet>");
+}
+
+// rows rows of one cell whose inline string "y" follows a <q:is> child in a
+// namespace of uriLength letters, which the cell passes over.
+inline Bytes LongNamespaceCells(size_t uriLength, size_t rows) {
+  return SheetPartXlsx("<worksheet xmlns=\"" + kMain + "\" xmlns:q=\"urn:" + std::string(uriLength, 'n') +
+                           "\"><sheetData>",
+                       "<row><c t=\"inlineStr\"><q:is><t>x</t></q:is><is><t>y</t></is></c></row>", rows,
+                       "</sheetData></worksheet>");
+}
+
 }  // namespace kestrow::testing::hostile

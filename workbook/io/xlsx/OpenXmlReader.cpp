@@ -277,8 +277,7 @@ bool TOpenXmlReader::IsChoiceSupported(const UString& required, UString& namespa
     const size_t start = i;
     while (i < n && !IsXmlSpace(required[i])) ++i;
     if (!first && start == i) break;  // trailing blanks
-    UString uri;
-    FXml->LookupNamespace(required.substr(start, i - start), uri);
+    const UString& uri = FXml->PrefixNamespace(UStringView(required).substr(start, i - start));
     if (!IsAllowed(FAlternateContentLevel, uri)) return false;
     if (first) namespaceUri = uri;  // a branch remembers its first namespace
     first = false;
@@ -323,25 +322,27 @@ void TOpenXmlReader::FinishTagAndIgnoreChildren() {
   FOnTag = Settle(FXml->FIsEmptyElement ? FXml->Read() : FXml->Skip());
 }
 
-UString TOpenXmlReader::RecordNamespace() {
-  UString uri;
-  FXml->GetNamespace(uri);
-  return uri;
-}
+const UString& TOpenXmlReader::RecordNamespace() const { return FXml->ElementNamespace(); }
 
 bool TOpenXmlReader::FlatInMainNamespace() const {
-  UString uri;
-  return InFlatLane() && FXml->FlatDefaultNamespace(uri) && (uri == FMainNamespace || uri == FOtherMainNamespace);
+  if (!InFlatLane()) return false;
+  const UString* uri = FXml->FlatDefaultNamespace();
+  return uri != nullptr && (*uri == FMainNamespace || *uri == FOtherMainNamespace);
 }
 
-bool TOpenXmlReader::InMainNamespace() {
-  const UString uri = RecordNamespace();
+bool TOpenXmlReader::InMainNamespace() const {
+  const UString& uri = RecordNamespace();
   return uri == FMainNamespace || uri == FOtherMainNamespace;
 }
 
-UString TOpenXmlReader::RecordName() {
-  const UString uri = RecordNamespace();
+UString TOpenXmlReader::RecordName() const {
+  const UString& uri = RecordNamespace();
   if (uri == FMainNamespace || uri == FOtherMainNamespace) return FXml->FLocalName;
+  // The switches know names of a few namespaces of some dozens of
+  // characters. A namespace far longer names nothing they know, and
+  // spelling it out for each of its elements would make every one of them
+  // cost its length.
+  if (uri.size() > kMaxSwitchNamespace) return UString();
   return uri + u":" + FXml->FLocalName;
 }
 

@@ -118,14 +118,17 @@ class TOpenXmlReader {
   void SkipElement() { FinishTagAndIgnoreChildren(); }
 
   // The name switches get: the local name in the part's main namespace (of
-  // either flavour), else namespace URI + ":" + local name.
-  UString RecordName();
+  // either flavour), else namespace URI + ":" + local name; the empty text
+  // for a namespace of more than kMaxSwitchNamespace characters.
+  static constexpr size_t kMaxSwitchNamespace = 256;
+  UString RecordName() const;
   const UString& RecordLocalName() const { return FXml->FLocalName; }
   const UString& RecordRawName() const { return FXml->FFullName; }
   char16_t RecordNameChar() const { return FXml->GetLocalNameChar(); }
-  UString RecordNamespace();
+  // Valid until the reader moves.
+  const UString& RecordNamespace() const;
   // Whether the current element is in the part's main namespace.
-  bool InMainNamespace();
+  bool InMainNamespace() const;
   // The element's text; the reader then stands after its end tag.
   void ReadValueAsString(UString& text);
 

@@ -81,6 +81,9 @@ class TXmlFlatScanner {
   template <class Sink>
   bool Attributes(bool& empty, Sink&& sink) {
     int count = 0;
+    // The local names so far: a tag that repeats one (under one prefix or
+    // two that may name one namespace) is Read's to judge.
+    std::array<std::u16string_view, kMaxAttributes> names;
     for (;;) {
       const char16_t* const before = p;
       while (IsXmlSpace(*p)) ++p;
@@ -106,6 +109,9 @@ class TXmlFlatScanner {
       const std::u16string_view localName(local, static_cast<size_t>(p - local));
       // Namespace declarations change what Read answers after them.
       if (localName == kXmlns || (local - nameStart == 6 && Same(nameStart, kXmlns))) return false;
+      for (int i = 0; i < count - 1; ++i)
+        if (names[static_cast<size_t>(i)] == localName) return false;
+      names[static_cast<size_t>(count - 1)] = localName;
       while (IsXmlSpace(*p)) ++p;
       if (*p++ != u'=') return false;
       while (IsXmlSpace(*p)) ++p;

@@ -232,36 +232,55 @@ int TXmlStreamReader::CharsInBuffer() {
 // ---------------------------------------------------------------- namespaces
 
 TNamespaceStack::TNamespaceStack() {
-  FList.push_back({0, u"xml", u"xml"});
-  FList.push_back({0, u"", u""});
-  FIndex[u"xml"].push_back(0);
-  FIndex[u""].push_back(1);
+  // The bindings every document starts with, at level 0: never popped.
+  for (const char16_t* prefix : {u"xml", u""}) {
+    const UString* uri = &FUris.try_emplace(UString(prefix), 0).first->first;
+    ++FUris.find(*uri)->second;
+    TPrefixEntry& entry = *FByPrefix.try_emplace(UString(prefix)).first;
+    entry.second.push_back({0, uri});
+    FOrder.push_back({&entry, 0});
+  }
+  FDefaults = &FByPrefix.find(UStringView())->second;
 }
 
 void TNamespaceStack::Add(const UString& prefix, const UString& uri) {
-  FIndex[prefix].push_back(static_cast<int>(FList.size()));
-  FList.push_back({Level, prefix, uri});
+  TPrefixEntry& entry = *FByPrefix.try_emplace(prefix).first;
+  std::vector<TBinding>& bindings = entry.second;
+  if (!bindings.empty() && bindings.back().Level == Level) XmlMessages::Raise(XmlErr::InvalidXml);
+  auto held = FUris.try_emplace(uri, 0).first;
+  ++held->second;
+  bindings.push_back({Level, &held->first});
+  FOrder.push_back({&entry, Level});
 }
 
-bool TNamespaceStack::TryGetValue(const UString& prefix, UString& uri) {
-  auto it = FIndex.find(prefix);
-  if (it == FIndex.end() || it->second.empty()) return false;
-  uri = FList[static_cast<size_t>(it->second.back())].Uri;
+const UString* TNamespaceStack::Find(UStringView prefix) const {
+  auto it = FByPrefix.find(prefix);
+  if (it == FByPrefix.end() || it->second.empty()) return nullptr;
+  return it->second.back().Uri;
+}
+
+bool TNamespaceStack::TryGetValue(const UString& prefix, UString& uri) const {
+  const UString* found = Find(prefix);
+  if (found == nullptr) return false;
+  uri = *found;
   return true;
 }
 
-bool TNamespaceStack::DefaultAfterTag(UString& uri) const {
+const UString* TNamespaceStack::Held(UStringView uri) const {
+  auto it = FUris.find(uri);
+  return it == FUris.end() ? nullptr : &it->first;
+}
+
+const UString* TNamespaceStack::DefaultAfterTag() const {
   // A decrement still pending closes the scope of the tag read last: what
-  // it declared no longer holds after it.
+  // it declared no longer holds after it. A level binds a prefix at most
+  // once, so this looks at two bindings at most.
   const int level = PendingDecrement ? Level - 1 : Level;
-  for (size_t i = FList.size(); i > 0; --i) {
-    const TNamespaceAndLevel& n = FList[i - 1];
-    if (n.Level <= level && n.Prefix.empty()) {
-      uri = n.Uri;
-      return true;
-    }
+  for (size_t i = FDefaults->size(); i > 0; --i) {
+    const TBinding& b = (*FDefaults)[i - 1];
+    if (b.Level <= level) return b.Uri;
   }
-  return false;
+  return nullptr;
 }
 
 void TNamespaceStack::IncLevel() {
@@ -271,22 +290,27 @@ void TNamespaceStack::IncLevel() {
 
 void TNamespaceStack::DoDecLevel() {
   --Level;
-  while (FList.size() > 2 && FList.back().Level > Level) {
-    auto it = FIndex.find(FList.back().Prefix);
-    it->second.pop_back();
-    if (it->second.empty()) FIndex.erase(it);
-    FList.pop_back();
+  while (FOrder.size() > 2 && FOrder.back().Level > Level) {
+    TPrefixEntry* entry = FOrder.back().Entry;
+    FOrder.pop_back();
+    auto held = FUris.find(*entry->second.back().Uri);
+    entry->second.pop_back();
+    if (--held->second == 0) FUris.erase(held);
+    // A prefix no longer bound leaves the table: a document that binds
+    // ever new prefixes in turn keeps only those in scope.
+    if (entry->second.empty()) FByPrefix.erase(FByPrefix.find(entry->first));
   }
   PendingDecrement = false;
 }
 
 std::vector<std::pair<UString, UString>> TNamespaceStack::GetPrefixes(TTextSet& used) const {
   std::vector<std::pair<UString, UString>> result;
-  for (size_t i = FList.size(); i > 2; --i) {
-    const TNamespaceAndLevel& n = FList[i - 1];
-    if (n.Level != Level) break;
-    result.emplace_back(n.Prefix, n.Uri);
-    used.insert(n.Prefix);
+  for (size_t i = FOrder.size(); i > 2; --i) {
+    if (FOrder[i - 1].Level != Level) break;
+    // Made at the innermost level: the last binding of its prefix.
+    const TPrefixEntry& entry = *FOrder[i - 1].Entry;
+    result.emplace_back(entry.first, *entry.second.back().Uri);
+    used.insert(entry.first);
   }
   return result;
 }
@@ -297,8 +321,11 @@ TXmlReader::TXmlReader(TStream& stream) : FReader(std::make_unique<TXmlStreamRea
 
 void TXmlReader::ClearAttributes() {
   FAttCount = 0;
-  FPendingExtra.clear();
-  FAttExtra.clear();
+  FFixedNamesMeet = false;
+  if (!FAttExtra.empty()) {
+    FAttExtra.clear();
+    FAttExtraIndex = TTextMap<int>();
+  }
 }
 
 // A character inside a tag: the data ending there cuts the tag short.
@@ -361,8 +388,6 @@ bool TXmlReader::FlatWindow(const char16_t*& start, const char16_t*& limit) cons
   limit = FReader->Limit();
   return start < limit;
 }
-
-bool TXmlReader::FlatDefaultNamespace(UString& uri) const { return FNamespaces.DefaultAfterTag(uri); }
 
 void TXmlReader::ReadNameInto(UString& full, UString& prefix, UString& local) {
   full.clear();
@@ -462,22 +487,76 @@ void TXmlReader::ReadAttributes() {
     } else if (att.Prefix.empty() && att.Name.size() == 5 && att.Name == u"xmlns") {
       FNamespaces.Add(u"", att.Value);
     } else if (&att != &FAttScratch) {
+      CheckNewFixedAtt();
       ++FAttCount;
     } else {
-      FPendingExtra.push_back(att);
+      FAttExtra.push_back(std::move(FAttScratch));
     }
     if (EndOfTagAfterWhitespace()) break;
   }
-  if (!FPendingExtra.empty()) FixAttExtra();
+  if (FFixedNamesMeet) CheckFixedNamespaces();
+  if (!FAttExtra.empty()) FixAttExtra();
 }
 
-void TXmlReader::FixAttExtra() {
-  UString uri;
-  for (TXmlAtt& a : FPendingExtra) {
-    LookupNamespace(a.Prefix, uri);
-    FAttExtra[uri + u":" + a.Name] = std::move(a);
+// XML allows an attribute once in a start tag, by its written name and by
+// its namespace and local name; real writers never repeat one.
+void TXmlReader::CheckNewFixedAtt() {
+  const TXmlAtt& a = FAtts[static_cast<size_t>(FAttCount)];
+  for (int i = 0; i < FAttCount; ++i) {
+    const TXmlAtt& b = FAtts[static_cast<size_t>(i)];
+    if (b.Name != a.Name) continue;
+    if (b.Prefix == a.Prefix) XmlMessages::Raise(XmlErr::InvalidXml);
+    // Two prefixes may name one namespace; the tag may still declare them.
+    FFixedNamesMeet = true;
   }
-  FPendingExtra.clear();
+}
+
+const UString* TXmlReader::AttNamespace(const TXmlAtt& a) const {
+  return a.Prefix.empty() ? FNamespaces.Held(UStringView()) : FNamespaces.Find(a.Prefix);
+}
+
+void TXmlReader::CheckFixedNamespaces() const {
+  // A fixed attribute of an undeclared prefix is found by its name alone:
+  // it meets no other.
+  for (int i = 0; i < FAttCount; ++i)
+    for (int j = 0; j < i; ++j) {
+      const TXmlAtt& a = FAtts[static_cast<size_t>(i)];
+      const TXmlAtt& b = FAtts[static_cast<size_t>(j)];
+      if (a.Name != b.Name) continue;
+      const UString* uri = AttNamespace(a);
+      if (uri != nullptr && uri == AttNamespace(b)) XmlMessages::Raise(XmlErr::InvalidXml);
+    }
+}
+
+namespace {
+
+// The key of an attribute among the later ones: the address of its
+// namespace as the stack holds it (one address a namespace) and its local
+// name.
+void ExtraKey(const UString& uri, UStringView name, UString& key) {
+  const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&uri));
+  key.clear();
+  for (int shift = 0; shift < 64; shift += 16) key.push_back(static_cast<char16_t>(bits >> shift));
+  key += name;
+}
+
+}  // namespace
+
+void TXmlReader::FixAttExtra() {
+  // Each later attribute meets the fixed ones one by one and the other
+  // later ones through the table: a tag of thousands of attributes costs
+  // their number, never its square.
+  UString key;
+  for (size_t i = 0; i < FAttExtra.size(); ++i) {
+    const TXmlAtt& a = FAttExtra[i];
+    const UString& uri = PrefixNamespace(a.Prefix);
+    for (int j = 0; j < FAttCount; ++j) {
+      const TXmlAtt& b = FAtts[static_cast<size_t>(j)];
+      if (b.Name == a.Name && (b.Prefix == a.Prefix || AttNamespace(b) == &uri)) XmlMessages::Raise(XmlErr::InvalidXml);
+    }
+    ExtraKey(uri, a.Name, key);
+    if (!FAttExtraIndex.try_emplace(key, static_cast<int>(i)).second) XmlMessages::Raise(XmlErr::InvalidXml);
+  }
 }
 
 void TXmlReader::SkipCommentOrCData(UString* cdataText) {
@@ -578,17 +657,22 @@ void TXmlReader::TryUnescape(UString& out) {
   }
 }
 
-void TXmlReader::LookupNamespace(const UString& prefix, UString& uri) {
-  if (prefix.empty()) {
-    uri.clear();
-    return;
-  }
-  if (!FNamespaces.TryGetValue(prefix, uri)) XmlMessages::Raise(XmlErr::NamespaceNotFound);
+const UString& TXmlReader::PrefixNamespace(UStringView prefix) const {
+  // An attribute without a prefix is in no namespace, whatever the default.
+  const UString* uri = prefix.empty() ? FNamespaces.Held(UStringView()) : FNamespaces.Find(prefix);
+  if (uri == nullptr) XmlMessages::Raise(XmlErr::NamespaceNotFound);
+  return *uri;
 }
 
-void TXmlReader::GetNamespace(UString& uri) {
-  if (!FNamespaces.TryGetValue(FPrefix, uri)) XmlMessages::Raise(XmlErr::NamespaceNotFound);
+const UString& TXmlReader::ElementNamespace() const {
+  const UString* uri = FNamespaces.Find(FPrefix);
+  if (uri == nullptr) XmlMessages::Raise(XmlErr::NamespaceNotFound);
+  return *uri;
 }
+
+void TXmlReader::LookupNamespace(const UString& prefix, UString& uri) { uri = PrefixNamespace(prefix); }
+
+void TXmlReader::GetNamespace(UString& uri) { uri = ElementNamespace(); }
 
 UString TXmlReader::GetAttribute(UStringView name) { return GetAttribute(name, UStringView()); }
 
@@ -598,25 +682,24 @@ UString TXmlReader::GetAttribute(UStringView name, UStringView namespaceUri) {
 }
 
 const UString* TXmlReader::FindAttribute(UStringView name, UStringView namespaceUri) {
-  UString uri;
   for (int i = 0; i < FAttCount; ++i) {
     const TXmlAtt& a = FAtts[static_cast<size_t>(i)];
     if (a.Name != name) continue;
     if (namespaceUri.empty()) return &a.Value;
-    LookupNamespace(a.Prefix, uri);
-    if (uri == namespaceUri) return &a.Value;
+    if (PrefixNamespace(a.Prefix) == namespaceUri) return &a.Value;
   }
   if (FAttExtra.empty()) return nullptr;
-  UString key(namespaceUri);
-  key += u':';
-  key += name;
-  auto it = FAttExtra.find(key);
-  return it == FAttExtra.end() ? nullptr : &it->second.Value;
+  const UString* uri = FNamespaces.Held(namespaceUri);
+  if (uri == nullptr) return nullptr;  // no binding in scope names it
+  UString key;
+  ExtraKey(*uri, name, key);
+  auto it = FAttExtraIndex.find(key);
+  return it == FAttExtraIndex.end() ? nullptr : &FAttExtra[static_cast<size_t>(it->second)].Value;
 }
 
 void TXmlReader::GetAttributes(std::vector<TXmlAtt>& atts) const {
   atts.assign(FAtts.begin(), FAtts.begin() + FAttCount);
-  for (const auto& [key, a] : FAttExtra) atts.push_back(a);
+  atts.insert(atts.end(), FAttExtra.begin(), FAttExtra.end());
 }
 
 bool TXmlReader::TryReadElementContentAsString(UString& text) {

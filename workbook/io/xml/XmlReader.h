@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -99,19 +98,34 @@ struct TXmlAtt {
   UString Prefix;
 };
 
-// Prefix scopes: declarations in order with the nesting level that made
-// them, and an index by prefix so lookups never walk the whole list.
+// Prefix scopes. Each prefix ("" for the default namespace) has its own
+// stack of bindings, innermost last, and the bindings are also kept in the
+// order they were made, so that closing a scope pops only what it declared
+// and no lookup walks the declarations in scope, however many there are.
+// Every namespace text in scope is held once: the texts a lookup answers
+// are the same object for the same namespace, so callers compare them by
+// address and keep no copies.
 class TNamespaceStack {
  public:
   TNamespaceStack();
+  TNamespaceStack(const TNamespaceStack&) = delete;
+  TNamespaceStack& operator=(const TNamespaceStack&) = delete;
   int Level = 1;
   bool PendingDecrement = false;
 
+  // Binds prefix at the current level. A prefix bound twice at one level
+  // is an attribute repeated in one start tag: "Invalid XML file."
   void Add(const UString& prefix, const UString& uri);
-  bool TryGetValue(const UString& prefix, UString& uri);
+  // The namespace bound to prefix; nullptr when none is. Valid while the
+  // binding is in scope.
+  const UString* Find(UStringView prefix) const;
+  bool TryGetValue(const UString& prefix, UString& uri) const;
+  // The text held for a namespace some binding in scope has (the empty one
+  // always); nullptr when none has it.
+  const UString* Held(UStringView uri) const;
   // The default namespace of what follows the tag read last (its children,
   // or after an end tag or an empty element its siblings).
-  bool DefaultAfterTag(UString& uri) const;
+  const UString* DefaultAfterTag() const;
   void IncLevel();
   void DoDecLevel();
   // Declarations made at the current level, newest first; their prefixes
@@ -119,13 +133,21 @@ class TNamespaceStack {
   std::vector<std::pair<UString, UString>> GetPrefixes(TTextSet& used) const;
 
  private:
-  struct TNamespaceAndLevel {
+  struct TBinding {
     int Level;
-    UString Prefix;
-    UString Uri;
+    const UString* Uri;  // the key of its entry in FUris
   };
-  std::vector<TNamespaceAndLevel> FList;
-  TTextMap<std::vector<int>> FIndex;
+  using TPrefixEntry = std::pair<const UString, std::vector<TBinding>>;
+  TTextMap<std::vector<TBinding>> FByPrefix;
+  // The namespaces of the bindings in scope, each with how many have it.
+  TTextMap<int64_t> FUris;
+  // Every binding in the order made: the stack it went on, and its level.
+  struct TMade {
+    TPrefixEntry* Entry;
+    int Level;
+  };
+  std::vector<TMade> FOrder;
+  const std::vector<TBinding>* FDefaults;
 };
 
 class TXmlReader {
@@ -146,6 +168,11 @@ class TXmlReader {
   char16_t GetLocalNameChar() const { return FLocalName.size() == 1 ? FLocalName[0] : u'\0'; }
   void GetNamespace(UString& uri);
   void LookupNamespace(const UString& prefix, UString& uri);
+  // The same without a copy: the namespace of the current element, of a
+  // prefix (none for ""), as the namespace stack holds it; valid until the
+  // reader moves. A prefix without a binding raises "Namespace not found."
+  const UString& ElementNamespace() const;
+  const UString& PrefixNamespace(UStringView prefix) const;
 
   UString GetAttribute(UStringView name);
   UString GetAttribute(UStringView name, UStringView namespaceUri);
@@ -153,6 +180,7 @@ class TXmlReader {
   // tag has none. Valid until the next move of the reader.
   const UString* FindAttribute(UStringView name, UStringView namespaceUri = {});
   int AttributeCount() const { return FAttCount + static_cast<int>(FAttExtra.size()); }
+  // The attributes in document order.
   void GetAttributes(std::vector<TXmlAtt>& atts) const;
 
   void ReadElementContentAsString(UString& text);
@@ -177,8 +205,8 @@ class TXmlReader {
   // Read would stand had it read the elements they hold.
   void TakeFlat(int64_t count) { FReader->Take(count); }
   // The namespace of the unprefixed elements in the window FlatWindow
-  // gives (the lane takes no declarations).
-  bool FlatDefaultNamespace(UString& uri) const;
+  // gives (the lane takes no declarations); nullptr when none is bound.
+  const UString* FlatDefaultNamespace() const { return FNamespaces.DefaultAfterTag(); }
 
  private:
   char16_t TagChar();
@@ -188,7 +216,16 @@ class TXmlReader {
   // attributes.
   bool EndOfTagAfterWhitespace();
   void ReadAttributes();
+  // After the whole tag: the later attributes keyed by namespace and local
+  // name (the tag may declare a prefix after using it).
   void FixAttExtra();
+  // The attribute just read in place against the fixed ones before it.
+  void CheckNewFixedAtt();
+  // Fixed attributes of one local name and different prefixes: whether
+  // their prefixes name one namespace.
+  void CheckFixedNamespaces() const;
+  // The namespace of an attribute; nullptr for an undeclared prefix.
+  const UString* AttNamespace(const TXmlAtt& a) const;
   void ClearAttributes();
   void SkipCommentOrCData(UString* cdataText);
   void SkipProcessingInstruction();
@@ -202,8 +239,12 @@ class TXmlReader {
   TNamespaceStack FNamespaces;
   std::array<TXmlAtt, FixedAtts> FAtts;
   int FAttCount = 0;
-  std::vector<TXmlAtt> FPendingExtra;
-  std::map<UString, TXmlAtt> FAttExtra;
+  // Attributes past the fixed ones, and their places by namespace and
+  // local name; the table is dropped, not cleared, when a tag had any (a
+  // table's clear costs its buckets, however few entries it holds).
+  std::vector<TXmlAtt> FAttExtra;
+  TTextMap<int> FAttExtraIndex;
+  bool FFixedNamesMeet = false;
   TXmlAtt FAttScratch;  // an attribute being read that may not stay
   UString FAttFullName;
 };

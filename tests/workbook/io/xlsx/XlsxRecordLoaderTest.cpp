@@ -2,6 +2,7 @@
 // either flavour, part names, markup-compatibility branches, sheet entries,
 // views, the date system, styles, and the parts that are never read.
 #include "tests/workbook/io/xlsx/XlsxTestPackage.h"
+#include "tests/support/HostileWorkbooks.h"
 #include "tests/workbook/model/ValueTestUtil.h"
 #include "workbook/core/RuntimeErrors.h"
 #include "workbook/io/xlsx/XlsxCellReader.h"
@@ -341,6 +342,49 @@ TEST(XlsxRecordLoader, MacroEnabledWorkbookPartsAreTold) {
     bool hasMacros = !macros;
     Load(book, MakePackage(b), &hasMacros);
     EXPECT_EQ(hasMacros, macros);
+  }
+}
+
+// Namespace declarations in scope cost the rows under them nothing, on the
+// row lane and on the element steps: were each row to walk them, these
+// sheets would take 65,000 steps a row. A prefix declared again in one tag
+// is refused as soon as the tag is read.
+TEST(OpenXmlReader, DeclarationsInScopeCostTheRowsNothing) {
+  namespace hostile = testing::hostile;
+  // "error: <message>", or the number of rows and the text of the first
+  // and last cells of the first and last rows.
+  const auto open = [](const TBytes& file) -> std::string {
+    auto stream = TMemoryStream_Create(file);
+    try {
+      TWorkbook book;
+      Load(book, std::make_unique<TXlsxZipPackage>(*stream));
+      const int32_t rows = book.Sheets().Get_Item(0).Cells().Get_Count();
+      return std::to_string(rows) + " " + CellText(book, 0, 0, 0) + " " + CellText(book, 0, rows - 1, 0) + " " +
+             CellText(book, 0, rows - 1, 2);
+    } catch (const Exception& e) {
+      return "error: " + ToUtf8(e.Message);
+    }
+  };
+  struct Case {
+    const char* what;
+    TBytes file;
+    std::string outcome;
+  } cases[] = {
+      {"one prefix declared again and again", hostile::DeclaredRows(65000, false, true, 100),
+       "error: Invalid XML file."},
+      {"distinct prefixes on the root", hostile::DeclaredRows(65000, true, false, 200000), "200000 x x <none>"},
+      {"distinct prefixes on the root and the sheet data", hostile::DeclaredRows(30000, true, true, 50000),
+       "50000 x x <none>"},
+      {"a statement under distinct prefixes", hostile::DeclaredStatement(65000, true, false, 10000),
+       "10001 Date 4/4/2024 -500.25"},
+      // Elements in a namespace of a million characters: children of the
+      // root, and children of cells before their inline strings.
+      {"elements of a long namespace", hostile::LongNamespaceElements(1 << 20, 20000), "1 ok ok <none>"},
+      {"cells with a child of a long namespace", hostile::LongNamespaceCells(1 << 20, 20000), "20000 y y <none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(open(c.file), c.outcome);
   }
 }
 

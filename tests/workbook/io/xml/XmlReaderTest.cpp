@@ -221,7 +221,7 @@ TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
   const std::vector<Case> cases = {
       {R"(<c r="A1" s="1"><v>12.5</v></c>)", "c r=A1 s=1 (v:12.5)"},
       {" text\n <c/>", "c/"},
-      {R"(<c a = 'x>y' b="2" a="3"></c>)", "c a=x>y b=2 a=3"},
+      {R"(<c a = 'x>y' b="2" d="3"></c>)", "c a=x>y b=2 d=3"},
       {R"(<c r="A1"><v></v></c>)", "c r=A1 (v:)"},
       {"<c r=\"\xC3\xA9\"><v>\xE2\x82\xAC \t</v></c>", "c r=\xC3\xA9 (v:\xE2\x82\xAC \t)"},
       // A prefixed attribute is found by its local name, as lookups by
@@ -250,6 +250,10 @@ TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
       {R"(<c><v><w/></v></c>)", ""},
       {R"(<c> <v>1</v></c>)", ""},
       {R"(<c a="1" b="2" c="3" d="4" e="5" f="6" g="7" h="8" i="9" j="10" k="11" l="12"/>)", ""},
+      // A local name twice is left to Read, which refuses a repeated
+      // attribute and knows whether two prefixes name one namespace.
+      {R"(<c a="1" b="2" a="3"></c>)", ""},
+      {R"(<c z:a="1" a="2"/>)", ""},
   };
   const std::string head = R"(<p xmlns:z="urn:z">)";
   const std::string tail = R"(<z:q/><r xmlns:z="urn:other"><z:q/></r></p>)";
@@ -516,6 +520,124 @@ TEST(XmlReaderTest, HostileSizesEndInTheReadersError) {
   TDoc big("<a v='" + std::string(1 << 20, 'v') + "'/>");
   ASSERT_TRUE(big.Reader.Read());
   EXPECT_EQ(big.Reader.GetAttribute(u"v").size(), static_cast<size_t>(1 << 20));
+}
+
+// An attribute may stand once in a start tag, by its written name and by
+// its namespace and local name, whether it is among the attributes kept in
+// place or the later ones, and a namespace declaration is an attribute too.
+TEST(XmlReaderTest, ARepeatedAttributeIsInvalidXml) {
+  // Twelve attributes n0..n11: the twelfth and any after it are the later
+  // ones.
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  const std::string invalid = "Invalid XML file.";
+  struct Case {
+    std::string tag;
+    std::string outcome;
+  } cases[] = {
+      {"<a xmlns:p='u' xmlns:p='u'/>", invalid},
+      {"<a xmlns='u' xmlns='v'/>", invalid},
+      {"<a x='1' x='2'/>", invalid},
+      {"<a u:x='1' u:x='2'/>", invalid},
+      {"<a p:x='1' q:x='2'/>", "ok"},  // undeclared prefixes among the first: found by name alone
+      {"<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", invalid},
+      {"<a p:x='1' q:x='2' xmlns:p='u' xmlns:q='u'/>", invalid},
+      {"<a xmlns:p='u' xmlns:q='v' p:x='1' q:x='2'/>", "ok"},
+      {"<a xmlns:p='u' x='1' p:x='2'/>", "ok"},
+      {"<a xmlns:p='' x='1' p:x='2'/>", invalid},  // no namespace both
+      {"<a xmlns:p='u'><b xmlns:p='v'/></a>", "ok"},
+      {"<a xmlns:p='u'/><b xmlns:p='u'/>", "ok"},
+      {"<a" + twelve + " n0='x'/>", invalid},
+      {"<a" + twelve + " n11='x'/>", invalid},
+      {"<a xmlns:p='u' xmlns:q='u'" + twelve + " p:y='1' q:y='2'/>", invalid},
+      {"<a xmlns:p='u' xmlns:q='u' p:n0='0'" + twelve + " q:n0='2'/>", invalid},
+      {"<a xmlns:p='u' xmlns:q='v'" + twelve + " p:y='1' q:y='2' y='3'/>", "ok"},
+      {"<a" + twelve + " z:y='1'/>", "Namespace not found."},
+  };
+  for (const Case& c : cases) {
+    TDoc d(c.tag);
+    EXPECT_EQ(Outcome([&] { Walk(d.Reader); }), c.outcome) << c.tag;
+  }
+}
+
+// The later attributes of a tag are found through a table, and the check
+// for a repeat goes through it too: comparing 65,000 names with each other
+// would take two billion steps.
+TEST(XmlReaderTest, TagsOfThousandsOfAttributesCostTheirNumber) {
+  const int count = 65000;
+  std::string tag = "<a xmlns:p='urn:p'";
+  for (int i = 0; i < count; ++i) tag += " p:k" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  {
+    TDoc d(tag + " k20='twenty'/>");
+    ASSERT_TRUE(d.Reader.Read());
+    EXPECT_EQ(d.Reader.AttributeCount(), count + 1);
+    EXPECT_EQ(d.Reader.GetAttribute(u"k64999", u"urn:p"), u"64999");
+    EXPECT_EQ(d.Reader.GetAttribute(u"k20"), u"twenty");
+    EXPECT_EQ(d.Reader.GetAttribute(u"k20", u"urn:p"), u"20");
+    EXPECT_EQ(d.Reader.GetAttribute(u"k20", u"urn:other"), u"");
+    std::vector<TXmlAtt> atts;
+    d.Reader.GetAttributes(atts);
+    ASSERT_EQ(atts.size(), static_cast<size_t>(count + 1));
+    EXPECT_EQ(atts[20].Name, u"k20");  // in the order written
+    EXPECT_EQ(atts.back().Name, u"k20");
+    EXPECT_FALSE(d.Reader.Read());
+  }
+  TDoc repeated(tag + " p:k3='again'/>");
+  EXPECT_EQ(Outcome([&] { repeated.Reader.Read(); }), "Invalid XML file.");
+  // After a tag of many later attributes the reader goes on as before.
+  TDoc next(tag + "/><b x='1'/>");
+  ASSERT_TRUE(next.Reader.Read());
+  ASSERT_TRUE(next.Reader.Read());
+  EXPECT_EQ(next.Reader.AttributeCount(), 1);
+  EXPECT_EQ(next.Reader.GetAttribute(u"x"), u"1");
+}
+
+// The default namespace the lane sees after each tag: a child's
+// declaration holds for its children only, an empty element's for nothing
+// after it.
+TEST(XmlReaderTest, TheLanesDefaultNamespaceFollowsTheScopes) {
+  TDoc d("<r xmlns='a'><x xmlns='b' xmlns:p='1'><y/><p:y xmlns:p='2' xmlns='c'/></x><z xmlns='d'/><w/></r>");
+  TXmlReader& r = d.Reader;
+  std::string seen;
+  while (r.Read()) {
+    const UString* uri = r.FlatDefaultNamespace();
+    ASSERT_NE(uri, nullptr);
+    seen += (r.FIsEndElement ? "/" : "") + ToUtf8(r.FLocalName) + "=" + ToUtf8(*uri) + " ";
+  }
+  EXPECT_EQ(seen, "r=a x=b y=b y=b /x=a z=a w=a /r= ");
+}
+
+// Declarations in scope, of one prefix or of tens of thousands, cost an
+// element nothing: each lookup of a prefix or of the default namespace
+// looks at its own bindings. Were it to walk the declarations, the walk
+// below would take 65,000 steps for each of 100,000 elements.
+TEST(XmlReaderTest, ManyDeclarationsInScopeCostAnElementNothing) {
+  const int prefixes = 65000;
+  const int elements = 100000;
+  std::string xml = "<r xmlns='urn:d'";
+  for (int i = 0; i < prefixes; ++i) xml += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+  xml += "><s xmlns='urn:s' xmlns:p7='urn:inner'>";
+  for (int i = 0; i < elements; ++i) xml += i % 2 == 0 ? "<e/>" : "<p7:e p64999:k='v'/>";
+  xml += "</s><p7:t/></r>";
+  TDoc d(xml);
+  TXmlReader& r = d.Reader;
+  ASSERT_TRUE(r.Read());
+  ASSERT_TRUE(r.Read());
+  int seen = 0;
+  std::string odd;
+  while (r.Read() && !r.FIsEndElement) {
+    const UString* lane = r.FlatDefaultNamespace();
+    ASSERT_NE(lane, nullptr);
+    if (*lane != u"urn:s" || r.ElementNamespace() != (seen % 2 == 0 ? u"urn:s" : u"urn:inner") ||
+        (seen % 2 == 1 && r.GetAttribute(u"k", u"urn:64999") != u"v"))
+      odd += std::to_string(seen) + " ";
+    ++seen;
+  }
+  EXPECT_EQ(seen, elements);
+  EXPECT_EQ(odd, "");
+  ASSERT_TRUE(r.Read());
+  EXPECT_EQ(r.ElementNamespace(), u"urn:7");  // the outer binding again
+  EXPECT_EQ(*r.FlatDefaultNamespace(), u"urn:d");
 }
 
 }  // namespace
