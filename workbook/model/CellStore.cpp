@@ -24,6 +24,13 @@ constexpr int32_t kMaxCellsInRow = TDzdConsts::Get_MaxColCount();
 int64_t MergeRuns(TCell* first, TCell* mid, TCell* last, std::vector<TCell>& buffer) {
   if (first == mid || mid == last || (mid - 1)->Get_Col() < mid->Get_Col()) return 0;
   buffer.assign(first, mid);
+  if ((last - 1)->Get_Col() < first->Get_Col()) {
+    // The right run goes wholly before the left one, as cells written right
+    // to left come: three block copies.
+    std::memmove(static_cast<void*>(first), mid, (last - mid) * sizeof(TCell));
+    std::memcpy(static_cast<void*>(first + (last - mid)), buffer.data(), buffer.size() * sizeof(TCell));
+    return (mid - first) + (last - first);
+  }
   const TCell* left = buffer.data();
   const TCell* const leftEnd = left + buffer.size();
   const TCell* right = mid;
@@ -486,6 +493,7 @@ void TCellList::DeleteEmptyRowRecords(int32_t defaultHeight, int32_t defaultFlag
       r.RowRecord = nullptr;
     }
   }
+  std::vector<TCell>().swap(FMergeBuffer);  // no row is left to merge
 }
 
 // ---- TCellList: list of rows
