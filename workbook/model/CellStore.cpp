@@ -5,6 +5,7 @@
 #include "workbook/model/ByteAccess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 
@@ -291,8 +292,9 @@ bool TCellList::FindEntry(const Row& r, int32_t col, int32_t& index) {
   if ((r.UsedCols & kUnsorted) == 0) return FindIn(r, col, index);
   // The runs, largest first, have the sizes of the bits of the count.
   int32_t start = 0;
-  for (int32_t size = 1 << 14; size > 0; size >>= 1) {
-    if ((r.Count & size) == 0) continue;
+  for (uint32_t bits = r.Count; bits != 0;) {
+    const auto size = static_cast<int32_t>(std::bit_floor(bits));
+    bits -= static_cast<uint32_t>(size);
     const TCell* first = r.Cells + start;
     start += size;
     if (col < first->Get_Col() || col > first[size - 1].Get_Col()) continue;
