@@ -172,17 +172,23 @@ void CellOrderForm(benchmark::State& state, hostile::CellOrder order, bool xls, 
   const auto [plain, plainWrites] = build(hostile::CellOrder::LeftToRight);
   const auto [file, writes] = build(order);
 
-  bench::ResetPeakMemory();
-  const auto start = std::chrono::steady_clock::now();
+  // The left-to-right form's best of two, against a busy machine.
   int64_t expected = -1;
-  try {
-    expected = OpenAndExport(plain);
-  } catch (const Exception& e) {
-    state.SkipWithError(ToUtf8(e.Message).c_str());
-    return;
+  double plainSeconds = 0;
+  double plainMb = 0;
+  for (int run = 0; run < 2; ++run) {
+    bench::ResetPeakMemory();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      expected = OpenAndExport(plain);
+    } catch (const Exception& e) {
+      state.SkipWithError(ToUtf8(e.Message).c_str());
+      return;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    plainSeconds = run == 0 ? seconds : std::min(plainSeconds, seconds);
+    plainMb = bench::PeakMemoryKiB() / 1024;
   }
-  const double plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double plainMb = bench::PeakMemoryKiB() / 1024;
 
   bench::ResetPeakMemory();
   for (auto _ : state) {
