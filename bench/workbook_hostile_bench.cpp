@@ -140,9 +140,10 @@ BENCHMARK(CommaLine)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(
 // ---- Cells in the order a file chooses ----
 // rows x cols numbers written in a hostile order (tests/support/
 // HostileWorkbooks.h, CellOrder), opened and exported whole as
-// workbook_to_text does; an .xls row holds at most 256 cells. The same cells written left to right are opened
-// first, outside the timing: the aim is 1.5 times their time and peak,
-// scaled by how many more cell records the hostile form writes.
+// workbook_to_text does; an .xls row holds at most 256 cells. The same
+// cells written left to right are opened first, outside the timing: the
+// aim is 1.5 times their time and peak, the time scaled by how many more
+// cell records the hostile form writes.
 #include "platform/Encoding.h"
 
 #include <chrono>
