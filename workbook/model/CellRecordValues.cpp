@@ -64,7 +64,8 @@ void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& va
     value = TCellValue();
     return;
   }
-  const Row& r = RowAt(row);
+  Row& r = FRows[static_cast<size_t>(row)];
+  Settle(r);
   if (index < 0 && !FindIn(r, col, index)) {
     value = TCellValue();
     return;

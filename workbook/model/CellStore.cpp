@@ -326,8 +326,7 @@ void TCellList::AddOutOfOrder(Row& r, const TCell& cell) {
   if ((r.Count & (r.Count - 1)) == 0) r.UsedCols &= ~kUnsorted;  // one run: in order
 }
 
-void TCellList::Settle(Row& r) const {
-  if ((r.UsedCols & kUnsorted) == 0) return;
+void TCellList::MergeRowRuns(Row& r) const {
   // The runs merge from the smallest, at the end, to the largest.
   TCell* const end = r.Cells + r.Count;
   TCell* run = end;

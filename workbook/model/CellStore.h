@@ -323,7 +323,10 @@ class TCellList : public ICellList {
   // run of one merged with the runs it completes.
   void AddOutOfOrder(Row& r, const TCell& cell);
   // Merges a row's runs into one.
-  void Settle(Row& r) const;
+  void Settle(Row& r) const {
+    if ((r.UsedCols & kUnsorted) != 0) MergeRowRuns(r);
+  }
+  void MergeRowRuns(Row& r) const;
   // A cell the file writes again at the place of existing, whose value only
   // it takes when existing is a formula (keepFormula).
   void SetRecordValue(TCell& existing, const TCell& cell);
