@@ -18,6 +18,9 @@ namespace {
 constexpr size_t kFirstBlockCells = 1024;
 constexpr size_t kMaxBlockCells = (size_t{2} << 20) / sizeof(TCell);
 constexpr int32_t kMaxCellsInRow = TDzdConsts::Get_MaxColCount();
+// The most cells a cell written out of order shifts to take its place in a
+// row in order (4 KB); past that it joins the row's runs.
+constexpr int32_t kShortShift = 256;
 
 // Merges the sorted runs [first, mid) and [mid, last) in place, through
 // buffer, and gives the number of cells written; runs already in order
@@ -386,6 +389,10 @@ void TCellList::AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVir
       r.Cells[index].FreeRec();
       r.Cells[index] = cell;
     }
+  } else if ((r.UsedCols & kUnsorted) == 0 && r.Count - index <= kShortShift) {
+    // Near the row's end, or in a short row (a BIFF8 row has 256 columns):
+    // shifting the few cells after its place costs less than runs do.
+    InsertIn(r, index, cell);
   } else {
     // Before the row's last cell: it joins the row's sorted runs instead
     // of shifting every cell after its place.

@@ -505,37 +505,48 @@ TEST(TCellList, RowsFilledInAnyOrderHoldEachCellsLastWrite) {
 }
 
 TEST(TCellList, ARowFilledOutOfOrderWorksThroughEveryOperation) {
+  // Even columns right to left, then odd ones: far more than a short shift
+  // can take, so the row is in runs when the operations come.
   TCellList list;
-  for (int c : {9, 7, 5, 3, 1, 8, 5}) list.AddRecord(TCell::CreateNumber(c, 0, c * 10), 0);
+  std::map<int, double> cells;
+  const auto add = [&](int col) {
+    list.AddRecord(TCell::CreateNumber(col, 0, col * 10), 0);
+    cells[col] = col * 10;
+  };
+  for (int c = 1998; c >= 0; c -= 2) add(c);
+  for (int c = 1; c < 1000; c += 4) add(c);
+  add(500);
   list.AddRecord(TCell::CreateNumber(2, 0, 20), 1);
   list.AddRecord(TCell::CreateNumber(0, 0, 0), 1);
-  EXPECT_EQ(list.Get_ColCount(), 10);  // a const reader
-  EXPECT_EQ(ValueAt(list, 0, 5).AsNumber(), 50);
+  EXPECT_EQ(list.Get_ColCount(), 1999);  // a const reader
+  EXPECT_EQ(ValueAt(list, 0, 501).AsNumber(), 5010);
   TCellValue v;
   int32_t xf = 0;
   list.GetValue(1, -1, 1, v, xf);  // by index: in column order
   EXPECT_EQ(v.AsNumber(), 20);
   auto row = list.Get_Item(0);
-  ASSERT_EQ(row.Count(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(row.Get_Item(i).Get_Col(), std::vector<int>({1, 3, 5, 7, 8, 9})[i]);
+  ASSERT_EQ(row.Count(), static_cast<int>(cells.size()));
+  int i = 0;
+  for (const auto& [col, value] : cells) EXPECT_EQ(row.Get_Item(i++).Get_Col(), col);
   int32_t index = -1;
   EXPECT_TRUE(row.Find(8, index));
-  EXPECT_EQ(index, 4);
-  EXPECT_FALSE(row.Find(6, index));
-  EXPECT_EQ(index, 3);
-  row.Insert(index, TCell::CreateNumber(6, 0, 60));
-  row.Replace(0, TCell::CreateNumber(1, 0, 11));
+  EXPECT_EQ(index, 6);  // 0 1 2 4 5 6 8
+  EXPECT_FALSE(row.Find(7, index));
+  EXPECT_EQ(index, 6);
+  row.Insert(index, TCell::CreateNumber(7, 0, 70));
+  row.Replace(0, TCell::CreateNumber(0, 0, 1));
   row.RemoveAt(1);
-  EXPECT_EQ(ValueAt(list, 0, 6).AsNumber(), 60);
-  EXPECT_EQ(ValueAt(list, 0, 1).AsNumber(), 11);
-  EXPECT_TRUE(ValueAt(list, 0, 3).IsEmpty());
+  EXPECT_EQ(ValueAt(list, 0, 7).AsNumber(), 70);
+  EXPECT_EQ(ValueAt(list, 0, 0).AsNumber(), 1);
+  EXPECT_TRUE(ValueAt(list, 0, 1).IsEmpty());
+  cells[7] = 70;
+  cells.erase(1);
   // Filling goes on after the reads, out of order again.
-  list.AddRecord(TCell::CreateNumber(4, 0, 40), 0);
-  list.AddRecord(TCell::CreateNumber(0, 0, 1), 0);
+  for (int c = 1003; c > 0; c -= 4) add(c);
   const TDetachedRow detached = list.NilRecord(0);
-  std::vector<int> cols;
-  for (const TCell& c : detached.Cells) cols.push_back(c.Get_Col());
-  EXPECT_EQ(cols, std::vector<int>({0, 1, 4, 5, 6, 7, 8, 9}));
+  ASSERT_EQ(detached.Cells.size(), cells.size());
+  i = 0;
+  for (const auto& [col, value] : cells) EXPECT_EQ(detached.Cells[i++].Get_Col(), col);
 }
 
 TEST(TCellList, FindingAColumnInASparseRow) {
