@@ -331,3 +331,90 @@ BENCHMARK(LongNamespaceCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 }  // namespace kestrow
+
+// ---- Cells in the order a file chooses ----
+// rows x cols numbers written in a hostile order (tests/support/
+// HostileWorkbooks.h, CellOrder), opened and exported whole as
+// workbook_to_text does; an .xls row holds at most 256 cells. The same
+// cells written left to right are opened first, outside the timing: the
+// aim is 1.5 times their time and peak, the time scaled by how many more
+// cell records the hostile form writes.
+#include "platform/Encoding.h"
+
+#include <chrono>
+
+namespace kestrow {
+namespace {
+
+int64_t OpenAndExport(const TBytes& file) {
+  auto stream = TMemoryStream_Create(file);
+  TXlsFile xls;
+  xls.Open(*stream);
+  TMemoryStream text;
+  const Encoding utf8 = Encoding::UTF8NoBOM();
+  xls.Save(text, TFileFormats::Text, u',', &utf8);
+  return text.Size();
+}
+
+// xls: as an .xls (with runs: adjacent cells in MULRK records), else an .xlsx.
+void CellOrderForm(benchmark::State& state, hostile::CellOrder order, bool xls, bool runs = false) {
+  const auto rows = static_cast<uint32_t>(state.range(0));
+  const auto cols = static_cast<uint32_t>(state.range(1));
+  const auto repeats = static_cast<uint32_t>(state.range(2));
+  const auto build = [&](hostile::CellOrder o) {
+    const auto writes = hostile::CellWrites(rows, cols, o, repeats);
+    return std::pair(xls ? hostile::CellsXls(writes, runs) : hostile::CellsXlsx(writes), writes.size());
+  };
+  const auto [plain, plainWrites] = build(hostile::CellOrder::LeftToRight);
+  const auto [file, writes] = build(order);
+
+  // The left-to-right form's best of two, against a busy machine.
+  int64_t expected = -1;
+  double plainSeconds = 0;
+  double plainMb = 0;
+  for (int run = 0; run < 2; ++run) {
+    bench::ResetPeakMemory();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      expected = OpenAndExport(plain);
+    } catch (const Exception& e) {
+      state.SkipWithError(ToUtf8(e.Message).c_str());
+      return;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    plainSeconds = run == 0 ? seconds : std::min(plainSeconds, seconds);
+    plainMb = bench::PeakMemoryKiB() / 1024;
+  }
+
+  bench::ResetPeakMemory();
+  for (auto _ : state) {
+    try {
+      if (OpenAndExport(file) != expected) state.SkipWithError("the text differs from the left-to-right form's");
+    } catch (const Exception& e) {
+      state.SkipWithError(ToUtf8(e.Message).c_str());
+    }
+  }
+  const double scale = static_cast<double>(writes) / static_cast<double>(plainWrites);
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
+  state.counters["ltr_s"] = plainSeconds;
+  state.counters["ltr_mb"] = plainMb;
+  state.counters["aim_s"] = 1.5 * plainSeconds * scale;
+  state.counters["aim_mb"] = 1.5 * plainMb;
+}
+
+using hostile::CellOrder;
+BENCHMARK_CAPTURE(CellOrderForm, XlsxLeftToRight, CellOrder::LeftToRight, false)->Args({100, 16384, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsxRightToLeft, CellOrder::RightToLeft, false)->Args({100, 16384, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsxColumnPasses, CellOrder::ColumnPasses, false)->Args({100, 16384, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsxScrambled, CellOrder::Scrambled, false)->Args({100, 16384, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsxRepeatedPair, CellOrder::RepeatedPair, false)->Args({1, 16384, 500'000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsLeftToRight, CellOrder::LeftToRight, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsRightToLeft, CellOrder::RightToLeft, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsRunsRightToLeft, CellOrder::RunsRightToLeft, true, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsColumnPasses, CellOrder::ColumnPasses, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsScrambled, CellOrder::Scrambled, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(CellOrderForm, XlsRepeatedPair, CellOrder::RepeatedPair, true)->Args({1, 256, 500'000})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kestrow

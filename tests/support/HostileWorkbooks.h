@@ -516,4 +516,137 @@ inline Bytes LongNamespaceCells(size_t uriLength, size_t rows) {
                        "</sheetData></worksheet>");
 }
 
+// ---- Cells in the order a file chooses ----
+
+// One cell a sheet writes: its row and column from 0 and its number.
+struct TCellWrite {
+  uint32_t row;
+  uint32_t col;
+  int32_t value;
+};
+
+// The orders a sheet may write rows x cols numbers in. Cell (r, c) ends up
+// holding r * cols + c in every order, so each must read as the
+// left-to-right form does.
+enum class CellOrder {
+  LeftToRight,       // the way writers write them
+  RightToLeft,       // each row from its last column to its first
+  RunsRightToLeft,   // each row in runs of 16 adjacent cells, the last run first
+  ColumnPasses,      // one pass down all rows per column, the last column first
+  Scrambled,         // each row in a scrambled order, a third of its cells first written as -1
+  RepeatedPair,      // right to left, then the first two cells of each row rewritten repeats times
+};
+
+inline std::vector<TCellWrite> CellWrites(uint32_t rows, uint32_t cols, CellOrder order, uint32_t repeats = 0) {
+  std::vector<TCellWrite> out;
+  out.reserve(size_t{rows} * cols + (order == CellOrder::RepeatedPair ? size_t{rows} * repeats * 2 : 0));
+  const auto cell = [&](uint32_t r, uint32_t c) { out.push_back({r, c, static_cast<int32_t>(r * cols + c)}); };
+  if (order == CellOrder::ColumnPasses) {
+    for (uint32_t c = cols; c-- > 0;)
+      for (uint32_t r = 0; r < rows; ++r) cell(r, c);
+    return out;
+  }
+  for (uint32_t r = 0; r < rows; ++r) {
+    switch (order) {
+      case CellOrder::LeftToRight:
+        for (uint32_t c = 0; c < cols; ++c) cell(r, c);
+        break;
+      case CellOrder::RunsRightToLeft:
+        for (uint32_t start = (cols - 1) / 16 * 16 + 16; start >= 16; start -= 16)
+          for (uint32_t c = start - 16; c < start && c < cols; ++c) cell(r, c);
+        break;
+      case CellOrder::Scrambled: {
+        // Multiplying by a number prime to cols visits every column once.
+        const auto coprime = [cols](uint32_t a) {
+          for (uint32_t b = cols; b != 0;) {
+            const uint32_t rest = a % b;
+            a = b;
+            b = rest;
+          }
+          return a == 1;
+        };
+        uint32_t step = 7919;
+        while (!coprime(step)) step += 2;
+        for (uint32_t c = 0; c < cols; c += 3) out.push_back({r, c, -1});
+        for (uint32_t i = 0; i < cols; ++i) cell(r, static_cast<uint32_t>((uint64_t{i} * step + r) % cols));
+        break;
+      }
+      default:  // RightToLeft, RepeatedPair
+        for (uint32_t c = cols; c-- > 0;) cell(r, c);
+        break;
+    }
+    if (order == CellOrder::RepeatedPair && cols >= 2) {
+      for (uint32_t i = 0; i < repeats; ++i) {
+        out.push_back({r, 0, -1});
+        out.push_back({r, 1, -1});
+      }
+      cell(r, 1);
+      cell(r, 0);
+    }
+  }
+  return out;
+}
+
+// A column's letters: 0 is A, 16383 is XFD.
+inline std::string ColumnLetters(uint32_t col) {
+  std::string s;
+  for (++col; col > 0; col = (col - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
+  return s;
+}
+
+// The writes as a deflated .xlsx: each run of writes to one row one row
+// element, each cell with its address.
+inline Bytes CellsXlsx(const std::vector<TCellWrite>& writes) {
+  std::string data;
+  data.reserve(writes.size() * 28);
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const TCellWrite& w = writes[i];
+    const std::string row = std::to_string(w.row + 1);
+    if (i == 0 || writes[i - 1].row != w.row) data += "<row r=\"" + row + "\">";
+    data += "<c r=\"" + ColumnLetters(w.col) + row + "\"><v>" + std::to_string(w.value) + "</v></c>";
+    if (i + 1 == writes.size() || writes[i + 1].row != w.row) data += "</row>";
+  }
+  TPackageBuilder package;
+  package.Part("/xl/workbook.xml",
+               "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+                   "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+               kContentType + "sheet.main+xml")
+      .Part("/xl/worksheets/sheet1.xml",
+            "<worksheet xmlns=\"" + kMain + "\"><sheetData>" + data + "</sheetData></worksheet>",
+            kContentType + "worksheet+xml")
+      .Relationship("", "rId1", kOfficeDocumentType, "xl/workbook.xml")
+      .Relationship("/xl/workbook.xml", "rId1", kRel + "/worksheet", "worksheets/sheet1.xml");
+  return package.Build();
+}
+
+// The writes as an .xls of RK records; with runs, writes to adjacent columns
+// of one row go together in MULRK records of up to 256 cells.
+inline Bytes CellsXls(const std::vector<TCellWrite>& writes, bool runs) {
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  const auto rk = [](int32_t v) { return static_cast<uint32_t>(v) << 2 | 2; };
+  for (size_t i = 0; i < writes.size();) {
+    size_t end = i + 1;
+    while (runs && end < writes.size() && end - i < 256 && writes[end].row == writes[i].row &&
+           writes[end].col == writes[end - 1].col + 1)
+      ++end;
+    kestrow::Body body;
+    body.W(static_cast<uint16_t>(writes[i].row)).W(static_cast<uint16_t>(writes[i].col));
+    if (end - i == 1) {
+      w.Record(0x027E, body.W(0).D(rk(writes[i].value)).b);
+    } else {
+      for (size_t k = i; k < end; ++k) body.W(0).D(rk(writes[k].value));
+      w.Record(0x00BD, body.W(static_cast<uint16_t>(writes[end - 1].col)).b);
+    }
+    i = end;
+  }
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+
 }  // namespace kestrow::testing::hostile

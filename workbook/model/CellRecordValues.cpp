@@ -64,7 +64,8 @@ void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& va
     value = TCellValue();
     return;
   }
-  const Row& r = FRows[static_cast<size_t>(row)];
+  Row& r = FRows[static_cast<size_t>(row)];
+  Settle(r);
   if (index < 0 && !FindIn(r, col, index)) {
     value = TCellValue();
     return;
@@ -74,13 +75,7 @@ void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& va
   cell.GetValue(this, formulaArg, value);
 }
 
-void TCellList::SetRecordValue(Row& r, const TCell& cell) {
-  int32_t index;
-  if (!FindIn(r, cell.Get_Col(), index)) {
-    InsertIn(r, index, cell);
-    return;
-  }
-  TCell& existing = r.Cells[index];
+void TCellList::SetRecordValue(TCell& existing, const TCell& cell) {
   if (TCellRecord* formula = existing.Get_AsFormula()) {
     // A cell of an array formula: the formula stays and takes the value as
     // its cached result.

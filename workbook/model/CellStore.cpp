@@ -5,6 +5,7 @@
 #include "workbook/model/ByteAccess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 
@@ -17,6 +18,38 @@ namespace {
 constexpr size_t kFirstBlockCells = 1024;
 constexpr size_t kMaxBlockCells = (size_t{2} << 20) / sizeof(TCell);
 constexpr int32_t kMaxCellsInRow = TDzdConsts::Get_MaxColCount();
+// The most cells a cell written out of order shifts to take its place in a
+// row in order (4 KB); past that it joins the row's runs.
+constexpr int32_t kShortShift = 256;
+
+// Merges the sorted runs [first, mid) and [mid, last) in place, through
+// buffer, and gives the number of cells written; runs already in order
+// cost one comparison.
+int64_t MergeRuns(TCell* first, TCell* mid, TCell* last, std::vector<TCell>& buffer) {
+  if (first == mid || mid == last || (mid - 1)->Get_Col() < mid->Get_Col()) return 0;
+  buffer.assign(first, mid);
+  if ((last - 1)->Get_Col() < first->Get_Col()) {
+    // The right run goes wholly before the left one, as cells written right
+    // to left come: three block copies.
+    std::memmove(static_cast<void*>(first), mid, (last - mid) * sizeof(TCell));
+    std::memcpy(static_cast<void*>(first + (last - mid)), buffer.data(), buffer.size() * sizeof(TCell));
+    return (mid - first) + (last - first);
+  }
+  const TCell* left = buffer.data();
+  const TCell* const leftEnd = left + buffer.size();
+  const TCell* right = mid;
+  TCell* out = first;
+  // out stays behind right: it has written fewer cells than were read.
+  while (left != leftEnd && right != last) *out++ = right->Get_Col() < left->Get_Col() ? *right++ : *left++;
+  while (left != leftEnd) *out++ = *left++;
+  return (mid - first) + (out - first);
+}
+
+// The position of col in the sorted entries [first, last), or of the first
+// entry after it.
+const TCell* LowerBound(const TCell* first, const TCell* last, int32_t col) {
+  return std::lower_bound(first, last, col, [](const TCell& c, int32_t value) { return c.Get_Col() < value; });
+}
 }  // namespace
 
 // ---- TCell
@@ -123,13 +156,14 @@ TCellList::CellBlock TCellList::NewBlock(size_t count) {
 }
 
 TCellList::Row& TCellList::RowAt(int32_t row) {
-  if (row < 0 || row >= Get_Count()) throw EArgumentOutOfRangeException();
-  return FRows[static_cast<size_t>(row)];
+  return static_cast<const TCellList*>(this)->RowAt(row);
 }
 
-const TCellList::Row& TCellList::RowAt(int32_t row) const {
+TCellList::Row& TCellList::RowAt(int32_t row) const {
   if (row < 0 || row >= Get_Count()) throw EArgumentOutOfRangeException();
-  return FRows[static_cast<size_t>(row)];
+  Row& r = FRows[static_cast<size_t>(row)];
+  Settle(r);
+  return r;
 }
 
 void TCellList::GrowTo(int32_t row) {
@@ -166,16 +200,17 @@ void TCellList::ReturnSpareSlots(const Row& r, int32_t keep) {
   if (spare > 0 && !FBlocks.empty() && r.Cells + r.Capacity == FBlocks.back().get() + FBlockUsed) FBlockUsed -= spare;
 }
 
-void TCellList::EnsureCapacity(Row& r, int32_t needed) {
+void TCellList::EnsureCapacity(Row& r, int32_t needed, int32_t limit) {
   const bool inBlock = (r.UsedCols & kInBlock) != 0;
   const bool open = (r.UsedCols & kOpenInBlock) != 0;
   if (GrowsInPlace(r) && r.Capacity >= needed) return;
   int32_t capacity = r.Capacity + r.Capacity / 2;
   if (capacity < 4) capacity = 4;
   if (capacity < needed) capacity = needed;
-  if (capacity > kMaxCellsInRow) capacity = kMaxCellsInRow;
+  if (capacity > limit) capacity = limit;
   TCell* cells = NewCells(static_cast<size_t>(capacity)).release();
   if (r.Count > 0) std::memcpy(static_cast<void*>(cells), r.Cells, r.Count * sizeof(TCell));
+  FCellsMoved += r.Count;
   const uint16_t count = r.Count;
   if (open) ReturnSpareSlots(r, 0);
   FreeCells(r);
@@ -208,6 +243,7 @@ void TCellList::TrimRow(Row& r) {
   }
   TCell* cells = AllocateInBlock(r.Count);
   std::memcpy(static_cast<void*>(cells), r.Cells, r.Count * sizeof(TCell));
+  FCellsMoved += r.Count;
   const uint16_t count = r.Count;
   FreeCells(r);
   r.Cells = cells;
@@ -219,18 +255,21 @@ void TCellList::TrimRow(Row& r) {
 void TCellList::ReleaseRow(Row& r) {
   for (int32_t i = r.Count - 1; i >= 0; --i) r.Cells[i].FreeRec();
   r.Count = 0;
+  r.UsedCols &= ~kUnsorted;
   FreeCells(r);
   TBaseRecord::ReleaseRec(r.RowRecord);
   r.RowRecord = nullptr;
 }
 
 bool TCellList::FindIn(const Row& r, int32_t col, int32_t& index) {
-  // The first guess is the column itself: in a dense row from column 0 the
-  // cell of column c sits at c. Each miss jumps by the column difference
-  // and narrows the bounds.
+  // The first guesses are the column itself (in a dense row from column 0
+  // the cell of column c sits at c), then jumps by the column difference;
+  // in a sparse row those may each narrow the bounds by one cell only, so
+  // after a few the search halves them instead.
   int32_t lo = 0, hi = r.Count - 1;
   index = col;
-  for (;;) {
+  for (int guesses = 0;; ++guesses) {
+    if (guesses >= 3) index = lo + (hi - lo) / 2;
     if (index > hi) index = hi;
     if (index < lo) index = lo;
     if (lo > hi) return false;
@@ -243,11 +282,63 @@ bool TCellList::FindIn(const Row& r, int32_t col, int32_t& index) {
 }
 
 void TCellList::InsertIn(Row& r, int32_t index, const TCell& cell) {
-  EnsureCapacity(r, r.Count + 1);
-  if (index < r.Count)
+  EnsureCapacity(r, r.Count + 1, kMaxCellsInRow);
+  if (index < r.Count) {
     std::memmove(static_cast<void*>(r.Cells + index + 1), r.Cells + index, (r.Count - index) * sizeof(TCell));
+    FCellsMoved += r.Count - index;
+  }
   r.Cells[index] = cell;
   ++r.Count;
+}
+
+bool TCellList::FindEntry(const Row& r, int32_t col, int32_t& index) {
+  if ((r.UsedCols & kUnsorted) == 0) return FindIn(r, col, index);
+  // The runs, largest first, have the sizes of the bits of the count.
+  int32_t start = 0;
+  for (uint32_t bits = r.Count; bits != 0;) {
+    const auto size = static_cast<int32_t>(std::bit_floor(bits));
+    bits -= static_cast<uint32_t>(size);
+    const TCell* first = r.Cells + start;
+    start += size;
+    if (col < first->Get_Col() || col > first[size - 1].Get_Col()) continue;
+    const TCell* at = LowerBound(first, first + size, col);
+    if (at->Get_Col() == col) {
+      index = static_cast<int32_t>(at - r.Cells);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TCellList::AddOutOfOrder(Row& r, const TCell& cell) {
+  EnsureCapacity(r, r.Count + 1, kMaxCellsInRow);
+  // A sorted row is a valid layout of runs whatever its count: each piece
+  // of it is sorted.
+  r.UsedCols |= kUnsorted;
+  const int32_t count = r.Count;
+  r.Cells[r.Count++] = cell;
+  // Adding one to the count carries over its lowest one bits: the runs of
+  // those sizes at the end merge with the new cell into one run. Each
+  // entry takes part in at most one merge per bit of the count.
+  TCell* const end = r.Cells + r.Count;
+  TCell* run = end - 1;
+  for (int32_t size = 1; (count & size) != 0; size <<= 1) {
+    FCellsMoved += MergeRuns(run - size, run, end, FMergeBuffer);
+    run -= size;
+  }
+  if ((r.Count & (r.Count - 1)) == 0) r.UsedCols &= ~kUnsorted;  // one run: in order
+}
+
+void TCellList::MergeRowRuns(Row& r) const {
+  // The runs merge from the smallest, at the end, to the largest.
+  TCell* const end = r.Cells + r.Count;
+  TCell* run = end;
+  for (int32_t size = 1; size <= r.Count; size <<= 1) {
+    if ((r.Count & size) == 0) continue;
+    FCellsMoved += MergeRuns(run - size, run, end, FMergeBuffer);
+    run -= size;
+  }
+  r.UsedCols &= ~kUnsorted;
 }
 
 
@@ -284,23 +375,36 @@ void TCellList::AddRecord(const TCell& cell, int32_t row, bool keepFormula, TVir
       r.UsedCols |= kInBlock | kOpenInBlock;
     }
   }
-  if (keepFormula && cell.Get_HasValue()) {
-    SetRecordValue(r, cell);
-  } else {
-    int32_t index;
-    const int32_t col = cell.Get_Col();
-    if (r.Count == 0 || r.Cells[r.Count - 1].Get_Col() < col) {
-      // After the row's last cell, the way files write cells: no search,
-      // nothing to shift.
-      if (r.Count < r.Capacity && GrowsInPlace(r)) r.Cells[r.Count++] = cell;
-      else InsertIn(r, r.Count, cell);
-    } else if (FindIn(r, col, index)) {
+  int32_t index;
+  const int32_t col = cell.Get_Col();
+  if (r.Count == 0 || ((r.UsedCols & kUnsorted) == 0 && r.Cells[r.Count - 1].Get_Col() < col)) {
+    // After the row's last cell, the way files write cells: no search,
+    // nothing to shift.
+    if (r.Count < r.Capacity && GrowsInPlace(r)) r.Cells[r.Count++] = cell;
+    else InsertIn(r, r.Count, cell);
+  } else if (FindEntry(r, col, index)) {
+    if (keepFormula && cell.Get_HasValue()) {
+      SetRecordValue(r.Cells[index], cell);
+    } else {
       r.Cells[index].FreeRec();
       r.Cells[index] = cell;
-    } else {
-      InsertIn(r, index, cell);
     }
+  } else if ((r.UsedCols & kUnsorted) == 0 && r.Count - index <= kShortShift) {
+    // Near the row's end, or in a short row (a BIFF8 row has 256 columns):
+    // shifting the few cells after its place costs less than runs do.
+    InsertIn(r, index, cell);
+  } else {
+    // Before the row's last cell: it joins the row's sorted runs instead
+    // of shifting every cell after its place.
+    AddOutOfOrder(r, cell);
   }
+}
+
+const TCell* TCellList::CellAt(int32_t row, int32_t col) const {
+  if (row < 0 || row >= Get_Count()) return nullptr;
+  const Row& r = FRows[static_cast<size_t>(row)];
+  int32_t index;
+  return FindEntry(r, col, index) ? &r.Cells[index] : nullptr;
 }
 
 void TCellList::AddMultipleCells(std::unique_ptr<TMultipleValueRecord> run, int32_t row, TVirtualReader* reader) {
@@ -364,8 +468,10 @@ TCellAndRowRecordList TCellList::Get_Item(int32_t row) {
 
 int32_t TCellList::Get_ColCount() const {
   int32_t result = 0;
-  for (const Row& r : FRows)
+  for (Row& r : FRows) {
+    Settle(r);
     if (r.Count > 0) result = std::max(result, r.Cells[r.Count - 1].Get_Col() + 1);
+  }
   return result;
 }
 
@@ -373,6 +479,7 @@ void TCellList::DeleteEmptyRowRecords(int32_t defaultHeight, int32_t defaultFlag
   const bool hiddenByDefault = (defaultFlags & 2) != 0;
   for (int32_t i = Get_Count() - 1; i >= 0; --i) {
     Row& r = FRows[static_cast<size_t>(i)];
+    Settle(r);  // the sheet is loaded: every row is read in order from now on
     const bool last = i == Get_Count() - 1;
     if (r.Count > 0) {
       if (r.RowRecord == nullptr) r.RowRecord = CreateDefaultRow();
@@ -394,6 +501,7 @@ void TCellList::DeleteEmptyRowRecords(int32_t defaultHeight, int32_t defaultFlag
       r.RowRecord = nullptr;
     }
   }
+  std::vector<TCell>().swap(FMergeBuffer);  // no row is left to merge
 }
 
 // ---- TCellList: list of rows
@@ -448,7 +556,7 @@ void TCellList::AddRow(TDetachedRow row, int32_t index) {
   FRows.emplace_back();
   Row& r = FRows.back();
   if (!row.Cells.empty()) {
-    EnsureCapacity(r, static_cast<int32_t>(row.Cells.size()));
+    EnsureCapacity(r, static_cast<int32_t>(row.Cells.size()), kMaxCellsInRow);
     std::memcpy(static_cast<void*>(r.Cells), row.Cells.data(), row.Cells.size() * sizeof(TCell));
     r.Count = static_cast<uint16_t>(row.Cells.size());
     row.Cells.clear();  // the store owns their records now

@@ -1,10 +1,14 @@
 // The cells and row records of one sheet. Rows are kept by index from 0;
-// each row holds its cells sorted by column. A cell entry is 16 bytes:
-// column and cell format, and either the cell's number (RK form, a double,
-// a boolean or error code) held in place, or the record that holds the
-// content. Rows are small slots in one array and the cells of rows that
-// loading has finished live in blocks shared by many rows, so a sheet of
-// numbers costs a little over 16 bytes a cell.
+// each row holds its cells sorted by column. While a sheet is filled, a
+// cell that arrives before the row's last one is not shifted into place:
+// the row becomes a few sorted runs, merged like the digits of a binary
+// counter as cells come, and is put in one order when it is read. A row
+// then costs about the same whatever order the file writes its cells in.
+// A cell entry is 16 bytes: column and cell format, and either the cell's
+// number (RK form, a double, a boolean or error code) held in place, or
+// the record that holds the content. Rows are small slots in one array and
+// the cells of rows that loading has finished live in blocks shared by many
+// rows, so a sheet of numbers costs a little over 16 bytes a cell.
 #pragma once
 
 #include "platform/LargeBlocks.h"
@@ -212,7 +216,8 @@ class TCellList : public ICellList {
     // filled, into room it has. Everything else takes the full path.
     if (row == FLastRow && static_cast<size_t>(row) < FRows.size()) {
       Row& r = FRows[static_cast<size_t>(row)];
-      if (r.Count < r.Capacity && GrowsInPlace(r) && (r.Count == 0 || r.Cells[r.Count - 1].Get_Col() < cell.Get_Col())) {
+      if (r.Count < r.Capacity && GrowsInPlace(r) && (r.UsedCols & kUnsorted) == 0 &&
+          (r.Count == 0 || r.Cells[r.Count - 1].Get_Col() < cell.Get_Col())) {
         CountCell(cell);
         r.Cells[r.Count++] = cell;
         return;
@@ -259,8 +264,16 @@ class TCellList : public ICellList {
   void Add(TDetachedRow row);
   void AddRow(TDetachedRow row, int32_t index);
 
+  // The cell at row, col, null when there is none. Unlike the readers of a
+  // row it leaves the row's order as filling left it: for the loader's
+  // questions about a cell it has just stored, between cells of that row.
+  const TCell* CellAt(int32_t row, int32_t col) const;
+
   // Bytes held for cells and rows (not for the records cells refer to).
   size_t MemoryUsed() const;
+  // The cell entries filling has copied, shifted or put in order so far:
+  // a small multiple of the cells added, whatever order they came in.
+  int64_t CellsMoved() const { return FCellsMoved; }
   // The cells loaded into the count this store adds to.
   int64_t CellsCounted() const { return FCellCount->Count(); }
 
@@ -271,7 +284,7 @@ class TCellList : public ICellList {
     TRowRecord* RowRecord = nullptr;
     uint16_t Count = 0;
     uint16_t Capacity = 0;
-    uint32_t UsedCols = 0;  // bits 16-29 first used column, 0-13 last; bits 15, 30-31 storage state
+    uint32_t UsedCols = 0;  // bits 16-29 first used column, 0-13 last; bits 14-15, 30-31 storage state
   };
   static_assert(sizeof(Row) == 24);
   static constexpr uint32_t kInBlock = 1u << 31;   // cells live in a shared block
@@ -280,11 +293,20 @@ class TCellList : public ICellList {
   // cells as the row before it: it owns all Capacity slots and appends in
   // place until it is trimmed or outgrows them.
   static constexpr uint32_t kOpenInBlock = 1u << 15;
+  // A cell came after others of higher columns: the entries are sorted
+  // runs, one for each one bit of the count, the largest first. Settle
+  // merges them into one.
+  static constexpr uint32_t kUnsorted = 1u << 14;
 
+  // The row, put in order first: every read of a row's cells goes through
+  // these. Putting a row in order changes how it is held, not what it
+  // holds, so the const readers may do it; loading ends with every row in
+  // order (DeleteEmptyRowRecords), and readers after it change nothing.
   Row& RowAt(int32_t row);
-  const Row& RowAt(int32_t row) const;
+  Row& RowAt(int32_t row) const;
   void GrowTo(int32_t row);  // rows up to row exist
-  void EnsureCapacity(Row& r, int32_t needed);
+  // Room for needed cells, growing by half; at most limit cells.
+  void EnsureCapacity(Row& r, int32_t needed, int32_t limit);
   void TrimRow(Row& r);
   // Whether the row's cells may grow in place up to its capacity.
   static bool GrowsInPlace(const Row& r) { return (r.UsedCols & kInBlock) == 0 || (r.UsedCols & kOpenInBlock) != 0; }
@@ -294,7 +316,20 @@ class TCellList : public ICellList {
   void ReleaseRow(Row& r);
   static bool FindIn(const Row& r, int32_t col, int32_t& index);
   void InsertIn(Row& r, int32_t index, const TCell& cell);
-  void SetRecordValue(Row& r, const TCell& cell);
+  // Where col is in a row in order or in runs; false when it is not there
+  // (then, in a row in order, index is where it would go).
+  static bool FindEntry(const Row& r, int32_t col, int32_t& index);
+  // Adds a cell of a column the row lacks, not after its last cell, as a
+  // run of one merged with the runs it completes.
+  void AddOutOfOrder(Row& r, const TCell& cell);
+  // Merges a row's runs into one.
+  void Settle(Row& r) const {
+    if ((r.UsedCols & kUnsorted) != 0) MergeRowRuns(r);
+  }
+  void MergeRowRuns(Row& r) const;
+  // A cell the file writes again at the place of existing, whose value only
+  // it takes when existing is a formula (keepFormula).
+  void SetRecordValue(TCell& existing, const TCell& cell);
   TCell* AllocateInBlock(int32_t count);
   void CountCell(const TCell& cell) {
     try {
@@ -332,9 +367,12 @@ class TCellList : public ICellList {
   size_t FBlockSize = 0;
   size_t FBlockBytes = 0;
   size_t FHeapCellBytes = 0;
+  mutable int64_t FCellsMoved = 0;
+  mutable std::vector<TCell> FMergeBuffer;
   // The rows; a list of tens of thousands takes large pages, so that
-  // growing it costs a few page faults instead of one per 4 KiB.
-  std::vector<Row, TLargePageAllocator<Row>> FRows;
+  // growing it costs a few page faults instead of one per 4 KiB. Mutable
+  // for the rows readers put in order (RowAt).
+  mutable std::vector<Row, TLargePageAllocator<Row>> FRows;
 };
 
 }  // namespace kestrow

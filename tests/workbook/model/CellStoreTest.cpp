@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -380,6 +383,191 @@ TEST(TCellList, JumpingBetweenRowsStaysLinear) {
   }
   EXPECT_EQ(list.Get_Item(0).Count(), 16384);
   EXPECT_LT(list.MemoryUsed(), 4u * 16384 * 16 + 2 * 1024 * 1024);
+}
+
+// ---- Cells in the order a file chooses
+
+// A record that says which write made it and counts the live ones.
+struct WriteRecord : TCellRecord {
+  int* alive;
+  int write;
+  WriteRecord(int* a, int w) : alive(a), write(w) { ++*alive; }
+  ~WriteRecord() override { --*alive; }
+  TBaseRecord* MemberwiseClone() const override { return new WriteRecord(alive, write); }
+  int32_t Get_GetId() const override { return 0; }
+  int32_t GetPxlId() const override { return 0; }
+  double GetNumericValue(int32_t& k, int32_t& e) const override { k = 0; e = 255; return 0; }
+};
+
+struct Write {
+  int Row;
+  int Col;
+};
+
+// Which write a cell came from: its number, or its record's.
+int WriteOf(const TCell& cell) {
+  if (const TCellRecord* record = cell.Get_AsCell()) return static_cast<const WriteRecord*>(record)->write;
+  int32_t kind = 0, error = 0;
+  return static_cast<int>(cell.GetNumericValue(kind, error));
+}
+
+// Stores the writes (even ones as numbers, odd ones as records) and checks
+// along the way and at the end that every cell holds its last write, that
+// replaced records went at once and that nothing was shifted cell by cell.
+void FillAndCheck(const std::vector<Write>& writes) {
+  int alive = 0;
+  TCellList list;
+  std::map<std::pair<int, int>, int> last;
+  for (int i = 0; i < static_cast<int>(writes.size()); ++i) {
+    const Write& w = writes[i];
+    list.AddRecord(i % 2 == 0 ? TCell::CreateNumber(w.Col, 0, i) : TCell::Create(w.Col, 0, list.NewRecord<WriteRecord>(&alive, i)),
+                   w.Row);
+    last[{w.Row, w.Col}] = i;
+    if (i % 97 == 0) {
+      // A look-up while rows are still filling, as a loader makes.
+      const TCell* cell = list.CellAt(w.Row, w.Col);
+      ASSERT_NE(cell, nullptr) << i;
+      EXPECT_EQ(WriteOf(*cell), i);
+      const Write& earlier = writes[i / 2];
+      ASSERT_NE(list.CellAt(earlier.Row, earlier.Col), nullptr);
+      const int expected = last[{earlier.Row, earlier.Col}];
+      EXPECT_EQ(WriteOf(*list.CellAt(earlier.Row, earlier.Col)), expected) << i;
+      const bool missing = last.count({w.Row, 16383 - w.Col % 2}) == 0;
+      EXPECT_EQ(list.CellAt(w.Row, 16383 - w.Col % 2) == nullptr, missing) << i;
+    }
+  }
+  int records = 0;
+  for (const auto& [place, write] : last) records += write % 2;
+  EXPECT_EQ(alive, records);  // each replaced record was released when its cell was
+  EXPECT_LT(list.CellsMoved(), static_cast<int64_t>(writes.size()) * 40);
+
+  std::map<int, std::vector<std::pair<int, int>>> rows;
+  for (const auto& [place, write] : last) rows[place.first].push_back({place.second, write});
+  for (const auto& [r, cells] : rows) {
+    const auto row = list.Get_Item(r);
+    ASSERT_EQ(row.Count(), static_cast<int>(cells.size())) << r;
+    for (int i = 0; i < row.Count(); ++i) {
+      ASSERT_EQ(row.Get_Item(i).Get_Col(), cells[i].first) << r << "," << i;
+      ASSERT_EQ(WriteOf(row.Get_Item(i)), cells[i].second) << r << "," << i;
+    }
+  }
+  list.Clear();
+  EXPECT_EQ(alive, 0);
+}
+
+TEST(TCellList, RowsFilledInAnyOrderHoldEachCellsLastWrite) {
+  // Each order writes full or long rows: shifting cells into place would
+  // move thousands of times as many cells as there are writes.
+  const auto orders = std::vector<std::pair<const char*, std::function<std::vector<Write>()>>>{
+      {"right to left", [] {
+         std::vector<Write> w;
+         for (int c = 16383; c >= 0; --c) w.push_back({0, c});
+         return w;
+       }},
+      {"runs of 16, the last first", [] {
+         std::vector<Write> w;
+         for (int start = 16368; start >= 0; start -= 16)
+           for (int c = start; c < start + 16; ++c) w.push_back({2, c});
+         return w;
+       }},
+      {"columns descending, rows interleaved", [] {
+         std::vector<Write> w;
+         for (int c = 6000; c >= 0; --c)
+           for (int r = 0; r < 3; ++r) w.push_back({r, c});
+         return w;
+       }},
+      {"left to right, then every cell again right to left", [] {
+         std::vector<Write> w;
+         for (int c = 0; c < 8000; ++c) w.push_back({1, c});
+         for (int c = 7999; c >= 0; --c) w.push_back({1, c});
+         return w;
+       }},
+      {"scrambled with repeats", [] {
+         std::vector<Write> w;
+         uint32_t x = 12345;
+         for (int i = 0; i < 40000; ++i) {
+           x = x * 1664525u + 1013904223u;
+           w.push_back({static_cast<int>(x >> 31), static_cast<int>((x >> 8) % 9000)});
+         }
+         return w;
+       }},
+      {"two cells rewritten in turn after a row right to left", [] {
+         std::vector<Write> w;
+         for (int c = 3000; c >= 0; --c) w.push_back({0, c});
+         for (int i = 0; i < 50000; ++i) w.push_back({0, 1 + i % 2 * 1000});
+         return w;
+       }},
+  };
+  for (const auto& [what, make] : orders) {
+    SCOPED_TRACE(what);
+    FillAndCheck(make());
+  }
+}
+
+TEST(TCellList, ARowFilledOutOfOrderWorksThroughEveryOperation) {
+  // Even columns right to left, then odd ones: far more than a short shift
+  // can take, so the row is in runs when the operations come.
+  TCellList list;
+  std::map<int, double> cells;
+  const auto add = [&](int col) {
+    list.AddRecord(TCell::CreateNumber(col, 0, col * 10), 0);
+    cells[col] = col * 10;
+  };
+  for (int c = 1998; c >= 0; c -= 2) add(c);
+  for (int c = 1; c < 1000; c += 4) add(c);
+  add(500);
+  list.AddRecord(TCell::CreateNumber(2, 0, 20), 1);
+  list.AddRecord(TCell::CreateNumber(0, 0, 0), 1);
+  EXPECT_EQ(list.Get_ColCount(), 1999);  // a const reader
+  EXPECT_EQ(ValueAt(list, 0, 501).AsNumber(), 5010);
+  TCellValue v;
+  int32_t xf = 0;
+  list.GetValue(1, -1, 1, v, xf);  // by index: in column order
+  EXPECT_EQ(v.AsNumber(), 20);
+  auto row = list.Get_Item(0);
+  ASSERT_EQ(row.Count(), static_cast<int>(cells.size()));
+  int i = 0;
+  for (const auto& [col, value] : cells) EXPECT_EQ(row.Get_Item(i++).Get_Col(), col);
+  int32_t index = -1;
+  EXPECT_TRUE(row.Find(8, index));
+  EXPECT_EQ(index, 6);  // 0 1 2 4 5 6 8
+  EXPECT_FALSE(row.Find(7, index));
+  EXPECT_EQ(index, 6);
+  row.Insert(index, TCell::CreateNumber(7, 0, 70));
+  row.Replace(0, TCell::CreateNumber(0, 0, 1));
+  row.RemoveAt(1);
+  EXPECT_EQ(ValueAt(list, 0, 7).AsNumber(), 70);
+  EXPECT_EQ(ValueAt(list, 0, 0).AsNumber(), 1);
+  EXPECT_TRUE(ValueAt(list, 0, 1).IsEmpty());
+  cells[7] = 70;
+  cells.erase(1);
+  // Filling goes on after the reads, out of order again.
+  for (int c = 1003; c > 0; c -= 4) add(c);
+  const TDetachedRow detached = list.NilRecord(0);
+  ASSERT_EQ(detached.Cells.size(), cells.size());
+  i = 0;
+  for (const auto& [col, value] : cells) EXPECT_EQ(detached.Cells[i++].Get_Col(), col);
+}
+
+TEST(TCellList, FindingAColumnInASparseRow) {
+  // Rows whose columns sit far from their index: every column of the grid
+  // is found where it is, or reported missing with its place.
+  const std::vector<std::vector<int>> rows = {
+      {0, 10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007},
+      {1, 2, 3, 4, 5, 6, 7, 8, 16383},
+      {0, 2, 4, 6, 8, 5000, 5002, 12000, 16382},
+  };
+  for (const auto& cols : rows) {
+    TCellList list;
+    for (int c : cols) list.AddRecord(TCell::CreateRK(c, 0, 6), 0);
+    const auto row = list.Get_Item(0);
+    for (int col = 0; col < 16384; ++col) {
+      int32_t index = -1;
+      const auto at = std::lower_bound(cols.begin(), cols.end(), col);
+      ASSERT_EQ(row.Find(col, index), at != cols.end() && *at == col) << col;
+      ASSERT_EQ(index, at - cols.begin()) << col;
+    }
+  }
 }
 
 }  // namespace

@@ -161,11 +161,10 @@ UString TStringRecord::Value() const {
 // ---- TLastFormula
 
 TFormulaRecord* TLastFormula::Find() const {
-  if (FCells == nullptr || FRow < 0 || FRow >= FCells->Get_Count()) return nullptr;
-  const TCellAndRowRecordList row = FCells->Get_Item(FRow);
-  int32_t index = 0;
-  if (!row.Find(FCol, index)) return nullptr;
-  return dynamic_cast<TFormulaRecord*>(row.Get_Item(index).Get_AsFormula());
+  // The row may still be filling out of order: looked up as it is, not put
+  // in order for each STRING or SHRFMLA record.
+  const TCell* cell = FCells != nullptr ? FCells->CellAt(FRow, FCol) : nullptr;
+  return cell != nullptr ? dynamic_cast<TFormulaRecord*>(cell->Get_AsFormula()) : nullptr;
 }
 
 void TLastFormula::TakeString(const TStringRecord& record) {

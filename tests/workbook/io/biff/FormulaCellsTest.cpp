@@ -184,6 +184,25 @@ TEST(StringResult, AFormulaReplacedBeforeItsStringIsNotTouched) {
   last.TakeString(u"x");
 }
 
+TEST(StringResult, EachStringFindsItsFormulaInARowFilledRightToLeft) {
+  // FORMULA, a cell left of it, STRING, all the way to the row's first
+  // column: each STRING looks its formula up while the row is still being
+  // filled out of order, and that must not sort the row each time.
+  TCellList cells;
+  TLastFormula last;
+  constexpr int kCols = 16383;
+  for (int col = kCols; col >= 1; col -= 2) {
+    StoreFormula(cells, last, 0, col);
+    cells.AddRecord(TCell::CreateNumber(col - 1, 15, col - 1), 0);
+    last.TakeString(u"f" + FromUtf8(std::to_string(col)));
+  }
+  EXPECT_LT(cells.CellsMoved(), int64_t{kCols} * 40);
+  for (int col = kCols; col >= 1; col -= 2) {
+    ASSERT_EQ(CellText(cells, 0, col), u"f" + FromUtf8(std::to_string(col))) << col;
+    ASSERT_EQ(CellText(cells, 0, col - 1), FromUtf8(std::to_string(col - 1))) << col;
+  }
+}
+
 TEST(StringResult, StringRecordFromText) {
   TRecordPtr<TStringRecord> narrow(TStringRecord::Create(u"caf\u00E9"));
   EXPECT_EQ(narrow->Data(), (Bytes{4, 0, 0, 'c', 'a', 'f', 0xE9}));
