@@ -269,7 +269,7 @@ class PayeeFiller {
     if (!T.RawName().empty()) {
       T.SetPayee(T.RawName());
     } else if (fromMemo_) {
-      T.SetPayee(byMemo_.Get(0, T.Memo(), [&](UStringView memo) {
+      auto make = [&](UStringView memo) {
         const UString payee = CleanupPayee(ctx_.Dates, memo);
         // A payee that is the whole memo is the memo's text.
         if (payee == memo) return T.Memo();
@@ -278,7 +278,15 @@ class PayeeFiller {
         return TText(byText_.Get(0, payee, [&](UStringView text) {
           return arena_ ? CleanText(*arena_, text) : CleanText(text);
         }));
-      }));
+      };
+      if (T.Memo().size() > kLongText) {
+        // A long memo is met once: its wide copy lasts only while its payee
+        // is made, instead of staying as the recent texts' key.
+        UString scratch;
+        T.SetPayee(make(T.Memo().View(scratch)));
+      } else {
+        T.SetPayee(byMemo_.Get(0, T.Memo(), make));
+      }
     }
   }
 
