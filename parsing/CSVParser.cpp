@@ -311,11 +311,6 @@ std::string_view TrimLatin1(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-void AssignLatin1(UString& to, std::string_view bytes) {
-  to.resize(bytes.size());
-  WidenLatin1(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), to.data());
-}
-
 // ParseCSVLine's two quick readings (a line without quotes, and a line of
 // plain fields and quoted ones without quotes inside) for a line held a byte
 // a character, read where it lies: only its fields are made, never a wide
@@ -353,7 +348,7 @@ bool SplitLatin1(std::string_view line, std::vector<UString>& fields, char16_t s
     size_t from = 0;
     for (;;) {
       const size_t to = std::min(s.find(sepByte, from), s.size());
-      AssignLatin1(next(), TrimLatin1(s.substr(from, to - from)));
+      AssignWidened(next(), TrimLatin1(s.substr(from, to - from)));
       if (to == s.size()) return finish();
       from = to + 1;
       if (filled == kMaxSplitFields) {
@@ -391,7 +386,7 @@ bool SplitLatin1(std::string_view line, std::vector<UString>& fields, char16_t s
       content = s.substr(at, end - at);
       if (content.find('"') != std::string_view::npos) return false;
     }
-    AssignLatin1(next(), TrimLatin1(content));
+    AssignWidened(next(), TrimLatin1(content));
     if (end == n) return finish();
     at = end + 1;
   }
@@ -561,8 +556,7 @@ void NormalizeLines(TLines& lines, char16_t sep) {
 
 void TrimStrings(TLines& lines) {
   size_t n = 0;
-  UString scratch;
-  while (n < lines.size() && IsBlankText(lines.View(n, scratch))) ++n;
+  while (n < lines.size() && lines.IsBlank(n)) ++n;
   lines.EraseFront(n);
 }
 

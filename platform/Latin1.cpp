@@ -1,5 +1,7 @@
 #include "platform/Latin1.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,6 +47,19 @@ void WidenLatin1(const uint8_t* bytes, size_t n, char16_t* out) {
   }
 #endif
   for (; i < n; ++i) out[i] = bytes[i];
+}
+
+void AssignWidened(UString& to, std::string_view bytes) {
+  to.clear();
+  to.reserve(bytes.size());
+  constexpr size_t kPiece = 4096;
+  char16_t piece[kPiece];
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    const size_t n = std::min(kPiece, bytes.size() - at);
+    WidenLatin1(b + at, n, piece);
+    to.append(piece, n);
+  }
 }
 
 bool SameLatin1(const uint8_t* bytes, UStringView s) {
