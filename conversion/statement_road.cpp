@@ -280,10 +280,9 @@ class PayeeFiller {
         }));
       };
       if (T.Memo().size() > kLongText) {
-        // A long memo is met once: its wide copy lasts only while its payee
-        // is made, instead of staying as the recent texts' key.
-        UString scratch;
-        T.SetPayee(make(T.Memo().View(scratch)));
+        // A long memo is met once: it is cleaned up where it lies, not
+        // widened into the recent texts' key, which would hold it.
+        T.SetPayee(LongMemoPayee(T));
       } else {
         T.SetPayee(byMemo_.Get(0, T.Memo(), make));
       }
@@ -291,6 +290,17 @@ class PayeeFiller {
   }
 
  private:
+  // The payee made from a long memo, as the recent texts would make it.
+  TText LongMemoPayee(const TParsedTransaction& T) {
+    const TText& memo = T.Memo();
+    const std::string_view bytes = memo.Latin1();
+    UString scratch;
+    const UString payee = bytes.empty() ? CleanupPayee(ctx_.Dates, memo.View(scratch))
+                                        : CleanupPayeeLatin1(ctx_.Dates, bytes);
+    if (memo.Equals(payee)) return memo;
+    return arena_ ? CleanText(*arena_, payee) : CleanText(payee);
+  }
+
   // The payee clean-up only asks whether words look like dates: a context of
   // its own, so the answer never depends on what a scan learnt.
   TParseContext ctx_;
