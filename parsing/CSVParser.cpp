@@ -132,14 +132,31 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
     without[i] = ReplaceAll(lines[i], u"; ; ; ; ,", u"");
     copied[i] = 1;
   }
+  // A line splits alike at every candidate it does not hold (a separator
+  // only ends fields and keeps blanks at the ends, where it stands), and
+  // what the split notes about dates is noted alike again: a line is split
+  // once for all of them.
+  auto holds = [&](size_t i, char16_t sep) {
+    if (copied[i]) return without[i].find(sep) != UString::npos;
+    return lines.Holds(i, sep);
+  };
+  std::vector<long long> withoutAny(count, -1);
   long long best = -1;
   char16_t result = defaultSeparator;
   std::vector<UString> fields;
   for (char16_t sep : candidates) {
     long long score = 0;
-    for (size_t i = 0; i < count; ++i)
-      score += static_cast<long long>(copied[i] ? SplitLine(ctx, without[i], fields, sep)
-                                                : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
+    for (size_t i = 0; i < count; ++i) {
+      const bool absent = !holds(i, sep);
+      if (absent && withoutAny[i] >= 0) {
+        score += withoutAny[i];
+        continue;
+      }
+      const auto fieldCount = static_cast<long long>(copied[i] ? SplitLine(ctx, without[i], fields, sep)
+                                                               : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
+      if (absent) withoutAny[i] = fieldCount;
+      score += fieldCount;
+    }
     if (score > best) {
       best = score;
       result = sep;
@@ -702,14 +719,16 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   std::vector<UString> fields, previous;
   UString scratch;
   for (size_t idx = 0; idx < lines.size(); ++idx) {
-    {
+    // An 8-bit line is read where it lies.
+    if (lines.IsNarrow(idx)) {
+      const std::string_view line = lines.Latin1(idx);
+      if (openingBalance.Match(line)) continue;
+      if (total.Match(line) && line.size() > 5 && (line[5] == ' ' || line[5] == ':')) continue;
+    } else {
       const UStringView line = lines.View(idx, scratch);
       if (openingBalance.Match(line)) continue;
       if (total.Match(line) && line.size() > 5 && (line[5] == u' ' || line[5] == u':')) continue;
     }
-    // The words are matched in a wide copy of an 8-bit line, the fields
-    // split from its bytes: the copy of a long line goes first.
-    ReleaseIfLong(scratch);
     SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
     if (idx > 0 && typeCheck) {
       SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
@@ -991,10 +1010,8 @@ class ContentGuess {
     static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
     static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
     static const TWordMatcher otherWords(u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false);
-    if (openingBalance.Match(lines.View(i, scratch))) return false;
-    // The fields are split from the line's own bytes: a wide copy of a
-    // long line goes first.
-    ReleaseIfLong(scratch);
+    if (lines.IsNarrow(i) ? openingBalance.Match(lines.Latin1(i)) : openingBalance.Match(lines.View(i, scratch)))
+      return false;
     SplitStoredLine(ctx, lines, i, fields_, config.CFieldSeparator, scratch);
     if (fields_.size() < header_->size()) fields_.resize(header_->size());
     bool rowTaken = false;
