@@ -328,11 +328,31 @@ std::string_view TrimLatin1(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// ParseCSVLine's two quick readings (a line without quotes, and a line of
-// plain fields and quoted ones without quotes inside) for a line held a byte
-// a character, read where it lies: only its fields are made, never a wide
-// copy of the whole line. False for any other line
-// (no-break spaces, quotes inside a field, a separator beyond 8 bits),
+// to = the text with every "" as one quote, widened a piece at a time.
+void AssignUndoubled(UString& to, std::string_view text) {
+  to.clear();
+  to.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    size_t quote = text.find("\"\"", at);
+    if (quote == std::string_view::npos) quote = text.size();
+    if (quote > at) {
+      const size_t before = to.size();
+      to.resize(before + (quote - at));
+      WidenLatin1(reinterpret_cast<const uint8_t*>(text.data() + at), quote - at, to.data() + before);
+    }
+    if (quote == text.size()) break;
+    to.push_back(u'"');
+    at = quote + 2;
+  }
+}
+
+// ParseCSVLine for a line held a byte a character, read where it lies: only
+// its fields are made, never a wide copy of the whole line. It reads lines
+// without quotes, and lines whose every field is plain text (a quote after
+// its first character is text) or quoted whole (with "" inside for a quote,
+// and only blanks after); each such field reads as the general reading of
+// ParseCSVLine reads it. False for any other line (no-break spaces, text
+// after a closing quote, a quote left open, a separator beyond 8 bits),
 // which ParseCSVLine then reads from its start.
 bool SplitLatin1(std::string_view line, std::vector<UString>& fields, char16_t sep, size_t& count) {
   if (sep > 0xFF) return false;
@@ -381,8 +401,7 @@ bool SplitLatin1(std::string_view line, std::vector<UString>& fields, char16_t s
       s = inner;
     }
   }
-  // A quoted field ends the shape the general reading takes over; the line
-  // holds a quote, so the general reading has the limit on fields.
+  // Past the limit on fields the general reading counts the rest.
   const size_t n = s.size();
   size_t at = 0;
   for (;;) {
@@ -390,20 +409,41 @@ bool SplitLatin1(std::string_view line, std::vector<UString>& fields, char16_t s
     size_t p = at;
     while (p < n && IsTrimmedByte(static_cast<uint8_t>(s[p])) && s[p] != sepByte) ++p;
     size_t end = n;
-    std::string_view content;
     if (p < n && s[p] == '"') {
-      const size_t close = s.find('"', p + 1);
-      if (close == std::string_view::npos) return false;
+      // A quoted field: inside it "" is one quote; only blanks may follow
+      // its closing quote.
+      size_t close = p + 1;
+      bool doubled = false;
+      for (;;) {
+        close = s.find('"', close);
+        if (close == std::string_view::npos) return false;
+        if (close + 1 < n && s[close + 1] == '"') {
+          doubled = true;
+          close += 2;
+          continue;
+        }
+        break;
+      }
       end = close + 1;
       while (end < n && IsTrimmedByte(static_cast<uint8_t>(s[end])) && s[end] != sepByte) ++end;
       if (end < n && s[end] != sepByte) return false;
-      content = s.substr(p + 1, close - p - 1);
+      const std::string_view content = s.substr(p + 1, close - p - 1);
+      if (doubled) {
+        // The field reads as the general reading ends it: trimmed, and
+        // without the quotes that then enclose it whole.
+        UString& field = next();
+        AssignUndoubled(field, content);
+        TrimInPlace(field);
+        StripOuterQuotes(field);
+      } else {
+        AssignWidened(next(), TrimLatin1(content));
+      }
     } else {
+      // A field that starts with other text: a quote in it is a character
+      // like any other.
       end = std::min(s.find(sepByte, at), n);
-      content = s.substr(at, end - at);
-      if (content.find('"') != std::string_view::npos) return false;
+      AssignWidened(next(), TrimLatin1(s.substr(at, end - at)));
     }
-    AssignWidened(next(), TrimLatin1(content));
     if (end == n) return finish();
     at = end + 1;
   }
