@@ -15,6 +15,7 @@
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -184,6 +185,9 @@ void ConvertStatementText(benchmark::State& state, std::string text, double aimS
   options.Settings = FormatSettings::Invariant();
   options.Settings.ShortDateFormat = u"M/d/yyyy";
   options.TodayYear = 2025;
+  // What the benchmarks before left free goes back to the system, so that
+  // the peak is this conversion's.
+  malloc_trim(0);
   bench::ResetPeakMemory();
   bool failed = false;
   int rows = 0;

@@ -1009,6 +1009,9 @@ bool IsCurrencyCode(UStringView v, UString& probe) {
   return v.size() == 3 && InWordList(kCurrencyCodes, v, probe);
 }
 
+// Longest text TAmountHelper::TryConvertAmount reads as an amount.
+constexpr size_t kMaxAmountText = 120;
+
 // to = UpperCaseAscii(Trim(from)), made in from's memory; from is left
 // with to's old memory and no meaning.
 void TakeTrimmedUpperAscii(UString& to, UString& from) {
@@ -1077,6 +1080,14 @@ class ContentGuess {
       bool isAmount = false;
       bool amountRead = false;
       auto readAmount = [&] {
+        // The clean-up removes no digit, and no amount is read from more
+        // than 120 characters: a cell of more digits than that is none, and
+        // a long cell is not copied to learn it.
+        if (!amountRead && v_.size() > kMaxAmountText &&
+            static_cast<size_t>(std::count_if(v_.begin(), v_.end(), IsAsciiDigit)) > kMaxAmountText) {
+          amountRead = true;
+          isAmount = false;
+        }
         if (!amountRead) {
           cleaned = TAmountHelper::AmountCleanup(v_);
           double value = 0;
