@@ -1,4 +1,5 @@
 #include "platform/Latin1.h"
+#include "platform/LargeBlocks.h"
 
 #include <algorithm>
 
@@ -51,7 +52,11 @@ void WidenLatin1(const uint8_t* bytes, size_t n, char16_t* out) {
 
 void AssignWidened(UString& to, std::string_view bytes) {
   to.clear();
+  const size_t had = to.capacity();
   to.reserve(bytes.size());
+  // A long text's new room is first written here: in large pages it
+  // faults in a few hundred steps rather than one per small page.
+  if (to.capacity() != had && bytes.size() >= kLargePage) AdviseLargePages(to.data(), to.capacity() * sizeof(char16_t));
   constexpr size_t kPiece = 4096;
   char16_t piece[kPiece];
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
