@@ -170,6 +170,9 @@ std::string Encoded(const std::string& utf8, LineEncoding encoding) {
 }
 
 // Converts the statement as the converter does, the IIF bytes streamed.
+// The peak is the whole process's since the conversion began: memory that
+// the benchmarks before left to the allocator counts too, so each form's own
+// figure comes from running it alone (--benchmark_filter).
 // aimSeconds and aimFileTimes: the time and the peak memory (times the file)
 // the form is to stay within; 0 for none.
 void ConvertStatementText(benchmark::State& state, std::string text, double aimSeconds, double aimFileTimes) {
@@ -185,6 +188,9 @@ void ConvertStatementText(benchmark::State& state, std::string text, double aimS
   options.Settings = FormatSettings::Invariant();
   options.Settings.ShortDateFormat = u"M/d/yyyy";
   options.TodayYear = 2025;
+  // A one-shot conversion, as the converter runs one: the scan gives the
+  // lines back as it passes them.
+  options.KeepLines = false;
   // What the benchmarks before left free goes back to the system, so that
   // the peak is this conversion's.
   malloc_trim(0);
@@ -227,8 +233,8 @@ void OrdinaryStatementRows(benchmark::State& state) {
 void LongStatementLine(benchmark::State& state, hostile::LongLineForm form, LineEncoding encoding) {
   // Beyond 8 bits in UTF-8, so that the line is held wide.
   const std::string piece = encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
-  const std::string text = hostile::LongLine(form, static_cast<size_t>(state.range(0)), piece);
-  ConvertStatementText(state, Encoded(text, encoding), 2 * kOrdinarySeconds, 4);
+  ConvertStatementText(state, Encoded(hostile::LongLine(form, static_cast<size_t>(state.range(0)), piece), encoding),
+                       2 * kOrdinarySeconds, 4);
 }
 
 constexpr int64_t kLongLine = 25 * 1024 * 1024;
