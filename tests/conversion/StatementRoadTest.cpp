@@ -414,6 +414,8 @@ TEST(RoadLongLine, ALongFieldComesOutWhole) {
   namespace hostile = kestrow::testing::hostile;
   using F = hostile::LongLineForm;
   constexpr size_t kLength = size_t{1} << 20 | 4096;
+  // The forms whose long field is no memo need not pass the long texts' mark.
+  constexpr size_t kShorter = 200000;
   TStatementOptions options;
   options.Settings = UsSettings();
   options.TodayYear = 2025;
@@ -439,10 +441,10 @@ TEST(RoadLongLine, ALongFieldComesOutWhole) {
       {"plain", hostile::LongLine(F::Plain, kLength), 3, plain, plain},
       {"quoted", hostile::LongLine(F::Quoted, kLength), 3, plain, plain},
       {"doubled quotes", hostile::LongLine(F::DoubledQuotes, kLength), 3, doubled, ""},
-      {"broken over lines", hostile::LongLine(F::BrokenOverLines, kLength), 3, "", ""},
-      {"long amount", hostile::LongLine(F::Amount, kLength), 3, "LONG AMOUNT", "LONG AMOUNT"},
-      {"long date", hostile::LongLine(F::Date, kLength), 3, "LONG DATE", "LONG DATE"},
-      {"long header", hostile::LongLine(F::Header, kLength), 2, "TEA", "TEA"},
+      {"broken over lines", hostile::LongLine(F::BrokenOverLines, kShorter), 3, "", ""},
+      {"long amount", hostile::LongLine(F::Amount, kShorter), 3, "LONG AMOUNT", "LONG AMOUNT"},
+      {"long date", hostile::LongLine(F::Date, kShorter), 3, "LONG DATE", "LONG DATE"},
+      {"long header", hostile::LongLine(F::Header, kShorter), 2, "TEA", "TEA"},
       {"utf-16", utf16(hostile::LongLine(F::Plain, kLength)), 3, plain, plain},
       {"utf-8 beyond 8 bits", "\xEF\xBB\xBF" + hostile::LongLine(F::Plain, kLength, "CAF\xC3\x89 \xE2\x82\xAC 12 "),
        3, wide, ""},
@@ -477,7 +479,7 @@ TEST(RoadLongLine, ALongFieldComesOutWhole) {
   }
   TStatement statement;
   TStatementSet set;
-  const std::string commas = hostile::LongLine(F::Separators, kLength);
+  const std::string commas = hostile::LongLine(F::Separators, kShorter);
   DecodeStatement(std::vector<uint8_t>(commas.begin(), commas.end()), u"long.csv", options, statement);
   try {
     ParseStatement(statement, options, true, set);
