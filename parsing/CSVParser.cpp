@@ -870,19 +870,22 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
   // A later name equal to an earlier one (trimmed, ignoring case) gets its
   // 0-based index appended, and is compared in that form with the names that
   // follow. Names are looked up by key so that wide lines stay fast.
+  // Each name's key is made once, and again only when the name grows.
   std::map<UString, std::vector<size_t>> seen;
-  auto key = [](const UString& s) { return UpperCase(Trim(s)); };
+  auto key = [](const UString& s) { return UpperCase(TrimToView(s)); };
   for (size_t j = 0; j < header.size(); ++j) {
     size_t cursor = 0;
+    UString k = key(header[j]);
     for (;;) {
-      auto it = seen.find(key(header[j]));
+      auto it = seen.find(k);
       if (it == seen.end()) break;
       auto pos = std::lower_bound(it->second.begin(), it->second.end(), cursor);
       if (pos == it->second.end()) break;
       cursor = *pos + 1;
       header[j] += IntToStr(static_cast<int64_t>(j));
+      k = key(header[j]);
     }
-    seen[key(header[j])].push_back(j);
+    seen[std::move(k)].push_back(j);
   }
 }
 
