@@ -173,6 +173,8 @@ TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
   for (const UString& w : words_) allAscii = allAscii && IsAsciiText(w);
   if (allAscii)
     for (const UString& w : words_) asciiWords_.emplace_back(w.begin(), w.end());
+  for (const UString& w : words_)
+    if (IsAsciiText(w)) asciiSubset_.emplace_back(w.begin(), w.end());
 }
 
 bool TWordMatcher::Match(UStringView value) const {
@@ -223,10 +225,8 @@ bool TWordMatcher::Match(UStringView value) const {
       }
       return false;
     }
-    if (!asciiWords_.empty()) {
-      const int answer = MatchLongAscii(asciiWords_, exact_, startsWith_, value.data(), value.size());
-      if (answer >= 0) return answer == 1;
-    }
+    const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, value.data(), value.size());
+    if (answer >= 0) return answer == 1;
   }
   return MatchNormalized(TMatchHelper::NormalizeValue(value));
 }
@@ -257,10 +257,8 @@ bool TWordMatcher::Match(std::string_view latin1) const {
       break;
     }
   if (!possible) return false;
-  if (!asciiWords_.empty()) {
-    const int answer = MatchLongAscii(asciiWords_, exact_, startsWith_, latin1.data(), latin1.size());
-    if (answer >= 0) return answer == 1;
-  }
+  const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, latin1.data(), latin1.size());
+  if (answer >= 0) return answer == 1;
   UString wide;
   AssignWidened(wide, latin1);
   return MatchNormalized(TMatchHelper::NormalizeValue(wide));

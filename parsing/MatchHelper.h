@@ -73,6 +73,9 @@ class TWordMatcher {
   std::vector<std::bitset<128>> wordChars_;
   // The words as bytes, when every word is ASCII (empty otherwise).
   std::vector<std::string> asciiWords_;
+  // The ASCII words as bytes, whatever the others: an ASCII value
+  // normalises to ASCII, so no other word occurs in it or equals it.
+  std::vector<std::string> asciiSubset_;
 };
 
 // True when list holds text, ignoring letter case.

@@ -54,7 +54,7 @@ TEST(MatchHelper, MatchModes) {
 // normalises on the stack) as the general match does, given as UTF-16 or as
 // 8-bit bytes: a word at its start, its end or nowhere, hidden by ignored
 // characters and blanks, a "payment s" that the normalising marks, and
-// characters beyond ASCII.
+// characters beyond ASCII in the value or the list.
 TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
   const UString filler = UString(5000, u'x') + u" - " + UString(5000, u'y');
   const UString values[] = {
@@ -75,6 +75,8 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
       {u"\"OPENING BALANCE\"", false, false}, {u"\"OPENING BALANCE\"", false, true},
       {u"\"TOTAL\"", false, true},            {u"\"TOTAL\"", true, false},
       {u"\"PAYMENTS\",\"PAYMENT_SENT\"", false, false},
+      // a list with words beyond ASCII, which no ASCII value holds
+      {u"\"CAF\u00C9\",\"TOTAL\"", false, false}, {u"\"\u20AC\",\"BALANCE\"", false, true},
   };
   for (const auto& m : matchers) {
     const TWordMatcher matcher(m.words, m.exact, m.startsWith);
