@@ -17,6 +17,7 @@
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -415,6 +416,123 @@ BENCHMARK_CAPTURE(CellOrderForm, XlsRunsRightToLeft, CellOrder::RunsRightToLeft,
 BENCHMARK_CAPTURE(CellOrderForm, XlsColumnPasses, CellOrder::ColumnPasses, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(CellOrderForm, XlsScrambled, CellOrder::Scrambled, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(CellOrderForm, XlsRepeatedPair, CellOrder::RepeatedPair, true)->Args({1, 256, 500'000})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kestrow
+
+// ------------------------------------------------------------------ one long statement line
+namespace kestrow {
+namespace {
+
+namespace hostile = testing::hostile;
+
+// Counts the IIF bytes instead of keeping them, as the converter streams
+// them to its file.
+class CountingSink final : public ByteSink {
+ public:
+  void Write(const uint8_t*, size_t size) override { bytes += size; }
+  size_t bytes = 0;
+};
+
+enum class LineEncoding { Ansi, Utf8, Utf16 };
+
+// The statement's text in the encoding, with a byte-order mark for the two
+// Unicode ones.
+std::string Encoded(const std::string& utf8, LineEncoding encoding) {
+  if (encoding == LineEncoding::Ansi) return utf8;
+  if (encoding == LineEncoding::Utf8) return "\xEF\xBB\xBF" + utf8;
+  const UString text = FromUtf8(utf8);
+  std::string out = "\xFF\xFE";
+  out.reserve(2 + 2 * text.size());
+  for (char16_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+// Converts the statement as the converter does, the IIF bytes streamed.
+// The peak is the whole process's since the conversion began: memory that
+// the benchmarks before left to the allocator counts too, so each form's own
+// figure comes from running it alone (--benchmark_filter).
+// aimSeconds and aimFileTimes: the time and the peak memory (times the file)
+// the form is to stay within; 0 for none.
+void ConvertStatementText(benchmark::State& state, std::string text, double aimSeconds, double aimFileTimes) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / ("kestrow_longline_" + std::to_string(::getpid()) + ".csv");
+  const size_t fileBytes = text.size();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+  }
+  std::string().swap(text);
+  TStatementOptions options;
+  options.Settings = FormatSettings::Invariant();
+  options.Settings.ShortDateFormat = u"M/d/yyyy";
+  options.TodayYear = 2025;
+  // A one-shot conversion, as the converter runs one: the scan gives the
+  // lines back as it passes them.
+  options.KeepLines = false;
+  // What the benchmarks before left free goes back to the system, so that
+  // the peak is this conversion's.
+  malloc_trim(0);
+  bench::ResetPeakMemory();
+  bool failed = false;
+  int rows = 0;
+  size_t iifBytes = 0;
+  for (auto _ : state) {
+    try {
+      TStatementSet set;
+      TStatement statement;
+      rows = LoadStatementFile(file, options, set, statement);
+      CountingSink sink;
+      WriteIIF(sink, set.Transactions, options.Settings);
+      iifBytes = sink.bytes;
+    } catch (const Exception&) {
+      failed = true;
+    }
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+  const double mb = static_cast<double>(fileBytes) / (1024 * 1024);
+  state.counters["file_bytes"] = static_cast<double>(fileBytes);
+  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
+  state.counters["aim_s"] = aimSeconds;
+  state.counters["aim_mb"] = aimFileTimes * mb;
+  state.counters["rows"] = rows;
+  state.counters["iif_bytes"] = static_cast<double>(iifBytes);
+  state.counters["failed"] = failed ? 1 : 0;
+}
+
+// The figure for 25 MB of ordinary rows: the long line may take
+// twice that time, and four times its file in memory.
+constexpr double kOrdinarySeconds = 0.47;
+
+void OrdinaryStatementRows(benchmark::State& state) {
+  ConvertStatementText(state, hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), 0, 0);
+}
+
+void LongStatementLine(benchmark::State& state, hostile::LongLineForm form, LineEncoding encoding) {
+  // Beyond 8 bits in UTF-8, so that the line is held wide.
+  const std::string piece = encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
+  ConvertStatementText(state, Encoded(hostile::LongLine(form, static_cast<size_t>(state.range(0)), piece), encoding),
+                       2 * kOrdinarySeconds, 4);
+}
+
+constexpr int64_t kLongLine = 25 * 1024 * 1024;
+using LF = hostile::LongLineForm;
+
+BENCHMARK(OrdinaryStatementRows)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, Plain, LF::Plain, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, Quoted, LF::Quoted, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, DoubledQuotes, LF::DoubledQuotes, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, BrokenOverLines, LF::BrokenOverLines, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, Separators, LF::Separators, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, Amount, LF::Amount, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, Date, LF::Date, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, Header, LF::Header, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, Utf16, LF::Plain, LineEncoding::Utf16)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongStatementLine, Utf8Wide, LF::Plain, LineEncoding::Utf8)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kestrow

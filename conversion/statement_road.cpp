@@ -269,7 +269,7 @@ class PayeeFiller {
     if (!T.RawName().empty()) {
       T.SetPayee(T.RawName());
     } else if (fromMemo_) {
-      T.SetPayee(byMemo_.Get(0, T.Memo(), [&](UStringView memo) {
+      auto make = [&](UStringView memo) {
         const UString payee = CleanupPayee(ctx_.Dates, memo);
         // A payee that is the whole memo is the memo's text.
         if (payee == memo) return T.Memo();
@@ -278,11 +278,29 @@ class PayeeFiller {
         return TText(byText_.Get(0, payee, [&](UStringView text) {
           return arena_ ? CleanText(*arena_, text) : CleanText(text);
         }));
-      }));
+      };
+      if (T.Memo().size() > kLongText) {
+        // A long memo is met once: it is cleaned up where it lies, not
+        // widened into the recent texts' key, which would hold it.
+        T.SetPayee(LongMemoPayee(T));
+      } else {
+        T.SetPayee(byMemo_.Get(0, T.Memo(), make));
+      }
     }
   }
 
  private:
+  // The payee made from a long memo, as the recent texts would make it.
+  TText LongMemoPayee(const TParsedTransaction& T) {
+    const TText& memo = T.Memo();
+    const std::string_view bytes = memo.Latin1();
+    UString scratch;
+    const UString payee = bytes.empty() ? CleanupPayee(ctx_.Dates, memo.View(scratch))
+                                        : CleanupPayeeLatin1(ctx_.Dates, bytes);
+    if (memo.Equals(payee)) return memo;
+    return arena_ ? CleanText(*arena_, payee) : CleanText(payee);
+  }
+
   // The payee clean-up only asks whether words look like dates: a context of
   // its own, so the answer never depends on what a scan learnt.
   TParseContext ctx_;

@@ -451,6 +451,12 @@ class IIFFileWriter::Lines {
     // bytes are the cell's; any other is written as its characters.
     const std::string_view bytes = text.Latin1();
     if (!bytes.empty() && PlainAscii(bytes, clean)) {
+      if (bytes.size() >= w_.chunk_) {
+        Close(Open(0, true));
+        w_.longCells_.push_back({w_.used_, text});
+        Byte('"');
+        return *this;
+      }
       uint8_t* out = Open(bytes.size(), true);
       std::memcpy(out, bytes.data(), bytes.size());
       out += bytes.size();
@@ -554,16 +560,27 @@ void IIFFileWriter::Add(const TParsedTransaction& T, uint8_t kind, const FormatS
   } catch (...) {
     used_ = mark;
     pending_.clear();
+    // Every block with long cells is written as it ends.
+    longCells_.clear();
     throw;
   }
-  if (used_ >= chunk_) Flush();
+  if (used_ >= chunk_ || !longCells_.empty()) Flush();
 }
 
 void IIFFileWriter::Flush() {
   if (used_ == 0) return;
   const size_t n = used_;
   used_ = 0;
-  sink_.Write(buffer_.data(), n);
+  std::vector<LongCell> cells;
+  cells.swap(longCells_);
+  size_t from = 0;
+  for (const LongCell& cell : cells) {
+    sink_.Write(buffer_.data() + from, cell.at - from);
+    const std::string_view bytes = cell.text.Latin1();
+    sink_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    from = cell.at;
+  }
+  sink_.Write(buffer_.data() + from, n - from);
 }
 
 void IIFTransactionsHeader(TStringList& lines, uint8_t kind) {

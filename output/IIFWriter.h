@@ -77,6 +77,16 @@ class IIFFileWriter {
   size_t used_ = 0;
   UString pending_;      // characters beyond ASCII waiting for the code page
   UString textScratch_;  // a text's characters while its cell is made
+  // The texts of cells of a chunk or more of printable ASCII, held a byte a
+  // character: their bytes go to the sink straight from the text, in their
+  // place before buffer_[at], once their block is complete, instead of
+  // being copied into the buffer (a long memo would grow it to the whole
+  // block).
+  struct LongCell {
+    size_t at;
+    TText text;
+  };
+  std::vector<LongCell> longCells_;
 };
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an

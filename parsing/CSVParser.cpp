@@ -13,6 +13,7 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Errors.h"
+#include "platform/Latin1.h"
 #include "platform/OrderedWork.h"
 
 namespace kestrow {
@@ -118,15 +119,44 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   if (lines.empty()) return defaultSeparator;
   const std::vector<char16_t> candidates = SeparatorsWithCurrent(ctx.Separators, defaultSeparator);
   const size_t count = std::min<size_t>(lines.size(), 20);
-  std::vector<UString> sample;
-  sample.reserve(count);
-  for (size_t i = 0; i < count; ++i) sample.push_back(ReplaceAll(lines[i], u"; ; ; ; ,", u""));
+  // Only a line holding the run below is read in a copy without it; the
+  // others are read where they lie, so a long line is never copied whole.
+  static constexpr std::string_view kRun = "; ; ; ; ,";
+  std::vector<UString> without(count);
+  std::vector<char> copied(count, 0);
+  UString scratch;
+  for (size_t i = 0; i < count; ++i) {
+    const bool holds = lines.IsNarrow(i) ? lines.Latin1(i).find(kRun) != std::string_view::npos
+                                         : lines.View(i, scratch).find(u"; ; ; ; ,") != UStringView::npos;
+    if (!holds) continue;
+    without[i] = ReplaceAll(lines[i], u"; ; ; ; ,", u"");
+    copied[i] = 1;
+  }
+  // A line splits alike at every candidate it does not hold (a separator
+  // only ends fields and keeps blanks at the ends, where it stands), and
+  // what the split notes about dates is noted alike again: a line is split
+  // once for all of them.
+  auto holds = [&](size_t i, char16_t sep) {
+    if (copied[i]) return without[i].find(sep) != UString::npos;
+    return lines.Holds(i, sep);
+  };
+  std::vector<long long> withoutAny(count, -1);
   long long best = -1;
   char16_t result = defaultSeparator;
   std::vector<UString> fields;
   for (char16_t sep : candidates) {
     long long score = 0;
-    for (const UString& line : sample) score += static_cast<long long>(SplitLine(ctx, line, fields, sep));
+    for (size_t i = 0; i < count; ++i) {
+      const bool absent = !holds(i, sep);
+      if (absent && withoutAny[i] >= 0) {
+        score += withoutAny[i];
+        continue;
+      }
+      const auto fieldCount = static_cast<long long>(copied[i] ? SplitLine(ctx, without[i], fields, sep)
+                                                               : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
+      if (absent) withoutAny[i] = fieldCount;
+      score += fieldCount;
+    }
     if (score > best) {
       best = score;
       result = sep;
@@ -287,6 +317,159 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
   return counted;
 }
 
+namespace {
+
+bool IsTrimmedByte(uint8_t c) { return c <= ' '; }
+
+std::string_view TrimLatin1(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsTrimmedByte(static_cast<uint8_t>(s[b]))) ++b;
+  while (e > b && IsTrimmedByte(static_cast<uint8_t>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+// to = the text with every "" as one quote, widened a piece at a time.
+void AssignUndoubled(UString& to, std::string_view text) {
+  to.clear();
+  to.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    size_t quote = text.find("\"\"", at);
+    if (quote == std::string_view::npos) quote = text.size();
+    if (quote > at) {
+      const size_t before = to.size();
+      to.resize(before + (quote - at));
+      WidenLatin1(reinterpret_cast<const uint8_t*>(text.data() + at), quote - at, to.data() + before);
+    }
+    if (quote == text.size()) break;
+    to.push_back(u'"');
+    at = quote + 2;
+  }
+}
+
+// ParseCSVLine for a line held a byte a character, read where it lies: only
+// its fields are made, never a wide copy of the whole line. It reads lines
+// without quotes, and lines whose every field is plain text (a quote after
+// its first character is text) or quoted whole (with "" inside for a quote,
+// and only blanks after); each such field reads as the general reading of
+// ParseCSVLine reads it. False for any other line (no-break spaces, text
+// after a closing quote, a quote left open, a separator beyond 8 bits),
+// which ParseCSVLine then reads from its start.
+bool SplitLatin1(std::string_view line, std::vector<UString>& fields, char16_t sep, size_t& count) {
+  if (sep > 0xFF) return false;
+  const char sepByte = static_cast<char>(sep);
+  // TrimKeepingView: a blank separator (TAB) is kept at either end.
+  size_t b = 0, e = line.size();
+  while (b < e && IsTrimmedByte(static_cast<uint8_t>(line[b])) && line[b] != sepByte) ++b;
+  while (e > b && IsTrimmedByte(static_cast<uint8_t>(line[e - 1])) && line[e - 1] != sepByte) --e;
+  std::string_view s = line.substr(b, e - b);
+  if (s.find('\xA0') != std::string_view::npos) return false;
+  size_t filled = 0;
+  auto next = [&]() -> UString& {
+    if (filled < fields.size()) return fields[filled++];
+    ++filled;
+    return fields.emplace_back();
+  };
+  auto finish = [&] {
+    fields.resize(filled);
+    count = filled;
+    return true;
+  };
+  if (s.find('"') == std::string_view::npos) {
+    if (line.empty()) {
+      fields.clear();
+      count = 0;
+      return true;
+    }
+    // As many fields as separators, plus one: past the limit they are only
+    // counted.
+    size_t from = 0;
+    for (;;) {
+      const size_t to = std::min(s.find(sepByte, from), s.size());
+      AssignWidened(next(), TrimLatin1(s.substr(from, to - from)));
+      if (to == s.size()) return finish();
+      from = to + 1;
+      if (filled == kMaxSplitFields) {
+        finish();
+        count += static_cast<size_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), sepByte)) + 1;
+        return true;
+      }
+    }
+  }
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+    const std::string_view inner = s.substr(1, s.size() - 2);
+    if (inner.find(sepByte) != std::string_view::npos && inner.find('"') == std::string_view::npos) {
+      s = inner;
+    }
+  }
+  // Past the limit on fields the general reading counts the rest.
+  const size_t n = s.size();
+  size_t at = 0;
+  for (;;) {
+    if (filled == kMaxSplitFields) return false;
+    size_t p = at;
+    while (p < n && IsTrimmedByte(static_cast<uint8_t>(s[p])) && s[p] != sepByte) ++p;
+    size_t end = n;
+    if (p < n && s[p] == '"') {
+      // A quoted field: inside it "" is one quote; only blanks may follow
+      // its closing quote.
+      size_t close = p + 1;
+      bool doubled = false;
+      for (;;) {
+        close = s.find('"', close);
+        if (close == std::string_view::npos) return false;
+        if (close + 1 < n && s[close + 1] == '"') {
+          doubled = true;
+          close += 2;
+          continue;
+        }
+        break;
+      }
+      end = close + 1;
+      while (end < n && IsTrimmedByte(static_cast<uint8_t>(s[end])) && s[end] != sepByte) ++end;
+      if (end < n && s[end] != sepByte) return false;
+      const std::string_view content = s.substr(p + 1, close - p - 1);
+      if (doubled) {
+        // The field reads as the general reading ends it: trimmed, and
+        // without the quotes that then enclose it whole.
+        UString& field = next();
+        AssignUndoubled(field, content);
+        TrimInPlace(field);
+        StripOuterQuotes(field);
+      } else {
+        AssignWidened(next(), TrimLatin1(content));
+      }
+    } else {
+      // A field that starts with other text: a quote in it is a character
+      // like any other.
+      end = std::min(s.find(sepByte, at), n);
+      AssignWidened(next(), TrimLatin1(s.substr(at, end - at)));
+    }
+    if (end == n) return finish();
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields, char16_t sep,
+                       UString& scratch) {
+  size_t count = 0;
+  if (!lines.IsNarrow(i) || !SplitLatin1(lines.Latin1(i), fields, sep, count))
+    count = ParseCSVLine(lines.View(i, scratch), fields, sep);
+  NoteDateSeparators(ctx, fields);
+  return count;
+}
+
+void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
+                                char16_t sep, UString& scratch) {
+  if (SplitStoredLine(ctx, lines, i, fields, sep, scratch) > static_cast<size_t>(kMaxColumns))
+    throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
+}
+
+void ReleaseIfLong(UString& text) {
+  if (text.capacity() > kLongText) UString().swap(text);
+}
+
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
   for (const UString& f : fields) {
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
@@ -430,8 +613,7 @@ void NormalizeLines(TLines& lines, char16_t sep) {
 
 void TrimStrings(TLines& lines) {
   size_t n = 0;
-  UString scratch;
-  while (n < lines.size() && IsBlankText(lines.View(n, scratch))) ++n;
+  while (n < lines.size() && lines.IsBlank(n)) ++n;
   lines.EraseFront(n);
 }
 
@@ -545,7 +727,7 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
   const char16_t dec = ctx.Settings().DecimalSeparator;
   const UString format = ctx.Dates.GetCurrentDateFormat();
   for (const UString& raw : fields) {
-    UString f = Trim(raw);
+    const UStringView f = TrimToView(raw);
     if (f.empty()) {
       signature += emptyMark;
       continue;
@@ -557,8 +739,8 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
     }
     double v = 0;
     if (ctx.Amounts.TryConvertAmount(f, v, true)) {
-      bool fraction = v != std::trunc(v) || f.find(u'.') != UString::npos ||
-                      (dec != u'.' && f.find(dec) != UString::npos);
+      bool fraction = v != std::trunc(v) || f.find(u'.') != UStringView::npos ||
+                      (dec != u'.' && f.find(dec) != UStringView::npos);
       signature += fraction ? u'F' : u'N';
       continue;
     }
@@ -575,15 +757,21 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   int bestScore = 0;
   bool typeCheck = true;
   std::vector<UString> fields, previous;
+  UString scratch;
   for (size_t idx = 0; idx < lines.size(); ++idx) {
-    const UString& line = lines[idx];
-    if (openingBalance.Match(line)) continue;
-    if (total.Match(line) && line.size() > 5 &&
-        (line[5] == u' ' || line[5] == u':'))
-      continue;
-    SplitLine(ctx, line, fields, sep);
+    // An 8-bit line is read where it lies.
+    if (lines.IsNarrow(idx)) {
+      const std::string_view line = lines.Latin1(idx);
+      if (openingBalance.Match(line)) continue;
+      if (total.Match(line) && line.size() > 5 && (line[5] == ' ' || line[5] == ':')) continue;
+    } else {
+      const UStringView line = lines.View(idx, scratch);
+      if (openingBalance.Match(line)) continue;
+      if (total.Match(line) && line.size() > 5 && (line[5] == u' ' || line[5] == u':')) continue;
+    }
+    SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
     if (idx > 0 && typeCheck) {
-      SplitLine(ctx, lines[idx - 1], previous, sep);
+      SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
       UString before, here;
       ParseTypes(ctx, previous, u"E", before);
       ParseTypes(ctx, fields, u"E", here);
@@ -604,9 +792,9 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
         score = -1000;
         break;
       }
-      int colon = Pos(u":", f);
-      if (colon > 0) {
-        UString after = Trim(CopyFrom(f, colon + 1));
+      const size_t colon = f.find(u':');
+      if (colon != UString::npos) {
+        const UStringView after = TrimToView(UStringView(f).substr(colon + 1));
         if (ctx.Dates.IsDate(after) || ctx.Amounts.isThisAmount(after)) {
           score = -1000;
           break;
@@ -625,12 +813,29 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
 
 bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {
   if (startLine < 1 || lines.size() < static_cast<size_t>(startLine)) return false;
-  const UString& candidate = lines[startLine - 1];
-  UString stripped = candidate;
-  std::erase(stripped, sep);
-  if (Trim(stripped).empty()) return false;
+  const size_t at = static_cast<size_t>(startLine - 1);
+  // A line of separators and blanks only is no header.
+  UString scratch;
+  bool empty = true;
+  if (lines.IsNarrow(at)) {
+    for (const char c : lines.Latin1(at)) {
+      const auto b = static_cast<uint8_t>(c);
+      if (b != sep && b > ' ') {
+        empty = false;
+        break;
+      }
+    }
+  } else {
+    for (const char16_t c : lines.View(at, scratch)) {
+      if (c != sep && c > u' ') {
+        empty = false;
+        break;
+      }
+    }
+  }
+  if (empty) return false;
   std::vector<UString> fields;
-  SplitLine(ctx, candidate, fields, sep);
+  SplitStoredLine(ctx, lines, at, fields, sep, scratch);
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
   for (const UString& f : fields) {
@@ -650,33 +855,37 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
                const TCSVConfig& c) {
   header.clear();
   if (c.StartLine > 0 && lines.size() < static_cast<size_t>(c.StartLine)) return;
+  UString scratch;
   if (c.StartLine > 0) {
-    SplitLineWithinLimit(ctx, lines[c.StartLine - 1], header, c.CFieldSeparator);
+    SplitStoredLineWithinLimit(ctx, lines, static_cast<size_t>(c.StartLine - 1), header, c.CFieldSeparator, scratch);
   }
   for (size_t i = 0; i < header.size(); ++i)
     if (!c.CHasHeader || header[i].empty()) header[i] = ColumnName(i);
   const size_t start = c.StartLine > 0 ? static_cast<size_t>(c.StartLine) : 0;
   if (lines.size() > start + 1) {
     std::vector<UString> fields;
-    SplitLineWithinLimit(ctx, lines[start], fields, c.CFieldSeparator);
+    SplitStoredLineWithinLimit(ctx, lines, start, fields, c.CFieldSeparator, scratch);
     while (header.size() < fields.size()) header.push_back(ColumnName(header.size()));
   }
   // A later name equal to an earlier one (trimmed, ignoring case) gets its
   // 0-based index appended, and is compared in that form with the names that
   // follow. Names are looked up by key so that wide lines stay fast.
+  // Each name's key is made once, and again only when the name grows.
   std::map<UString, std::vector<size_t>> seen;
-  auto key = [](const UString& s) { return UpperCase(Trim(s)); };
+  auto key = [](const UString& s) { return UpperCase(TrimToView(s)); };
   for (size_t j = 0; j < header.size(); ++j) {
     size_t cursor = 0;
+    UString k = key(header[j]);
     for (;;) {
-      auto it = seen.find(key(header[j]));
+      auto it = seen.find(k);
       if (it == seen.end()) break;
       auto pos = std::lower_bound(it->second.begin(), it->second.end(), cursor);
       if (pos == it->second.end()) break;
       cursor = *pos + 1;
       header[j] += IntToStr(static_cast<int64_t>(j));
+      k = key(header[j]);
     }
-    seen[key(header[j])].push_back(j);
+    seen[std::move(k)].push_back(j);
   }
 }
 
@@ -803,9 +1012,14 @@ bool IsCurrencyCode(UStringView v, UString& probe) {
   return v.size() == 3 && InWordList(kCurrencyCodes, v, probe);
 }
 
-// to = UpperCaseAscii(Trim(s)), in to's own memory.
-void AssignTrimmedUpperAscii(UString& to, UStringView s) {
-  to.assign(TrimToView(s));
+// Longest text TAmountHelper::TryConvertAmount reads as an amount.
+constexpr size_t kMaxAmountText = 120;
+
+// to = UpperCaseAscii(Trim(from)), made in from's memory; from is left
+// with to's old memory and no meaning.
+void TakeTrimmedUpperAscii(UString& to, UString& from) {
+  to.swap(from);
+  TrimInPlace(to);
   for (char16_t& c : to)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
 }
@@ -835,14 +1049,16 @@ class ContentGuess {
     RenewUsed();
   }
 
-  // Reads one body line with ctx; true once every named column has a role,
-  // when no later row can teach more.
-  bool Row(TParseContext& ctx, UStringView line) {
+  // Reads body line i with ctx (scratch holds a wide copy of the line when
+  // it needs one); true once every named column has a role, when no later
+  // row can teach more.
+  bool Row(TParseContext& ctx, const TLines& lines, size_t i, UString& scratch) {
     static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
     static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
     static const TWordMatcher otherWords(u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false);
-    if (openingBalance.Match(line)) return false;
-    SplitLine(ctx, line, fields_, config.CFieldSeparator);
+    if (lines.IsNarrow(i) ? openingBalance.Match(lines.Latin1(i)) : openingBalance.Match(lines.View(i, scratch)))
+      return false;
+    SplitStoredLine(ctx, lines, i, fields_, config.CFieldSeparator, scratch);
     if (fields_.size() < header_->size()) fields_.resize(header_->size());
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
@@ -850,7 +1066,8 @@ class ContentGuess {
       const UString& name = (*header_)[col];
       // A used column tells nothing more, unless it is the type column.
       if (usedColumn_[col] && name != config.ColumnTypeField) continue;
-      AssignTrimmedUpperAscii(v_, fields_[col]);
+      // The row's own field becomes the cell read, without a copy.
+      TakeTrimmedUpperAscii(v_, fields_[col]);
       if (v_.empty()) continue;
       if (name == config.ColumnTypeField && usedColumn_[col] && !IsDebitCreditWord(v_, probe_) &&
           Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
@@ -866,6 +1083,14 @@ class ContentGuess {
       bool isAmount = false;
       bool amountRead = false;
       auto readAmount = [&] {
+        // The clean-up removes no digit, and no amount is read from more
+        // than 120 characters: a cell of more digits than that is none, and
+        // a long cell is not copied to learn it.
+        if (!amountRead && v_.size() > kMaxAmountText &&
+            static_cast<size_t>(std::count_if(v_.begin(), v_.end(), IsAsciiDigit)) > kMaxAmountText) {
+          amountRead = true;
+          isAmount = false;
+        }
         if (!amountRead) {
           cleaned = TAmountHelper::AmountCleanup(v_);
           double value = 0;
@@ -1002,7 +1227,7 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   // will by its end. One thread reads every line so.
   size_t row = first;
   for (const size_t end = threads == 1 ? lines.size() : std::min(lines.size(), first + kGuessRun); row < end; ++row)
-    if (guess.Row(ctx, lines.View(row, scratch))) return done(true);
+    if (guess.Row(ctx, lines, row, scratch)) return done(true);
 
   // The rest in rounds: threads read runs of lines from copies of what the
   // rows taught so far, and the runs are taken in order as long as each
@@ -1043,7 +1268,7 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
           run.end = std::min(lines.size(), from + (r + 1) * kGuessRun);
           UString text;
           for (size_t i = from + r * kGuessRun; i < run.end && !run.allUsed; ++i)
-            run.allUsed = run.guess->Row(own, lines.View(i, text));
+            run.allUsed = run.guess->Row(own, lines, i, text);
           run.dotAfter = own.Dates.IsDotConsideredAsSeparator();
           run.confirmed = own.Dates.ConfirmedDateFormat();
           if (run.allUsed || run.guess->changes > 0 || run.dotAfter != dotBefore) KeepLowest(firstChanged, r);

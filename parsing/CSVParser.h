@@ -139,6 +139,19 @@ void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields);
 // ParseCSVLine followed by NoteDateSeparators: how recognition and the row
 // scan read a line. Answers how many fields the line holds.
 size_t SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep);
+// SplitLine for line i of lines. An 8-bit line is read where it lies when
+// its fields need no unquoting; otherwise scratch receives a wide copy.
+size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields, char16_t sep,
+                       UString& scratch);
+// SplitStoredLine for a line that must fit (see SplitLineWithinLimit).
+void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
+                                char16_t sep, UString& scratch);
+// A text longer than this many characters is a long one: the memory of a
+// scratch copy of it is given back once it is read, rather than held for
+// the next line.
+constexpr size_t kLongText = size_t{1} << 20;
+// Gives back the memory of a scratch text that holds a long one.
+void ReleaseIfLong(UString& text);
 // SplitLine for a line that must fit: one of more than kMaxColumns fields
 // raises "The statement has more than 16384 columns in a line.".
 void SplitLineWithinLimit(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep);

@@ -243,10 +243,15 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     }
     if (T.CheckNum().empty()) {
       // The memo's text when it is the cell's, found by the memo's block.
-      if (!col.memoMore.empty() || T.RawMemo() != v)
+      if (!col.memoMore.empty() || T.RawMemo() != v) {
         T.SetCheckNum(checkIn(v));
-      else
+      } else if (v.size() > kLongText) {
+        // A long memo is met once: it is read where it lies, not widened
+        // into the recent texts' copy of their key, which would hold it.
+        T.SetCheckNum(cleanCheckIn(v));
+      } else {
         T.SetCheckNum(texts.Get(kCheckInText, T.RawMemo(), cleanCheckIn));
+      }
     }
   }
 
@@ -452,10 +457,12 @@ class Scanner {
     }
     const size_t serialEnd = parallel ? firstLine + kFirstLines : count_;
     size_t i = firstLine;
+    serial_ = true;
     for (; i < serialEnd; ++i) {
       if (release_ && i % 4096 == 0) lines_.ReleaseBefore(i);
       if (!Line(i)) return added_;
     }
+    serial_ = false;
     if (i < count_) ScanInParallel(i);
     return added_;
   }
@@ -517,7 +524,8 @@ class Scanner {
   // blank), a row, or a last line of totals, which ends the body.
   Split SplitBodyLine(TParseContext& ctx, size_t i, std::vector<UString>& fields, UString& scratch) const {
     if (!lines_.Holds(i, sep_)) return Split::kNoRow;
-    SplitLineWithinLimit(ctx, lines_.View(i, scratch), fields, sep_);
+    SplitStoredLineWithinLimit(ctx, lines_, i, fields, sep_, scratch);
+    ReleaseIfLong(scratch);
     if (fields.size() < names_.size()) fields.resize(names_.size());
     if (AllEmpty(fields)) return Split::kNoRow;
     if (i + 1 == count_ && firstRow_ > 1 && AnyFieldHasTotal(fields)) return Split::kEnd;
@@ -527,6 +535,10 @@ class Scanner {
   // Line i on this thread; false at the line that ends the body.
   bool Line(size_t i) {
     const Split split = SplitBodyLine(ctx_, i, fields_, lineScratch_);
+    // A long line is not read again: on this thread its memory goes before
+    // the row is made, and its fields' once the row is made.
+    const bool longLine = lines_.Length(i) > kLongText;
+    if (longLine && serial_ && release_) lines_.ReleaseBefore(i + 1);
     if (split != Split::kRow) return split == Split::kNoRow;
     if (onRow_) onRow_(static_cast<uint32_t>(i), names_, fields_, config_, fileName_);
     if (!transactions_) return true;
@@ -536,6 +548,8 @@ class Scanner {
     const bool keep = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
                               texts_) &&
                       !SummaryRow(*t, config_);
+    if (longLine)
+      for (UString& f : fields_) ReleaseIfLong(f);
     if (!keep) {
       transactions_->Delete(transactions_->Count() - 1);
       return true;
@@ -579,6 +593,8 @@ class Scanner {
         const bool keep =
             Convert(*m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true) &&
             !SummaryRow(*t, config_);
+        if (lines_.Length(i) > kLongText)
+          for (UString& f : m.fields) ReleaseIfLong(f);
         uint8_t mark = keep ? 0 : kDropped;
         if (!dates.IsDotConsideredAsSeparator()) mark |= kNoDot;
         if (const UString& order = dates.ConfirmedDateFormat(); !order.empty()) {
@@ -704,6 +720,8 @@ class Scanner {
   const int firstRow_;
   const bool logging_;
   const bool release_;
+  // Whether the lines are read on this thread only, one after the other.
+  bool serial_ = false;
   const TCSVAddedCallback* finish_;
   TCSVAddedCallback ownFinisher_;
   int added_ = 0;

@@ -1,5 +1,10 @@
 #include "parsing/MatchHelper.h"
 
+#include <algorithm>
+#include <type_traits>
+
+#include "platform/Latin1.h"
+
 #include <bitset>
 #include <memory>
 #include <mutex>
@@ -119,6 +124,43 @@ bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exa
   return false;
 }
 
+namespace {
+
+// What a word matcher of ASCII words answers for a long ASCII value (of
+// chars or char16_ts), normalised byte by byte into one buffer of a byte a
+// character as NormalizeValue would normalise it: 1 a match, 0 none, -1
+// when the value holds "payment" (which NormalizeValue may mark) and takes
+// the general way.
+template <class Char>
+int MatchLongAscii(const std::vector<std::string>& words, bool exact, bool startsWith, const Char* value, size_t n) {
+  static constexpr char kPayment[] = "payment";
+  std::string normal;
+  normal.reserve(n);
+  // How much of "payment" the kept characters end with; the word repeats
+  // no letter of its start, so a miss starts again at its first letter.
+  size_t payment = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(value[i]));
+    if (IsIgnored(c)) continue;
+    const char16_t folded = c | 0x20;
+    payment = folded == kPayment[payment] ? payment + 1 : (folded == u'p' ? 1 : 0);
+    if (payment == 7) return -1;
+    if (c != u' ') normal.push_back(static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c));
+  }
+  for (const std::string& w : words) {
+    if (exact) {
+      if (w == normal) return 1;
+      continue;
+    }
+    if (w.empty()) continue;
+    const size_t p = normal.find(w);
+    if (p != std::string::npos && (!startsWith || p == 0)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
     : words_(TMatchHelper::NormalizedWords(words)), exact_(exact), startsWith_(startsWith) {
   for (const UString& w : words_) {
@@ -131,6 +173,8 @@ TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
   for (const UString& w : words_) allAscii = allAscii && IsAsciiText(w);
   if (allAscii)
     for (const UString& w : words_) asciiWords_.emplace_back(w.begin(), w.end());
+  for (const UString& w : words_)
+    if (IsAsciiText(w)) asciiSubset_.emplace_back(w.begin(), w.end());
 }
 
 bool TWordMatcher::Match(UStringView value) const {
@@ -181,8 +225,43 @@ bool TWordMatcher::Match(UStringView value) const {
       }
       return false;
     }
+    const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, value.data(), value.size());
+    if (answer >= 0) return answer == 1;
   }
   return MatchNormalized(TMatchHelper::NormalizeValue(value));
+}
+
+bool TWordMatcher::Match(std::string_view latin1) const {
+  constexpr size_t kShort = 256;
+  const bool ascii = std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<uint8_t>(c) < 128; });
+  if (latin1.size() <= kShort || !ascii) {
+    // A short value is widened on the stack, any other value beyond ASCII
+    // into a copy.
+    char16_t shortText[kShort];
+    UString longText;
+    char16_t* wide = shortText;
+    if (latin1.size() > kShort) {
+      longText.resize(latin1.size());
+      wide = longText.data();
+    }
+    WidenLatin1(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), wide);
+    return Match(UStringView(wide, latin1.size()));
+  }
+  std::bitset<128> present;
+  for (char c : latin1) present.set(c >= 'a' && c <= 'z' ? c - 32 : c);
+  present.set(u'_');
+  bool possible = false;
+  for (const std::bitset<128>& w : wordChars_)
+    if ((w & ~present).none()) {
+      possible = true;
+      break;
+    }
+  if (!possible) return false;
+  const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, latin1.data(), latin1.size());
+  if (answer >= 0) return answer == 1;
+  UString wide;
+  AssignWidened(wide, latin1);
+  return MatchNormalized(TMatchHelper::NormalizeValue(wide));
 }
 
 bool TWordMatcher::MatchNormalized(const UString& v) const {

@@ -7,6 +7,7 @@
 
 #include <bitset>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/UString.h"
@@ -58,6 +59,9 @@ class TWordMatcher {
  public:
   TWordMatcher(UStringView words, bool exact, bool startsWith);
   bool Match(UStringView value) const;
+  // The same for a value of 8-bit characters (U+0000-U+00FF), one a byte:
+  // a long ASCII one is read where it lies.
+  bool Match(std::string_view latin1) const;
   bool MatchNormalized(const UString& normalizedValue) const;
 
  private:
@@ -69,6 +73,9 @@ class TWordMatcher {
   std::vector<std::bitset<128>> wordChars_;
   // The words as bytes, when every word is ASCII (empty otherwise).
   std::vector<std::string> asciiWords_;
+  // The ASCII words as bytes, whatever the others: an ASCII value
+  // normalises to ASCII, so no other word occurs in it or equals it.
+  std::vector<std::string> asciiSubset_;
 };
 
 // True when list holds text, ignoring letter case.

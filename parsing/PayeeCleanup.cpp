@@ -10,6 +10,7 @@
 #include "model/TextCleanup.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
+#include "platform/Latin1.h"
 
 namespace kestrow {
 
@@ -112,6 +113,7 @@ class PhraseIndex {
     static_assert(N <= kMaxPhrases);
     for (const char16_t* phrase : phrases) {
       if (!*phrase) throw std::logic_error("empty bank phrase");
+      longest_ = std::max(longest_, std::char_traits<char16_t>::length(phrase));
       for (const char16_t* q = phrase; *q; ++q) {
         if (*q >= 128) throw std::logic_error("bank phrases are ASCII");
         if (classOf_[AsciiUpper(*q)] == 0) classOf_[AsciiUpper(*q)] = static_cast<uint8_t>(++classes_);
@@ -208,9 +210,12 @@ class PhraseIndex {
   uint16_t Step(uint16_t row, char16_t c) const { return table_[row + ClassOf(c)]; }
   bool Reports(uint16_t row) const { return row >= firstReporting_; }
   const Found& PhrasesAt(uint16_t row) const { return masks_[table_[row + classes_]]; }
+  // The characters of the longest phrase.
+  size_t Longest() const { return longest_; }
 
  private:
   bool fold_;
+  size_t longest_ = 0;
   uint8_t classOf_[128] = {};
   size_t longS_ = 0;
   size_t kelvin_ = 0;
@@ -232,8 +237,19 @@ class PhraseTrack {
   PhraseTrack(const PhraseTrack&) = delete;
   PhraseTrack& operator=(const PhraseTrack&) = delete;
 
+  // Replaced and RemoveAll follow a Start that found a phrase.
   PhraseIndex::Found Start(UStringView text) {
     const size_t n = text.size();
+    // A long text is first only searched: most hold no phrase, and then no
+    // row is read again, so none is kept (they would take two bytes a
+    // character).
+    if (n > kSearchFirst) {
+      const PhraseIndex::Found found = Search(text);
+      if (!found.Any()) {
+        Resize(0);
+        return found;
+      }
+    }
     Resize(n);
     // Each table read waits for the one before it, so the text is read as
     // four quarters side by side, each from the start row; a quarter then
@@ -311,6 +327,37 @@ class PhraseTrack {
   }
 
  private:
+  // The phrases text holds, without rows: read as four quarters side by
+  // side, each from the start row, and each read on past its end by the
+  // longest phrase but one, so that a phrase across the end of a quarter is
+  // found by the quarter it starts in. Every row reports only phrases that
+  // stand in the text (its characters are a piece of the text).
+  PhraseIndex::Found Search(UStringView text) const {
+    constexpr size_t kLanes = 4;
+    const size_t n = text.size();
+    const size_t quarter = n / kLanes;
+    const size_t overlap = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    const char16_t* t = text.data();
+    PhraseIndex::Found found;
+    auto step = [&](uint16_t& row, size_t i) {
+      row = index_.Step(row, t[i]);
+      if (index_.Reports(row)) found.Add(index_.PhrasesAt(row));
+    };
+    uint16_t r[kLanes] = {0, 0, 0, 0};
+    for (size_t i = 0; i < quarter; ++i) {
+      step(r[0], i);
+      step(r[1], quarter + i);
+      step(r[2], 2 * quarter + i);
+      step(r[3], 3 * quarter + i);
+    }
+    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i);
+    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
+      const size_t end = std::min(n, (lane + 1) * quarter + overlap);
+      for (size_t i = (lane + 1) * quarter; i < end; ++i) step(r[lane], i);
+    }
+    return found;
+  }
+
   // Rows from `from` on are read again: those before `fresh` are new
   // characters, whose old row means nothing. Answers the first position
   // whose row was already right; what the rows written report goes into
@@ -345,6 +392,8 @@ class PhraseTrack {
   }
 
   static constexpr size_t kInline = 256;
+  // Texts longer than this are searched before their rows are made.
+  static constexpr size_t kSearchFirst = 64 * 1024;
   const PhraseIndex& index_;
   uint16_t inline_[kInline];
   std::vector<uint16_t> heap_;
@@ -523,6 +572,42 @@ UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo) {
 
 namespace {
 
+// The text the clean-up starts from: UTF-16 characters, or bytes of 8-bit
+// characters, which are widened only into the text a stage works on.
+class PayeeInput {
+ public:
+  explicit PayeeInput(UStringView wide) : wide_(wide), isWide_(true) {}
+  explicit PayeeInput(std::string_view latin1) : latin1_(latin1), isWide_(false) {}
+
+  // to = AssignCleanText of the input.
+  void AssignClean(UString& to) const {
+    if (isWide_) {
+      AssignCleanText(to, wide_);
+      return;
+    }
+    // U+00B7 is the one typographic mark among the 8-bit characters.
+    AssignWidened(to, latin1_);
+    if (latin1_.find('\xB7') != std::string_view::npos) std::replace(to.begin(), to.end(), u'\u00B7', u'-');
+  }
+  void Assign(UString& to) const {
+    if (isWide_)
+      to.assign(wide_);
+    else
+      AssignWidened(to, latin1_);
+  }
+  bool StartsWithLoanPaymentNo() const {
+    if (isWide_) return kestrow::StartsWithLoanPaymentNo(wide_);
+    UString start;
+    AssignWidened(start, latin1_.substr(0, 15));
+    return kestrow::StartsWithLoanPaymentNo(start);
+  }
+
+ private:
+  UStringView wide_;
+  std::string_view latin1_;
+  bool isWide_;
+};
+
 // The stages of the payee clean-up, each on the text the one before left in
 // r. A stage that leaves nothing falls back to the text before it, which is
 // made again then instead of being kept aside every time: every stage reads
@@ -530,14 +615,14 @@ namespace {
 // every time.
 
 // Lead-ins and dates at the ends; false when nothing is left.
-bool MemoStage(TDateHelper& dates, UStringView input, UString& r) {
-  AssignCleanText(r, input);
+bool MemoStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
+  input.AssignClean(r);
   CleanupMemoInPlace(dates, r);
   return !r.empty();
 }
 
 // Bank phrases with the reference numbers after them, each a blank.
-void ReferenceStage(TDateHelper& dates, UStringView input, UString& r) {
+void ReferenceStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
   PhraseTrack track(PhraseIndexA());
   PhraseIndex::Found found = track.Start(r);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesA); ++k) {
@@ -549,14 +634,14 @@ void ReferenceStage(TDateHelper& dates, UStringView input, UString& r) {
   }
   TrimInPlace(r);
   if (!r.empty()) return;
-  if (StartsWithLoanPaymentNo(input))
-    r.assign(input);
+  if (input.StartsWithLoanPaymentNo())
+    input.Assign(r);
   else
     MemoStage(dates, input, r);
 }
 
 // Bank wording wherever it stands.
-void WordingStage(TDateHelper& dates, UStringView input, UString& r) {
+void WordingStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
   PhraseTrack track(PhraseIndexB());
   PhraseIndex::Found found = track.Start(r);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesB); ++k) {
@@ -571,11 +656,12 @@ void WordingStage(TDateHelper& dates, UStringView input, UString& r) {
   ReferenceStage(dates, input, r);
 }
 
-}  // namespace
-
-UString CleanupPayee(TDateHelper& dates, UStringView input) {
+UString CleanupPayeeOf(TDateHelper& dates, const PayeeInput& input) {
   UString r;
-  if (!MemoStage(dates, input, r)) return UString(input);
+  if (!MemoStage(dates, input, r)) {
+    input.Assign(r);
+    return r;
+  }
   ReferenceStage(dates, input, r);
   WordingStage(dates, input, r);
 
@@ -606,6 +692,14 @@ UString CleanupPayee(TDateHelper& dates, UStringView input) {
     WordingStage(dates, input, r);
   }
   return r;
+}
+
+}  // namespace
+
+UString CleanupPayee(TDateHelper& dates, UStringView input) { return CleanupPayeeOf(dates, PayeeInput(input)); }
+
+UString CleanupPayeeLatin1(TDateHelper& dates, std::string_view input) {
+  return CleanupPayeeOf(dates, PayeeInput(input));
 }
 
 UString ExtractCheckFromMemo(UStringView memo) {

@@ -2,6 +2,8 @@
 // picking a check number out of a memo.
 #pragma once
 
+#include <string_view>
+
 #include "parsing/DateHelper.h"
 #include "platform/UString.h"
 
@@ -13,6 +15,9 @@ UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo);
 // The payee name from a payee or memo text; the input itself when nothing
 // is left of it.
 UString CleanupPayee(TDateHelper& dates, UStringView s);
+// The same for a text held a byte a character (U+0000-U+00FF), read where it
+// lies: no wide copy of it is made beside the one the clean-up works on.
+UString CleanupPayeeLatin1(TDateHelper& dates, std::string_view s);
 // A check number found in a memo ("CHK#1234" gives "1234"), or empty.
 UString ExtractCheckFromMemo(UStringView memo);
 // Tidies a check-number text ("12 T" gives "12").

@@ -1,4 +1,7 @@
 #include "platform/Latin1.h"
+#include "platform/LargeBlocks.h"
+
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,6 +48,23 @@ void WidenLatin1(const uint8_t* bytes, size_t n, char16_t* out) {
   }
 #endif
   for (; i < n; ++i) out[i] = bytes[i];
+}
+
+void AssignWidened(UString& to, std::string_view bytes) {
+  to.clear();
+  const size_t had = to.capacity();
+  to.reserve(bytes.size());
+  // A long text's new room is first written here: in large pages it
+  // faults in a few hundred steps rather than one per small page.
+  if (to.capacity() != had && bytes.size() >= kLargePage) AdviseLargePages(to.data(), to.capacity() * sizeof(char16_t));
+  constexpr size_t kPiece = 4096;
+  char16_t piece[kPiece];
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    const size_t n = std::min(kPiece, bytes.size() - at);
+    WidenLatin1(b + at, n, piece);
+    to.append(piece, n);
+  }
 }
 
 bool SameLatin1(const uint8_t* bytes, UStringView s) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/UString.h"
 
@@ -16,6 +17,9 @@ bool FitsLatin1(UStringView s);
 void NarrowLatin1(UStringView s, uint8_t* out);
 // n bytes as n UTF-16 characters into out.
 void WidenLatin1(const uint8_t* bytes, size_t n, char16_t* out);
+// to = the bytes as UTF-16 characters, written once: widened a piece at a
+// time into to's room, not into zeroed characters first.
+void AssignWidened(UString& to, std::string_view bytes);
 // Whether the s.size() bytes hold s's characters.
 bool SameLatin1(const uint8_t* bytes, UStringView s);
 

@@ -48,6 +48,13 @@ bool TLineStore::Holds(size_t i, char16_t c) const {
   return std::memchr(narrowText_.data() + p.start, c, length) != nullptr;
 }
 
+bool TLineStore::IsBlank(size_t i) const {
+  const Place& p = At(i);
+  if (Wide(p)) return IsBlankText(UStringView(wideText_.data() + p.start, Size(p)));
+  const auto* b = reinterpret_cast<const uint8_t*>(narrowText_.data() + p.start);
+  return std::all_of(b, b + Size(p), [](uint8_t c) { return c <= ' '; });
+}
+
 void TLineStore::Add(uint32_t start, size_t size, bool wide) {
   places_.push_back({start, static_cast<uint32_t>(size) | (wide ? kWide : 0)});
 }

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/UString.h"
@@ -41,6 +42,16 @@ class TLineStore {
   UStringView View(size_t i, UString& scratch) const;
   // Whether line i holds the character c.
   bool Holds(size_t i, char16_t c) const;
+  // Whether line i is held a byte a character; its bytes are then
+  // Latin1(i), read where they lie (a long line need not be widened to be
+  // read).
+  bool IsNarrow(size_t i) const { return !Wide(At(i)); }
+  std::string_view Latin1(size_t i) const {
+    const Place& p = At(i);
+    return std::string_view(narrowText_.data() + p.start, Size(p));
+  }
+  // Whether line i holds nothing but blanks and control characters.
+  bool IsBlank(size_t i) const;
 
   void push_back(UStringView line);
   // Adds a line of 8-bit characters (U+0000-U+00FF), one per byte.

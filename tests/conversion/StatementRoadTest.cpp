@@ -17,7 +17,9 @@
 #include "conversion/workbook_iif.h"
 #include "output/IIFWriter.h"
 #include "platform/Errors.h"
+#include "platform/Latin1.h"
 #include "tests/support/PinnedSettings.h"
+#include "tests/support/HostileWorkbooks.h"
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/core/Pinned.h"
 
@@ -400,6 +402,92 @@ TEST(RoadPayees, ALargeStatementFilledByThreadsMatchesOneThread) {
 }
 
 // ------------------------------------------------------------------ writing
+
+// A statement whose one row or header holds a field longer than the
+// road's long texts (read in place, given back once read) converts as any
+// other: in every form of the long line, and read as 8-bit, UTF-16 and
+// UTF-8 text, the long description comes out whole as memo and payee, the
+// rows around it keep theirs, and the IIF bytes hold it; a line of more
+// separators than columns is refused. The writer sends long cells straight
+// from their texts, with the bytes it writes with any chunk.
+TEST(RoadLongLine, ALongFieldComesOutWhole) {
+  namespace hostile = kestrow::testing::hostile;
+  using F = hostile::LongLineForm;
+  constexpr size_t kLength = size_t{1} << 20 | 4096;
+  // The forms whose long field is no memo need not pass the long texts' mark.
+  constexpr size_t kShorter = 200000;
+  TStatementOptions options;
+  options.Settings = UsSettings();
+  options.TodayYear = 2025;
+  auto utf16 = [](const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : FromUtf8(utf8)) {
+      out += static_cast<char>(c & 0xFF);
+      out += static_cast<char>(c >> 8);
+    }
+    return out;
+  };
+  const std::string plain = hostile::LongText(kLength);
+  std::string doubled = plain;
+  for (size_t i = 0; i < doubled.size(); i += 1000) doubled[i] = '"';
+  const std::string wide = hostile::LongText(kLength, "CAF\xC3\x89 \xE2\x82\xAC 12 ");
+  const struct {
+    const char* name;
+    std::string bytes;
+    int rows;
+    std::string memo;  // of the middle row; empty: not checked
+    std::string payee;
+  } cases[] = {
+      {"plain", hostile::LongLine(F::Plain, kLength), 3, plain, plain},
+      {"quoted", hostile::LongLine(F::Quoted, kLength), 3, plain, plain},
+      {"doubled quotes", hostile::LongLine(F::DoubledQuotes, kLength), 3, doubled, ""},
+      {"broken over lines", hostile::LongLine(F::BrokenOverLines, kShorter), 3, "", ""},
+      {"long amount", hostile::LongLine(F::Amount, kShorter), 3, "LONG AMOUNT", "LONG AMOUNT"},
+      {"long date", hostile::LongLine(F::Date, kShorter), 3, "LONG DATE", "LONG DATE"},
+      {"long header", hostile::LongLine(F::Header, kShorter), 2, "TEA", "TEA"},
+      {"utf-16", utf16(hostile::LongLine(F::Plain, kLength)), 3, plain, plain},
+      {"utf-8 beyond 8 bits", "\xEF\xBB\xBF" + hostile::LongLine(F::Plain, kLength, "CAF\xC3\x89 \xE2\x82\xAC 12 "),
+       3, wide, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStatement statement;
+    TStatementSet set;
+    DecodeStatement(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), u"long.csv", options, statement);
+    ASSERT_EQ(ParseStatement(statement, options, true, set), c.rows);
+    const TParsedTransactionList& rows = set.Transactions;
+    EXPECT_EQ(rows[0]->Memo(), u"COFFEE");
+    EXPECT_EQ(rows[0]->Amount(), -4.50);
+    EXPECT_EQ(rows[c.rows - 1]->Memo(), u"TEA");
+    EXPECT_EQ(rows[c.rows - 1]->Amount(), -1.75);
+    const UString memo = TrimRight(FromUtf8(c.memo));
+    if (!c.memo.empty()) EXPECT_TRUE(rows[1]->Memo() == memo);
+    if (!c.payee.empty()) EXPECT_TRUE(rows[1]->Payee() == TrimRight(FromUtf8(c.payee)));
+    const std::vector<uint8_t> iif = IIFFileBytes(rows, options.Settings);
+    if (FitsLatin1(memo) && !memo.empty()) {
+      const std::string cell = "\t\"" + ToUtf8(memo) + "\"\n";
+      EXPECT_NE(std::string(iif.begin(), iif.end()).find(cell), std::string::npos);
+    }
+    // Any chunk, long cells sent straight or copied, gives the same bytes.
+    std::vector<uint8_t> small;
+    VectorSink sink(small);
+    IIFFileWriter writer(sink, Encoding::ANSI(options.Settings.AnsiCodePage), 16);
+    writer.Header(IIFGeneralLedger);
+    for (const auto& T : rows) writer.Add(*T, IIFGeneralLedger, IIFFormatSettings(options.Settings));
+    writer.Flush();
+    EXPECT_TRUE(small == iif);
+  }
+  TStatement statement;
+  TStatementSet set;
+  const std::string commas = hostile::LongLine(F::Separators, kShorter);
+  DecodeStatement(std::vector<uint8_t>(commas.begin(), commas.end()), u"long.csv", options, statement);
+  try {
+    ParseStatement(statement, options, true, set);
+    ADD_FAILURE() << "a line of more separators than columns was read";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message.find(u"columns"), UString::npos);
+  }
+}
 
 TEST_F(StatementRoad, IifFileIsWrittenWholeOrNotAtAll) {
   TParsedTransactionList none;

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "platform/Latin1.h"
 
 namespace kestrow {
 namespace {
@@ -89,6 +90,65 @@ TEST_F(CSVLinesTest, ASplitStopsMakingFieldsPastTheColumnLimit) {
       EXPECT_THROW(SplitLineWithinLimit(Ctx(), line, fields, u','), Exception);
     } else {
       SplitLineWithinLimit(Ctx(), line, fields, u',');
+    }
+  }
+}
+
+// A stored 8-bit line is split from its bytes as ParseCSVLine splits its
+// wide text, at every separator: plain, quoted and doubled-quote fields,
+// quotes as text, shapes that only the general reading takes, blanks and
+// TABs at the ends, 8-bit characters beyond ASCII, lines past the column
+// limit, and a long line.
+TEST_F(CSVLinesTest, AStoredLineSplitsAsItsText) {
+  const std::vector<UString> lines = {
+      u"a,b,c",
+      u"  a , b ,",
+      u"",
+      u"   ",
+      u",",
+      u"a,\"b,c\",d",
+      u"\"a \"\"q\"\" b\",c",
+      u"\"\"\"x\"\"\",y",
+      u"x, \" \"\"a\"\" \" ,c",
+      u"\"a\"\"b\" x,c",
+      u"\"a\"\"b",
+      u"\"unbalanced,rest",
+      u"03/01/2024,12\" PIZZA,-18.50",
+      u"a,5\" x 7\" FRAME,\"b\"",
+      u"\"a,b,c\"",
+      u"\"a,\"b\",c\"",
+      u"\"\"",
+      u"\"",
+      u",\"\",",
+      u"\"a\"  ,  \"b\"  ",
+      u"\tb\tc\t",
+      u" a\t\"b\"\t ",
+      u"a  b ",
+      u"caf\u00E9,\"\u00B7x\u00FF\",\u00E9\"",
+      u"a\u00A0,\u00A0b",
+      u"a;b,c|d\te",
+      u"01/03/2024,\"" + UString(100000, u'x') + u"\"\"y\",-2.00",
+      u"01/03/2024," + UString(100000, u'x') + u",-2.00",
+  };
+  TLines store;
+  for (const UString& line : lines) store.push_back(line);
+  // Past the column limit, with quotes and without.
+  std::vector<UString> all = lines;
+  for (const UString& field : {UString(u"x"), UString(u"\"a,b\""), UString(u"\"a\"\"b\"")}) {
+    UString line;
+    for (size_t i = 0; i < kMaxSplitFields + 2; ++i) line += field + u",";
+    store.push_back(line);
+    all.push_back(line);
+  }
+  std::vector<UString> stored, wide;
+  UString scratch;
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(store.IsNarrow(i), FitsLatin1(all[i]));
+    for (char16_t sep : {u',', u';', u'\t', u' ', u'|'}) {
+      SCOPED_TRACE(::testing::Message() << i << " at " << static_cast<int>(sep));
+      const size_t count = SplitStoredLine(Ctx(), store, i, stored, sep, scratch);
+      EXPECT_EQ(count, ParseCSVLine(all[i], wide, sep));
+      EXPECT_EQ(stored, wide);
     }
   }
 }

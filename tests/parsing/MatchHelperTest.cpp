@@ -1,6 +1,7 @@
 #include "parsing/MatchHelper.h"
 
 #include "TestSupport.h"
+#include "platform/Latin1.h"
 
 namespace kestrow {
 namespace {
@@ -47,6 +48,49 @@ TEST(MatchHelper, MatchModes) {
   for (const auto& c : cases)
     EXPECT_EQ(TMatchHelper::Match(c.value, c.words, c.exact, c.startsWith, c.extra), c.expected)
         << ToUtf8(c.value) << " / " << ToUtf8(c.words);
+}
+
+// A word matcher answers a long value (past the few hundred characters it
+// normalises on the stack) as the general match does, given as UTF-16 or as
+// 8-bit bytes: a word at its start, its end or nowhere, hidden by ignored
+// characters and blanks, a "payment s" that the normalising marks, and
+// characters beyond ASCII in the value or the list.
+TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
+  const UString filler = UString(5000, u'x') + u" - " + UString(5000, u'y');
+  const UString values[] = {
+      u"Opening balance " + filler,
+      filler + u" opening.BAL-ANCE",
+      filler,
+      filler + u" payment sent " + filler + u" TOTAL",
+      u"PAYMENTS " + filler,
+      u"Total: " + filler + u" caf\u00E9",
+      UString(3000, u' ') + u"TOTAL" + UString(3000, u'.'),
+      filler + u" \u20AC TOTAL",
+  };
+  const struct {
+    const char16_t* words;
+    bool exact;
+    bool startsWith;
+  } matchers[] = {
+      {u"\"OPENING BALANCE\"", false, false}, {u"\"OPENING BALANCE\"", false, true},
+      {u"\"TOTAL\"", false, true},            {u"\"TOTAL\"", true, false},
+      {u"\"PAYMENTS\",\"PAYMENT_SENT\"", false, false},
+      // a list with words beyond ASCII, which no ASCII value holds
+      {u"\"CAF\u00C9\",\"TOTAL\"", false, false}, {u"\"\u20AC\",\"BALANCE\"", false, true},
+  };
+  for (const auto& m : matchers) {
+    const TWordMatcher matcher(m.words, m.exact, m.startsWith);
+    for (size_t v = 0; v < std::size(values); ++v) {
+      SCOPED_TRACE(::testing::Message() << ToUtf8(m.words) << " " << m.exact << m.startsWith << " value " << v);
+      const bool expected = TMatchHelper::Match(values[v], m.words, m.exact, m.startsWith);
+      EXPECT_EQ(matcher.Match(UStringView(values[v])), expected);
+      if (FitsLatin1(values[v])) {
+        std::string bytes(values[v].size(), '\0');
+        NarrowLatin1(values[v], reinterpret_cast<uint8_t*>(bytes.data()));
+        EXPECT_EQ(matcher.Match(std::string_view(bytes)), expected);
+      }
+    }
+  }
 }
 
 TEST(MatchHelper, MatchListTakesEachColumnOnce) {

@@ -1,6 +1,7 @@
 #include "parsing/PayeeCleanup.h"
 
 #include "TestSupport.h"
+#include "platform/Latin1.h"
 
 namespace kestrow {
 namespace {
@@ -81,6 +82,37 @@ TEST_F(PayeeCleanupTest, CheckNumbers) {
       {u"12 T", u"12"}, {u" *123* ", u"123"}, {u"<12>|", u"12"}, {u"\u202212^", u"12"}, {u"", u""},
   };
   for (const auto& c : checks) EXPECT_EQ(CleanUpCheck(c.input), c.expected) << ToUtf8(c.input);
+}
+
+// A long memo is first searched for bank phrases in four quarters side by
+// side: a phrase across the end of a quarter is found as anywhere else. An
+// 8-bit memo cleaned up from its bytes gives what its wide copy gives, for
+// memos that keep their text, lose a phrase, hold a typographic mark, or
+// are blank.
+TEST_F(PayeeCleanupTest, ALongMemoIsCleanedUpAsItsWideCopy) {
+  const size_t n = 200000;
+  UString filler;
+  while (filler.size() < n) filler += u"XYZ ";
+  filler.resize(n);
+  filler.back() = u'Q';
+  std::vector<UString> memos = {filler, u"STORE \u00B7 " + filler, UString(n, u' '), filler + u" 12/31/2024"};
+  for (size_t quarter = 1; quarter < 4; ++quarter)
+    for (size_t before = 1; before < 5; ++before) {
+      UString memo = filler;
+      memo.replace(quarter * n / 4 - before, 5, u"DEBIT");
+      memos.push_back(memo);
+    }
+  for (size_t m = 0; m < memos.size(); ++m) {
+    SCOPED_TRACE(m);
+    const UString payee = CleanupPayee(Dates(), memos[m]);
+    if (memos[m].find(u"DEBIT") != UString::npos) {
+      EXPECT_EQ(payee.find(u"DEBIT"), UString::npos);
+      EXPECT_LT(payee.size(), memos[m].size());
+    }
+    std::string bytes(memos[m].size(), '\0');
+    NarrowLatin1(memos[m], reinterpret_cast<uint8_t*>(bytes.data()));
+    EXPECT_EQ(CleanupPayeeLatin1(Dates(), bytes), payee);
+  }
 }
 
 }  // namespace

@@ -650,3 +650,71 @@ inline Bytes CellsXls(const std::vector<TCellWrite>& writes, bool runs) {
 
 
 }  // namespace kestrow::testing::hostile
+
+// ------------------------------------------------------------------ one long statement line
+namespace kestrow::testing::hostile {
+
+// The shapes a statement's one long line takes: a plain description, the
+// same in quotes, in quotes with doubled quotes inside, in quotes with line
+// breaks inside (a record broken over lines), a line of separators only,
+// a long amount, a long date, and a long header name.
+enum class LongLineForm { Plain, Quoted, DoubledQuotes, BrokenOverLines, Separators, Amount, Date, Header };
+
+// length characters of piece repeated (cut where the length ends).
+inline std::string LongText(size_t length, const std::string& piece = "ABCDEFGHIJ ") {
+  std::string out;
+  out.reserve(length);
+  while (out.size() < length) out += piece;
+  out.resize(length);
+  return out;
+}
+
+// A statement of a header and three rows of date, description and amount
+// (CR LF lines) whose middle row (or header) carries a field of about
+// length characters in the given form; its description is LongText(length,
+// piece).
+inline std::string LongLine(LongLineForm form, size_t length, const std::string& piece = "ABCDEFGHIJ ") {
+  using F = LongLineForm;
+  std::string header = "Date,Description,Amount";
+  std::string middle;
+  switch (form) {
+    case F::Plain: middle = "01/03/2024," + LongText(length, piece) + ",-2.00"; break;
+    case F::Quoted: middle = "01/03/2024,\"" + LongText(length, piece) + "\",-2.00"; break;
+    case F::DoubledQuotes: {
+      std::string text = LongText(length, piece);
+      for (size_t i = 0; i < text.size(); i += 1000) text[i] = '"';
+      std::string doubled;
+      doubled.reserve(text.size() + text.size() / 500);
+      for (char c : text) doubled += c == '"' ? std::string("\"\"") : std::string(1, c);
+      middle = "01/03/2024,\"" + doubled + "\",-2.00";
+      break;
+    }
+    case F::BrokenOverLines: {
+      std::string text = LongText(length, piece);
+      for (size_t i = 500; i < text.size(); i += 1000) text[i] = '\n';
+      middle = "01/03/2024,\"" + text + "\",-2.00";
+      break;
+    }
+    case F::Separators: middle = "01/03/2024" + std::string(length, ','); break;
+    case F::Amount: middle = "01/03/2024,LONG AMOUNT," + std::string(length, '1') + ".00"; break;
+    case F::Date: middle = std::string(length, '1') + ",LONG DATE,-2.00"; break;
+    case F::Header: header += "," + LongText(length, piece); break;
+  }
+  std::string out = header + "\r\n01/02/2024,COFFEE,-4.50\r\n";
+  if (!middle.empty()) out += middle + "\r\n";
+  return out + "01/04/2024,TEA,-1.75\r\n";
+}
+
+// Ordinary rows of date, description and amount under a header, about
+// bytes in all: what a file of the long line's size costs when its bytes
+// are spread over rows.
+inline std::string OrdinaryRows(size_t bytes) {
+  std::string out = "Date,Description,Amount\r\n";
+  out.reserve(bytes + 64);
+  for (size_t i = 0; out.size() < bytes; ++i)
+    out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024,PAYMENT TO SHOP " +
+           std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
+  return out;
+}
+
+}  // namespace kestrow::testing::hostile
