@@ -3,8 +3,13 @@
 // each benchmark's figure is its own and not the largest of those run
 // before it. Where the reset is refused the figure is the process's peak so
 // far (ru_maxrss), as the benchmarks had it before.
+//
+// The reset lowers the mark to what is resident now, and the allocator keeps
+// much of what earlier benchmarks freed; that room is handed back first, so
+// that a benchmark's figure is not raised by the ones before it.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <fstream>
@@ -14,6 +19,7 @@ namespace kestrow::bench {
 
 // Starts a new high-water mark; false when the system keeps the old one.
 inline bool ResetPeakMemory() {
+  malloc_trim(0);
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
   clear.flush();
