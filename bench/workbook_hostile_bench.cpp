@@ -17,7 +17,6 @@
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,25 +31,98 @@ namespace {
 
 namespace hostile = testing::hostile;
 
+// Each benchmark's work runs in a child process of its own (PeakOfChild),
+// so that its peak memory is its own.
 void Open(benchmark::State& state, const TBytes& file) {
   auto stream = TMemoryStream_Create(file);
-  bench::ResetPeakMemory();
-  bool failed = false;
+  struct Outcome {
+    bool Failed = false;
+    bool LongError = false;
+  } outcome;
+  double peakKiB = 0;
   for (auto _ : state) {
-    stream->SetPosition(0);
-    try {
-      TXlsFile xls;
-      xls.Open(*stream);
-      int32_t xf = 0;
-      benchmark::DoNotOptimize(xls.GetCellValueIndexed(1, 1, xf));
-    } catch (const Exception& e) {
-      failed = true;
-      if (e.Message.size() > 4096) state.SkipWithError("the error quotes too much of the file");
-    }
+    peakKiB = bench::PeakOfChild(
+        [&] {
+          Outcome made;
+          try {
+            TXlsFile xls;
+            xls.Open(*stream);
+            int32_t xf = 0;
+            benchmark::DoNotOptimize(xls.GetCellValueIndexed(1, 1, xf));
+          } catch (const Exception& e) {
+            made.Failed = true;
+            made.LongError = e.Message.size() > 4096;
+          }
+          return made;
+        },
+        outcome);
   }
+  if (peakKiB < 0) state.SkipWithError("the child process died");
+  if (outcome.LongError) state.SkipWithError("the error quotes too much of the file");
   state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
-  state.counters["failed"] = failed ? 1 : 0;
+  state.counters["peak_mb"] = peakKiB / 1024;
+  state.counters["failed"] = outcome.Failed ? 1 : 0;
+}
+
+// Counts the bytes written instead of keeping them, as the converter
+// streams its output to a file.
+class TCountingSink final : public ByteSink {
+ public:
+  void Write(const uint8_t*, size_t size) override { Bytes += size; }
+  size_t Bytes = 0;
+};
+
+// Converts a statement file of these bytes as statement_to_iif does: loaded
+// from its file in one pass that gives its lines back, then written as IIF
+// bytes, streamed. Counters: its size, peak memory, rows and IIF bytes, and
+// whether it was refused. Gives the rows that became transactions.
+int ConvertStatementFile(benchmark::State& state, std::string bytes, const std::string& extension) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / ("kestrow_hostile_" + std::to_string(::getpid()) + extension);
+  const size_t fileBytes = bytes.size();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+  }
+  std::string().swap(bytes);
+  TStatementOptions options;
+  options.Settings = FormatSettings::Invariant();
+  options.Settings.ShortDateFormat = u"M/d/yyyy";
+  options.TodayYear = 2025;
+  options.KeepLines = false;
+  struct Outcome {
+    bool Failed = false;
+    int Rows = 0;
+    size_t IifBytes = 0;
+  } outcome;
+  double peakKiB = 0;
+  for (auto _ : state) {
+    peakKiB = bench::PeakOfChild(
+        [&] {
+          Outcome made;
+          try {
+            TStatementSet set;
+            TStatement statement;
+            made.Rows = LoadStatementFile(file, options, set, statement);
+            TCountingSink sink;
+            WriteIIF(sink, set.Transactions, options.Settings);
+            made.IifBytes = sink.Bytes;
+          } catch (const Exception&) {
+            made.Failed = true;
+          }
+          return made;
+        },
+        outcome);
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (peakKiB < 0) state.SkipWithError("the child process died");
+  state.counters["file_bytes"] = static_cast<double>(fileBytes);
+  state.counters["peak_mb"] = peakKiB / 1024;
+  state.counters["rows"] = outcome.Rows;
+  state.counters["iif_bytes"] = static_cast<double>(outcome.IifBytes);
+  state.counters["failed"] = outcome.Failed ? 1 : 0;
+  return outcome.Failed ? -1 : outcome.Rows;
 }
 
 void ClaimedAgileInfo(benchmark::State& state) { Open(state, hostile::ClaimedAgileInfo(0xFFFFFFF0)); }
@@ -88,33 +160,7 @@ void CollidingStrings(benchmark::State& state, bool xlsx) {
 }
 
 void CommaLine(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path file = fs::temp_directory_path() / ("kestrow_commas_" + std::to_string(::getpid()) + ".csv");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << hostile::CommaLine(static_cast<size_t>(state.range(0)));
-  }
-  TStatementOptions options;
-  options.Settings = FormatSettings::Invariant();
-  options.Settings.ShortDateFormat = u"M/d/yyyy";
-  options.TodayYear = 2025;
-  bench::ResetPeakMemory();
-  bool failed = false;
-  for (auto _ : state) {
-    try {
-      TStatementSet set;
-      TStatement statement;
-      LoadStatementFile(file, options, set, statement);
-      benchmark::DoNotOptimize(IIFFileBytes(set.Transactions, options.Settings).size());
-    } catch (const Exception&) {
-      failed = true;
-    }
-  }
-  std::error_code ec;
-  fs::remove(file, ec);
-  state.counters["file_bytes"] = static_cast<double>(state.range(0));
-  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
-  state.counters["failed"] = failed ? 1 : 0;
+  ConvertStatementFile(state, hostile::CommaLine(static_cast<size_t>(state.range(0))), ".csv");
 }
 
 BENCHMARK(ClaimedAgileInfo)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -148,12 +194,6 @@ BENCHMARK(CommaLine)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(
 // KESTROW_BUDGET_DIR set each file is also written there, for whole-process
 // runs of workbook_to_text.
 
-class TCountingSink final : public ByteSink {
- public:
-  void Write(const uint8_t*, size_t size) override { Bytes += size; }
-  size_t Bytes = 0;
-};
-
 void OpenAndExport(benchmark::State& state, const std::string& name, const TBytes& file, double aimSeconds,
                    double aimMegabytes) {
   if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
@@ -164,30 +204,39 @@ void OpenAndExport(benchmark::State& state, const std::string& name, const TByte
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
   auto stream = TMemoryStream_Create(file);
-  int outcome = 0;
-  size_t written = 0;
-  bench::ResetPeakMemory();
+  struct Outcome {
+    int Code = 0;
+    size_t Written = 0;
+  } outcome;
+  double peakKiB = 0;
   for (auto _ : state) {
-    stream->SetPosition(0);
-    TCountingSink sink;
-    outcome = 0;
-    try {
-      TXlsFile xls;
-      xls.Open(*stream);
-      TSinkStream text(sink);
-      const Encoding utf8 = Encoding::UTF8NoBOM();
-      xls.Save(text, TFileFormats::Text, u',', &utf8);
-    } catch (const EDazaDudXlsAdapterException& e) {
-      outcome = e.ErrorCode;
-    }
-    written = sink.Bytes;
+    peakKiB = bench::PeakOfChild(
+        [&] {
+          Outcome made;
+          TCountingSink sink;
+          try {
+            TXlsFile xls;
+            xls.Open(*stream);
+            TSinkStream text(sink);
+            const Encoding utf8 = Encoding::UTF8NoBOM();
+            xls.Save(text, TFileFormats::Text, u',', &utf8);
+          } catch (const EDazaDudXlsAdapterException& e) {
+            made.Code = e.ErrorCode;
+          }
+          made.Written = sink.Bytes;
+          return made;
+        },
+        outcome);
   }
+  if (peakKiB < 0) state.SkipWithError("the child process died");
+  const int outcomeCode = outcome.Code;
+  const size_t written = outcome.Written;
   state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
+  state.counters["peak_mb"] = peakKiB / 1024;
   state.counters["aim_s"] = aimSeconds;
   state.counters["aim_mb"] = aimMegabytes;
   state.counters["text_mb"] = static_cast<double>(written) / (1024 * 1024);
-  state.counters["outcome"] = outcome;
+  state.counters["outcome"] = outcomeCode;
 }
 
 // A format's case: the file and its aim.
@@ -271,36 +320,9 @@ void DeclaredStatement(benchmark::State& state, bool distinct, bool both) {
 // The statement as statement_to_iif takes it: loaded from its file, then
 // written as IIF.
 void DeclaredStatementRoad(benchmark::State& state, bool distinct, bool both) {
-  namespace fs = std::filesystem;
   const TBytes bytes = hostile::DeclaredStatement(65'000, distinct, both, static_cast<size_t>(state.range(0)));
-  const fs::path file = fs::temp_directory_path() / ("kestrow_declared_" + std::to_string(::getpid()) + ".xlsx");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  TStatementOptions options;
-  options.Settings = FormatSettings::Invariant();
-  options.Settings.ShortDateFormat = u"M/d/yyyy";
-  options.TodayYear = 2025;
-  bench::ResetPeakMemory();
-  bool failed = false;
-  int added = 0;
-  for (auto _ : state) {
-    try {
-      TStatementSet set;
-      TStatement statement;
-      added = LoadStatementFile(file, options, set, statement);
-      benchmark::DoNotOptimize(IIFFileBytes(set.Transactions, options.Settings).size());
-    } catch (const Exception&) {
-      failed = true;
-    }
-  }
-  std::error_code ec;
-  fs::remove(file, ec);
-  if (!failed && added != state.range(0)) state.SkipWithError("not every row became a transaction");
-  state.counters["file_bytes"] = static_cast<double>(bytes.size());
-  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
-  state.counters["failed"] = failed ? 1 : 0;
+  const int rows = ConvertStatementFile(state, std::string(bytes.begin(), bytes.end()), ".xlsx");
+  if (rows >= 0 && rows != state.range(0)) state.SkipWithError("not every row became a transaction");
   Aims(state, 1, 512);
 }
 
@@ -426,14 +448,6 @@ namespace {
 
 namespace hostile = testing::hostile;
 
-// Counts the IIF bytes instead of keeping them, as the converter streams
-// them to its file.
-class CountingSink final : public ByteSink {
- public:
-  void Write(const uint8_t*, size_t size) override { bytes += size; }
-  size_t bytes = 0;
-};
-
 enum class LineEncoding { Ansi, Utf8, Utf16 };
 
 // The statement's text in the encoding, with a byte-order mark for the two
@@ -451,57 +465,14 @@ std::string Encoded(const std::string& utf8, LineEncoding encoding) {
   return out;
 }
 
-// Converts the statement as the converter does, the IIF bytes streamed.
-// The peak is the whole process's since the conversion began: memory that
-// the benchmarks before left to the allocator counts too, so each form's own
-// figure comes from running it alone (--benchmark_filter).
-// aimSeconds and aimFileTimes: the time and the peak memory (times the file)
-// the form is to stay within; 0 for none.
+// A statement as a text: written to a file and converted; aimSeconds and
+// aimFileTimes are the time and the peak memory (times the file) the form
+// is to stay within, 0 for none.
 void ConvertStatementText(benchmark::State& state, std::string text, double aimSeconds, double aimFileTimes) {
-  namespace fs = std::filesystem;
-  const fs::path file = fs::temp_directory_path() / ("kestrow_longline_" + std::to_string(::getpid()) + ".csv");
-  const size_t fileBytes = text.size();
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-  }
-  std::string().swap(text);
-  TStatementOptions options;
-  options.Settings = FormatSettings::Invariant();
-  options.Settings.ShortDateFormat = u"M/d/yyyy";
-  options.TodayYear = 2025;
-  // A one-shot conversion, as the converter runs one: the scan gives the
-  // lines back as it passes them.
-  options.KeepLines = false;
-  // What the benchmarks before left free goes back to the system, so that
-  // the peak is this conversion's.
-  malloc_trim(0);
-  bench::ResetPeakMemory();
-  bool failed = false;
-  int rows = 0;
-  size_t iifBytes = 0;
-  for (auto _ : state) {
-    try {
-      TStatementSet set;
-      TStatement statement;
-      rows = LoadStatementFile(file, options, set, statement);
-      CountingSink sink;
-      WriteIIF(sink, set.Transactions, options.Settings);
-      iifBytes = sink.bytes;
-    } catch (const Exception&) {
-      failed = true;
-    }
-  }
-  std::error_code ec;
-  fs::remove(file, ec);
-  const double mb = static_cast<double>(fileBytes) / (1024 * 1024);
-  state.counters["file_bytes"] = static_cast<double>(fileBytes);
-  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
+  const double mb = static_cast<double>(text.size()) / (1024 * 1024);
+  ConvertStatementFile(state, std::move(text), ".csv");
   state.counters["aim_s"] = aimSeconds;
   state.counters["aim_mb"] = aimFileTimes * mb;
-  state.counters["rows"] = rows;
-  state.counters["iif_bytes"] = static_cast<double>(iifBytes);
-  state.counters["failed"] = failed ? 1 : 0;
 }
 
 // The figure for 25 MB of ordinary rows: the long line may take
