@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,52 +73,78 @@ class TCountingSink final : public ByteSink {
   size_t Bytes = 0;
 };
 
-// Converts a statement file of these bytes as statement_to_iif does: loaded
-// from its file in one pass that gives its lines back, then written as IIF
-// bytes, streamed. Counters: its size, peak memory, rows and IIF bytes, and
-// whether it was refused. Gives the rows that became transactions.
-int ConvertStatementFile(benchmark::State& state, std::string bytes, const std::string& extension) {
-  namespace fs = std::filesystem;
-  const fs::path file = fs::temp_directory_path() / ("kestrow_hostile_" + std::to_string(::getpid()) + extension);
-  const size_t fileBytes = bytes.size();
-  {
-    std::ofstream out(file, std::ios::binary);
+// How a statement's conversion ended: refused, or its rows and IIF bytes.
+struct TConverted {
+  bool Failed = false;
+  int Rows = 0;
+  size_t IifBytes = 0;
+};
+
+// A statement's bytes as a file of its own while the benchmark runs.
+class TStatementFile {
+ public:
+  TStatementFile(std::string bytes, const std::string& extension)
+      : FPath(std::filesystem::temp_directory_path() / ("kestrow_hostile_" + std::to_string(::getpid()) + extension)),
+        FBytes(bytes.size()) {
+    std::ofstream out(FPath, std::ios::binary);
     out << bytes;
   }
-  std::string().swap(bytes);
+  ~TStatementFile() {
+    std::error_code ec;
+    std::filesystem::remove(FPath, ec);
+  }
+  TStatementFile(const TStatementFile&) = delete;
+  TStatementFile& operator=(const TStatementFile&) = delete;
+  const std::filesystem::path& Path() const { return FPath; }
+  size_t Bytes() const { return FBytes; }
+
+ private:
+  std::filesystem::path FPath;
+  size_t FBytes;
+};
+
+// Converts a statement file as statement_to_iif does, in a child process
+// (PeakOfChild): loaded in one pass that gives its lines back, then written
+// as IIF bytes, streamed. Gives its peak memory in KiB (-1 when the child
+// died) and its wall time.
+double ConvertInChild(const std::filesystem::path& file, TConverted& outcome, double& seconds) {
   TStatementOptions options;
   options.Settings = FormatSettings::Invariant();
   options.Settings.ShortDateFormat = u"M/d/yyyy";
   options.TodayYear = 2025;
   options.KeepLines = false;
-  struct Outcome {
-    bool Failed = false;
-    int Rows = 0;
-    size_t IifBytes = 0;
-  } outcome;
+  const auto start = std::chrono::steady_clock::now();
+  const double peakKiB = bench::PeakOfChild(
+      [&] {
+        TConverted made;
+        try {
+          TStatementSet set;
+          TStatement statement;
+          made.Rows = LoadStatementFile(file, options, set, statement);
+          TCountingSink sink;
+          WriteIIF(sink, set.Transactions, options.Settings);
+          made.IifBytes = sink.Bytes;
+        } catch (const Exception&) {
+          made.Failed = true;
+        }
+        return made;
+      },
+      outcome);
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return peakKiB;
+}
+
+// The benchmark of one statement file of these bytes. Counters: its size,
+// peak memory, rows and IIF bytes, and whether it was refused. Gives the
+// rows that became transactions, -1 when it was refused.
+int ConvertStatementFile(benchmark::State& state, std::string bytes, const std::string& extension) {
+  const TStatementFile file(std::move(bytes), extension);
+  TConverted outcome;
   double peakKiB = 0;
-  for (auto _ : state) {
-    peakKiB = bench::PeakOfChild(
-        [&] {
-          Outcome made;
-          try {
-            TStatementSet set;
-            TStatement statement;
-            made.Rows = LoadStatementFile(file, options, set, statement);
-            TCountingSink sink;
-            WriteIIF(sink, set.Transactions, options.Settings);
-            made.IifBytes = sink.Bytes;
-          } catch (const Exception&) {
-            made.Failed = true;
-          }
-          return made;
-        },
-        outcome);
-  }
-  std::error_code ec;
-  fs::remove(file, ec);
+  double seconds = 0;
+  for (auto _ : state) peakKiB = ConvertInChild(file.Path(), outcome, seconds);
   if (peakKiB < 0) state.SkipWithError("the child process died");
-  state.counters["file_bytes"] = static_cast<double>(fileBytes);
+  state.counters["file_bytes"] = static_cast<double>(file.Bytes());
   state.counters["peak_mb"] = peakKiB / 1024;
   state.counters["rows"] = outcome.Rows;
   state.counters["iif_bytes"] = static_cast<double>(outcome.IifBytes);
@@ -362,10 +389,6 @@ BENCHMARK(LongNamespaceCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iter
 // cells written left to right are opened first, outside the timing: the
 // aim is 1.5 times their time and peak, the time scaled by how many more
 // cell records the hostile form writes.
-#include "platform/Encoding.h"
-
-#include <chrono>
-
 namespace kestrow {
 namespace {
 
@@ -391,35 +414,46 @@ void CellOrderForm(benchmark::State& state, hostile::CellOrder order, bool xls, 
   const auto [plain, plainWrites] = build(hostile::CellOrder::LeftToRight);
   const auto [file, writes] = build(order);
 
+  // Each open in a child process, for its own peak: the exported text's
+  // size (-1 when the open failed), its time and its peak.
+  const auto openOnce = [](const TBytes& bytes, double& seconds, double& mb) {
+    int64_t size = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const double peakKiB = bench::PeakOfChild(
+        [&] {
+          try {
+            return OpenAndExport(bytes);
+          } catch (const Exception&) {
+            return int64_t{-1};
+          }
+        },
+        size);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    mb = peakKiB / 1024;
+    return peakKiB < 0 ? int64_t{-1} : size;
+  };
   // The left-to-right form's best of two, against a busy machine.
   int64_t expected = -1;
   double plainSeconds = 0;
   double plainMb = 0;
   for (int run = 0; run < 2; ++run) {
-    bench::ResetPeakMemory();
-    const auto start = std::chrono::steady_clock::now();
-    try {
-      expected = OpenAndExport(plain);
-    } catch (const Exception& e) {
-      state.SkipWithError(ToUtf8(e.Message).c_str());
-      return;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = 0;
+    expected = openOnce(plain, seconds, plainMb);
     plainSeconds = run == 0 ? seconds : std::min(plainSeconds, seconds);
-    plainMb = bench::PeakMemoryKiB() / 1024;
+  }
+  if (expected < 0) {
+    state.SkipWithError("the left-to-right form cannot be opened");
+    return;
   }
 
-  bench::ResetPeakMemory();
+  double peakMb = 0;
   for (auto _ : state) {
-    try {
-      if (OpenAndExport(file) != expected) state.SkipWithError("the text differs from the left-to-right form's");
-    } catch (const Exception& e) {
-      state.SkipWithError(ToUtf8(e.Message).c_str());
-    }
+    double seconds = 0;
+    if (openOnce(file, seconds, peakMb) != expected) state.SkipWithError("the text differs from the left-to-right form's");
   }
   const double scale = static_cast<double>(writes) / static_cast<double>(plainWrites);
   state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["peak_mb"] = bench::PeakMemoryKiB() / 1024;
+  state.counters["peak_mb"] = peakMb;
   state.counters["ltr_s"] = plainSeconds;
   state.counters["ltr_mb"] = plainMb;
   state.counters["aim_s"] = 1.5 * plainSeconds * scale;
@@ -475,10 +509,6 @@ void ConvertStatementText(benchmark::State& state, std::string text, double aimS
   state.counters["aim_mb"] = aimFileTimes * mb;
 }
 
-// The figure for 25 MB of ordinary rows: the long line may take
-// twice that time, and four times its file in memory.
-constexpr double kOrdinarySeconds = 0.47;
-
 void OrdinaryStatementRows(benchmark::State& state) {
   ConvertStatementText(state, hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), 0, 0);
 }
@@ -486,8 +516,19 @@ void OrdinaryStatementRows(benchmark::State& state) {
 void LongStatementLine(benchmark::State& state, hostile::LongLineForm form, LineEncoding encoding) {
   // Beyond 8 bits in UTF-8, so that the line is held wide.
   const std::string piece = encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
-  ConvertStatementText(state, Encoded(hostile::LongLine(form, static_cast<size_t>(state.range(0)), piece), encoding),
-                       2 * kOrdinarySeconds, 4);
+  // The aim: twice the time of as many bytes in ordinary rows, converted
+  // here first, and four times the file in memory.
+  TConverted ordinary;
+  double ordinarySeconds = 0;
+  {
+    const TStatementFile rows(hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), ".csv");
+    ConvertInChild(rows.Path(), ordinary, ordinarySeconds);
+  }
+  state.counters["ordinary_s"] = ordinarySeconds;
+  // Made in steps, so that no copy of the text stays behind while it converts.
+  std::string text = hostile::LongLine(form, static_cast<size_t>(state.range(0)), piece);
+  if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
+  ConvertStatementText(state, std::move(text), 2 * ordinarySeconds, 4);
 }
 
 constexpr int64_t kLongLine = 25 * 1024 * 1024;
