@@ -540,10 +540,13 @@ IIFFileWriter::~IIFFileWriter() = default;
 void IIFFileWriter::Grow(size_t n) { buffer_.resize(std::max(buffer_.size() * 2, used_ + n)); }
 
 void IIFFileWriter::EncodePending() {
-  const std::vector<uint8_t> bytes = ansi_.Encode(pending_);
+  // A text of characters beyond ASCII between ASCII ones comes here once a
+  // run: the run's bytes go through one vector kept from run to run.
+  encoded_.clear();
+  ansi_.EncodeAppend(pending_, encoded_);
   pending_.clear();
-  std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
-  used_ += bytes.size();
+  std::copy(encoded_.begin(), encoded_.end(), Room(encoded_.size()));
+  used_ += encoded_.size();
 }
 
 void IIFFileWriter::Header(uint8_t kind) {

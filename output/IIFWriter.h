@@ -76,6 +76,7 @@ class IIFFileWriter {
   std::vector<uint8_t> buffer_;  // bytes [0, used_) wait for the sink
   size_t used_ = 0;
   UString pending_;      // characters beyond ASCII waiting for the code page
+  std::vector<uint8_t> encoded_;  // their bytes, on their way to the buffer
   UString textScratch_;  // a text's characters while its cell is made
   // The texts of cells of a chunk or more of printable ASCII, held a byte a
   // character: their bytes go to the sink straight from the text, in their
