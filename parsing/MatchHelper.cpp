@@ -175,6 +175,34 @@ TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
     for (const UString& w : words_) asciiWords_.emplace_back(w.begin(), w.end());
   for (const UString& w : words_)
     if (IsAsciiText(w)) asciiSubset_.emplace_back(w.begin(), w.end());
+  for (const UString& w : words_) maxWordLength_ = std::max(maxWordLength_, w.size());
+}
+
+int TWordMatcher::MatchLongStart(const char16_t* wide, const char* narrow, size_t n) const {
+  constexpr size_t kLong = 4096;
+  if ((!exact_ && !startsWith_) || n <= kLong) return -1;
+  // NormalizeValue maps each character by itself (dropped, or upper-cased a
+  // code point at a time) but for "payment s", which its "_" joins: the
+  // normalised prefix agrees with the normalised whole but for what comes
+  // of the prefix's last few characters (a surrogate pair or a "payment s"
+  // cut in two). Past a margin for those it is the whole's start, and once
+  // that is longer than every word it settles both a match at the start
+  // and an equal one. A prefix of dropped characters and blanks is doubled
+  // up to a quarter of the value, then the whole takes the general way.
+  constexpr size_t kMargin = 16;
+  UString prefix;
+  for (size_t take = 2 * (maxWordLength_ + kMargin); take <= n / 4; take *= 2) {
+    if (wide)
+      prefix.assign(wide, take);
+    else
+      AssignWidened(prefix, std::string_view(narrow, take));
+    UString v = TMatchHelper::NormalizeValue(prefix);
+    if (v.size() <= maxWordLength_ + kMargin) continue;
+    if (exact_) return 0;
+    v.resize(v.size() - kMargin);
+    return MatchNormalized(v) ? 1 : 0;
+  }
+  return -1;
 }
 
 bool TWordMatcher::Match(UStringView value) const {
@@ -228,6 +256,8 @@ bool TWordMatcher::Match(UStringView value) const {
     const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, value.data(), value.size());
     if (answer >= 0) return answer == 1;
   }
+  const int start = MatchLongStart(value.data(), nullptr, value.size());
+  if (start >= 0) return start == 1;
   return MatchNormalized(TMatchHelper::NormalizeValue(value));
 }
 
@@ -241,6 +271,8 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     UString longText;
     char16_t* wide = shortText;
     if (latin1.size() > kShort) {
+      const int start = MatchLongStart(nullptr, latin1.data(), latin1.size());
+      if (start >= 0) return start == 1;
       longText.resize(latin1.size());
       wide = longText.data();
     }

@@ -65,6 +65,12 @@ class TWordMatcher {
   bool MatchNormalized(const UString& normalizedValue) const;
 
  private:
+  // For a long value (wide or narrow given) and a matcher that looks only at
+  // the value's start (or for the whole value): the answer from the
+  // normalised form of a short prefix, 1 or 0; -1 when the prefix cannot
+  // tell.
+  int MatchLongStart(const char16_t* wide, const char* narrow, size_t n) const;
+  size_t maxWordLength_ = 0;
   std::vector<UString> words_;
   bool exact_;
   bool startsWith_;
