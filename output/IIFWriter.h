@@ -83,10 +83,16 @@ class IIFFileWriter {
   // place before buffer_[at], once their block is complete, instead of
   // being copied into the buffer (a long memo would grow it to the whole
   // block).
+  // A long text of other characters goes the same way, made into the
+  // cell's bytes a chunk at a time as it is sent (clean as for the cell).
   struct LongCell {
     size_t at;
     TText text;
+    bool plain = true;
+    bool clean = false;
   };
+  // Sends a long cell's text as a cell of it is written (see LongCell).
+  void SendCellText(const TText& text, bool clean);
   std::vector<LongCell> longCells_;
 };
 
