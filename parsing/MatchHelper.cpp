@@ -110,18 +110,33 @@ bool TMatchHelper::Match(UStringView value, UStringView words, bool exact, bool 
 }
 
 namespace {
-bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith);
+bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith,
+                const std::bitset<128>* present = nullptr);
+
+// The ASCII characters of v.
+std::bitset<128> AsciiChars(const UString& v) {
+  std::bitset<128> present;
+  for (char16_t c : v)
+    if (c < 128) present.set(c);
+  return present;
 }
 
-bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exact,
-                                   bool startsWith, UStringView extra) {
-  const std::vector<UString>& list = NormalizedWords(words);
-  if (MatchList_(v, list, exact, startsWith)) return true;
+// MatchNormalized with the ASCII characters of v given, when known.
+bool MatchNormalizedWith(const UString& v, const std::bitset<128>* present, UStringView words, bool exact,
+                         bool startsWith, UStringView extra) {
+  const std::vector<UString>& list = TMatchHelper::NormalizedWords(words);
+  if (MatchList_(v, list, exact, startsWith, present)) return true;
   if (!extra.empty()) {
     UString e = UpperCase(extra);
     if (!ContainsName(list, e) && MatchWord(e, v, exact, startsWith)) return true;
   }
   return false;
+}
+}  // namespace
+
+bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exact,
+                                   bool startsWith, UStringView extra) {
+  return MatchNormalizedWith(v, nullptr, words, exact, startsWith, extra);
 }
 
 namespace {
@@ -147,12 +162,28 @@ int MatchLongAscii(const std::vector<std::string>& words, bool exact, bool start
     if (payment == 7) return -1;
     if (c != u' ') normal.push_back(static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c));
   }
+  // The pairs of neighbouring characters of a long value, in one pass: a
+  // word with a pair the value lacks cannot occur in it, and most words of
+  // a list are ruled out so instead of searched for through the value.
+  std::vector<bool> pairs;
+  const bool searched = !exact && normal.size() > 4096;
+  if (searched) {
+    pairs.assign(128 * 128, false);
+    for (size_t i = 1; i < normal.size(); ++i)
+      pairs[static_cast<size_t>(normal[i - 1]) * 128 + static_cast<size_t>(normal[i])] = true;
+  }
   for (const std::string& w : words) {
     if (exact) {
       if (w == normal) return 1;
       continue;
     }
     if (w.empty()) continue;
+    if (searched) {
+      bool possible = true;
+      for (size_t i = 1; i < w.size() && possible; ++i)
+        possible = pairs[static_cast<size_t>(w[i - 1]) * 128 + static_cast<size_t>(w[i])];
+      if (!possible) continue;
+    }
     const size_t p = normal.find(w);
     if (p != std::string::npos && (!startsWith || p == 0)) return 1;
   }
@@ -301,13 +332,12 @@ bool TWordMatcher::MatchNormalized(const UString& v) const {
 }
 
 namespace {
-bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith) {
+bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith,
+                const std::bitset<128>* known) {
   if (!exact && v.size() > 64) {
     // Long values (a megabyte header cell): a word holding an ASCII character
     // that the value lacks cannot occur in it, which spares the search.
-    std::bitset<128> present;
-    for (char16_t c : v)
-      if (c < 128) present.set(c);
+    const std::bitset<128> present = known ? *known : AsciiChars(v);
     for (const UString& w : list) {
       bool possible = true;
       for (char16_t c : w)
@@ -331,7 +361,8 @@ std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
   out.reserve(names.size());
   for (const UString& n : names) {
     PreparedName p;
-    p.upper = UpperCaseAscii(UpperCase(n));
+    // An ASCII name upper-cases once (UpperCase of it is UpperCaseAscii).
+    p.upper = IsAsciiText(n) ? UpperCaseAscii(n) : UpperCaseAscii(UpperCase(n));
     p.normalizedUpper = NormalizeValue(p.upper);
     UString tested = p.upper;
     int hash = Pos(u"#", p.upper);
@@ -339,6 +370,8 @@ std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
     if (hash > 0 && TryStrToInt(CopyFrom(p.upper, hash + 1), number))
       tested = Trim(Copy(p.upper, 1, hash - 1));
     p.normalizedTested = tested == p.upper ? p.normalizedUpper : NormalizeValue(tested);
+    if (p.normalizedUpper.size() > 64) p.upperChars = AsciiChars(p.normalizedUpper);
+    if (p.normalizedTested.size() > 64) p.testedChars = AsciiChars(p.normalizedTested);
     out.push_back(std::move(p));
   }
   return out;
@@ -361,9 +394,9 @@ int TMatchHelper::MatchPrepared(const std::vector<PreparedName>& names, UStringV
     const PreparedName& name = names[i];
     if (exclude && ContainsName(*exclude, name.upper)) continue;
     if (!negativeWords.empty() &&
-        MatchNormalized(name.normalizedUpper, negativeWords, false, negativeStartsWith))
+        MatchNormalizedWith(name.normalizedUpper, &name.upperChars, negativeWords, false, negativeStartsWith, {}))
       continue;
-    if (MatchNormalized(name.normalizedTested, words, exact, startsWith, extra)) {
+    if (MatchNormalizedWith(name.normalizedTested, &name.testedChars, words, exact, startsWith, extra)) {
       if (exclude && !name.upper.empty() && !dryRun) exclude->push_back(name.upper);
       return static_cast<int>(i);
     }

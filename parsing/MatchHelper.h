@@ -36,6 +36,9 @@ class TMatchHelper {
     UString upper;             // upper-cased name, with its "#n" suffix
     UString normalizedUpper;   // for the negative list
     UString normalizedTested;  // without a "#n" suffix
+    // The ASCII characters of the two normalised forms, which rule words
+    // out of a long name without a pass over it for every list.
+    std::bitset<128> upperChars, testedChars;
   };
   static std::vector<PreparedName> PrepareNames(const std::vector<UString>& names);
   static int MatchPrepared(const std::vector<PreparedName>& names, UStringView words, bool exact,

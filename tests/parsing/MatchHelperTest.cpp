@@ -108,6 +108,27 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
   }
 }
 
+// Long header names (whose characters rule words out once for every list)
+// match in a list as each matches alone, with or without a negative list.
+TEST(MatchHelper, MatchListReadsLongNamesAsEachAlone) {
+  const UString filler = UString(3000, u'x') + u" ABCDEFGHIJ ";
+  const std::vector<UString> names = {
+      filler + u"y", filler + u" Amount", u"Date " + filler, u"caf\u00E9 " + filler + u" total", u"Total " + filler,
+  };
+  for (const char16_t* words : {u"\"AMOUNT\"", u"\"DATE\",\"TOTAL\"", u"\"HIJ\",\"CAF\u00C9\"", u"\"Q\""})
+    for (const auto& [exact, startsWith] : {std::pair{false, false}, {false, true}, {true, false}})
+      for (const char16_t* negative : {u"", u"\"XXXXA\""}) {
+        SCOPED_TRACE(::testing::Message() << ToUtf8(words) << " " << exact << startsWith << ToUtf8(negative));
+        int expected = -1;
+        for (size_t i = 0; i < names.size() && expected < 0; ++i)
+          if (TMatchHelper::Match(names[i], words, exact, startsWith) &&
+              !(*negative && TMatchHelper::Match(names[i], negative, false, false)))
+            expected = static_cast<int>(i);
+        EXPECT_EQ(TMatchHelper::MatchList(names, words, exact, startsWith, u"", nullptr, negative, false, true),
+                  expected);
+      }
+}
+
 TEST(MatchHelper, MatchListTakesEachColumnOnce) {
   std::vector<UString> names = {u"Memo", u"Amount", u"Description", u"Amount4"};
   std::vector<UString> exclude;
