@@ -364,12 +364,16 @@ std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
     // An ASCII name upper-cases once (UpperCase of it is UpperCaseAscii).
     p.upper = IsAsciiText(n) ? UpperCaseAscii(n) : UpperCaseAscii(UpperCase(n));
     p.normalizedUpper = NormalizeValue(p.upper);
-    UString tested = p.upper;
+    // Most names have no "#n" suffix and are tested as they are, without a
+    // copy of their own.
     int hash = Pos(u"#", p.upper);
     int32_t number = 0;
-    if (hash > 0 && TryStrToInt(CopyFrom(p.upper, hash + 1), number))
-      tested = Trim(Copy(p.upper, 1, hash - 1));
-    p.normalizedTested = tested == p.upper ? p.normalizedUpper : NormalizeValue(tested);
+    p.testedIsUpper = true;
+    if (hash > 0 && TryStrToInt(CopyFrom(p.upper, hash + 1), number)) {
+      const UString tested = Trim(Copy(p.upper, 1, hash - 1));
+      p.testedIsUpper = tested == p.upper;
+      if (!p.testedIsUpper) p.normalizedTested = NormalizeValue(tested);
+    }
     if (p.normalizedUpper.size() > 64) p.upperChars = AsciiChars(p.normalizedUpper);
     if (p.normalizedTested.size() > 64) p.testedChars = AsciiChars(p.normalizedTested);
     out.push_back(std::move(p));
@@ -396,7 +400,7 @@ int TMatchHelper::MatchPrepared(const std::vector<PreparedName>& names, UStringV
     if (!negativeWords.empty() &&
         MatchNormalizedWith(name.normalizedUpper, &name.upperChars, negativeWords, false, negativeStartsWith, {}))
       continue;
-    if (MatchNormalizedWith(name.normalizedTested, &name.testedChars, words, exact, startsWith, extra)) {
+    if (MatchNormalizedWith(name.Tested(), &name.TestedChars(), words, exact, startsWith, extra)) {
       if (exclude && !name.upper.empty() && !dryRun) exclude->push_back(name.upper);
       return static_cast<int>(i);
     }
