@@ -464,6 +464,13 @@ class IIFFileWriter::Lines {
       Close(out);
       return *this;
     }
+    if (text.size() >= w_.chunk_) {
+      // Neither copied whole nor widened: made into bytes as it is sent.
+      Close(Open(0, true));
+      w_.longCells_.push_back({w_.used_, text, false, clean});
+      Byte('"');
+      return *this;
+    }
     return Quoted(text.View(w_.textScratch_), clean);
   }
   void End() {
@@ -540,10 +547,13 @@ IIFFileWriter::~IIFFileWriter() = default;
 void IIFFileWriter::Grow(size_t n) { buffer_.resize(std::max(buffer_.size() * 2, used_ + n)); }
 
 void IIFFileWriter::EncodePending() {
-  const std::vector<uint8_t> bytes = ansi_.Encode(pending_);
+  // A text of characters beyond ASCII between ASCII ones comes here once a
+  // run: the run's bytes go through one vector kept from run to run.
+  encoded_.clear();
+  ansi_.EncodeAppend(pending_, encoded_);
   pending_.clear();
-  std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
-  used_ += bytes.size();
+  std::copy(encoded_.begin(), encoded_.end(), Room(encoded_.size()));
+  used_ += encoded_.size();
 }
 
 void IIFFileWriter::Header(uint8_t kind) {
@@ -576,11 +586,59 @@ void IIFFileWriter::Flush() {
   size_t from = 0;
   for (const LongCell& cell : cells) {
     sink_.Write(buffer_.data() + from, cell.at - from);
-    const std::string_view bytes = cell.text.Latin1();
-    sink_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (cell.plain) {
+      const std::string_view bytes = cell.text.Latin1();
+      sink_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    } else {
+      SendCellText(cell.text, cell.clean);
+    }
     from = cell.at;
   }
   sink_.Write(buffer_.data() + from, n - from);
+}
+
+void IIFFileWriter::SendCellText(const TText& text, bool clean) {
+  // The bytes Lines::Cell writes for the text: TABs dropped, other control
+  // characters (CR LF together) as one blank, clean "[" and "]" as "-", and
+  // each run of characters beyond ASCII through the code page whole, as the
+  // cell encodes them. They go to the sink a chunk at a time.
+  std::vector<uint8_t> out;
+  out.reserve(chunk_ + 8);
+  UString run;
+  auto send = [&](const auto* chars, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const char16_t c = chars[i];
+      if (c >= 0x80) {
+        run += c;
+        continue;
+      }
+      if (c == u'\t') continue;
+      if (!run.empty()) {
+        ansi_.EncodeAppend(run, out);
+        run.clear();
+      }
+      if (IsControl(c)) {
+        if (c == u'\r' && i + 1 < n && chars[i + 1] == u'\n') ++i;
+        out.push_back(' ');
+      } else {
+        out.push_back(static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c));
+      }
+      if (out.size() >= chunk_) {
+        sink_.Write(out.data(), out.size());
+        out.clear();
+      }
+    }
+    if (!run.empty()) ansi_.EncodeAppend(run, out);
+    if (!out.empty()) sink_.Write(out.data(), out.size());
+  };
+  const std::string_view bytes = text.Latin1();
+  if (!bytes.empty()) {
+    send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  } else {
+    UString unused;
+    const UStringView chars = text.View(unused);
+    send(chars.data(), chars.size());
+  }
 }
 
 void IIFTransactionsHeader(TStringList& lines, uint8_t kind) {

@@ -76,16 +76,23 @@ class IIFFileWriter {
   std::vector<uint8_t> buffer_;  // bytes [0, used_) wait for the sink
   size_t used_ = 0;
   UString pending_;      // characters beyond ASCII waiting for the code page
+  std::vector<uint8_t> encoded_;  // their bytes, on their way to the buffer
   UString textScratch_;  // a text's characters while its cell is made
   // The texts of cells of a chunk or more of printable ASCII, held a byte a
   // character: their bytes go to the sink straight from the text, in their
   // place before buffer_[at], once their block is complete, instead of
   // being copied into the buffer (a long memo would grow it to the whole
   // block).
+  // A long text of other characters goes the same way, made into the
+  // cell's bytes a chunk at a time as it is sent (clean as for the cell).
   struct LongCell {
     size_t at;
     TText text;
+    bool plain = true;
+    bool clean = false;
   };
+  // Sends a long cell's text as a cell of it is written (see LongCell).
+  void SendCellText(const TText& text, bool clean);
   std::vector<LongCell> longCells_;
 };
 

@@ -110,18 +110,33 @@ bool TMatchHelper::Match(UStringView value, UStringView words, bool exact, bool 
 }
 
 namespace {
-bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith);
+bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith,
+                const std::bitset<128>* present = nullptr);
+
+// The ASCII characters of v.
+std::bitset<128> AsciiChars(const UString& v) {
+  std::bitset<128> present;
+  for (char16_t c : v)
+    if (c < 128) present.set(c);
+  return present;
 }
 
-bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exact,
-                                   bool startsWith, UStringView extra) {
-  const std::vector<UString>& list = NormalizedWords(words);
-  if (MatchList_(v, list, exact, startsWith)) return true;
+// MatchNormalized with the ASCII characters of v given, when known.
+bool MatchNormalizedWith(const UString& v, const std::bitset<128>* present, UStringView words, bool exact,
+                         bool startsWith, UStringView extra) {
+  const std::vector<UString>& list = TMatchHelper::NormalizedWords(words);
+  if (MatchList_(v, list, exact, startsWith, present)) return true;
   if (!extra.empty()) {
     UString e = UpperCase(extra);
     if (!ContainsName(list, e) && MatchWord(e, v, exact, startsWith)) return true;
   }
   return false;
+}
+}  // namespace
+
+bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exact,
+                                   bool startsWith, UStringView extra) {
+  return MatchNormalizedWith(v, nullptr, words, exact, startsWith, extra);
 }
 
 namespace {
@@ -147,12 +162,28 @@ int MatchLongAscii(const std::vector<std::string>& words, bool exact, bool start
     if (payment == 7) return -1;
     if (c != u' ') normal.push_back(static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c));
   }
+  // The pairs of neighbouring characters of a long value, in one pass: a
+  // word with a pair the value lacks cannot occur in it, and most words of
+  // a list are ruled out so instead of searched for through the value.
+  std::vector<bool> pairs;
+  const bool searched = !exact && normal.size() > 4096;
+  if (searched) {
+    pairs.assign(128 * 128, false);
+    for (size_t i = 1; i < normal.size(); ++i)
+      pairs[static_cast<size_t>(normal[i - 1]) * 128 + static_cast<size_t>(normal[i])] = true;
+  }
   for (const std::string& w : words) {
     if (exact) {
       if (w == normal) return 1;
       continue;
     }
     if (w.empty()) continue;
+    if (searched) {
+      bool possible = true;
+      for (size_t i = 1; i < w.size() && possible; ++i)
+        possible = pairs[static_cast<size_t>(w[i - 1]) * 128 + static_cast<size_t>(w[i])];
+      if (!possible) continue;
+    }
     const size_t p = normal.find(w);
     if (p != std::string::npos && (!startsWith || p == 0)) return 1;
   }
@@ -175,6 +206,34 @@ TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
     for (const UString& w : words_) asciiWords_.emplace_back(w.begin(), w.end());
   for (const UString& w : words_)
     if (IsAsciiText(w)) asciiSubset_.emplace_back(w.begin(), w.end());
+  for (const UString& w : words_) maxWordLength_ = std::max(maxWordLength_, w.size());
+}
+
+int TWordMatcher::MatchLongStart(const char16_t* wide, const char* narrow, size_t n) const {
+  constexpr size_t kLong = 4096;
+  if ((!exact_ && !startsWith_) || n <= kLong) return -1;
+  // NormalizeValue maps each character by itself (dropped, or upper-cased a
+  // code point at a time) but for "payment s", which its "_" joins: the
+  // normalised prefix agrees with the normalised whole but for what comes
+  // of the prefix's last few characters (a surrogate pair or a "payment s"
+  // cut in two). Past a margin for those it is the whole's start, and once
+  // that is longer than every word it settles both a match at the start
+  // and an equal one. A prefix of dropped characters and blanks is doubled
+  // up to a quarter of the value, then the whole takes the general way.
+  constexpr size_t kMargin = 16;
+  UString prefix;
+  for (size_t take = 2 * (maxWordLength_ + kMargin); take <= n / 4; take *= 2) {
+    if (wide)
+      prefix.assign(wide, take);
+    else
+      AssignWidened(prefix, std::string_view(narrow, take));
+    UString v = TMatchHelper::NormalizeValue(prefix);
+    if (v.size() <= maxWordLength_ + kMargin) continue;
+    if (exact_) return 0;
+    v.resize(v.size() - kMargin);
+    return MatchNormalized(v) ? 1 : 0;
+  }
+  return -1;
 }
 
 bool TWordMatcher::Match(UStringView value) const {
@@ -228,6 +287,8 @@ bool TWordMatcher::Match(UStringView value) const {
     const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, value.data(), value.size());
     if (answer >= 0) return answer == 1;
   }
+  const int start = MatchLongStart(value.data(), nullptr, value.size());
+  if (start >= 0) return start == 1;
   return MatchNormalized(TMatchHelper::NormalizeValue(value));
 }
 
@@ -241,6 +302,8 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     UString longText;
     char16_t* wide = shortText;
     if (latin1.size() > kShort) {
+      const int start = MatchLongStart(nullptr, latin1.data(), latin1.size());
+      if (start >= 0) return start == 1;
       longText.resize(latin1.size());
       wide = longText.data();
     }
@@ -269,13 +332,12 @@ bool TWordMatcher::MatchNormalized(const UString& v) const {
 }
 
 namespace {
-bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith) {
+bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, bool startsWith,
+                const std::bitset<128>* known) {
   if (!exact && v.size() > 64) {
     // Long values (a megabyte header cell): a word holding an ASCII character
     // that the value lacks cannot occur in it, which spares the search.
-    std::bitset<128> present;
-    for (char16_t c : v)
-      if (c < 128) present.set(c);
+    const std::bitset<128> present = known ? *known : AsciiChars(v);
     for (const UString& w : list) {
       bool possible = true;
       for (char16_t c : w)
@@ -299,14 +361,21 @@ std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
   out.reserve(names.size());
   for (const UString& n : names) {
     PreparedName p;
-    p.upper = UpperCaseAscii(UpperCase(n));
+    // An ASCII name upper-cases once (UpperCase of it is UpperCaseAscii).
+    p.upper = IsAsciiText(n) ? UpperCaseAscii(n) : UpperCaseAscii(UpperCase(n));
     p.normalizedUpper = NormalizeValue(p.upper);
-    UString tested = p.upper;
+    // Most names have no "#n" suffix and are tested as they are, without a
+    // copy of their own.
     int hash = Pos(u"#", p.upper);
     int32_t number = 0;
-    if (hash > 0 && TryStrToInt(CopyFrom(p.upper, hash + 1), number))
-      tested = Trim(Copy(p.upper, 1, hash - 1));
-    p.normalizedTested = tested == p.upper ? p.normalizedUpper : NormalizeValue(tested);
+    p.testedIsUpper = true;
+    if (hash > 0 && TryStrToInt(CopyFrom(p.upper, hash + 1), number)) {
+      const UString tested = Trim(Copy(p.upper, 1, hash - 1));
+      p.testedIsUpper = tested == p.upper;
+      if (!p.testedIsUpper) p.normalizedTested = NormalizeValue(tested);
+    }
+    if (p.normalizedUpper.size() > 64) p.upperChars = AsciiChars(p.normalizedUpper);
+    if (p.normalizedTested.size() > 64) p.testedChars = AsciiChars(p.normalizedTested);
     out.push_back(std::move(p));
   }
   return out;
@@ -329,9 +398,9 @@ int TMatchHelper::MatchPrepared(const std::vector<PreparedName>& names, UStringV
     const PreparedName& name = names[i];
     if (exclude && ContainsName(*exclude, name.upper)) continue;
     if (!negativeWords.empty() &&
-        MatchNormalized(name.normalizedUpper, negativeWords, false, negativeStartsWith))
+        MatchNormalizedWith(name.normalizedUpper, &name.upperChars, negativeWords, false, negativeStartsWith, {}))
       continue;
-    if (MatchNormalized(name.normalizedTested, words, exact, startsWith, extra)) {
+    if (MatchNormalizedWith(name.Tested(), &name.TestedChars(), words, exact, startsWith, extra)) {
       if (exclude && !name.upper.empty() && !dryRun) exclude->push_back(name.upper);
       return static_cast<int>(i);
     }

@@ -35,7 +35,14 @@ class TMatchHelper {
   struct PreparedName {
     UString upper;             // upper-cased name, with its "#n" suffix
     UString normalizedUpper;   // for the negative list
-    UString normalizedTested;  // without a "#n" suffix
+    UString normalizedTested;  // without a "#n" suffix; empty when it is normalizedUpper
+    bool testedIsUpper = false;
+    // The ASCII characters of the two normalised forms, which rule words
+    // out of a long name without a pass over it for every list.
+    std::bitset<128> upperChars, testedChars;
+    // The name as tested, and its ASCII characters.
+    const UString& Tested() const { return testedIsUpper ? normalizedUpper : normalizedTested; }
+    const std::bitset<128>& TestedChars() const { return testedIsUpper ? upperChars : testedChars; }
   };
   static std::vector<PreparedName> PrepareNames(const std::vector<UString>& names);
   static int MatchPrepared(const std::vector<PreparedName>& names, UStringView words, bool exact,
@@ -65,6 +72,12 @@ class TWordMatcher {
   bool MatchNormalized(const UString& normalizedValue) const;
 
  private:
+  // For a long value (wide or narrow given) and a matcher that looks only at
+  // the value's start (or for the whole value): the answer from the
+  // normalised form of a short prefix, 1 or 0; -1 when the prefix cannot
+  // tell.
+  int MatchLongStart(const char16_t* wide, const char* narrow, size_t n) const;
+  size_t maxWordLength_ = 0;
   std::vector<UString> words_;
   bool exact_;
   bool startsWith_;

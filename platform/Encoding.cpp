@@ -554,6 +554,24 @@ void Encoding::EncodeAppend(UStringView text, std::vector<uint8_t>& out) const {
     out.resize(used + EncodeUtf8(text, reinterpret_cast<char*>(out.data() + used)));
     return;
   }
+  if (kind_ == Kind::CodePage && data_->singleByte) {
+    // Straight into out: a writer encodes many short runs with one vector.
+    out.reserve(out.size() + text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      char16_t c = text[i];
+      uint16_t b = data_->fromUnicode[c];
+      if (b != kUnmapped) {
+        out.push_back(static_cast<uint8_t>(b));
+        continue;
+      }
+      if (data_->hasMarks && EncodeDecomposed(*data_, c, out)) continue;
+      out.push_back('?');
+      // One "?" for a whole surrogate pair.
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        ++i;
+    }
+    return;
+  }
   const std::vector<uint8_t> encoded = Encode(text);
   out.insert(out.end(), encoded.begin(), encoded.end());
 }
@@ -579,20 +597,7 @@ std::vector<uint8_t> Encoding::Encode(UStringView text) const {
     case Kind::CodePage:
       if (data_->singleByte) {
         std::vector<uint8_t> out;
-        out.reserve(text.size());
-        for (size_t i = 0; i < text.size(); ++i) {
-          char16_t c = text[i];
-          uint16_t b = data_->fromUnicode[c];
-          if (b != kUnmapped) {
-            out.push_back(static_cast<uint8_t>(b));
-            continue;
-          }
-          if (data_->hasMarks && EncodeDecomposed(*data_, c, out)) continue;
-          out.push_back('?');
-          // One "?" for a whole surrogate pair.
-          if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            ++i;
-        }
+        EncodeAppend(text, out);
         return out;
       }
       return EncodeMultiByte(*data_, text);

@@ -57,6 +57,8 @@ TEST(MatchHelper, MatchModes) {
 // characters beyond ASCII in the value or the list.
 TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
   const UString filler = UString(5000, u'x') + u" - " + UString(5000, u'y');
+  UString wide;
+  while (wide.size() < 10000) wide += u"CAF\u00C9 \u20AC 12 ";
   const UString values[] = {
       u"Opening balance " + filler,
       filler + u" opening.BAL-ANCE",
@@ -66,6 +68,17 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
       u"Total: " + filler + u" caf\u00E9",
       UString(3000, u' ') + u"TOTAL" + UString(3000, u'.'),
       filler + u" \u20AC TOTAL",
+      // Past ASCII a word at the start is found from a prefix: across
+      // dropped characters, a "payment s" or a surrogate pair where a prefix
+      // ends, and a value of dropped characters but a word.
+      u"total " + wide,
+      u"T" + UString(40, u'.') + u"OTAL" + wide,
+      UString(37, u'x') + u"payment s" + wide,
+      u"Payment s" + UString(41, u'\u20AC') + wide,
+      UString(41, u'\u00E9') + u"\U0001D400" + wide,
+      UString(8000, u'\u20AC') + u"TOTAL",
+      UString(3000, u'\u20AC') + u"TOTAL" + UString(3000, u'\u20AC') + wide,
+      u"\u00E9" + filler,
   };
   const struct {
     const char16_t* words;
@@ -77,6 +90,8 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
       {u"\"PAYMENTS\",\"PAYMENT_SENT\"", false, false},
       // a list with words beyond ASCII, which no ASCII value holds
       {u"\"CAF\u00C9\",\"TOTAL\"", false, false}, {u"\"\u20AC\",\"BALANCE\"", false, true},
+      {u"\"PAYMENT_S\",\"TOTAL\"", false, true}, {u"\"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXPAYMENT_S\"", false, true},
+      {u"\"\u00C9\u00C9\u00C9\",\"TOTAL\"", false, true},
   };
   for (const auto& m : matchers) {
     const TWordMatcher matcher(m.words, m.exact, m.startsWith);
@@ -91,6 +106,27 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
       }
     }
   }
+}
+
+// Long header names (whose characters rule words out once for every list)
+// match in a list as each matches alone, with or without a negative list.
+TEST(MatchHelper, MatchListReadsLongNamesAsEachAlone) {
+  const UString filler = UString(3000, u'x') + u" ABCDEFGHIJ ";
+  const std::vector<UString> names = {
+      filler + u"y", filler + u" Amount", u"Date " + filler, u"caf\u00E9 " + filler + u" total", u"Total " + filler,
+  };
+  for (const char16_t* words : {u"\"AMOUNT\"", u"\"DATE\",\"TOTAL\"", u"\"HIJ\",\"CAF\u00C9\"", u"\"Q\""})
+    for (const auto& [exact, startsWith] : {std::pair{false, false}, {false, true}, {true, false}})
+      for (const char16_t* negative : {u"", u"\"XXXXA\""}) {
+        SCOPED_TRACE(::testing::Message() << ToUtf8(words) << " " << exact << startsWith << ToUtf8(negative));
+        int expected = -1;
+        for (size_t i = 0; i < names.size() && expected < 0; ++i)
+          if (TMatchHelper::Match(names[i], words, exact, startsWith) &&
+              !(*negative && TMatchHelper::Match(names[i], negative, false, false)))
+            expected = static_cast<int>(i);
+        EXPECT_EQ(TMatchHelper::MatchList(names, words, exact, startsWith, u"", nullptr, negative, false, true),
+                  expected);
+      }
 }
 
 TEST(MatchHelper, MatchListTakesEachColumnOnce) {
