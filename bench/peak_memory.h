@@ -46,9 +46,10 @@ inline double PeakMemoryKiB() {
 // did before, nor the allocator's keeping of it, can raise. The child
 // starts with the parent's pages, so the parent should hold little but the
 // input. Result crosses a pipe as bytes. -1 when the child could not run or
-// died without a result (then result is left as it was).
+// died without a result (then result is left as it was). cpuSeconds, when
+// given, takes the processor time of all the child's threads.
 template <class Result, class Work>
-double PeakOfChild(Work&& work, Result& result) {
+double PeakOfChild(Work&& work, Result& result, double* cpuSeconds = nullptr) {
   static_assert(std::is_trivially_copyable_v<Result>);
   // What the parent freed is handed back first, so that the child does not
   // start with it resident.
@@ -75,6 +76,10 @@ double PeakOfChild(Work&& work, Result& result) {
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   result = made;
+  if (cpuSeconds != nullptr) {
+    *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
   return static_cast<double>(usage.ru_maxrss);
 }
 

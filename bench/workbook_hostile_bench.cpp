@@ -106,8 +106,8 @@ class TStatementFile {
 // Converts a statement file as statement_to_iif does, in a child process
 // (PeakOfChild): loaded in one pass that gives its lines back, then written
 // as IIF bytes, streamed. Gives its peak memory in KiB (-1 when the child
-// died) and its wall time.
-double ConvertInChild(const std::filesystem::path& file, TConverted& outcome, double& seconds) {
+// died), its wall time and its processor time over all threads.
+double ConvertInChild(const std::filesystem::path& file, TConverted& outcome, double& seconds, double& cpuSeconds) {
   TStatementOptions options;
   options.Settings = FormatSettings::Invariant();
   options.Settings.ShortDateFormat = u"M/d/yyyy";
@@ -129,7 +129,7 @@ double ConvertInChild(const std::filesystem::path& file, TConverted& outcome, do
         }
         return made;
       },
-      outcome);
+      outcome, &cpuSeconds);
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return peakKiB;
 }
@@ -142,10 +142,12 @@ int ConvertStatementFile(benchmark::State& state, std::string bytes, const std::
   TConverted outcome;
   double peakKiB = 0;
   double seconds = 0;
-  for (auto _ : state) peakKiB = ConvertInChild(file.Path(), outcome, seconds);
+  double cpuSeconds = 0;
+  for (auto _ : state) peakKiB = ConvertInChild(file.Path(), outcome, seconds, cpuSeconds);
   if (peakKiB < 0) state.SkipWithError("the child process died");
   state.counters["file_bytes"] = static_cast<double>(file.Bytes());
   state.counters["peak_mb"] = peakKiB / 1024;
+  state.counters["cpu_s"] = cpuSeconds;
   state.counters["rows"] = outcome.Rows;
   state.counters["iif_bytes"] = static_cast<double>(outcome.IifBytes);
   state.counters["failed"] = outcome.Failed ? 1 : 0;
@@ -517,14 +519,18 @@ void LongStatementLine(benchmark::State& state, hostile::LongLineForm form, Line
   // Beyond 8 bits in UTF-8, so that the line is held wide.
   const std::string piece = encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
   // The aim: twice the time of as many bytes in ordinary rows, converted
-  // here first, and four times the file in memory.
+  // here first, and four times the file in memory. Ordinary rows are shared
+  // among threads and one line is not, so their processor times (cpu_s,
+  // ordinary_cpu_s) compare the work itself.
   TConverted ordinary;
   double ordinarySeconds = 0;
+  double ordinaryCpuSeconds = 0;
   {
     const TStatementFile rows(hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), ".csv");
-    ConvertInChild(rows.Path(), ordinary, ordinarySeconds);
+    ConvertInChild(rows.Path(), ordinary, ordinarySeconds, ordinaryCpuSeconds);
   }
   state.counters["ordinary_s"] = ordinarySeconds;
+  state.counters["ordinary_cpu_s"] = ordinaryCpuSeconds;
   // Made in steps, so that no copy of the text stays behind while it converts.
   std::string text = hostile::LongLine(form, static_cast<size_t>(state.range(0)), piece);
   if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
