@@ -243,16 +243,7 @@ bool TWordMatcher::Match(UStringView value) const {
   // recognisers test every line of a statement, so most are answered here
   // without normalising them.
   if (IsAsciiText(value)) {
-    std::bitset<128> present;
-    for (char16_t c : value) present.set(c >= u'a' && c <= u'z' ? c - 32 : c);
-    present.set(u'_');
-    bool possible = false;
-    for (const std::bitset<128>& w : wordChars_)
-      if ((w & ~present).none()) {
-        possible = true;
-        break;
-      }
-    if (!possible) return false;
+    if (!MayHoldAWord(value)) return false;
     // The value normalised as NormalizeValue does, byte by byte and without
     // an allocation: its kept characters with ASCII letters upper-cased. A
     // "payment s" (marked by NormalizeValue) or a long value takes the
@@ -310,16 +301,7 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     WidenLatin1(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), wide);
     return Match(UStringView(wide, latin1.size()));
   }
-  std::bitset<128> present;
-  for (char c : latin1) present.set(c >= 'a' && c <= 'z' ? c - 32 : c);
-  present.set(u'_');
-  bool possible = false;
-  for (const std::bitset<128>& w : wordChars_)
-    if ((w & ~present).none()) {
-      possible = true;
-      break;
-    }
-  if (!possible) return false;
+  if (!MayHoldAWord(latin1)) return false;
   const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, latin1.data(), latin1.size());
   if (answer >= 0) return answer == 1;
   UString wide;

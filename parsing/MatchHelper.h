@@ -84,6 +84,18 @@ class TWordMatcher {
   // The ASCII characters of each word; a word with other characters has
   // none listed and is never ruled out by them.
   std::vector<std::bitset<128>> wordChars_;
+  // Whether an ASCII value (UTF-16 or bytes) holds every character of some
+  // word, with ASCII letters upper-cased and the "payment s" mark counted:
+  // a value that fails it neither holds nor equals any word.
+  template <class Text>
+  bool MayHoldAWord(const Text& ascii) const {
+    std::bitset<128> present;
+    for (const auto c : ascii) present.set(c >= 'a' && c <= 'z' ? c - 32 : c);
+    present.set('_');
+    for (const std::bitset<128>& w : wordChars_)
+      if ((w & ~present).none()) return true;
+    return false;
+  }
   // The words as bytes, when every word is ASCII (empty otherwise).
   std::vector<std::string> asciiWords_;
   // The ASCII words as bytes, whatever the others: an ASCII value
