@@ -73,6 +73,16 @@ class TCountingSink final : public ByteSink {
   size_t Bytes = 0;
 };
 
+// Opens the workbook in stream and exports its active sheet as
+// workbook_to_text does, the text counted into sink and dropped.
+void ExportText(TStream& stream, TCountingSink& sink) {
+  TXlsFile xls;
+  xls.Open(stream);
+  TSinkStream text(sink);
+  const Encoding utf8 = Encoding::UTF8NoBOM();
+  xls.Save(text, TFileFormats::Text, u',', &utf8);
+}
+
 // How a statement's conversion ended: refused, or its rows and IIF bytes.
 struct TConverted {
   bool Failed = false;
@@ -244,11 +254,7 @@ void OpenAndExport(benchmark::State& state, const std::string& name, const TByte
           Outcome made;
           TCountingSink sink;
           try {
-            TXlsFile xls;
-            xls.Open(*stream);
-            TSinkStream text(sink);
-            const Encoding utf8 = Encoding::UTF8NoBOM();
-            xls.Save(text, TFileFormats::Text, u',', &utf8);
+            ExportText(*stream, sink);
           } catch (const EDazaDudXlsAdapterException& e) {
             made.Code = e.ErrorCode;
           }
@@ -394,16 +400,6 @@ BENCHMARK(LongNamespaceCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iter
 namespace kestrow {
 namespace {
 
-int64_t OpenAndExport(const TBytes& file) {
-  auto stream = TMemoryStream_Create(file);
-  TXlsFile xls;
-  xls.Open(*stream);
-  TMemoryStream text;
-  const Encoding utf8 = Encoding::UTF8NoBOM();
-  xls.Save(text, TFileFormats::Text, u',', &utf8);
-  return text.Size();
-}
-
 // xls: as an .xls (with runs: adjacent cells in MULRK records), else an .xlsx.
 void CellOrderForm(benchmark::State& state, hostile::CellOrder order, bool xls, bool runs = false) {
   const auto rows = static_cast<uint32_t>(state.range(0));
@@ -424,7 +420,9 @@ void CellOrderForm(benchmark::State& state, hostile::CellOrder order, bool xls, 
     const double peakKiB = bench::PeakOfChild(
         [&] {
           try {
-            return OpenAndExport(bytes);
+            TCountingSink sink;
+            ExportText(*TMemoryStream_Create(bytes), sink);
+            return static_cast<int64_t>(sink.Bytes);
           } catch (const Exception&) {
             return int64_t{-1};
           }
