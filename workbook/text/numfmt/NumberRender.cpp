@@ -959,9 +959,7 @@ TTextLayout TDzdNumberRenderer::LayOutText(const TFormatSections& sections, cons
   auto literal = [&](int& position) {
     shifted = TAdaptativeFormats::Create();
     CheckLiteral(section, position, literals, shifted);
-    const int shift = static_cast<int>(layout.At.size() * textChars);
-    if (shifted.FillPosition >= 0 && adaptive.FillPosition < 0) adaptive.FillPosition = shifted.FillPosition + shift;
-    for (const TCharAndPos& s : shifted.Separators) adaptive.AddSeparator(s.Chars, s.Position + shift);
+    adaptive.Mix(shifted, static_cast<int>(layout.At.size() * textChars));
   };
   int position = CheckColor(hooks, section, colour);
   while (position < n) {
