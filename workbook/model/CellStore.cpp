@@ -200,14 +200,14 @@ void TCellList::ReturnSpareSlots(const Row& r, int32_t keep) {
   if (spare > 0 && !FBlocks.empty() && r.Cells + r.Capacity == FBlocks.back().get() + FBlockUsed) FBlockUsed -= spare;
 }
 
-void TCellList::EnsureCapacity(Row& r, int32_t needed, int32_t limit) {
+void TCellList::EnsureCapacity(Row& r, int32_t needed) {
   const bool inBlock = (r.UsedCols & kInBlock) != 0;
   const bool open = (r.UsedCols & kOpenInBlock) != 0;
   if (GrowsInPlace(r) && r.Capacity >= needed) return;
   int32_t capacity = r.Capacity + r.Capacity / 2;
   if (capacity < 4) capacity = 4;
   if (capacity < needed) capacity = needed;
-  if (capacity > limit) capacity = limit;
+  if (capacity > kMaxCellsInRow) capacity = kMaxCellsInRow;
   TCell* cells = NewCells(static_cast<size_t>(capacity)).release();
   if (r.Count > 0) std::memcpy(static_cast<void*>(cells), r.Cells, r.Count * sizeof(TCell));
   FCellsMoved += r.Count;
@@ -282,7 +282,7 @@ bool TCellList::FindIn(const Row& r, int32_t col, int32_t& index) {
 }
 
 void TCellList::InsertIn(Row& r, int32_t index, const TCell& cell) {
-  EnsureCapacity(r, r.Count + 1, kMaxCellsInRow);
+  EnsureCapacity(r, r.Count + 1);
   if (index < r.Count) {
     std::memmove(static_cast<void*>(r.Cells + index + 1), r.Cells + index, (r.Count - index) * sizeof(TCell));
     FCellsMoved += r.Count - index;
@@ -311,7 +311,7 @@ bool TCellList::FindEntry(const Row& r, int32_t col, int32_t& index) {
 }
 
 void TCellList::AddOutOfOrder(Row& r, const TCell& cell) {
-  EnsureCapacity(r, r.Count + 1, kMaxCellsInRow);
+  EnsureCapacity(r, r.Count + 1);
   // A sorted row is a valid layout of runs whatever its count: each piece
   // of it is sorted.
   r.UsedCols |= kUnsorted;
@@ -556,7 +556,7 @@ void TCellList::AddRow(TDetachedRow row, int32_t index) {
   FRows.emplace_back();
   Row& r = FRows.back();
   if (!row.Cells.empty()) {
-    EnsureCapacity(r, static_cast<int32_t>(row.Cells.size()), kMaxCellsInRow);
+    EnsureCapacity(r, static_cast<int32_t>(row.Cells.size()));
     std::memcpy(static_cast<void*>(r.Cells), row.Cells.data(), row.Cells.size() * sizeof(TCell));
     r.Count = static_cast<uint16_t>(row.Cells.size());
     row.Cells.clear();  // the store owns their records now

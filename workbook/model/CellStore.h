@@ -305,8 +305,8 @@ class TCellList : public ICellList {
   Row& RowAt(int32_t row);
   Row& RowAt(int32_t row) const;
   void GrowTo(int32_t row);  // rows up to row exist
-  // Room for needed cells, growing by half; at most limit cells.
-  void EnsureCapacity(Row& r, int32_t needed, int32_t limit);
+  // Room for needed cells, growing by half; at most kMaxCellsInRow cells.
+  void EnsureCapacity(Row& r, int32_t needed);
   void TrimRow(Row& r);
   // Whether the row's cells may grow in place up to its capacity.
   static bool GrowsInPlace(const Row& r) { return (r.UsedCols & kInBlock) == 0 || (r.UsedCols & kOpenInBlock) != 0; }
