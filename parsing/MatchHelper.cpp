@@ -285,8 +285,9 @@ bool TWordMatcher::Match(UStringView value) const {
 
 bool TWordMatcher::Match(std::string_view latin1) const {
   constexpr size_t kShort = 256;
-  const bool ascii = std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<uint8_t>(c) < 128; });
-  if (latin1.size() <= kShort || !ascii) {
+  // Only a long value is read byte by byte, so only its characters are checked.
+  if (latin1.size() <= kShort ||
+      !std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<uint8_t>(c) < 128; })) {
     // A short value is widened on the stack, any other value beyond ASCII
     // into a copy.
     char16_t shortText[kShort];
