@@ -241,6 +241,7 @@ TNamespaceStack::TNamespaceStack() {
     FOrder.push_back({&entry, 0});
   }
   FDefaults = &FByPrefix.find(UStringView())->second;
+  FNoNamespace = Held(UStringView());
 }
 
 void TNamespaceStack::Add(const UString& prefix, const UString& uri) {
@@ -512,7 +513,7 @@ void TXmlReader::CheckNewFixedAtt() {
 }
 
 const UString* TXmlReader::AttNamespace(const TXmlAtt& a) const {
-  return a.Prefix.empty() ? FNamespaces.Held(UStringView()) : FNamespaces.Find(a.Prefix);
+  return a.Prefix.empty() ? FNamespaces.NoNamespace() : FNamespaces.Find(a.Prefix);
 }
 
 void TXmlReader::CheckFixedNamespaces() const {
@@ -659,7 +660,7 @@ void TXmlReader::TryUnescape(UString& out) {
 
 const UString& TXmlReader::PrefixNamespace(UStringView prefix) const {
   // An attribute without a prefix is in no namespace, whatever the default.
-  const UString* uri = prefix.empty() ? FNamespaces.Held(UStringView()) : FNamespaces.Find(prefix);
+  const UString* uri = prefix.empty() ? FNamespaces.NoNamespace() : FNamespaces.Find(prefix);
   if (uri == nullptr) XmlMessages::Raise(XmlErr::NamespaceNotFound);
   return *uri;
 }

@@ -123,6 +123,9 @@ class TNamespaceStack {
   // The text held for a namespace some binding in scope has (the empty one
   // always); nullptr when none has it.
   const UString* Held(UStringView uri) const;
+  // The text held for the empty namespace, what an attribute without a
+  // prefix is in.
+  const UString* NoNamespace() const { return FNoNamespace; }
   // The default namespace of what follows the tag read last (its children,
   // or after an end tag or an empty element its siblings).
   const UString* DefaultAfterTag() const;
@@ -148,6 +151,7 @@ class TNamespaceStack {
   };
   std::vector<TMade> FOrder;
   const std::vector<TBinding>* FDefaults;
+  const UString* FNoNamespace;
 };
 
 class TXmlReader {
