@@ -948,7 +948,7 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
 
   const std::vector<TMatchHelper::PreparedName> names = TMatchHelper::PrepareNames(header);
   std::vector<int> column(kSteps, -1);
-  std::vector<UString> exclude;
+  std::vector<bool> excluded;
   auto has = [&](TColumnRole role) {
     for (size_t k = 0; k < kSteps; ++k)
       if (steps[k].role == role) return column[k] >= 0;
@@ -964,9 +964,8 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
           (has(TColumnRole::AmountIn) || has(TColumnRole::AmountOut)))
         continue;
       const char16_t* words = step.words ? step.words : dateWords[pass];
-      int found = TMatchHelper::MatchPrepared(names, words, exact, startsWith, u"", &exclude,
-                                          step.negative ? step.negative : u"",
-                                          step.negativeStartsWith, false);
+      int found = TMatchHelper::MatchPreparedExcluding(names, words, exact, startsWith, excluded,
+                                                       step.negative ? step.negative : u"", step.negativeStartsWith);
       if (step.role && found >= 0) column[k] = found;
     }
   }

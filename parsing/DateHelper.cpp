@@ -455,6 +455,73 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
   return Convert(text, aDate, dateFormat, yearToUse, true);
 }
 
+namespace {
+
+// The first place where the upper-cased word (of ASCII letters that no other
+// character upper-cases to) occurs in s, ignoring ASCII case: where it occurs
+// in the upper-cased text.
+size_t FindIgnoringAsciiCase(UStringView s, UStringView word) {
+  if (word.empty() || s.size() < word.size()) return word.empty() ? 0 : UStringView::npos;
+  const char16_t first = word[0];
+  for (size_t i = 0; i + word.size() <= s.size(); ++i) {
+    if ((s[i] & ~char16_t{0x20}) != first) continue;
+    size_t k = 1;
+    while (k < word.size() && (s[i + k] & ~char16_t{0x20}) == word[k]) ++k;
+    if (k == word.size()) return i;
+  }
+  return UStringView::npos;
+}
+
+// How much of a date text the general reading keeps once it has cut a time
+// of day after a blank or a "T" ("... 10:30 ...", with everything after it)
+// and a zone in brackets after the first blank ("... (UTC+01:00) ..."). s is
+// the text, upper-cased or not: these characters and words read alike in
+// both, and upper-casing keeps each character in its place.
+size_t KeptByCuts(UStringView s) {
+  const size_t colon = s.find(u':');
+  if (colon != UStringView::npos) {
+    // The last blank or "T" before the colon, at most three places before it.
+    const size_t mark = s.substr(0, colon).find_last_of(u" Tt");
+    const size_t p = mark == UStringView::npos ? 0 : mark + 1;  // 1-based, 0 for none
+    if (colon + 1 - p <= 3) s = s.substr(0, p == 0 ? 0 : p - 1);
+  }
+  const size_t blank = s.find(u' ');
+  if (blank != UStringView::npos) {
+    const size_t bracket = s.find(u'(');
+    if (bracket != UStringView::npos && bracket > blank) {
+      const size_t zone = FindIgnoringAsciiCase(s, u"UTC");
+      if (zone != UStringView::npos && zone > bracket) s = s.substr(0, blank);
+    }
+  }
+  return s.size();
+}
+
+bool HasSignificantDigit(UStringView s) {
+  return std::any_of(s.begin(), s.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; });
+}
+
+}  // namespace
+
+bool TDateHelper::ConvertLong(UStringView text, TDate& aDate, UStringView dateFormat, int yearToUse,
+                              bool confirm) {
+  // No date runs this long. A text reads as one only when the time of day
+  // or the zone it begins with cuts it to a date's length; what is cut off
+  // is looked at only where the whole text decides: a "BALANCE" anywhere,
+  // and whether it holds a date mark. Nothing else of it is copied.
+  const UStringView head = text.substr(0, KeptByCuts(text));
+  if (head.size() > kLongestDateText || !HasSignificantDigit(head)) return false;
+  if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;
+  const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
+  if (yearToUse == 0) yearToUse = defaultYear_;
+  const UString upper = UpperCase(head);
+  copiedCharacters_ += upper.size();
+  UString confirmed;
+  const bool result = ConvertDateUncached(upper, text.find_first_of(u"/.-") != UStringView::npos, aDate,
+                                          UString(order), yearToUse, confirmed);
+  if (confirm && !confirmed.empty()) confirmed_ = confirmed;
+  return result;
+}
+
 bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat, int yearToUse,
                           bool confirm) {
   // Statements repeat their dates, and the recognisers look at one cell
@@ -463,10 +530,10 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   // and year and the date state, whose every change starts a new generation;
   // a kept answer repeats the confirmation it made.
   aDate = 0;
+  if (text.size() > kLongestDateText) return ConvertLong(text, aDate, dateFormat, yearToUse, confirm);
   // No step before the digit test adds a digit, so a text without any digit
   // 1 to 9 is no date; most cells of a statement end here cheaply.
-  if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
-    return false;
+  if (!HasSignificantDigit(text)) return false;
   const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
   if (yearToUse == 0) yearToUse = defaultYear_;
   // Texts of digits and date marks (most dates and amounts) are read
@@ -506,6 +573,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   if (std::any_of(text.begin(), text.end(), [](char16_t c) { return (c >= u'a' && c <= u'z') || c >= 0x80; })) {
     upperCopy = UpperCase(text);
     upper = upperCopy;
+    copiedCharacters_ += upperCopy.size();
   }
   const UString format(order);
   // The answers start in a small table, which grows once texts keep
@@ -526,7 +594,8 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   }
   ++cacheMisses_;
   UString confirmed;
-  bool result = ConvertDateUncached(upper, aDate, format, yearToUse, confirmed);
+  bool result = ConvertDateUncached(upper, upper.find_first_of(u"/.-") != UStringView::npos, aDate, format,
+                                    yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;
   if (upper.size() <= 64) {
     e.text.assign(upper);
@@ -681,34 +750,19 @@ bool TDateHelper::ReadOrderedFields(const UStringView parts[3], const int32_t nu
   return result;
 }
 
-bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const UString& format,
+bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& aDate, const UString& format,
                                       int yearToUse, UString& confirmed) const {
   using namespace std::string_view_literals;  // the words' lengths known when compiling
   aDate = 0;
-  // Upper-casing leaves the separators where they were.
-  const UStringView original = upper;
-  UString s(upper);
+  if (upper.find(u"BALANCE"sv) != UStringView::npos) return false;
+  // A time of day after a blank or a "T" is cut, with everything after it,
+  // then a zone in brackets such as "(UTC+01:00)"; only what they keep is
+  // copied.
+  UString s(upper.substr(0, KeptByCuts(upper)));
+  copiedCharacters_ += s.size();
   // Until the month names are translated, the clean-up only deletes, and
   // puts in blanks and "/".
   const MayHold may(s);
-
-  if (may.Word(u"BALANCE"sv) && Pos(u"BALANCE"sv, s) > 0) return false;
-
-  // A time of day after a blank or a "T" is cut, with everything after it.
-  {
-    int c = At(s, u':');
-    int p = 0;
-    int limit = c > 0 ? c : Length(s) + 1;
-    for (int i = 1; i < limit; ++i)
-      if (s[i - 1] == u' ' || s[i - 1] == u'T') p = i;
-    if (p < c && c - p <= 3) s = Copy(s, 1, p - 1);
-  }
-  // A zone in brackets such as "(UTC+01:00)".
-  {
-    int sp = At(s, u' ');
-    int br = At(s, u'(');
-    if (sp > 0 && br > sp && Pos(u"UTC"sv, s) > br) s = Copy(s, 1, sp - 1);
-  }
   for (int d = 0; d < 7; ++d) {
     if (may.Word(kEnglishLongDays[d])) DeleteFirstUpper(s, kEnglishLongDays[d]);
     if (may.Word(kEnglishShortDays[d])) DeleteFirstUpper(s, kEnglishShortDays[d]);
@@ -873,8 +927,7 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, TDate& aDate, const USt
     integer[i] = TryStrToInt(fieldTexts[i], number[i]);
   }
   const UString* found = nullptr;
-  const bool result = ReadOrderedFields(fieldTexts, number, integer, format, N(s, 0),
-                                        original.find_first_of(u"/.-") != UStringView::npos, aDate, found);
+  const bool result = ReadOrderedFields(fieldTexts, number, integer, format, N(s, 0), separated, aDate, found);
   if (found) confirmed = *found;
   return result;
 }

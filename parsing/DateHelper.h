@@ -68,6 +68,14 @@ class TDateHelper {
   bool IsDotConsideredAsSeparator() const { return dot_; }
   const std::vector<UString>& GetDateSeparators() const { return separators_; }
 
+  // The characters the reading has copied to work on (upper-cased, cleaned
+  // up), over the helper's life: what a long text costs it stays bounded.
+  size_t CopiedCharacters() const { return copiedCharacters_; }
+  // The longest text read as a date once a time of day or a zone after it
+  // is cut off; a longer one is none. Dates of every notation are far
+  // shorter, even spelt out with their weekday, time and zone.
+  static constexpr size_t kLongestDateText = 256;
+
   // Dates inside longer texts.
   bool FindDate(UStringView s, TDate& d1);
   bool FindDateRange(UStringView s, TDate& d1, TDate& d2);
@@ -86,6 +94,8 @@ class TDateHelper {
   };
 
   bool Convert(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse, bool confirm);
+  // Convert for a text longer than kLongestDateText.
+  bool ConvertLong(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse, bool confirm);
   // The general reading of a text of digits and the marks "/", "-", "."
   // and ",", without its clean-up passes: 1 a date, 0 none, -1 for any
   // other text. confirmed points to the order a day above 12 confirmed.
@@ -100,7 +110,8 @@ class TDateHelper {
   bool ReadOrderedFields(const UStringView parts[3], const int32_t number[3], const bool integer[3],
                          UStringView format, int whole, bool separated, TDate& aDate,
                          const UString*& confirmed) const;
-  bool ConvertDateUncached(UStringView s, TDate& aDate, const UString& format, int yearToUse,
+  // separated: whether the whole text, before any cut, held "/", "." or "-".
+  bool ConvertDateUncached(UStringView s, bool separated, TDate& aDate, const UString& format, int yearToUse,
                            UString& confirmed) const;
   void Changed() { ++generation_; }
 
@@ -133,6 +144,7 @@ class TDateHelper {
   static constexpr size_t kFirstCache = 256;
   static constexpr size_t kLargestCache = 4096;
   size_t cacheMisses_ = 0;
+  mutable size_t copiedCharacters_ = 0;
   uint64_t generation_ = 1;
 };
 

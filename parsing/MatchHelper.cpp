@@ -8,6 +8,9 @@
 #include <bitset>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+
+#include <unicode/uchar.h>
 
 #include "parsing/TextLists.h"
 #include "platform/KeyedHash.h"
@@ -338,14 +341,69 @@ bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, 
 }
 }  // namespace
 
+namespace {
+
+// The normalised form of a long upper-cased name cut to kLongestName
+// characters, made from a prefix of the name only; empty when the whole
+// name normalises within that length. NormalizeValue maps each character by
+// itself but for "payment s", which it joins: past a margin for one cut in
+// two, the normalised prefix is the whole's start.
+UString BoundedNormalized(const UString& upper) {
+  constexpr size_t kLongest = TMatchHelper::kLongestName;
+  constexpr size_t kMargin = 16;
+  size_t kept = 0;
+  size_t take = 0;
+  while (take < upper.size() && kept <= kLongest + kMargin) {
+    const char16_t c = upper[take++];
+    if (c != u' ' && !IsIgnored(c)) ++kept;
+  }
+  if (kept <= kLongest + kMargin) return UString();
+  UString v = TMatchHelper::NormalizeValue(UStringView(upper).substr(0, take));
+  v.resize(std::min(v.size(), kLongest));
+  return v;
+}
+
+// A hash of a text that texts equal ignoring case share, as SameText
+// compares them character by character.
+uint64_t FoldedHash(UStringView s) {
+  uint64_t h = 1469598103934665603ull ^ s.size();
+  for (char16_t c : s) {
+    const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    h = (h ^ static_cast<uint64_t>(f <= 0xFFFF ? f : c)) * 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
 std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
     const std::vector<UString>& names) {
   std::vector<PreparedName> out;
   out.reserve(names.size());
+  // The names met so far by their hash, for finding each one's first equal.
+  std::unordered_map<uint64_t, std::vector<size_t>> byHash;
   for (const UString& n : names) {
     PreparedName p;
     // An ASCII name upper-cases once (UpperCase of it is UpperCaseAscii).
     p.upper = IsAsciiText(n) ? UpperCaseAscii(n) : UpperCaseAscii(UpperCase(n));
+    p.sameAs = out.size();
+    std::vector<size_t>& same = byHash[FoldedHash(p.upper)];
+    for (size_t j : same)
+      if (SameText(out[j].upper, p.upper)) {
+        p.sameAs = j;
+        break;
+      }
+    if (p.sameAs == out.size()) same.push_back(out.size());
+    p.normalizedUpper = BoundedNormalized(p.upper);
+    p.bounded = !p.normalizedUpper.empty();
+    if (p.bounded) {
+      // Only the first characters are tested, so a "#n" suffix at the end
+      // plays no part.
+      p.testedIsUpper = true;
+      p.upperChars = AsciiChars(p.normalizedUpper);
+      out.push_back(std::move(p));
+      continue;
+    }
     p.normalizedUpper = NormalizeValue(p.upper);
     // Most names have no "#n" suffix and are tested as they are, without a
     // copy of their own.
@@ -371,24 +429,52 @@ int TMatchHelper::MatchList(const std::vector<UString>& names, UStringView words
                    negativeStartsWith, dryRun);
 }
 
+namespace {
+
+// The first name, not excluded, that matches the list and not the negative
+// one; -1 for none. Only the first match counts and the tests have no side
+// effects, so the walk stops there.
+template <class Excluded>
+int FirstMatch(const std::vector<TMatchHelper::PreparedName>& names, UStringView words, bool exact,
+               bool startsWith, UStringView extra, UStringView negativeWords, bool negativeStartsWith,
+               const Excluded& excluded) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TMatchHelper::PreparedName& name = names[i];
+    if (excluded(name)) continue;
+    if (!negativeWords.empty() &&
+        MatchNormalizedWith(name.normalizedUpper, &name.upperChars, negativeWords, false, negativeStartsWith, {}))
+      continue;
+    // A long name equals no word.
+    if (exact && name.bounded) continue;
+    if (MatchNormalizedWith(name.Tested(), &name.TestedChars(), words, exact, startsWith, extra))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
 int TMatchHelper::MatchPrepared(const std::vector<PreparedName>& names, UStringView words,
                             bool exact, bool startsWith, UStringView extra,
                             std::vector<UString>* exclude, UStringView negativeWords,
                             bool negativeStartsWith, bool dryRun) {
-  // Only the first match counts and the tests have no side effects, so the
-  // walk stops there.
-  for (size_t i = 0; i < names.size(); ++i) {
-    const PreparedName& name = names[i];
-    if (exclude && ContainsName(*exclude, name.upper)) continue;
-    if (!negativeWords.empty() &&
-        MatchNormalizedWith(name.normalizedUpper, &name.upperChars, negativeWords, false, negativeStartsWith, {}))
-      continue;
-    if (MatchNormalizedWith(name.Tested(), &name.TestedChars(), words, exact, startsWith, extra)) {
-      if (exclude && !name.upper.empty() && !dryRun) exclude->push_back(name.upper);
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
+  const int found = FirstMatch(names, words, exact, startsWith, extra, negativeWords, negativeStartsWith,
+                               [&](const PreparedName& name) { return exclude && ContainsName(*exclude, name.upper); });
+  if (found >= 0 && exclude && !names[static_cast<size_t>(found)].upper.empty() && !dryRun)
+    exclude->push_back(names[static_cast<size_t>(found)].upper);
+  return found;
+}
+
+int TMatchHelper::MatchPreparedExcluding(const std::vector<PreparedName>& names, UStringView words, bool exact,
+                                         bool startsWith, std::vector<bool>& excluded, UStringView negativeWords,
+                                         bool negativeStartsWith) {
+  excluded.resize(names.size());
+  const int found = FirstMatch(names, words, exact, startsWith, {}, negativeWords, negativeStartsWith,
+                               [&](const PreparedName& name) { return static_cast<bool>(excluded[name.sameAs]); });
+  // An empty name never joins the excluded ones.
+  if (found >= 0 && !names[static_cast<size_t>(found)].upper.empty())
+    excluded[names[static_cast<size_t>(found)].sameAs] = true;
+  return found;
 }
 
 }  // namespace kestrow

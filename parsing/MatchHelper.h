@@ -40,11 +40,29 @@ class TMatchHelper {
     // The ASCII characters of the two normalised forms, which rule words
     // out of a long name without a pass over it for every list.
     std::bitset<128> upperChars, testedChars;
+    // The first name equal to this one ignoring case (its own index when
+    // none comes before it): names are excluded by it.
+    size_t sameAs = 0;
+    // A name longer than kLongestName is matched by its first characters:
+    // its normalised forms hold only those, and it equals no word.
+    bool bounded = false;
     // The name as tested, and its ASCII characters.
     const UString& Tested() const { return testedIsUpper ? normalizedUpper : normalizedTested; }
     const std::bitset<128>& TestedChars() const { return testedIsUpper ? upperChars : testedChars; }
   };
+  // The normalised characters of a header name that matching reads: no
+  // word of a vocabulary comes near this length, and a name beyond it is
+  // matched by what it begins with, so that a long cell is not normalised
+  // and searched whole for every list.
+  static constexpr size_t kLongestName = 4096;
   static std::vector<PreparedName> PrepareNames(const std::vector<UString>& names);
+  // MatchPrepared for a caller that excludes names by their index:
+  // excluded[names[i].sameAs] tells whether name i is taken, and a match
+  // marks its own. Gives what MatchPrepared gives with the upper-cased
+  // excluded names in exclude, an empty extra word and no dry run.
+  static int MatchPreparedExcluding(const std::vector<PreparedName>& names, UStringView words, bool exact,
+                                    bool startsWith, std::vector<bool>& excluded, UStringView negativeWords,
+                                    bool negativeStartsWith);
   static int MatchPrepared(const std::vector<PreparedName>& names, UStringView words, bool exact,
                        bool startsWith, UStringView extra, std::vector<UString>* exclude,
                        UStringView negativeWords, bool negativeStartsWith, bool dryRun);
