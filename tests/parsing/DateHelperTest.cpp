@@ -264,5 +264,84 @@ TEST_F(DateHelperTest, DatesInsideTexts) {
   EXPECT_FALSE(Dates().TwoDatesTogether(u"12 JAN 15", a, b));
 }
 
+// length characters of piece repeated.
+UString Repeated(const char16_t* piece, size_t length) {
+  UString out;
+  out.reserve(length + 16);
+  while (out.size() < length) out += piece;
+  out.resize(length);
+  return out;
+}
+
+// A text longer than any date is none, whatever it repeats: digits, date
+// marks, month names, dates, words without a blank, quotes. Deciding so
+// copies none of it, in the general reading or the upper-casing.
+TEST_F(DateHelperTest, ALongTextIsNoDateAndIsNotCopied) {
+  constexpr size_t kLength = 200000;
+  const char16_t* const pieces[] = {
+      u"1",          u"01/02/2003 ",  u"01/02/2003",   u"January ",   u"janvier 5 ",  u"MAR 14 ",
+      u"1,234.56 ",  u"12-",          u"Wednesday 3 ", u"ABCDEFGHIJ", u"\"1/2/3\"\" ", u"caf\u00E9 12 ",
+      u"5 mai 2024 ", u"#*2",         u"\u00A0 1 ",
+  };
+  for (const char16_t* piece : pieces) {
+    for (const size_t length : {TDateHelper::kLongestDateText + 1, kLength}) {
+      const UString text = Repeated(piece, length);
+      SCOPED_TRACE(ToUtf8(UStringView(text).substr(0, 24)) + "... " + std::to_string(length));
+      const size_t before = Dates().CopiedCharacters();
+      TDate d = 0;
+      EXPECT_FALSE(Dates().ConvertDate(text, d, u"m/d/y", 0));
+      EXPECT_FALSE(Dates().IsDate(text));
+      EXPECT_FALSE(Dates().LooksLikeDate(text));
+      EXPECT_EQ(d, 0);
+      EXPECT_EQ(Dates().CopiedCharacters(), before);
+    }
+  }
+}
+
+// A long text that begins with a date and a time of day, or a zone in
+// brackets, is read as the general reading reads the same text cut short:
+// the date, or none when "BALANCE" follows anywhere, and the order it
+// confirms, which a date mark in the part cut off still sets. Only the
+// part before the cut is copied.
+TEST_F(DateHelperTest, ALongTextCutByATimeReadsAsItsStart) {
+  const struct {
+    const char16_t* head;
+    const char16_t* tailPiece;
+  } cases[] = {
+      {u"03/14/2024 10:30 ", u"PURCHASE AT SHOP "},
+      {u"14.03.2024 10:30:15 ", u"x "},
+      {u"2024-03-14T10:30 ", u"ABC"},
+      {u"14 MAR 24 10:30 ", u"a/b "},
+      {u"14 MAR 24 10:30 ", u"ab "},
+      {u"Thu 14 Mar 2024 (UTC+01:00) ", u"Amsterdam, Berlin "},
+      {u"14 MAR 24 (", u"UTC x "},
+      {u"03/14/2024 10:30 ", u"OPENING BALANCE "},
+      {u"03/14/2024 10:30 ", u"balance "},
+      {u"14/15/2024 1:30 ", u"z "},
+      {u"10:30 ", u"03/14/2024 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.head) + ToUtf8(c.tailPiece));
+    // The same text just within the general reading and far beyond it.
+    const UString shortText = c.head + Repeated(c.tailPiece, TDateHelper::kLongestDateText - UStringView(c.head).size());
+    const UString longText = c.head + Repeated(c.tailPiece, 300000);
+    for (const char16_t* order : {u"m/d/y", u"d/m/y"}) {
+      PinParser();
+      TDate expected = 0;
+      const bool isDate = Dates().ConvertDate(shortText, expected, order, 0);
+      const UString confirmed = Dates().ConfirmedDateFormat();
+      PinParser();
+      TDate d = 0;
+      EXPECT_EQ(Dates().ConvertDate(longText, d, order, 0), isDate);
+      EXPECT_EQ(d, expected);
+      EXPECT_EQ(Dates().ConfirmedDateFormat(), confirmed);
+      EXPECT_LE(Dates().CopiedCharacters(), 2 * TDateHelper::kLongestDateText);
+    }
+  }
+  TDate d = 0;
+  EXPECT_TRUE(Dates().ConvertDate(UString(u"03/14/2024 10:30 ") + Repeated(u"SHOP ", 100000), d, u"m/d/y", 0));
+  EXPECT_DOUBLE_EQ(d, DayAt13(2024, 3, 14));
+}
+
 }  // namespace
 }  // namespace kestrow

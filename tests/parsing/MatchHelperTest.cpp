@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "platform/Latin1.h"
 
+#include <span>
+
 namespace kestrow {
 namespace {
 
@@ -161,6 +163,70 @@ TEST(MatchHelper, MatchListIgnoresNumberSuffix) {
   EXPECT_EQ(exclude.at(0), u"MEMO#2");  // the name joins with its suffix
   // "#" followed by hexadecimal or other text is no number suffix
   EXPECT_EQ(TMatchHelper::MatchList({u"Memo#0x1"}, u"\"MEMO\"", true, false, u"", nullptr, u"", false, false), -1);
+}
+
+// Excluding names by index takes the same names, one list after the other,
+// as excluding them by their upper-cased text: equal names ignoring case
+// (the Kelvin sign and "K" among them) are taken together, an empty name
+// never.
+TEST(MatchHelper, ExcludingByIndexTakesWhatExcludingByNameTakes) {
+  const std::vector<UString> names = {u"Amount", u"", u"amount", u"Memo", u"Debit Amount", u"\u212Aey",
+                                      u"key", u"AMOUNT#3", u"Memo 2", u""};
+  const std::vector<TMatchHelper::PreparedName> prepared = TMatchHelper::PrepareNames(names);
+  const struct {
+    const char16_t* words;
+    bool exact, startsWith;
+    const char16_t* negative;
+  } steps[] = {
+      {u"\"AMOUNT\"", true, false, u""},   {u"\"AMOUNT\"", false, true, u""}, {u"\"KEY\"", true, false, u""},
+      {u"\"KEY\"", false, false, u""},     {u"\"AMOUNT\"", false, false, u"\"DEBIT\""},
+      {u"\"AMOUNT\"", false, false, u""},  {u"\"MEMO\"", false, true, u""},   {u"\"MEMO\"", false, false, u""},
+      {u"\"\"", false, false, u""},        {u"\"MEMO\"", false, false, u""},
+  };
+  std::vector<UString> exclude;
+  std::vector<bool> excluded;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(ToUtf8(step.words));
+    const int byName = TMatchHelper::MatchPrepared(prepared, step.words, step.exact, step.startsWith, u"", &exclude,
+                                                   step.negative, false, false);
+    EXPECT_EQ(TMatchHelper::MatchPreparedExcluding(prepared, step.words, step.exact, step.startsWith, excluded,
+                                                   step.negative, false),
+              byName);
+  }
+  EXPECT_EQ(prepared[2].sameAs, 0u);
+  EXPECT_EQ(prepared[6].sameAs, 5u);
+  EXPECT_EQ(prepared[9].sameAs, 1u);
+}
+
+// A header name far longer than any word is matched by its start: its
+// normalised forms hold no more than that, however long the cell, so each
+// list costs a bounded search. A word it begins with or holds early is
+// found; it equals no word.
+TEST(MatchHelper, ALongNameIsMatchedByItsStart) {
+  constexpr size_t kLong = 1 << 20;
+  const UString words = [&] {
+    UString w;
+    while (w.size() < kLong) w += u"lorem ipsum (dolor) payment s sit #amet ";
+    return w;
+  }();
+  const std::vector<UString> names = {u"Description " + words, u"Amount " + UString(kLong, u'z'),
+                                      UString(kLong, u'A'), words + u"Memo", UString(kLong, u'-') + u"Fee"};
+  const std::vector<TMatchHelper::PreparedName> prepared = TMatchHelper::PrepareNames(names);
+  // Characters that take no part in a comparison leave a short name.
+  EXPECT_FALSE(prepared[4].bounded);
+  EXPECT_EQ(prepared[4].Tested(), u"FEE");
+  for (const auto& name : std::span(prepared).first(4)) {
+    EXPECT_TRUE(name.bounded);
+    EXPECT_LE(name.Tested().size(), TMatchHelper::kLongestName);
+    EXPECT_LE(name.normalizedUpper.size(), TMatchHelper::kLongestName);
+  }
+  EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"DESC\"", false, true, u"", nullptr, u"", false, true), 0);
+  EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"AMOUNT\"", false, true, u"", nullptr, u"", false, true), 1);
+  EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"PAYMENT_S\"", false, false, u"", nullptr, u"", false, true), 0);
+  EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"AAAA\"", false, false, u"", nullptr, u"", false, true), 2);
+  EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"AAAA\"", true, false, u"", nullptr, u"", false, true), -1);
+  // Past the start: a word only the end of the long name holds.
+  EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"MEMO\"", false, false, u"", nullptr, u"", false, true), -1);
 }
 
 }  // namespace
