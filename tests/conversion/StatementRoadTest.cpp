@@ -4,6 +4,7 @@
 // the IIF bytes is tested through the test driver (tests/tools).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "platform/Errors.h"
 #include "platform/Latin1.h"
 #include "tests/support/PinnedSettings.h"
+#include "tests/support/HostileFields.h"
 #include "tests/support/HostileWorkbooks.h"
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/core/Pinned.h"
@@ -487,6 +489,84 @@ TEST(RoadLongLine, ALongFieldComesOutWhole) {
   } catch (const Exception& e) {
     EXPECT_NE(e.Message.find(u"columns"), UString::npos);
   }
+}
+
+// A field far longer than any date, amount or column name, in the header
+// or a row, of words, digits with separators, month names or dates, read
+// as 8-bit, UTF-16 and UTF-8 text: the statement converts as the same
+// statement with the field short when the field's start decides (a column
+// named by the words it begins with, a date followed by its time), and
+// otherwise as one whose field is no date or amount, at any length past
+// the bound; a line of one long word is refused as no statement.
+TEST(RoadLongLine, ALongFieldIsRecognisedByItsStart) {
+  namespace hostile = kestrow::testing::hostile;
+  using F = hostile::LongFieldForm;
+  constexpr size_t kLength = 300000;
+  TStatementOptions options;
+  options.Settings = UsSettings();
+  options.TodayYear = 2025;
+  enum class Text { Ansi, Utf16, Utf8 };
+  auto encoded = [](const std::string& text, Text encoding) {
+    if (encoding == Text::Ansi) return text;
+    if (encoding == Text::Utf8) return "\xEF\xBB\xBF" + text;
+    std::string out = "\xFF\xFE";
+    for (char16_t c : FromUtf8(text)) {
+      out += static_cast<char>(c & 0xFF);
+      out += static_cast<char>(c >> 8);
+    }
+    return out;
+  };
+  // The IIF bytes of a statement, or nothing when it is refused.
+  auto convert = [&](const std::string& bytes, int& rows) -> std::optional<std::vector<uint8_t>> {
+    TStatement statement;
+    TStatementSet set;
+    try {
+      DecodeStatement(std::vector<uint8_t>(bytes.begin(), bytes.end()), u"long.csv", options, statement);
+      rows = ParseStatement(statement, options, true, set);
+    } catch (const Exception&) {
+      return std::nullopt;
+    }
+    return IIFFileBytes(set.Transactions, options.Settings);
+  };
+  const char* const pieces[] = {"ABCDEFGHIJ ", "January ", "01/02/2003 ", "1,234.56 ", "MAR 14 ",
+                                "payment s ", "A", "1", "caf\xC3\xA9 \xE2\x82\xAC 12 "};
+  for (const F form : {F::NamedHeader, F::DateField, F::AmountField, F::TimedDate, F::OneWord})
+    for (const char* piece : pieces)
+      for (const Text encoding : {Text::Ansi, Text::Utf16, Text::Utf8}) {
+        // Beyond 8 bits only as Unicode text.
+        if (encoding == Text::Ansi && static_cast<unsigned char>(piece[std::strlen(piece) - 2]) >= 0x80) continue;
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(form) << " [" << piece << "] "
+                                          << static_cast<int>(encoding));
+        int rows = -1;
+        const auto iif = convert(encoded(hostile::LongField(form, kLength, piece), encoding), rows);
+        switch (form) {
+          case F::NamedHeader:
+          case F::TimedDate: {
+            int shortRows = -1;
+            const auto expected = convert(encoded(hostile::LongField(form, 40, piece), encoding), shortRows);
+            ASSERT_TRUE(expected && iif);
+            EXPECT_EQ(rows, shortRows);
+            EXPECT_TRUE(*iif == *expected);
+            break;
+          }
+          case F::DateField:
+          case F::AmountField: {
+            // The rows around it convert, and a field of any length past
+            // the bound reads alike.
+            ASSERT_TRUE(iif);
+            const std::string text(iif->begin(), iif->end());
+            EXPECT_NE(text.find("\"COFFEE\""), std::string::npos);
+            EXPECT_NE(text.find("\"TEA\""), std::string::npos);
+            int shorterRows = -1;
+            const auto shorter = convert(encoded(hostile::LongField(form, 5000, piece), encoding), shorterRows);
+            ASSERT_TRUE(shorter);
+            EXPECT_EQ(rows, shorterRows);
+            EXPECT_TRUE(*iif == *shorter);
+            break;
+          }
+          case F::OneWord: EXPECT_FALSE(iif); break;
+        }
+      }
 }
 
 TEST_F(StatementRoad, IifFileIsWrittenWholeOrNotAtAll) {

@@ -1,0 +1,37 @@
+// Delimited statements whose one field is far longer than any real date,
+// amount or column name, for the recognisers: each is a small statement of
+// ordinary rows around the one long field.
+#pragma once
+
+#include <string>
+
+#include "tests/support/HostileWorkbooks.h"
+
+namespace kestrow::testing::hostile {
+
+enum class LongFieldForm {
+  NamedHeader,  // Date,"Description <long>",Amount and three rows
+  DateField,    // the middle row's date is the long text
+  AmountField,  // the middle row's amount is the long text
+  TimedDate,    // the middle row's date is "01/03/2024 10:30 " then the long text
+  OneWord,      // a statement of one line: the long text alone
+};
+
+// A statement of the form whose long field is LongText(length, piece).
+inline std::string LongField(LongFieldForm form, size_t length, const std::string& piece) {
+  using F = LongFieldForm;
+  const std::string text = LongText(length, piece);
+  if (form == F::OneWord) return text + "\r\n";
+  std::string header = "Date,Description,Amount";
+  std::string middle = "01/03/2024,LUNCH,-2.00";
+  switch (form) {
+    case F::NamedHeader: header = "Date,\"Description " + text + "\",Amount"; break;
+    case F::DateField: middle = "\"" + text + "\",LONG DATE,-2.00"; break;
+    case F::AmountField: middle = "01/03/2024,LONG AMOUNT,\"" + text + "\""; break;
+    case F::TimedDate: middle = "\"01/03/2024 10:30 " + text + "\",LUNCH,-2.00"; break;
+    case F::OneWord: break;
+  }
+  return header + "\r\n01/02/2024,COFFEE,-4.50\r\n" + middle + "\r\n01/04/2024,TEA,-1.75\r\n";
+}
+
+}  // namespace kestrow::testing::hostile
