@@ -14,6 +14,7 @@
 #include "workbook/text/XlsFile.h"
 
 #include "bench/peak_memory.h"
+#include "tests/support/HostileFields.h"
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
@@ -549,6 +550,55 @@ BENCHMARK_CAPTURE(LongStatementLine, Date, LF::Date, LineEncoding::Ansi)->Arg(kL
 BENCHMARK_CAPTURE(LongStatementLine, Header, LF::Header, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(LongStatementLine, Utf16, LF::Plain, LineEncoding::Utf16)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(LongStatementLine, Utf8Wide, LF::Plain, LineEncoding::Utf8)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kestrow
+
+// ------------------------------------------------------------------ one long field to recognise
+
+namespace kestrow {
+namespace {
+
+namespace hostile = testing::hostile;
+
+// A statement whose one field (a column name, a date, an amount, a date
+// and time, or a line of one word) is long text of piece, beside 25 MB of
+// ordinary rows converted in the same run: the aim is twice their time and
+// four times the file in memory.
+void LongRecognisedField(benchmark::State& state, hostile::LongFieldForm form, std::string piece,
+                         LineEncoding encoding) {
+  TConverted ordinary;
+  double ordinarySeconds = 0;
+  double ordinaryCpuSeconds = 0;
+  {
+    const TStatementFile rows(hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), ".csv");
+    ConvertInChild(rows.Path(), ordinary, ordinarySeconds, ordinaryCpuSeconds);
+  }
+  state.counters["ordinary_s"] = ordinarySeconds;
+  state.counters["ordinary_cpu_s"] = ordinaryCpuSeconds;
+  std::string text = hostile::LongField(form, static_cast<size_t>(state.range(0)), piece);
+  if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
+  ConvertStatementText(state, std::move(text), 2 * ordinarySeconds, 4);
+}
+
+using LFF = hostile::LongFieldForm;
+constexpr int64_t kLongField = 25 * 1024 * 1024;
+const std::string kWords = "ABCDEFGHIJ ";
+const std::string kWide = "CAF\xC3\x89 \xE2\x82\xAC 12 ";
+
+BENCHMARK_CAPTURE(LongRecognisedField, HeaderName, LFF::NamedHeader, kWords, LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, HeaderName1MB, LFF::NamedHeader, kWords, LineEncoding::Ansi)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, HeaderMonthNames, LFF::NamedHeader, std::string("January "), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, HeaderDates, LFF::NamedHeader, std::string("01/02/2003 "), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, HeaderNameUtf16, LFF::NamedHeader, kWords, LineEncoding::Utf16)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, HeaderNameUtf8Wide, LFF::NamedHeader, kWide, LineEncoding::Utf8)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, DateDigits, LFF::DateField, std::string("1"), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, DateRuns, LFF::DateField, std::string("01/02/2003 "), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, DateMonthNames, LFF::DateField, std::string("MAR 14 "), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, DateAndTime, LFF::TimedDate, kWords, LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, AmountGroups, LFF::AmountField, std::string("1,234"), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, OneWord, LFF::OneWord, std::string("A"), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongRecognisedField, OneWordUtf16, LFF::OneWord, std::string("A"), LineEncoding::Utf16)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kestrow

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "model/TextHelpers.h"
 #include "parsing/AmountHelper.h"
@@ -869,23 +870,38 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
   }
   // A later name equal to an earlier one (trimmed, ignoring case) gets its
   // 0-based index appended, and is compared in that form with the names that
-  // follow. Names are looked up by key so that wide lines stay fast.
-  // Each name's key is made once, and again only when the name grows.
-  std::map<UString, std::vector<size_t>> seen;
-  auto key = [](const UString& s) { return UpperCase(TrimToView(s)); };
+  // follow. Names are looked up by the hash of their upper-cased form so that
+  // wide lines stay fast, and compared upper-cased a piece at a time, so
+  // that a long name is not copied for it.
+  struct Seen {
+    size_t first;                 // the first name of this form, as it stays
+    std::vector<size_t> indexes;  // every name of this form, ascending
+  };
+  std::unordered_map<uint64_t, std::vector<Seen>> seen;
+  auto find = [&](UStringView key, uint64_t hash) -> Seen* {
+    auto it = seen.find(hash);
+    if (it == seen.end()) return nullptr;
+    for (Seen& s : it->second)
+      if (SameUpperCase(TrimToView(header[s.first]), key)) return &s;
+    return nullptr;
+  };
   for (size_t j = 0; j < header.size(); ++j) {
     size_t cursor = 0;
-    UString k = key(header[j]);
     for (;;) {
-      auto it = seen.find(k);
-      if (it == seen.end()) break;
-      auto pos = std::lower_bound(it->second.begin(), it->second.end(), cursor);
-      if (pos == it->second.end()) break;
+      const UStringView key = TrimToView(header[j]);
+      const Seen* same = find(key, UpperCaseHash(key));
+      if (!same) break;
+      auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
+      if (pos == same->indexes.end()) break;
       cursor = *pos + 1;
       header[j] += IntToStr(static_cast<int64_t>(j));
-      k = key(header[j]);
     }
-    seen[std::move(k)].push_back(j);
+    const UStringView key = TrimToView(header[j]);
+    const uint64_t hash = UpperCaseHash(key);
+    if (Seen* same = find(key, hash))
+      same->indexes.push_back(j);
+    else
+      seen[hash].push_back({j, {j}});
   }
 }
 
@@ -1040,8 +1056,10 @@ namespace {
 // so that a run of rows read from a copy can tell whether it changed nothing.
 class ContentGuess {
  public:
-  ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, const TCSVConfig& config)
-      : config(config), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
+  // config is taken over, so that its names (a long one among them) are
+  // not copied.
+  ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config)
+      : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
         dec_(ctx.Settings().DecimalSeparator) {
     GetConfigStrings(this->config, used_);
     usedColumn_.resize(header.size());
@@ -1215,7 +1233,7 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   GetHeader(ctx, lines, header, config);
   const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
   if (first >= lines.size()) return false;
-  ContentGuess guess(ctx, header, config);
+  ContentGuess guess(ctx, header, std::move(config));
   auto done = [&](bool allUsed) {
     if (!allUsed) guess.Finish();
     config = std::move(guess.config);

@@ -341,37 +341,88 @@ bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, 
 }
 }  // namespace
 
+bool SameUpperCase(UStringView a, UStringView b) {
+  return a.size() == b.size() && AllUpperPieces(a, b, [](UStringView x, UStringView y) { return x == y; });
+}
+
+uint64_t UpperCaseHash(UStringView s) {
+  uint64_t h = 1469598103934665603ull ^ s.size();
+  ForEachUpperPiece(s, [&](UStringView piece) {
+    for (char16_t c : piece) h = (h ^ c) * 1099511628211ull;
+  });
+  return h;
+}
+
 namespace {
 
-// The normalised form of a long upper-cased name cut to kLongestName
+// The normalised form of a long name, upper-cased, cut to kLongestName
 // characters, made from a prefix of the name only; empty when the whole
 // name normalises within that length. NormalizeValue maps each character by
 // itself but for "payment s", which it joins: past a margin for one cut in
 // two, the normalised prefix is the whole's start.
-UString BoundedNormalized(const UString& upper) {
+UString BoundedNormalized(UStringView name) {
   constexpr size_t kLongest = TMatchHelper::kLongestName;
   constexpr size_t kMargin = 16;
+  constexpr size_t kPiece = 4096;
   size_t kept = 0;
   size_t take = 0;
-  while (take < upper.size() && kept <= kLongest + kMargin) {
-    const char16_t c = upper[take++];
-    if (c != u' ' && !IsIgnored(c)) ++kept;
+  while (take < name.size() && kept <= kLongest + kMargin) {
+    size_t end = std::min(name.size(), take + kPiece);
+    while (end < name.size() && name[end - 1] >= 0xD800 && name[end - 1] <= 0xDBFF) ++end;
+    const UString upper = UpperCase(name.substr(take, end - take));
+    for (const char16_t c : upper) {
+      ++take;
+      if (c != u' ' && !IsIgnored(c)) ++kept;
+      if (kept > kLongest + kMargin) break;
+    }
   }
   if (kept <= kLongest + kMargin) return UString();
-  UString v = TMatchHelper::NormalizeValue(UStringView(upper).substr(0, take));
+  // Not cut inside a surrogate pair.
+  while (take < name.size() && name[take - 1] >= 0xD800 && name[take - 1] <= 0xDBFF) ++take;
+  UString v = TMatchHelper::NormalizeValue(UpperCase(name.substr(0, take)));
   v.resize(std::min(v.size(), kLongest));
   return v;
 }
 
-// A hash of a text that texts equal ignoring case share, as SameText
-// compares them character by character.
-uint64_t FoldedHash(UStringView s) {
-  uint64_t h = 1469598103934665603ull ^ s.size();
-  for (char16_t c : s) {
-    const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-    h = (h ^ static_cast<uint64_t>(f <= 0xFFFF ? f : c)) * 1099511628211ull;
-  }
+// A hash of an upper-cased name that names equal ignoring case share, as
+// SameText compares them character by character.
+uint64_t FoldedHash(UStringView name) {
+  uint64_t h = 1469598103934665603ull ^ name.size();
+  ForEachUpperPiece(name, [&](UStringView piece) {
+    for (char16_t c : piece) {
+      const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+      h = (h ^ static_cast<uint64_t>(f <= 0xFFFF ? f : c)) * 1099511628211ull;
+    }
+  });
   return h;
+}
+
+// SameText(text, UpperCase(name)), a piece of the name at a time.
+bool SameTextAsUpper(UStringView text, UStringView name) {
+  if (text.size() != name.size()) return false;
+  size_t at = 0;
+  bool same = true;
+  ForEachUpperPiece(name, [&](UStringView piece) {
+    same = same && SameText(text.substr(at, piece.size()), piece);
+    at += piece.size();
+  });
+  return same;
+}
+
+// Whether the prepared names equal each other ignoring case (SameText of
+// their upper-cased forms).
+bool SameName(const TMatchHelper::PreparedName& a, const TMatchHelper::PreparedName& b) {
+  if (!a.bounded && !b.bounded) return SameText(a.upper, b.upper);
+  const UStringView x = *a.source, y = *b.source;
+  return x.size() == y.size() && AllUpperPieces(x, y, [](UStringView p, UStringView q) { return SameText(p, q); });
+}
+
+// Whether exclude holds the prepared name, ignoring case.
+bool Excludes(const std::vector<UString>& exclude, const TMatchHelper::PreparedName& name) {
+  if (!name.bounded) return ContainsName(exclude, name.upper);
+  for (const UString& e : exclude)
+    if (SameTextAsUpper(e, *name.source)) return true;
+  return false;
 }
 
 }  // namespace
@@ -384,18 +435,20 @@ std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
   std::unordered_map<uint64_t, std::vector<size_t>> byHash;
   for (const UString& n : names) {
     PreparedName p;
+    p.source = &n;
+    // A long name is matched by its start, and no copy of it is kept.
+    p.normalizedUpper = BoundedNormalized(n);
+    p.bounded = !p.normalizedUpper.empty();
     // An ASCII name upper-cases once (UpperCase of it is UpperCaseAscii).
-    p.upper = IsAsciiText(n) ? UpperCaseAscii(n) : UpperCaseAscii(UpperCase(n));
+    if (!p.bounded) p.upper = IsAsciiText(n) ? UpperCaseAscii(n) : UpperCaseAscii(UpperCase(n));
     p.sameAs = out.size();
-    std::vector<size_t>& same = byHash[FoldedHash(p.upper)];
+    std::vector<size_t>& same = byHash[FoldedHash(n)];
     for (size_t j : same)
-      if (SameText(out[j].upper, p.upper)) {
+      if (SameName(out[j], p)) {
         p.sameAs = j;
         break;
       }
     if (p.sameAs == out.size()) same.push_back(out.size());
-    p.normalizedUpper = BoundedNormalized(p.upper);
-    p.bounded = !p.normalizedUpper.empty();
     if (p.bounded) {
       // Only the first characters are tested, so a "#n" suffix at the end
       // plays no part.
@@ -459,9 +512,11 @@ int TMatchHelper::MatchPrepared(const std::vector<PreparedName>& names, UStringV
                             std::vector<UString>* exclude, UStringView negativeWords,
                             bool negativeStartsWith, bool dryRun) {
   const int found = FirstMatch(names, words, exact, startsWith, extra, negativeWords, negativeStartsWith,
-                               [&](const PreparedName& name) { return exclude && ContainsName(*exclude, name.upper); });
-  if (found >= 0 && exclude && !names[static_cast<size_t>(found)].upper.empty() && !dryRun)
-    exclude->push_back(names[static_cast<size_t>(found)].upper);
+                               [&](const PreparedName& name) { return exclude && Excludes(*exclude, name); });
+  if (found >= 0 && exclude && !names[static_cast<size_t>(found)].Empty() && !dryRun) {
+    const PreparedName& name = names[static_cast<size_t>(found)];
+    exclude->push_back(name.bounded ? UpperCase(*name.source) : name.upper);
+  }
   return found;
 }
 
@@ -472,7 +527,7 @@ int TMatchHelper::MatchPreparedExcluding(const std::vector<PreparedName>& names,
   const int found = FirstMatch(names, words, exact, startsWith, {}, negativeWords, negativeStartsWith,
                                [&](const PreparedName& name) { return static_cast<bool>(excluded[name.sameAs]); });
   // An empty name never joins the excluded ones.
-  if (found >= 0 && !names[static_cast<size_t>(found)].upper.empty())
+  if (found >= 0 && !names[static_cast<size_t>(found)].Empty())
     excluded[names[static_cast<size_t>(found)].sameAs] = true;
   return found;
 }

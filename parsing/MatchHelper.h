@@ -5,7 +5,9 @@
 // and hold blanks and dots that play no part in the comparison.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,50 @@
 #include "platform/UString.h"
 
 namespace kestrow {
+
+// Calls f with the upper-cased text (UpperCase) a piece at a time, a
+// surrogate pair never cut in two, so that a long text is walked upper-cased
+// without a copy of its own.
+template <class F>
+void ForEachUpperPiece(UStringView s, F&& f) {
+  constexpr size_t kPiece = 4096;
+  for (size_t i = 0; i < s.size();) {
+    size_t end = std::min(s.size(), i + kPiece);
+    while (end < s.size() && s[end - 1] >= 0xD800 && s[end - 1] <= 0xDBFF) ++end;
+    const UStringView piece = s.substr(i, end - i);
+    // An ASCII piece, the usual one, is upper-cased on the stack.
+    char16_t ascii[kPiece];
+    size_t n = 0;
+    while (n < piece.size() && piece[n] < 128 && n < kPiece) {
+      const char16_t c = piece[n];
+      ascii[n++] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    }
+    if (n == piece.size())
+      f(UStringView(ascii, n));
+    else
+      f(UStringView(UpperCase(piece)));
+    i = end;
+  }
+}
+
+// Whether f holds for every pair of pieces of a and b upper-cased, which
+// have one length: each pair is the same stretch of both.
+template <class F>
+bool AllUpperPieces(UStringView a, UStringView b, F&& f) {
+  constexpr size_t kPiece = 4096;
+  for (size_t i = 0; i < a.size();) {
+    size_t end = std::min(a.size(), i + kPiece);
+    while (end < a.size() && ((a[end - 1] >= 0xD800 && a[end - 1] <= 0xDBFF) || (b[end - 1] >= 0xD800 && b[end - 1] <= 0xDBFF))) ++end;
+    if (!f(UStringView(UpperCase(a.substr(i, end - i))), UStringView(UpperCase(b.substr(i, end - i))))) return false;
+    i = end;
+  }
+  return true;
+}
+
+// Whether UpperCase(a) == UpperCase(b), and a hash that texts of one
+// upper-cased form share; neither copies a long text.
+bool SameUpperCase(UStringView a, UStringView b);
+uint64_t UpperCaseHash(UStringView s);
 
 class TMatchHelper {
  public:
@@ -33,7 +79,10 @@ class TMatchHelper {
   // A header name in the forms MatchList compares; a caller that runs many
   // lists over one header prepares its names once.
   struct PreparedName {
-    UString upper;             // upper-cased name, with its "#n" suffix
+    // upper-cased name, with its "#n" suffix; empty for a long name, which
+    // source gives (the names prepared outlive their preparation)
+    UString upper;
+    const UString* source = nullptr;
     UString normalizedUpper;   // for the negative list
     UString normalizedTested;  // without a "#n" suffix; empty when it is normalizedUpper
     bool testedIsUpper = false;
@@ -46,6 +95,7 @@ class TMatchHelper {
     // A name longer than kLongestName is matched by its first characters:
     // its normalised forms hold only those, and it equals no word.
     bool bounded = false;
+    bool Empty() const { return upper.empty() && !bounded; }
     // The name as tested, and its ASCII characters.
     const UString& Tested() const { return testedIsUpper ? normalizedUpper : normalizedTested; }
     const std::bitset<128>& TestedChars() const { return testedIsUpper ? upperChars : testedChars; }
