@@ -474,7 +474,12 @@ void ReleaseIfLong(UString& text) {
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
   for (const UString& f : fields) {
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
-    if (f.find_first_of(u"/-") != UString::npos && ctx.Dates.LooksLikeDate(f))
+    // A field longer than a date is mostly told from its start to be none,
+    // before it is searched whole for a mark; the two tests have no side
+    // effects.
+    const bool isLong = f.size() > TDateHelper::kLongestDateText;
+    if (isLong && !ctx.Dates.LooksLikeDate(f)) continue;
+    if (f.find_first_of(u"/-") != UString::npos && (isLong || ctx.Dates.LooksLikeDate(f)))
       ctx.Dates.ConsiderDotAsSeparator(false);
   }
 }

@@ -508,6 +508,12 @@ bool TDateHelper::ConvertLong(UStringView text, TDate& aDate, UStringView dateFo
   // or the zone it begins with cuts it to a date's length; what is cut off
   // is looked at only where the whole text decides: a "BALANCE" anywhere,
   // and whether it holds a date mark. Nothing else of it is copied.
+  // A time cuts a text at most three places before its first colon, a
+  // zone at its first blank: a text whose start holds neither keeps more
+  // than a date's length, which its start alone tells.
+  const UStringView start = text.substr(0, kLongestDateText + 4);
+  if (start.find(u':') == UStringView::npos && start.substr(0, kLongestDateText + 1).find(u' ') == UStringView::npos)
+    return false;
   const UStringView head = text.substr(0, KeptByCuts(text));
   if (head.size() > kLongestDateText || !HasSignificantDigit(head)) return false;
   if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;
