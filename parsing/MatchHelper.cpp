@@ -390,7 +390,8 @@ uint64_t FoldedHash(UStringView name) {
   uint64_t h = 1469598103934665603ull ^ name.size();
   ForEachUpperPiece(name, [&](UStringView piece) {
     for (char16_t c : piece) {
-      const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+      // An ASCII character folds to its lower case.
+      const UChar32 f = c < 128 ? (c >= u'A' && c <= u'Z' ? c + 32 : c) : u_foldCase(c, U_FOLD_CASE_DEFAULT);
       h = (h ^ static_cast<uint64_t>(f <= 0xFFFF ? f : c)) * 1099511628211ull;
     }
   });
