@@ -200,9 +200,27 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   return ReadDecimalComma(t) ? t : UString();
 }
 
+bool TAmountHelper::MayCleanToAmount(UStringView s) {
+  // Every character some step of the clean-up removes (or turns into a
+  // removed one), ASCII letters in either case.
+  auto removable = [](char16_t c) {
+    if (c <= u' ') return true;
+    if (c < 128) {
+      const char16_t u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+      return UStringView(u"'()+#-$._USDGBPEACNZORKT").find(u) != UStringView::npos;
+    }
+    return UStringView(u"\u00AF\u0096\u00E2\u201A\u00AC\u20AC\u00A3\u00A5\u00C2\u00A8\u00A4").find(c) !=
+           UStringView::npos;
+  };
+  size_t kept = 0;
+  for (const char16_t c : s)
+    if (!removable(c) && ++kept > kLongestAmountText) return false;
+  return true;
+}
+
 bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) const {
   value = 0;
-  if (s.size() > 120) return false;
+  if (s.size() > kLongestAmountText) return false;
   const FormatSettings& fs = *settings_;
   const char16_t dec = fs.DecimalSeparator;
   if (dec == u'.' || dec == u',') {

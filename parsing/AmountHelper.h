@@ -23,6 +23,13 @@ class TAmountHelper {
   // Empty for a text no reading makes an amount of (",5.": a dot after the
   // decimal comma).
   static UString AmountCleanup(UStringView s);
+  // The longest text read as an amount.
+  static constexpr size_t kLongestAmountText = 120;
+  // Whether AmountCleanup may leave a text that TryConvertAmount reads: the
+  // clean-up removes only blanks, signs, marks, currency texts and the
+  // letters of those, so a text holding more than kLongestAmountText other
+  // characters is none. Reads s only until that is known, without a copy.
+  static bool MayCleanToAmount(UStringView s);
   // Strict: the whole text must be an amount. Lenient: leading and trailing
   // rubbish is skipped. On failure value is 0 and the result false.
   bool TryConvertAmount(UStringView s, double& value, bool strict) const;

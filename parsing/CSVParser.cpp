@@ -1105,11 +1105,11 @@ class ContentGuess {
       bool isAmount = false;
       bool amountRead = false;
       auto readAmount = [&] {
-        // The clean-up removes no digit, and no amount is read from more
-        // than 120 characters: a cell of more digits than that is none, and
-        // a long cell is not copied to learn it.
-        if (!amountRead && v_.size() > kMaxAmountText &&
-            static_cast<size_t>(std::count_if(v_.begin(), v_.end(), IsAsciiDigit)) > kMaxAmountText) {
+        // No amount is read from more than 120 characters, and the clean-up
+        // removes only some: a cell of more characters it keeps is none,
+        // which its start mostly tells, and a long cell is not copied to
+        // learn it.
+        if (!amountRead && v_.size() > kMaxAmountText && !TAmountHelper::MayCleanToAmount(v_)) {
           amountRead = true;
           isAmount = false;
         }

@@ -152,5 +152,62 @@ TEST_F(AmountHelperTest, OtherEntryPoints) {
   EXPECT_EQ(TAmountHelper::AmountCleanup(u"12.00 cad"), u"12.00");
 }
 
+// A text the clean-up cannot bring to an amount's length is told from its
+// start: MayCleanToAmount says no only where the clean-up and the reading
+// find no amount, over random texts of the characters the clean-up removes
+// and keeps, and says no to long texts of words, grouped digits and
+// amounts, however long, once it has read past an amount's length.
+TEST_F(AmountHelperTest, ALongTextIsNoAmountFromItsStart) {
+  const UString alphabet = u"0123456789.,-+()$# 'DRCUSKTPOXYZabcdr\u20AC\u00A3\u00C2\u00A0\u0096_";
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  size_t ruledOut = 0;
+  for (int i = 0; i < 20000; ++i) {
+    UString text;
+    const size_t length = 200 + next() % 400;
+    for (size_t k = 0; k < length; ++k) text += alphabet[next() % alphabet.size()];
+    if (!TAmountHelper::MayCleanToAmount(text)) {
+      ++ruledOut;
+      double v = 0;
+      EXPECT_FALSE(Amounts().TryConvertAmount(TAmountHelper::AmountCleanup(text), v, true)) << ToUtf8(text);
+    }
+  }
+  // Both answers came up.
+  EXPECT_GT(ruledOut, 1000u);
+  EXPECT_LT(ruledOut, 19000u);
+  // Amounts padded past an amount's length with what the clean-up removes
+  // are read, and not ruled out.
+  const char16_t* const removed[] = {u" ", u"$", u"USD", u"R", u"'", u"KT", u"#", u"+", u"EUR", u"\u00C2",
+                                     u"POS", u"GBP", u"\u20AC", u"usd", u"nzd", u"aud"};
+  size_t read = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const UString core = i % 2 ? u"-1,234.56" : u"98765.43";
+    UString text;
+    for (char16_t c : core) {
+      text += c;
+      const size_t padded = text.size() + 100 * (next() % 8);
+      while (text.size() < padded) text += removed[next() % std::size(removed)];
+    }
+    double v = 0;
+    if (!Amounts().TryConvertAmount(TAmountHelper::AmountCleanup(text), v, true)) continue;
+    ++read;
+    EXPECT_TRUE(TAmountHelper::MayCleanToAmount(text)) << ToUtf8(text);
+  }
+  EXPECT_GT(read, 500u);
+  auto run = [](const char16_t* piece, size_t length) {
+    UString out;
+    while (out.size() < length) out += piece;
+    return out;
+  };
+  for (const char16_t* piece : {u"ABCDEFGHIJ ", u"1,234", u"-12.50 ", u"1", u"caf\u00E9 12 "}) {
+    SCOPED_TRACE(ToUtf8(piece));
+    EXPECT_FALSE(TAmountHelper::MayCleanToAmount(run(piece, 1 << 20)));
+    // What decides lies in the start: what follows changes nothing.
+    EXPECT_FALSE(TAmountHelper::MayCleanToAmount(run(piece, 1000) + UString(1 << 20, u'$')));
+  }
+  EXPECT_TRUE(TAmountHelper::MayCleanToAmount(run(u"USD ", 1 << 20) + u"12.50"));
+  EXPECT_TRUE(TAmountHelper::MayCleanToAmount(u"-1,234.56 CR"));
+}
+
 }  // namespace
 }  // namespace kestrow
