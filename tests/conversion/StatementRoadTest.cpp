@@ -4,7 +4,7 @@
 // the IIF bytes is tested through the test driver (tests/tools).
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -534,7 +534,10 @@ TEST(RoadLongLine, ALongFieldIsRecognisedByItsStart) {
     for (const char* piece : pieces)
       for (const Text encoding : {Text::Ansi, Text::Utf16, Text::Utf8}) {
         // Beyond 8 bits only as Unicode text.
-        if (encoding == Text::Ansi && static_cast<unsigned char>(piece[std::strlen(piece) - 2]) >= 0x80) continue;
+        const std::string_view bytes(piece);
+        if (encoding == Text::Ansi &&
+            std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+          continue;
         SCOPED_TRACE(::testing::Message() << static_cast<int>(form) << " [" << piece << "] "
                                           << static_cast<int>(encoding));
         int rows = -1;
