@@ -1044,9 +1044,17 @@ void TakeTrimmedUpperAscii(UString& to, UString& from) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
 }
 
-void RemoveName(std::vector<UString>& list, UStringView name) {
+// A name of a role: the header's own text when it names a column (most
+// do), so that a long name is not held twice; its own copy otherwise.
+struct UsedName {
+  const UString* column = nullptr;
+  UString own;
+  UStringView View() const { return column ? UStringView(*column) : UStringView(own); }
+};
+
+void RemoveName(std::vector<UsedName>& list, UStringView name) {
   for (auto it = list.begin(); it != list.end(); ++it)
-    if (SameText(*it, name)) {
+    if (SameText(it->View(), name)) {
       list.erase(it);
       return;
     }
@@ -1066,7 +1074,10 @@ class ContentGuess {
   ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config)
       : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
         dec_(ctx.Settings().DecimalSeparator) {
-    GetConfigStrings(this->config, used_);
+    // The configuration's names, as GetConfigStrings lists them, without
+    // copies.
+    for (const TColumnRoleInfo& role : kColumnRoles)
+      if (!(this->config.*(role.Field)).empty()) AddUsed(this->config.*(role.Field));
     usedColumn_.resize(header.size());
     RenewUsed();
   }
@@ -1188,11 +1199,11 @@ class ContentGuess {
     if (!firstCandidate_.empty() && !secondCandidate_.empty()) {
       config.AmountOutField = firstCandidate_;
       config.AmountInField = secondCandidate_;
-      used_.push_back(firstCandidate_);
-      used_.push_back(secondCandidate_);
+      AddUsed(firstCandidate_);
+      AddUsed(secondCandidate_);
     } else if (!firstCandidate_.empty()) {
       config.AmountField = firstCandidate_;
-      used_.push_back(firstCandidate_);
+      AddUsed(firstCandidate_);
     }
     if (config.MemoField.empty() && !memoCandidate_.empty()) config.MemoField = memoCandidate_;
   }
@@ -1203,20 +1214,36 @@ class ContentGuess {
 
  private:
   void Use(const UString& name) {
-    used_.push_back(name);
+    AddUsed(name);
     RenewUsed();
+  }
+  // Adds a name to the used ones, as the header's text when a column has
+  // this very name.
+  void AddUsed(const UString& name) {
+    for (const UString& column : *header_)
+      if (&column == &name || column == name) {
+        used_.push_back({&column, {}});
+        return;
+      }
+    used_.push_back({nullptr, name});
   }
   // Whether each column's name is among the used ones, renewed whenever
   // they change (a few times per statement), so a cell costs no search.
   void RenewUsed() {
     ++changes;
-    for (size_t col = 0; col < header_->size(); ++col) usedColumn_[col] = ContainsName(used_, (*header_)[col]);
+    for (size_t col = 0; col < header_->size(); ++col) {
+      const UString& name = (*header_)[col];
+      usedColumn_[col] = std::any_of(used_.begin(), used_.end(), [&](const UsedName& used) {
+        return used.column == &name || SameText(used.View(), name);
+      });
+    }
   }
 
+  // The header outlives every guess made from it, and is not changed.
   const std::vector<UString>* header_;
   UString format_;
   char16_t dec_;
-  std::vector<UString> used_;
+  std::vector<UsedName> used_;
   std::vector<char> usedColumn_;
   bool released_ = false;
   UString firstCandidate_, secondCandidate_, memoCandidate_;
