@@ -86,6 +86,15 @@ TEST_F(LayoutTest, GetHeader) {
   // a renamed duplicate is compared in its new form with later names
   GetHeader(Ctx(), {u"a,A,a1,x", u"1,2,3,4"}, header, Config(1, true));
   EXPECT_EQ(header, (std::vector<UString>{u"a", u"A1", u"a12", u"x"}));
+  // Names compared upper-cased a piece at a time, long ones and letters
+  // beyond the basic plane (a pair across a piece's end) among them, are
+  // equal as their upper-cased copies are.
+  const UString lower = UString(4095, u'q') + u"\U00010428" + UString(5000, u'w') + u" \u00E9";
+  const UString upper = UString(4095, u'Q') + u"\U00010400" + UString(5000, u'W') + u" \u00C9";
+  const UString other = UString(4095, u'Q') + u"\U00010401" + UString(5000, u'W') + u" \u00C9";
+  GetHeader(Ctx(), {lower + u"," + other + u"," + upper + u",\U00010428x,\U00010400X", u"1,2,3,4,5"}, header,
+            Config(1, true));
+  EXPECT_TRUE(header == (std::vector<UString>{lower, other, upper + u"2", u"\U00010428x", u"\U00010400X4"}));
 }
 
 TEST_F(LayoutTest, FieldsByNameAndConfigStrings) {
