@@ -738,8 +738,8 @@ void TXmlReader::IndexAttributes() {
     const UStringView local = Local(a);
     const uint64_t key = AttKey(*ns, local);
     FAttKeys[i] = key;
-    ++FAttLookups;
     for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+      ++FAttProbes;
       const uint32_t placed = FAttSlots[slot];
       if (placed == 0) {
         FAttSlots[slot] = static_cast<uint32_t>(i + 1);
@@ -890,9 +890,9 @@ bool TXmlReader::FindAttribute(UStringView name, UStringView namespaceUri, UStri
   const TNamespaceStack::TNamespace* ns = FNamespaces.HeldNamespace(namespaceUri);
   if (ns == nullptr) return false;  // no binding in scope names it
   const uint64_t key = AttKey(*ns, name);
-  ++FAttLookups;
   const size_t mask = FAttSlots.size() - 1;
   for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    ++FAttProbes;
     const uint32_t placed = FAttSlots[slot];
     if (placed == 0) return false;
     const size_t j = placed - 1;

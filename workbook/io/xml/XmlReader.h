@@ -248,11 +248,11 @@ class TXmlReader {
   void GetAttributes(std::vector<TXmlAtt>& atts) const;
 
   // What reading attributes cost so far: characters stored (each name and
-  // value once, as written or as its references give it), and lookups of
-  // the table that finds the later attributes of a tag (each hashes a
-  // local name).
+  // value once, as written or as its references give it), and slots of
+  // the table that finds the later attributes of a tag visited by its
+  // lookups (each lookup hashes a local name once).
   int64_t AttributeCharsKept() const { return FAttCharsKept; }
-  int64_t AttributeLookups() const { return FAttLookups; }
+  int64_t AttributeProbes() const { return FAttProbes; }
   const TNamespaceStack& Namespaces() const { return FNamespaces; }
 
   void ReadElementContentAsString(UString& text);
@@ -376,7 +376,7 @@ class TXmlReader {
   std::vector<uint32_t> FAttSlots;
   UString FEscaped;  // what an escape in a value stands for
   int64_t FAttCharsKept = 0;
-  int64_t FAttLookups = 0;
+  int64_t FAttProbes = 0;
 };
 
 }  // namespace kestrow
