@@ -359,7 +359,7 @@ void TNamespaceStack::DoDecLevel() {
   // until they hold more than those in scope (and a little): dropping them
   // then visits every entry, as many as the bindings closed since the last
   // time or as the characters they hold.
-  if (FUnboundEntries > FBoundEntries + 64 || FUnboundText > FBoundText + 4096) DropUnbound();
+  if (FUnboundEntries > FBoundEntries + 256 || FUnboundText > FBoundText + (1 << 16)) DropUnbound();
 }
 
 void TNamespaceStack::DropUnbound() {
@@ -697,12 +697,48 @@ void TXmlReader::CheckFixedNamespaces() const {
     }
 }
 
-uint64_t TXmlReader::AttKey(const TNamespaceStack::TNamespace& ns, UStringView local) {
-  // The keyed hash of the local name, and the namespace's number spread
-  // over all bits: the numbers of the namespaces in scope differ, and
-  // multiplying by an odd number keeps them apart in the low bits the
-  // table uses.
-  return KeyedHash(local) ^ (ns.second.Id * 0x9E3779B97F4A7C15ull);
+// Four characters a step. A file can choose names that share its low bits;
+// the table then leaves it for the keyed hash.
+uint64_t TXmlReader::QuickNameHash(UStringView text) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+  size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  uint64_t last = 0;
+  for (size_t k = 0; i + k < text.size(); ++k) last |= static_cast<uint64_t>(text[i + k]) << (16 * k);
+  h = (h ^ last) * 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+
+uint64_t TXmlReader::AttKey(const TNamespaceStack::TNamespace& ns, UStringView local) const {
+  // The hash of the local name, and the namespace's number spread over all
+  // bits: the numbers of the namespaces in scope differ, and multiplying
+  // by an odd number keeps them apart in the low bits the table uses.
+  return (FAttKeyed ? KeyedHash(local) : QuickNameHash(local)) ^ (ns.second.Id * 0x9E3779B97F4A7C15ull);
+}
+
+bool TXmlReader::PlaceAttribute(size_t i) {
+  const TNamespaceStack::TNamespace* ns = FAttNamespaces[i];
+  const UStringView local = Local(FAtts[i]);
+  const uint64_t key = AttKey(*ns, local);
+  FAttKeys[i] = key;
+  const size_t mask = FAttSlots.size() - 1;
+  int probes = 0;
+  for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    ++FAttProbes;
+    const uint32_t placed = FAttSlots[slot];
+    if (placed == 0) {
+      FAttSlots[slot] = static_cast<uint32_t>(i + 1);
+      return true;
+    }
+    const size_t j = placed - 1;
+    if (FAttKeys[j] == key && FAttNamespaces[j] == ns && Local(FAtts[j]) == local) XmlMessages::Raise(XmlErr::InvalidXml);
+    if (++probes > kMaxProbes && !FAttKeyed) return false;
+  }
 }
 
 void TXmlReader::IndexAttributes() {
@@ -717,38 +753,30 @@ void TXmlReader::IndexAttributes() {
   FAttSlots.assign(size, 0);
   FAttNamespaces.resize(count);
   FAttKeys.resize(count);
-  const size_t mask = size - 1;
+  FAttKeyed = false;
   // Consecutive attributes mostly share their prefix: its namespace is
   // looked up once for them.
   UStringView lastPrefix;
   const TNamespaceStack::TNamespace* lastNamespace = &FNamespaces.NoNamespaceEntry();
   for (size_t i = 0; i < count; ++i) {
-    const TAttSpan& a = FAtts[i];
-    const UStringView prefix = Prefix(a);
+    const UStringView prefix = Prefix(FAtts[i]);
     if (prefix != lastPrefix || lastNamespace == nullptr) {
       lastPrefix = prefix;
       lastNamespace = prefix.empty() ? &FNamespaces.NoNamespaceEntry() : FNamespaces.FindNamespace(prefix);
     }
-    const TNamespaceStack::TNamespace* ns = lastNamespace;
-    FAttNamespaces[i] = ns;
-    if (ns == nullptr) {
+    FAttNamespaces[i] = lastNamespace;
+    if (lastNamespace == nullptr) {
       if (i >= static_cast<size_t>(FixedAtts)) XmlMessages::Raise(XmlErr::NamespaceNotFound);
       continue;
     }
-    const UStringView local = Local(a);
-    const uint64_t key = AttKey(*ns, local);
-    FAttKeys[i] = key;
-    for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
-      ++FAttProbes;
-      const uint32_t placed = FAttSlots[slot];
-      if (placed == 0) {
-        FAttSlots[slot] = static_cast<uint32_t>(i + 1);
-        break;
-      }
-      const size_t j = placed - 1;
-      if (FAttKeys[j] == key && FAttNamespaces[j] == ns && Local(FAtts[j]) == local)
-        XmlMessages::Raise(XmlErr::InvalidXml);
-    }
+    if (PlaceAttribute(i)) continue;
+    // Names chosen to meet under the quick hash: the ones so far go in
+    // again under the keyed one, which no file can foresee. Each has cost
+    // at most kMaxProbes slots until here.
+    FAttKeyed = true;
+    std::fill(FAttSlots.begin(), FAttSlots.end(), 0);
+    for (size_t j = 0; j <= i; ++j)
+      if (FAttNamespaces[j] != nullptr) PlaceAttribute(j);
   }
 }
 

@@ -253,6 +253,9 @@ class TXmlReader {
   // lookups (each lookup hashes a local name once).
   int64_t AttributeCharsKept() const { return FAttCharsKept; }
   int64_t AttributeProbes() const { return FAttProbes; }
+  // The quick hash the table starts with (a file may choose names that
+  // meet under it; the table then turns to the keyed hash).
+  static uint64_t QuickNameHash(UStringView name);
   const TNamespaceStack& Namespaces() const { return FNamespaces; }
 
   void ReadElementContentAsString(UString& text);
@@ -317,8 +320,14 @@ class TXmlReader {
   void IndexAttributes();
   // The namespace of a fixed attribute; nullptr for an undeclared prefix.
   const TNamespaceStack::TNamespace* AttNamespace(const TAttSpan& a) const;
-  // The table's key of a local name in a namespace.
-  static uint64_t AttKey(const TNamespaceStack::TNamespace& ns, UStringView local);
+  // The table's key of a local name in a namespace: a quick hash, or the
+  // keyed one once the quick one has put a tag's names on long runs of
+  // slots (FAttKeyed).
+  uint64_t AttKey(const TNamespaceStack::TNamespace& ns, UStringView local) const;
+  // Places attribute i in the table; false when that took more than
+  // kMaxProbes slots.
+  bool PlaceAttribute(size_t i);
+  static constexpr int kMaxProbes = 32;
   void ClearAttributes();
   void SkipCommentOrCData(UString* cdataText);
   void SkipProcessingInstruction();
@@ -374,6 +383,7 @@ class TXmlReader {
   std::vector<const TNamespaceStack::TNamespace*> FAttNamespaces;
   std::vector<uint64_t> FAttKeys;
   std::vector<uint32_t> FAttSlots;
+  bool FAttKeyed = false;
   UString FEscaped;  // what an escape in a value stands for
   int64_t FAttCharsKept = 0;
   int64_t FAttProbes = 0;

@@ -840,6 +840,35 @@ TEST(XmlReaderTest, RepeatsAreFoundInAFewSlotsEach) {
   EXPECT_EQ(Outcome([&] { same.Reader.Read(); }), "Invalid XML file.");
 }
 
+// Names chosen to meet under the table's quick hash put each attribute on
+// a long run of slots; the table then turns to the keyed hash, and each
+// attribute still costs a bounded number of slots.
+TEST(XmlReaderTest, NamesChosenToMeetInTheTableCostABoundedShare) {
+  const size_t count = 400;  // a table of 1,024 slots
+  std::vector<std::vector<std::string>> byHome(1024);
+  std::vector<std::string>* meeting = nullptr;
+  std::string name = "aaaa";
+  for (int i = 0; meeting == nullptr && i < 26 * 26 * 26 * 26; ++i) {
+    for (int k = 0, n = i; k < 4; ++k, n /= 26) name[static_cast<size_t>(k)] = static_cast<char>('a' + n % 26);
+    auto& home = byHome[TXmlReader::QuickNameHash(FromUtf8(name)) & 1023];
+    home.push_back(name);
+    if (home.size() == count) meeting = &home;
+  }
+  ASSERT_NE(meeting, nullptr);
+  std::vector<TWrittenAtt> atts;
+  for (const std::string& n : *meeting) atts.push_back({n, n, n});
+  TDoc d(TagOf(atts));
+  ASSERT_TRUE(d.Reader.Read());
+  EXPECT_LE(d.Reader.AttributeProbes(), int64_t{40} * static_cast<int64_t>(count));
+  std::string missing;
+  for (const std::string& n : *meeting)
+    if (ToUtf8(d.Reader.GetAttribute(FromUtf8(n))) != n) missing += n + " ";
+  EXPECT_EQ(missing, "");
+  atts.push_back(atts[200]);
+  TDoc repeated(TagOf(atts));
+  EXPECT_EQ(Outcome([&] { repeated.Reader.Read(); }), "Invalid XML file.");
+}
+
 // What a tag's attributes hold together, and the namespaces in scope, are
 // bounded: past the limits the reader says which one, having stored no more
 // than the limit.
