@@ -620,29 +620,63 @@ void TXmlReader::ReadAttributeValue(char16_t quote, uint32_t valueStart) {
   }
 }
 
+bool TXmlReader::TakeWholeAttribute(TAttSpan& a) {
+  // The name, "=" and the quote right after it, and a value without
+  // references or escapes, all in what the buffer holds.
+  TXmlStreamReader& r = *FReader;
+  const char16_t* const start = r.Here();
+  const char16_t* const limit = r.Limit();
+  const char16_t* colon = nullptr;
+  const char16_t* p = start;
+  for (; p < limit; ++p) {
+    const char16_t c = *p;
+    if (c < 128) {
+      if (kEndsName[c]) break;
+      if (c == u':') colon = p;
+    }
+  }
+  if (limit - p < 3 || p[0] != u'=' || (p[1] != u'"' && p[1] != u'\'') ||
+      p - start > XmlLimits::MaxNameLength)
+    return false;
+  const char16_t quote = p[1];
+  const char16_t* const value = p + 2;
+  const char16_t* end = value;
+  while (end < limit && *end != quote && *end != u'&' && *end != u'_') ++end;
+  if (end == limit || *end != quote || end - value > XmlLimits::MaxAttributeLength) return false;
+  const size_t nameLength = static_cast<size_t>(p - start);
+  const size_t valueLength = static_cast<size_t>(end - value);
+  FAttText.Room(nameLength + valueLength);
+  const auto at = static_cast<uint32_t>(FAttText.size());
+  a.Start = at;
+  a.PrefixEnd = colon == nullptr ? at : at + static_cast<uint32_t>(colon - start);
+  a.LocalStart = colon == nullptr ? at : a.PrefixEnd + 1;
+  a.ValueStart = at + static_cast<uint32_t>(nameLength);
+  a.ValueEnd = a.ValueStart + static_cast<uint32_t>(valueLength);
+  FAttText.Append(start, nameLength);
+  FAttText.Append(value, valueLength);
+  FAttCharsKept += static_cast<int64_t>(nameLength + valueLength);
+  r.Take(end + 1 - start);
+  return true;
+}
+
 void TXmlReader::ReadAttributes() {
   TXmlStreamReader& r = *FReader;
   int count = 0;
   for (;;) {
     if (++count > XmlLimits::MaxAttributes) XmlMessages::Raise(XmlErr::InvalidXml);
     TAttSpan a;
-    ReadAttributeName(a);
-    // Mostly "=" and the quote right after the name.
-    char16_t c;
-    const char16_t* here = r.Here();
-    if (r.Limit() - here > 2 && here[0] == u'=' && (here[1] == u'"' || here[1] == u'\'')) {
-      c = here[1];
-      r.Take(2);
-    } else {
+    if (!TakeWholeAttribute(a)) {
+      ReadAttributeName(a);
+      char16_t c;
       do c = TagChar();
       while (IsXmlSpace(c));
       if (c != u'=') XmlMessages::Raise(XmlErr::InvalidXml);
       do c = TagChar();
       while (IsXmlSpace(c));
       if (c != u'"' && c != u'\'') XmlMessages::Raise(XmlErr::InvalidXml);
+      ReadAttributeValue(c, a.ValueStart);
+      a.ValueEnd = static_cast<uint32_t>(FAttText.size());
     }
-    ReadAttributeValue(c, a.ValueStart);
-    a.ValueEnd = static_cast<uint32_t>(FAttText.size());
     const UStringView prefix = Prefix(a);
     if (prefix.size() == 5 && prefix == u"xmlns") {
       FNamespaces.Add(Local(a), Value(a));
@@ -655,7 +689,7 @@ void TXmlReader::ReadAttributes() {
       if (FAtts.size() <= static_cast<size_t>(FixedAtts)) CheckNewFixedAtt();
     }
     // Mostly one blank and the next name.
-    here = r.Here();
+    const char16_t* here = r.Here();
     if (r.Limit() - here > 2 && here[0] == u' ' && !IsXmlSpace(here[1]) && here[1] != u'/' && here[1] != u'>') {
       r.Take(1);
       continue;

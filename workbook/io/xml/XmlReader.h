@@ -306,7 +306,10 @@ class TXmlReader {
   // attributes.
   bool EndOfTagAfterWhitespace();
   void ReadAttributes();
-  // An attribute's name and its value, appended to FAttText.
+  // An attribute's name and its value, appended to FAttText: at once when
+  // all of it stands in the buffer as it is stored (false, having taken
+  // nothing, otherwise), or step by step.
+  bool TakeWholeAttribute(TAttSpan& a);
   void ReadAttributeName(TAttSpan& a);
   void ReadAttributeValue(char16_t quote, uint32_t valueStart);
   // The attribute just read against the fixed ones before it.
