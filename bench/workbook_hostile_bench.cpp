@@ -582,6 +582,14 @@ const int kAttributeHeavyTags = [] {
     return hostile::AttributeHeavyCell(" v=\"" + std::string((1 << 24) - 1, 'v') + "\"");
   });
   AttributeCase("Cell/ManyShortNames", [] { return hostile::AttributeHeavyCell(ManyAttributes(65'000, 2, "1")); });
+  // The same 100 million characters in the distinct namespaces of 25,000
+  // declarations.
+  AttributeCase("Cell/LongDeclarations", [] {
+    std::string declarations;
+    for (int i = 0; i < 25'000; ++i)
+      declarations += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::string(4'000, 'u') + std::to_string(i) + "\"";
+    return hostile::AttributeHeavyCell(declarations);
+  });
   // 32,000 attributes of one local name, each in a namespace of its own:
   // the check for a repeat must not compare them with each other.
   AttributeCase("Cell/OneNameManyNamespaces", [] {
