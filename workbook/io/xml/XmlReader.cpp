@@ -271,28 +271,46 @@ void TNamespaceStack::Unbound(size_t chars) {
   FUnboundText += static_cast<int64_t>(chars);
 }
 
+TNamespaceStack::TPrefixEntry* TNamespaceStack::LookupPrefix(UStringView prefix) const {
+  TPrefixEntry*& cached = FPrefixCache[XmlQuickHash(prefix) % kCacheSlots];
+  if (cached != nullptr && UStringView(cached->first) == prefix) return cached;
+  auto it = const_cast<TTextMap<std::vector<TBinding>>&>(FByPrefix).find(prefix);
+  if (it == FByPrefix.end()) return nullptr;
+  cached = &*it;
+  return cached;
+}
+
+TNamespaceStack::TNamespace* TNamespaceStack::LookupUri(UStringView uri) const {
+  TNamespace*& cached = FUriCache[XmlQuickHash(uri) % kCacheSlots];
+  if (cached != nullptr && UStringView(cached->first) == uri) return cached;
+  auto it = const_cast<TTextMap<THeld>&>(FUris).find(uri);
+  if (it == FUris.end()) return nullptr;
+  cached = &*it;
+  return cached;
+}
+
 void TNamespaceStack::Add(UStringView prefix, UStringView uri) {
   ++FLookups;
-  auto p = FByPrefix.find(prefix);
-  const bool prefixBound = p != FByPrefix.end() && !p->second.empty();
+  TPrefixEntry* p = LookupPrefix(prefix);
+  const bool prefixBound = p != nullptr && !p->second.empty();
   if (prefixBound && p->second.back().Level == Level) XmlMessages::Raise(XmlErr::InvalidXml);
   ++FLookups;
-  auto u = FUris.find(uri);
-  const bool uriBound = u != FUris.end() && u->second.Bindings > 0;
+  TNamespace* u = LookupUri(uri);
+  const bool uriBound = u != nullptr && u->second.Bindings > 0;
   // What the declaration adds to the texts in scope, before any is copied.
   const int64_t more =
       (prefixBound ? 0 : static_cast<int64_t>(prefix.size())) + (uriBound ? 0 : static_cast<int64_t>(uri.size()));
   if (FBoundText + more > XmlLimits::MaxNamespaceText) TooMuchNamespaceText(FBoundText + more);
-  if (p == FByPrefix.end()) {
+  if (p == nullptr) {
     ++FLookups;
-    p = FByPrefix.emplace(UString(prefix), std::vector<TBinding>()).first;
+    p = &*FByPrefix.emplace(UString(prefix), std::vector<TBinding>()).first;
   } else if (!prefixBound) {
     --FUnboundEntries;
     FUnboundText -= static_cast<int64_t>(prefix.size());
   }
-  if (u == FUris.end()) {
+  if (u == nullptr) {
     ++FLookups;
-    u = FUris.emplace(UString(uri), THeld{0, FNextId++}).first;
+    u = &*FUris.emplace(UString(uri), THeld{0, FNextId++}).first;
   } else if (!uriBound) {
     --FUnboundEntries;
     FUnboundText -= static_cast<int64_t>(uri.size());
@@ -300,17 +318,17 @@ void TNamespaceStack::Add(UStringView prefix, UStringView uri) {
   if (!prefixBound) Bound(prefix.size());
   if (!uriBound) Bound(uri.size());
   ++u->second.Bindings;
-  p->second.push_back({Level, &*u});
-  FOrder.push_back({&*p, Level});
+  p->second.push_back({Level, u});
+  FOrder.push_back({p, Level});
 }
 
 const TNamespaceStack::TNamespace* TNamespaceStack::FindNamespace(UStringView prefix) const {
   // Unprefixed elements ask most: the default namespace's stack is at hand.
   const std::vector<TBinding>* bindings = FDefaults;
   if (!prefix.empty()) {
-    auto it = FByPrefix.find(prefix);
-    if (it == FByPrefix.end()) return nullptr;
-    bindings = &it->second;
+    const TPrefixEntry* entry = LookupPrefix(prefix);
+    if (entry == nullptr) return nullptr;
+    bindings = &entry->second;
   }
   return bindings->empty() ? nullptr : bindings->back().Uri;
 }
@@ -323,8 +341,8 @@ bool TNamespaceStack::TryGetValue(const UString& prefix, UString& uri) const {
 }
 
 const TNamespaceStack::TNamespace* TNamespaceStack::HeldNamespace(UStringView uri) const {
-  auto it = FUris.find(uri);
-  return it == FUris.end() || it->second.Bindings == 0 ? nullptr : &*it;
+  const TNamespace* ns = LookupUri(uri);
+  return ns == nullptr || ns->second.Bindings == 0 ? nullptr : ns;
 }
 
 const UString* TNamespaceStack::DefaultAfterTag() const {
@@ -373,6 +391,8 @@ void TNamespaceStack::DropUnbound() {
   }
   FUnboundEntries = 0;
   FUnboundText = 0;
+  FPrefixCache.fill(nullptr);
+  FUriCache.fill(nullptr);
 }
 
 std::vector<std::pair<UString, UString>> TNamespaceStack::GetPrefixes(TTextSet& used) const {
@@ -731,9 +751,7 @@ void TXmlReader::CheckFixedNamespaces() const {
     }
 }
 
-// Four characters a step. A file can choose names that share its low bits;
-// the table then leaves it for the keyed hash.
-uint64_t TXmlReader::QuickNameHash(UStringView text) {
+uint64_t XmlQuickHash(UStringView text) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
   size_t i = 0;
   for (; i + 4 <= text.size(); i += 4) {

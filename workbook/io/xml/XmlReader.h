@@ -51,6 +51,11 @@ struct XmlLimits {
 // The namespace of the xml prefix, bound in every document.
 inline constexpr UStringView kXmlNamespace = u"http://www.w3.org/XML/1998/namespace";
 
+// A quick hash of a name or a namespace text, four characters a step, for
+// tables that check what it finds or turn to the keyed hash when a file
+// chooses texts that meet under it.
+uint64_t XmlQuickHash(UStringView text);
+
 // The white space of XML: between attributes, around "=", in tags.
 inline bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -189,6 +194,13 @@ class TNamespaceStack {
   void Bound(size_t chars);
   void Unbound(size_t chars);
   void DropUnbound();
+  // The entries of a prefix and of a namespace text, nullptr for none.
+  // Each goes through a small cache of the entries found last, by the
+  // quick hash of its text: a hit costs the quick hash and one comparison,
+  // a miss (or a text a file chose to meet another there) the tables' own
+  // keyed lookup.
+  TPrefixEntry* LookupPrefix(UStringView prefix) const;
+  TNamespace* LookupUri(UStringView uri) const;
 
   TTextMap<std::vector<TBinding>> FByPrefix;
   TTextMap<THeld> FUris;
@@ -200,6 +212,9 @@ class TNamespaceStack {
   std::vector<TMade> FOrder;
   const std::vector<TBinding>* FDefaults;
   const TNamespace* FNoNamespace;
+  static constexpr size_t kCacheSlots = 256;
+  mutable std::array<TPrefixEntry*, kCacheSlots> FPrefixCache{};
+  mutable std::array<TNamespace*, kCacheSlots> FUriCache{};
   uint64_t FNextId = 0;
   int64_t FBoundEntries = 0;
   int64_t FBoundText = 0;
@@ -255,7 +270,7 @@ class TXmlReader {
   int64_t AttributeProbes() const { return FAttProbes; }
   // The quick hash the table starts with (a file may choose names that
   // meet under it; the table then turns to the keyed hash).
-  static uint64_t QuickNameHash(UStringView name);
+  static uint64_t QuickNameHash(UStringView name) { return XmlQuickHash(name); }
   const TNamespaceStack& Namespaces() const { return FNamespaces; }
 
   void ReadElementContentAsString(UString& text);
