@@ -602,3 +602,80 @@ BENCHMARK_CAPTURE(LongRecognisedField, OneWordUtf16, LFF::OneWord, std::string("
 
 }  // namespace
 }  // namespace kestrow
+
+// ---- Start tags of many or long attributes ----
+// Each file is opened and its active sheet exported as text, as the
+// multiplying formats are (OpenAndExport); a start tag is to cost about
+// its bytes, whatever its attributes and declarations. Aims: 1 s each, and
+// a peak under 64 MB and 20 times the file.
+namespace kestrow {
+namespace {
+
+void AttributeCase(const std::string& name, std::function<TBytes()> make, double aimSeconds = 1) {
+  benchmark::RegisterBenchmark(("AttributeHeavyTag/" + name).c_str(), [name, make, aimSeconds](benchmark::State& state) {
+    const TBytes file = make();
+    OpenAndExport(state, name, file, aimSeconds, 64 + 20 * static_cast<double>(file.size()) / (1024 * 1024));
+  })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+const int kAttributeHeavyTags = [] {
+  using hostile::ManyAttributes;
+  // One cell of 25,000 attributes whose names are 4,000 characters long;
+  // the same characters in the values instead; one value of the longest an
+  // attribute may hold; 65,000 attributes of two or three characters.
+  AttributeCase("Cell/LongNames", [] { return hostile::AttributeHeavyCell(ManyAttributes(25'000, 4'000, "1")); });
+  AttributeCase("Cell/LongValues", [] { return hostile::AttributeHeavyCell(ManyAttributes(25'000, 8, std::string(4'000, 'v'))); });
+  AttributeCase("Cell/OneLongestValue", [] {
+    return hostile::AttributeHeavyCell(" v=\"" + std::string((1 << 24) - 1, 'v') + "\"");
+  });
+  AttributeCase("Cell/ManyShortNames", [] { return hostile::AttributeHeavyCell(ManyAttributes(65'000, 2, "1")); });
+  // The same 100 million characters in the distinct namespaces of 25,000
+  // declarations.
+  AttributeCase("Cell/LongDeclarations", [] {
+    std::string declarations;
+    for (int i = 0; i < 25'000; ++i)
+      declarations += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::string(4'000, 'u') + std::to_string(i) + "\"";
+    return hostile::AttributeHeavyCell(declarations);
+  });
+  // 32,000 attributes of one local name, each in a namespace of its own:
+  // the check for a repeat must not compare them with each other.
+  AttributeCase("Cell/OneNameManyNamespaces", [] {
+    std::string declarations, attributes;
+    for (int i = 0; i < 32'000; ++i) {
+      declarations += " xmlns:q" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+      attributes += " q" + std::to_string(i) + ":a=\"1\"";
+    }
+    return hostile::AttributeHeavyCell(attributes, declarations);
+  });
+  // 20,000 rows of 1,000 attributes each; the same on cells; names under a
+  // declared prefix; on elements the sheet reader passes over.
+  AttributeCase("Rows/1000Attributes", [] { return hostile::AttributeHeavyRows(20'000, ManyAttributes(1'000, 4, "1")); });
+  AttributeCase("Cells/1000Attributes", [] {
+    return hostile::AttributeHeavyRows(20'000, ManyAttributes(1'000, 4, "1"), true);
+  });
+  AttributeCase("Rows/1000PrefixedAttributes", [] {
+    return hostile::AttributeHeavyRows(20'000, ManyAttributes(1'000, 4, "1", "q:"), false, " xmlns:q=\"urn:q\"");
+  });
+  AttributeCase("Rows/100LongValues", [] {
+    return hostile::AttributeHeavyRows(20'000, ManyAttributes(100, 4, std::string(100, 'v')));
+  });
+  AttributeCase("PassedElements/1000Attributes", [] {
+    return hostile::SheetPartXlsx("<worksheet xmlns=\"" + hostile::kMain + "\"><sheetData><row><c t=\"inlineStr\"><is>",
+                                  "<x" + ManyAttributes(1'000, 4, "1") + "/>", 20'000,
+                                  "<t>x</t></is></c></row></sheetData></worksheet>");
+  });
+  // 200,000 cells that each declare 16 or 20 prefixes and use them in
+  // attributes (each prefix its own namespace, or all one); in the
+  // elements under the cell too.
+  AttributeCase("DeclaringCells/16", [] { return hostile::DeclaringCells(200'000, 16, false); });
+  AttributeCase("DeclaringCells/20", [] { return hostile::DeclaringCells(200'000, 20, false); });
+  AttributeCase("DeclaringCells/20Shared", [] { return hostile::DeclaringCells(200'000, 20, true); });
+  AttributeCase("DeclaringCells/20InChildren", [] { return hostile::DeclaringCells(200'000, 20, false, true); });
+  return 0;
+}();
+
+}  // namespace
+}  // namespace kestrow

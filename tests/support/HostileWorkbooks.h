@@ -516,6 +516,59 @@ inline Bytes LongNamespaceCells(size_t uriLength, size_t rows) {
                        "</sheetData></worksheet>");
 }
 
+// ---- Start tags of many or long attributes ----
+
+// count attributes, each prefix + a name of nameLength characters (a run
+// of letters that ends in the attribute's number, so that no two are
+// alike) = value.
+inline std::string ManyAttributes(size_t count, size_t nameLength, const std::string& value,
+                                  const std::string& prefix = "") {
+  std::string out;
+  out.reserve(count * (prefix.size() + nameLength + value.size() + 4));
+  for (size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    out += " " + prefix;
+    out.append(nameLength > number.size() + 1 ? nameLength - number.size() : 1, 'a');
+    out += number + "=\"" + value + "\"";
+  }
+  return out;
+}
+
+// A sheet whose cell A1 carries attributes (after its own r and t) before
+// its inline string "ok"; declarations go on the worksheet root.
+inline Bytes AttributeHeavyCell(const std::string& attributes, const std::string& declarations = "") {
+  return SheetPartXlsx("<worksheet xmlns=\"" + kMain + "\"" + declarations + "><sheetData><row r=\"1\"><c r=\"A1\"" +
+                           " t=\"inlineStr\"" + attributes,
+                       "><is><t>ok</t></is></c></row></sheetData></worksheet>", 1, "");
+}
+
+// rows rows that each carry attributes, then one cell of the inline
+// string "x"; with onCells the cells carry them instead, under bare rows.
+inline Bytes AttributeHeavyRows(size_t rows, const std::string& attributes, bool onCells = false,
+                                const std::string& declarations = "") {
+  const std::string rowTag = onCells ? "<row>" : "<row" + attributes + ">";
+  const std::string cellTag = onCells ? "<c t=\"inlineStr\"" + attributes + ">" : "<c t=\"inlineStr\">";
+  return SheetPartXlsx("<worksheet xmlns=\"" + kMain + "\"" + declarations + "><sheetData>",
+                       rowTag + cellTag + "<is><t>x</t></is></c></row>", rows, "</sheetData></worksheet>");
+}
+
+// rows rows of one cell that declares prefixes prefixes (p0, p1, ...) and
+// uses each in an attribute; with children, its inline string's element
+// is in the first of them too. Each prefix names a namespace of its own
+// (urn:p0, ...), or all of them one namespace when shared.
+inline Bytes DeclaringCells(size_t rows, size_t prefixes, bool shared, bool children = false) {
+  std::string declarations, uses;
+  for (size_t i = 0; i < prefixes; ++i) {
+    const std::string p = "p" + std::to_string(i);
+    declarations += " xmlns:" + p + "=\"urn:" + (shared ? std::string("shared") : p) + "\"";
+    uses += " " + p + ":a" + std::to_string(i) + "=\"1\"";
+  }
+  const std::string inner = children ? "<p0:is xmlns:p0=\"" + kMain + "\"><p0:t>x</p0:t></p0:is>" : "<is><t>x</t></is>";
+  return SheetPartXlsx("<worksheet xmlns=\"" + kMain + "\"><sheetData>",
+                       "<row><c" + declarations + uses + " t=\"inlineStr\">" + inner + "</c></row>", rows,
+                       "</sheetData></worksheet>");
+}
+
 // ---- Cells in the order a file chooses ----
 
 // One cell a sheet writes: its row and column from 0 and its number.

@@ -141,8 +141,8 @@ class TOpenXmlReader {
   UString GetAttribute(UStringView name, UStringView namespaceUri) { return FXml->GetAttribute(name, namespaceUri); }
   // The same without a copy; valid until the reader moves.
   UStringView GetAttributeView(UStringView name) {
-    const UString* value = FXml->FindAttribute(name);
-    return value != nullptr ? UStringView(*value) : UStringView();
+    UStringView value;
+    return FXml->FindAttribute(name, value) ? value : UStringView();
   }
   // The relationship-id attribute (r:id), in the relationships namespace of
   // either flavour.

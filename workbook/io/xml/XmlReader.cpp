@@ -1,9 +1,12 @@
 #include "workbook/io/xml/XmlReader.h"
 
 #include "platform/Errors.h"
+#include "workbook/core/Messages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -231,33 +234,103 @@ int TXmlStreamReader::CharsInBuffer() {
 
 // ---------------------------------------------------------------- namespaces
 
+namespace {
+
+[[noreturn]] void TooMuchNamespaceText(int64_t count) {
+  XlsMessages::ThrowException(XlsErr::WorkbookTooLarge, {UString(u"characters of XML namespaces in scope"), count,
+                                                         int64_t{XmlLimits::MaxNamespaceText}});
+}
+
+}  // namespace
+
 TNamespaceStack::TNamespaceStack() {
   // The bindings every document starts with, at level 0: never popped.
-  for (const char16_t* prefix : {u"xml", u""}) {
-    const UString* uri = &FUris.try_emplace(UString(prefix), 0).first->first;
-    ++FUris.find(*uri)->second;
-    TPrefixEntry& entry = *FByPrefix.try_emplace(UString(prefix)).first;
-    entry.second.push_back({0, uri});
+  const std::pair<UStringView, UStringView> initial[] = {{u"xml", kXmlNamespace}, {u"", u""}};
+  for (const auto& [prefix, uri] : initial) {
+    TNamespace& ns = *FUris.emplace(UString(uri), THeld{0, FNextId++}).first;
+    TPrefixEntry& entry = *FByPrefix.emplace(UString(prefix), std::vector<TBinding>()).first;
+    ++ns.second.Bindings;
+    entry.second.push_back({0, &ns});
     FOrder.push_back({&entry, 0});
+    Bound(prefix.size());
+    Bound(uri.size());
   }
   FDefaults = &FByPrefix.find(UStringView())->second;
-  FNoNamespace = Held(UStringView());
+  FNoNamespace = HeldNamespace(UStringView());
 }
 
-void TNamespaceStack::Add(const UString& prefix, const UString& uri) {
-  TPrefixEntry& entry = *FByPrefix.try_emplace(prefix).first;
-  std::vector<TBinding>& bindings = entry.second;
-  if (!bindings.empty() && bindings.back().Level == Level) XmlMessages::Raise(XmlErr::InvalidXml);
-  auto held = FUris.try_emplace(uri, 0).first;
-  ++held->second;
-  bindings.push_back({Level, &held->first});
-  FOrder.push_back({&entry, Level});
+void TNamespaceStack::Bound(size_t chars) {
+  ++FBoundEntries;
+  FBoundText += static_cast<int64_t>(chars);
 }
 
-const UString* TNamespaceStack::Find(UStringView prefix) const {
-  auto it = FByPrefix.find(prefix);
-  if (it == FByPrefix.end() || it->second.empty()) return nullptr;
-  return it->second.back().Uri;
+void TNamespaceStack::Unbound(size_t chars) {
+  --FBoundEntries;
+  FBoundText -= static_cast<int64_t>(chars);
+  ++FUnboundEntries;
+  FUnboundText += static_cast<int64_t>(chars);
+}
+
+TNamespaceStack::TPrefixEntry* TNamespaceStack::LookupPrefix(UStringView prefix) const {
+  TPrefixEntry*& cached = FPrefixCache[XmlQuickHash(prefix) % kCacheSlots];
+  if (cached != nullptr && UStringView(cached->first) == prefix) return cached;
+  auto it = const_cast<TTextMap<std::vector<TBinding>>&>(FByPrefix).find(prefix);
+  if (it == FByPrefix.end()) return nullptr;
+  cached = &*it;
+  return cached;
+}
+
+TNamespaceStack::TNamespace* TNamespaceStack::LookupUri(UStringView uri) const {
+  TNamespace*& cached = FUriCache[XmlQuickHash(uri) % kCacheSlots];
+  if (cached != nullptr && UStringView(cached->first) == uri) return cached;
+  auto it = const_cast<TTextMap<THeld>&>(FUris).find(uri);
+  if (it == FUris.end()) return nullptr;
+  cached = &*it;
+  return cached;
+}
+
+void TNamespaceStack::Add(UStringView prefix, UStringView uri) {
+  ++FLookups;
+  TPrefixEntry* p = LookupPrefix(prefix);
+  const bool prefixBound = p != nullptr && !p->second.empty();
+  if (prefixBound && p->second.back().Level == Level) XmlMessages::Raise(XmlErr::InvalidXml);
+  ++FLookups;
+  TNamespace* u = LookupUri(uri);
+  const bool uriBound = u != nullptr && u->second.Bindings > 0;
+  // What the declaration adds to the texts in scope, before any is copied.
+  const int64_t more =
+      (prefixBound ? 0 : static_cast<int64_t>(prefix.size())) + (uriBound ? 0 : static_cast<int64_t>(uri.size()));
+  if (FBoundText + more > XmlLimits::MaxNamespaceText) TooMuchNamespaceText(FBoundText + more);
+  if (p == nullptr) {
+    ++FLookups;
+    p = &*FByPrefix.emplace(UString(prefix), std::vector<TBinding>()).first;
+  } else if (!prefixBound) {
+    --FUnboundEntries;
+    FUnboundText -= static_cast<int64_t>(prefix.size());
+  }
+  if (u == nullptr) {
+    ++FLookups;
+    u = &*FUris.emplace(UString(uri), THeld{0, FNextId++}).first;
+  } else if (!uriBound) {
+    --FUnboundEntries;
+    FUnboundText -= static_cast<int64_t>(uri.size());
+  }
+  if (!prefixBound) Bound(prefix.size());
+  if (!uriBound) Bound(uri.size());
+  ++u->second.Bindings;
+  p->second.push_back({Level, u});
+  FOrder.push_back({p, Level});
+}
+
+const TNamespaceStack::TNamespace* TNamespaceStack::FindNamespace(UStringView prefix) const {
+  // Unprefixed elements ask most: the default namespace's stack is at hand.
+  const std::vector<TBinding>* bindings = FDefaults;
+  if (!prefix.empty()) {
+    const TPrefixEntry* entry = LookupPrefix(prefix);
+    if (entry == nullptr) return nullptr;
+    bindings = &entry->second;
+  }
+  return bindings->empty() ? nullptr : bindings->back().Uri;
 }
 
 bool TNamespaceStack::TryGetValue(const UString& prefix, UString& uri) const {
@@ -267,9 +340,9 @@ bool TNamespaceStack::TryGetValue(const UString& prefix, UString& uri) const {
   return true;
 }
 
-const UString* TNamespaceStack::Held(UStringView uri) const {
-  auto it = FUris.find(uri);
-  return it == FUris.end() ? nullptr : &it->first;
+const TNamespaceStack::TNamespace* TNamespaceStack::HeldNamespace(UStringView uri) const {
+  const TNamespace* ns = LookupUri(uri);
+  return ns == nullptr || ns->second.Bindings == 0 ? nullptr : ns;
 }
 
 const UString* TNamespaceStack::DefaultAfterTag() const {
@@ -279,7 +352,7 @@ const UString* TNamespaceStack::DefaultAfterTag() const {
   const int level = PendingDecrement ? Level - 1 : Level;
   for (size_t i = FDefaults->size(); i > 0; --i) {
     const TBinding& b = (*FDefaults)[i - 1];
-    if (b.Level <= level) return b.Uri;
+    if (b.Level <= level) return &b.Uri->first;
   }
   return nullptr;
 }
@@ -292,16 +365,34 @@ void TNamespaceStack::IncLevel() {
 void TNamespaceStack::DoDecLevel() {
   --Level;
   while (FOrder.size() > 2 && FOrder.back().Level > Level) {
-    TPrefixEntry* entry = FOrder.back().Entry;
+    TPrefixEntry& entry = *FOrder.back().Entry;
     FOrder.pop_back();
-    auto held = FUris.find(*entry->second.back().Uri);
-    entry->second.pop_back();
-    if (--held->second == 0) FUris.erase(held);
-    // A prefix no longer bound leaves the table: a document that binds
-    // ever new prefixes in turn keeps only those in scope.
-    if (entry->second.empty()) FByPrefix.erase(FByPrefix.find(entry->first));
+    TNamespace& uri = *entry.second.back().Uri;
+    entry.second.pop_back();
+    if (--uri.second.Bindings == 0) Unbound(uri.first.size());
+    if (entry.second.empty()) Unbound(entry.first.size());
   }
   PendingDecrement = false;
+  // The entries no binding holds are kept for the declarations to come,
+  // until they hold more than those in scope (and a little): dropping them
+  // then visits every entry, as many as the bindings closed since the last
+  // time or as the characters they hold.
+  if (FUnboundEntries > FBoundEntries + 256 || FUnboundText > FBoundText + (1 << 16)) DropUnbound();
+}
+
+void TNamespaceStack::DropUnbound() {
+  for (auto it = FByPrefix.begin(); it != FByPrefix.end();) {
+    ++FSwept;
+    it = it->second.empty() ? FByPrefix.erase(it) : std::next(it);
+  }
+  for (auto it = FUris.begin(); it != FUris.end();) {
+    ++FSwept;
+    it = it->second.Bindings == 0 ? FUris.erase(it) : std::next(it);
+  }
+  FUnboundEntries = 0;
+  FUnboundText = 0;
+  FPrefixCache.fill(nullptr);
+  FUriCache.fill(nullptr);
 }
 
 std::vector<std::pair<UString, UString>> TNamespaceStack::GetPrefixes(TTextSet& used) const {
@@ -310,7 +401,7 @@ std::vector<std::pair<UString, UString>> TNamespaceStack::GetPrefixes(TTextSet& 
     if (FOrder[i - 1].Level != Level) break;
     // Made at the innermost level: the last binding of its prefix.
     const TPrefixEntry& entry = *FOrder[i - 1].Entry;
-    result.emplace_back(entry.first, *entry.second.back().Uri);
+    result.emplace_back(entry.first, entry.second.back().Uri->first);
     used.insert(entry.first);
   }
   return result;
@@ -318,15 +409,41 @@ std::vector<std::pair<UString, UString>> TNamespaceStack::GetPrefixes(TTextSet& 
 
 // ---------------------------------------------------------------- the reader
 
-TXmlReader::TXmlReader(TStream& stream) : FReader(std::make_unique<TXmlStreamReader>(stream)) {}
+TXmlReader::TXmlReader(TStream& stream) : FReader(std::make_unique<TXmlStreamReader>(stream)) {
+  // Never without room: a value in place has a data pointer even when it
+  // is empty.
+  FAttText.Room(1);
+}
+
+void TXmlReader::TTagText::Grow(size_t need) {
+  const size_t limit = static_cast<size_t>(XmlLimits::MaxTagText);
+  if (need > limit)
+    XlsMessages::ThrowException(XlsErr::WorkbookTooLarge, {UString(u"characters in the attributes of one XML start tag"),
+                                                           static_cast<int64_t>(need), int64_t{XmlLimits::MaxTagText}});
+  size_t room = std::max<size_t>(FRoom * 2, 256);
+  if (room > limit / 2) room = limit;
+  room = std::max(room, need);
+  auto data = std::make_unique_for_overwrite<char16_t[]>(room);
+  if (FSize > 0) std::memcpy(data.get(), FData.get(), FSize * sizeof(char16_t));
+  FData = std::move(data);
+  FRoom = room;
+}
+
+void TXmlReader::TTagText::Clear(size_t keep) {
+  FSize = 0;
+  if (FRoom > keep) {
+    FData.reset();
+    FRoom = 0;
+    Grow(256);
+  }
+}
 
 void TXmlReader::ClearAttributes() {
-  FAttCount = 0;
+  FAtts.clear();
   FFixedNamesMeet = false;
-  if (!FAttExtra.empty()) {
-    FAttExtra.clear();
-    FAttExtraIndex = TTextMap<int>();
-  }
+  // A tag of a long text leaves no room of its size behind for the ones
+  // after it.
+  FAttText.Clear(size_t{1} << 16);
 }
 
 // A character inside a tag: the data ending there cuts the tag short.
@@ -440,123 +557,278 @@ bool TXmlReader::EndOfTagAfterWhitespace() {
   return false;
 }
 
+namespace {
+
+// What ends a name, as EndsName tells it.
+constexpr std::array<bool, 128> kEndsName = [] {
+  std::array<bool, 128> table{};
+  for (char16_t c : std::u16string_view(u" \t\n\r/=>")) table[c] = true;
+  return table;
+}();
+
+}  // namespace
+
+void TXmlReader::ReadAttributeName(TAttSpan& a) {
+  TXmlStreamReader& r = *FReader;
+  a.Start = static_cast<uint32_t>(FAttText.size());
+  size_t colon = SIZE_MAX;
+  for (;;) {
+    if (r.Eof()) XmlMessages::Raise(XmlErr::InvalidXml);
+    const char16_t* here = r.Here();
+    const char16_t* limit = r.Limit();
+    const char16_t* end = here;
+    for (; end < limit; ++end) {
+      const char16_t c = *end;
+      if (c < 128) {
+        if (kEndsName[c]) break;
+        if (c == u':') colon = FAttText.size() + static_cast<size_t>(end - here);
+      }
+    }
+    const size_t n = static_cast<size_t>(end - here);
+    if (FAttText.size() - a.Start + n > static_cast<size_t>(XmlLimits::MaxNameLength))
+      XmlMessages::Raise(XmlErr::InvalidXml);
+    FAttText.Room(n);
+    FAttText.Append(here, n);
+    FAttCharsKept += static_cast<int64_t>(n);
+    r.Take(end - here);
+    if (end < limit) break;  // on the character that ends the name
+  }
+  a.ValueStart = static_cast<uint32_t>(FAttText.size());
+  a.PrefixEnd = colon == SIZE_MAX ? a.Start : static_cast<uint32_t>(colon);
+  a.LocalStart = colon == SIZE_MAX ? a.Start : static_cast<uint32_t>(colon + 1);
+}
+
+void TXmlReader::ReadAttributeValue(char16_t quote, uint32_t valueStart) {
+  TXmlStreamReader& r = *FReader;
+  const auto room = [&](size_t n) {
+    if (FAttText.size() - valueStart + n > static_cast<size_t>(XmlLimits::MaxAttributeLength))
+      XmlMessages::Raise(XmlErr::InvalidXml);
+    FAttText.Room(n);
+  };
+  for (;;) {
+    if (r.Eof()) XmlMessages::Raise(XmlErr::InvalidXml);
+    // The run of characters that stand for themselves.
+    const char16_t* here = r.Here();
+    const char16_t* limit = r.Limit();
+    const char16_t* end = here;
+    while (end < limit && *end != quote && *end != u'&' && *end != u'_') ++end;
+    if (end != here) {
+      const size_t n = static_cast<size_t>(end - here);
+      room(n);
+      FAttText.Append(here, n);
+      FAttCharsKept += static_cast<int64_t>(n);
+      r.Take(end - here);
+      if (end < limit && *end == quote) {
+        r.Take(1);
+        return;
+      }
+      continue;
+    }
+    const char16_t c = r.NextCharNotEOF();
+    if (c == quote) return;
+    FEscaped.clear();
+    if (c == u'&') {
+      FEscaped = Unquote();
+    } else if (c == u'_' && !r.Eof() && r.PeekChar() == u'x') {
+      TryUnescape(FEscaped);
+    } else {
+      FEscaped.push_back(c);
+    }
+    room(FEscaped.size());
+    FAttText.Append(FEscaped.data(), FEscaped.size());
+    FAttCharsKept += static_cast<int64_t>(FEscaped.size());
+  }
+}
+
+bool TXmlReader::TakeWholeAttribute(TAttSpan& a) {
+  // The name, "=" and the quote right after it, and a value without
+  // references or escapes, all in what the buffer holds.
+  TXmlStreamReader& r = *FReader;
+  const char16_t* const start = r.Here();
+  const char16_t* const limit = r.Limit();
+  const char16_t* colon = nullptr;
+  const char16_t* p = start;
+  for (; p < limit; ++p) {
+    const char16_t c = *p;
+    if (c < 128) {
+      if (kEndsName[c]) break;
+      if (c == u':') colon = p;
+    }
+  }
+  if (limit - p < 3 || p[0] != u'=' || (p[1] != u'"' && p[1] != u'\'') ||
+      p - start > XmlLimits::MaxNameLength)
+    return false;
+  const char16_t quote = p[1];
+  const char16_t* const value = p + 2;
+  const char16_t* end = value;
+  while (end < limit && *end != quote && *end != u'&' && *end != u'_') ++end;
+  if (end == limit || *end != quote || end - value > XmlLimits::MaxAttributeLength) return false;
+  const size_t nameLength = static_cast<size_t>(p - start);
+  const size_t valueLength = static_cast<size_t>(end - value);
+  FAttText.Room(nameLength + valueLength);
+  const auto at = static_cast<uint32_t>(FAttText.size());
+  a.Start = at;
+  a.PrefixEnd = colon == nullptr ? at : at + static_cast<uint32_t>(colon - start);
+  a.LocalStart = colon == nullptr ? at : a.PrefixEnd + 1;
+  a.ValueStart = at + static_cast<uint32_t>(nameLength);
+  a.ValueEnd = a.ValueStart + static_cast<uint32_t>(valueLength);
+  FAttText.Append(start, nameLength);
+  FAttText.Append(value, valueLength);
+  FAttCharsKept += static_cast<int64_t>(nameLength + valueLength);
+  r.Take(end + 1 - start);
+  return true;
+}
+
 void TXmlReader::ReadAttributes() {
   TXmlStreamReader& r = *FReader;
   int count = 0;
   for (;;) {
     if (++count > XmlLimits::MaxAttributes) XmlMessages::Raise(XmlErr::InvalidXml);
-    // Read in place when it may stay among the fixed ones.
-    TXmlAtt& att = FAttCount < FixedAtts ? FAtts[static_cast<size_t>(FAttCount)] : FAttScratch;
-    ReadNameInto(FAttFullName, att.Prefix, att.Name);
-    char16_t c;
-    do c = TagChar();
-    while (IsXmlSpace(c));
-    if (c != u'=') XmlMessages::Raise(XmlErr::InvalidXml);
-    do c = TagChar();
-    while (IsXmlSpace(c));
-    if (c != u'"' && c != u'\'') XmlMessages::Raise(XmlErr::InvalidXml);
-    const char16_t quote = c;
-    att.Value.clear();
-    for (;;) {
-      if (r.Eof()) XmlMessages::Raise(XmlErr::InvalidXml);
-      // The run of characters that stand for themselves.
-      const char16_t* here = r.Here();
-      const char16_t* limit = r.Limit();
-      const char16_t* end = here;
-      while (end < limit && *end != quote && *end != u'&' && *end != u'_') ++end;
-      if (end != here) {
-        const size_t n = static_cast<size_t>(end - here);
-        if (att.Value.size() + n > static_cast<size_t>(XmlLimits::MaxAttributeLength))
-          XmlMessages::Raise(XmlErr::InvalidXml);
-        att.Value.append(here, n);
-        r.Take(end - here);
-        continue;
-      }
-      c = r.NextCharNotEOF();
-      if (c == quote) break;
-      if (c == u'&') {
-        Append(att.Value, Unquote(), XmlLimits::MaxAttributeLength);
-      } else if (c == u'_' && !r.Eof() && r.PeekChar() == u'x') {
-        TryUnescape(att.Value);
-        if (static_cast<int>(att.Value.size()) > XmlLimits::MaxAttributeLength) XmlMessages::Raise(XmlErr::InvalidXml);
-      } else {
-        Append(att.Value, c, XmlLimits::MaxAttributeLength);
-      }
+    TAttSpan a;
+    if (!TakeWholeAttribute(a)) {
+      ReadAttributeName(a);
+      char16_t c;
+      do c = TagChar();
+      while (IsXmlSpace(c));
+      if (c != u'=') XmlMessages::Raise(XmlErr::InvalidXml);
+      do c = TagChar();
+      while (IsXmlSpace(c));
+      if (c != u'"' && c != u'\'') XmlMessages::Raise(XmlErr::InvalidXml);
+      ReadAttributeValue(c, a.ValueStart);
+      a.ValueEnd = static_cast<uint32_t>(FAttText.size());
     }
-    if (att.Prefix.size() == 5 && att.Prefix == u"xmlns") {
-      FNamespaces.Add(att.Name, att.Value);
-    } else if (att.Prefix.empty() && att.Name.size() == 5 && att.Name == u"xmlns") {
-      FNamespaces.Add(u"", att.Value);
-    } else if (&att != &FAttScratch) {
-      CheckNewFixedAtt();
-      ++FAttCount;
+    const UStringView prefix = Prefix(a);
+    if (prefix.size() == 5 && prefix == u"xmlns") {
+      FNamespaces.Add(Local(a), Value(a));
+      FAttText.Cut(a.Start);  // the stack keeps what it needs
+    } else if (prefix.empty() && a.ValueStart - a.LocalStart == 5 && Local(a) == u"xmlns") {
+      FNamespaces.Add(UStringView(), Value(a));
+      FAttText.Cut(a.Start);
     } else {
-      FAttExtra.push_back(std::move(FAttScratch));
+      FAtts.push_back(a);
+      if (FAtts.size() <= static_cast<size_t>(FixedAtts)) CheckNewFixedAtt();
+    }
+    // Mostly one blank and the next name.
+    const char16_t* here = r.Here();
+    if (r.Limit() - here > 2 && here[0] == u' ' && !IsXmlSpace(here[1]) && here[1] != u'/' && here[1] != u'>') {
+      r.Take(1);
+      continue;
     }
     if (EndOfTagAfterWhitespace()) break;
   }
   if (FFixedNamesMeet) CheckFixedNamespaces();
-  if (!FAttExtra.empty()) FixAttExtra();
+  if (FAtts.size() > static_cast<size_t>(FixedAtts)) IndexAttributes();
 }
 
 // XML allows an attribute once in a start tag, by its written name and by
 // its namespace and local name; real writers never repeat one.
 void TXmlReader::CheckNewFixedAtt() {
-  const TXmlAtt& a = FAtts[static_cast<size_t>(FAttCount)];
-  for (int i = 0; i < FAttCount; ++i) {
-    const TXmlAtt& b = FAtts[static_cast<size_t>(i)];
-    if (b.Name != a.Name) continue;
-    if (b.Prefix == a.Prefix) XmlMessages::Raise(XmlErr::InvalidXml);
+  const TAttSpan& a = FAtts.back();
+  const UStringView local = Local(a);
+  for (size_t i = 0; i + 1 < FAtts.size(); ++i) {
+    const TAttSpan& b = FAtts[i];
+    if (Local(b) != local) continue;
+    if (Prefix(b) == Prefix(a)) XmlMessages::Raise(XmlErr::InvalidXml);
     // Two prefixes may name one namespace; the tag may still declare them.
     FFixedNamesMeet = true;
   }
 }
 
-const UString* TXmlReader::AttNamespace(const TXmlAtt& a) const {
-  return a.Prefix.empty() ? FNamespaces.NoNamespace() : FNamespaces.Find(a.Prefix);
+const TNamespaceStack::TNamespace* TXmlReader::AttNamespace(const TAttSpan& a) const {
+  const UStringView prefix = Prefix(a);
+  return prefix.empty() ? &FNamespaces.NoNamespaceEntry() : FNamespaces.FindNamespace(prefix);
 }
 
 void TXmlReader::CheckFixedNamespaces() const {
   // A fixed attribute of an undeclared prefix is found by its name alone:
   // it meets no other.
-  for (int i = 0; i < FAttCount; ++i)
-    for (int j = 0; j < i; ++j) {
-      const TXmlAtt& a = FAtts[static_cast<size_t>(i)];
-      const TXmlAtt& b = FAtts[static_cast<size_t>(j)];
-      if (a.Name != b.Name) continue;
-      const UString* uri = AttNamespace(a);
-      if (uri != nullptr && uri == AttNamespace(b)) XmlMessages::Raise(XmlErr::InvalidXml);
+  const size_t fixed = std::min(FAtts.size(), static_cast<size_t>(FixedAtts));
+  for (size_t i = 0; i < fixed; ++i)
+    for (size_t j = 0; j < i; ++j) {
+      if (Local(FAtts[i]) != Local(FAtts[j])) continue;
+      const TNamespaceStack::TNamespace* uri = AttNamespace(FAtts[i]);
+      if (uri != nullptr && uri == AttNamespace(FAtts[j])) XmlMessages::Raise(XmlErr::InvalidXml);
     }
 }
 
-namespace {
-
-// The key of an attribute among the later ones: the address of its
-// namespace as the stack holds it (one address a namespace) and its local
-// name.
-void ExtraKey(const UString& uri, UStringView name, UString& key) {
-  const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&uri));
-  key.clear();
-  for (int shift = 0; shift < 64; shift += 16) key.push_back(static_cast<char16_t>(bits >> shift));
-  key += name;
+uint64_t XmlQuickHash(UStringView text) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+  size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  uint64_t last = 0;
+  for (size_t k = 0; i + k < text.size(); ++k) last |= static_cast<uint64_t>(text[i + k]) << (16 * k);
+  h = (h ^ last) * 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
 }
 
-}  // namespace
+uint64_t TXmlReader::AttKey(const TNamespaceStack::TNamespace& ns, UStringView local) const {
+  // The hash of the local name, and the namespace's number spread over all
+  // bits: the numbers of the namespaces in scope differ, and multiplying
+  // by an odd number keeps them apart in the low bits the table uses.
+  return (FAttKeyed ? KeyedHash(local) : QuickNameHash(local)) ^ (ns.second.Id * 0x9E3779B97F4A7C15ull);
+}
 
-void TXmlReader::FixAttExtra() {
-  // Each later attribute meets the fixed ones one by one and the other
-  // later ones through the table: a tag of thousands of attributes costs
-  // their number, never its square.
-  UString key;
-  for (size_t i = 0; i < FAttExtra.size(); ++i) {
-    const TXmlAtt& a = FAttExtra[i];
-    const UString& uri = PrefixNamespace(a.Prefix);
-    for (int j = 0; j < FAttCount; ++j) {
-      const TXmlAtt& b = FAtts[static_cast<size_t>(j)];
-      if (b.Name == a.Name && (b.Prefix == a.Prefix || AttNamespace(b) == &uri)) XmlMessages::Raise(XmlErr::InvalidXml);
+bool TXmlReader::PlaceAttribute(size_t i) {
+  const TNamespaceStack::TNamespace* ns = FAttNamespaces[i];
+  const UStringView local = Local(FAtts[i]);
+  const uint64_t key = AttKey(*ns, local);
+  FAttKeys[i] = key;
+  const size_t mask = FAttSlots.size() - 1;
+  int probes = 0;
+  for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    ++FAttProbes;
+    const uint32_t placed = FAttSlots[slot];
+    if (placed == 0) {
+      FAttSlots[slot] = static_cast<uint32_t>(i + 1);
+      return true;
     }
-    ExtraKey(uri, a.Name, key);
-    if (!FAttExtraIndex.try_emplace(key, static_cast<int>(i)).second) XmlMessages::Raise(XmlErr::InvalidXml);
+    const size_t j = placed - 1;
+    if (FAttKeys[j] == key && FAttNamespaces[j] == ns && Local(FAtts[j]) == local) XmlMessages::Raise(XmlErr::InvalidXml);
+    if (++probes > kMaxProbes && !FAttKeyed) return false;
+  }
+}
+
+void TXmlReader::IndexAttributes() {
+  // Each attribute meets the ones before it through the table: a tag of
+  // thousands of attributes costs their number, never its square. A fixed
+  // one meets the later ones by namespace too, unless its prefix is
+  // undeclared: then it is found by its name alone, and a later one of the
+  // same prefix has no namespace to be keyed by.
+  const size_t count = FAtts.size();
+  size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  FAttSlots.assign(size, 0);
+  FAttNamespaces.resize(count);
+  FAttKeys.resize(count);
+  FAttKeyed = false;
+  // Consecutive attributes mostly share their prefix: its namespace is
+  // looked up once for them.
+  UStringView lastPrefix;
+  const TNamespaceStack::TNamespace* lastNamespace = &FNamespaces.NoNamespaceEntry();
+  for (size_t i = 0; i < count; ++i) {
+    const UStringView prefix = Prefix(FAtts[i]);
+    if (prefix != lastPrefix || lastNamespace == nullptr) {
+      lastPrefix = prefix;
+      lastNamespace = prefix.empty() ? &FNamespaces.NoNamespaceEntry() : FNamespaces.FindNamespace(prefix);
+    }
+    FAttNamespaces[i] = lastNamespace;
+    if (lastNamespace == nullptr) {
+      if (i >= static_cast<size_t>(FixedAtts)) XmlMessages::Raise(XmlErr::NamespaceNotFound);
+      continue;
+    }
+    if (PlaceAttribute(i)) continue;
+    // Names chosen to meet under the quick hash: the ones so far go in
+    // again under the keyed one, which no file can foresee. Each has cost
+    // at most kMaxProbes slots until here.
+    FAttKeyed = true;
+    std::fill(FAttSlots.begin(), FAttSlots.end(), 0);
+    for (size_t j = 0; j <= i; ++j)
+      if (FAttNamespaces[j] != nullptr) PlaceAttribute(j);
   }
 }
 
@@ -678,29 +950,43 @@ void TXmlReader::GetNamespace(UString& uri) { uri = ElementNamespace(); }
 UString TXmlReader::GetAttribute(UStringView name) { return GetAttribute(name, UStringView()); }
 
 UString TXmlReader::GetAttribute(UStringView name, UStringView namespaceUri) {
-  const UString* value = FindAttribute(name, namespaceUri);
-  return value != nullptr ? *value : UString();
+  UStringView value;
+  return FindAttribute(name, namespaceUri, value) ? UString(value) : UString();
 }
 
-const UString* TXmlReader::FindAttribute(UStringView name, UStringView namespaceUri) {
-  for (int i = 0; i < FAttCount; ++i) {
-    const TXmlAtt& a = FAtts[static_cast<size_t>(i)];
-    if (a.Name != name) continue;
-    if (namespaceUri.empty()) return &a.Value;
-    if (PrefixNamespace(a.Prefix) == namespaceUri) return &a.Value;
+bool TXmlReader::FindAttribute(UStringView name, UStringView namespaceUri, UStringView& value) {
+  const size_t fixed = std::min(FAtts.size(), static_cast<size_t>(FixedAtts));
+  for (size_t i = 0; i < fixed; ++i) {
+    const TAttSpan& a = FAtts[i];
+    if (Local(a) != name) continue;
+    if (namespaceUri.empty() || PrefixNamespace(Prefix(a)) == namespaceUri) {
+      value = Value(a);
+      return true;
+    }
   }
-  if (FAttExtra.empty()) return nullptr;
-  const UString* uri = FNamespaces.Held(namespaceUri);
-  if (uri == nullptr) return nullptr;  // no binding in scope names it
-  UString key;
-  ExtraKey(*uri, name, key);
-  auto it = FAttExtraIndex.find(key);
-  return it == FAttExtraIndex.end() ? nullptr : &FAttExtra[static_cast<size_t>(it->second)].Value;
+  if (FAtts.size() <= static_cast<size_t>(FixedAtts)) return false;
+  // A fixed attribute of that name and namespace was found above; the
+  // table answers for the later ones.
+  const TNamespaceStack::TNamespace* ns = FNamespaces.HeldNamespace(namespaceUri);
+  if (ns == nullptr) return false;  // no binding in scope names it
+  const uint64_t key = AttKey(*ns, name);
+  const size_t mask = FAttSlots.size() - 1;
+  for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    ++FAttProbes;
+    const uint32_t placed = FAttSlots[slot];
+    if (placed == 0) return false;
+    const size_t j = placed - 1;
+    if (FAttKeys[j] == key && FAttNamespaces[j] == ns && Local(FAtts[j]) == name) {
+      value = Value(FAtts[j]);
+      return true;
+    }
+  }
 }
 
 void TXmlReader::GetAttributes(std::vector<TXmlAtt>& atts) const {
-  atts.assign(FAtts.begin(), FAtts.begin() + FAttCount);
-  atts.insert(atts.end(), FAttExtra.begin(), FAttExtra.end());
+  atts.clear();
+  atts.reserve(FAtts.size());
+  for (const TAttSpan& a : FAtts) atts.push_back({UString(Local(a)), UString(Value(a)), UString(Prefix(a))});
 }
 
 bool TXmlReader::TryReadElementContentAsString(UString& text) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -35,7 +36,25 @@ struct XmlLimits {
   // from no spreadsheet program, and reading it whole costs its size twice.
   static constexpr int MaxTextLength = 1 << 24;
   static constexpr int MaxAttributes = 65536;
+  // The names and values of one start tag's attributes together: room for
+  // the longest value beside some dozens of ordinary attributes. Real
+  // writers put some hundreds of characters in a tag; a tag of thousands
+  // of long names would otherwise be held whole until the next one. Past
+  // it, XlsErr 0x64.
+  static constexpr int MaxTagText = MaxAttributeLength + (1 << 16);
+  // The prefixes and namespaces of the declarations in scope, each
+  // distinct text counted once: real documents declare some dozens of
+  // namespaces of some dozens of characters. Past it, XlsErr 0x64.
+  static constexpr int MaxNamespaceText = 1 << 22;
 };
+
+// The namespace of the xml prefix, bound in every document.
+inline constexpr UStringView kXmlNamespace = u"http://www.w3.org/XML/1998/namespace";
+
+// A quick hash of a name or a namespace text, four characters a step, for
+// tables that check what it finds or turn to the keyed hash when a file
+// chooses texts that meet under it.
+uint64_t XmlQuickHash(UStringView text);
 
 // The white space of XML: between attributes, around "=", in tags.
 inline bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
@@ -105,8 +124,23 @@ struct TXmlAtt {
 // Every namespace text in scope is held once: the texts a lookup answers
 // are the same object for the same namespace, so callers compare them by
 // address and keep no copies.
+//
+// A declaration looks up its prefix and its namespace once each when it
+// is made; closing its scope looks up nothing. A prefix or a namespace no
+// longer bound keeps its entry, so that elements that declare the same
+// prefixes one after another reuse them; the entries no binding holds are
+// dropped together once they hold about as much as those in scope, which
+// costs each declaration a bounded share.
 class TNamespaceStack {
  public:
+  // A namespace text and what its entry knows: the bindings in scope that
+  // have it, and a number that tells it from every other namespace held.
+  struct THeld {
+    int64_t Bindings = 0;
+    uint64_t Id = 0;
+  };
+  using TNamespace = std::pair<const UString, THeld>;
+
   TNamespaceStack();
   TNamespaceStack(const TNamespaceStack&) = delete;
   TNamespaceStack& operator=(const TNamespaceStack&) = delete;
@@ -115,17 +149,25 @@ class TNamespaceStack {
 
   // Binds prefix at the current level. A prefix bound twice at one level
   // is an attribute repeated in one start tag: "Invalid XML file."
-  void Add(const UString& prefix, const UString& uri);
+  void Add(UStringView prefix, UStringView uri);
   // The namespace bound to prefix; nullptr when none is. Valid while the
   // binding is in scope.
-  const UString* Find(UStringView prefix) const;
+  const UString* Find(UStringView prefix) const {
+    const TNamespace* ns = FindNamespace(prefix);
+    return ns != nullptr ? &ns->first : nullptr;
+  }
+  const TNamespace* FindNamespace(UStringView prefix) const;
   bool TryGetValue(const UString& prefix, UString& uri) const;
-  // The text held for a namespace some binding in scope has (the empty one
+  // The entry of a namespace some binding in scope has (the empty one
   // always); nullptr when none has it.
-  const UString* Held(UStringView uri) const;
-  // The text held for the empty namespace, what an attribute without a
-  // prefix is in.
-  const UString* NoNamespace() const { return FNoNamespace; }
+  const TNamespace* HeldNamespace(UStringView uri) const;
+  const UString* Held(UStringView uri) const {
+    const TNamespace* ns = HeldNamespace(uri);
+    return ns != nullptr ? &ns->first : nullptr;
+  }
+  // The empty namespace, what an attribute without a prefix is in.
+  const TNamespace& NoNamespaceEntry() const { return *FNoNamespace; }
+  const UString* NoNamespace() const { return &FNoNamespace->first; }
   // The default namespace of what follows the tag read last (its children,
   // or after an end tag or an empty element its siblings).
   const UString* DefaultAfterTag() const;
@@ -135,15 +177,33 @@ class TNamespaceStack {
   // join used.
   std::vector<std::pair<UString, UString>> GetPrefixes(TTextSet& used) const;
 
+  // What the declarations cost so far: lookups of a prefix or a namespace
+  // text in the tables (each hashes the text), and entries visited while
+  // dropping those no binding holds.
+  int64_t Lookups() const { return FLookups; }
+  int64_t SweptEntries() const { return FSwept; }
+
  private:
   struct TBinding {
     int Level;
-    const UString* Uri;  // the key of its entry in FUris
+    TNamespace* Uri;
   };
   using TPrefixEntry = std::pair<const UString, std::vector<TBinding>>;
+  // An entry of either table turned bound or unbound; the texts counted
+  // are those of the entries in scope and of those waiting to be dropped.
+  void Bound(size_t chars);
+  void Unbound(size_t chars);
+  void DropUnbound();
+  // The entries of a prefix and of a namespace text, nullptr for none.
+  // Each goes through a small cache of the entries found last, by the
+  // quick hash of its text: a hit costs the quick hash and one comparison,
+  // a miss (or a text a file chose to meet another there) the tables' own
+  // keyed lookup.
+  TPrefixEntry* LookupPrefix(UStringView prefix) const;
+  TNamespace* LookupUri(UStringView uri) const;
+
   TTextMap<std::vector<TBinding>> FByPrefix;
-  // The namespaces of the bindings in scope, each with how many have it.
-  TTextMap<int64_t> FUris;
+  TTextMap<THeld> FUris;
   // Every binding in the order made: the stack it went on, and its level.
   struct TMade {
     TPrefixEntry* Entry;
@@ -151,11 +211,24 @@ class TNamespaceStack {
   };
   std::vector<TMade> FOrder;
   const std::vector<TBinding>* FDefaults;
-  const UString* FNoNamespace;
+  const TNamespace* FNoNamespace;
+  static constexpr size_t kCacheSlots = 256;
+  mutable std::array<TPrefixEntry*, kCacheSlots> FPrefixCache{};
+  mutable std::array<TNamespace*, kCacheSlots> FUriCache{};
+  uint64_t FNextId = 0;
+  int64_t FBoundEntries = 0;
+  int64_t FBoundText = 0;
+  int64_t FUnboundEntries = 0;
+  int64_t FUnboundText = 0;
+  int64_t FLookups = 0;
+  int64_t FSwept = 0;
 };
 
 class TXmlReader {
  public:
+  // The first FixedAtts attributes of a tag are found by their local name
+  // alone, whatever their prefix; the later ones by namespace and local
+  // name (an attribute without a prefix is in no namespace).
   static constexpr int FixedAtts = 11;
 
   explicit TXmlReader(TStream& stream);
@@ -180,12 +253,25 @@ class TXmlReader {
 
   UString GetAttribute(UStringView name);
   UString GetAttribute(UStringView name, UStringView namespaceUri);
-  // The value of the attribute GetAttribute would answer; nullptr when the
-  // tag has none. Valid until the next move of the reader.
-  const UString* FindAttribute(UStringView name, UStringView namespaceUri = {});
-  int AttributeCount() const { return FAttCount + static_cast<int>(FAttExtra.size()); }
+  // The value of the attribute GetAttribute would answer, in place (its
+  // data is never null, even when it is empty); false when the tag has
+  // none. Valid until the next move of the reader.
+  bool FindAttribute(UStringView name, UStringView namespaceUri, UStringView& value);
+  bool FindAttribute(UStringView name, UStringView& value) { return FindAttribute(name, UStringView(), value); }
+  int AttributeCount() const { return static_cast<int>(FAtts.size()); }
   // The attributes in document order.
   void GetAttributes(std::vector<TXmlAtt>& atts) const;
+
+  // What reading attributes cost so far: characters stored (each name and
+  // value once, as written or as its references give it), and slots of
+  // the table that finds the later attributes of a tag visited by its
+  // lookups (each lookup hashes a local name once).
+  int64_t AttributeCharsKept() const { return FAttCharsKept; }
+  int64_t AttributeProbes() const { return FAttProbes; }
+  // The quick hash the table starts with (a file may choose names that
+  // meet under it; the table then turns to the keyed hash).
+  static uint64_t QuickNameHash(UStringView name) { return XmlQuickHash(name); }
+  const TNamespaceStack& Namespaces() const { return FNamespaces; }
 
   void ReadElementContentAsString(UString& text);
   int32_t ReadElementContentAsInt();
@@ -213,6 +299,21 @@ class TXmlReader {
   const UString* FlatDefaultNamespace() const { return FNamespaces.DefaultAfterTag(); }
 
  private:
+  // An attribute of the current tag: its written name and its value, back
+  // to back in FAttText. The prefix is what stands before the name's last
+  // colon.
+  struct TAttSpan {
+    uint32_t Start;
+    uint32_t PrefixEnd;   // the last colon, or Start when there is none
+    uint32_t LocalStart;
+    uint32_t ValueStart;  // where the name ends
+    uint32_t ValueEnd;
+  };
+  UStringView Text(uint32_t from, uint32_t to) const { return UStringView(FAttText.data() + from, to - from); }
+  UStringView Prefix(const TAttSpan& a) const { return Text(a.Start, a.PrefixEnd); }
+  UStringView Local(const TAttSpan& a) const { return Text(a.LocalStart, a.ValueStart); }
+  UStringView Value(const TAttSpan& a) const { return Text(a.ValueStart, a.ValueEnd); }
+
   char16_t TagChar();
   void ReadName();
   void ReadNameInto(UString& full, UString& prefix, UString& local);
@@ -220,16 +321,31 @@ class TXmlReader {
   // attributes.
   bool EndOfTagAfterWhitespace();
   void ReadAttributes();
-  // After the whole tag: the later attributes keyed by namespace and local
-  // name (the tag may declare a prefix after using it).
-  void FixAttExtra();
-  // The attribute just read in place against the fixed ones before it.
+  // An attribute's name and its value, appended to FAttText: at once when
+  // all of it stands in the buffer as it is stored (false, having taken
+  // nothing, otherwise), or step by step.
+  bool TakeWholeAttribute(TAttSpan& a);
+  void ReadAttributeName(TAttSpan& a);
+  void ReadAttributeValue(char16_t quote, uint32_t valueStart);
+  // The attribute just read against the fixed ones before it.
   void CheckNewFixedAtt();
   // Fixed attributes of one local name and different prefixes: whether
   // their prefixes name one namespace.
   void CheckFixedNamespaces() const;
-  // The namespace of an attribute; nullptr for an undeclared prefix.
-  const UString* AttNamespace(const TXmlAtt& a) const;
+  // After the whole tag (which may declare a prefix after using it): the
+  // attributes of a tag of more than FixedAtts keyed by namespace and local
+  // name, each later one checked against all before it.
+  void IndexAttributes();
+  // The namespace of a fixed attribute; nullptr for an undeclared prefix.
+  const TNamespaceStack::TNamespace* AttNamespace(const TAttSpan& a) const;
+  // The table's key of a local name in a namespace: a quick hash, or the
+  // keyed one once the quick one has put a tag's names on long runs of
+  // slots (FAttKeyed).
+  uint64_t AttKey(const TNamespaceStack::TNamespace& ns, UStringView local) const;
+  // Places attribute i in the table; false when that took more than
+  // kMaxProbes slots.
+  bool PlaceAttribute(size_t i);
+  static constexpr int kMaxProbes = 32;
   void ClearAttributes();
   void SkipCommentOrCData(UString* cdataText);
   void SkipProcessingInstruction();
@@ -239,18 +355,56 @@ class TXmlReader {
   void NoteUsedPrefix(const UString& prefix, UString& declarations, TTextSet& usedPrefixes);
   void StandOnEndTag();
 
+  // The characters of a tag's attributes, its room grown here: by
+  // doubling, but never past the tag's limit (the last step goes right to
+  // it), so that the text is never moved into room of twice the limit.
+  class TTagText {
+   public:
+    const char16_t* data() const { return FData.get(); }
+    size_t size() const { return FSize; }
+    size_t capacity() const { return FRoom; }
+    // Room for n more characters, within the limit (XlsErr 0x64 past it).
+    void Room(size_t n) {
+      if (FSize + n > FRoom) Grow(FSize + n);
+    }
+    // After Room.
+    void Append(const char16_t* from, size_t n) {
+      char16_t* to = FData.get() + FSize;
+      if (n <= 8) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+      } else {
+        std::memcpy(to, from, n * sizeof(char16_t));
+      }
+      FSize += n;
+    }
+    void Cut(size_t size) { FSize = size; }
+    // Empty again; a text of more than keep characters gives its room back.
+    void Clear(size_t keep);
+
+   private:
+    void Grow(size_t need);
+    std::unique_ptr<char16_t[]> FData;
+    size_t FSize = 0;
+    size_t FRoom = 0;
+  };
+
   std::unique_ptr<TXmlStreamReader> FReader;
   TNamespaceStack FNamespaces;
-  std::array<TXmlAtt, FixedAtts> FAtts;
-  int FAttCount = 0;
-  // Attributes past the fixed ones, and their places by namespace and
-  // local name; the table is dropped, not cleared, when a tag had any (a
-  // table's clear costs its buckets, however few entries it holds).
-  std::vector<TXmlAtt> FAttExtra;
-  TTextMap<int> FAttExtraIndex;
+  // The attributes of the current tag (declarations are not kept here).
+  TTagText FAttText;
+  std::vector<TAttSpan> FAtts;
   bool FFixedNamesMeet = false;
-  TXmlAtt FAttScratch;  // an attribute being read that may not stay
-  UString FAttFullName;
+  // For a tag of more than FixedAtts attributes: each one's namespace and
+  // key (nullptr for a fixed one of an undeclared prefix, which is found
+  // by its name alone), and an open-addressed table of their places plus
+  // one, its size a power of two at least twice their number.
+  std::vector<const TNamespaceStack::TNamespace*> FAttNamespaces;
+  std::vector<uint64_t> FAttKeys;
+  std::vector<uint32_t> FAttSlots;
+  bool FAttKeyed = false;
+  UString FEscaped;  // what an escape in a value stands for
+  int64_t FAttCharsKept = 0;
+  int64_t FAttProbes = 0;
 };
 
 }  // namespace kestrow

@@ -182,6 +182,50 @@ TEST(XlsxCellReader, RowsAcrossBufferFillsLoadWhole) {
   }
 }
 
+// Rows and cells of many attributes (more than the lane takes), of
+// prefixed ones and of declarations take the element steps; what they keep
+// comes from their attributes wherever these stand, later ones found by
+// namespace and name, and loads as the plain rows of the same values do,
+// wherever the end of the XML reader's buffer cuts them.
+TEST(XlsxCellReader, AttributeHeavyRowsLoadAsTheirPlainForms) {
+  const auto numbered = [](const std::string& prefix, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += " " + prefix + "u" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return out;
+  };
+  std::string declarations, uses;
+  for (int i = 0; i < 16; ++i) {
+    declarations += " xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\"";
+    uses += " p" + std::to_string(i) + ":a=\"1\"";
+  }
+  const std::string heavy =
+      "<row r=\"2\"" + numbered("", 14) + " ht=\"30\" customHeight=\"1\" hidden=\"1\"><c r=\"A2\" s=\"1\"><v>5</v></c></row>" +
+      "<row r=\"3\"><c" + numbered("", 14) + " r=\"B3\" t=\"str\" s=\"1\"><v>x</v></c><c><v>6</v></c></row>" +
+      "<row r=\"4\" xmlns:q=\"urn:q\"" + numbered("q:", 12) + " q:ht=\"99\" ht=\"12\" customHeight=\"1\"><c" + declarations +
+      uses + " r=\"C4\" t=\"inlineStr\"><p0:is xmlns:p0=\"" + kMainNs +
+      "\"><t xml:space=\"preserve\" xmlns:x=\"http://www.w3.org/XML/1998/namespace\" x:lang=\"en\"> y </t></p0:is></c></row>";
+  const std::string plain =
+      "<row r=\"2\" ht=\"30\" customHeight=\"1\" hidden=\"1\"><c r=\"A2\" s=\"1\"><v>5</v></c></row>"
+      "<row r=\"3\"><c r=\"B3\" t=\"str\" s=\"1\"><v>x</v></c><c><v>6</v></c></row>"
+      "<row r=\"4\" ht=\"12\" customHeight=\"1\"><c r=\"C4\" t=\"inlineStr\"><is><t> y </t></is></c></row>";
+  const auto filler = [](size_t letters) {
+    return "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + std::string(letters, 'f') + "</v></c></row>";
+  };
+  const std::string expected = DumpRows(*LoadSheet(filler(100) + plain));
+  EXPECT_EQ(DumpRows(*LoadSheet(filler(100) + heavy)), expected);
+  EXPECT_NE(expected.find("row 3 h240 o320 x0 f000 [2 x0 StringValue  y ]"), std::string::npos) << expected;
+  // The buffer ends after its first 0x8300 bytes; the heavy rows start
+  // that many characters before it and less, one character at a time.
+  const size_t start = Worksheet("").find("<sheetData>") + 11 + filler(0).size();
+  const size_t firstRows = heavy.find("</row><row r=\"4\"");
+  for (size_t before = 1; before <= heavy.size() && before < static_cast<size_t>(TXmlStreamReader::BufferBytes) - start;
+       before += before < firstRows ? 1 : 3) {
+    SCOPED_TRACE(before);
+    const size_t letters = static_cast<size_t>(TXmlStreamReader::BufferBytes) - start - before;
+    EXPECT_EQ(DumpRows(*LoadSheet(filler(letters) + heavy)), DumpRows(*LoadSheet(filler(letters) + plain)));
+  }
+}
+
 // The quick readings of numbers give the full conversions' values, bit for
 // bit, or leave the text to them.
 TEST(XlsxCellReader, PlainNumbersReadAsTheFullConversions) {

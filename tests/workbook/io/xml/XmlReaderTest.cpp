@@ -640,5 +640,264 @@ TEST(XmlReaderTest, ManyDeclarationsInScopeCostAnElementNothing) {
   EXPECT_EQ(*r.FlatDefaultNamespace(), u"urn:d");
 }
 
+
+// One attribute as written, and what its value stands for.
+struct TWrittenAtt {
+  std::string name, value, stored;
+};
+
+std::string TagOf(const std::vector<TWrittenAtt>& atts, const std::string& head = "<a") {
+  std::string tag = head;
+  for (const TWrittenAtt& a : atts) tag += " " + a.name + "='" + a.value + "'";
+  return tag + "/>";
+}
+
+// count attributes named prefix + stem + their number, each of value.
+std::vector<TWrittenAtt> Numbered(int count, const std::string& stem, const std::string& value,
+                                  const std::string& prefix = "") {
+  std::vector<TWrittenAtt> atts;
+  for (int i = 0; i < count; ++i) atts.push_back({prefix + stem + std::to_string(i), value, value});
+  return atts;
+}
+
+// A tag's attributes are stored once each: every character of a name and
+// of a value (as its references give it) is copied once, whatever their
+// lengths and however many the tag holds; a declaration's text passes
+// through on its way to the namespaces. Each stays found by its name.
+TEST(XmlReaderTest, EachAttributeIsStoredOnce) {
+  const std::string longName(3000, 'n');
+  struct Case {
+    const char* shape;
+    std::vector<TWrittenAtt> atts;
+  };
+  std::vector<Case> cases = {
+      {"three short", {{"x", "1", "1"}, {"yy", "22", "22"}, {"zzz", "", ""}}},
+      {"references and escapes", {{"v", "a&amp;b&#65;", "a&bA"}, {"w", "_x0041_z", "Az"}, {"p:q", "&lt;", "<"}}},
+      {"long names", Numbered(40, longName, "1")},
+      {"long values", Numbered(30, "v", std::string(5000, 'v'))},
+      {"many short", Numbered(5000, "k", "")},
+      {"prefixed", Numbered(200, "k", "12", "p:")},
+      {"declarations", Numbered(50, "d", "urn:d", "xmlns:")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    TDoc d("<r xmlns:p='urn:p'>" + TagOf(c.atts) + "</r>");
+    ASSERT_TRUE(d.Reader.Read());
+    const int64_t before = d.Reader.AttributeCharsKept();
+    ASSERT_TRUE(d.Reader.Read());
+    int64_t written = 0;
+    int kept = 0;
+    for (const TWrittenAtt& a : c.atts) {
+      written += static_cast<int64_t>(a.name.size() + FromUtf8(a.stored).size());
+      if (a.name.rfind("xmlns:", 0) == 0) continue;
+      ++kept;
+      const UString name = FromUtf8(a.name.substr(a.name.find(':') + 1));
+      const UString ns = a.name.find(':') != std::string::npos ? u"urn:p" : u"";
+      EXPECT_EQ(ToUtf8(d.Reader.GetAttribute(name, ns)), a.stored) << a.name.substr(0, 20);
+    }
+    EXPECT_EQ(d.Reader.AttributeCharsKept() - before, written);
+    EXPECT_EQ(d.Reader.AttributeCount(), kept);
+  }
+}
+
+// A declaration looks up its prefix and its namespace once each when it is
+// made (once more each when its text is new), and closing its scope looks
+// up nothing: elements that declare the same prefixes one after another
+// reuse their entries. Entries of prefixes no longer in scope are dropped
+// together, a bounded share of work for each declaration.
+TEST(XmlReaderTest, ADeclarationCostsTwoLookupsAndClosingNone) {
+  const auto declaring = [](int prefixes, bool shared, const std::string& name) {
+    std::string tag = "<" + name;
+    for (int i = 0; i < prefixes; ++i)
+      tag += " xmlns:p" + std::to_string(i) + "='urn:" + (shared ? "s" : std::to_string(i)) + "'";
+    for (int i = 0; i < prefixes; ++i) tag += " p" + std::to_string(i) + ":a" + std::to_string(i) + "='1'";
+    return tag;
+  };
+  struct Case {
+    const char* shape;
+    std::string element;  // one element of the run
+    int declarations;     // that each element makes
+  };
+  const std::vector<Case> cases = {
+      {"empty elements", declaring(18, false, "c") + "/>", 18},
+      {"one namespace", declaring(20, true, "c") + "/>", 20},
+      {"end tags", declaring(16, false, "c") + "></c>", 16},
+      {"children declare again", declaring(16, false, "c") + "><p0:is xmlns:p0='urn:main' xmlns='urn:d'/></c>", 18},
+      {"default namespace", "<c xmlns='urn:x'><d xmlns='urn:y'/></c>", 2},
+  };
+  const int elements = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    std::string xml = "<r>";
+    for (int i = 0; i < elements; ++i) xml += c.element;
+    TDoc d(xml + "</r>");
+    TXmlReader& r = d.Reader;
+    ASSERT_TRUE(r.Read());
+    // The lookups made by the time each element's start tag is read.
+    std::vector<int64_t> atStart;
+    while (r.Read()) {
+      if (r.FLocalName == u"c" && !r.FIsEndElement) atStart.push_back(r.Namespaces().Lookups());
+    }
+    ASSERT_EQ(atStart.size(), static_cast<size_t>(elements));
+    // The first element makes the entries; from one start tag to the next
+    // the others then cost the declarations of one element, and nothing
+    // for closing its scopes.
+    std::string odd;
+    for (size_t i = 2; i < atStart.size(); ++i)
+      if (atStart[i] - atStart[i - 1] != 2 * c.declarations) odd += std::to_string(i) + " ";
+    EXPECT_EQ(odd, "");
+    EXPECT_EQ(r.Namespaces().SweptEntries(), 0);
+  }
+  // Ever new prefixes and namespaces: each declaration makes its entries;
+  // those out of scope are dropped in batches.
+  std::string xml = "<r>";
+  const int distinct = 20000;
+  for (int i = 0; i < distinct; ++i) xml += "<c xmlns:q" + std::to_string(i) + "='urn:" + std::to_string(i) + "'/>";
+  TDoc d(xml + "</r>");
+  while (d.Reader.Read()) {
+  }
+  EXPECT_EQ(d.Reader.Namespaces().Lookups(), int64_t{4} * distinct);
+  EXPECT_GT(d.Reader.Namespaces().SweptEntries(), 0);
+  EXPECT_LE(d.Reader.Namespaces().SweptEntries(), int64_t{3} * distinct);
+}
+
+// The xml prefix names the XML namespace, so an attribute of another
+// prefix bound to that namespace and of the same local name repeats it; a
+// prefix bound to the text "xml" names another namespace.
+TEST(XmlReaderTest, TheXmlPrefixNamesTheXmlNamespace) {
+  const std::string xmlNs = "http://www.w3.org/XML/1998/namespace";
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  const std::string invalid = "Invalid XML file.";
+  struct Case {
+    std::string tag;
+    std::string outcome;
+  } cases[] = {
+      {"<a xml:space='preserve' p:space='x' xmlns:p='" + xmlNs + "'/>", invalid},
+      {"<a xmlns:p='" + xmlNs + "' p:space='x' xml:space='preserve'/>", invalid},
+      {"<a xmlns:p='" + xmlNs + "'" + twelve + " xml:space='1' p:space='2'/>", invalid},
+      {"<a xmlns:p='" + xmlNs + "' xml:space='1'" + twelve + " p:space='2'/>", invalid},
+      {"<a xmlns:xml='" + xmlNs + "' xml:space='1' xml:lang='en'/>", "ok"},
+      {"<a xml:space='1' p:space='2' xmlns:p='xml'/>", "ok"},
+      {"<a xml:space='1' p:space='2' xmlns:p='urn:other'/>", "ok"},
+  };
+  for (const Case& c : cases) {
+    TDoc d(c.tag);
+    EXPECT_EQ(Outcome([&] { Walk(d.Reader); }), c.outcome) << c.tag;
+  }
+  TDoc d("<xml:a xml:lang='en'" + twelve + " xml:space='keep'/>");
+  ASSERT_TRUE(d.Reader.Read());
+  EXPECT_EQ(ToUtf8(d.Reader.ElementNamespace()), xmlNs);
+  EXPECT_EQ(d.Reader.GetAttribute(u"lang", FromUtf8(xmlNs)), u"en");
+  EXPECT_EQ(d.Reader.GetAttribute(u"space", FromUtf8(xmlNs)), u"keep");
+  EXPECT_EQ(d.Reader.GetAttribute(u"space"), u"");
+}
+
+// A repeat is found through a table whatever the names: one local name in
+// thousands of namespaces, thousands of names in one, long names. Each
+// attribute costs a few of its slots, never a walk of the others.
+TEST(XmlReaderTest, RepeatsAreFoundInAFewSlotsEach) {
+  struct Case {
+    const char* shape;
+    std::string declarations;
+    std::vector<TWrittenAtt> atts;
+  };
+  const int count = 10000;
+  std::string manyNamespaces;
+  std::vector<TWrittenAtt> oneName;
+  for (int i = 0; i < count; ++i) {
+    manyNamespaces += " xmlns:q" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+    oneName.push_back({"q" + std::to_string(i) + ":a", "1", "1"});
+  }
+  const std::vector<Case> cases = {
+      {"one name, many namespaces", manyNamespaces, oneName},
+      {"many names, one namespace", " xmlns:p='urn:p'", Numbered(count, "k", "1", "p:")},
+      {"unprefixed", "", Numbered(count, "k", "1")},
+      {"long names", "", Numbered(500, std::string(2000, 'n'), "1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    TDoc d("<r" + c.declarations + ">" + TagOf(c.atts) + "</r>");
+    ASSERT_TRUE(d.Reader.Read());
+    const int64_t before = d.Reader.AttributeProbes();
+    ASSERT_TRUE(d.Reader.Read());
+    const int64_t n = static_cast<int64_t>(c.atts.size());
+    EXPECT_LE(d.Reader.AttributeProbes() - before, 4 * n);
+    // The same tag with its first attribute again at the end.
+    std::vector<TWrittenAtt> again = c.atts;
+    again.push_back(c.atts.front());
+    TDoc repeated("<r" + c.declarations + ">" + TagOf(again) + "</r>");
+    ASSERT_TRUE(repeated.Reader.Read());
+    EXPECT_EQ(Outcome([&] { repeated.Reader.Read(); }), "Invalid XML file.");
+    EXPECT_LE(repeated.Reader.AttributeProbes(), 4 * (n + 1));
+  }
+  // Every prefix bound to one namespace: the second attribute of the name
+  // past the fixed ones repeats the first.
+  std::string oneNamespace;
+  for (int i = 0; i < count; ++i) oneNamespace += " xmlns:q" + std::to_string(i) + "='urn:same'";
+  TDoc same("<r" + oneNamespace + ">" + TagOf(oneName) + "</r>");
+  ASSERT_TRUE(same.Reader.Read());
+  EXPECT_EQ(Outcome([&] { same.Reader.Read(); }), "Invalid XML file.");
+}
+
+// Names chosen to meet under the table's quick hash put each attribute on
+// a long run of slots; the table then turns to the keyed hash, and each
+// attribute still costs a bounded number of slots.
+TEST(XmlReaderTest, NamesChosenToMeetInTheTableCostABoundedShare) {
+  const size_t count = 400;  // a table of 1,024 slots
+  std::vector<std::vector<std::string>> byHome(1024);
+  std::vector<std::string>* meeting = nullptr;
+  std::string name = "aaaa";
+  for (int i = 0; meeting == nullptr && i < 26 * 26 * 26 * 26; ++i) {
+    for (int k = 0, n = i; k < 4; ++k, n /= 26) name[static_cast<size_t>(k)] = static_cast<char>('a' + n % 26);
+    auto& home = byHome[TXmlReader::QuickNameHash(FromUtf8(name)) & 1023];
+    home.push_back(name);
+    if (home.size() == count) meeting = &home;
+  }
+  ASSERT_NE(meeting, nullptr);
+  std::vector<TWrittenAtt> atts;
+  for (const std::string& n : *meeting) atts.push_back({n, n, n});
+  TDoc d(TagOf(atts));
+  ASSERT_TRUE(d.Reader.Read());
+  EXPECT_LE(d.Reader.AttributeProbes(), int64_t{40} * static_cast<int64_t>(count));
+  std::string missing;
+  for (const std::string& n : *meeting)
+    if (ToUtf8(d.Reader.GetAttribute(FromUtf8(n))) != n) missing += n + " ";
+  EXPECT_EQ(missing, "");
+  atts.push_back(atts[200]);
+  TDoc repeated(TagOf(atts));
+  EXPECT_EQ(Outcome([&] { repeated.Reader.Read(); }), "Invalid XML file.");
+}
+
+// What a tag's attributes hold together, and the namespaces in scope, are
+// bounded: past the limits the reader says which one, having stored no more
+// than the limit.
+TEST(XmlReaderTest, TagsAndNamespacesPastTheirLimitsAreRefused) {
+  TDoc names(TagOf(Numbered(5000, std::string(4000, 'n'), "1")));
+  std::string outcome = Outcome([&] { names.Reader.Read(); });
+  EXPECT_NE(outcome.find("characters in the attributes of one XML start tag"), std::string::npos) << outcome;
+  EXPECT_LE(names.Reader.AttributeCharsKept(), XmlLimits::MaxTagText);
+
+  TDoc values(TagOf(Numbered(5000, "v", std::string(4000, 'v'))));
+  outcome = Outcome([&] { values.Reader.Read(); });
+  EXPECT_NE(outcome.find("characters in the attributes of one XML start tag"), std::string::npos) << outcome;
+
+  // The longest value still fits beside the ordinary attributes of a tag.
+  TDoc longest("<c r='A1' s='1' t='inlineStr' v='" + std::string(XmlLimits::MaxAttributeLength - 1, 'v') + "'/>");
+  ASSERT_TRUE(longest.Reader.Read());
+  EXPECT_EQ(longest.Reader.GetAttribute(u"v").size(), static_cast<size_t>(XmlLimits::MaxAttributeLength - 1));
+
+  std::string declarations = "<a";
+  for (int i = 0; i < 2000; ++i) declarations += " xmlns:p" + std::to_string(i) + "='urn:" + std::string(4000, 'u') + std::to_string(i) + "'";
+  TDoc spaces(declarations + "/>");
+  outcome = Outcome([&] { spaces.Reader.Read(); });
+  EXPECT_NE(outcome.find("characters of XML namespaces in scope"), std::string::npos) << outcome;
+  // Declarations in turn, each out of scope before the next: no limit.
+  std::string turns = "<r>";
+  for (int i = 0; i < 2000; ++i) turns += "<a xmlns:p" + std::to_string(i) + "='urn:" + std::string(4000, 'u') + std::to_string(i) + "'/>";
+  TDoc inTurn(turns + "</r>");
+  EXPECT_EQ(Outcome([&] { Walk(inTurn.Reader); }), "ok");
+}
+
 }  // namespace
 }  // namespace kestrow
