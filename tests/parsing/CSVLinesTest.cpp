@@ -311,8 +311,8 @@ TEST_F(CSVLinesTest, NormalizeLinesReadsQuotesWithTheFieldRules) {
   }
 }
 
-// A record joins at most 50 lines and 64 KiB; a quote that does not close
-// within them opened no field, and the lines stay as they were.
+// A record joins at most 50 lines, of any length; a quote that does not
+// close within them opened no field, and the lines stay as they were.
 TEST_F(CSVLinesTest, NormalizeLinesJoinsBoundedRecords) {
   auto openRecord = [](size_t continuations, const UString& filler) {
     TLines lines{u"Date,Memo,Amount", u"01/02/2024,\"open"};
@@ -325,11 +325,16 @@ TEST_F(CSVLinesTest, NormalizeLinesJoinsBoundedRecords) {
   NormalizeLines(fifty, u',');
   ASSERT_EQ(fifty.size(), 3u);
   EXPECT_TRUE(EndsStr(u"more close\",1.00", fifty[1]));
-  for (const TLines& original : {openRecord(49, u"more"), openRecord(3, UString(30000, u'x'))}) {
-    TLines lines = original;
-    NormalizeLines(lines, u',');
-    EXPECT_TRUE(lines == original) << original.size() << " lines";
-  }
+  const TLines original = openRecord(49, u"more");
+  TLines lines = original;
+  NormalizeLines(lines, u',');
+  EXPECT_TRUE(lines == original);
+  // Long lines join as short ones do.
+  const UString x(30000, u'x');
+  TLines longRecord = openRecord(3, x);
+  NormalizeLines(longRecord, u',');
+  ASSERT_EQ(longRecord.size(), 3u);
+  EXPECT_TRUE(longRecord[1] == u"01/02/2024,\"open " + x + u" " + x + u" " + x + u" close\",1.00");
 }
 
 // A stray quote near the top of a long file looks ahead a bounded number of
