@@ -577,7 +577,9 @@ bool TakeAnotherLine(UStringView s, char16_t sep) {
   return scan.quoted;
 }
 
-void NormalizeLines(TLines& lines, char16_t sep) {
+void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
+  size_t read = 0;
+  if (charsRead) *charsRead = 0;
   // Each record start reads its own line and at most kMaxRecordLines
   // following ones, so a stray quote costs a bounded look ahead, not a pass
   // over the rest of the file.
@@ -641,6 +643,7 @@ void NormalizeLines(TLines& lines, char16_t sep) {
       RecordScan scan(sep);
       scan.quoted = scan.opened = true;
       const StoredText line(lines, j);
+      read += line.size();
       line.Visit([&](const auto* s, size_t size) {
         scan.Feed(s, size);
         how = scan.closes == 0                         ? kStaysOpen
@@ -653,38 +656,43 @@ void NormalizeLines(TLines& lines, char16_t sep) {
     return how;
   };
 
-  // A record whose text, quoted whole, may close its quoting at the end of a
-  // following line: the record is made as it is read, and read again from
-  // its start each time that quoting comes off. Returns the line after the
-  // record, or 0 when it outgrows the bounds and its lines stay apart.
-  auto readQuotedWhole = [&](size_t i, UString joined, UString& record) -> size_t {
-    RecordScan scan(sep);
-    scan.Feed(joined);
-    size_t j = i + 1;
-    while (scan.quoted && j < n && j - i < kMaxRecordLines) {
-      const UStringView line = lines.View(j, scratch);
-      joined.push_back(u' ');
-      joined += line;
-      scan.Feed(u" ");
-      scan.Feed(line);
-      ++j;
-      if (joined.front() == u'"' && EndsStr(u"\"\"\"", joined)) {
-        UString unquoted = DeQuote(joined);
-        if (unquoted.size() != joined.size()) {
-          joined = std::move(unquoted);
-          scan = RecordScan(sep);
-          scan.Feed(joined);
-        }
-      }
+  // Appends lines [from, to) to s, a blank before each.
+  auto appendLines = [&](auto& s, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      s.push_back(' ');
+      StoredText(lines, k).Visit([&](const auto* t, size_t size) { s.append(t, t + size); });
     }
-    if (scan.quoted && j < n) return 0;
-    record = std::move(joined);
-    return j;
+  };
+  // Writes the record of head and lines [from, to) once, a byte a character
+  // while all its text is 8-bit.
+  auto writeRecord = [&](const StoredText& head, size_t from, size_t to) {
+    size_t chars = head.size();
+    bool narrow = head.narrow;
+    for (size_t k = from; k < to; ++k) {
+      chars += 1 + lines.Length(k);
+      narrow = narrow && lines.IsNarrow(k);
+    }
+    read += chars;
+    if (narrow) {
+      std::string record;
+      record.reserve(chars);
+      record += head.bytes;
+      appendLines(record, from, to);
+      out.PushNarrow(record);
+    } else {
+      UString record;
+      record.reserve(chars);
+      head.Visit([&](const auto* t, size_t size) { record.append(t, t + size); });
+      appendLines(record, from, to);
+      out.push_back(record);
+    }
   };
 
   size_t i = firstChange;
   while (i < n) {
     const StoredText line(lines, i);
+    // The line's own reading for its quoting, and its writing out.
+    read += 2 * line.size();
     UString dequoted;
     const bool quotedLine = line.Visit([](const auto* s, size_t size) { return IsQuotedLine(s, size); });
     if (quotedLine) dequoted = line.Visit([](const auto* s, size_t size) { return DeQuote(s, size); });
@@ -696,62 +704,42 @@ void NormalizeLines(TLines& lines, char16_t sep) {
     });
     size_t next = i + 1;
     if (scan.quoted && next < n) {
-      // While the record is one quoted cell still open, a line that ends in
-      // three quotes may close it as a whole-line quoting: that record is
-      // read the slow way, which the walk below stands for otherwise.
+      // The record read so far is head and the lines from `from` up to j.
+      // While it is one quoted cell still open, a line that ends in three
+      // quotes and closes nothing before its end makes it a whole-line
+      // quoting: the quoting comes off, and what is left is read again from
+      // its start (only then is the record written out to be read).
+      StoredText head = first;
+      UString unquoted;
+      size_t from = next;
       bool oneCell = first.front() == u'"' && scan.closes == 0;
       bool open = true;
-      bool whole = false;
       size_t j = next;
       while (open && j < n && j - i < kMaxRecordLines) {
         const uint8_t how = readInQuotes(j);
         const uint8_t closing = how & kHowMask;
+        ++j;
         if (oneCell && (how & kThreeQuotesAtEnd) && (closing == kStaysOpen || closing == kClosesAtEnd)) {
-          whole = true;
-          break;
+          UString whole;
+          head.Visit([&](const auto* t, size_t size) { whole.assign(t, t + size); });
+          appendLines(whole, from, j);
+          unquoted = DeQuote(whole);
+          read += whole.size() + unquoted.size();
+          head = StoredText(unquoted);
+          from = j;
+          RecordScan again(sep);
+          again.Feed(unquoted);
+          open = again.quoted;
+          oneCell = !unquoted.empty() && unquoted.front() == u'"' && again.closes == 0;
+          continue;
         }
         oneCell = oneCell && closing == kStaysOpen;
         open = closing == kStaysOpen || closing == kOpenAtEnd;
-        ++j;
       }
-      if (whole) {
-        UString record;
-        const UString start = quotedLine ? dequoted : lines[i];
-        if (const size_t end = readQuotedWhole(i, start, record); end != 0) {
-          out.push_back(record);
-          i = end;
-          continue;
-        }
-      } else if (!open || j == n) {
-        // A record still open at the end of the file keeps what it joined;
-        // one that outgrows the bounds was no record, and its lines stay
-        // apart. The record is written once, a byte a character while all
-        // its lines are 8-bit.
-        size_t chars = first.size();
-        bool narrow = first.narrow;
-        for (size_t k = next; k < j; ++k) {
-          chars += 1 + lines.Length(k);
-          narrow = narrow && lines.IsNarrow(k);
-        }
-        if (narrow) {
-          std::string record;
-          record.reserve(chars);
-          record += first.bytes;
-          for (size_t k = next; k < j; ++k) {
-            record += ' ';
-            record += lines.Latin1(k);
-          }
-          out.PushNarrow(record);
-        } else {
-          UString record;
-          record.reserve(chars);
-          first.Visit([&](const auto* s, size_t size) { record.append(s, s + size); });
-          for (size_t k = next; k < j; ++k) {
-            record += u' ';
-            StoredText(lines, k).Visit([&](const auto* s, size_t size) { record.append(s, s + size); });
-          }
-          out.push_back(record);
-        }
+      // A record still open at the end of the file keeps what it joined; one
+      // that outgrows the bounds was no record, and its lines stay apart.
+      if (!open || j == n) {
+        writeRecord(head, from, j);
         i = j;
         continue;
       }
@@ -765,6 +753,7 @@ void NormalizeLines(TLines& lines, char16_t sep) {
     i = next;
   }
   lines = std::move(out);
+  if (charsRead) *charsRead = read;
 }
 
 void TrimStrings(TLines& lines) {
