@@ -629,8 +629,10 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
   // Otherwise the records are written to new lines, the lines before that
   // one as they are.
   TLines out;
-  // Records take about the characters of their lines.
-  out.reserve(n, lines.Chars());
+  // Records take the characters of their lines and a blank for each break
+  // they join, so the room reserved is never outgrown (which would copy
+  // every record written so far).
+  out.reserve(n, lines.Chars() + n);
   for (size_t k = 0; k < firstChange; ++k) out.push_back(lines.View(k, scratch));
 
   // Each line is read inside quotes once, however many records look ahead
@@ -657,7 +659,7 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
   };
 
   // Appends lines [from, to) to s, a blank before each.
-  auto appendLines = [&](auto& s, size_t from, size_t to) {
+  auto appendLines = [&](UString& s, size_t from, size_t to) {
     for (size_t k = from; k < to; ++k) {
       s.push_back(' ');
       StoredText(lines, k).Visit([&](const auto* t, size_t size) { s.append(t, t + size); });
@@ -674,11 +676,13 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
     }
     read += chars;
     if (narrow) {
-      std::string record;
-      record.reserve(chars);
-      record += head.bytes;
-      appendLines(record, from, to);
-      out.PushNarrow(record);
+      char* at = out.PushNarrowRoom(chars);
+      at = std::copy(head.bytes.begin(), head.bytes.end(), at);
+      for (size_t k = from; k < to; ++k) {
+        *at++ = ' ';
+        const std::string_view bytes = lines.Latin1(k);
+        at = std::copy(bytes.begin(), bytes.end(), at);
+      }
     } else {
       UString record;
       record.reserve(chars);

@@ -93,6 +93,15 @@ void TLineStore::PushNarrow(std::string_view line) {
   Add(static_cast<uint32_t>(at), line.size(), false);
 }
 
+char* TLineStore::PushNarrowRoom(size_t size) {
+  CheckRoom(narrowText_.size(), size);
+  const size_t at = narrowText_.size();
+  if (narrowText_.capacity() - at < size) narrowText_.reserve(std::max(at + size, 2 * at));
+  narrowText_.resize(at + size);
+  Add(static_cast<uint32_t>(at), size, false);
+  return narrowText_.data() + at;
+}
+
 void TLineStore::reserve(size_t lines, size_t chars) {
   // Without a count of lines, room for lines of 16 characters on average:
   // room reserved is only address space until lines are written to it.
