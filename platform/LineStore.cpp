@@ -63,8 +63,10 @@ namespace {
 
 // Lines and buffers are counted in 32 bits, a line's length in 31.
 void CheckRoom(size_t used, size_t more) {
-  if (more >= (size_t{1} << 31) || used + more > std::numeric_limits<uint32_t>::max())
-    throw Exception(u"The text has too many characters.");
+  if (more >= (size_t{1} << 31))
+    throw Exception(u"The text has a line of more than 2,147,483,647 characters, the most a line may hold.");
+  if (used + more > std::numeric_limits<uint32_t>::max())
+    throw Exception(u"The text has more than 4,294,967,295 characters, the most it may hold.");
 }
 
 }  // namespace
