@@ -15,6 +15,7 @@
 
 #include "bench/peak_memory.h"
 #include "tests/support/HostileFields.h"
+#include "tests/support/HostileRecords.h"
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
@@ -676,6 +677,33 @@ const int kAttributeHeavyTags = [] {
   AttributeCase("DeclaringCells/20InChildren", [] { return hostile::DeclaringCells(200'000, 20, false, true); });
   return 0;
 }();
+
+}  // namespace
+}  // namespace kestrow
+
+// ------------------------------------------------------------------ records broken over lines
+
+namespace kestrow {
+namespace {
+
+// A statement of records broken over lines against as many bytes of
+// ordinary rows: the aim is twice their time and four times the file.
+void BrokenStatementRecord(benchmark::State& state, hostile::BrokenRecordForm form) {
+  TConverted ordinary;
+  double ordinarySeconds = 0;
+  double ordinaryCpuSeconds = 0;
+  {
+    const TStatementFile rows(hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), ".csv");
+    ConvertInChild(rows.Path(), ordinary, ordinarySeconds, ordinaryCpuSeconds);
+  }
+  state.counters["ordinary_s"] = ordinarySeconds;
+  state.counters["ordinary_cpu_s"] = ordinaryCpuSeconds;
+  ConvertStatementText(state, hostile::BrokenRecord(form, static_cast<size_t>(state.range(0))), 2 * ordinarySeconds,
+                       4);
+}
+
+BENCHMARK_CAPTURE(BrokenStatementRecord, Whole, hostile::BrokenRecordForm::Whole)->Arg(25 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BrokenStatementRecord, EveryLineOpen, hostile::BrokenRecordForm::EveryLineOpen)->Arg(25 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kestrow

@@ -52,15 +52,23 @@ bool IsBlankInLine(char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\u
 // quote anywhere else is a character like any other.
 struct RecordScan {
   explicit RecordScan(char16_t separator) : sep(separator) {}
-  void Feed(UStringView s) {
-    for (size_t i = 0; i < s.size(); ++i) {
+  void Feed(UStringView s) { Feed(s.data(), s.size()); }
+  // 8-bit text, a character a byte.
+  void Feed(std::string_view s) { Feed(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+  template <typename Char>
+  void Feed(const Char* s, size_t n) {
+    closedLast = false;
+    for (size_t i = 0; i < n; ++i) {
       const char16_t c = s[i];
       if (quoted) {
         if (c != u'"') continue;
-        if (i + 1 < s.size() && s[i + 1] == u'"')
+        if (i + 1 < n && s[i + 1] == u'"') {
           ++i;
-        else
+        } else {
           quoted = false;
+          ++closes;
+          closedLast = i + 1 == n;
+        }
       } else if (c == sep) {
         opened = false;
         text = false;
@@ -75,27 +83,37 @@ struct RecordScan {
   bool quoted = false;
   bool opened = false;
   bool text = false;
+  // How often quoting closed, and whether the last character fed closed it.
+  size_t closes = 0;
+  bool closedLast = false;
 };
 
 // Whether s, opening with a quote, is one quoted cell: its first field does
 // not close before the last character.
-bool IsOneQuotedCell(UStringView s) {
-  if (s.empty() || s.front() != u'"') return false;
-  for (size_t i = 1; i < s.size(); ++i) {
+template <typename Char>
+bool IsOneQuotedCell(const Char* s, size_t n) {
+  if (n == 0 || s[0] != u'"') return false;
+  for (size_t i = 1; i < n; ++i) {
     if (s[i] != u'"') continue;
-    if (i + 1 < s.size() && s[i + 1] == u'"') {
+    if (i + 1 < n && s[i + 1] == u'"') {
       ++i;
       continue;
     }
-    return i + 1 == s.size();
+    return i + 1 == n;
   }
   return true;
 }
 
-// A record broken over lines joins at most this many lines, and this many
-// characters: a quote that does not close within them opened no field.
+// Whether s ends in three quotes.
+template <typename Char>
+bool EndsInThreeQuotes(const Char* s, size_t n) {
+  return n >= 3 && s[n - 1] == u'"' && s[n - 2] == u'"' && s[n - 3] == u'"';
+}
+
+// A record broken over lines joins at most this many lines: a quote that
+// does not close within them opened no field. Its length is bound only by
+// what a line may hold.
 constexpr size_t kMaxRecordLines = 50;
-constexpr size_t kMaxRecordChars = 64 * 1024;
 
 bool AllBlank(const std::vector<UString>& fields) {
   for (const UString& f : fields)
@@ -498,23 +516,66 @@ void SplitLineWithinLimit(TParseContext& ctx, UStringView line, std::vector<UStr
 namespace {
 
 // Whether DeQuote changes s.
-bool IsQuotedLine(UStringView s) {
-  return s.size() >= 4 && s.front() == u'"' && s.substr(s.size() - 3) == u"\"\"\"" && IsOneQuotedCell(s);
+template <typename Char>
+bool IsQuotedLine(const Char* s, size_t n) {
+  return n >= 4 && s[0] == u'"' && EndsInThreeQuotes(s, n) && IsOneQuotedCell(s, n);
 }
+bool IsQuotedLine(UStringView s) { return IsQuotedLine(s.data(), s.size()); }
 
-}  // namespace
-
-UString DeQuote(UStringView s) {
-  if (!IsQuotedLine(s)) return UString(s);
-  UStringView inner = s.substr(1, s.size() - 2);
+template <typename Char>
+UString DeQuote(const Char* s, size_t n) {
+  if (!IsQuotedLine(s, n)) return UString(s, s + n);
+  const Char* inner = s + 1;
+  const size_t size = n - 2;
   UString out;
-  out.reserve(inner.size());
-  for (size_t i = 0; i < inner.size(); ++i) {
+  out.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
     out.push_back(inner[i]);
-    if (inner[i] == u'"' && i + 1 < inner.size() && inner[i + 1] == u'"') ++i;
+    if (inner[i] == u'"' && i + 1 < size && inner[i + 1] == u'"') ++i;
   }
   return out;
 }
+
+// A line of the store where it lies: its bytes while it is 8-bit, its UTF-16
+// otherwise, so that reading it widens nothing.
+struct StoredText {
+  StoredText(const TLines& lines, size_t i) : narrow(lines.IsNarrow(i)) {
+    if (narrow) {
+      bytes = lines.Latin1(i);
+    } else {
+      UString unused;  // a wide line is viewed where it lies
+      wide = lines.View(i, unused);
+    }
+  }
+  explicit StoredText(UStringView s) : narrow(false), wide(s) {}
+  template <typename F>
+  auto Visit(F&& f) const {
+    return narrow ? f(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) : f(wide.data(), wide.size());
+  }
+  size_t size() const { return narrow ? bytes.size() : wide.size(); }
+  char16_t front() const { return narrow ? static_cast<uint8_t>(bytes.front()) : wide.front(); }
+  bool narrow;
+  std::string_view bytes;
+  UStringView wide;
+};
+
+// How a line reads when a quoted field is open as it starts, as every line
+// after the first of a record starts (the blank that stands for the break
+// is text inside the quotes, and quoting reopens in a field that opened
+// with it). The answer depends on nothing before the line.
+enum TInQuotes : uint8_t {
+  kInQuotesUnread = 0,
+  kStaysOpen = 1,    // never closes them (only doubled quotes)
+  kClosesAtEnd = 2,  // closes them once, with its last character
+  kOpenAtEnd = 3,    // closes them and leaves a field open again
+  kClosed = 4,       // closes them otherwise
+  kHowMask = 7,
+  kThreeQuotesAtEnd = 8,
+};
+
+}  // namespace
+
+UString DeQuote(UStringView s) { return DeQuote(s.data(), s.size()); }
 
 bool TakeAnotherLine(UStringView s, char16_t sep) {
   RecordScan scan(sep);
@@ -522,7 +583,9 @@ bool TakeAnotherLine(UStringView s, char16_t sep) {
   return scan.quoted;
 }
 
-void NormalizeLines(TLines& lines, char16_t sep) {
+void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
+  size_t read = 0;
+  if (charsRead) *charsRead = 0;
   // Each record start reads its own line and at most kMaxRecordLines
   // following ones, so a stray quote costs a bounded look ahead, not a pass
   // over the rest of the file.
@@ -567,54 +630,140 @@ void NormalizeLines(TLines& lines, char16_t sep) {
       },
       [&](size_t r) { firstChange = std::min(firstChange, firstIn[r]); });
   if (firstChange == lines.size()) return;
+  const size_t n = lines.size();
   UString scratch;
   // Otherwise the records are written to new lines, the lines before that
   // one as they are.
   TLines out;
-  // Records take about the characters of their lines.
-  out.reserve(lines.size(), lines.Chars());
+  // Records take the characters of their lines and a blank for each break
+  // they join, so the room reserved is never outgrown (which would copy
+  // every record written so far).
+  out.reserve(n, lines.Chars() + n);
   for (size_t k = 0; k < firstChange; ++k) out.push_back(lines.View(k, scratch));
+
+  // Each line is read inside quotes once, however many records look ahead
+  // over it: a record's look ahead then costs a step a line, whatever the
+  // lines' lengths.
+  std::vector<uint8_t> inQuotes(n - firstChange, kInQuotesUnread);
+  auto readInQuotes = [&](size_t j) {
+    uint8_t& how = inQuotes[j - firstChange];
+    if (how == kInQuotesUnread) {
+      RecordScan scan(sep);
+      scan.quoted = scan.opened = true;
+      const StoredText line(lines, j);
+      read += line.size();
+      line.Visit([&](const auto* s, size_t size) {
+        scan.Feed(s, size);
+        how = scan.closes == 0                         ? kStaysOpen
+              : scan.closes == 1 && scan.closedLast ? kClosesAtEnd
+              : scan.quoted                          ? kOpenAtEnd
+                                                     : kClosed;
+        if (EndsInThreeQuotes(s, size)) how |= kThreeQuotesAtEnd;
+      });
+    }
+    return how;
+  };
+
+  // Appends lines [from, to) to s, a blank before each.
+  auto appendLines = [&](UString& s, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      s.push_back(' ');
+      StoredText(lines, k).Visit([&](const auto* t, size_t size) { s.append(t, t + size); });
+    }
+  };
+  // Writes the record of head and lines [from, to) once, a byte a character
+  // while all its text is 8-bit.
+  auto writeRecord = [&](const StoredText& head, size_t from, size_t to) {
+    size_t chars = head.size();
+    bool narrow = head.narrow;
+    for (size_t k = from; k < to; ++k) {
+      chars += 1 + lines.Length(k);
+      narrow = narrow && lines.IsNarrow(k);
+    }
+    read += chars;
+    if (narrow) {
+      char* at = out.PushNarrowRoom(chars);
+      at = std::copy(head.bytes.begin(), head.bytes.end(), at);
+      for (size_t k = from; k < to; ++k) {
+        *at++ = ' ';
+        const std::string_view bytes = lines.Latin1(k);
+        at = std::copy(bytes.begin(), bytes.end(), at);
+      }
+    } else {
+      UString record;
+      record.reserve(chars);
+      head.Visit([&](const auto* t, size_t size) { record.append(t, t + size); });
+      appendLines(record, from, to);
+      out.push_back(record);
+    }
+  };
+
   size_t i = firstChange;
-  UString cur;
-  while (i < lines.size()) {
-    cur = lines.View(i, scratch);
-    if (IsQuotedLine(cur)) cur = DeQuote(cur);
+  while (i < n) {
+    const StoredText line(lines, i);
+    // The line's own reading for its quoting, and its writing out.
+    read += 2 * line.size();
+    UString dequoted;
+    const bool quotedLine = line.Visit([](const auto* s, size_t size) { return IsQuotedLine(s, size); });
+    if (quotedLine) dequoted = line.Visit([](const auto* s, size_t size) { return DeQuote(s, size); });
+    const StoredText first = quotedLine ? StoredText(dequoted) : line;
     RecordScan scan(sep);
     // Only a quote opens quoting: a line without one is a record of its own.
-    if (std::find(cur.begin(), cur.end(), u'"') != cur.end()) scan.Feed(cur);
+    first.Visit([&](const auto* s, size_t size) {
+      if (std::find(s, s + size, u'"') != s + size) scan.Feed(s, size);
+    });
     size_t next = i + 1;
-    if (scan.quoted && next < lines.size() &&
-        cur.size() + 1 + lines.Length(next) <= kMaxRecordChars) {
-      UString joined = cur;
+    if (scan.quoted && next < n) {
+      // The record read so far is head and the lines from `from` up to j.
+      // While it is one quoted cell still open, a line that ends in three
+      // quotes and closes nothing before its end makes it a whole-line
+      // quoting: the quoting comes off, and what is left is read again from
+      // its start (only then is the record written out to be read).
+      StoredText head = first;
+      UString unquoted;
+      size_t from = next;
+      bool oneCell = first.front() == u'"' && scan.closes == 0;
+      bool open = true;
       size_t j = next;
-      while (scan.quoted && j < lines.size() && j - i < kMaxRecordLines &&
-             joined.size() + 1 + lines.Length(j) <= kMaxRecordChars) {
-        const UStringView line = lines.View(j, scratch);
-        joined.push_back(u' ');
-        joined += line;
-        scan.Feed(u" ");
-        scan.Feed(line);
+      while (open && j < n && j - i < kMaxRecordLines) {
+        const uint8_t how = readInQuotes(j);
+        const uint8_t closing = how & kHowMask;
         ++j;
-        if (joined.front() == u'"' && EndsStr(u"\"\"\"", joined)) {
-          UString unquoted = DeQuote(joined);
-          if (unquoted.size() != joined.size()) {
-            joined = std::move(unquoted);
-            scan = RecordScan(sep);
-            scan.Feed(joined);
-          }
+        if (oneCell && (how & kThreeQuotesAtEnd) && (closing == kStaysOpen || closing == kClosesAtEnd)) {
+          UString whole;
+          head.Visit([&](const auto* t, size_t size) { whole.assign(t, t + size); });
+          appendLines(whole, from, j);
+          unquoted = DeQuote(whole);
+          read += whole.size() + unquoted.size();
+          head = StoredText(unquoted);
+          from = j;
+          RecordScan again(sep);
+          again.Feed(unquoted);
+          open = again.quoted;
+          oneCell = !unquoted.empty() && unquoted.front() == u'"' && again.closes == 0;
+          continue;
         }
+        oneCell = oneCell && closing == kStaysOpen;
+        open = closing == kStaysOpen || closing == kOpenAtEnd;
       }
       // A record still open at the end of the file keeps what it joined; one
       // that outgrows the bounds was no record, and its lines stay apart.
-      if (!scan.quoted || j == lines.size()) {
-        cur = std::move(joined);
-        next = j;
+      if (!open || j == n) {
+        writeRecord(head, from, j);
+        i = j;
+        continue;
       }
     }
-    out.push_back(cur);
+    if (quotedLine)
+      out.push_back(dequoted);
+    else if (line.narrow)
+      out.PushNarrow(line.bytes);
+    else
+      out.push_back(line.wide);
     i = next;
   }
   lines = std::move(out);
+  if (charsRead) *charsRead = read;
 }
 
 void TrimStrings(TLines& lines) {

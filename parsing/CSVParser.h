@@ -163,8 +163,12 @@ UString DeQuote(UStringView s);
 bool TakeAnotherLine(UStringView s, char16_t sep);
 // Undoes whole-line quoting and re-joins records that a quoted field with
 // line breaks split over several lines, reading the fields at sep. A record
-// that does not close within 50 lines or 64 KiB stays split as it was.
-void NormalizeLines(TLines& lines, char16_t sep);
+// is joined whole at any length a line may hold; one whose quote does not
+// close within 50 lines stays split as it was (the quote opened no field).
+// Each line is read a bounded number of times, however long: charsRead,
+// when given, receives the characters the rewriting of records read and
+// wrote (none when no line changes).
+void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead = nullptr);
 // Deletes leading blank lines.
 void TrimStrings(TLines& lines);
 

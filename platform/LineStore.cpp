@@ -63,8 +63,10 @@ namespace {
 
 // Lines and buffers are counted in 32 bits, a line's length in 31.
 void CheckRoom(size_t used, size_t more) {
-  if (more >= (size_t{1} << 31) || used + more > std::numeric_limits<uint32_t>::max())
-    throw Exception(u"The text has too many characters.");
+  if (more >= (size_t{1} << 31))
+    throw Exception(u"The text has a line of more than 2,147,483,647 characters, the most a line may hold.");
+  if (used + more > std::numeric_limits<uint32_t>::max())
+    throw Exception(u"The text has more than 4,294,967,295 characters, the most it may hold.");
 }
 
 }  // namespace
@@ -91,6 +93,15 @@ void TLineStore::PushNarrow(std::string_view line) {
   const size_t at = narrowText_.size();
   narrowText_.append(line);
   Add(static_cast<uint32_t>(at), line.size(), false);
+}
+
+char* TLineStore::PushNarrowRoom(size_t size) {
+  CheckRoom(narrowText_.size(), size);
+  const size_t at = narrowText_.size();
+  if (narrowText_.capacity() - at < size) narrowText_.reserve(std::max(at + size, 2 * at));
+  narrowText_.resize(at + size);
+  Add(static_cast<uint32_t>(at), size, false);
+  return narrowText_.data() + at;
 }
 
 void TLineStore::reserve(size_t lines, size_t chars) {

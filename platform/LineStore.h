@@ -56,6 +56,10 @@ class TLineStore {
   void push_back(UStringView line);
   // Adds a line of 8-bit characters (U+0000-U+00FF), one per byte.
   void PushNarrow(std::string_view line);
+  // Adds a line of size 8-bit characters and gives where they go: the
+  // caller writes them there before the store changes again (a line made
+  // of pieces is then written once, without a copy of its own).
+  char* PushNarrowRoom(size_t size);
   // Room for this many more lines of this many characters in all.
   void reserve(size_t lines, size_t chars);
   void reserve(size_t lines) { reserve(lines, 0); }

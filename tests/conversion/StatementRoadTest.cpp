@@ -17,6 +17,7 @@
 #include "conversion/statement_road.h"
 #include "conversion/workbook_iif.h"
 #include "output/IIFWriter.h"
+#include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "platform/Latin1.h"
 #include "tests/support/PinnedSettings.h"
@@ -568,6 +569,132 @@ TEST(RoadLongLine, ALongFieldIsRecognisedByItsStart) {
             break;
           }
           case F::OneWord: EXPECT_FALSE(iif); break;
+        }
+      }
+}
+
+// A quoted field broken over lines is read whole however long its record:
+// the record of the statement that once lost its amount (a memo of 100
+// letters, a break, 65,416 letters) converts with its -12.50, on the road
+// a one-shot conversion takes (the IIF bytes hold it) and on the window's,
+// whose lines are kept.
+TEST_F(StatementRoad, ALongRecordBrokenOverLinesConvertsWhole) {
+  TStatementOptions options;
+  options.Settings = UsSettings();
+  options.TodayYear = 2025;
+  const std::string memo = std::string(100, 'a') + " " + std::string(65416, 'b');
+  const fs::path file =
+      File("broken.csv", "Date,Memo,Amount\r\n03/01/2024,\"" + std::string(100, 'a') + "\r\n" +
+                             std::string(65416, 'b') + "\",-12.50\r\n");
+  TStatementSet set;
+  TStatement statement;
+  options.KeepLines = false;
+  ASSERT_EQ(LoadStatementFile(file, options, set, statement), 1);
+  const TParsedTransaction& row = *set.Transactions[0];
+  EXPECT_EQ(row.Amount(), -12.50);
+  EXPECT_TRUE(row.Memo() == FromUtf8(memo));
+  const std::vector<uint8_t> iif = IIFFileBytes(set.Transactions, options.Settings);
+  const std::string text(iif.begin(), iif.end());
+  EXPECT_NE(text.find("\t-12.50\t\"" + memo + "\""), std::string::npos);
+
+  options.KeepLines = true;
+  TStatementSet window;
+  TStatement kept;
+  ReadStatement(file, TStatementKind::Delimited, options, kept);
+  ASSERT_EQ(kept.Lines.size(), 2u);
+  ASSERT_EQ(ParseStatement(kept, options, true, window), 1);
+  EXPECT_EQ(window.Transactions[0]->Amount(), -12.50);
+  EXPECT_TRUE(window.Transactions[0]->Memo() == FromUtf8(memo));
+}
+
+// The same in every form a long record broken over lines takes: 8-bit,
+// UTF-8 and UTF-16 text; CR LF, LF and lone CR breaks; one break or
+// several; the break in a header name; and the last record of the file,
+// whose quote never closes. Each record is past 64 KiB characters, the
+// length that once cut it at its first break.
+TEST_F(StatementRoad, LongRecordsBrokenOverLinesInEveryForm) {
+  enum class Text { Ansi, Utf8, Utf16 };
+  enum class Shape { OneBreak, SeveralBreaks, HeaderBreak, OpenAtTheEnd };
+  // The letters of each text: 8-bit beyond ASCII, and beyond 8 bits.
+  auto letters = [](Text t, size_t n) {
+    const UString piece = t == Text::Ansi ? UString(u"abcd\u00E9") : UString(u"abc\u00E9\u20AC");
+    UString out;
+    out.reserve(n);
+    while (out.size() < n) out += piece;
+    out.resize(n);
+    return out;
+  };
+  auto encode = [](Text t, const UString& s) {
+    std::string out;
+    if (t == Text::Ansi) {
+      for (char16_t c : s) out += static_cast<char>(c);
+    } else if (t == Text::Utf8) {
+      out = "\xEF\xBB\xBF" + ToUtf8(s);
+    } else {
+      out = "\xFF\xFE";
+      for (char16_t c : s) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+      }
+    }
+    return out;
+  };
+  TStatementOptions options;
+  options.Settings = UsSettings();
+  options.TodayYear = 2025;
+  for (Text text : {Text::Ansi, Text::Utf8, Text::Utf16})
+    for (const char16_t* br : {u"\r\n", u"\n", u"\r"})
+      for (Shape shape : {Shape::OneBreak, Shape::SeveralBreaks, Shape::HeaderBreak, Shape::OpenAtTheEnd}) {
+        SCOPED_TRACE(::testing::Message() << "text " << static_cast<int>(text) << ", break "
+                                        << (br[0] == u'\n' ? "LF" : br[1] ? "CR LF" : "CR") << ", shape "
+                                        << static_cast<int>(shape));
+        const UString a = letters(text, 100), b = letters(text, 65416);
+        const UString c = letters(text, 30000), d = letters(text, 40000);
+        UString content;
+        UString memo;  // the memo expected of the one row
+        UString header;  // the header name expected, when it is broken
+        switch (shape) {
+          case Shape::OneBreak:
+            content = u"Date,Memo,Amount" + UString(br) + u"03/01/2024,\"" + a + br + b + u"\",-12.50" + br;
+            memo = a + u" " + b;
+            break;
+          case Shape::SeveralBreaks:
+            content = u"Date,Memo,Amount" + UString(br) + u"03/01/2024,\"" + a + br + c + br + br + d + br + b +
+                      u"\",-12.50" + br;
+            memo = a + u" " + c + u"  " + d + u" " + b;
+            break;
+          case Shape::HeaderBreak:
+            content = u"Date,Amount,\"Memo " + a + br + b + u"\",Payee" + br + u"03/01/2024,-12.50,x,COFFEE" + br;
+            header = u"Memo " + a + u" " + b;
+            break;
+          case Shape::OpenAtTheEnd:
+            content = u"Date,Amount,Memo" + UString(br) + u"03/01/2024,-12.50,\"" + a + br + b + br + c;
+            memo = a + u" " + b + u" " + c;
+            break;
+        }
+        const fs::path file = File("long.csv", encode(text, content));
+        for (bool oneShot : {true, false}) {
+          SCOPED_TRACE(oneShot ? "one-shot road" : "window road");
+          options.KeepLines = !oneShot;
+          TStatementSet set;
+          TStatement statement;
+          if (oneShot) {
+            ASSERT_EQ(LoadStatementFile(file, options, set, statement), 1);
+          } else {
+            ReadStatement(file, TStatementKind::Delimited, options, statement);
+            ASSERT_EQ(statement.Lines.size(), 2u);
+            ASSERT_EQ(ParseStatement(statement, options, true, set), 1);
+          }
+          const TParsedTransaction& row = *set.Transactions[0];
+          EXPECT_EQ(row.Amount(), -12.50);
+          EXPECT_EQ(static_cast<int>(row.Date()), static_cast<int>(EncodeDate(2024, 3, 1)));
+          if (!memo.empty()) {
+            EXPECT_TRUE(row.Memo() == memo);
+          }
+          if (!header.empty()) {
+            ASSERT_EQ(statement.Header.size(), 4u);
+            EXPECT_TRUE(statement.Header[2] == header);
+          }
         }
       }
 }

@@ -311,8 +311,8 @@ TEST_F(CSVLinesTest, NormalizeLinesReadsQuotesWithTheFieldRules) {
   }
 }
 
-// A record joins at most 50 lines and 64 KiB; a quote that does not close
-// within them opened no field, and the lines stay as they were.
+// A record joins at most 50 lines, of any length; a quote that does not
+// close within them opened no field, and the lines stay as they were.
 TEST_F(CSVLinesTest, NormalizeLinesJoinsBoundedRecords) {
   auto openRecord = [](size_t continuations, const UString& filler) {
     TLines lines{u"Date,Memo,Amount", u"01/02/2024,\"open"};
@@ -325,11 +325,16 @@ TEST_F(CSVLinesTest, NormalizeLinesJoinsBoundedRecords) {
   NormalizeLines(fifty, u',');
   ASSERT_EQ(fifty.size(), 3u);
   EXPECT_TRUE(EndsStr(u"more close\",1.00", fifty[1]));
-  for (const TLines& original : {openRecord(49, u"more"), openRecord(3, UString(30000, u'x'))}) {
-    TLines lines = original;
-    NormalizeLines(lines, u',');
-    EXPECT_TRUE(lines == original) << original.size() << " lines";
-  }
+  const TLines original = openRecord(49, u"more");
+  TLines lines = original;
+  NormalizeLines(lines, u',');
+  EXPECT_TRUE(lines == original);
+  // Long lines join as short ones do.
+  const UString x(30000, u'x');
+  TLines longRecord = openRecord(3, x);
+  NormalizeLines(longRecord, u',');
+  ASSERT_EQ(longRecord.size(), 3u);
+  EXPECT_TRUE(longRecord[1] == u"01/02/2024,\"open " + x + u" " + x + u" " + x + u" close\",1.00");
 }
 
 // A stray quote near the top of a long file looks ahead a bounded number of
@@ -347,6 +352,44 @@ TEST_F(CSVLinesTest, NormalizeLinesWithStrayQuoteInLongFile) {
   TLines open(20000, u"a\"b,\"c");
   NormalizeLines(open, u',');
   EXPECT_EQ(open.size(), 20000u - 49);
+}
+
+// However the lines hold their quotes, the repair reads each a bounded
+// number of times: a quote that each line leaves open is looked past by 50
+// records, a whole-line quoting comes off a record only where it ends (a
+// record quoted whole again and again is read again once for each time,
+// which its quotes' runs, halved each time, bound), and long records are
+// written once.
+TEST_F(CSVLinesTest, NormalizeLinesReadsEachLineABoundedNumberOfTimes) {
+  const UString pad(5000, u'x');
+  auto repeat = [](std::initializer_list<UString> kinds, size_t count) {
+    TLines lines{u"Date,Memo,Amount"};
+    for (size_t k = 0; k < count; ++k) lines.push_back(kinds.begin()[k % kinds.size()]);
+    return lines;
+  };
+  const struct {
+    const char* name;
+    TLines lines;
+  } cases[] = {
+      {"every line leaves a field open", repeat({u"a\"b,\"" + pad}, 400)},
+      {"stray quote, then quoted rows", repeat({u"1,\"" + pad, u"2,\"" + pad + u"\",3"}, 400)},
+      {"whole-line quotings that never close",
+       repeat({u"\"\"\"\"\"\"\"\"", u" " + pad + u",\"\"\"\"" + pad}, 400)},
+      {"whole-line quotings nested", repeat({u"\"\"\"\"\"\"\"\"" + pad + u"\"\"\"\"\"\"\"", pad + u"\"\"\"\""}, 400)},
+      {"records of 49 lines", repeat({u"01/02/2024,\"" + pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad,
+                                      pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad,
+                                      pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad,
+                                      pad, pad, pad, pad, pad, pad, pad + u"\",1.00"},
+                                     490)},
+      {"wide lines", repeat({u"a\"b,\"\u0100" + pad}, 400)},
+  };
+  for (const auto& c : cases) {
+    TLines lines = c.lines;
+    size_t read = 0;
+    NormalizeLines(lines, u',', &read);
+    EXPECT_GT(read, 0u) << c.name;
+    EXPECT_LE(read, 10 * c.lines.Chars()) << c.name;
+  }
 }
 
 TEST_F(CSVLinesTest, TrimStrings) {

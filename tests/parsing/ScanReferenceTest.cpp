@@ -101,10 +101,9 @@ bool IsOneQuotedCell(UStringView s) {
   return true;
 }
 
-// A record broken over lines joins at most this many lines, and this many
-// characters: a quote that does not close within them opened no field.
+// A record broken over lines joins at most this many lines: a quote that
+// does not close within them opened no field. Its length has no bound.
 constexpr size_t kMaxRecordLines = 50;
-constexpr size_t kMaxRecordChars = 64 * 1024;
 
 void ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
   fields.clear();
@@ -184,12 +183,10 @@ void NormalizeLines(TLines& lines, char16_t sep) {
     RecordScan scan(sep);
     scan.Feed(cur);
     size_t next = i + 1;
-    if (scan.quoted && next < lines.size() &&
-        cur.size() + 1 + lines[next].size() <= kMaxRecordChars) {
+    if (scan.quoted && next < lines.size()) {
       UString joined = cur;
       size_t j = next;
-      while (scan.quoted && j < lines.size() && j - i < kMaxRecordLines &&
-             joined.size() + 1 + lines[j].size() <= kMaxRecordChars) {
+      while (scan.quoted && j < lines.size() && j - i < kMaxRecordLines) {
         joined.push_back(u' ');
         joined += lines[j];
         scan.Feed(u" ");
@@ -985,13 +982,27 @@ TEST_F(ScanReference, LineRepair) {
     for (size_t n = m.Below(12); n > 0; --n) lines.push_back(MakeLine(m));
     ASSERT_TRUE(same(lines));
   }
-  // A quote that never closes, over more lines and characters than a
-  // record may join.
+  // A quote that never closes, over more lines than a record may join, and
+  // records longer than 64 KiB.
   TLines open = {u"Date,Memo,Amount", u"01/02/2024,\"open,1.00"};
   for (int k = 0; k < 60; ++k) open.push_back(u"01/03/2024,x,2.00");
   open.push_back(u"01/04/2024,\"" + UString(70000, u'y') + u",3.00");
   open.push_back(u"01/05/2024,\"\"\"z\"\"\",4.00");
+  open.push_back(u"01/06/2024,\"" + UString(70000, u'w'));
+  open.push_back(UString(70000, u'v') + u"\",5.00");
   ASSERT_TRUE(same(open));
+  // Files made of few kinds of line, each rich in quotes, so that records
+  // open and close over many lines, quoted whole or not, and run past the
+  // lines a record may join.
+  static const char16_t* const kQuoted[] = {u"\"", u"\"\"", u"\"\"\"", u"a", u"b c", u",", u";", u"\t", u" ",
+                                            u"\u0100"};
+  for (int k = 0; k < 400; ++k) {
+    std::vector<UString> kinds(1 + m.Below(5));
+    for (UString& kind : kinds) kind = m.Join(kQuoted, 8);
+    TLines lines;
+    for (size_t count = m.Below(130); count > 0; --count) lines.push_back(kinds[m.Below(kinds.size())]);
+    ASSERT_TRUE(same(lines));
+  }
 }
 
 // The texts every date comparison runs over: the golden cells, generated
