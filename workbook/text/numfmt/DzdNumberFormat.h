@@ -26,6 +26,7 @@
 #include "workbook/text/numfmt/DateRendering.h"
 #include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/FractionDigits.h"
+#include "workbook/text/numfmt/LocaleTags.h"
 #include "workbook/text/numfmt/NumberRender.h"
 
 #include <array>
@@ -56,21 +57,6 @@ struct TNumberFormatWorkbookInfo final : INumberFormatWorkbook {
   bool Get_HideZeroValues() const override { return HideZeroValues; }
   bool Get_OptionsDates1904() const override { return Dates1904; }
   uint32_t GetColorPalette(int entry) const override { return Palette[static_cast<size_t>(entry - 1)]; }
-};
-
-// Built per renderer and reused for every value it renders: the settings of
-// the locales that tags name, merged with the machine's separators and
-// currency settings. Holds at most one entry per four-digit id, of which
-// only the ids of the locale table carry settings.
-class TTaggedLocaleCache {
- public:
-  // The settings for lcid over machine, null for an id the locale table or
-  // the locale data does not know. Stays valid as long as this cache does.
-  const FormatSettings* Get(int32_t lcid, const FormatSettings& machine);
-
- private:
-  const FormatSettings* FMachine = nullptr;
-  std::map<int32_t, std::unique_ptr<const FormatSettings>> FEntries;  // null: unknown id
 };
 
 struct TDzdNumberFormat {
@@ -123,7 +109,10 @@ struct TDzdNumberFormat {
   // workbook's palette (workbook may be null). With a locale cache, tagged
   // locales come from it instead of being built per value; the cache must
   // outlive the hooks.
-  static TNumberFormatHooks Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales = nullptr);
+  // With runs too, the date runs of the sections kept there are read once
+  // (TDateRunMemo); the memo, like the cache, must outlive the hooks.
+  static TNumberFormatHooks Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales = nullptr,
+                                  TDateRunMemo* runs = nullptr);
 
   // The worker behind every FormatValue: sections come from cache when one
   // is given (null: parsed for this call); hooks are those of Hooks.
@@ -131,10 +120,12 @@ struct TDzdNumberFormat {
                                  const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
                                  TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
                                  TFormatSectionsCache* cache);
-  // The same worker with the sections of the format at hand.
+  // The same worker with the sections of the format at hand; runs is the
+  // memo the hooks were made with, if any.
   static TRichString FormatValue(const TCellValue& value, const TFormatSections& sections, TUIColor& colour,
                                  const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
-                                 TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks);
+                                 TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
+                                 TDateRunMemo* runs = nullptr);
 };
 
 // The renderer of one export: the workbook's facts, the parsed sections of
@@ -150,6 +141,18 @@ struct TDzdNumberFormat {
 // skips hashing it.
 class TDzdNumberFormatter {
  public:
+  // A format met by this renderer (callers hold it by reference only, as
+  // Prepare gives it): its sections and, per slot, the plan
+  // that renders a number through that slot without the walk (none where
+  // the walk is needed), made for the machine settings in Machine.
+  struct TPreparedFormat {
+    UString Format;
+    std::shared_ptr<const TFormatSections> Sections;
+    const FormatSettings* Machine = nullptr;
+    std::array<std::unique_ptr<TNumberSectionPlan>, 4> NumberPlans;
+    std::array<std::unique_ptr<TDateSectionPlan>, 4> DatePlans;
+    std::unique_ptr<const TTextLayout> TextLayout;  // made when a text first meets the format
+  };
   explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr);
   TDzdNumberFormatter(const TDzdNumberFormatter&) = delete;
   TDzdNumberFormatter& operator=(const TDzdNumberFormatter&) = delete;
@@ -167,21 +170,25 @@ class TDzdNumberFormatter {
   // its copies among the format's literals. False for any other value.
   bool PlainText(const TCellValue& value, UStringView format, UStringView& text, const TTextLayout*& layout);
 
+  // The prepared form of format, made on first use and kept, in place, for
+  // the renderer's life: a caller that knows its formats by a number of its
+  // own (a workbook's cell formats) looks each up once and then renders
+  // through it without hashing the format's text for every cell.
+  TPreparedFormat& Prepare(UStringView format) { return Prepared(format); }
+  // FormatPlain and PlainText through a prepared format.
+  void FormatPlain(const TCellValue& value, TPreparedFormat& format, UString& text);
+  bool PlainText(const TCellValue& value, TPreparedFormat& prepared, UStringView& text, const TTextLayout*& layout);
+
   // The distinct formats this renderer has parsed (each once).
   size_t FormatCount() const { return FPrepared.size(); }
+  // Formats parsed so far (each distinct format once, however many cells
+  // and other formats there are), locale records built and date runs read,
+  // for tests that bound the work.
+  int64_t FormatsParsed() const { return FParsed; }
+  int64_t LocalesBuilt() const { return FLocales.Built(); }
+  int64_t DateRunsRead() const { return FRuns.Scans(); }
 
  private:
-  // A format met by this renderer: its sections and, per slot, the plan
-  // that renders a number through that slot without the walk (none where
-  // the walk is needed), made for the machine settings in Machine.
-  struct TPreparedFormat {
-    UString Format;
-    std::shared_ptr<const TFormatSections> Sections;
-    const FormatSettings* Machine = nullptr;
-    std::array<std::unique_ptr<TNumberSectionPlan>, 4> NumberPlans;
-    std::array<std::unique_ptr<TDateSectionPlan>, 4> DatePlans;
-    std::unique_ptr<const TTextLayout> TextLayout;  // made when a text first meets the format
-  };
   // The last formats looked up, by where their characters lie; checked
   // against the text before use, so a reused buffer finds its own format.
   struct TRecent {
@@ -193,7 +200,6 @@ class TDzdNumberFormatter {
 
   TPreparedFormat& Prepared(UStringView format);
   void PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine);
-  bool PlainText(const TCellValue& value, TPreparedFormat& prepared, UStringView& text, const TTextLayout*& layout);
   // A number or date-time value through a prepared section; false for
   // anything the walk must render.
   bool RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate, bool& hasTime,
@@ -201,8 +207,10 @@ class TDzdNumberFormatter {
 
   const INumberFormatWorkbook* FWorkbook;
   TTaggedLocaleCache FLocales;
+  TDateRunMemo FRuns;  // refers to the sections of FPrepared
   TNumberFormatHooks FHooks;
   TTextMap<std::unique_ptr<TPreparedFormat>> FPrepared;  // looked up by view, keyed hash
+  int64_t FParsed = 0;
   std::array<TRecent, kRecentCount> FRecent{};
   // The padding record of the plain renderings, which drop it.
   TAdaptativeFormats FAdaptive;
