@@ -197,11 +197,13 @@ class TFieldWriter {
     FWriter.Write(piece.substr(from));
   }
 
-  // The format text of a cell format, looked up once per export.
-  const UString& FormatOf(int32_t xf) {
+  // The prepared format of a cell format, looked up once per export: a
+  // cell then costs no look-up by the format's text, however many formats
+  // the workbook defines.
+  TDzdNumberFormatter::TPreparedFormat& FormatOf(int32_t xf) {
     const size_t slot = static_cast<size_t>(xf);
-    if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2));
-    if (!FFormats[slot]) FFormats[slot] = FWorkbook.GetFormatString(xf);
+    if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2), nullptr);
+    if (!FFormats[slot]) FFormats[slot] = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
     return *FFormats[slot];
   }
 
@@ -211,7 +213,7 @@ class TFieldWriter {
   TExportBudget& FBudget;
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
-  std::vector<std::optional<UString>> FFormats;
+  std::vector<TDzdNumberFormatter::TPreparedFormat*> FFormats;  // by cell format, null until met
   UString FText;  // the field being written
 };
 
