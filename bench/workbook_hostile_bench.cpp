@@ -584,6 +584,13 @@ const int kLocaleTagFormats = [] {
   FormatCase("ManyFormats/1", [] {
     return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(1, 250), 100000, 10, "1234.5");
   });
+  // The same cells through 5,000 cell formats that all show one number
+  // format: what the many cell formats cost the reader, apart from the
+  // renderer.
+  FormatCase("ManyFormats/5000CellFormatsOneFormat", [] {
+    return hostile::ManyFormatsXlsx(std::vector<std::string>(5000, hostile::DistinctAmountFormats(1, 250)[0]), 100000,
+                                    10, "1234.5");
+  });
   FormatCase("ManyFormats/4500", [] {
     return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(4500, 250), 100000, 10, "1234.5");
   });

@@ -396,8 +396,21 @@ bool TDzdNumberFormat::HasDateOrTime(UStringView format) {
 // ---------------------------------------------------------------------------
 // The renderer of one export
 
-TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook)
-    : FWorkbook(workbook), FHooks(TDzdNumberFormat::Hooks(workbook, &FLocales, &FRuns)) {}
+std::shared_ptr<const TFormatSections> TFormatShelf::Get(UStringView format, bool& parsed) {
+  std::lock_guard<std::mutex> lock(FLock);
+  parsed = false;
+  auto it = FEntries.find(format);
+  if (it != FEntries.end()) return it->second;
+  parsed = true;
+  UString key(format);
+  auto sections = std::make_shared<const TFormatSections>(key);
+  return FEntries.emplace(std::move(key), std::move(sections)).first->second;
+}
+
+TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, TFormatShelf* shelf)
+    : FWorkbook(workbook),
+      FHooks(TDzdNumberFormat::Hooks(workbook, &FLocales, &FRuns)),
+      FShelf(shelf ? shelf : &FOwnShelf) {}
 
 TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView format) {
   // Fibonacci hashing of the address spreads neighbouring strings (the
@@ -405,7 +418,7 @@ TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView 
   const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(format.data())) ^ format.size();
   const size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58) % kRecentCount;
   TRecent& recent = FRecent[slot];
-  if (recent.Format && recent.Data == format.data() && recent.Size == format.size() && recent.Format->Format == format)
+  if (recent.Format && recent.Data == format.data() && recent.Size == format.size() && recent.Format->Sections->Format() == format)
     return *recent.Format;
   auto it = FPrepared.find(format);
   if (it == FPrepared.end()) {
@@ -414,14 +427,31 @@ TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView 
     // own bytes bound, and a cell's cost must not depend on how many
     // others there are.
     auto prepared = std::make_unique<TPreparedFormat>();
-    prepared->Format = UString(format);
-    prepared->Sections = std::make_shared<const TFormatSections>(prepared->Format);
-    for (int slot = 0; slot < 4; ++slot) FRuns.Keep(prepared->Sections->Section(slot).Text);
-    ++FParsed;
-    it = FPrepared.emplace(prepared->Format, std::move(prepared)).first;
+    bool parsed = false;
+    prepared->Sections = FShelf->Get(format, parsed);
+    if (parsed) ++FParsed;
+    KeepRuns(*prepared->Sections);
+    const UStringView key(prepared->Sections->Format());
+    it = FPrepared.emplace(key, std::move(prepared)).first;
   }
   FRecent[slot] = TRecent{format.data(), format.size(), it->second.get()};
   return *it->second;
+}
+
+void TDzdNumberFormatter::KeepRuns(const TFormatSections& sections) {
+  // Only a section with a letter of a token or a bracket can hold a date
+  // run, an elapsed time or a system tag.
+  for (int slot = 0; slot < 4; ++slot)
+    if (sections.UpperText(slot).find_first_of(u"DYMHSA[") != UString::npos) FRuns.Keep(sections.Section(slot).Text);
+}
+
+const TFormatSections& TDzdNumberFormatter::Walked(TPreparedFormat& prepared) {
+  if (FShelf == &FOwnShelf) return *prepared.Sections;
+  if (!prepared.OwnSections) {
+    prepared.OwnSections = std::make_unique<TFormatSections>(*prepared.Sections);
+    KeepRuns(*prepared.OwnSections);
+  }
+  return *prepared.OwnSections;
 }
 
 void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine) {
@@ -433,8 +463,22 @@ void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSe
     if (slot >= sections.Count() || !sections.Flag(slot)) continue;
     const UString& text = sections.Section(slot).Text;
     const UString& upper = sections.UpperText(slot);
-    prepared.NumberPlans[k] = TNumberSectionPlan::Build(FHooks, text, upper, machine);
-    if (!prepared.NumberPlans[k]) prepared.DatePlans[k] = TDateSectionPlan::Build(text, upper, machine);
+    if (FPlansMachine != &machine) {
+      FPlans.clear();
+      FPlansMachine = &machine;
+    }
+    // Only sections that have a plan are remembered: the others (text
+    // sections, most of them) are looked at once per format anyway.
+    TPlans plans;
+    if (auto it = FPlans.find(UStringView(text)); it != FPlans.end()) {
+      plans = it->second;
+    } else {
+      plans.Number = TNumberSectionPlan::Build(FHooks, text, upper, machine);
+      if (!plans.Number) plans.Date = TDateSectionPlan::Build(text, upper, machine);
+      if (plans.Number || plans.Date) FPlans.emplace(text, plans);
+    }
+    prepared.NumberPlans[k] = std::move(plans.Number);
+    prepared.DatePlans[k] = std::move(plans.Date);
   }
   prepared.Machine = &machine;
 }
@@ -479,7 +523,7 @@ TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringVie
   adaptive = TAdaptativeFormats::Create();
   UString text;
   if (RenderPrepared(value, prepared, hasDate, hasTime, adaptive, text)) return TRichString(std::move(text));
-  return TDzdNumberFormat::FormatValue(value, *prepared.Sections, colour, FWorkbook, hasDate, hasTime, adaptive,
+  return TDzdNumberFormat::FormatValue(value, Walked(prepared), colour, FWorkbook, hasDate, hasTime, adaptive,
                                        FHooks, &FRuns);
 }
 
@@ -512,7 +556,7 @@ void TDzdNumberFormatter::FormatPlain(const TCellValue& value, TPreparedFormat& 
   }
   if (RenderPrepared(value, prepared, hasDate, hasTime, FAdaptive, text)) return;
   TUIColor colour;
-  text = TDzdNumberFormat::FormatValue(value, *prepared.Sections, colour, FWorkbook, hasDate, hasTime, FAdaptive,
+  text = TDzdNumberFormat::FormatValue(value, Walked(prepared), colour, FWorkbook, hasDate, hasTime, FAdaptive,
                                        FHooks, &FRuns)
              .TakeValue();
 }

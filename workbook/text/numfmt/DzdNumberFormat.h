@@ -33,6 +33,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace kestrow {
 
@@ -128,6 +130,23 @@ struct TDzdNumberFormat {
                                  TDateRunMemo* runs = nullptr);
 };
 
+// The parsed formats of one export, shared by the renderers of its threads:
+// a format is parsed once, by whichever renderer meets it first, and its
+// sections are then only read, so a workbook of many formats holds them
+// once however many threads render its cells. A renderer that must walk a
+// section (whose walk keeps notes in the sections) walks a copy of its own.
+class TFormatShelf {
+ public:
+  // The sections of format, parsed on first use (parsed tells whether this
+  // call did); they stay in place while the shelf lives. Safe to call from
+  // any thread.
+  std::shared_ptr<const TFormatSections> Get(UStringView format, bool& parsed);
+
+ private:
+  std::mutex FLock;
+  TTextMap<std::shared_ptr<const TFormatSections>> FEntries;
+};
+
 // The renderer of one export: the workbook's facts, the parsed sections of
 // every format met and the settings of every tagged locale met, kept for the
 // export's life. Renders exactly what TDzdNumberFormat renders. Not shared
@@ -146,14 +165,18 @@ class TDzdNumberFormatter {
   // that renders a number through that slot without the walk (none where
   // the walk is needed), made for the machine settings in Machine.
   struct TPreparedFormat {
-    UString Format;
-    std::shared_ptr<const TFormatSections> Sections;
+    std::shared_ptr<const TFormatSections> Sections;  // the format's text is theirs; maybe shared
+    std::unique_ptr<TFormatSections> OwnSections;      // this renderer's copy to walk, when shared
     const FormatSettings* Machine = nullptr;
-    std::array<std::unique_ptr<TNumberSectionPlan>, 4> NumberPlans;
-    std::array<std::unique_ptr<TDateSectionPlan>, 4> DatePlans;
+    // Shared by every format of this renderer whose slot holds the same
+    // text (TPlans).
+    std::array<std::shared_ptr<const TNumberSectionPlan>, 4> NumberPlans;
+    std::array<std::shared_ptr<const TDateSectionPlan>, 4> DatePlans;
     std::unique_ptr<const TTextLayout> TextLayout;  // made when a text first meets the format
   };
-  explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr);
+  // With a shelf, the formats' sections come from there (shared with the
+  // export's other renderers, which must not outlive it).
+  explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr, TFormatShelf* shelf = nullptr);
   TDzdNumberFormatter(const TDzdNumberFormatter&) = delete;
   TDzdNumberFormatter& operator=(const TDzdNumberFormatter&) = delete;
 
@@ -199,6 +222,10 @@ class TDzdNumberFormatter {
   static constexpr size_t kRecentCount = 64;
 
   TPreparedFormat& Prepared(UStringView format);
+  // Registers the sections' runs with FRuns.
+  void KeepRuns(const TFormatSections& sections);
+  // The sections a walk of this renderer may keep its notes in.
+  const TFormatSections& Walked(TPreparedFormat& prepared);
   void PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine);
   // A number or date-time value through a prepared section; false for
   // anything the walk must render.
@@ -209,7 +236,19 @@ class TDzdNumberFormatter {
   TTaggedLocaleCache FLocales;
   TDateRunMemo FRuns;  // refers to the sections of FPrepared
   TNumberFormatHooks FHooks;
-  TTextMap<std::unique_ptr<TPreparedFormat>> FPrepared;  // looked up by view, keyed hash
+  TFormatShelf FOwnShelf;
+  TFormatShelf* FShelf;  // FOwnShelf, or an export's shared one
+  // Keyed by the sections' own text, which stays in place.
+  std::unordered_map<UStringView, std::unique_ptr<TPreparedFormat>, TKeyedHash> FPrepared;
+  // The plans of a section text, made once for every format that holds it
+  // (many formats of a workbook share their number sections), for the
+  // machine record in FPlansMachine.
+  struct TPlans {
+    std::shared_ptr<const TNumberSectionPlan> Number;
+    std::shared_ptr<const TDateSectionPlan> Date;
+  };
+  TTextMap<TPlans> FPlans;
+  const FormatSettings* FPlansMachine = nullptr;
   int64_t FParsed = 0;
   std::array<TRecent, kRecentCount> FRecent{};
   // The padding record of the plain renderings, which drop it.

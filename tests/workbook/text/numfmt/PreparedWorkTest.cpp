@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrow {
@@ -129,6 +130,51 @@ TEST(PreparedWork, EachFormatIsParsedOnceHoweverManyThereAre) {
   }
   EXPECT_EQ(formatter.FormatsParsed(), 5000);
   EXPECT_EQ(formatter.FormatCount(), 5000u);
+}
+
+// The renderers of one export's threads share one shelf: each format is
+// parsed once for all of them, and each renders what a renderer of its own
+// renders, walks included (which keep their notes in a copy of their own).
+TEST(PreparedWork, ThreadsShareTheParsedFormats) {
+  std::vector<UString> formats;
+  for (int k = 0; k < 400; ++k) {
+    const UString n = FromUtf8(std::to_string(k));
+    formats.push_back(u"#,##0.00_);(#,##0.00);0.00;\"" + n + u" \"@");
+    formats.push_back(u"0.00E+00\"" + n + u"\"");
+    formats.push_back(u"# ?/" + n + u";[Red]-0.0");
+    formats.push_back(Repeat(u"[$-407]", 20) + u"dddd d mmmm yyyy\"" + n + u"\"");
+    formats.push_back(u"[h]:mm:ss.0\"" + n + u"\";@");
+  }
+  const std::vector<double> numbers = {0.0, -1234.5, 45322.75, 0.3333, 1e10, 61.04};
+  TFormatShelf shelf;
+  std::vector<std::vector<UString>> texts(2);
+  std::vector<int64_t> parsed(2);
+  auto render = [&](size_t t) {
+    PinnedSettings pinned("en_US");
+    TDzdNumberFormatter formatter(nullptr, &shelf);
+    for (int round = 0; round < 2; ++round)
+      for (const UString& format : formats)
+        for (double x : numbers) {
+          UString text;
+          formatter.FormatPlain(TCellValue(x), format, text);
+          if (round == 1) texts[t].push_back(text);
+        }
+    parsed[t] = formatter.FormatsParsed();
+  };
+  std::thread other(render, 1);
+  render(0);
+  other.join();
+  EXPECT_EQ(parsed[0] + parsed[1], static_cast<int64_t>(formats.size()));
+  PinnedSettings pinned("en_US");
+  TDzdNumberFormatter alone;
+  size_t i = 0;
+  for (const UString& format : formats)
+    for (double x : numbers) {
+      const UString expected = alone.FormatPlain(TCellValue(x), format);
+      ASSERT_EQ(ToUtf8(texts[0][i]), ToUtf8(expected)) << ToUtf8(format);
+      ASSERT_EQ(ToUtf8(texts[1][i]), ToUtf8(expected)) << ToUtf8(format);
+      ++i;
+    }
 }
 
 }  // namespace
