@@ -944,21 +944,35 @@ struct TDateRunMemo::TSection {
   std::map<std::tuple<int, int, const FormatSettings*>, std::unique_ptr<TDateRunScan>> Runs;
   std::unordered_map<int, int> Fractions;
   int LocalKind = -1;  // GetLocalDateTime's kind, -1 until read
-  int64_t Room = 0;  // characters of runs still allowed
+  int64_t Room = 0;  // bytes of runs still allowed
 };
 
 TDateRunMemo::TDateRunMemo() = default;
 TDateRunMemo::~TDateRunMemo() = default;
 
+namespace {
+
+// The bytes a kept section's runs may take. Every run a walk meets ends
+// where the next one may start, so a walk's runs hold about the section's
+// characters, each run a record of about 200 bytes besides; a section of
+// many short runs keeps the first ones and reads the others for each value
+// (each costs about what it writes). The memo of a section then stays about
+// as large as its prepared format.
+int64_t RoomFor(size_t sectionChars) { return 16 * static_cast<int64_t>(sectionChars) + 4096; }
+
+// What one kept run takes.
+int64_t RunBytes(const TDateRunScan& run) {
+  return static_cast<int64_t>(sizeof(TDateRunScan) + 64 + run.Pattern.size() * sizeof(char16_t) +
+                              run.MonthLetters.size() * sizeof(size_t));
+}
+
+}  // namespace
+
 void TDateRunMemo::Keep(UStringView section) {
   if (section.empty()) return;
   auto kept = std::make_unique<TSection>();
   kept->Size = section.size();
-  // Every run a walk meets ends where the next one may start, so a walk's
-  // runs hold about the section's characters; four times that and a little
-  // more leave room for the few walks a section sees (by flags, by tagged
-  // record).
-  kept->Room = 4 * static_cast<int64_t>(section.size()) + 1024;
+  kept->Room = RoomFor(section.size());
   FSections[section.data()] = std::move(kept);
 }
 
@@ -974,7 +988,7 @@ void TDateRunMemo::Follow(const TTaggedLocaleCache& locales) {
   FGeneration = locales.Generation();
   for (auto& [data, kept] : FSections) {
     kept->Runs.clear();
-    kept->Room = 4 * static_cast<int64_t>(kept->Size) + 1024;
+    kept->Room = RoomFor(kept->Size);
   }
   FRecords.clear();
 }
@@ -1014,11 +1028,15 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
   // from or one of the cache's; the copies made for a record that does not
   // are the spare run's own.
   const bool inPlace = left == &settings || (locales && locales->Holds(left));
-  const int64_t cost = static_cast<int64_t>(run->Pattern.size() + run->MonthLetters.size()) + 16;
+  const int64_t cost = RunBytes(*run);
   if (!inPlace || cost > kept.Room) {
-    std::optional<FormatSettings> scratch;
-    FSpareRecord = std::make_unique<FormatSettings>(TDzdDateFormat::WithDesignators(*left, scratch));
-    run->Settings = FSpareRecord.get();
+    if (inPlace) {
+      run->Settings = Keeping(*left, true);
+    } else {
+      std::optional<FormatSettings> scratch;
+      FSpareRecord = std::make_unique<FormatSettings>(TDzdDateFormat::WithDesignators(*left, scratch));
+      run->Settings = FSpareRecord.get();
+    }
     FSpare = std::move(run);
     return FSpare.get();
   }
@@ -1034,8 +1052,8 @@ int TDateRunMemo::FractionDigits(UStringView section, UStringView upper, int pos
   auto it = kept->Fractions.find(position);
   if (it != kept->Fractions.end()) return it->second;
   const int digits = TDzdDateFormat::ShownFractionDigits(section, upper, position);
-  if (kept->Room >= 16) {
-    kept->Room -= 16;
+  if (kept->Room >= 64) {
+    kept->Room -= 64;
     kept->Fractions.emplace(position, digits);
   }
   return digits;

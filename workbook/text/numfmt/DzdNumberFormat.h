@@ -12,10 +12,11 @@
 // here raises for a value or a format: a value the format cannot show gives
 // "###################", NaN and infinities give "#NUM!".
 //
-// TDzdNumberFormat parses the format on every call. An export renders many
-// cells through few formats and keeps one TDzdNumberFormatter, whose section
-// cache parses each format once and whose locale cache builds the settings
-// of each tagged locale once; its output is the same text.
+// TDzdNumberFormat parses the format on every call. An export keeps one
+// TDzdNumberFormatter per thread, which parses each format once (however
+// many formats the workbook has), builds the settings of each tagged locale
+// once and reads each date run of a section once; its output is the same
+// text.
 #pragma once
 
 #include "platform/FormatSettings.h"
@@ -31,7 +32,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -155,9 +155,12 @@ class TFormatShelf {
 // Sections of the common shapes (amounts, percentages, General, plain dates
 // and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), so a
 // number or date-time value through them skips the section walk; every other
-// value and section takes the walk. A caller that passes the same format
-// string (the same characters at the same address) for many cells also
-// skips hashing it.
+// value and section takes the walk, whose date runs (with their locale tags
+// and literals) are read once per section (TDateRunMemo). Every format met is
+// kept for the renderer's life, so a cell's cost does not depend on how many
+// others there are; a caller holding a format's prepared form (Prepare) skips
+// looking it up, and one that passes the same format string (the same
+// characters at the same address) for many cells skips hashing it.
 class TDzdNumberFormatter {
  public:
   // A format met by this renderer (callers hold it by reference only, as

@@ -107,6 +107,27 @@ TEST(PreparedWork, LocaleTagsAreReadOncePerSection) {
   }
 }
 
+// A section of more short runs than its memo keeps: the runs beyond its
+// room are read for each value, each costing about what it writes, and the
+// text stays the walk's.
+TEST(PreparedWork, RunsBeyondASectionsRoomStayTheWalks) {
+  PinnedSettings pinned("en_US");
+  for (const UString& format : {Repeat(u"d[x]", 2000), Repeat(u"[$-40C]mmm[x]", 700), Repeat(u"h:mm AM/PM[x]", 600)}) {
+    TDzdNumberFormatter formatter;
+    for (double x : {45322.75, 1.5, 45000.25}) {
+      UString text;
+      formatter.FormatPlain(TCellValue(x), format, text);
+      const UString walk = TDzdNumberFormat::FormatValue(TCellValue(x), format, nullptr);
+      ASSERT_TRUE(text == walk) << ToUtf8(format.substr(0, 20)) << " " << x;
+    }
+    const int64_t before = formatter.DateRunsRead();
+    UString text;
+    formatter.FormatPlain(TCellValue(2.25), format, text);
+    EXPECT_LE(formatter.DateRunsRead() - before, 2000);
+    EXPECT_LE(formatter.LocalesBuilt(), 1);
+  }
+}
+
 // A renderer that meets more formats than any cache of a fixed size would
 // hold parses each once: cycling through 5,000 of them three times parses
 // 5,000, and a prepared format stays where it is for the renderer's life.
