@@ -993,9 +993,8 @@ void TDateRunMemo::Follow(const TTaggedLocaleCache& locales) {
   FRecords.clear();
 }
 
-const FormatSettings* TDateRunMemo::Keeping(const FormatSettings& settings, bool inPlace) {
-  const bool designators = !settings.TimeAMString.empty() && !settings.TimePMString.empty();
-  if (inPlace && designators) return &settings;
+const FormatSettings* TDateRunMemo::Keeping(const FormatSettings& settings) {
+  if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
   auto it = FRecords.find(&settings);
   if (it != FRecords.end()) return it->second.get();
   std::optional<FormatSettings> scratch;
@@ -1031,7 +1030,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
   const int64_t cost = RunBytes(*run);
   if (!inPlace || cost > kept.Room) {
     if (inPlace) {
-      run->Settings = Keeping(*left, true);
+      run->Settings = Keeping(*left);
     } else {
       std::optional<FormatSettings> scratch;
       FSpareRecord = std::make_unique<FormatSettings>(TDzdDateFormat::WithDesignators(*left, scratch));
@@ -1041,7 +1040,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
     return FSpare.get();
   }
   // A record's copy is made only for one without designators, once.
-  if (run->Token) run->Settings = Keeping(*left, true);
+  if (run->Token) run->Settings = Keeping(*left);
   kept.Room -= cost;
   return kept.Runs.emplace(key, std::move(run)).first->second.get();
 }

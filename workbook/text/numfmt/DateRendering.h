@@ -209,7 +209,7 @@ class TDateSectionPlan {
 // is known by where its characters lie, so only sections registered with
 // Keep, whose text stays in place and unchanged while the memo lives, are
 // remembered; the runs of any other section are not. What a section holds
-// is bounded by a few times its own length.
+// is bounded by about sixteen bytes per character of its text.
 class TDateRunMemo {
  public:
   // The memo of one kept section.
@@ -226,8 +226,8 @@ class TDateRunMemo {
   TSection* Find(UStringView section);
   // The run of the section from position, starting with the flags and
   // settings given (which must stay in place while the memo lives), scanned
-  // on first use; null when the section's room is spent (the caller then
-  // scans the run itself).
+  // on first use. A run beyond the section's room is scanned for this call
+  // alone and stays valid until the next one.
   const TDateRunScan* Run(TSection& kept, UStringView section, UStringView upper, int position, bool hasDate,
                           bool hasTime, bool afterHour, const FormatSettings& settings, TTaggedLocaleCache* locales);
   // ShownFractionDigits of the section from position, read once for a
@@ -246,9 +246,9 @@ class TDateRunMemo {
   void CountRead() { ++FScans; }
 
  private:
-  // A record the runs render with: the one given when it stays in place
-  // and has both designators, else a copy kept here.
-  const FormatSettings* Keeping(const FormatSettings& settings, bool inPlace);
+  // A record the runs render with, from one that stays in place: itself
+  // when it has both designators, else a copy kept here.
+  const FormatSettings* Keeping(const FormatSettings& settings);
 
   std::unordered_map<const char16_t*, std::unique_ptr<TSection>> FSections;
   // Copies of records by the record they were made from.
