@@ -397,14 +397,15 @@ bool TDzdNumberFormat::HasDateOrTime(UStringView format) {
 // The renderer of one export
 
 std::shared_ptr<const TFormatSections> TFormatShelf::Get(UStringView format, bool& parsed) {
-  std::lock_guard<std::mutex> lock(FLock);
+  TShard& shard = FShards[static_cast<size_t>(KeyedHash(format)) % kShards];
+  std::lock_guard<std::mutex> lock(shard.Lock);
   parsed = false;
-  auto it = FEntries.find(format);
-  if (it != FEntries.end()) return it->second;
+  auto it = shard.Entries.find(format);
+  if (it != shard.Entries.end()) return it->second;
   parsed = true;
   UString key(format);
   auto sections = std::make_shared<const TFormatSections>(key);
-  return FEntries.emplace(std::move(key), std::move(sections)).first->second;
+  return shard.Entries.emplace(std::move(key), std::move(sections)).first->second;
 }
 
 TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, TFormatShelf* shelf)
@@ -439,10 +440,8 @@ TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView 
 }
 
 void TDzdNumberFormatter::KeepRuns(const TFormatSections& sections) {
-  // Only a section with a letter of a token or a bracket can hold a date
-  // run, an elapsed time or a system tag.
   for (int slot = 0; slot < 4; ++slot)
-    if (sections.UpperText(slot).find_first_of(u"DYMHSA[") != UString::npos) FRuns.Keep(sections.Section(slot).Text);
+    if (sections.MayHoldDates(slot)) FRuns.Keep(sections.Section(slot).Text);
 }
 
 const TFormatSections& TDzdNumberFormatter::Walked(TPreparedFormat& prepared) {

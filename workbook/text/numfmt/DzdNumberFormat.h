@@ -143,8 +143,14 @@ class TFormatShelf {
   std::shared_ptr<const TFormatSections> Get(UStringView format, bool& parsed);
 
  private:
-  std::mutex FLock;
-  TTextMap<std::shared_ptr<const TFormatSections>> FEntries;
+  // The threads of an export meet the same formats at about the same time:
+  // formats are spread over shards, each with its own lock.
+  struct TShard {
+    std::mutex Lock;
+    TTextMap<std::shared_ptr<const TFormatSections>> Entries;
+  };
+  static constexpr size_t kShards = 64;
+  std::array<TShard, kShards> FShards;
 };
 
 // The renderer of one export: the workbook's facts, the parsed sections of
