@@ -403,9 +403,9 @@ std::shared_ptr<const TFormatSections> TFormatShelf::Get(UStringView format, boo
   auto it = shard.Entries.find(format);
   if (it != shard.Entries.end()) return it->second;
   parsed = true;
-  UString key(format);
-  auto sections = std::make_shared<const TFormatSections>(key);
-  return shard.Entries.emplace(std::move(key), std::move(sections)).first->second;
+  auto sections = std::make_shared<const TFormatSections>(UString(format));
+  const UStringView key(sections->Format());
+  return shard.Entries.emplace(key, std::move(sections)).first->second;
 }
 
 TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, TFormatShelf* shelf)

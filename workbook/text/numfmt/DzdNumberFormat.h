@@ -147,7 +147,8 @@ class TFormatShelf {
   // formats are spread over shards, each with its own lock.
   struct TShard {
     std::mutex Lock;
-    TTextMap<std::shared_ptr<const TFormatSections>> Entries;
+    // Keyed by the sections' own text, which stays in place.
+    std::unordered_map<UStringView, std::shared_ptr<const TFormatSections>, TKeyedHash> Entries;
   };
   static constexpr size_t kShards = 64;
   std::array<TShard, kShards> FShards;
