@@ -552,6 +552,62 @@ BENCHMARK_CAPTURE(LongStatementLine, Header, LF::Header, LineEncoding::Ansi)->Ar
 BENCHMARK_CAPTURE(LongStatementLine, Utf16, LF::Plain, LineEncoding::Utf16)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(LongStatementLine, Utf8Wide, LF::Plain, LineEncoding::Utf8)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---- Locale tags and many formats (aims: 1 s and 128 MB each) ----
+// Locale tags ("[$-409]") cost a lookup once per section, not a locale
+// record per tag and cell: 100,000 .xls numbers through a FORMAT record of
+// some 1,150 tags in date, number, elapsed-time and currency forms, and
+// 300,000 and 1,000,000 .xlsx dates through 36 tags and a day.
+const int kLocaleTagFormats = [] {
+  const std::string tags1150 = hostile::Repeat("[$-409]", 1150);
+  FormatCase("LocaleTags/Xls/Date1150", [=] { return hostile::NumbersXls(tags1150 + "d", 10000, 10, 45000); });
+  FormatCase("LocaleTags/Xls/Alternating1150", [] {
+    return hostile::NumbersXls(hostile::Repeat("[$-409][$-40C]", 575) + "dddd mmmm", 10000, 10, 45000);
+  });
+  FormatCase("LocaleTags/Xls/Number1150", [=] { return hostile::NumbersXls(tags1150 + "#,##0.00", 10000, 10, 1234.5); });
+  FormatCase("LocaleTags/Xls/Currency800", [] {
+    return hostile::NumbersXls(hostile::Repeat("[$USD-409]", 800) + "d", 10000, 10, 45000);
+  });
+  FormatCase("LocaleTags/Xls/BetweenDates", [] {
+    return hostile::NumbersXls(hostile::Repeat(hostile::Repeat("[$-407]", 55) + "d" + hostile::Repeat("[$-409]", 55) + "m", 10),
+                               10000, 10, 45000);
+  });
+  FormatCase("LocaleTags/Xls/Elapsed1140", [] {
+    return hostile::NumbersXls("[h]" + hostile::Repeat("[$-409]", 1140) + ":mm", 10000, 10, 45000.25);
+  });
+  const std::string tags36 = hostile::Repeat("[$-409]", 36) + "d";
+  FormatCase("LocaleTags/Xlsx/Date36/300k", [=] { return hostile::FormattedXlsx(tags36, 30000, 10, "><v>45000</v>"); });
+  FormatCase("LocaleTags/Xlsx/Date36/1M", [=] { return hostile::FormattedXlsx(tags36, 100000, 10, "><v>45000</v>"); });
+  FormatCase("LocaleTags/Xlsx/Currency31/1M", [] {
+    return hostile::FormattedXlsx(hostile::Repeat("[$\u20AC-407]", 31) + "d", 100000, 10, "><v>45000</v>");
+  });
+  // 1,000,000 numbers through 5,000 distinct formats of 250 characters in
+  // turn cost at most 1.5 times the same numbers through one of them (the
+  // first row): a format is prepared once, however many others there are.
+  FormatCase("ManyFormats/1", [] {
+    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(1, 250), 100000, 10, "1234.5");
+  });
+  // The same cells through 5,000 cell formats that all show one number
+  // format: what the many cell formats cost the reader, apart from the
+  // renderer.
+  FormatCase("ManyFormats/5000CellFormatsOneFormat", [] {
+    return hostile::ManyFormatsXlsx(std::vector<std::string>(5000, hostile::DistinctAmountFormats(1, 250)[0]), 100000,
+                                    10, "1234.5");
+  });
+  FormatCase("ManyFormats/4500", [] {
+    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(4500, 250), 100000, 10, "1234.5");
+  });
+  FormatCase("ManyFormats/5000", [] {
+    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(5000, 250), 100000, 10, "1234.5");
+  });
+  FormatCase("TMPsame5000", [] {
+    return hostile::ManyFormatsXlsx(std::vector<std::string>(5000, hostile::DistinctAmountFormats(1, 250)[0]), 100000, 10, "1234.5");
+  });
+  FormatCase("TMPopen5000", [] {
+    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(5000, 250), 1, 1, "1234.5");
+  });
+  return 0;
+}();
+
 }  // namespace
 }  // namespace kestrow
 

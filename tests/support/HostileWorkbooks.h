@@ -444,6 +444,47 @@ inline Bytes NumbersXls(const std::string& format, size_t rows, size_t cols, dou
   });
 }
 
+// rows rows of cols number cells, the cells taking the cell formats 1 ..
+// formats.size() in turn, cell format k showing values through formats[k - 1]
+// (number format 163 + k).
+inline Bytes ManyFormatsXlsx(const std::vector<std::string>& formats, size_t rows, size_t cols,
+                             const std::string& value) {
+  TXlsxParts p;
+  p.styles = "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"" + std::to_string(formats.size()) + "\">";
+  for (size_t k = 0; k < formats.size(); ++k)
+    p.styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + XmlAttribute(formats[k]) + "\"/>";
+  p.styles += "</numFmts><cellXfs count=\"" + std::to_string(formats.size() + 1) + "\"><xf numFmtId=\"0\"/>";
+  for (size_t k = 0; k < formats.size(); ++k)
+    p.styles += "<xf numFmtId=\"" + std::to_string(164 + k) + "\" applyNumberFormat=\"1\"/>";
+  p.styles += "</cellXfs></styleSheet>";
+  p.sheetData.clear();
+  size_t next = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    p.sheetData += "<row>";
+    for (size_t c = 0; c < cols; ++c) {
+      p.sheetData += "<c s=\"" + std::to_string(1 + next) + "\"><v>" + value + "</v></c>";
+      next = (next + 1) % formats.size();
+    }
+    p.sheetData += "</row>";
+  }
+  return Xlsx(p);
+}
+
+// count distinct custom formats of about length characters each: an amount
+// format for numbers whose text section, which no number reaches, holds a
+// literal made distinct by the format's number.
+inline std::vector<std::string> DistinctAmountFormats(size_t count, size_t length) {
+  std::vector<std::string> formats;
+  formats.reserve(count);
+  const std::string numbers = "#,##0.00_);(#,##0.00);0.00;\"";
+  for (size_t k = 0; k < count; ++k) {
+    std::string format = numbers + "n" + std::to_string(k) + " ";
+    if (format.size() + 2 < length) format += std::string(length - 2 - format.size(), 'q');
+    formats.push_back(format + "\"@");
+  }
+  return formats;
+}
+
 // ---- Namespace declarations in scope ----
 
 // count namespace declarations as the attributes of a start tag: of one

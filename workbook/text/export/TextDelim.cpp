@@ -127,13 +127,16 @@ int64_t TextLength(const TCellValue& value) {
 
 class TFieldWriter {
  public:
-  TFieldWriter(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TExportBudget& budget)
+  // shelf: the export's parsed formats, shared by the writers of its
+  // threads; it must outlive the writer.
+  TFieldWriter(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TExportBudget& budget,
+               TFormatShelf& shelf)
       : FWriter(writer),
         FWorkbook(workbook),
         FDelimiter(delimiter),
         FBudget(budget),
         FInfo(WorkbookInfo(workbook)),
-        FFormatter(&FInfo) {}
+        FFormatter(&FInfo, &shelf) {}
 
   // The cell at index of row, as its field. Its length counts against the
   // budget before anything of it is made or written.
@@ -197,11 +200,13 @@ class TFieldWriter {
     FWriter.Write(piece.substr(from));
   }
 
-  // The format text of a cell format, looked up once per export.
-  const UString& FormatOf(int32_t xf) {
+  // The prepared format of a cell format, looked up once per export: a
+  // cell then costs no look-up by the format's text, however many formats
+  // the workbook defines.
+  TDzdNumberFormatter::TPreparedFormat& FormatOf(int32_t xf) {
     const size_t slot = static_cast<size_t>(xf);
-    if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2));
-    if (!FFormats[slot]) FFormats[slot] = FWorkbook.GetFormatString(xf);
+    if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2), nullptr);
+    if (!FFormats[slot]) FFormats[slot] = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
     return *FFormats[slot];
   }
 
@@ -211,7 +216,7 @@ class TFieldWriter {
   TExportBudget& FBudget;
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
-  std::vector<std::optional<UString>> FFormats;
+  std::vector<TDzdNumberFormatter::TPreparedFormat*> FFormats;  // by cell format, null until met
   UString FText;  // the field being written
 };
 
@@ -285,12 +290,14 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // file whose text would outgrow what its cells justify fails early,
   // without the text being made first.
   TExportBudget budget(workbook.StoredTextChars());
+  // Each format is parsed once for all threads.
+  TFormatShelf shelf;
   const TRowWriter rows(workbook, delimiter, range, exportHidden);
   const TRowProgress& progress = workbook.RowProgress();
   std::optional<TFieldWriter> own;
   // Rows from..to on this thread, straight into writer.
   auto writeHere = [&](int32_t from, int32_t to) {
-    if (!own) own.emplace(writer, workbook, delimiter, budget);
+    if (!own) own.emplace(writer, workbook, delimiter, budget, shelf);
     for (int32_t row = from; row <= to; ++row) {
       if (progress) progress(row);
       rows.Row(row, writer, *own, budget);
@@ -308,8 +315,8 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // budget takes them. A run that would pass the budget, or failed, is
   // written again here, where it fails as one pass would.
   struct Maker {
-    Maker(const TExcelFile& workbook, char16_t delimiter)
-        : budget(TExportBudget::Recording(kRunChars)), fields(text, workbook, delimiter, budget) {}
+    Maker(const TExcelFile& workbook, char16_t delimiter, TFormatShelf& shelf)
+        : budget(TExportBudget::Recording(kRunChars)), fields(text, workbook, delimiter, budget, shelf) {}
     TStringTextWriter text;
     TExportBudget budget;
     TFieldWriter fields;
@@ -321,7 +328,7 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   };
   const size_t runs = static_cast<size_t>((count + kRowsPerRun - 1) / kRowsPerRun);
   std::vector<std::unique_ptr<Maker>> makers;
-  for (unsigned w = 0; w < threads; ++w) makers.push_back(std::make_unique<Maker>(workbook, delimiter));
+  for (unsigned w = 0; w < threads; ++w) makers.push_back(std::make_unique<Maker>(workbook, delimiter, shelf));
   std::vector<Run> made(runs);
   auto first = [&](size_t r) { return range.Top + static_cast<int32_t>(r) * kRowsPerRun; };
   auto last = [&](size_t r) { return static_cast<int32_t>(std::min<int64_t>(range.Bottom, first(r) + kRowsPerRun - 1)); };

@@ -74,16 +74,20 @@ void ReplaceWithOverflow(UString& result) { result.assign(kDateOverflowText); }
 // Whole counts of elapsed time beyond this have no exact integer text.
 constexpr double kMaxElapsedCount = 1e15;
 
+}  // namespace
+
 // The settings the date formatter renders with: empty designators read
 // "AM" and "PM".
 // scratch is filled only when the settings lack a designator.
-const FormatSettings& WithDesignators(const FormatSettings& settings, std::optional<FormatSettings>& scratch) {
+const FormatSettings& TDzdDateFormat::WithDesignators(const FormatSettings& settings, std::optional<FormatSettings>& scratch) {
   if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return settings;
   scratch = settings;
   if (scratch->TimeAMString.empty()) scratch->TimeAMString = TDzdMessages::GetString(DzdMessage::AM);
   if (scratch->TimePMString.empty()) scratch->TimePMString = TDzdMessages::GetString(DzdMessage::PM);
   return *scratch;
 }
+
+namespace {
 
 // value with its time of day rounded to whole 1/10^digits seconds, half to
 // even, a full day carried into the date. Values are positive here: every
@@ -173,7 +177,8 @@ bool ContainsIgnoringCase(UStringView text, UStringView upperNeedle) {
 
 TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                                   UString& result, int& hoursEnd, bool& hasTime, bool& /*hasDate*/,
-                                                  bool dates1904, double x, double* shown) {
+                                                  bool dates1904, double x, double* shown,
+                                                  TDateRunMemo* memo) {
   Letters s(section, upper);
   const int length = s.Length();
   if (position < 0 || position >= length || s.Raw(position) != u'[') return TDateRunOutcome::None;
@@ -197,7 +202,7 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
   double count = 0;
   double shownValue = x;
-  const int fractionDigits = ShownFractionDigits(s, position);
+  const int fractionDigits = memo ? memo->FractionDigits(section, upper, position) : ::kestrow::ShownFractionDigits(s, position);
   if (fractionDigits > 0) {
     // With second fractions after it the section shows the value rounded
     // to them, and the count is taken from that value in whole fraction
@@ -247,23 +252,49 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
   return TDateRunOutcome::Written;
 }
 
+int TDzdDateFormat::ShownFractionDigits(UStringView section, UStringView upper, int position) {
+  return ::kestrow::ShownFractionDigits(Letters(section, upper), position);
+}
+
 // ---------------------------------------------------------------------------
 // Date runs
 
 TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                           bool& hasTime, bool& hasDate, bool afterHour, UString& result,
-                                          int& position, bool dates1904, double x, int* scanEnd) {
+                                          int& position, bool dates1904, double x, int* scanEnd,
+                                          TTaggedLocaleCache* locales) {
+  if (position < 0 || position >= static_cast<int>(section.size())) return TDateRunOutcome::None;
+  TWorkingFormatSettings working(settings);
+  const TDateRunScan run = ScanDate(working, section, upper, hasTime, hasDate, afterHour, position, locales);
+  if (!run.Token) {
+    if (scanEnd) *scanEnd = run.End;
+    return TDateRunOutcome::None;
+  }
+  hasDate = run.HasDate;
+  hasTime = run.HasTime;
+  position = run.End;
+  std::optional<FormatSettings> scratch;
+  return RenderDate(run, WithDesignators(working.Get(), scratch), result, dates1904, x);
+}
+
+TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringView section, UStringView upper,
+                                      bool hasTimeIn, bool hasDateIn, bool afterHour, int position,
+                                      TTaggedLocaleCache* locales) {
+  TDateRunScan scan;
+  scan.HasDate = hasDateIn;
+  scan.HasTime = hasTimeIn;
+  scan.End = position;
   Letters s(section, upper);
   const int length = s.Length();
-  if (position < 0 || position >= length) return TDateRunOutcome::None;
-  const int start = position;
-  TWorkingFormatSettings working(settings);
-  UString pattern;
+  if (position < 0 || position >= length) return scan;
+  bool& hasDate = scan.HasDate;
+  bool& hasTime = scan.HasTime;
+  UString& pattern = scan.Pattern;
   // Pattern offsets where the first letter of the month goes ("mmmmm"); it
   // is known once the value is.
-  std::vector<size_t> monthLetters;
-  bool token = false;
-  int fractionDigits = 0;
+  std::vector<size_t>& monthLetters = scan.MonthLetters;
+  bool& token = scan.Token;
+  int& fractionDigits = scan.FractionDigits;
   int p = position;
 
   while (p < length) {
@@ -273,7 +304,8 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
 
     if (c == u'[') {
       if (p < length - 3 && s.Raw(p + 1) == u'$') {
-        TDzdLocaleTags::CheckRegionalSettingsInternal(section, working, p, TDzdLocaleTags::TOutput::Quoted, pattern);
+        TDzdLocaleTags::CheckRegionalSettingsInternal(section, working, p, TDzdLocaleTags::TOutput::Quoted, pattern,
+                                                      locales);
         continue;
       }
       break;  // any other bracket ends the run; the walk takes it from here
@@ -381,15 +413,23 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
     ++p;
   }
 
+  scan.End = p;
   if (!token) {
-    if (scanEnd) *scanEnd = p;
-    position = start;
-    return TDateRunOutcome::None;
+    scan.HasDate = hasDateIn;
+    scan.HasTime = hasTimeIn;
+    scan.Pattern.clear();
+    scan.MonthLetters.clear();
+    scan.FractionDigits = 0;
   }
-  position = p;
+  return scan;
+}
+
+TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const FormatSettings& fs, UString& result,
+                                           bool dates1904, double x) {
   TDateTime value = 0;
   if (!GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
-  if (pattern.empty() && fractionDigits == 0) return TDateRunOutcome::Written;
+  const int fractionDigits = run.FractionDigits;
+  if (run.Pattern.empty() && fractionDigits == 0) return TDateRunOutcome::Written;
 
   // With fraction digits the whole run shows the time rounded to them, so
   // 59.96 seconds with one digit reads "00.0" of the next minute.
@@ -398,25 +438,24 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
     return TDateRunOutcome::Overflow;
   }
 
-  const FormatSettings& fs = working.Get();
-  if (!monthLetters.empty()) {
+  UString pattern = run.Pattern;
+  if (!run.MonthLetters.empty()) {
     int year = 0, month = 0, day = 0;
     if (!TryDecodeDate(value, year, month, day)) {
       ReplaceWithOverflow(result);
       return TDateRunOutcome::Overflow;
     }
-    for (auto it = monthLetters.rbegin(); it != monthLetters.rend(); ++it) {
+    for (auto it = run.MonthLetters.rbegin(); it != run.MonthLetters.rend(); ++it) {
       UString letter;
       AppendFirstCharacter(letter, fs.LongMonthNames[static_cast<size_t>(month - 1)]);
       pattern.insert(*it, letter);
     }
   }
 
-  std::optional<FormatSettings> scratch;
   UString text;
   pattern.push_back(u' ');
   try {
-    text = FormatDateTime(pattern, value, WithDesignators(fs, scratch));
+    text = FormatDateTime(pattern, value, fs);
   } catch (const std::exception&) {
     // Only a value the formatter cannot place fails it.
     ReplaceWithOverflow(result);
@@ -893,6 +932,142 @@ bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
     }
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Runs read once
+
+struct TDateRunMemo::TSection {
+  size_t Size = 0;
+  // By position, the flags (date, time, after an hour) and the record the
+  // run starts from.
+  std::map<std::tuple<int, int, const FormatSettings*>, std::unique_ptr<TDateRunScan>> Runs;
+  std::unordered_map<int, int> Fractions;
+  int LocalKind = -1;  // GetLocalDateTime's kind, -1 until read
+  int64_t Room = 0;  // bytes of runs still allowed
+};
+
+TDateRunMemo::TDateRunMemo() = default;
+TDateRunMemo::~TDateRunMemo() = default;
+
+namespace {
+
+// The bytes a kept section's runs may take. Every run a walk meets ends
+// where the next one may start, so a walk's runs hold about the section's
+// characters, each run a record of about 200 bytes besides; a section of
+// many short runs keeps the first ones and reads the others for each value
+// (each costs about what it writes). The memo of a section then stays about
+// as large as its prepared format.
+int64_t RoomFor(size_t sectionChars) { return 16 * static_cast<int64_t>(sectionChars) + 4096; }
+
+// What one kept run takes.
+int64_t RunBytes(const TDateRunScan& run) {
+  return static_cast<int64_t>(sizeof(TDateRunScan) + 64 + run.Pattern.size() * sizeof(char16_t) +
+                              run.MonthLetters.size() * sizeof(size_t));
+}
+
+}  // namespace
+
+void TDateRunMemo::Keep(UStringView section) {
+  if (section.empty()) return;
+  auto kept = std::make_unique<TSection>();
+  kept->Size = section.size();
+  kept->Room = RoomFor(section.size());
+  FSections[section.data()] = std::move(kept);
+}
+
+TDateRunMemo::TSection* TDateRunMemo::Find(UStringView section) {
+  if (section.empty()) return nullptr;
+  auto it = FSections.find(section.data());
+  if (it == FSections.end() || it->second->Size != section.size()) return nullptr;
+  return it->second.get();
+}
+
+void TDateRunMemo::Follow(const TTaggedLocaleCache& locales) {
+  if (FGeneration == locales.Generation()) return;
+  FGeneration = locales.Generation();
+  for (auto& [data, kept] : FSections) {
+    kept->Runs.clear();
+    kept->Room = RoomFor(kept->Size);
+  }
+  FRecords.clear();
+}
+
+const FormatSettings* TDateRunMemo::Keeping(const FormatSettings& settings) {
+  if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
+  auto it = FRecords.find(&settings);
+  if (it != FRecords.end()) return it->second.get();
+  std::optional<FormatSettings> scratch;
+  auto copy = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(settings, scratch));
+  return FRecords.emplace(&settings, std::move(copy)).first->second.get();
+}
+
+const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStringView upper, int position,
+                                      bool hasDate, bool hasTime, bool afterHour, const FormatSettings& settings,
+                                      TTaggedLocaleCache* locales) {
+  const int flags = (hasDate ? 1 : 0) | (hasTime ? 2 : 0) | (afterHour ? 4 : 0);
+  const auto key = std::make_tuple(position, flags, &settings);
+  auto it = kept.Runs.find(key);
+  if (it != kept.Runs.end()) return it->second.get();
+  TWorkingFormatSettings working(settings);
+  std::unique_ptr<TDateRunScan> run;
+  if (upper.size() == section.size() && !TokenLetterAhead(upper, position, hasDate || hasTime)) {
+    // Nothing ahead can start a token: no run from anywhere up to the end.
+    run = std::make_unique<TDateRunScan>();
+    run->HasDate = hasDate;
+    run->HasTime = hasTime;
+    run->End = static_cast<int>(section.size());
+  } else {
+    run = std::make_unique<TDateRunScan>(
+        TDzdDateFormat::ScanDate(working, section, upper, hasTime, hasDate, afterHour, position, locales));
+  }
+  ++FScans;
+  const FormatSettings* left = &working.Get();
+  // The record the run left stays in place when it is the one it started
+  // from or one of the cache's; the copies made for a record that does not
+  // are the spare run's own.
+  const bool inPlace = left == &settings || (locales && locales->Holds(left));
+  const int64_t cost = RunBytes(*run);
+  if (!inPlace || cost > kept.Room) {
+    if (inPlace) {
+      run->Settings = Keeping(*left);
+    } else {
+      std::optional<FormatSettings> scratch;
+      FSpareRecord = std::make_unique<FormatSettings>(TDzdDateFormat::WithDesignators(*left, scratch));
+      run->Settings = FSpareRecord.get();
+    }
+    FSpare = std::move(run);
+    return FSpare.get();
+  }
+  // A record's copy is made only for one without designators, once.
+  if (run->Token) run->Settings = Keeping(*left);
+  kept.Room -= cost;
+  return kept.Runs.emplace(key, std::move(run)).first->second.get();
+}
+
+int TDateRunMemo::FractionDigits(UStringView section, UStringView upper, int position) {
+  TSection* kept = Find(section);
+  if (!kept) return TDzdDateFormat::ShownFractionDigits(section, upper, position);
+  auto it = kept->Fractions.find(position);
+  if (it != kept->Fractions.end()) return it->second;
+  const int digits = TDzdDateFormat::ShownFractionDigits(section, upper, position);
+  if (kept->Room >= 64) {
+    kept->Room -= 64;
+    kept->Fractions.emplace(position, digits);
+  }
+  return digits;
+}
+
+int TDateRunMemo::LocalDateTime(UStringView section, bool& hasDate, bool& hasTime) {
+  TSection* kept = Find(section);
+  if (!kept) return TDzdDateFormat::GetLocalDateTime(section, hasDate, hasTime);
+  if (kept->LocalKind < 0) {
+    bool date = false, time = false;
+    kept->LocalKind = TDzdDateFormat::GetLocalDateTime(section, date, time);
+  }
+  if (kept->LocalKind == 1) hasDate = true;
+  if (kept->LocalKind == 2) hasTime = true;
+  return kept->LocalKind;
 }
 
 }  // namespace kestrow

@@ -23,9 +23,15 @@
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
+#include "workbook/text/numfmt/LocaleTags.h"
+#include "workbook/text/numfmt/WorkingSettings.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -38,6 +44,27 @@ enum class TDateRunOutcome {
   Written,   // the tokens were rendered and appended, position moved past them
   Overflow,  // the value is no valid date: result replaced by kDateOverflowText
 };
+
+// What a date run reads of its section, whatever the value: the date
+// formatter's pattern of its tokens (locale tags taken, their currency
+// texts quoted in), where it ends and the flags it leaves. CheckDate is
+// ScanDate then RenderDate; a renderer that meets the same run for many
+// values scans it once (TDateRunMemo).
+struct TDateRunScan {
+  bool Token = false;  // the run holds a token; without one nothing is taken
+  // The position after the run; without a token, where the search stopped.
+  int End = 0;
+  bool HasDate = false;  // the flags after the run
+  bool HasTime = false;
+  UString Pattern;
+  std::vector<size_t> MonthLetters;  // pattern offsets of "mmmmm" letters
+  int FractionDigits = 0;
+  // Set by TDateRunMemo: the settings the run renders with (the record
+  // the scan left, designators filled).
+  const FormatSettings* Settings = nullptr;
+};
+
+class TDateRunMemo;
 
 struct TDzdDateFormat {
   // Elapsed time at a "[" of the section: "[h]", "[mm]", "[sss]" and the
@@ -53,9 +80,12 @@ struct TDzdDateFormat {
   // that shows them rounds; shown, if given, then gets the rounded value
   // (x itself without fractions) for the runs after the bracket, so that
   // count, minutes and seconds agree.
+  // With memo, the second fractions after the bracket of a kept section
+  // are read there once.
   static TDateRunOutcome CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                            UString& result, int& hoursEnd, bool& hasTime, bool& hasDate,
-                                           bool dates1904, double x, double* shown = nullptr);
+                                           bool dates1904, double x, double* shown = nullptr,
+                                           TDateRunMemo* memo = nullptr);
 
   // A run of date and time tokens from position to the end of the section,
   // to a "[" that is no locale tag (the position stays at it), or to the
@@ -67,7 +97,28 @@ struct TDzdDateFormat {
   // they are.
   static TDateRunOutcome CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                    bool& hasTime, bool& hasDate, bool afterHour, UString& result, int& position,
-                                   bool dates1904, double x, int* scanEnd = nullptr);
+                                   bool dates1904, double x, int* scanEnd = nullptr,
+                                   TTaggedLocaleCache* locales = nullptr);
+  // The reading of CheckDate's run from position, with working the
+  // settings the run starts from; the tags of the run change working,
+  // which then holds the settings the run renders with. With locales the
+  // tagged records come from that cache (see
+  // TDzdLocaleTags::CheckRegionalSettingsInternal).
+  static TDateRunScan ScanDate(TWorkingFormatSettings& working, UStringView section, UStringView upper,
+                               bool hasTime, bool hasDate, bool afterHour, int position,
+                               TTaggedLocaleCache* locales = nullptr);
+  // The text of a scanned run with a token for x, with fs the settings the
+  // scan left (designators filled, see WithDesignators); appended to
+  // result, or result replaced with kDateOverflowText.
+  static TDateRunOutcome RenderDate(const TDateRunScan& run, const FormatSettings& fs, UString& result,
+                                    bool dates1904, double x);
+  // The settings the date formatter renders with: settings, or scratch
+  // filled from them with "AM" and "PM" for an empty designator.
+  static const FormatSettings& WithDesignators(const FormatSettings& settings,
+                                               std::optional<FormatSettings>& scratch);
+  // The second fraction digits the date runs of section show from position
+  // on, as an elapsed-time bracket ending there counts them (at most 3).
+  static int ShownFractionDigits(UStringView section, UStringView upper, int position);
 
   // Whether an "m" run of runLength letters ending before position is
   // minutes because a seconds token follows it.
@@ -150,6 +201,64 @@ class TDateSectionPlan {
   bool FHasTime = false;
   bool FReadsDate = false;  // a token shows a calendar field
   bool FReadsTime = false;  // a token shows a field of the time of day
+};
+
+// The date runs of the sections a renderer keeps for its whole life, each
+// read once: a value through such a section then costs what its runs
+// write, however long the run's text (locale tags, literals) is. A section
+// is known by where its characters lie, so only sections registered with
+// Keep, whose text stays in place and unchanged while the memo lives, are
+// remembered; the runs of any other section are not. What a section holds
+// is bounded by about sixteen bytes per character of its text.
+class TDateRunMemo {
+ public:
+  // The memo of one kept section.
+  struct TSection;
+
+  TDateRunMemo();
+  ~TDateRunMemo();
+  TDateRunMemo(const TDateRunMemo&) = delete;
+  TDateRunMemo& operator=(const TDateRunMemo&) = delete;
+
+  void Keep(UStringView section);
+  // The kept section whose text is section (the same characters in the
+  // same place), null for any other.
+  TSection* Find(UStringView section);
+  // The run of the section from position, starting with the flags and
+  // settings given (which must stay in place while the memo lives), scanned
+  // on first use. A run beyond the section's room is scanned for this call
+  // alone and stays valid until the next one.
+  const TDateRunScan* Run(TSection& kept, UStringView section, UStringView upper, int position, bool hasDate,
+                          bool hasTime, bool afterHour, const FormatSettings& settings, TTaggedLocaleCache* locales);
+  // ShownFractionDigits of the section from position, read once for a
+  // kept section.
+  int FractionDigits(UStringView section, UStringView upper, int position);
+  // TDzdDateFormat::GetLocalDateTime of the section (the flags set as it
+  // sets them), read once for a kept section.
+  int LocalDateTime(UStringView section, bool& hasDate, bool& hasTime);
+  // Forgets the runs scanned over records of the cache when it has been
+  // emptied since (or over another machine record): the records are gone.
+  void Follow(const TTaggedLocaleCache& locales);
+
+  // Runs read so far, here or (CountRead) by a caller that read one
+  // itself, for tests that bound the work.
+  int64_t Scans() const { return FScans; }
+  void CountRead() { ++FScans; }
+
+ private:
+  // A record the runs render with, from one that stays in place: itself
+  // when it has both designators, else a copy kept here.
+  const FormatSettings* Keeping(const FormatSettings& settings);
+
+  std::unordered_map<const char16_t*, std::unique_ptr<TSection>> FSections;
+  // Copies of records by the record they were made from.
+  std::unordered_map<const FormatSettings*, std::unique_ptr<const FormatSettings>> FRecords;
+  // A run the memo does not keep (the section's room is spent, or its
+  // record does not stay in place) and the record it renders with.
+  std::unique_ptr<TDateRunScan> FSpare;
+  std::unique_ptr<FormatSettings> FSpareRecord;
+  int64_t FScans = 0;
+  int64_t FGeneration = -1;  // the locale cache's generation the runs were scanned in
 };
 
 }  // namespace kestrow

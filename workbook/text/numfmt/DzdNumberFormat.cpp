@@ -49,13 +49,13 @@ bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
   return false;
 }
 
-bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position) {
+bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position, TDateRunMemo* runs) {
   int hoursEnd = ctx.HourBracketEnd;
   // The date runs after the bracket show the value as the count does:
   // rounded to the second fractions the section shows.
   const TDateRunOutcome outcome =
       TDzdDateFormat::CheckEllapsedTime(ctx.Section, ctx.UpperSection, position, ctx.Result, hoursEnd, ctx.HasTime,
-                                        ctx.HasDate, ctx.Dates1904, ctx.Value, &ctx.Value);
+                                        ctx.HasDate, ctx.Dates1904, ctx.Value, &ctx.Value, runs);
   if (outcome == TDateRunOutcome::None) return false;
   ctx.HourBracketEnd = hoursEnd;
   if (outcome == TDateRunOutcome::Overflow) ctx.Overflow = true;
@@ -65,9 +65,36 @@ bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position) {
 // The section walk tries a date run at every pass. A run that finds no token
 // is remembered with where its search stopped, so a long section of
 // literals is searched once, not once per literal.
-bool DateRunHook(TNumberRenderContext& ctx, int& position) {
+//
+// A renderer that keeps its sections reads each run of them once (runs):
+// the tokens, the locale tags and the literals of the run are then not
+// read again for the next value, which costs what the run writes.
+bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* locales, TDateRunMemo* runs) {
   const int flags = (ctx.HasDate ? 1 : 0) | (ctx.HasTime ? 2 : 0);
   if (flags == ctx.NoDateRunFlags && position >= ctx.NoDateRunFrom && position < ctx.NoDateRunTo) return false;
+  // The record in force must stay in place for the run to be kept: the
+  // machine's or one of the locale cache's, not a copy of this walk.
+  if (runs && locales && !ctx.Settings.Owns() && position >= 0 && position < static_cast<int>(ctx.Section.size())) {
+    if (TDateRunMemo::TSection* kept = runs->Find(ctx.Section)) {
+      locales->Bind(MachineSettings());
+      runs->Follow(*locales);
+      const TDateRunScan* run = runs->Run(*kept, ctx.Section, ctx.UpperSection, position, ctx.HasDate, ctx.HasTime,
+                                          position == ctx.HourBracketEnd, ctx.Settings.Get(), locales);
+      if (!run->Token) {
+        ctx.NoDateRunFrom = position;
+        ctx.NoDateRunTo = run->End;
+        ctx.NoDateRunFlags = flags;
+        return false;
+      }
+      ctx.HasDate = run->HasDate;
+      ctx.HasTime = run->HasTime;
+      position = run->End;
+      if (TDzdDateFormat::RenderDate(*run, *run->Settings, ctx.Result, ctx.Dates1904, ctx.Value) ==
+          TDateRunOutcome::Overflow)
+        ctx.Overflow = true;
+      return true;
+    }
+  }
   const int length = static_cast<int>(ctx.Section.size());
   if (!TokenLetterAhead(ctx.UpperSection, position, flags != 0)) {
     ctx.NoDateRunFrom = position;
@@ -77,10 +104,19 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position) {
   }
   int scanEnd = position;
   const int start = position;
+  // The tags of the run come from the cache when the record in force is
+  // the machine's or one of the cache's, whose separators are the
+  // machine's; a record of this walk's own may be any.
+  if (runs) runs->CountRead();
+  TTaggedLocaleCache* tagged = nullptr;
+  if (locales && !ctx.Settings.Owns()) {
+    locales->Bind(MachineSettings());
+    tagged = locales;
+  }
   const TDateRunOutcome outcome =
       TDzdDateFormat::CheckDate(ctx.Settings.Get(), ctx.Section, ctx.UpperSection, ctx.HasTime, ctx.HasDate,
                                 position == ctx.HourBracketEnd, ctx.Result, position, ctx.Dates1904, ctx.Value,
-                                &scanEnd);
+                                &scanEnd, tagged);
   if (outcome == TDateRunOutcome::None) {
     ctx.NoDateRunFrom = start;
     ctx.NoDateRunTo = scanEnd;
@@ -91,10 +127,17 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position) {
   return true;
 }
 
-bool SystemDateTimeHook(UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime, UString& text) {
-  // Asked for every value: most sections hold no tag at all.
-  if (section.find(u"[$-") == UStringView::npos) return false;
-  const int kind = TDzdDateFormat::GetLocalDateTime(section, hasDate, hasTime);
+bool SystemDateTimeHook(UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime, UString& text,
+                        TDateRunMemo* runs) {
+  // Asked for every value: most sections hold no tag at all, and a kept
+  // section is searched once.
+  int kind = 0;
+  if (runs) {
+    kind = runs->LocalDateTime(section, hasDate, hasTime);
+  } else {
+    if (section.find(u"[$-") == UStringView::npos) return false;
+    kind = TDzdDateFormat::GetLocalDateTime(section, hasDate, hasTime);
+  }
   if (kind == 0) return false;
   TDateTime date = 0;
   if (TDzdDateTime::TryFromOADate(dates1904, x, date))
@@ -108,7 +151,7 @@ bool SystemDateTimeHook(UStringView section, double x, bool dates1904, bool& has
 // the section for that number.
 UString FormatDateTimeValue(const TCellValue& value, const TFormatSections& sections, const TNumberFormatHooks& hooks,
                             bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
-                            TAdaptativeFormats& adaptive) {
+                            TAdaptativeFormats& adaptive, TDateRunMemo* runs) {
   const TDateTime d = value.Number();
   if (!std::isfinite(d)) return TFormulaMessages::ErrString(static_cast<int>(TDzdFormulaErrorValue::ErrNum));
   double x = 0;
@@ -116,7 +159,9 @@ UString FormatDateTimeValue(const TCellValue& value, const TFormatSections& sect
   const TSectionChoice choice = sections.GetSection(x);
   if (!choice.Found) return TDzdNumberRenderer::OverflowText();
   if (choice.General) return TDzdNumberFormat::FormatEmptyFormat(value);
-  if (const int kind = TDzdDateFormat::GetLocalDateTime(choice.Text, hasDate, hasTime); kind != 0)
+  if (const int kind = runs ? runs->LocalDateTime(choice.Text, hasDate, hasTime)
+                            : TDzdDateFormat::GetLocalDateTime(choice.Text, hasDate, hasTime);
+      kind != 0)
     return TDzdDateFormat::GetLocalDateTime(kind, d, MachineSettings());
   if (x < 0) {
     // The 1900 system has no dates before its start; the 1904 system shows
@@ -135,7 +180,8 @@ UString FormatDateTimeValue(const TCellValue& value, const TFormatSections& sect
 }
 
 UString FormatWith(const TCellValue& value, const TFormatSections& sections, const TNumberFormatHooks& hooks,
-                   bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
+                   bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive,
+                   TDateRunMemo* runs = nullptr) {
   switch (value.ValueType()) {
     case TCellValueType::Empty:
       return {};
@@ -143,7 +189,7 @@ UString FormatWith(const TCellValue& value, const TFormatSections& sections, con
       return TDzdNumberRenderer::FormatNumberValue(sections, value.Number(), hooks, dates1904, colour, hasDate,
                                                    hasTime, adaptive);
     case TCellValueType::DateTime:
-      return FormatDateTimeValue(value, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive);
+      return FormatDateTimeValue(value, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive, runs);
     case TCellValueType::StringValue:
       return TDzdNumberRenderer::FormatTextValue(sections, value.RichText().Value(), hooks, colour, adaptive);
     case TCellValueType::Boolean:
@@ -152,45 +198,36 @@ UString FormatWith(const TCellValue& value, const TFormatSections& sections, con
       return ErrorText(value.Number());
     case TCellValueType::Formula:
       return FormatWith(TDzdNumberFormat::FormulaResultValue(value), sections, hooks, dates1904, colour, hasDate,
-                        hasTime, adaptive);
+                        hasTime, adaptive, runs);
   }
   return value.ToSimpleString();
 }
 
 UString FormatSections(const TCellValue& value, const TFormatSections& sections, const TNumberFormatHooks& hooks,
-                       bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive) {
+                       bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive,
+                       TDateRunMemo* runs = nullptr) {
   if (sections.Format().empty()) return TDzdNumberFormat::FormatEmptyFormat(value);
-  return FormatWith(value, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive);
+  return FormatWith(value, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive, runs);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Tagged locales
-
-const FormatSettings* TTaggedLocaleCache::Get(int32_t lcid, const FormatSettings& machine) {
-  if (FMachine != &machine) {
-    FEntries.clear();
-    FMachine = &machine;
-  }
-  auto it = FEntries.find(lcid);
-  if (it != FEntries.end()) return it->second.get();
-  std::unique_ptr<const FormatSettings> entry;
-  const UStringView name = TDzdLocaleTags::GetLocaleNameFromLCID(lcid);
-  FormatSettings locale;
-  if (!name.empty() && FormatSettings::TryFromLocale(ToUtf8(name), locale))
-    entry = std::make_unique<const FormatSettings>(TDzdLocaleTags::MergeLocale(machine, locale));
-  return FEntries.emplace(lcid, std::move(entry)).first->second.get();
-}
-
-// ---------------------------------------------------------------------------
 // Hooks
 
-TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales) {
+TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales,
+                                           TDateRunMemo* runs) {
   TNumberFormatHooks hooks;
-  hooks.EllapsedTime = ElapsedTimeHook;
-  hooks.DateRun = DateRunHook;
-  hooks.SystemDateTime = SystemDateTimeHook;
+  hooks.EllapsedTime = [runs](TNumberRenderContext& ctx, int& position) {
+    return ElapsedTimeHook(ctx, position, runs);
+  };
+  hooks.DateRun = [locales, runs](TNumberRenderContext& ctx, int& position) {
+    return DateRunHook(ctx, position, locales, runs);
+  };
+  hooks.SystemDateTime = [runs](UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime,
+                                UString& text) {
+    return SystemDateTimeHook(section, x, dates1904, hasDate, hasTime, text, runs);
+  };
   if (locales) {
     hooks.LocaleTag = [locales](UStringView idText, TWorkingFormatSettings& settings) {
       int32_t lcid = 0;
@@ -227,12 +264,13 @@ namespace {
 // Steps 3 to 5 of a rendering, once the sections are at hand.
 TRichString FormatThrough(const TCellValue& v, const TFormatSections& sections, TUIColor& colour,
                           const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
-                          TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks) {
+                          TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
+                          TDateRunMemo* runs = nullptr) {
   // A string with formatting runs keeps them unless a text section asks for
   // the text to be reformatted.
   if (v.IsString() && v.RichText().RTFRunCount() > 0 && !sections.ConvertRichToString()) return v.RichText();
   const bool dates1904 = workbook && workbook->Get_OptionsDates1904();
-  return TRichString(FormatSections(v, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive));
+  return TRichString(FormatSections(v, sections, hooks, dates1904, colour, hasDate, hasTime, adaptive, runs));
 }
 
 bool HiddenZero(const TCellValue& v, const INumberFormatWorkbook* workbook) {
@@ -271,7 +309,7 @@ TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView f
 TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, const TFormatSections& sections,
                                           TUIColor& colour, const INumberFormatWorkbook* workbook, bool& hasDate,
                                           bool& hasTime, TAdaptativeFormats& adaptive,
-                                          const TNumberFormatHooks& hooks) {
+                                          const TNumberFormatHooks& hooks, TDateRunMemo* runs) {
   hasDate = false;
   hasTime = false;
   adaptive = TAdaptativeFormats::Create();
@@ -282,7 +320,7 @@ TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, const TFormat
     v = &result;
   }
   if (HiddenZero(*v, workbook)) return {};
-  return FormatThrough(*v, sections, colour, workbook, hasDate, hasTime, adaptive, hooks);
+  return FormatThrough(*v, sections, colour, workbook, hasDate, hasTime, adaptive, hooks, runs);
 }
 
 TRichString TDzdNumberFormat::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour,
@@ -358,8 +396,22 @@ bool TDzdNumberFormat::HasDateOrTime(UStringView format) {
 // ---------------------------------------------------------------------------
 // The renderer of one export
 
-TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook)
-    : FWorkbook(workbook), FHooks(TDzdNumberFormat::Hooks(workbook, &FLocales)) {}
+std::shared_ptr<const TFormatSections> TFormatShelf::Get(UStringView format, bool& parsed) {
+  TShard& shard = FShards[static_cast<size_t>(KeyedHash(format)) % kShards];
+  std::lock_guard<std::mutex> lock(shard.Lock);
+  parsed = false;
+  auto it = shard.Entries.find(format);
+  if (it != shard.Entries.end()) return it->second;
+  parsed = true;
+  auto sections = std::make_shared<const TFormatSections>(UString(format));
+  const UStringView key(sections->Format());
+  return shard.Entries.emplace(key, std::move(sections)).first->second;
+}
+
+TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, TFormatShelf* shelf)
+    : FWorkbook(workbook),
+      FHooks(TDzdNumberFormat::Hooks(workbook, &FLocales, &FRuns)),
+      FShelf(shelf ? shelf : &FOwnShelf) {}
 
 TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView format) {
   // Fibonacci hashing of the address spreads neighbouring strings (the
@@ -367,21 +419,38 @@ TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView 
   const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(format.data())) ^ format.size();
   const size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58) % kRecentCount;
   TRecent& recent = FRecent[slot];
-  if (recent.Format && recent.Data == format.data() && recent.Size == format.size() && recent.Format->Format == format)
+  if (recent.Format && recent.Data == format.data() && recent.Size == format.size() && recent.Format->Sections->Format() == format)
     return *recent.Format;
   auto it = FPrepared.find(format);
   if (it == FPrepared.end()) {
-    if (FPrepared.size() >= TFormatSectionsCache::kMaxEntries) {
-      FPrepared.clear();
-      FRecent.fill(TRecent{});
-    }
+    // Kept for the renderer's life, however many formats it meets: a
+    // workbook's export meets the formats the workbook defines, which its
+    // own bytes bound, and a cell's cost must not depend on how many
+    // others there are.
     auto prepared = std::make_unique<TPreparedFormat>();
-    prepared->Format = UString(format);
-    prepared->Sections = std::make_shared<const TFormatSections>(prepared->Format);
-    it = FPrepared.emplace(prepared->Format, std::move(prepared)).first;
+    bool parsed = false;
+    prepared->Sections = FShelf->Get(format, parsed);
+    if (parsed) ++FParsed;
+    KeepRuns(*prepared->Sections);
+    const UStringView key(prepared->Sections->Format());
+    it = FPrepared.emplace(key, std::move(prepared)).first;
   }
   FRecent[slot] = TRecent{format.data(), format.size(), it->second.get()};
   return *it->second;
+}
+
+void TDzdNumberFormatter::KeepRuns(const TFormatSections& sections) {
+  for (int slot = 0; slot < 4; ++slot)
+    if (sections.MayHoldDates(slot)) FRuns.Keep(sections.Section(slot).Text);
+}
+
+const TFormatSections& TDzdNumberFormatter::Walked(TPreparedFormat& prepared) {
+  if (FShelf == &FOwnShelf) return *prepared.Sections;
+  if (!prepared.OwnSections) {
+    prepared.OwnSections = std::make_unique<TFormatSections>(*prepared.Sections);
+    KeepRuns(*prepared.OwnSections);
+  }
+  return *prepared.OwnSections;
 }
 
 void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine) {
@@ -393,8 +462,22 @@ void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSe
     if (slot >= sections.Count() || !sections.Flag(slot)) continue;
     const UString& text = sections.Section(slot).Text;
     const UString& upper = sections.UpperText(slot);
-    prepared.NumberPlans[k] = TNumberSectionPlan::Build(FHooks, text, upper, machine);
-    if (!prepared.NumberPlans[k]) prepared.DatePlans[k] = TDateSectionPlan::Build(text, upper, machine);
+    if (FPlansMachine != &machine) {
+      FPlans.clear();
+      FPlansMachine = &machine;
+    }
+    // Only sections that have a plan are remembered: the others (text
+    // sections, most of them) are looked at once per format anyway.
+    TPlans plans;
+    if (auto it = FPlans.find(UStringView(text)); it != FPlans.end()) {
+      plans = it->second;
+    } else {
+      plans.Number = TNumberSectionPlan::Build(FHooks, text, upper, machine);
+      if (!plans.Number) plans.Date = TDateSectionPlan::Build(text, upper, machine);
+      if (plans.Number || plans.Date) FPlans.emplace(text, plans);
+    }
+    prepared.NumberPlans[k] = std::move(plans.Number);
+    prepared.DatePlans[k] = std::move(plans.Date);
   }
   prepared.Machine = &machine;
 }
@@ -439,8 +522,8 @@ TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringVie
   adaptive = TAdaptativeFormats::Create();
   UString text;
   if (RenderPrepared(value, prepared, hasDate, hasTime, adaptive, text)) return TRichString(std::move(text));
-  return TDzdNumberFormat::FormatValue(value, *prepared.Sections, colour, FWorkbook, hasDate, hasTime, adaptive,
-                                       FHooks);
+  return TDzdNumberFormat::FormatValue(value, Walked(prepared), colour, FWorkbook, hasDate, hasTime, adaptive,
+                                       FHooks, &FRuns);
 }
 
 TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringView format, TUIColor& colour) {
@@ -456,7 +539,10 @@ UString TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView fo
 }
 
 void TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView format, UString& text) {
-  TPreparedFormat& prepared = Prepared(format);
+  FormatPlain(value, Prepared(format), text);
+}
+
+void TDzdNumberFormatter::FormatPlain(const TCellValue& value, TPreparedFormat& prepared, UString& text) {
   bool hasDate = false, hasTime = false;
   FAdaptive.FillPosition = -1;
   FAdaptive.Separators.clear();
@@ -469,8 +555,8 @@ void TDzdNumberFormatter::FormatPlain(const TCellValue& value, UStringView forma
   }
   if (RenderPrepared(value, prepared, hasDate, hasTime, FAdaptive, text)) return;
   TUIColor colour;
-  text = TDzdNumberFormat::FormatValue(value, *prepared.Sections, colour, FWorkbook, hasDate, hasTime, FAdaptive,
-                                       FHooks)
+  text = TDzdNumberFormat::FormatValue(value, Walked(prepared), colour, FWorkbook, hasDate, hasTime, FAdaptive,
+                                       FHooks, &FRuns)
              .TakeValue();
 }
 

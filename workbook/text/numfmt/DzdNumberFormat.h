@@ -12,10 +12,11 @@
 // here raises for a value or a format: a value the format cannot show gives
 // "###################", NaN and infinities give "#NUM!".
 //
-// TDzdNumberFormat parses the format on every call. An export renders many
-// cells through few formats and keeps one TDzdNumberFormatter, whose section
-// cache parses each format once and whose locale cache builds the settings
-// of each tagged locale once; its output is the same text.
+// TDzdNumberFormat parses the format on every call. An export keeps one
+// TDzdNumberFormatter per thread, which parses each format once (however
+// many formats the workbook has), builds the settings of each tagged locale
+// once and reads each date run of a section once; its output is the same
+// text.
 #pragma once
 
 #include "platform/FormatSettings.h"
@@ -26,12 +27,14 @@
 #include "workbook/text/numfmt/DateRendering.h"
 #include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/FractionDigits.h"
+#include "workbook/text/numfmt/LocaleTags.h"
 #include "workbook/text/numfmt/NumberRender.h"
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace kestrow {
 
@@ -56,21 +59,6 @@ struct TNumberFormatWorkbookInfo final : INumberFormatWorkbook {
   bool Get_HideZeroValues() const override { return HideZeroValues; }
   bool Get_OptionsDates1904() const override { return Dates1904; }
   uint32_t GetColorPalette(int entry) const override { return Palette[static_cast<size_t>(entry - 1)]; }
-};
-
-// Built per renderer and reused for every value it renders: the settings of
-// the locales that tags name, merged with the machine's separators and
-// currency settings. Holds at most one entry per four-digit id, of which
-// only the ids of the locale table carry settings.
-class TTaggedLocaleCache {
- public:
-  // The settings for lcid over machine, null for an id the locale table or
-  // the locale data does not know. Stays valid as long as this cache does.
-  const FormatSettings* Get(int32_t lcid, const FormatSettings& machine);
-
- private:
-  const FormatSettings* FMachine = nullptr;
-  std::map<int32_t, std::unique_ptr<const FormatSettings>> FEntries;  // null: unknown id
 };
 
 struct TDzdNumberFormat {
@@ -123,7 +111,10 @@ struct TDzdNumberFormat {
   // workbook's palette (workbook may be null). With a locale cache, tagged
   // locales come from it instead of being built per value; the cache must
   // outlive the hooks.
-  static TNumberFormatHooks Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales = nullptr);
+  // With runs too, the date runs of the sections kept there are read once
+  // (TDateRunMemo); the memo, like the cache, must outlive the hooks.
+  static TNumberFormatHooks Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales = nullptr,
+                                  TDateRunMemo* runs = nullptr);
 
   // The worker behind every FormatValue: sections come from cache when one
   // is given (null: parsed for this call); hooks are those of Hooks.
@@ -131,10 +122,36 @@ struct TDzdNumberFormat {
                                  const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
                                  TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
                                  TFormatSectionsCache* cache);
-  // The same worker with the sections of the format at hand.
+  // The same worker with the sections of the format at hand; runs is the
+  // memo the hooks were made with, if any.
   static TRichString FormatValue(const TCellValue& value, const TFormatSections& sections, TUIColor& colour,
                                  const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
-                                 TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks);
+                                 TAdaptativeFormats& adaptive, const TNumberFormatHooks& hooks,
+                                 TDateRunMemo* runs = nullptr);
+};
+
+// The parsed formats of one export, shared by the renderers of its threads:
+// a format is parsed once, by whichever renderer meets it first, and its
+// sections are then only read, so a workbook of many formats holds them
+// once however many threads render its cells. A renderer that must walk a
+// section (whose walk keeps notes in the sections) walks a copy of its own.
+class TFormatShelf {
+ public:
+  // The sections of format, parsed on first use (parsed tells whether this
+  // call did); they stay in place while the shelf lives. Safe to call from
+  // any thread.
+  std::shared_ptr<const TFormatSections> Get(UStringView format, bool& parsed);
+
+ private:
+  // The threads of an export meet the same formats at about the same time:
+  // formats are spread over shards, each with its own lock.
+  struct TShard {
+    std::mutex Lock;
+    // Keyed by the sections' own text, which stays in place.
+    std::unordered_map<UStringView, std::shared_ptr<const TFormatSections>, TKeyedHash> Entries;
+  };
+  static constexpr size_t kShards = 64;
+  std::array<TShard, kShards> FShards;
 };
 
 // The renderer of one export: the workbook's facts, the parsed sections of
@@ -145,12 +162,31 @@ struct TDzdNumberFormat {
 // Sections of the common shapes (amounts, percentages, General, plain dates
 // and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), so a
 // number or date-time value through them skips the section walk; every other
-// value and section takes the walk. A caller that passes the same format
-// string (the same characters at the same address) for many cells also
-// skips hashing it.
+// value and section takes the walk, whose date runs (with their locale tags
+// and literals) are read once per section (TDateRunMemo). Every format met is
+// kept for the renderer's life, so a cell's cost does not depend on how many
+// others there are; a caller holding a format's prepared form (Prepare) skips
+// looking it up, and one that passes the same format string (the same
+// characters at the same address) for many cells skips hashing it.
 class TDzdNumberFormatter {
  public:
-  explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr);
+  // A format met by this renderer (callers hold it by reference only, as
+  // Prepare gives it): its sections and, per slot, the plan
+  // that renders a number through that slot without the walk (none where
+  // the walk is needed), made for the machine settings in Machine.
+  struct TPreparedFormat {
+    std::shared_ptr<const TFormatSections> Sections;  // the format's text is theirs; maybe shared
+    std::unique_ptr<TFormatSections> OwnSections;      // this renderer's copy to walk, when shared
+    const FormatSettings* Machine = nullptr;
+    // Shared by every format of this renderer whose slot holds the same
+    // text (TPlans).
+    std::array<std::shared_ptr<const TNumberSectionPlan>, 4> NumberPlans;
+    std::array<std::shared_ptr<const TDateSectionPlan>, 4> DatePlans;
+    std::unique_ptr<const TTextLayout> TextLayout;  // made when a text first meets the format
+  };
+  // With a shelf, the formats' sections come from there (shared with the
+  // export's other renderers, which must not outlive it).
+  explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr, TFormatShelf* shelf = nullptr);
   TDzdNumberFormatter(const TDzdNumberFormatter&) = delete;
   TDzdNumberFormatter& operator=(const TDzdNumberFormatter&) = delete;
 
@@ -167,21 +203,25 @@ class TDzdNumberFormatter {
   // its copies among the format's literals. False for any other value.
   bool PlainText(const TCellValue& value, UStringView format, UStringView& text, const TTextLayout*& layout);
 
+  // The prepared form of format, made on first use and kept, in place, for
+  // the renderer's life: a caller that knows its formats by a number of its
+  // own (a workbook's cell formats) looks each up once and then renders
+  // through it without hashing the format's text for every cell.
+  TPreparedFormat& Prepare(UStringView format) { return Prepared(format); }
+  // FormatPlain and PlainText through a prepared format.
+  void FormatPlain(const TCellValue& value, TPreparedFormat& format, UString& text);
+  bool PlainText(const TCellValue& value, TPreparedFormat& prepared, UStringView& text, const TTextLayout*& layout);
+
   // The distinct formats this renderer has parsed (each once).
   size_t FormatCount() const { return FPrepared.size(); }
+  // Formats parsed so far (each distinct format once, however many cells
+  // and other formats there are), locale records built and date runs read,
+  // for tests that bound the work.
+  int64_t FormatsParsed() const { return FParsed; }
+  int64_t LocalesBuilt() const { return FLocales.Built(); }
+  int64_t DateRunsRead() const { return FRuns.Scans(); }
 
  private:
-  // A format met by this renderer: its sections and, per slot, the plan
-  // that renders a number through that slot without the walk (none where
-  // the walk is needed), made for the machine settings in Machine.
-  struct TPreparedFormat {
-    UString Format;
-    std::shared_ptr<const TFormatSections> Sections;
-    const FormatSettings* Machine = nullptr;
-    std::array<std::unique_ptr<TNumberSectionPlan>, 4> NumberPlans;
-    std::array<std::unique_ptr<TDateSectionPlan>, 4> DatePlans;
-    std::unique_ptr<const TTextLayout> TextLayout;  // made when a text first meets the format
-  };
   // The last formats looked up, by where their characters lie; checked
   // against the text before use, so a reused buffer finds its own format.
   struct TRecent {
@@ -192,8 +232,11 @@ class TDzdNumberFormatter {
   static constexpr size_t kRecentCount = 64;
 
   TPreparedFormat& Prepared(UStringView format);
+  // Registers the sections' runs with FRuns.
+  void KeepRuns(const TFormatSections& sections);
+  // The sections a walk of this renderer may keep its notes in.
+  const TFormatSections& Walked(TPreparedFormat& prepared);
   void PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine);
-  bool PlainText(const TCellValue& value, TPreparedFormat& prepared, UStringView& text, const TTextLayout*& layout);
   // A number or date-time value through a prepared section; false for
   // anything the walk must render.
   bool RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate, bool& hasTime,
@@ -201,8 +244,22 @@ class TDzdNumberFormatter {
 
   const INumberFormatWorkbook* FWorkbook;
   TTaggedLocaleCache FLocales;
+  TDateRunMemo FRuns;  // refers to the sections of FPrepared
   TNumberFormatHooks FHooks;
-  TTextMap<std::unique_ptr<TPreparedFormat>> FPrepared;  // looked up by view, keyed hash
+  TFormatShelf FOwnShelf;
+  TFormatShelf* FShelf;  // FOwnShelf, or an export's shared one
+  // Keyed by the sections' own text, which stays in place.
+  std::unordered_map<UStringView, std::unique_ptr<TPreparedFormat>, TKeyedHash> FPrepared;
+  // The plans of a section text, made once for every format that holds it
+  // (many formats of a workbook share their number sections), for the
+  // machine record in FPlansMachine.
+  struct TPlans {
+    std::shared_ptr<const TNumberSectionPlan> Number;
+    std::shared_ptr<const TDateSectionPlan> Date;
+  };
+  TTextMap<TPlans> FPlans;
+  const FormatSettings* FPlansMachine = nullptr;
+  int64_t FParsed = 0;
   std::array<TRecent, kRecentCount> FRecent{};
   // The padding record of the plain renderings, which drop it.
   TAdaptativeFormats FAdaptive;

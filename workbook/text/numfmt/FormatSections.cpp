@@ -6,7 +6,15 @@ namespace kestrow {
 
 TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)) {
   if (!FFormat.empty()) ParseSections();
-  for (size_t k = 0; k < FSections.size(); ++k) FUpper[k] = UpperCase(FSections[k].Text);
+  for (size_t k = 0; k < FSections.size(); ++k) {
+    FUpper[k] = UpperCase(FSections[k].Text);
+    for (char16_t c : FUpper[k]) {
+      if (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A' || c == u'[') {
+        FMayHoldDates[k] = true;
+        break;
+      }
+    }
+  }
 }
 
 void TFormatSections::ParseSections() {

@@ -54,6 +54,10 @@ class TFormatSections {
   // The text of a slot upper-cased (same length), for recognising letters:
   // made once with the sections, not once per value.
   const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)]; }
+  // Whether the slot's text holds a letter that can start a date or time
+  // token or a bracket: only such a section can hold a date run, an
+  // elapsed time or a system date tag. Read once with the sections.
+  bool MayHoldDates(int slot) const { return FMayHoldDates[static_cast<size_t>(slot)]; }
   // Room the number renderer keeps, per slot, what it learns of the slot's
   // text once (where a number part can still start), so that a long section
   // is studied once and not once per value. Filled by the renderer alone;
@@ -93,6 +97,7 @@ class TFormatSections {
   mutable std::array<std::vector<bool>, 4> FNotes;
   std::array<Condition, 4> FConditions;
   std::array<bool, 4> FFlags{};
+  std::array<bool, 4> FMayHoldDates{};
   int FCount = 0;
 };
 

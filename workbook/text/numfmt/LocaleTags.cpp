@@ -286,7 +286,8 @@ void TDzdLocaleTags::CheckRegionalSettings(UStringView section, TWorkingFormatSe
 }
 
 void TDzdLocaleTags::CheckRegionalSettingsInternal(UStringView section, TWorkingFormatSettings& settings,
-                                                   int& position, TOutput output, UString& out) {
+                                                   int& position, TOutput output, UString& out,
+                                                   TTaggedLocaleCache* locales) {
   const size_t length = section.size();
   size_t p = static_cast<size_t>(position) + 2;
   size_t stop = section.find_first_of(u"-]", p);
@@ -307,7 +308,16 @@ void TDzdLocaleTags::CheckRegionalSettingsInternal(UStringView section, TWorking
     return;
   }
   position = static_cast<int>(close + 1);
-  ApplyLocaleTag(settings, section.substr(idStart, close - idStart));
+  const UStringView idText = section.substr(idStart, close - idStart);
+  if (locales && locales->Machine()) {
+    // The merge keeps the separators and currency settings of the record it
+    // starts from, which are the machine's: the cached record is the same.
+    int32_t lcid = 0;
+    if (!ParseLocaleId(idText, lcid)) return;
+    if (const FormatSettings* tagged = locales->Get(lcid, *locales->Machine())) settings.Use(*tagged);
+    return;
+  }
+  ApplyLocaleTag(settings, idText);
 }
 
 bool TDzdLocaleTags::ParseLocaleId(UStringView idText, int32_t& lcid) {
@@ -323,6 +333,40 @@ bool TDzdLocaleTags::ParseLocaleId(UStringView idText, int32_t& lcid) {
   lcid = id;
   return true;
 }
+
+bool TTaggedLocaleCache::Bind(const FormatSettings& machine) {
+  if (FMachine == &machine) return false;
+  FEntries.clear();
+  FRecords.clear();
+  ++FGeneration;
+  FMachine = &machine;
+  FLastId = -1;
+  FLast = nullptr;
+  return true;
+}
+
+const FormatSettings* TTaggedLocaleCache::Get(int32_t lcid, const FormatSettings& machine) {
+  Bind(machine);
+  if (lcid == FLastId) return FLast;
+  auto it = FEntries.find(lcid);
+  if (it == FEntries.end()) {
+    std::unique_ptr<const FormatSettings> entry;
+    const UStringView name = TDzdLocaleTags::GetLocaleNameFromLCID(lcid);
+    FormatSettings locale;
+    if (!name.empty()) {
+      ++FBuilt;
+      if (FormatSettings::TryFromLocale(ToUtf8(name), locale))
+        entry = std::make_unique<const FormatSettings>(TDzdLocaleTags::MergeLocale(machine, locale));
+      if (entry) FRecords.insert(entry.get());
+    }
+    it = FEntries.emplace(lcid, std::move(entry)).first;
+  }
+  FLastId = lcid;
+  FLast = it->second.get();
+  return FLast;
+}
+
+bool TTaggedLocaleCache::Holds(const FormatSettings* settings) const { return FRecords.count(settings) > 0; }
 
 bool TDzdLocaleTags::ApplyLocaleTag(TWorkingFormatSettings& settings, UStringView idText) {
   int32_t id = 0;

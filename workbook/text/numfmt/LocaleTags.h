@@ -14,8 +14,46 @@
 #include "workbook/text/numfmt/WorkingSettings.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_set>
 
 namespace kestrow {
+
+// Built per renderer and reused for every value it renders: the settings of
+// the locales that tags name, merged with the machine's separators and
+// currency settings. Holds at most one entry per four-digit id, of which
+// only the ids of the locale table carry settings.
+class TTaggedLocaleCache {
+ public:
+  // The settings for lcid over machine, null for an id the locale table or
+  // the locale data does not know. Stays valid as long as this cache does
+  // and the machine record stays the same (a new one empties the cache).
+  const FormatSettings* Get(int32_t lcid, const FormatSettings& machine);
+  // Makes machine the record the entries are merged over, emptying the
+  // cache when it is a new one; true when it was.
+  bool Bind(const FormatSettings& machine);
+  // The machine record the entries were merged over; null before the
+  // first Get.
+  const FormatSettings* Machine() const { return FMachine; }
+  // Counts the times the cache was emptied: records of an earlier
+  // generation are gone.
+  int64_t Generation() const { return FGeneration; }
+  // Whether settings is one of the records this cache holds.
+  bool Holds(const FormatSettings* settings) const;
+  // Locale records built so far, for tests that bound the work.
+  int64_t Built() const { return FBuilt; }
+
+ private:
+  const FormatSettings* FMachine = nullptr;
+  std::map<int32_t, std::unique_ptr<const FormatSettings>> FEntries;  // null: unknown id
+  std::unordered_set<const FormatSettings*> FRecords;  // the entries that are records
+  // The id last asked for: a section of many tags mostly repeats one.
+  int32_t FLastId = -1;
+  const FormatSettings* FLast = nullptr;
+  int64_t FBuilt = 0;
+  int64_t FGeneration = 0;
+};
 
 struct TDzdLocaleTags {
   // Where a tag's currency text goes: the result of the section walk or the
@@ -34,8 +72,11 @@ struct TDzdLocaleTags {
   static void CheckRegionalSettings(UStringView section, TWorkingFormatSettings& settings, int& position,
                                     TOutput output, UString& out);
   // The reading itself, with position at "[$".
+  // With locales, a tagged locale comes from that cache (over its machine
+  // record, whose separators and currency settings settings must carry)
+  // instead of being built for this one tag.
   static void CheckRegionalSettingsInternal(UStringView section, TWorkingFormatSettings& settings, int& position,
-                                            TOutput output, UString& out);
+                                            TOutput output, UString& out, TTaggedLocaleCache* locales = nullptr);
 
   // Switches settings to the locale of id, keeping the separators and the
   // currency settings they have. False, with settings unchanged, for an id

@@ -27,6 +27,9 @@ class TWorkingFormatSettings {
   TWorkingFormatSettings& operator=(TWorkingFormatSettings&&) noexcept = default;
 
   const FormatSettings& Get() const { return FOwn ? *FOwn : *FBase; }
+  // True while the record in force is this object's own copy (which goes
+  // with it), false while it is one kept elsewhere.
+  bool Owns() const { return FOwn != nullptr; }
   // True once a tag has changed this record.
   bool Changed() const { return FOwn != nullptr || FBase != FOrigin; }
   // The settings to change in place; the first call copies them.
