@@ -308,17 +308,17 @@ struct NumberTemplate {
   TAdaptativeFormats adaptive;
 };
 
-// A number template made ready for many values: which placeholder each of
-// its characters is, where the next character that always writes lies, and
-// the commas read as scaling and grouping.
+// A number template made ready for many values: where its placeholders
+// and its runs of "#" lie, and the commas read as scaling and grouping.
 struct TPreparedTemplate {
+  // A run of two or more "#" placeholders side by side, [Start, End): a
+  // value whose digits lie elsewhere steps over it at once.
+  struct THashRun {
+    int Start = 0;
+    int End = 0;
+  };
   UString Text;
-  // Per character: -1 a literal, k >= 0 mantissa placeholder k, -(k + 2)
-  // exponent placeholder k.
-  std::vector<int> Slot;
-  // From each position, the first one that writes whatever the value (a
-  // literal, "0" or "?"); the length when none does.
-  std::vector<int> NextWritten;
+  std::vector<THashRun> HashRuns;  // ascending
   std::vector<int> Mantissa;  // positions of the mantissa placeholders
   std::vector<int> Exponent;  // and of the exponent ones
   int MantissaIntegers = 0;
@@ -550,17 +550,12 @@ TPreparedTemplate TPreparedTemplate::Prepare(const NumberTemplate& t) {
   TPreparedTemplate p;
   p.Text = t.text;
   const int length = static_cast<int>(t.text.size());
-  p.Slot.assign(static_cast<size_t>(length), -1);
-  auto positions = [&](const TDigitCollection& digits, std::vector<int>& out, bool exponent) {
+  auto positions = [&](const TDigitCollection& digits, std::vector<int>& out) {
     out.reserve(static_cast<size_t>(digits.Get_Count()));
-    for (int k = 0; k < digits.Get_Count(); ++k) {
-      const int q = static_cast<int>(digits.Get_Item(k));
-      out.push_back(q);
-      if (q >= 0 && q < length) p.Slot[static_cast<size_t>(q)] = exponent ? -(k + 2) : k;
-    }
+    for (int k = 0; k < digits.Get_Count(); ++k) out.push_back(static_cast<int>(digits.Get_Item(k)));
   };
-  positions(t.mantissa, p.Mantissa, false);
-  positions(t.exponent, p.Exponent, true);
+  positions(t.mantissa, p.Mantissa);
+  positions(t.exponent, p.Exponent);
   p.MantissaIntegers = t.mantissa.IntegerCount;
   p.ExponentIntegers = t.exponent.IntegerCount;
   auto leadAt = [length](const TDigitCollection& digits) {
@@ -584,10 +579,18 @@ TPreparedTemplate TPreparedTemplate::Prepare(const NumberTemplate& t) {
     }
   }
   p.Adaptive = t.adaptive;
-  p.NextWritten.assign(static_cast<size_t>(length) + 1, length);
-  for (int q = length - 1; q >= 0; --q) {
-    const auto k = static_cast<size_t>(q);
-    p.NextWritten[k] = p.Slot[k] == -1 || t.text[k] != u'#' ? q : p.NextWritten[k + 1];
+  // Placeholder positions ascend and are one apart within a run; the
+  // mantissa's and the exponent's are kept apart by the "E" between them.
+  for (const std::vector<int>* list : {&p.Mantissa, &p.Exponent}) {
+    size_t i = 0;
+    while (i < list->size()) {
+      size_t j = i;
+      while (j < list->size() && t.text[static_cast<size_t>((*list)[j])] == u'#' &&
+             (j == i || (*list)[j] == (*list)[j - 1] + 1))
+        ++j;
+      if (j - i >= 2) p.HashRuns.push_back({(*list)[i], (*list)[j - 1] + 1});
+      i = j > i ? j : i + 1;
+    }
   }
   return p;
 }
@@ -687,8 +690,14 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   TAdaptativeFormats record;
   size_t separatorIndex = 0;
   int blanks = 0;
-  int mk = mantissaFrom;
-  int xk = exponentFrom;
+  // The in-range placeholders lie between these positions.
+  const int mantissaLo = mantissaFrom <= mantissaTo ? t.Mantissa[static_cast<size_t>(mantissaFrom)] : length;
+  const int mantissaHi = mantissaFrom <= mantissaTo ? t.Mantissa[static_cast<size_t>(mantissaTo)] : -1;
+  const int exponentLo = exponentFrom <= exponentTo ? t.Exponent[static_cast<size_t>(exponentFrom)] : length;
+  const int exponentHi = exponentFrom <= exponentTo ? t.Exponent[static_cast<size_t>(exponentTo)] : -1;
+  // The first mantissa and exponent placeholders at or after q, and the
+  // first run of "#" that ends after it.
+  size_t mp = 0, xp = 0, rp = 0;
   int q = 0;
   while (true) {
     ++steps;
@@ -697,8 +706,9 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
     if (hasExponent && q == t.ExponentLeadAt) AppendLead(exponentDigits, t.ExponentIntegers, 0, out, steps);
     if (q >= length) break;
     const char16_t ch = t.Text[static_cast<size_t>(q)];
-    const int slot = t.Slot[static_cast<size_t>(q)];
-    if (slot == -1) {
+    const bool inMantissa = mp < t.Mantissa.size() && t.Mantissa[mp] == q;
+    const bool inExponent = !inMantissa && xp < t.Exponent.size() && t.Exponent[xp] == q;
+    if (!inMantissa && !inExponent) {
       if (q == t.Adaptive.FillPosition) record.FillPosition = static_cast<int>(out.size() - base);
       while (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position < q)
         ++separatorIndex;
@@ -707,8 +717,7 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
             TCharAndPos{static_cast<int>(out.size() - base), t.Adaptive.Separators[separatorIndex].Chars});
       out += ch;
     } else {
-      const bool inMantissa = slot >= 0;
-      const int k = inMantissa ? slot : -slot - 2;
+      const int k = static_cast<int>(inMantissa ? mp++ : xp++);
       const int c = inMantissa ? integerCount : t.ExponentIntegers;
       const bool inRange = inMantissa ? k >= mantissaFrom && k <= mantissaTo : k >= exponentFrom && k <= exponentTo;
       const int p = c - k - 1;
@@ -730,14 +739,24 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
       }
       if (inMantissa && groupSeparator != 0 && placed && p > 0 && p % 3 == 0) out += groupSeparator;
     }
-    // The next position that writes or takes an insertion.
-    int next = t.NextWritten[static_cast<size_t>(q) + 1];
-    while (mk <= mantissaTo && t.Mantissa[static_cast<size_t>(mk)] <= q) ++mk;
-    if (mk <= mantissaTo) next = std::min(next, t.Mantissa[static_cast<size_t>(mk)]);
-    while (xk <= exponentTo && t.Exponent[static_cast<size_t>(xk)] <= q) ++xk;
-    if (xk <= exponentTo) next = std::min(next, t.Exponent[static_cast<size_t>(xk)]);
-    for (const int insertion : {t.MantissaLeadAt, signAt, hasExponent ? t.ExponentLeadAt : -1})
-      if (insertion > q) next = std::min(next, insertion);
+    // Inside a run of "#", the next position that writes or takes an
+    // insertion: the run's end, an in-range placeholder, an insertion
+    // point. What lies before it shows nothing.
+    int next = q + 1;
+    while (rp < t.HashRuns.size() && t.HashRuns[rp].End <= next) ++rp;
+    if (rp < t.HashRuns.size() && t.HashRuns[rp].Start <= next) {
+      const bool runInExponent = xp < t.Exponent.size() && t.Exponent[xp] == next;
+      const int lo = runInExponent ? exponentLo : mantissaLo;
+      const int hi = runInExponent ? exponentHi : mantissaHi;
+      int target = t.HashRuns[rp].End;
+      if (std::max(next, lo) <= hi) target = std::min(target, std::max(next, lo));
+      for (const int insertion : {t.MantissaLeadAt, signAt, hasExponent ? t.ExponentLeadAt : -1})
+        if (insertion >= next) target = std::min(target, insertion);
+      if (target > next) {
+        (runInExponent ? xp : mp) += static_cast<size_t>(target - next);
+        next = target;
+      }
+    }
     q = next;
   }
   out.append(static_cast<size_t>(blanks), u' ');

@@ -90,8 +90,9 @@ TEST(SectionPlan, LongSectionsRenderAsTheWalkAtTheCostOfTheirText) {
         EXPECT_EQ(adaptive.FillPosition, walked.FillPosition);
         EXPECT_EQ(adaptive.Separators, walked.Separators);
         EXPECT_EQ(plan->Colour(), colour);
-        // The steps of a value: about one per character written.
-        EXPECT_LE(plan->LastRenderSteps(), static_cast<int64_t>(text.size()) + 40);
+        // The steps of a value: at most two per character written (a
+        // lone "#" between literals is looked at).
+        EXPECT_LE(plan->LastRenderSteps(), 2 * static_cast<int64_t>(text.size()) + 40);
       }
     }
   }
