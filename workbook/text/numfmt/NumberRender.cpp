@@ -1467,6 +1467,26 @@ bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringVie
   TNumberRenderContext ctx{section, upper, 1, false, TWorkingFormatSettings(*d.Settings), {}};
   NumberPart part(hooks, ctx);
   const std::vector<bool> ahead = PlaceholdersAhead(section);
+  // A date run reads up to a "[" that opens no tag. Where nothing before
+  // that bracket can start a token or hide a character (a letter of the
+  // tokens, a quote, "\\", "*", "_"), the run surely finds nothing and the
+  // hook need not be asked: a long row of brackets is looked at once.
+  std::vector<int> nextBracket(static_cast<size_t>(n) + 1, n);
+  std::vector<int> marksBefore(static_cast<size_t>(n) + 1, 0);
+  for (int i = n - 1; i >= 0; --i)
+    nextBracket[static_cast<size_t>(i)] = section[static_cast<size_t>(i)] == u'[' ? i : nextBracket[static_cast<size_t>(i) + 1];
+  for (int i = 0; i < n; ++i) {
+    const char16_t u = upper[static_cast<size_t>(i)];
+    const char16_t c = section[static_cast<size_t>(i)];
+    const bool mark = u == u'D' || u == u'Y' || u == u'M' || u == u'H' || u == u'S' || u == u'A' || c == u'"' ||
+                      c == u'\\' || c == u'*' || c == u'_';
+    marksBefore[static_cast<size_t>(i) + 1] = marksBefore[static_cast<size_t>(i)] + (mark ? 1 : 0);
+  }
+  auto surelyNoDateRun = [&](int from) {
+    const int to = nextBracket[static_cast<size_t>(from)];
+    if (to + 1 < n && section[static_cast<size_t>(to) + 1] == u'$') return false;
+    return marksBefore[static_cast<size_t>(to)] == marksBefore[static_cast<size_t>(from)];
+  };
   bool zeroFlag = true;
   bool textFlag = false;
   TWalkStep literal;
@@ -1492,7 +1512,7 @@ bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringVie
     const bool unterminated = !TDzdNumberRenderer::CheckOptional(section, position, literal.Text);
     if (!unterminated) {
       TDzdNumberRenderer::CheckLiteral(section, position, literal.Text, literal.Record);
-      if (hooks.DateRun && position < n && hooks.DateRun(ctx, position)) return false;
+      if (hooks.DateRun && position < n && !surelyNoDateRun(position) && hooks.DateRun(ctx, position)) return false;
       if (ctx.HasDate || ctx.HasTime || ctx.Overflow) return false;
       if (position >= n) {
         zeroFlag = false;  // the number step at the end of the section
