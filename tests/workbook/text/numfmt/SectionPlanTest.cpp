@@ -56,8 +56,12 @@ std::vector<LongSection> LongSections() {
       {"scaling commas", u"0" + UString(8000, u',')},
       {"empty quotes between hashes", Times(u"#\"\"", 4000)},
       {"brackets then zero", Times(u"[x]", 2700) + u"0"},
+      // The walk these are compared with asks its date hook from each
+      // bracket to the letter at the end: a few hundred keep it quick.
       {"brackets only", Times(u"[x]", 2700)},
-      {"General after brackets", Times(u"[x]", 2700) + u"General"},
+      {"brackets then a letter", Times(u"[x]", 500) + u"A"},
+      {"brackets then a quoted date letter", Times(u"[x]", 500) + u"\"d\""},
+      {"General after brackets", Times(u"[x]", 500) + u"General"},
       {"text slot after brackets", Times(u"[x]", 2700) + u"@"},
       {"percent signs", u"0" + UString(8000, u'%')},
       {"surrogate fill", u"*\U0001F600" + Hashes(8000) + u"0"},
@@ -129,6 +133,36 @@ TEST(SectionPlan, OnlySectionsWithoutDateTokensArePrepared) {
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.section));
     EXPECT_EQ(TNumberSectionPlan::Build(hooks, c.section, UpperCase(c.section), machine) != nullptr, c.prepared);
+  }
+}
+
+// Preparing a section walks it once: the date hook is asked only where a
+// date run could find a token, not at each of thousands of brackets.
+TEST(SectionPlan, PreparingAsksTheDateHookWhereATokenCouldStart) {
+  PinnedSettings pinned("en_US");
+  TTaggedLocaleCache locales;
+  TNumberFormatHooks hooks = TDzdNumberFormat::Hooks(nullptr, &locales);
+  const auto dateRun = hooks.DateRun;
+  int calls = 0;
+  hooks.DateRun = [&](TNumberRenderContext& ctx, int& position) {
+    ++calls;
+    return dateRun(ctx, position);
+  };
+  const FormatSettings& machine = TDazaDudFormatSettings::Current().Format();
+  struct Case {
+    UString section;
+    int maxCalls;
+  };
+  const Case cases[] = {
+      {Times(u"[x]", 2700) + u"A", 2},
+      {Times(u"[x]", 2700) + u"\"d\" 0", 2},
+      {Times(u"[x]b", 2000) + u"S", 2},
+      {Times(u"[x]\"a\"", 1000), 1000},  // each quote could hide a token
+  };
+  for (const Case& c : cases) {
+    calls = 0;
+    EXPECT_TRUE(TNumberSectionPlan::Build(hooks, c.section, UpperCase(c.section), machine));
+    EXPECT_LE(calls, c.maxCalls);
   }
 }
 
