@@ -1466,23 +1466,30 @@ bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringVie
   // them finds a token is left to the walk.
   TNumberRenderContext ctx{section, upper, 1, false, TWorkingFormatSettings(*d.Settings), {}};
   NumberPart part(hooks, ctx);
-  const std::vector<bool> ahead = PlaceholdersAhead(section);
+  // Made when first needed, as the walk makes them: where a number scan
+  // would find a placeholder, and what lies before each bracket.
+  std::vector<bool> ahead;
   // A date run reads up to a "[" that opens no tag. Where nothing before
   // that bracket can start a token or hide a character (a letter of the
   // tokens, a quote, "\\", "*", "_"), the run surely finds nothing and the
   // hook need not be asked: a long row of brackets is looked at once.
-  std::vector<int> nextBracket(static_cast<size_t>(n) + 1, n);
-  std::vector<int> marksBefore(static_cast<size_t>(n) + 1, 0);
-  for (int i = n - 1; i >= 0; --i)
-    nextBracket[static_cast<size_t>(i)] = section[static_cast<size_t>(i)] == u'[' ? i : nextBracket[static_cast<size_t>(i) + 1];
-  for (int i = 0; i < n; ++i) {
-    const char16_t u = upper[static_cast<size_t>(i)];
-    const char16_t c = section[static_cast<size_t>(i)];
-    const bool mark = u == u'D' || u == u'Y' || u == u'M' || u == u'H' || u == u'S' || u == u'A' || c == u'"' ||
-                      c == u'\\' || c == u'*' || c == u'_';
-    marksBefore[static_cast<size_t>(i) + 1] = marksBefore[static_cast<size_t>(i)] + (mark ? 1 : 0);
-  }
+  std::vector<int> nextBracket;
+  std::vector<int> marksBefore;
   auto surelyNoDateRun = [&](int from) {
+    if (nextBracket.empty()) {
+      nextBracket.assign(static_cast<size_t>(n) + 1, n);
+      marksBefore.assign(static_cast<size_t>(n) + 1, 0);
+      for (int i = n - 1; i >= 0; --i)
+        nextBracket[static_cast<size_t>(i)] =
+            section[static_cast<size_t>(i)] == u'[' ? i : nextBracket[static_cast<size_t>(i) + 1];
+      for (int i = 0; i < n; ++i) {
+        const char16_t u = upper[static_cast<size_t>(i)];
+        const char16_t c = section[static_cast<size_t>(i)];
+        const bool mark = u == u'D' || u == u'Y' || u == u'M' || u == u'H' || u == u'S' || u == u'A' ||
+                          c == u'"' || c == u'\\' || c == u'*' || c == u'_';
+        marksBefore[static_cast<size_t>(i) + 1] = marksBefore[static_cast<size_t>(i)] + (mark ? 1 : 0);
+      }
+    }
     const int to = nextBracket[static_cast<size_t>(from)];
     if (to + 1 < n && section[static_cast<size_t>(to) + 1] == u'$') return false;
     return marksBefore[static_cast<size_t>(to)] == marksBefore[static_cast<size_t>(from)];
@@ -1516,12 +1523,13 @@ bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringVie
       if (ctx.HasDate || ctx.HasTime || ctx.Overflow) return false;
       if (position >= n) {
         zeroFlag = false;  // the number step at the end of the section
-      } else if (!ahead[static_cast<size_t>(position)]) {
+      } else if (!ahead.empty() && !ahead[static_cast<size_t>(position)]) {
         zeroFlag = true;
       } else {
         auto number = TPreparedNumber::Build(part, section, position, 0);
         if (number->Kind == TPreparedNumber::TKind::NoPlaceholder) {
           zeroFlag = true;
+          if (ahead.empty()) ahead = PlaceholdersAhead(section);
         } else {
           TWalkStep& step = push(TWalkStep::TKind::Number);
           step.Number = std::move(number);
