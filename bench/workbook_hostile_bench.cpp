@@ -331,6 +331,30 @@ const int kMultiplyingFormats = [] {
   return 0;
 }();
 
+// ---- Long number sections of an .xls FORMAT record (aims: 1 s each) ----
+// 100,000 numbers through sections of some 8,000 characters whose
+// rendering is short: each value must cost what it writes, not the length
+// of its section.
+const int kLongNumberSections = [] {
+  const std::string hashes(8000, '#');
+  auto rows = [](const std::string& name, const std::string& format, double value) {
+    FormatCase("XlsLongSection/" + name, [format, value] { return hostile::NumbersXls(format, 10000, 10, value); });
+  };
+  rows("HashesThenExponent/1234.5", hashes + "0.0E+00", 1234.5);
+  rows("HashesThenExponentMinus/25", hashes + "0.00e-0", 25);
+  rows("FillThenHashes/1", "*x" + hashes, 1);
+  rows("Hashes/1", hashes, 1);
+  rows("PointThenHashes/3.25", "0." + hashes, 3.25);
+  rows("GroupedDecimalsPercent/0.125", "#,##0." + hashes + "%", 0.125);
+  rows("FractionOfHashes/5.75", std::string(4000, '#') + " ?/" + std::string(4000, '#'), 5.75);
+  rows("ColourAndHashes/12.5", "[Red]" + std::string(7800, '#') + "0.00;[Blue]-" + std::string(200, '#') + "0.00", 12.5);
+  rows("QuotedLettersThenHashes/7", "\"USD \"" + hashes + "0", 7);
+  rows("EscapesAroundHashes/7", "\\[" + hashes + "0\\]", 7);
+  rows("ScalingCommas/1e300", "0" + std::string(8000, ','), 1e300);
+  rows("PercentSigns/1", "0" + std::string(8000, '%'), 1);
+  return 0;
+}();
+
 // ---- Namespace declarations in scope (aims: 1 s each, under 512 MB) ----
 // One prefix declared 65,000 times on the worksheet root and on
 // <sheetData> (refused as soon as the root is read), 65,000 distinct

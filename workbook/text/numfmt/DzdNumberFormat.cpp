@@ -483,7 +483,8 @@ void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSe
 }
 
 bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate,
-                                         bool& hasTime, TAdaptativeFormats& adaptive, UString& text) {
+                                         bool& hasTime, TAdaptativeFormats& adaptive, UString& text,
+                                         TUIColor* colour) {
   const bool dates1904 = FWorkbook && FWorkbook->Get_OptionsDates1904();
   double x = 0;
   if (value.ValueType() == TCellValueType::Number) {
@@ -503,8 +504,11 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   const FormatSettings& machine = MachineSettings();
   if (prepared.Machine != &machine) PreparePlans(prepared, machine);
   const auto k = static_cast<size_t>(choice.Slot);
-  if (const TNumberSectionPlan* plan = prepared.NumberPlans[k].get())
-    return plan->Render(choice.ImpliedSign, x, text, adaptive);
+  if (const TNumberSectionPlan* plan = prepared.NumberPlans[k].get()) {
+    if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
+    if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
+    return true;
+  }
   if (const TDateSectionPlan* plan = prepared.DatePlans[k].get()) {
     if (!plan->Render(x, dates1904, text)) return false;
     hasDate = plan->HasDate();
@@ -521,7 +525,7 @@ TRichString TDzdNumberFormatter::FormatValue(const TCellValue& value, UStringVie
   hasTime = false;
   adaptive = TAdaptativeFormats::Create();
   UString text;
-  if (RenderPrepared(value, prepared, hasDate, hasTime, adaptive, text)) return TRichString(std::move(text));
+  if (RenderPrepared(value, prepared, hasDate, hasTime, adaptive, text, &colour)) return TRichString(std::move(text));
   return TDzdNumberFormat::FormatValue(value, Walked(prepared), colour, FWorkbook, hasDate, hasTime, adaptive,
                                        FHooks, &FRuns);
 }

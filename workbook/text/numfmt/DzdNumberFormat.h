@@ -240,7 +240,7 @@ class TDzdNumberFormatter {
   // A number or date-time value through a prepared section; false for
   // anything the walk must render.
   bool RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate, bool& hasTime,
-                      TAdaptativeFormats& adaptive, UString& text);
+                      TAdaptativeFormats& adaptive, UString& text, TUIColor* colour = nullptr);
 
   const INumberFormatWorkbook* FWorkbook;
   TTaggedLocaleCache FLocales;

@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace kestrow {
@@ -205,24 +206,38 @@ int CharWidth(UStringView s, int index) { return CharUtils::IsSurrogatePair(s, i
 // read, bit 4 the scan is in the exponent.
 std::vector<bool> PlaceholdersAhead(UStringView section) {
   const int n = Length(section);
+  // Where the next "-" or "]", the next "]" and the next double quote lie
+  // from each position: a tag or a quote is then one step, not a search.
+  std::vector<int> nextDashOrClose(static_cast<size_t>(n) + 1, n);
+  std::vector<int> nextClose(static_cast<size_t>(n) + 1, n);
+  std::vector<int> nextQuote(static_cast<size_t>(n) + 1, n);
+  for (int i = n - 1; i >= 0; --i) {
+    const char16_t c = section[static_cast<size_t>(i)];
+    const auto k = static_cast<size_t>(i);
+    nextDashOrClose[k] = c == u'-' || c == u']' ? i : nextDashOrClose[k + 1];
+    nextClose[k] = c == u']' ? i : nextClose[k + 1];
+    nextQuote[k] = c == u'"' ? i : nextQuote[k + 1];
+  }
   std::vector<std::array<bool, 8>> ahead(static_cast<size_t>(n) + 1);
   auto at = [&](int j, int state) { return j < n && ahead[static_cast<size_t>(j)][static_cast<size_t>(state)]; };
   auto skipOne = [&](int i) { return i + 1 < n ? i + 1 + CharWidth(section, i + 1) : i + 1; };
   for (int i = n - 1; i >= 0; --i) {
     const char16_t c = section[static_cast<size_t>(i)];
+    const bool tag = c == u'[' && i < n - 3 && section[static_cast<size_t>(i) + 1] == u'$';
+    int tagNext = n;
+    if (tag) {
+      const int end = nextDashOrClose[static_cast<size_t>(i) + 2];
+      if (end < n && section[static_cast<size_t>(end)] == u']') {
+        tagNext = end + 1;
+      } else if (end < n) {
+        const int close = nextClose[static_cast<size_t>(end) + 1];
+        tagNext = close >= n ? n : close + 1;
+      }
+    }
     for (int s = 0; s < 8; ++s) {
       bool found = false;
-      if (c == u'[' && i < n - 3 && section[static_cast<size_t>(i) + 1] == u'$') {
-        int end = i + 2;
-        while (end < n && section[static_cast<size_t>(end)] != u'-' && section[static_cast<size_t>(end)] != u']') ++end;
-        int next = n;
-        if (end < n && section[static_cast<size_t>(end)] == u']') {
-          next = end + 1;
-        } else if (end < n) {
-          size_t close = section.find(u']', static_cast<size_t>(end) + 1);
-          next = close == UStringView::npos ? n : static_cast<int>(close) + 1;
-        }
-        found = at(next, s);
+      if (tag) {
+        found = at(tagNext, s);
       } else if (c >= u'1' && c <= u'9' && (s & 1) && !(s & 2)) {
         int j = i;
         while (j < n && j - i < 15 && IsAsciiDigit(section[static_cast<size_t>(j)])) ++j;
@@ -235,8 +250,8 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
             found = true;
             break;
           case u'"': {
-            size_t close = section.find(u'"', static_cast<size_t>(i) + 1);
-            found = close != UStringView::npos && at(static_cast<int>(close) + 1, s);
+            const int close = nextQuote[static_cast<size_t>(i) + 1];
+            found = close < n && at(close + 1, s);
             break;
           }
           case u'\\':
@@ -274,6 +289,13 @@ void AppendFloatToStr(double x, const FormatSettings& settings, UString& out) {
   out += FloatToStr(x, settings);
 }
 
+// m times 100 for each percent sign; zero and infinity stay as they are,
+// so thousands of signs cost no more than a few hundred.
+double ScalePercent(double m, int percentSigns) {
+  for (int k = 0; k < percentSigns && std::isfinite(m) && m != 0; ++k) m *= 100;
+  return m;
+}
+
 // The number part of a section as the scanner leaves it.
 struct NumberTemplate {
   UString text;
@@ -284,6 +306,33 @@ struct NumberTemplate {
   bool noPlus = false;
   int percentSigns = 0;  // each "%" multiplies by 100
   TAdaptativeFormats adaptive;
+};
+
+// A number template made ready for many values: where its placeholders
+// and its runs of "#" lie, and the commas read as scaling and grouping.
+struct TPreparedTemplate {
+  // A run of two or more "#" placeholders side by side, [Start, End): a
+  // value whose digits lie elsewhere steps over it at once.
+  struct THashRun {
+    int Start = 0;
+    int End = 0;
+  };
+  UString Text;
+  std::vector<THashRun> HashRuns;  // ascending
+  std::vector<int> Mantissa;  // positions of the mantissa placeholders
+  std::vector<int> Exponent;  // and of the exponent ones
+  int MantissaIntegers = 0;
+  int ExponentIntegers = 0;
+  int MantissaLeadAt = -1;  // where digits above the placeholders go; -1 nowhere
+  int ExponentLeadAt = -1;
+  int ExponentPosition = -1;
+  bool NoPlus = false;
+  int PercentSigns = 0;
+  int ScalingCommas = 0;
+  bool Grouping = false;
+  TAdaptativeFormats Adaptive;  // in template positions
+
+  static TPreparedTemplate Prepare(const NumberTemplate& t);
 };
 
 class NumberPart {
@@ -298,16 +347,15 @@ class NumberPart {
   // holds no digit placeholder.
   bool ScanFormat(UStringView section, int position, NumberTemplate& t, TFraction& fraction);
   // The digits of m (|value| scaled by its percent signs) put into the
-  // template t, which is used up, and appended to out.
-  static void RenderDecimal(NumberTemplate& t, double m, double value, char16_t thousandSeparator, UString& out,
-                            TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag);
+  // template t and appended to out; steps counts the positions visited.
+  static void RenderDecimal(const TPreparedTemplate& t, double m, double value, char16_t thousandSeparator,
+                            UString& out, TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag,
+                            int64_t& steps);
 
  private:
   void ParseFixedDen(UStringView section, int& i, TFraction& fraction);
   void RenderFraction(TFraction& fraction, double m, UString& out, TAdaptativeFormats& adaptive, bool& zeroFlag,
                       int depth);
-  static void ReplaceDigits(NumberTemplate& t, const TDigitCollection& digits, const DecimalDigits& number,
-                            char16_t groupSeparator, bool showAll, bool denominator);
 
   const TNumberFormatHooks& FHooks;
   TNumberRenderContext& FCtx;
@@ -328,7 +376,7 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
   }
   position = n;  // everything after the start of the number part belongs to it
   double m = std::fabs(value);
-  for (int k = 0; k < t.percentSigns && std::isfinite(m); ++k) m *= 100;
+  m = ScalePercent(m, t.percentSigns);
   if (!std::isfinite(m)) {
     FCtx.NumError = true;
     return;
@@ -337,7 +385,9 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
     RenderFraction(fraction, m, out, adaptive, zeroFlag, depth);
     return;
   }
-  RenderDecimal(t, m, value, FCtx.Settings.Get().ThousandSeparator, out, adaptive, denominator, zeroFlag);
+  int64_t steps = 0;
+  RenderDecimal(TPreparedTemplate::Prepare(t), m, value, FCtx.Settings.Get().ThousandSeparator, out, adaptive,
+                denominator, zeroFlag, steps);
 }
 
 void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction) {
@@ -496,94 +546,98 @@ void NumberPart::RenderFraction(TFraction& fraction, double m, UString& out, TAd
   }
 }
 
-void NumberPart::ReplaceDigits(NumberTemplate& t, const TDigitCollection& digits, const DecimalDigits& number,
-                               char16_t groupSeparator, bool showAll, bool denominator) {
-  // The template is written afresh in one pass: a placeholder becomes its
-  // digit, a blank or nothing, a group separator follows the digits of
-  // every third power, and the digits above the highest placeholder go in
-  // front of it. Inserting and erasing in place would cost the template's
-  // length per character, which a long template of padding and a number of
-  // 300 digits turns into millions of steps per value.
-  const int c = digits.IntegerCount;
-  const int count = digits.Get_Count();
-  const bool grouping = groupSeparator != 0;
-  const UString& old = t.text;
-  const int oldSize = static_cast<int>(old.size());
-  const int at = c > 0 ? static_cast<int>(digits.Get_Item(0)) : digits.PointPosition;
-  UString lead;
-  if (at >= 0 && at <= oldSize) {
-    char16_t digit = u'0';
-    int top = c - 1;
-    while (GetDigit(number, top + 1, digit)) ++top;
-    for (int p = top; p >= c; --p) {
-      GetDigit(number, p, digit);
-      lead += digit;
-      if (grouping && p > 0 && p % 3 == 0) lead += groupSeparator;
-    }
-  }
-  UString out;
-  out.reserve(old.size() + lead.size() + static_cast<size_t>(count) / 3 + 1);
-  // Where each character of the template went, -1 for one removed: the
-  // padding and fill record follows its characters.
-  std::vector<int> moved(static_cast<size_t>(oldSize) + 1, -1);
-  int k = 0;
-  int blanks = 0;  // short denominators are padded on the right
-  for (int q = 0; q <= oldSize; ++q) {
-    if (q == at) out += lead;
-    if (q == oldSize) {
-      moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
+TPreparedTemplate TPreparedTemplate::Prepare(const NumberTemplate& t) {
+  TPreparedTemplate p;
+  p.Text = t.text;
+  const int length = static_cast<int>(t.text.size());
+  auto positions = [&](const TDigitCollection& digits, std::vector<int>& out) {
+    out.reserve(static_cast<size_t>(digits.Get_Count()));
+    for (int k = 0; k < digits.Get_Count(); ++k) out.push_back(static_cast<int>(digits.Get_Item(k)));
+  };
+  positions(t.mantissa, p.Mantissa);
+  positions(t.exponent, p.Exponent);
+  p.MantissaIntegers = t.mantissa.IntegerCount;
+  p.ExponentIntegers = t.exponent.IntegerCount;
+  auto leadAt = [length](const TDigitCollection& digits) {
+    const int at = digits.IntegerCount > 0 ? static_cast<int>(digits.Get_Item(0)) : digits.PointPosition;
+    return at >= 0 && at <= length ? at : -1;
+  };
+  p.MantissaLeadAt = leadAt(t.mantissa);
+  p.ExponentLeadAt = leadAt(t.exponent);
+  p.ExponentPosition = t.exponentPosition;
+  p.NoPlus = t.noPlus;
+  p.PercentSigns = t.percentSigns;
+  const int lastPlaceholder = p.Mantissa.empty() ? -1 : p.Mantissa.back();
+  // Commas after the last mantissa placeholder scale; any before it
+  // groups (GetThousands).
+  for (size_t i = t.separators.size(); i-- > 0;) {
+    if (t.separators[i] > lastPlaceholder) {
+      ++p.ScalingCommas;
+    } else {
+      p.Grouping = true;
       break;
     }
-    const char16_t ch = old[static_cast<size_t>(q)];
-    if (k >= count || static_cast<int>(digits.Get_Item(k)) != q) {
-      moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
-      out += ch;
-      continue;
-    }
-    const int p = c - k - 1;
-    ++k;
-    char16_t digit = u'0';
-    bool placed = true;
-    if (GetDigit(number, p, digit) || showAll) {
-      moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
-      out += digit;
-    } else if (ch == u'#') {
-      placed = false;
-    } else if (ch == u'?') {
-      if (denominator) {
-        ++blanks;
-      } else {
-        moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
-        out += u' ';
-      }
-      placed = false;
-    } else {
-      moved[static_cast<size_t>(q)] = static_cast<int>(out.size());
-      out += ch;
-    }
-    if (grouping && placed && p > 0 && p % 3 == 0) out += groupSeparator;
   }
-  out.append(static_cast<size_t>(blanks), u' ');
-  auto place = [&](int position) {
-    if (position < 0) return -1;
-    if (position >= oldSize) return moved[static_cast<size_t>(oldSize)] + (position - oldSize);
-    return moved[static_cast<size_t>(position)];
-  };
-  TAdaptativeFormats& adaptive = t.adaptive;
-  adaptive.FillPosition = place(adaptive.FillPosition);
-  for (TCharAndPos& s : adaptive.Separators) s.Position = place(s.Position);
-  std::erase_if(adaptive.Separators, [](const TCharAndPos& s) { return s.Position < 0; });
-  t.text = std::move(out);
+  p.Adaptive = t.adaptive;
+  // Placeholder positions ascend and are one apart within a run; the
+  // mantissa's and the exponent's are kept apart by the "E" between them.
+  for (const std::vector<int>* list : {&p.Mantissa, &p.Exponent}) {
+    size_t i = 0;
+    while (i < list->size()) {
+      size_t j = i;
+      while (j < list->size() && t.text[static_cast<size_t>((*list)[j])] == u'#' &&
+             (j == i || (*list)[j] == (*list)[j - 1] + 1))
+        ++j;
+      if (j - i >= 2) p.HashRuns.push_back({(*list)[i], (*list)[j - 1] + 1});
+      i = j > i ? j : i + 1;
+    }
+  }
+  return p;
 }
 
-void NumberPart::RenderDecimal(NumberTemplate& t, double m, double value, char16_t thousandSeparator, UString& out,
-                               TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag) {
-  const int lastPlaceholder =
-      t.mantissa.Get_Count() > 0 ? static_cast<int>(t.mantissa.Get_Item(t.mantissa.Get_Count() - 1)) : -1;
-  const bool grouping = TDzdNumberRenderer::GetThousands(t.separators, lastPlaceholder, m);
-  const bool hasExponent = t.exponentPosition >= 0;
-  const int integerCount = t.mantissa.IntegerCount;
-  const long long decimals = t.mantissa.Get_Count() - integerCount;
+namespace {
+
+// The placeholders k (0-based, left to right) of a run of count whose power
+// c - 1 - k holds a digit of number (GetDigit true): one range, since the
+// powers with a digit are those from the lowest digit (or the units) up to
+// the highest digit (or the first decimal). Empty (from > to) for zero.
+void DigitRange(const DecimalDigits& number, int c, int count, int& from, int& to) {
+  from = 0;
+  to = -1;
+  if (number.IsZero() || count <= 0) return;
+  const long long e = number.exponent;
+  const long long n = static_cast<long long>(number.digits.size());
+  const long long lo = std::min(e - n, 0LL);
+  const long long hi = std::max(e - 1, -1LL);
+  from = static_cast<int>(std::clamp<long long>(c - 1 - hi, 0, count));
+  to = static_cast<int>(std::clamp<long long>(c - 1 - lo, -1, count - 1));
+}
+
+// The digits above the highest integer placeholder of a run of c, with a
+// group separator after every third power.
+void AppendLead(const DecimalDigits& number, int c, char16_t groupSeparator, UString& out, int64_t& steps) {
+  if (number.IsZero() || number.exponent <= c) return;
+  char16_t digit = u'0';
+  for (int p = number.exponent - 1; p >= c; --p) {
+    GetDigit(number, p, digit);
+    out += digit;
+    if (groupSeparator != 0 && p > 0 && p % 3 == 0) out += groupSeparator;
+    ++steps;
+  }
+}
+
+}  // namespace
+
+void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double value, char16_t thousandSeparator,
+                               UString& out, TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag,
+                               int64_t& steps) {
+  // Scaling commas divide by 1000 each; past some 220 of them every finite
+  // value is zero, which further ones keep.
+  for (int i = 0; i < t.ScalingCommas && m != 0; ++i) m /= 1000;
+  const bool hasExponent = t.ExponentPosition >= 0;
+  const int integerCount = t.MantissaIntegers;
+  const int count = static_cast<int>(t.Mantissa.size());
+  const long long decimals = count - integerCount;
 
   DecimalDigits number;
   long long e = 0;
@@ -608,25 +662,105 @@ void NumberPart::RenderDecimal(NumberTemplate& t, double m, double value, char16
   }
   if (!number.IsZero()) zeroFlag = false;
 
-  if (hasExponent) {
-    // |e| is at most a few hundred: the exponent of a finite double.
-    DecimalDigits exponentDigits;
-    if (e != 0) {
-      exponentDigits.digits = std::to_string(e < 0 ? -e : e);
-      exponentDigits.exponent = static_cast<int>(exponentDigits.digits.size());
-      while (exponentDigits.digits.back() == '0') exponentDigits.digits.pop_back();
-    }
-    ReplaceDigits(t, t.exponent, exponentDigits, 0, false, false);
-    const int signAt = t.exponentPosition + 1;
-    if (e < 0 || !t.noPlus) {
-      t.text.insert(static_cast<size_t>(signAt), 1, e < 0 ? u'-' : u'+');
-      t.adaptive.InsertedPosition(signAt);
-    }
+  // |e| is at most a few thousand: the exponent of a finite double over
+  // the integer places of the template.
+  DecimalDigits exponentDigits;
+  if (hasExponent && e != 0) {
+    exponentDigits.digits = std::to_string(e < 0 ? -e : e);
+    exponentDigits.exponent = static_cast<int>(exponentDigits.digits.size());
+    while (exponentDigits.digits.back() == '0') exponentDigits.digits.pop_back();
   }
-  const char16_t groupSeparator = grouping ? thousandSeparator : char16_t(0);
-  ReplaceDigits(t, t.mantissa, number, groupSeparator, hasExponent && m == 0, denominator);
-  adaptive.Mix(t.adaptive, static_cast<int>(out.size()));
-  out += t.text;
+  const char16_t groupSeparator = t.Grouping ? thousandSeparator : char16_t(0);
+  const bool showAll = hasExponent && m == 0;
+
+  // One pass over the template: literals and the placeholders that write
+  // something ("0", "?", and "#" where the number has a digit) are
+  // visited; runs of "#" that show nothing are stepped over, so a value
+  // costs what it writes. The exponent sign follows the "E"; the digits
+  // above the highest placeholder of each run go in front of it; short
+  // denominators are padded on the right.
+  int mantissaFrom = 0, mantissaTo = count - 1;
+  if (!showAll) DigitRange(number, integerCount, count, mantissaFrom, mantissaTo);
+  int exponentFrom = 0, exponentTo = -1;
+  DigitRange(exponentDigits, t.ExponentIntegers, static_cast<int>(t.Exponent.size()), exponentFrom, exponentTo);
+  const int length = static_cast<int>(t.Text.size());
+  const int signAt = hasExponent ? t.ExponentPosition + 1 : -1;
+  const size_t base = out.size();
+  out.reserve(base + static_cast<size_t>(count) + 16);
+  TAdaptativeFormats record;
+  size_t separatorIndex = 0;
+  int blanks = 0;
+  // The in-range placeholders lie between these positions.
+  const int mantissaLo = mantissaFrom <= mantissaTo ? t.Mantissa[static_cast<size_t>(mantissaFrom)] : length;
+  const int mantissaHi = mantissaFrom <= mantissaTo ? t.Mantissa[static_cast<size_t>(mantissaTo)] : -1;
+  const int exponentLo = exponentFrom <= exponentTo ? t.Exponent[static_cast<size_t>(exponentFrom)] : length;
+  const int exponentHi = exponentFrom <= exponentTo ? t.Exponent[static_cast<size_t>(exponentTo)] : -1;
+  // The first mantissa and exponent placeholders at or after q, and the
+  // first run of "#" that ends after it.
+  size_t mp = 0, xp = 0, rp = 0;
+  int q = 0;
+  while (true) {
+    ++steps;
+    if (q == t.MantissaLeadAt) AppendLead(number, integerCount, groupSeparator, out, steps);
+    if (q == signAt && (e < 0 || !t.NoPlus)) out += e < 0 ? u'-' : u'+';
+    if (hasExponent && q == t.ExponentLeadAt) AppendLead(exponentDigits, t.ExponentIntegers, 0, out, steps);
+    if (q >= length) break;
+    const char16_t ch = t.Text[static_cast<size_t>(q)];
+    const bool inMantissa = mp < t.Mantissa.size() && t.Mantissa[mp] == q;
+    const bool inExponent = !inMantissa && xp < t.Exponent.size() && t.Exponent[xp] == q;
+    if (!inMantissa && !inExponent) {
+      if (q == t.Adaptive.FillPosition) record.FillPosition = static_cast<int>(out.size() - base);
+      while (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position < q)
+        ++separatorIndex;
+      if (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position == q)
+        record.Separators.push_back(
+            TCharAndPos{static_cast<int>(out.size() - base), t.Adaptive.Separators[separatorIndex].Chars});
+      out += ch;
+    } else {
+      const int k = static_cast<int>(inMantissa ? mp++ : xp++);
+      const int c = inMantissa ? integerCount : t.ExponentIntegers;
+      const bool inRange = inMantissa ? k >= mantissaFrom && k <= mantissaTo : k >= exponentFrom && k <= exponentTo;
+      const int p = c - k - 1;
+      bool placed = true;
+      if (inRange) {
+        char16_t digit = u'0';
+        GetDigit(inMantissa ? number : exponentDigits, p, digit);
+        out += digit;
+      } else if (ch == u'#') {
+        placed = false;
+      } else if (ch == u'?') {
+        if (denominator && inMantissa)
+          ++blanks;
+        else
+          out += u' ';
+        placed = false;
+      } else {
+        out += ch;
+      }
+      if (inMantissa && groupSeparator != 0 && placed && p > 0 && p % 3 == 0) out += groupSeparator;
+    }
+    // Inside a run of "#", the next position that writes or takes an
+    // insertion: the run's end, an in-range placeholder, an insertion
+    // point. What lies before it shows nothing.
+    int next = q + 1;
+    while (rp < t.HashRuns.size() && t.HashRuns[rp].End <= next) ++rp;
+    if (rp < t.HashRuns.size() && t.HashRuns[rp].Start <= next) {
+      const bool runInExponent = xp < t.Exponent.size() && t.Exponent[xp] == next;
+      const int lo = runInExponent ? exponentLo : mantissaLo;
+      const int hi = runInExponent ? exponentHi : mantissaHi;
+      int target = t.HashRuns[rp].End;
+      if (std::max(next, lo) <= hi) target = std::min(target, std::max(next, lo));
+      for (const int insertion : {t.MantissaLeadAt, signAt, hasExponent ? t.ExponentLeadAt : -1})
+        if (insertion >= next) target = std::min(target, insertion);
+      if (target > next) {
+        (runInExponent ? xp : mp) += static_cast<size_t>(target - next);
+        next = target;
+      }
+    }
+    q = next;
+  }
+  out.append(static_cast<size_t>(blanks), u' ');
+  adaptive.Mix(record, static_cast<int>(base));
 }
 
 }  // namespace
@@ -1035,26 +1169,137 @@ bool AppendGeneral15(double a, char16_t decimalSeparator, UString& out) {
 // ---------------------------------------------------------------------------
 // Prepared sections
 
+namespace {
+
+// The number part of a prepared section, made once the way CheckNumber
+// scans it: a decimal template, or a fraction whose integer part,
+// numerator, denominator and trailing literals are prepared numbers of
+// their own.
+struct TPreparedNumber {
+  enum class TKind { Empty, NoPlaceholder, Decimal, Fraction };
+  TKind Kind = TKind::Empty;
+  int PercentSigns = 0;
+  TPreparedTemplate Template;
+  std::unique_ptr<TFraction> Fraction;  // its value fields change per value
+  std::unique_ptr<TPreparedNumber> Quot, Num, Den, Rest;
+
+  static std::unique_ptr<TPreparedNumber> Build(NumberPart& part, UStringView section, int position, int depth) {
+    auto p = std::make_unique<TPreparedNumber>();
+    if (position >= Length(section)) return p;
+    NumberTemplate t;
+    auto fraction = std::make_unique<TFraction>(section, position);
+    if (!part.ScanFormat(section, position, t, *fraction)) {
+      p->Kind = TKind::NoPlaceholder;
+      return p;
+    }
+    p->PercentSigns = t.percentSigns;
+    if (fraction->Get_HasDiv() && depth < kMaxFractionDepth) {
+      p->Kind = TKind::Fraction;
+      if (fraction->HasIntegerPart()) p->Quot = Build(part, fraction->Get_FormatQuot(), 0, depth + 1);
+      p->Num = Build(part, fraction->Get_FormatNum(), 0, depth + 1);
+      p->Den = Build(part, fraction->Get_FormatDen(), 0, depth + 1);
+      const UString last = fraction->Get_FormatLast();
+      if (!last.empty()) p->Rest = Build(part, u"#" + last, 0, depth + 1);
+      p->Fraction = std::move(fraction);
+      return p;
+    }
+    p->Kind = TKind::Decimal;
+    p->Template = TPreparedTemplate::Prepare(t);
+    return p;
+  }
+
+  // What CheckNumber writes for value; false where it finds a number it
+  // cannot write (the section then gives "#NUM!").
+  bool Render(double value, char16_t thousandSeparator, UString& out, TAdaptativeFormats& adaptive, bool denominator,
+              bool& zeroFlag, int64_t& steps) const {
+    ++steps;
+    switch (Kind) {
+      case TKind::Empty:
+        zeroFlag = false;
+        return true;
+      case TKind::NoPlaceholder:
+        zeroFlag = true;
+        return true;
+      default:
+        break;
+    }
+    const double m = ScalePercent(std::fabs(value), PercentSigns);
+    if (!std::isfinite(m)) return false;
+    if (Kind == TKind::Decimal) {
+      NumberPart::RenderDecimal(Template, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag, steps);
+      return true;
+    }
+    TFraction& fraction = *Fraction;
+    fraction.Calc(m);
+    bool ok = true;
+    if (fraction.HasIntegerPart()) {
+      const size_t before = out.size();
+      ok = Quot->Render(fraction.IntegerPart(), thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+      if (m == 0 && OnlySpaces(out, before)) out += u'0';
+    }
+    const size_t numberStart = out.size();
+    ok = Num->Render(fraction.Numerator(), thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+    if (!fraction.HasIntegerPart() && OnlySpaces(out, numberStart)) out += u'0';
+    if (!OnlySpaces(out, numberStart)) {
+      out += u'/';
+      ok = Den->Render(fraction.Denominator(), thousandSeparator, out, adaptive, true, zeroFlag, steps) && ok;
+    }
+    // With a "#" in front and the value 0 only the literals show.
+    if (Rest) ok = Rest->Render(0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+    return ok;
+  }
+};
+
+// One step of a prepared walk.
+struct TWalkStep {
+  enum class TKind {
+    Literal,  // Text, with the padding and fill record Record
+    Number,   // the number part, to the end of the section
+    Text,     // "@": the plain text of the signed value
+    General,  // the word "General": the plain text of |value|
+    Plain,    // the whole rendering is the plain text of |value|
+  };
+  TKind Kind = TKind::Literal;
+  UString Text;
+  TAdaptativeFormats Record;
+  std::unique_ptr<TPreparedNumber> Number;
+  char16_t ThousandSeparator = u',';
+  std::optional<TWorkingFormatSettings> Settings;  // General and Plain: the settings in force there
+};
+
+}  // namespace
+
 struct TNumberSectionPlan::TData {
   bool General = false;        // the section is the word "General"
-  const FormatSettings* Settings = nullptr;  // the machine's, for General
+  const FormatSettings* Settings = nullptr;  // the machine's, for General and "@"
   char16_t ThousandSeparator = u',';
   UString Prefix;              // the currency text and the literal before the number part
   TAdaptativeFormats PrefixAdaptive;
   NumberTemplate Template;     // the number part as ScanFormat leaves it
-  mutable NumberTemplate Scratch;  // the template being filled; reused so a value costs no allocation
   // A number part of only "0"/"#" integer places, the point and "0"
   // decimals ("#,##0.00", "0", "0.0%"), with nothing that pads: written
   // digit by digit instead of through the template.
   bool Plain = false;
   UString IntegerPlaces;       // "0" or "#" per integer place, left to right
+  std::vector<int> NextZeroPlace;  // from each integer place, the next "0" place; the count when none
   int Decimals = 0;
   char16_t Point = 0;          // the decimal separator; 0 without a point
-  int LastPlaceholder = -1;    // template position of the last place
+  int ScalingCommas = 0;       // commas after the last place, each dividing by 1000
+  bool Grouping = false;       // a comma before the last place
+  // Any other section without date and time tokens: the walk worked out
+  // once, its literals written whole and its value slots filled per value.
+  TUIColor Colour;
+  std::vector<TWalkStep> Steps;
+  bool ZeroFlag = true;        // the sign rule's zero flag before the number part
+  bool TextFlag = false;       // an "@" was met
+  mutable int64_t LastSteps = 0;
 };
 
 TNumberSectionPlan::TNumberSectionPlan(std::unique_ptr<TData> data) : FData(std::move(data)) {}
 TNumberSectionPlan::~TNumberSectionPlan() = default;
+
+const TUIColor& TNumberSectionPlan::Colour() const { return FData->Colour; }
+int64_t TNumberSectionPlan::LastRenderSteps() const { return FData->LastSteps; }
 
 namespace {
 
@@ -1082,39 +1327,49 @@ std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberForma
   const int n = Length(section);
   if (n == 0 || upper.size() != section.size()) return nullptr;
   auto data = std::make_unique<TData>();
+  data->Settings = &machine;
   if (upper == u"GENERAL") {
     data->General = true;
-    data->Settings = &machine;
     return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
   }
+  if (BuildPlain(hooks, section, upper, machine, *data))
+    return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+  data = std::make_unique<TData>();
+  data->Settings = &machine;
+  if (!PrepareWalk(hooks, section, upper, *data)) return nullptr;
+  return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+}
 
+bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                                    const FormatSettings& machine, TData& d) {
+  const int n = Length(section);
   // "[$-" anywhere, even inside a currency text, may be a system date or
   // time tag, which the frame renders instead of the section.
-  if (section.find(u"[$-") != UStringView::npos) return nullptr;
+  if (section.find(u"[$-") != UStringView::npos) return false;
   TNumberRenderContext ctx{section, upper, 0, false, TWorkingFormatSettings(machine), {}};
   int position = 0;
   if (section[0] == u'[') {
     // Only a currency tag.
-    if (n < 4 || section[1] != u'$') return nullptr;
-    if (!TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, data->Prefix))
-      return nullptr;
+    if (n < 4 || section[1] != u'$') return false;
+    if (!TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, d.Prefix))
+      return false;
   }
   for (int i = position; i < n; ++i) {
     const char16_t c = section[static_cast<size_t>(i)];
-    if (!PlainNumberCharacter(c) || upper[static_cast<size_t>(i)] != c) return nullptr;
+    if (!PlainNumberCharacter(c) || upper[static_cast<size_t>(i)] != c) return false;
   }
-  if (position >= n) return nullptr;
+  if (position >= n) return false;
   // The first pass of the walk: one literal, then the number part.
-  TDzdNumberRenderer::CheckLiteral(section, position, data->Prefix, data->PrefixAdaptive);
-  if (position >= n) return nullptr;
+  TDzdNumberRenderer::CheckLiteral(section, position, d.Prefix, d.PrefixAdaptive);
+  if (position >= n) return false;
   NumberPart part(hooks, ctx);
   TFraction fraction(section, position);
-  if (!part.ScanFormat(section, position, data->Template, fraction) || fraction.Get_HasDiv() ||
-      data->Template.exponentPosition >= 0)
-    return nullptr;
-  data->ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
-  DetectPlainTemplate(*data);
-  return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+  if (!part.ScanFormat(section, position, d.Template, fraction) || fraction.Get_HasDiv() ||
+      d.Template.exponentPosition >= 0)
+    return false;
+  d.ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
+  DetectPlainTemplate(d);
+  return d.Plain;
 }
 
 void TNumberSectionPlan::DetectPlainTemplate(TData& d) {
@@ -1136,9 +1391,15 @@ void TNumberSectionPlan::DetectPlainTemplate(TData& d) {
   const char16_t pointChar = point ? t.text[static_cast<size_t>(integers)] : char16_t(0);
   if (pointChar == u'0' || pointChar == u'#') return;
   d.IntegerPlaces = t.text.substr(0, static_cast<size_t>(integers));
+  d.NextZeroPlace.assign(static_cast<size_t>(integers) + 1, integers);
+  for (int i = integers - 1; i >= 0; --i)
+    d.NextZeroPlace[static_cast<size_t>(i)] =
+        d.IntegerPlaces[static_cast<size_t>(i)] == u'0' ? i : d.NextZeroPlace[static_cast<size_t>(i) + 1];
   d.Decimals = count - integers;
   d.Point = pointChar;
-  d.LastPlaceholder = static_cast<int>(t.mantissa.Get_Item(count - 1));
+  const TPreparedTemplate prepared = TPreparedTemplate::Prepare(t);
+  d.ScalingCommas = prepared.ScalingCommas;
+  d.Grouping = prepared.Grouping;
   d.Plain = true;
 }
 
@@ -1147,23 +1408,35 @@ void TNumberSectionPlan::DetectPlainTemplate(TData& d) {
 // then the point and every decimal place; false when the number shows no
 // digit but zeros.
 bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out) {
-  const bool grouping = TDzdNumberRenderer::GetThousands(d.Template.separators, d.LastPlaceholder, m);
+  for (int i = 0; i < d.ScalingCommas && m != 0; ++i) m /= 1000;
   DecimalDigits number = Decimal15(m);
   RoundAtDecimals(number, d.Decimals);
   const int places = static_cast<int>(d.IntegerPlaces.size());
   const int exponent = number.IsZero() ? 0 : number.exponent;
   const int n = static_cast<int>(number.digits.size());
-  const char16_t separator = grouping ? d.ThousandSeparator : char16_t(0);
-  for (int p = std::max(exponent, places) - 1; p >= 0; --p) {
+  const char16_t separator = d.Grouping ? d.ThousandSeparator : char16_t(0);
+  // A "#" above the number's digits shows nothing: from one, the next
+  // place that writes is the next "0" place or the number's highest digit.
+  auto nextWriting = [&](int place) {
+    const int zero = d.NextZeroPlace[static_cast<size_t>(places - 1 - place)];
+    return std::max(zero < places ? places - 1 - zero : -1, exponent - 1);
+  };
+  int p = std::max(exponent, places) - 1;
+  if (p >= exponent) p = nextWriting(p);
+  int64_t steps = 0;
+  while (p >= 0) {
+    ++steps;
     if (p < exponent) {
       const int j = exponent - 1 - p;
       out += j < n ? static_cast<char16_t>(number.digits[static_cast<size_t>(j)]) : u'0';
     } else if (d.IntegerPlaces[static_cast<size_t>(places - 1 - p)] == u'0') {
       out += u'0';
     } else {
-      continue;  // a "#" above the number's digits shows nothing
+      p = nextWriting(p);
+      continue;
     }
     if (separator != 0 && p > 0 && p % 3 == 0) out += separator;
+    --p;
   }
   if (d.Point != 0) {
     out += d.Point;
@@ -1171,8 +1444,173 @@ bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out) {
       const int j = exponent - 1 + k;
       out += j >= 0 && j < n ? static_cast<char16_t>(number.digits[static_cast<size_t>(j)]) : u'0';
     }
+    steps += d.Decimals;
   }
+  d.LastSteps = steps;
   return !number.IsZero();
+}
+
+bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                                     TData& d) {
+  const int n = Length(section);
+  if (section.find(u"[$-") != UStringView::npos) {
+    if (!hooks.SystemDateTime) return false;
+    bool hasDate = false, hasTime = false;
+    UString text;
+    if (hooks.SystemDateTime(section, 1, false, hasDate, hasTime, text)) return false;
+  }
+  // The walk of FormatNumber, its value slots set aside. Whether a date run
+  // or an elapsed-time bracket finds a token depends on the section alone
+  // (only what they write depends on the value), so the hooks are asked
+  // with a probe value as the walk would ask them: a section where one of
+  // them finds a token is left to the walk.
+  TNumberRenderContext ctx{section, upper, 1, false, TWorkingFormatSettings(*d.Settings), {}};
+  NumberPart part(hooks, ctx);
+  // Made when first needed, as the walk makes them: where a number scan
+  // would find a placeholder, and what lies before each bracket.
+  std::vector<bool> ahead;
+  // A date run reads up to a "[" that opens no tag. Where nothing before
+  // that bracket can start a token or hide a character (a letter of the
+  // tokens, a quote, "\\", "*", "_"), the run surely finds nothing and the
+  // hook need not be asked: a long row of brackets is looked at once.
+  std::vector<int> nextBracket;
+  std::vector<int> marksBefore;
+  auto surelyNoDateRun = [&](int from) {
+    if (nextBracket.empty()) {
+      nextBracket.assign(static_cast<size_t>(n) + 1, n);
+      marksBefore.assign(static_cast<size_t>(n) + 1, 0);
+      for (int i = n - 1; i >= 0; --i)
+        nextBracket[static_cast<size_t>(i)] =
+            section[static_cast<size_t>(i)] == u'[' ? i : nextBracket[static_cast<size_t>(i) + 1];
+      for (int i = 0; i < n; ++i) {
+        const char16_t u = upper[static_cast<size_t>(i)];
+        const char16_t c = section[static_cast<size_t>(i)];
+        const bool mark = u == u'D' || u == u'Y' || u == u'M' || u == u'H' || u == u'S' || u == u'A' ||
+                          c == u'"' || c == u'\\' || c == u'*' || c == u'_';
+        marksBefore[static_cast<size_t>(i) + 1] = marksBefore[static_cast<size_t>(i)] + (mark ? 1 : 0);
+      }
+    }
+    const int to = nextBracket[static_cast<size_t>(from)];
+    if (to + 1 < n && section[static_cast<size_t>(to) + 1] == u'$') return false;
+    return marksBefore[static_cast<size_t>(to)] == marksBefore[static_cast<size_t>(from)];
+  };
+  bool zeroFlag = true;
+  bool textFlag = false;
+  TWalkStep literal;
+  auto flush = [&] {
+    if (literal.Text.empty() && literal.Record.FillPosition < 0 && literal.Record.Separators.empty()) return;
+    d.Steps.push_back(std::move(literal));
+    literal = TWalkStep{};
+  };
+  auto push = [&](TWalkStep::TKind kind) -> TWalkStep& {
+    flush();
+    d.Steps.emplace_back();
+    d.Steps.back().Kind = kind;
+    return d.Steps.back();
+  };
+  int position = TDzdNumberRenderer::CheckColor(hooks, section, d.Colour);
+  while (position < n) {
+    const int start = position;
+    ctx.HourBracketEnd = -1;
+    TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, literal.Text);
+    if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[' &&
+        hooks.EllapsedTime(ctx, position))
+      return false;
+    const bool unterminated = !TDzdNumberRenderer::CheckOptional(section, position, literal.Text);
+    if (!unterminated) {
+      TDzdNumberRenderer::CheckLiteral(section, position, literal.Text, literal.Record);
+      if (hooks.DateRun && position < n && !surelyNoDateRun(position) && hooks.DateRun(ctx, position)) return false;
+      if (ctx.HasDate || ctx.HasTime || ctx.Overflow) return false;
+      if (position >= n) {
+        zeroFlag = false;  // the number step at the end of the section
+      } else if (!ahead.empty() && !ahead[static_cast<size_t>(position)]) {
+        zeroFlag = true;
+      } else {
+        auto number = TPreparedNumber::Build(part, section, position, 0);
+        if (number->Kind == TPreparedNumber::TKind::NoPlaceholder) {
+          zeroFlag = true;
+          if (ahead.empty()) ahead = PlaceholdersAhead(section);
+        } else {
+          TWalkStep& step = push(TWalkStep::TKind::Number);
+          step.Number = std::move(number);
+          step.ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
+          position = n;
+        }
+      }
+      if (position < n && section[static_cast<size_t>(position)] == u'@') {
+        push(TWalkStep::TKind::Text);
+        textFlag = true;
+        ++position;
+      }
+    }
+    if (unterminated) zeroFlag = false;
+    if (position == start || unterminated) {
+      if (!unterminated && StartsText(u"general", section.substr(static_cast<size_t>(position)))) {
+        push(TWalkStep::TKind::General).Settings.emplace(ctx.Settings);
+        zeroFlag = false;
+        position += 7;
+        continue;
+      }
+      // The walk ends with the plain number text alone.
+      d.Steps.clear();
+      d.Steps.emplace_back();
+      d.Steps.back().Kind = TWalkStep::TKind::Plain;
+      d.Steps.back().Settings.emplace(ctx.Settings);
+      d.ZeroFlag = zeroFlag;
+      d.TextFlag = textFlag;
+      return true;
+    }
+  }
+  flush();
+  d.ZeroFlag = zeroFlag;
+  d.TextFlag = textFlag;
+  return true;
+}
+
+bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const {
+  const TData& d = *FData;
+  text.clear();
+  adaptive.FillPosition = -1;
+  adaptive.Separators.clear();
+  bool zeroFlag = d.ZeroFlag;
+  int64_t steps = 0;
+  for (const TWalkStep& step : d.Steps) {
+    ++steps;
+    switch (step.Kind) {
+      case TWalkStep::TKind::Literal:
+        adaptive.Mix(step.Record, static_cast<int>(text.size()));
+        text += step.Text;
+        break;
+      case TWalkStep::TKind::Number:
+        if (!step.Number->Render(x, step.ThousandSeparator, text, adaptive, false, zeroFlag, steps)) {
+          // A number the section cannot write: the whole text, unsigned.
+          text = u"#NUM!";
+          adaptive.FillPosition = -1;
+          adaptive.Separators.clear();
+          d.LastSteps = steps;
+          return true;
+        }
+        break;
+      case TWalkStep::TKind::Text:
+        AppendFloatToStr(x, *d.Settings, text);
+        break;
+      case TWalkStep::TKind::General:
+        AppendFloatToStr(std::fabs(x), step.Settings->Get(), text);
+        break;
+      case TWalkStep::TKind::Plain:
+        text.clear();
+        AppendFloatToStr(std::fabs(x), step.Settings->Get(), text);
+        adaptive.FillPosition = -1;
+        adaptive.Separators.clear();
+        break;
+    }
+  }
+  d.LastSteps = steps;
+  if (x < 0 && !impliedSign && !d.TextFlag && !zeroFlag) {
+    adaptive.InsertedPosition(0);
+    text.insert(text.begin(), u'-');
+  }
+  return true;
 }
 
 bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const {
@@ -1183,26 +1621,16 @@ bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdap
     if (x < 0 && !impliedSign) text += u'-';
     AppendFloatToStr(std::fabs(x), *d.Settings, text);
     adaptive = TAdaptativeFormats::Create();
+    d.LastSteps = 1;
     return true;
   }
-  double m = std::fabs(x);
-  for (int k = 0; k < d.Template.percentSigns && std::isfinite(m); ++k) m *= 100;
+  if (!d.Plain) return RenderWalk(impliedSign, x, text, adaptive);
+  const double m = ScalePercent(std::fabs(x), d.Template.percentSigns);
   if (!std::isfinite(m)) return false;
   text = d.Prefix;
-  if (d.Plain) {
-    adaptive.FillPosition = -1;
-    adaptive.Separators.clear();
-    if (RenderPlain(d, m, text) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
-    return true;
-  }
-  adaptive = d.PrefixAdaptive;
-  d.Scratch = d.Template;
-  bool zeroFlag = true;
-  NumberPart::RenderDecimal(d.Scratch, m, x, d.ThousandSeparator, text, adaptive, false, zeroFlag);
-  if (x < 0 && !impliedSign && !zeroFlag) {
-    text.insert(text.begin(), u'-');
-    adaptive.InsertedPosition(0);
-  }
+  adaptive.FillPosition = -1;
+  adaptive.Separators.clear();
+  if (RenderPlain(d, m, text) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
   return true;
 }
 

@@ -183,12 +183,16 @@ class TDzdNumberRenderer {
 };
 
 // A section whose walk is the same for every value, prepared once for the
-// many values an export renders through it: the word "General", or an
-// optional leading currency tag, at most one literal and one decimal number
-// part ("#,##0.00", "$#,##0.00_)", "[$€-407] #,##0.00", "0%"). A value then
-// costs its digits only. Build gives nothing for any other section
-// (colours, conditions, dates, fractions, exponents, quotes, text), which
-// the walk of FormatNumber renders.
+// many values an export renders through it. A section without date and
+// time tokens is value-independent text plus a few value slots (the number
+// part, "@", "General"): its colour, literals, brackets, locale tags, the
+// template of its number part (digit placeholders, grouping and scaling
+// commas, percent, exponent) and the pieces of a fraction are all worked
+// out when the plan is built, so a value costs what it writes, however long
+// the section. The commonest shapes ("#,##0.00", "0", "General") take a
+// shorter road still. Build gives nothing for a section where the date
+// hooks find a date or time token or an elapsed-time bracket, or that holds
+// a system date or time tag, which the walk of FormatNumber renders.
 class TNumberSectionPlan {
  public:
   ~TNumberSectionPlan();
@@ -198,15 +202,25 @@ class TNumberSectionPlan {
   static std::unique_ptr<TNumberSectionPlan> Build(const TNumberFormatHooks& hooks, UStringView section,
                                                    UStringView upper, const FormatSettings& machine);
   // What FormatNumber gives for x through the section: text and adaptive
-  // are replaced. False, with nothing written, for a value the plan leaves
-  // to the walk (NaN, infinities, a scaled value that overflows).
+  // are replaced. False for a value the plan leaves to the walk (NaN,
+  // infinities), with text and adaptive left to be replaced by the walk.
   bool Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const;
+  // The colour FormatNumber sets for the section (empty when it names none).
+  const TUIColor& Colour() const;
+  // The steps the last Render took: characters of the prepared section
+  // visited and pieces written. A value costs about what it writes, never
+  // the length of the section.
+  int64_t LastRenderSteps() const;
 
  private:
   struct TData;
   explicit TNumberSectionPlan(std::unique_ptr<TData> data);
   static void DetectPlainTemplate(TData& d);
   static bool RenderPlain(const TData& d, double m, UString& out);
+  static bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                         const FormatSettings& machine, TData& d);
+  static bool PrepareWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TData& d);
+  bool RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const;
   std::unique_ptr<TData> FData;
 };
 
