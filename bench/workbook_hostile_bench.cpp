@@ -552,3 +552,39 @@ BENCHMARK_CAPTURE(LongStatementLine, Utf8Wide, LF::Plain, LineEncoding::Utf8)->A
 
 }  // namespace
 }  // namespace kestrow
+
+// ---- One stored text shown by many cells ----
+// A shared string that every cell of a column shows through a format that
+// writes little or none of it: an .xls string of 65,535 formatting runs,
+// and an .xlsx string of a million characters. Each cell must cost what it
+// writes, not a copy of the string and its runs. Opened and exported as
+// workbook_to_text does; aims: 1 s, 64 MB + 20 times the file.
+namespace kestrow {
+namespace {
+
+void StoredTextCase(const std::string& name, std::function<TBytes()> make) {
+  benchmark::RegisterBenchmark(("StoredText/" + name).c_str(),
+                               [name, make](benchmark::State& state) {
+                                 const TBytes file = make();
+                                 OpenAndExport(state, name, file, 1,
+                                               64 + 20 * static_cast<double>(file.size()) / (1024 * 1024));
+                               })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+const int kStoredTexts = [] {
+  StoredTextCase("XlsRuns65535/60000cells/hidden",
+                 [] { return hostile::RichSharedStringXls("a", 65535, 60'000, "0;0;0;\"x\""); });
+  StoredTextCase("XlsRuns65535/60000cells/shown",
+                 [] { return hostile::RichSharedStringXls("a", 65535, 60'000, "@"); });
+  StoredTextCase("XlsxChars1000000/100000cells/hidden",
+                 [] { return hostile::RepeatedTextXlsx(1'000'000, 100'000, "0;0;0;\"x\""); });
+  StoredTextCase("XlsxChars4000000/100000cells/hidden",
+                 [] { return hostile::RepeatedTextXlsx(4'000'000, 100'000, "0;0;0;\"x\""); });
+  return 0;
+}();
+
+}  // namespace
+}  // namespace kestrow

@@ -458,6 +458,12 @@ TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t ind
   return value;
 }
 
+bool TXlsFile::GetCellTextIndexed(int32_t row, int32_t index, UStringView& text, int32_t& xf) const {
+  CheckOpen();
+  CheckRow(row);
+  return ActiveCells().GetTextView(row - 1, index - 1, text, xf);
+}
+
 // ---- saving
 
 TFileFormats TXlsFile::GetFinalFileFormat(const UString& fileName, TFileFormats fileFormat, bool& isTemplate) const {

@@ -139,6 +139,20 @@ class TFieldWriter {
   // budget before anything of it is made or written.
   void WriteCell(int32_t row, int32_t index) {
     int32_t xf = -1;
+    // A text the workbook keeps is read where it lies: many cells may show
+    // one long shared string (with thousands of runs) through a format that
+    // writes little or none of it, and the value would copy it, runs and
+    // all, for each of them. Its layout is the format's alone, the same for
+    // every text.
+    UStringView kept;
+    if (FWorkbook.GetCellTextIndexed(row, index, kept, xf)) {
+      UStringView unused;
+      const TTextLayout* layout = nullptr;
+      if (FFormatter.PlainText(FAnyText, FormatOf(xf < 0 ? 0 : xf), unused, layout)) {
+        WriteLaidOut(kept, *layout, static_cast<int64_t>(kept.size()));
+        return;
+      }
+    }
     const TCellValue value = FWorkbook.GetCellValueIndexed(row, index, xf);
     if (xf < 0) xf = 0;
     const int64_t textChars = TextLength(value);
@@ -211,6 +225,7 @@ class TFieldWriter {
   TExportBudget& FBudget;
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
+  const TCellValue FAnyText{UString()};  // a text value, for the layout of a format
   std::vector<std::optional<UString>> FFormats;
   UString FText;  // the field being written
 };
