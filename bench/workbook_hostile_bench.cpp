@@ -562,17 +562,52 @@ BENCHMARK_CAPTURE(LongStatementLine, Utf8Wide, LF::Plain, LineEncoding::Utf8)->A
 namespace kestrow {
 namespace {
 
-void StoredTextCase(const std::string& name, std::function<TBytes()> make) {
-  benchmark::RegisterBenchmark(("StoredText/" + name).c_str(),
+// Opens and exports the file as OpenAndExport does; an error of any kind is
+// an outcome (1: the open or export refused the file).
+void AimedExport(benchmark::State& state, const TBytes& file, double aimSeconds, double aimMegabytes) {
+  auto stream = TMemoryStream_Create(file);
+  struct Outcome {
+    int Code = 0;
+    size_t Written = 0;
+  } outcome;
+  double peakKiB = 0;
+  for (auto _ : state) {
+    peakKiB = bench::PeakOfChild(
+        [&] {
+          Outcome made;
+          TCountingSink sink;
+          try {
+            ExportText(*stream, sink);
+          } catch (const Exception&) {
+            made.Code = 1;
+          }
+          made.Written = sink.Bytes;
+          return made;
+        },
+        outcome);
+  }
+  if (peakKiB < 0) state.SkipWithError("the child process died");
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+  state.counters["peak_mb"] = peakKiB / 1024;
+  state.counters["aim_s"] = aimSeconds;
+  state.counters["aim_mb"] = aimMegabytes;
+  state.counters["text_mb"] = static_cast<double>(outcome.Written) / (1024 * 1024);
+  state.counters["outcome"] = outcome.Code;
+}
+
+// A file's case, opened and exported, with aims of 1 s and 64 MB + 20 times
+// the file.
+void AimedCase(const std::string& name, std::function<TBytes()> make) {
+  benchmark::RegisterBenchmark(name.c_str(),
                                [name, make](benchmark::State& state) {
                                  const TBytes file = make();
-                                 OpenAndExport(state, name, file, 1,
-                                               64 + 20 * static_cast<double>(file.size()) / (1024 * 1024));
+                                 AimedExport(state, file, 1, 64 + 20 * static_cast<double>(file.size()) / (1024 * 1024));
                                })
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 }
+void StoredTextCase(const std::string& name, std::function<TBytes()> make) { AimedCase("StoredText/" + name, make); }
 
 const int kStoredTexts = [] {
   StoredTextCase("XlsRuns65535/60000cells/hidden",
@@ -583,6 +618,20 @@ const int kStoredTexts = [] {
                  [] { return hostile::RepeatedTextXlsx(1'000'000, 100'000, "0;0;0;\"x\""); });
   StoredTextCase("XlsxChars4000000/100000cells/hidden",
                  [] { return hostile::RepeatedTextXlsx(4'000'000, 100'000, "0;0;0;\"x\""); });
+  return 0;
+}();
+
+// A value of 15 million characters that is no value of its type (a
+// boolean, an error): the error quotes its start, and nothing copies the
+// rest on the way.
+TBytes OneCellXlsx(const std::string& cell) {
+  hostile::TXlsxParts p;
+  p.sheetData = "<row r=\"1\">" + cell + "</row>";
+  return hostile::Xlsx(p);
+}
+const int kQuotedValues = [] {
+  AimedCase("QuotedValue/Boolean15M", [] { return OneCellXlsx("<c t=\"b\"><v>" + std::string(15'000'000, '1') + "</v></c>"); });
+  AimedCase("QuotedValue/Error15M", [] { return OneCellXlsx("<c t=\"e\"><v>#N/A" + std::string(15'000'000, 'A') + "</v></c>"); });
   return 0;
 }();
 
