@@ -635,5 +635,55 @@ const int kQuotedValues = [] {
   return 0;
 }();
 
+// ---- Many cell formats, one number format ----
+// 100,000 numbers in 60,000 cell formats that all show values through one
+// number format (short, and of 8,000 characters), against the same file
+// whose cells are all in the first of them, opened first outside the
+// timing: the aims are 1.5 times that form's time and peak.
+double ExportInChild(const TBytes& file, double& seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  int64_t written = -1;
+  const double peakKiB = bench::PeakOfChild(
+      [&] {
+        try {
+          TCountingSink sink;
+          ExportText(*TMemoryStream_Create(file), sink);
+          return static_cast<int64_t>(sink.Bytes);
+        } catch (const Exception&) {
+          return int64_t{-1};
+        }
+      },
+      written);
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return peakKiB < 0 || written < 0 ? -1 : peakKiB / 1024;
+}
+
+void ManyCellFormats(benchmark::State& state, const std::string& format) {
+  const TBytes one = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25, 1);
+  const TBytes many = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25);
+  double oneSeconds = 0;
+  const double oneMb = ExportInChild(one, oneSeconds);
+  if (oneMb < 0) {
+    state.SkipWithError("the one-format form cannot be exported");
+    return;
+  }
+  double peakMb = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    peakMb = ExportInChild(many, seconds);
+  }
+  if (peakMb < 0) state.SkipWithError("the export failed");
+  state.counters["file_bytes"] = static_cast<double>(many.size());
+  state.counters["peak_mb"] = peakMb;
+  state.counters["one_s"] = oneSeconds;
+  state.counters["one_mb"] = oneMb;
+  state.counters["aim_s"] = 1.5 * oneSeconds;
+  state.counters["aim_mb"] = 1.5 * oneMb;
+}
+
+BENCHMARK_CAPTURE(ManyCellFormats, Short, std::string("0.00"))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(ManyCellFormats, Long8000, "0.0" + hostile::Repeat("\"\"", 4000))
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 }  // namespace kestrow

@@ -778,3 +778,44 @@ inline Bytes RichSharedStringXls(const std::string& text, size_t runs, size_t ce
 }
 
 }  // namespace kestrow::testing::hostile
+
+// ------------------------------------------------------------------ many cell formats, one number format
+namespace kestrow::testing::hostile {
+
+// An .xls whose cell formats 1..xfs all show values through one FORMAT
+// record (number format 164, 8-bit characters); rows rows (at most 65,536)
+// of cols numbers, all value, cell (r, c) in cell format 1 + (r * cols + c)
+// % used (used 0: all xfs of them). With used 1 every cell is in one cell
+// format, the same file but for the cells' XF indexes.
+inline Bytes ManyCellFormatsXls(const std::string& format, size_t xfs, size_t rows, size_t cols, double value,
+                                size_t used = 0) {
+  if (used == 0 || used > xfs) used = xfs;
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  kestrow::Body font;
+  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
+  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
+  w.Record(0x0031, font.b);
+  kestrow::Body f;
+  f.W(164).W(static_cast<uint16_t>(format.size())).B(0);
+  f.b.insert(f.b.end(), format.begin(), format.end());
+  w.Record(0x041E, f.b);
+  for (size_t i = 0; i <= xfs; ++i) {
+    kestrow::Body b;
+    b.W(0).W(i == 0 ? 0 : 164).W(i == 0 ? 0xFFF5 : 0x0001);
+    for (int k = 0; k < 14; ++k) b.B(0);
+    w.Record(0x00E0, b.b);
+  }
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t c = 0; c < cols; ++c)
+      w.Record(0x0203, kestrow::test::NumberBody(static_cast<uint16_t>(r), static_cast<uint16_t>(c),
+                                                 static_cast<uint16_t>(1 + (r * cols + c) % used), value));
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+}  // namespace kestrow::testing::hostile

@@ -390,6 +390,12 @@ UString TXlsFile::GetFormatString(int32_t xf) const {
   return globals.Formats().Format(formats.Get_Item(xf).Get_FormatIndex());
 }
 
+int64_t TXlsFile::GetFormatIndex(int32_t xf) const {
+  const TXFRecordList& formats = FWorkbook->Globals().CellXF();
+  if (xf < 0 || xf >= formats.Get_Count()) return -1;
+  return formats.Get_Item(xf).Get_FormatIndex();
+}
+
 // ---- the cells
 
 int32_t TXlsFile::Get_RowCount() const {

@@ -91,6 +91,7 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   // The format text of a cell format; a cell format the workbook does not
   // have is General (the empty text).
   UString GetFormatString(int32_t xf) const override;
+  int64_t GetFormatIndex(int32_t xf) const override;
   TDzdFormat GetFormat(int32_t xf) const override { return FWorkbook->Globals().GetCellFormat(xf); }
   TDzdFormat GetStyle(int32_t index) const override { return FWorkbook->Globals().GetStyleFormat(index - 1); }
 

@@ -95,6 +95,14 @@ class TExcelFile {
 
   // ---- formats
   virtual UString GetFormatString(int32_t xf) const = 0;
+  // The number format a cell format shows values through, as an index of
+  // the workbook's formats: cell formats with one index have one format
+  // text (GetFormatString). -1 where there is no index to give (a cell
+  // format the workbook does not have).
+  virtual int64_t GetFormatIndex(int32_t xf) const {
+    (void)xf;
+    return -1;
+  }
   virtual TDzdFormat GetFormat(int32_t xf) const = 0;
   virtual TDzdFormat GetStyle(int32_t index) const = 0;
 

@@ -5,6 +5,7 @@
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -211,11 +212,25 @@ class TFieldWriter {
     FWriter.Write(piece.substr(from));
   }
 
-  // The format text of a cell format, looked up once per export.
+  // The format text of a cell format, looked up once per export. Cell
+  // formats of one number format share one copy of its text: tens of
+  // thousands of them may show values through one format of thousands of
+  // characters, and the renderer knows a format it has met by where its
+  // characters lie.
   const UString& FormatOf(int32_t xf) {
     const size_t slot = static_cast<size_t>(xf);
-    if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2));
-    if (!FFormats[slot]) FFormats[slot] = FWorkbook.GetFormatString(xf);
+    if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2), nullptr);
+    if (FFormats[slot] == nullptr) {
+      const int64_t index = FWorkbook.GetFormatIndex(xf);
+      if (index < 0) {
+        FOwnFormats.push_back(std::make_unique<const UString>(FWorkbook.GetFormatString(xf)));
+        FFormats[slot] = FOwnFormats.back().get();
+      } else {
+        auto [entry, fresh] = FFormatsByIndex.try_emplace(index);
+        if (fresh) entry->second = FWorkbook.GetFormatString(xf);
+        FFormats[slot] = &entry->second;
+      }
+    }
     return *FFormats[slot];
   }
 
@@ -226,7 +241,9 @@ class TFieldWriter {
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
   const TCellValue FAnyText{UString()};  // a text value, for the layout of a format
-  std::vector<std::optional<UString>> FFormats;
+  std::vector<const UString*> FFormats;            // by cell format
+  std::map<int64_t, UString> FFormatsByIndex;       // the texts, by number format
+  std::vector<std::unique_ptr<const UString>> FOwnFormats;  // texts of cell formats without an index
   UString FText;  // the field being written
 };
 
