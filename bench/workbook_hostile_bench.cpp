@@ -621,26 +621,9 @@ const int kStoredTexts = [] {
   return 0;
 }();
 
-// A value of 15 million characters that is no value of its type (a
-// boolean, an error): the error quotes its start, and nothing copies the
-// rest on the way.
-TBytes OneCellXlsx(const std::string& cell) {
-  hostile::TXlsxParts p;
-  p.sheetData = "<row r=\"1\">" + cell + "</row>";
-  return hostile::Xlsx(p);
-}
-const int kQuotedValues = [] {
-  AimedCase("QuotedValue/Boolean15M", [] { return OneCellXlsx("<c t=\"b\"><v>" + std::string(15'000'000, '1') + "</v></c>"); });
-  AimedCase("QuotedValue/Error15M", [] { return OneCellXlsx("<c t=\"e\"><v>#N/A" + std::string(15'000'000, 'A') + "</v></c>"); });
-  return 0;
-}();
-
-// ---- Many cell formats, one number format ----
-// 100,000 numbers in 60,000 cell formats that all show values through one
-// number format (short, and of 8,000 characters), against the same file
-// whose cells are all in the first of them, opened first outside the
-// timing: the aims are 1.5 times that form's time and peak.
-double ExportInChild(const TBytes& file, double& seconds) {
+// Opens and exports the file in a child process: its peak in MB, -1 when
+// the child died or (unless a failure is a result) the export failed.
+double ExportInChild(const TBytes& file, double& seconds, bool failureIsResult = false) {
   const auto start = std::chrono::steady_clock::now();
   int64_t written = -1;
   const double peakKiB = bench::PeakOfChild(
@@ -655,9 +638,37 @@ double ExportInChild(const TBytes& file, double& seconds) {
       },
       written);
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return peakKiB < 0 || written < 0 ? -1 : peakKiB / 1024;
+  return peakKiB < 0 || (written < 0 && !failureIsResult) ? -1 : peakKiB / 1024;
 }
 
+// A value of 15 million characters that is no value of its type (a
+// boolean, an error): the error quotes its start, and nothing copies the
+// rest on the way. The reader holds such a value whole before it is
+// judged, so the aim beside 1 s is 1.5 times the peak of a number cell of
+// as many digits (the same error path, the number's own).
+TBytes OneCellXlsx(const std::string& cell) {
+  hostile::TXlsxParts p;
+  p.sheetData = "<row r=\"1\">" + cell + "</row>";
+  return hostile::Xlsx(p);
+}
+void QuotedValue(benchmark::State& state, const std::string& type, const std::string& lead, char fill) {
+  const size_t chars = 15'000'000;
+  double seconds = 0;
+  const double referenceMb = ExportInChild(hostile::LongValue(chars), seconds, true);
+  const TBytes file = OneCellXlsx("<c t=\"" + type + "\"><v>" + lead + std::string(chars, fill) + "</v></c>");
+  AimedExport(state, file, 1, 1.5 * referenceMb);
+  state.counters["number_mb"] = referenceMb;
+}
+BENCHMARK_CAPTURE(QuotedValue, Boolean15M, std::string("b"), std::string(), '1')
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(QuotedValue, Error15M, std::string("e"), std::string("#N/A"), 'A')
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// ---- Many cell formats, one number format ----
+// 100,000 numbers in 60,000 cell formats that all show values through one
+// number format (short, and of 8,000 characters), against the same file
+// whose cells are all in the first of them, opened first outside the
+// timing: the aims are 1.5 times that form's time and peak.
 void ManyCellFormats(benchmark::State& state, const std::string& format) {
   const TBytes one = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25, 1);
   const TBytes many = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25);
