@@ -787,3 +787,149 @@ BENCHMARK_CAPTURE(BrokenStatementRecord, EveryLineOpen, hostile::BrokenRecordFor
 
 }  // namespace
 }  // namespace kestrow
+
+// ---- One stored text shown by many cells ----
+// A shared string that every cell of a column shows through a format that
+// writes little or none of it: an .xls string of 65,535 formatting runs,
+// and an .xlsx string of a million characters. Each cell must cost what it
+// writes, not a copy of the string and its runs. Opened and exported as
+// workbook_to_text does; aims: 1 s, 64 MB + 20 times the file.
+namespace kestrow {
+namespace {
+
+// Opens and exports the file as OpenAndExport does; an error of any kind is
+// an outcome (1: the open or export refused the file).
+void AimedExport(benchmark::State& state, const TBytes& file, double aimSeconds, double aimMegabytes) {
+  auto stream = TMemoryStream_Create(file);
+  struct Outcome {
+    int Code = 0;
+    size_t Written = 0;
+  } outcome;
+  double peakKiB = 0;
+  for (auto _ : state) {
+    peakKiB = bench::PeakOfChild(
+        [&] {
+          Outcome made;
+          TCountingSink sink;
+          try {
+            ExportText(*stream, sink);
+          } catch (const Exception&) {
+            made.Code = 1;
+          }
+          made.Written = sink.Bytes;
+          return made;
+        },
+        outcome);
+  }
+  if (peakKiB < 0) state.SkipWithError("the child process died");
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+  state.counters["peak_mb"] = peakKiB / 1024;
+  state.counters["aim_s"] = aimSeconds;
+  state.counters["aim_mb"] = aimMegabytes;
+  state.counters["text_mb"] = static_cast<double>(outcome.Written) / (1024 * 1024);
+  state.counters["outcome"] = outcome.Code;
+}
+
+// A file's case, opened and exported, with aims of 1 s and 64 MB + 20 times
+// the file.
+void AimedCase(const std::string& name, std::function<TBytes()> make) {
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [name, make](benchmark::State& state) {
+                                 const TBytes file = make();
+                                 AimedExport(state, file, 1, 64 + 20 * static_cast<double>(file.size()) / (1024 * 1024));
+                               })
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+void StoredTextCase(const std::string& name, std::function<TBytes()> make) { AimedCase("StoredText/" + name, make); }
+
+const int kStoredTexts = [] {
+  StoredTextCase("XlsRuns65535/60000cells/hidden",
+                 [] { return hostile::RichSharedStringXls("a", 65535, 60'000, "0;0;0;\"x\""); });
+  StoredTextCase("XlsRuns65535/60000cells/shown",
+                 [] { return hostile::RichSharedStringXls("a", 65535, 60'000, "@"); });
+  StoredTextCase("XlsxChars1000000/100000cells/hidden",
+                 [] { return hostile::RepeatedTextXlsx(1'000'000, 100'000, "0;0;0;\"x\""); });
+  StoredTextCase("XlsxChars4000000/100000cells/hidden",
+                 [] { return hostile::RepeatedTextXlsx(4'000'000, 100'000, "0;0;0;\"x\""); });
+  return 0;
+}();
+
+// Opens and exports the file in a child process: its peak in MB, -1 when
+// the child died or (unless a failure is a result) the export failed.
+double ExportInChild(const TBytes& file, double& seconds, bool failureIsResult = false) {
+  const auto start = std::chrono::steady_clock::now();
+  int64_t written = -1;
+  const double peakKiB = bench::PeakOfChild(
+      [&] {
+        try {
+          TCountingSink sink;
+          ExportText(*TMemoryStream_Create(file), sink);
+          return static_cast<int64_t>(sink.Bytes);
+        } catch (const Exception&) {
+          return int64_t{-1};
+        }
+      },
+      written);
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return peakKiB < 0 || (written < 0 && !failureIsResult) ? -1 : peakKiB / 1024;
+}
+
+// A value of 15 million characters that is no value of its type (a
+// boolean, an error): the error quotes its start, and nothing copies the
+// rest on the way. The reader holds such a value whole before it is
+// judged, so the aim beside 1 s is 1.5 times the peak of a number cell of
+// as many digits (the same error path, the number's own).
+TBytes OneCellXlsx(const std::string& cell) {
+  hostile::TXlsxParts p;
+  p.sheetData = "<row r=\"1\">" + cell + "</row>";
+  return hostile::Xlsx(p);
+}
+void QuotedValue(benchmark::State& state, const std::string& type, const std::string& lead, char fill) {
+  const size_t chars = 15'000'000;
+  double seconds = 0;
+  const double referenceMb = ExportInChild(hostile::LongValue(chars), seconds, true);
+  const TBytes file = OneCellXlsx("<c t=\"" + type + "\"><v>" + lead + std::string(chars, fill) + "</v></c>");
+  AimedExport(state, file, 1, 1.5 * referenceMb);
+  state.counters["number_mb"] = referenceMb;
+}
+BENCHMARK_CAPTURE(QuotedValue, Boolean15M, std::string("b"), std::string(), '1')
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(QuotedValue, Error15M, std::string("e"), std::string("#N/A"), 'A')
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// ---- Many cell formats, one number format ----
+// 100,000 numbers in 60,000 cell formats that all show values through one
+// number format (short, and of 8,000 characters), against the same file
+// whose cells are all in the first of them, opened first outside the
+// timing: the aims are 1.5 times that form's time and peak.
+void ManyCellFormats(benchmark::State& state, const std::string& format) {
+  const TBytes one = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25, 1);
+  const TBytes many = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25);
+  double oneSeconds = 0;
+  const double oneMb = ExportInChild(one, oneSeconds);
+  if (oneMb < 0) {
+    state.SkipWithError("the one-format form cannot be exported");
+    return;
+  }
+  double peakMb = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    peakMb = ExportInChild(many, seconds);
+  }
+  if (peakMb < 0) state.SkipWithError("the export failed");
+  state.counters["file_bytes"] = static_cast<double>(many.size());
+  state.counters["peak_mb"] = peakMb;
+  state.counters["one_s"] = oneSeconds;
+  state.counters["one_mb"] = oneMb;
+  state.counters["aim_s"] = 1.5 * oneSeconds;
+  state.counters["aim_mb"] = 1.5 * oneMb;
+}
+
+BENCHMARK_CAPTURE(ManyCellFormats, Short, std::string("0.00"))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(ManyCellFormats, Long8000, "0.0" + hostile::Repeat("\"\"", 4000))
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace kestrow

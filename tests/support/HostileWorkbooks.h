@@ -812,3 +812,104 @@ inline std::string OrdinaryRows(size_t bytes) {
 }
 
 }  // namespace kestrow::testing::hostile
+
+// ------------------------------------------------------------------ one stored text, many cells
+namespace kestrow::testing::hostile {
+
+// An .xls of one sheet whose shared string 0 is text (8-bit characters, at
+// most 65,535 of them) with runs formatting runs (at most 65,535, each of
+// one of six fonts, spread over the text), shown by cells cells of column A
+// through format (cell format 1, number format 164); the string and its
+// runs go on over CONTINUE records as a writer splits them. Each cell that
+// copied the string and decoded its runs would cost a 260 KB table of runs.
+inline Bytes RichSharedStringXls(const std::string& text, size_t runs, size_t cells, const std::string& format) {
+  constexpr size_t kMaxBody = 8224;
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  kestrow::Body font;
+  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
+  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
+  for (int i = 0; i < 6; ++i) w.Record(0x0031, font.b);
+  kestrow::Body f;
+  f.W(164).W(static_cast<uint16_t>(format.size())).B(0);
+  f.b.insert(f.b.end(), format.begin(), format.end());
+  w.Record(0x041E, f.b);
+  for (uint16_t xf : {uint16_t{0}, uint16_t{164}}) {
+    kestrow::Body b;
+    b.W(0).W(xf).W(xf == 0 ? 0xFFF5 : 0x0001);
+    for (int i = 0; i < 14; ++i) b.B(0);
+    w.Record(0x00E0, b.b);
+  }
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  // Records of at most kMaxBody bytes: characters that go on into a
+  // CONTINUE record start it with their options byte; runs go on as they are.
+  std::vector<Bytes> records(1);
+  const auto put = [&](const Bytes& bytes, bool characters) {
+    for (uint8_t b : bytes) {
+      if (records.back().size() == kMaxBody) {
+        records.emplace_back();
+        if (characters) records.back().push_back(0);
+      }
+      records.back().push_back(b);
+    }
+  };
+  kestrow::Body head;
+  head.D(1).D(1).W(static_cast<uint16_t>(text.size())).B(0x08).W(static_cast<uint16_t>(runs));
+  put(head.b, false);
+  put(Bytes(text.begin(), text.end()), true);
+  kestrow::Body runBytes;
+  for (size_t i = 0; i < runs; ++i)
+    runBytes.W(static_cast<uint16_t>(text.empty() ? 0 : i * text.size() / runs)).W(static_cast<uint16_t>(i % 6));
+  put(runBytes.b, false);
+  for (size_t i = 0; i < records.size(); ++i) w.Record(i == 0 ? 0x00FC : 0x003C, records[i]);
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  for (size_t r = 0; r < cells; ++r)
+    w.Record(0x00FD, kestrow::test::LabelSstBody(static_cast<uint16_t>(r), 0, 1, 0));
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+}  // namespace kestrow::testing::hostile
+
+// ------------------------------------------------------------------ many cell formats, one number format
+namespace kestrow::testing::hostile {
+
+// An .xls whose cell formats 1..xfs all show values through one FORMAT
+// record (number format 164, 8-bit characters); rows rows (at most 65,536)
+// of cols numbers, all value, cell (r, c) in cell format 1 + (r * cols + c)
+// % used (used 0: all xfs of them). With used 1 every cell is in one cell
+// format, the same file but for the cells' XF indexes.
+inline Bytes ManyCellFormatsXls(const std::string& format, size_t xfs, size_t rows, size_t cols, double value,
+                                size_t used = 0) {
+  if (used == 0 || used > xfs) used = xfs;
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  kestrow::Body font;
+  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
+  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
+  w.Record(0x0031, font.b);
+  kestrow::Body f;
+  f.W(164).W(static_cast<uint16_t>(format.size())).B(0);
+  f.b.insert(f.b.end(), format.begin(), format.end());
+  w.Record(0x041E, f.b);
+  for (size_t i = 0; i <= xfs; ++i) {
+    kestrow::Body b;
+    b.W(0).W(i == 0 ? 0 : 164).W(i == 0 ? 0xFFF5 : 0x0001);
+    for (int k = 0; k < 14; ++k) b.B(0);
+    w.Record(0x00E0, b.b);
+  }
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t c = 0; c < cols; ++c)
+      w.Record(0x0203, kestrow::test::NumberBody(static_cast<uint16_t>(r), static_cast<uint16_t>(c),
+                                                 static_cast<uint16_t>(1 + (r * cols + c) % used), value));
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+}  // namespace kestrow::testing::hostile

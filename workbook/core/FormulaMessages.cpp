@@ -75,7 +75,7 @@ int TFormulaMessages::StringToErrCode(UStringView text, bool raiseIfNotFound) {
   static const int kOrder[] = {7, 42, 29, 0, 36, 23, 15, 43};
   for (int code : kOrder)
     if (Get().errors[static_cast<size_t>(code)] == text) return code;
-  if (raiseIfNotFound) TDzdMessages::ThrowException(DzdErr::InvalidErrorCode, {UString(text)});
+  if (raiseIfNotFound) TDzdMessages::ThrowException(DzdErr::InvalidErrorCode, {QuotedArg(text)});
   return 42;
 }
 

@@ -506,14 +506,20 @@ const TFormatArgs& BoundedArgs(const TFormatArgs& args, TFormatArgs& bounded) {
     if (const UString* text = std::get_if<UString>(&arg); text != nullptr && text->size() > kMaxQuotedText)
       tooLong = true;
   if (!tooLong) return args;
-  bounded = args;
-  for (TFormatArg& arg : bounded)
-    if (UString* text = std::get_if<UString>(&arg); text != nullptr && text->size() > kMaxQuotedText)
-      *text = QuotedStart(*text, kMaxQuotedText);
+  // Each long text is cut as it is copied, never copied whole first.
+  bounded.reserve(args.size());
+  for (const TFormatArg& arg : args) {
+    const UString* text = std::get_if<UString>(&arg);
+    if (text != nullptr && text->size() > kMaxQuotedText) bounded.emplace_back(QuotedStart(*text, kMaxQuotedText));
+    else bounded.push_back(arg);
+  }
   return bounded;
 }
 
 }  // namespace
+
+// What BoundedArgs makes of the text; a text cut once is left as it is.
+UString QuotedArg(UStringView text) { return QuotedStart(text, kMaxQuotedText); }
 
 void TDzdMessages::ThrowException(DzdErr id, const TFormatArgs& args) {
   TFormatArgs bounded;

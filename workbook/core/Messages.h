@@ -115,6 +115,11 @@ UString StringFormat(UStringView format, const TFormatArgs& args);
 UString StringFormatInvariant(UStringView format, const TFormatArgs& args);
 UString StringFormat(UStringView format, const TFormatArgs& args, const TDazaDudFormatSettings& settings);
 
+// A text of the file as a raised error quotes it: its start, as the
+// message keeps it, made without a copy of the whole text (which a hostile
+// file may make megabytes long). Give it in place of UString(text).
+UString QuotedArg(UStringView text);
+
 struct TDzdMessages {
   static UString GetString(DzdErr id, const TFormatArgs& args = {});
   static UString GetString(DzdMessage id);

@@ -123,7 +123,7 @@ UString TCellAddress::Get_CellRef() const {
 }
 
 void TCellAddress::Set_CellRef(UStringView text) {
-  if (!TrySetCellRef(text)) TDzdMessages::ThrowException(DzdErr::InvalidCell, {UString(text)});
+  if (!TrySetCellRef(text)) TDzdMessages::ThrowException(DzdErr::InvalidCell, {QuotedArg(text)});
 }
 
 UString TCellAddress::CellRefR1C1(int32_t baseRow, int32_t baseCol) const {
@@ -401,12 +401,12 @@ bool TCellAddress::PeekChar(int pos, UStringView text, char16_t& ch) {
 
 void TCellAddress::NextCharPc(int& pos, UStringView text, int maxLen) {
   ++pos;
-  if (pos >= maxLen) TDzdMessages::ThrowException(DzdErr::FormulaTooLong, {UString(text)});
+  if (pos >= maxLen) TDzdMessages::ThrowException(DzdErr::FormulaTooLong, {QuotedArg(text)});
 }
 
 void TCellAddress::NextChar(int& pos, UStringView text, int maxLen) {
   if (pos >= 0 && static_cast<size_t>(pos) < text.size()) ++pos;
-  if (pos >= maxLen) TDzdMessages::ThrowException(DzdErr::FormulaTooLong, {UString(text)});
+  if (pos >= maxLen) TDzdMessages::ThrowException(DzdErr::FormulaTooLong, {QuotedArg(text)});
 }
 
 UString TCellAddress::GetR1C1Ref(int32_t baseRow, int32_t baseCol) const {
@@ -435,11 +435,11 @@ TXlsCellRange TXlsCellRange::Create(UStringView cellRef) {
 TXlsCellRange TXlsCellRange::FullRange() { return Create(1, 1, kMaxRowCount, kMaxColCount); }
 
 void TXlsCellRange::Set_CellRef(UStringView text) {
-  if (text.empty()) TDzdMessages::ThrowException(DzdErr::InvalidRange, {UString(text)});
+  if (text.empty()) TDzdMessages::ThrowException(DzdErr::InvalidRange, {QuotedArg(text)});
   UString sheet;
   TXlsCellRange parsed;
   TCellAddressHelper::ParseAddress(TrimToView(text), sheet, parsed);
-  if (!sheet.empty()) TDzdMessages::ThrowException(DzdErr::InvalidRange, {UString(text)});
+  if (!sheet.empty()) TDzdMessages::ThrowException(DzdErr::InvalidRange, {QuotedArg(text)});
   FIsValid = true;
   Left = parsed.Left;
   Top = parsed.Top;
@@ -528,7 +528,7 @@ bool ReadCorner(UStringView text, PartKind& kind, int32_t& row, int32_t& col) {
 }  // namespace
 
 void TCellAddressHelper::ParseAddress(UStringView text, UString& sheet, TXlsCellRange& range) {
-  auto fail = [&]() { TDzdMessages::ThrowException(DzdErr::InvalidCell, {UString(text)}); };
+  auto fail = [&]() { TDzdMessages::ThrowException(DzdErr::InvalidCell, {QuotedArg(text)}); };
   UStringView reference;
   if (!TCellAddress::TryParseSheet(text, sheet, reference)) fail();
   const size_t colon = reference.find(u':');

@@ -75,6 +75,18 @@ void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& va
   cell.GetValue(this, formulaArg, value);
 }
 
+bool TCellList::GetTextView(int32_t row, int32_t index, UStringView& text, int32_t& xf) const {
+  xf = -1;
+  if (row < 0 || row >= Get_Count() || index < 0) return false;
+  Row& r = FRows[static_cast<size_t>(row)];
+  if (r.Count <= index) return false;
+  Settle(r);
+  const TCell& cell = r.Cells[index];
+  if (!cell.TextView(text)) return false;
+  xf = cell.Get_XF();
+  return true;
+}
+
 void TCellList::SetRecordValue(TCell& existing, const TCell& cell) {
   if (TCellRecord* formula = existing.Get_AsFormula()) {
     // A cell of an array formula: the formula stays and takes the value as

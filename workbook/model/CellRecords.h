@@ -51,6 +51,14 @@ class TCellRecord : public TBaseRowColRecord {
  public:
   // The cell's value; the base answers the empty value.
   virtual void GetValue(const ICellList* cellList, TFormulaArg* formulaArg, TCellValue& value) const;
+  // A text cell's characters where the record keeps them, the text its
+  // value holds without its runs; false for a record of any other kind.
+  // What reads only the characters (an export) needs neither the copy nor
+  // the runs GetValue makes for each cell that shows the text.
+  virtual bool TextView(UStringView& text) const {
+    (void)text;
+    return false;
+  }
   // The content as a number with its kind and error code (255 for no error).
   virtual double GetNumericValue(int32_t& kind, int32_t& errorCode) const = 0;
   // Formula records answer true and take a new cached result through
@@ -159,6 +167,10 @@ class TxLabelRecord final : public TCellRecord {
   int32_t GetPxlId() const override { return 4; }
   void SaveToStream(TStream& stream) const override;
   void GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const override;
+  bool TextView(UStringView& text) const override {
+    text = FText;
+    return true;
+  }
   double GetNumericValue(int32_t& kind, int32_t& errorCode) const override;
   const UString& Text() const { return FText; }
 
@@ -181,6 +193,10 @@ class TCellTextRecord final : public TCellRecord {
   int32_t GetPxlId() const override { return 4; }
   bool IsSharedString() const override { return true; }
   void GetValue(const ICellList*, TFormulaArg*, TCellValue& value) const override;
+  bool TextView(UStringView& text) const override {
+    text = FText;
+    return true;
+  }
   double GetNumericValue(int32_t& kind, int32_t& errorCode) const override;
   UStringView Text() const { return FText; }
 

@@ -90,6 +90,9 @@ class TCell {
   bool Get_NullValue() const { return FKind == kRecord && FRecord == nullptr; }
 
   void GetValue(const ICellList* cellList, TFormulaArg* formulaArg, TCellValue& value) const;
+  // A text cell's characters where its record keeps them (TCellRecord::
+  // TextView); false for any other content.
+  bool TextView(UStringView& text) const { return FKind == kRecord && FRecord != nullptr && FRecord->TextView(text); }
   double GetNumericValue(int32_t& kind, int32_t& errorCode) const;
   // Releases the record (nothing for content held in the entry).
   void FreeRec() const;
@@ -252,6 +255,11 @@ class TCellList : public ICellList {
   // index -1 finds the cell by its column; else the index-th cell of the row.
   void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf,
                 TFormulaArg* formulaArg = nullptr) const;
+  // The index-th cell of the row as a view of its text, where it is a text
+  // cell whose record keeps the characters (TCell::TextView), with its
+  // cell format; false, with xf -1, for any other cell: its value is
+  // GetValue's. The view lasts while the cell does.
+  bool GetTextView(int32_t row, int32_t index, UStringView& text, int32_t& xf) const;
   int32_t Get_ColCount() const;
   void DeleteEmptyRowRecords(int32_t defaultHeight, int32_t defaultFlags, const INoteList* notes);
 

@@ -134,7 +134,7 @@ bool DzdConvert::ToXlsxBoolean(UStringView text) {
     case kOff:
       return false;
     default:
-      TDzdMessages::ThrowException(DzdErr::InvalidCellValue, {UString(text)});
+      TDzdMessages::ThrowException(DzdErr::InvalidCellValue, {QuotedArg(text)});
   }
 }
 

@@ -99,6 +99,10 @@ class TSSTEntry final : public TCellRecord {
   int32_t GetPxlId() const override { return 4; }
   bool IsSharedString() const override { return true; }
   void GetValue(const ICellList* cellList, TFormulaArg*, TCellValue& value) const override;
+  bool TextView(UStringView& text) const override {
+    text = Text();
+    return true;
+  }
   double GetNumericValue(int32_t& kind, int32_t& errorCode) const override;
 
   // What TExcelString::Equals answers for the entry's string.

@@ -390,6 +390,12 @@ UString TXlsFile::GetFormatString(int32_t xf) const {
   return globals.Formats().Format(formats.Get_Item(xf).Get_FormatIndex());
 }
 
+int64_t TXlsFile::GetFormatIndex(int32_t xf) const {
+  const TXFRecordList& formats = FWorkbook->Globals().CellXF();
+  if (xf < 0 || xf >= formats.Get_Count()) return -1;
+  return formats.Get_Item(xf).Get_FormatIndex();
+}
+
 // ---- the cells
 
 int32_t TXlsFile::Get_RowCount() const {
@@ -456,6 +462,12 @@ TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t ind
   TCellValue value;
   s.Cells().GetValue(row - 1, -1, index - 1, value, xf);
   return value;
+}
+
+bool TXlsFile::GetCellTextIndexed(int32_t row, int32_t index, UStringView& text, int32_t& xf) const {
+  CheckOpen();
+  CheckRow(row);
+  return ActiveCells().GetTextView(row - 1, index - 1, text, xf);
 }
 
 // ---- saving

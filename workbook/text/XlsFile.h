@@ -91,6 +91,7 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   // The format text of a cell format; a cell format the workbook does not
   // have is General (the empty text).
   UString GetFormatString(int32_t xf) const override;
+  int64_t GetFormatIndex(int32_t xf) const override;
   TDzdFormat GetFormat(int32_t xf) const override { return FWorkbook->Globals().GetCellFormat(xf); }
   TDzdFormat GetStyle(int32_t index) const override { return FWorkbook->Globals().GetStyleFormat(index - 1); }
 
@@ -105,6 +106,7 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   int32_t ColToIndex(int32_t row, int32_t col) const override;
   using TExcelFile::GetCellValueIndexed;
   TCellValue GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) const override;
+  bool GetCellTextIndexed(int32_t row, int32_t index, UStringView& text, int32_t& xf) const override;
 
   const TWorkbook& Workbook() const { return *FWorkbook; }
 

@@ -146,6 +146,30 @@ TEST(Messages, ThrowCarriesTextAndNumber) {
   EXPECT_THROW(XlsMessages::ThrowException(XlsErr::ExcelInvalid), Exception);
 }
 
+// A text given already cut (QuotedArg, which copies only its start) makes
+// the message the whole text makes, at every length around the cut and with
+// a surrogate pair across it.
+TEST(Messages, QuotedArgMakesTheMessageOfTheWholeText) {
+  const auto message = [](const UString& arg) {
+    try {
+      TDzdMessages::ThrowException(DzdErr::InvalidCellValue, {arg});
+    } catch (const EDazaDudCoreException& e) {
+      return e.Message;
+    }
+    return UString();
+  };
+  const UString pair = u"\U0001F600";
+  const UString texts[] = {UString(), UString(1023, u'a'), UString(1024, u'a'), UString(1025, u'a'),
+                           UString(1023, u'a') + pair, UString(1022, u'a') + pair + u"z",
+                           UString(1023, u'a') + pair + UString(5000, u'b'), UString(3'000'000, u'c')};
+  for (const UString& text : texts) {
+    SCOPED_TRACE(text.size());
+    const UString cut = QuotedArg(text);
+    EXPECT_LE(cut.size(), 1025u);
+    EXPECT_EQ(message(cut), message(text));
+  }
+}
+
 struct CountingInfo : TDazaDudErrorInfo {
   explicit CountingInfo(int& alive) : TDazaDudErrorInfo(DazaDudError::XlsxMissingPart, u"missing"), alive_(alive) {
     ++alive_;

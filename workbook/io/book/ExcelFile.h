@@ -95,6 +95,14 @@ class TExcelFile {
 
   // ---- formats
   virtual UString GetFormatString(int32_t xf) const = 0;
+  // The number format a cell format shows values through, as an index of
+  // the workbook's formats: cell formats with one index have one format
+  // text (GetFormatString). -1 where there is no index to give (a cell
+  // format the workbook does not have).
+  virtual int64_t GetFormatIndex(int32_t xf) const {
+    (void)xf;
+    return -1;
+  }
   virtual TDzdFormat GetFormat(int32_t xf) const = 0;
   virtual TDzdFormat GetStyle(int32_t index) const = 0;
 
@@ -111,6 +119,20 @@ class TExcelFile {
   virtual TCellValue GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) const = 0;
   TCellValue GetCellValueIndexed(int32_t row, int32_t index, int32_t& xf) const {
     return GetCellValueIndexed(Get_ActiveSheet(), row, index, xf);
+  }
+  // The text of the cell at index of row of the active sheet, where it is a
+  // text cell that the workbook keeps the characters of (a shared string,
+  // an inline string), as a view that lasts while the workbook is not
+  // changed: the text GetCellValueIndexed's value holds, without the copy
+  // and the formatting runs it makes. False, with xf -1, for any other
+  // cell (its value is GetCellValueIndexed's); so answers a workbook that
+  // gives no views.
+  virtual bool GetCellTextIndexed(int32_t row, int32_t index, UStringView& text, int32_t& xf) const {
+    (void)row;
+    (void)index;
+    (void)text;
+    xf = -1;
+    return false;
   }
 
   TProtection& Protection() { return FProtection; }

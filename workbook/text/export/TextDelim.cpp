@@ -5,6 +5,7 @@
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -142,6 +143,20 @@ class TFieldWriter {
   // budget before anything of it is made or written.
   void WriteCell(int32_t row, int32_t index) {
     int32_t xf = -1;
+    // A text the workbook keeps is read where it lies: many cells may show
+    // one long shared string (with thousands of runs) through a format that
+    // writes little or none of it, and the value would copy it, runs and
+    // all, for each of them. Its layout is the format's alone, the same for
+    // every text.
+    UStringView kept;
+    if (FWorkbook.GetCellTextIndexed(row, index, kept, xf)) {
+      UStringView unused;
+      const TTextLayout* layout = nullptr;
+      if (FFormatter.PlainText(FAnyText, FormatOf(xf < 0 ? 0 : xf), unused, layout)) {
+        WriteLaidOut(kept, *layout, static_cast<int64_t>(kept.size()));
+        return;
+      }
+    }
     const TCellValue value = FWorkbook.GetCellValueIndexed(row, index, xf);
     if (xf < 0) xf = 0;
     const int64_t textChars = TextLength(value);
@@ -202,11 +217,22 @@ class TFieldWriter {
 
   // The prepared format of a cell format, looked up once per export: a
   // cell then costs no look-up by the format's text, however many formats
-  // the workbook defines.
+  // the workbook defines. Cell formats of one number format share it, found
+  // by the format's index without reading its text again: tens of thousands
+  // of them may show values through one format of thousands of characters.
   TDzdNumberFormatter::TPreparedFormat& FormatOf(int32_t xf) {
     const size_t slot = static_cast<size_t>(xf);
     if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2), nullptr);
-    if (!FFormats[slot]) FFormats[slot] = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
+    if (!FFormats[slot]) {
+      const int64_t index = FWorkbook.GetFormatIndex(xf);
+      if (index < 0) {
+        FFormats[slot] = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
+      } else {
+        auto [entry, fresh] = FFormatsByIndex.try_emplace(index, nullptr);
+        if (fresh) entry->second = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
+        FFormats[slot] = entry->second;
+      }
+    }
     return *FFormats[slot];
   }
 
@@ -216,7 +242,9 @@ class TFieldWriter {
   TExportBudget& FBudget;
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
+  const TCellValue FAnyText{UString()};  // a text value, for the layout of a format
   std::vector<TDzdNumberFormatter::TPreparedFormat*> FFormats;  // by cell format, null until met
+  std::map<int64_t, TDzdNumberFormatter::TPreparedFormat*> FFormatsByIndex;  // by number format
   UString FText;  // the field being written
 };
 
