@@ -632,7 +632,37 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
     if (!out.empty()) sink_.Write(out.data(), out.size());
   };
   const std::string_view bytes = text.Latin1();
-  if (!bytes.empty()) {
+  if (!bytes.empty() && ansi_.EncodesCharactersAlone()) {
+    // Each 8-bit character beyond ASCII is written as the code page writes
+    // it alone, which is what its run gives it.
+    if (highAt_.empty()) {
+      highAt_.push_back(0);
+      for (char16_t c = 0x80; c <= 0xFF; ++c) {
+        ansi_.EncodeAppend(UStringView(&c, 1), highBytes_);
+        highAt_.push_back(static_cast<uint32_t>(highBytes_.size()));
+      }
+    }
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t c = b[i];
+      if (c >= 0x80) {
+        out.insert(out.end(), highBytes_.begin() + highAt_[c - 0x80], highBytes_.begin() + highAt_[c - 0x7F]);
+      } else if (c == '\t') {
+        continue;
+      } else if (c < 0x20 || c == 0x7F) {
+        if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
+        out.push_back(' ');
+      } else {
+        out.push_back(clean && (c == '[' || c == ']') ? '-' : c);
+      }
+      if (out.size() >= chunk_) {
+        sink_.Write(out.data(), out.size());
+        out.clear();
+      }
+    }
+    if (!out.empty()) sink_.Write(out.data(), out.size());
+  } else if (!bytes.empty()) {
     send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   } else {
     UString unused;

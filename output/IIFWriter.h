@@ -94,6 +94,11 @@ class IIFFileWriter {
   // Sends a long cell's text as a cell of it is written (see LongCell).
   void SendCellText(const TText& text, bool clean);
   std::vector<LongCell> longCells_;
+  // The bytes of each character U+0080-U+00FF in the code page, made when
+  // a long 8-bit text first needs them, for a code page that writes each
+  // character by itself: highBytes_[highAt_[c - 0x80], highAt_[c - 0x7F]).
+  std::vector<uint8_t> highBytes_;
+  std::vector<uint32_t> highAt_;
 };
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an
