@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -702,61 +703,95 @@ UString CleanupPayeeLatin1(TDateHelper& dates, std::string_view input) {
   return CleanupPayeeOf(dates, PayeeInput(input));
 }
 
+namespace {
+
+// The memo as the check search reads it: upper case, with the words
+// "NUMBER", "NBR", "NUM" and "NO" (tried in that order) and the marks
+// . , # : - / each read as one blank. Each word starts with its only "N",
+// so two of them overlap only where they start. Positions are the memo's:
+// a reading starts where an earlier one stopped.
+class CheckReading {
+ public:
+  explicit CheckReading(UStringView memo) : memo_(memo) {}
+  size_t size() const { return memo_.size(); }
+  // The character read at i, and in next where the one after it starts.
+  char16_t At(size_t i, size_t& next) const {
+    const char16_t c = memo_[i];
+    if (AsciiUpper(c) == u'N') {
+      const UStringView tail = memo_.substr(i);
+      for (UStringView w : {u"NUMBER", u"NBR", u"NUM", u"NO"})
+        if (StartsWithAsciiWord(tail, w)) {
+          next = i + w.size();
+          return u' ';
+        }
+    }
+    next = i + 1;
+    const bool mark = c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/';
+    return mark ? u' ' : AsciiUpper(c);
+  }
+  // Where keyword (upper-case ASCII letters, none an "N") first stands from
+  // `from` on, or npos. Its letters are read as themselves, and none of them
+  // can lie inside one of the words read as a blank, so it stands in the
+  // reading where it stands in the memo in any case of ASCII letters.
+  size_t Find(UStringView keyword, size_t from) const {
+    for (size_t i = from; i + keyword.size() <= memo_.size(); ++i)
+      if (StartsWithAsciiWord(memo_.substr(i, keyword.size()), keyword)) return i;
+    return UStringView::npos;
+  }
+  // Whether nothing but blanks and control characters is read from i on.
+  bool BlankFrom(size_t i) const {
+    for (size_t next = i; i < memo_.size(); i = next)
+      if (At(i, next) > u' ') return false;
+    return true;
+  }
+
+ private:
+  UStringView memo_;
+};
+
+}  // namespace
+
 UString ExtractCheckFromMemo(UStringView memo) {
   // Words become blanks, which never join letters, so a keyword found lies in the memo and its non-zero number needs a digit 1-9.
   if (!HasKeywordAndDigit(memo)) return UString();
 
   if (PosAsciiText(u" FOR CHE", memo) > 0) return UString();
-  // The memo in upper case, its words and marks below become blanks. Each
-  // word starts with its only "N", so two of them overlap only where they
-  // start, and "NUMBER" is tried before "NUM": one pass gives what replacing
-  // them one after the other does.
-  // Never longer than the memo: a short one's stays on the stack.
-  constexpr size_t kShort = 256;
-  char16_t shortText[kShort];
-  std::unique_ptr<char16_t[]> longText;
-  char16_t* m = shortText;
-  if (memo.size() > kShort) {
-    longText = std::make_unique<char16_t[]>(memo.size());
-    m = longText.get();
-  }
-  size_t length = 0;
-  for (size_t i = 0; i < memo.size();) {
-    size_t skip = 0;
-    // Every word starts with "N": other characters need no comparison.
-    if (AsciiUpper(memo[i]) == u'N') {
-      const UStringView tail = memo.substr(i);
-      for (UStringView w : {u"NUMBER", u"NBR", u"NUM", u"NO"})
-        if (StartsWithAsciiWord(tail, w)) {
-          skip = w.size();
-          break;
-        }
-    }
-    if (skip == 0) {
-      const char16_t c = memo[i];
-      const bool mark = c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/';
-      if (!mark) {
-        m[length++] = AsciiUpper(c);
-        ++i;
-        continue;
-      }
-      skip = 1;
-    }
-    m[length++] = u' ';
-    i += skip;
-  }
-
-  UStringView rest(m, length);
+  // The reading of the memo is walked where it lies, never copied: after
+  // each keyword, in turn, the number that follows it (up to a blank, the
+  // reading trimmed at both ends) is taken when it is a non-zero integer;
+  // the next keyword is then looked for from that number's start.
+  const CheckReading reading(memo);
+  size_t rest = 0;
   for (const char16_t* keyword : kCheckKeywords) {
     const UStringView k = keyword;
-    const size_t p = rest.find(k);
+    const size_t p = reading.Find(k, rest);
     if (p == UStringView::npos) continue;
-    rest = TrimToView(rest.substr(p + k.size()));
-    const UStringView candidate = rest.substr(0, rest.find(u' '));
-    int32_t number = 0;
-    // An integer text is a sign and digits only, which CleanUpCheck keeps
-    // as they are.
-    if (TryStrToInt(candidate, number) && number != 0) return UString(candidate);
+    size_t at = p + k.size();
+    size_t next = at;
+    while (at < reading.size() && reading.At(at, next) <= u' ') at = next;
+    rest = at;
+    // The candidate as an integer text (a sign and digits): a blank ends
+    // it, as does a control character after which only blanks are read
+    // (the trimmed end); any other character rules it out.
+    bool digits = false;
+    int64_t number = 0;
+    bool fits = true;
+    size_t end = at;
+    for (size_t i = at; i < reading.size(); i = next) {
+      const char16_t c = reading.At(i, next);
+      if (c == u' ' || (c < u' ' && reading.BlankFrom(i))) break;
+      if (IsAsciiDigit(c)) {
+        digits = true;
+        number = number * 10 + (c - u'0');
+        if (number > std::numeric_limits<int32_t>::max()) fits = false;
+        if (!fits) break;
+      } else if (c != u'+' || i != at) {
+        fits = false;
+        break;
+      }
+      end = next;
+    }
+    if (fits && digits && number != 0) return UString(memo.substr(at, end - at));
   }
   return UString();
 }
