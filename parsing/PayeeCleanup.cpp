@@ -211,6 +211,11 @@ class PhraseIndex {
   uint16_t Step(uint16_t row, char16_t c) const { return table_[row + ClassOf(c)]; }
   bool Reports(uint16_t row) const { return row >= firstReporting_; }
   const Found& PhrasesAt(uint16_t row) const { return masks_[table_[row + classes_]]; }
+  // The rows that report phrases report one of these sets, by number
+  // (1 to MaskCount() - 1).
+  size_t MaskOf(uint16_t row) const { return table_[row + classes_]; }
+  size_t MaskCount() const { return masks_.size(); }
+  const Found& Mask(size_t k) const { return masks_[k]; }
   // The characters of the longest phrase.
   size_t Longest() const { return longest_; }
 
@@ -255,18 +260,11 @@ class PhraseTrack {
     // Each table read waits for the one before it, so the text is read as
     // four quarters side by side, each from the start row; a quarter then
     // takes the right rows from where the reading of the text before it
-    // comes back in step, most often within a few characters. A row read
-    // from a later start reports only phrases that stand in the text (its
-    // characters are a piece of the text), so what every row reported as it
-    // was read is what the text holds.
+    // comes back in step, most often within a few characters.
     constexpr size_t kLanes = 4;
     const size_t quarter = n >= 16 ? n / kLanes : 0;
     const char16_t* t = text.data();
-    PhraseIndex::Found found;
-    auto step = [&](uint16_t& row, size_t i) {
-      rows_[i] = row = index_.Step(row, t[i]);
-      if (index_.Reports(row)) found.Add(index_.PhrasesAt(row));
-    };
+    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
     uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
     for (size_t i = 0; i < quarter; ++i) {
       step(r0, i);
@@ -277,47 +275,75 @@ class PhraseTrack {
     for (size_t i = kLanes * quarter; i < n; ++i) step(r3, i);
     size_t done = 0;
     for (size_t lane = 1; quarter > 0 && lane < kLanes; ++lane)
-      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, &found);
-    return found;
+      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, false);
+    // The phrases a long text's rows report, counted by set: a change then
+    // only counts the rows it changes, instead of reading every row again.
+    counts_.clear();
+    if (n > kCountFrom) {
+      counts_.assign(index_.MaskCount(), 0);
+      for (size_t i = 0; i < n; ++i)
+        if (index_.Reports(rows_[i])) ++counts_[index_.MaskOf(rows_[i])];
+    }
+    return Collect();
   }
 
   // text is the tracked text with the characters [from, from + removed)
   // replaced by inserted new ones.
   PhraseIndex::Found Replaced(UStringView text, size_t from, size_t removed, size_t inserted) {
     const size_t oldSize = size_;
+    for (size_t i = from; i < from + removed; ++i) Uncount(rows_[i]);
     if (inserted != removed) {
       if (inserted > removed) Resize(oldSize + inserted - removed);
       std::memmove(rows_ + from + inserted, rows_ + from + removed, (oldSize - from - removed) * sizeof(uint16_t));
       if (inserted < removed) Resize(oldSize + inserted - removed);
     }
-    Rescan(text, from, from + inserted);
+    Rescan(text, from, from + inserted, true);
     return Collect();
   }
 
   // Removes every occurrence of phrase from text, left to right and never
   // looking into what a removal joins (as ReplaceAllText does with an empty
   // replacement), and keeps the rows in step in the same pass: after a
-  // removal the rows are read again until they meet the old ones.
+  // removal the rows are read again until they meet the old ones. Between
+  // removals, where the rows are in step, the text moves a run at a time up
+  // to the next character that may start the phrase.
   PhraseIndex::Found RemoveAll(UString& text, UStringView phrase) {
     const size_t n = text.size();
     const size_t m = phrase.size();
     const char16_t first = AsciiUpper(phrase[0]);
+    char16_t* t = text.data();
     size_t w = 0;
     bool inStep = true;
     for (size_t i = 0; i < n;) {
-      if (FoldedAscii(text[i]) == first && i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+      if (inStep) {
+        size_t j = i;
+        while (j < n && FoldedAscii(t[j]) != first) ++j;
+        if (w != i) {
+          std::memmove(t + w, t + i, (j - i) * sizeof(char16_t));
+          std::memmove(rows_ + w, rows_ + i, (j - i) * sizeof(uint16_t));
+        }
+        w += j - i;
+        i = j;
+        if (i == n) break;
+      }
+      if (FoldedAscii(t[i]) == first && i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+        for (size_t k = i; k < i + m; ++k) Uncount(rows_[k]);
         i += m;
         inStep = false;
         continue;
       }
-      const char16_t c = text[i];
+      const char16_t c = t[i];
       uint16_t row = rows_[i];
       if (!inStep) {
         const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
         inStep = now == row;
+        if (!inStep) {
+          Uncount(row);
+          Count(now);
+        }
         row = now;
       }
-      text[w] = c;
+      t[w] = c;
       rows_[w] = row;
       ++w;
       ++i;
@@ -360,26 +386,41 @@ class PhraseTrack {
   }
 
   // Rows from `from` on are read again: those before `fresh` are new
-  // characters, whose old row means nothing. Answers the first position
-  // whose row was already right; what the rows written report goes into
-  // found, when given.
-  size_t Rescan(UStringView text, size_t from, size_t fresh, PhraseIndex::Found* found = nullptr) {
+  // characters, whose old row means nothing and is not counted. Answers
+  // the first position whose row was already right; counted: whether the
+  // counts follow the rows written.
+  size_t Rescan(UStringView text, size_t from, size_t fresh, bool counted) {
     uint16_t row = from == 0 ? 0 : rows_[from - 1];
     size_t i = from;
     for (; i < text.size(); ++i) {
       row = index_.Step(row, text[i]);
       if (i >= fresh && rows_[i] == row) break;
+      if (counted) {
+        if (i >= fresh) Uncount(rows_[i]);
+        Count(row);
+      }
       rows_[i] = row;
-      if (found && index_.Reports(row)) found->Add(index_.PhrasesAt(row));
     }
     return i;
   }
 
+  void Count(uint16_t row) {
+    if (!counts_.empty() && index_.Reports(row)) ++counts_[index_.MaskOf(row)];
+  }
+  void Uncount(uint16_t row) {
+    if (!counts_.empty() && index_.Reports(row)) --counts_[index_.MaskOf(row)];
+  }
 
+  // The phrases the rows report.
   PhraseIndex::Found Collect() const {
     PhraseIndex::Found found;
-    for (size_t i = 0; i < size_; ++i)
-      if (index_.Reports(rows_[i])) found.Add(index_.PhrasesAt(rows_[i]));
+    if (counts_.empty()) {
+      for (size_t i = 0; i < size_; ++i)
+        if (index_.Reports(rows_[i])) found.Add(index_.PhrasesAt(rows_[i]));
+      return found;
+    }
+    for (size_t k = 1; k < counts_.size(); ++k)
+      if (counts_[k] > 0) found.Add(index_.Mask(k));
     return found;
   }
 
@@ -396,6 +437,10 @@ class PhraseTrack {
   // Texts longer than this are searched before their rows are made.
   static constexpr size_t kSearchFirst = 64 * 1024;
   const PhraseIndex& index_;
+  // Texts longer than this count the rows that report each set of phrases
+  // (counts_); a shorter one's rows are read again after each change.
+  static constexpr size_t kCountFrom = 1024;
+  std::vector<uint32_t> counts_;
   uint16_t inline_[kInline];
   std::vector<uint16_t> heap_;
   uint16_t* rows_ = inline_;
