@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bitset>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "platform/UString.h"
 
 namespace kestrow {
+
+// The ASCII words of a word matcher as one automaton, for long values.
+struct TAsciiWordSearch;
 
 class TMatchHelper {
  public:
@@ -101,6 +105,9 @@ class TWordMatcher {
   // The ASCII words as bytes, whatever the others: an ASCII value
   // normalises to ASCII, so no other word occurs in it or equals it.
   std::vector<std::string> asciiSubset_;
+  // The same words searched for all at once, in one pass over a long
+  // value, when they may occur anywhere in it.
+  std::shared_ptr<const TAsciiWordSearch> asciiSearch_;
 };
 
 // True when list holds text, ignoring letter case.
