@@ -644,24 +644,59 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
     }
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t n = bytes.size();
+    // The cell's bytes of each byte of the text, when each takes one: TAB
+    // none (0), other control characters a blank, clean brackets "-".
+    const bool oneEach = highBytes_.size() == 0x80;
+    uint8_t map[256];
+    for (int c = 0; c < 256; ++c) {
+      const bool control = c < 0x20 || c == 0x7F;
+      map[c] = static_cast<uint8_t>(c >= 0x80 ? (oneEach ? highBytes_[static_cast<size_t>(c - 0x80)] : 0)
+                                    : c == '\t' ? 0
+                                    : control    ? ' '
+                                    : clean && (c == '[' || c == ']') ? '-'
+                                                                        : c);
+    }
+    out.resize(chunk_ + 8);
+    size_t used = 0;
+    if (oneEach) {
+      // Control characters are the only ones read twice.
+      for (size_t i = 0; i < n;) {
+        const size_t end = std::min(n, i + chunk_ - used);
+        for (; i < end; ++i) {
+          const uint8_t c = b[i];
+          if (c < 0x20) [[unlikely]] {
+            if (c == '\t') continue;
+            if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
+          }
+          out[used++] = map[c];
+        }
+        if (used >= chunk_ || (i == n && used > 0)) {
+          sink_.Write(out.data(), used);
+          used = 0;
+        }
+      }
+      return;
+    }
     for (size_t i = 0; i < n; ++i) {
       const uint8_t c = b[i];
       if (c >= 0x80) {
+        out.resize(used);
         out.insert(out.end(), highBytes_.begin() + highAt_[c - 0x80], highBytes_.begin() + highAt_[c - 0x7F]);
+        used = out.size();
+        out.resize(std::max(out.size(), chunk_ + 8));
       } else if (c == '\t') {
         continue;
-      } else if (c < 0x20 || c == 0x7F) {
-        if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
-        out.push_back(' ');
       } else {
-        out.push_back(clean && (c == '[' || c == ']') ? '-' : c);
+        if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
+        out[used++] = map[c];
       }
-      if (out.size() >= chunk_) {
-        sink_.Write(out.data(), out.size());
-        out.clear();
+      if (used >= chunk_) {
+        sink_.Write(out.data(), used);
+        used = 0;
+        out.resize(chunk_ + 8);
       }
     }
-    if (!out.empty()) sink_.Write(out.data(), out.size());
+    if (used > 0) sink_.Write(out.data(), used);
   } else if (!bytes.empty()) {
     send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   } else {
