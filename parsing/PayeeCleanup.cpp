@@ -202,7 +202,8 @@ class PhraseIndex {
   }
 
   size_t ClassOf(char16_t c) const {
-    if (c < 128) return classOf_[c];
+    if (c < 256) [[likely]]
+      return classOf_[c];
     if (c == u'\u017F') return longS_;
     if (c == u'\u212A') return kelvin_;
     return 0;
@@ -222,7 +223,7 @@ class PhraseIndex {
  private:
   bool fold_;
   size_t longest_ = 0;
-  uint8_t classOf_[128] = {};
+  uint8_t classOf_[256] = {};  // characters beyond ASCII: 0
   size_t longS_ = 0;
   size_t kelvin_ = 0;
   size_t classes_ = 0;
