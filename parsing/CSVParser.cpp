@@ -212,11 +212,18 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     fields.resize(filled);
     return counted;
   }
-  UString fixed;  // only a line with no-break spaces is copied
-  if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; })) {
+  // No-break spaces read as blanks. A line cut field by field below reads
+  // them so where it lies, and only its fields are made blank; a line that
+  // takes the reading further below is copied with them made blank first.
+  // (A separator that is itself a no-break space is read from the copy.)
+  const bool noBreak =
+      std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; });
+  UString fixed;
+  if (noBreak && (sep == u'\u00A0' || sep == u'\uC2A0')) {
     fixed = FixSpace(s);
     s = fixed;
   }
+  auto blank = [](char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0'; };
   if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') {
     UStringView inner = s.substr(1, s.size() - 2);
     if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos) s = inner;
@@ -230,14 +237,14 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     size_t at = 0;
     for (;;) {
       size_t b = at;
-      while (b < n && s[b] <= u' ' && s[b] != sep) ++b;
+      while (b < n && blank(s[b]) && s[b] != sep) ++b;
       size_t end = n;
       UStringView content;
       if (b < n && s[b] == u'"') {
         const size_t close = s.find(u'"', b + 1);
         if (close == UStringView::npos) break;
         end = close + 1;
-        while (end < n && s[end] <= u' ' && s[end] != sep) ++end;
+        while (end < n && blank(s[end]) && s[end] != sep) ++end;
         if (end < n && s[end] != sep) break;
         content = s.substr(b + 1, close - b - 1);
       } else {
@@ -245,7 +252,16 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
         content = s.substr(at, end - at);
         if (content.find(u'"') != UStringView::npos) break;
       }
-      next().assign(TrimToView(content));
+      if (noBreak) {
+        size_t from = 0, to = content.size();
+        while (from < to && blank(content[from])) ++from;
+        while (to > from && blank(content[to - 1])) --to;
+        UString& f = next();
+        f.assign(content.substr(from, to - from));
+        std::replace_if(f.begin(), f.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; }, u' ');
+      } else {
+        next().assign(TrimToView(content));
+      }
       if (end == n) {
         fields.resize(filled);
         return counted;
@@ -254,6 +270,10 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     }
     filled = 0;
     counted = 0;
+  }
+  if (noBreak && fixed.empty()) {
+    fixed = FixSpace(s);
+    s = fixed;
   }
   UString* field = nullptr;  // the field being read, taken on its first character
   bool quoted = false;
