@@ -143,23 +143,29 @@ namespace {
 
 }  // namespace
 
-// Words of ASCII characters as an Aho-Corasick automaton: a full table of
-// transitions over the characters the words use (every other character
-// leads back to the start), and for each state whether a word ends there.
-struct TAsciiWordSearch {
-  explicit TAsciiWordSearch(const std::vector<std::string>& words) {
-    for (const std::string& w : words)
-      for (const char c : w)
-        if (classOf[static_cast<uint8_t>(c) & 0x7F] == 0)
-          classOf[static_cast<uint8_t>(c) & 0x7F] = static_cast<uint8_t>(++classes);
+// Words as an Aho-Corasick automaton: a full table of transitions over the
+// characters the words use (every other character leads back to the
+// start), and for each state whether a word ends there.
+struct TWordSearch {
+  explicit TWordSearch(const std::vector<UString>& words) {
+    for (const UString& w : words)
+      for (const char16_t c : w)
+        if (ClassOf(c) == 0) {
+          ++classes;
+          if (c < 256)
+            classOf[c] = static_cast<uint16_t>(classes);
+          else
+            wider.insert(std::upper_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0})),
+                         {c, static_cast<uint16_t>(classes)});
+        }
     ++classes;  // class 0: characters of no word
     std::vector<int> edges(classes, -1);
     ends.assign(1, 0);
-    for (const std::string& w : words) {
+    for (const UString& w : words) {
       if (w.empty()) continue;
       size_t state = 0;
-      for (const char c : w) {
-        const size_t at = state * classes + classOf[static_cast<uint8_t>(c) & 0x7F];
+      for (const char16_t c : w) {
+        const size_t at = state * classes + ClassOf(c);
         if (edges[at] < 0) {
           edges[at] = static_cast<int>(ends.size());
           ends.push_back(0);
@@ -194,14 +200,28 @@ struct TAsciiWordSearch {
         queue.push_back(to);
       }
     }
+    for (char16_t c = 0; c < 256; ++c) {
+      ignored[c] = IsIgnored(c);
+      upper[c] = UpperCase(UStringView(&c, 1))[0];
+    }
   }
-  // The state after the character c (ASCII), from the one before it.
-  uint32_t Step(uint32_t state, char c) const { return next[state * classes + classOf[static_cast<uint8_t>(c)]]; }
+  size_t ClassOf(char16_t c) const {
+    if (c < 256) return classOf[c];
+    const auto it = std::lower_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0}));
+    return it != wider.end() && it->first == c ? it->second : 0;
+  }
+  // The state after the character c, from the one before it.
+  uint32_t Step(uint32_t state, char16_t c) const { return next[state * classes + ClassOf(c)]; }
 
-  uint8_t classOf[128] = {};
+  uint16_t classOf[256] = {};
+  std::vector<std::pair<char16_t, uint16_t>> wider;  // by character
   size_t classes = 0;
   std::vector<uint32_t> next;
   std::vector<uint8_t> ends;
+  // Of each 8-bit character: whether NormalizeValue drops it, and its
+  // upper case (a character of its own, which may lie beyond 8 bits).
+  bool ignored[256] = {};
+  char16_t upper[256] = {};
 };
 
 namespace {
@@ -214,7 +234,7 @@ namespace {
 // (search); an equal word or one at the start needs only the normalised
 // value's first characters, as many as the longest word and one more.
 template <class Char>
-int MatchLongAscii(const std::vector<std::string>& words, const TAsciiWordSearch* search, bool exact,
+int MatchLongAscii(const std::vector<std::string>& words, const TWordSearch* search, bool exact,
                    bool startsWith, const Char* value, size_t n) {
   static constexpr char kPayment[] = "payment";
   size_t longest = 0;
@@ -246,7 +266,7 @@ int MatchLongAscii(const std::vector<std::string>& words, const TAsciiWordSearch
     if (atStart && normalised > longest + 16) break;
     ++normalised;
     if (!exact && !startsWith && search) {
-      state = search->Step(state, upper);
+      state = search->Step(state, static_cast<char16_t>(upper));
       found = search->ends[state] != 0;
     } else if (start.size() <= longest) {
       start.push_back(upper);
@@ -262,6 +282,31 @@ int MatchLongAscii(const std::vector<std::string>& words, const TAsciiWordSearch
     if (start.compare(0, w.size(), w) == 0 && start.size() >= w.size()) return 1;
   }
   return 0;
+}
+
+// What a word matcher whose words may stand anywhere answers for a long
+// value of 8-bit characters (of bytes or char16_ts, each U+00FF or below),
+// read as NormalizeValue normalises it (characters dropped, blanks dropped,
+// each upper-cased by itself), with no copy of it: 1 a match, 0 none, -1
+// when the value holds "payment" (which NormalizeValue may mark) and takes
+// the general way.
+template <class Char>
+int MatchLong8Bit(const TWordSearch& search, const Char* value, size_t n) {
+  static constexpr char kPayment[] = "payment";
+  uint32_t state = 0;
+  bool found = false;
+  size_t payment = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(value[i]);
+    if (search.ignored[c]) continue;
+    const char16_t folded = c | 0x20;
+    payment = folded == kPayment[payment] ? payment + 1 : (folded == u'p' ? 1 : 0);
+    if (payment == 7) return -1;
+    if (c == ' ' || found) continue;
+    state = search.Step(state, search.upper[c]);
+    found = search.ends[state] != 0;
+  }
+  return found ? 1 : 0;
 }
 
 }  // namespace
@@ -281,7 +326,7 @@ TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
   for (const UString& w : words_)
     if (IsAsciiText(w)) asciiSubset_.emplace_back(w.begin(), w.end());
   for (const UString& w : words_) maxWordLength_ = std::max(maxWordLength_, w.size());
-  if (!exact_ && !startsWith_) asciiSearch_ = std::make_shared<const TAsciiWordSearch>(asciiSubset_);
+  if (!exact_ && !startsWith_) wordSearch_ = std::make_shared<const TWordSearch>(words_);
 }
 
 int TWordMatcher::MatchLongStart(const char16_t* wide, const char* narrow, size_t n) const {
@@ -351,7 +396,13 @@ bool TWordMatcher::Match(UStringView value) const {
       }
       return false;
     }
-    const int answer = MatchLongAscii(asciiSubset_, asciiSearch_.get(), exact_, startsWith_, value.data(), value.size());
+    const int answer = MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, value.data(), value.size());
+    if (answer >= 0) return answer == 1;
+  }
+  // A long value of 8-bit characters is read once, where it lies, when its
+  // words may stand anywhere.
+  if (wordSearch_ && value.size() > 256 && FitsLatin1(value)) {
+    const int answer = MatchLong8Bit(*wordSearch_, value.data(), value.size());
     if (answer >= 0) return answer == 1;
   }
   const int start = MatchLongStart(value.data(), nullptr, value.size());
@@ -370,6 +421,10 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     UString longText;
     char16_t* wide = shortText;
     if (latin1.size() > kShort) {
+      if (wordSearch_) {
+        const int answer = MatchLong8Bit(*wordSearch_, latin1.data(), latin1.size());
+        if (answer >= 0) return answer == 1;
+      }
       const int start = MatchLongStart(nullptr, latin1.data(), latin1.size());
       if (start >= 0) return start == 1;
       longText.resize(latin1.size());
@@ -380,7 +435,7 @@ bool TWordMatcher::Match(std::string_view latin1) const {
   }
   // A long value is read once, by MatchLongAscii, without the check of its
   // characters first.
-  const int answer = MatchLongAscii(asciiSubset_, asciiSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size());
+  const int answer = MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size());
   if (answer >= 0) return answer == 1;
   UString wide;
   AssignWidened(wide, latin1);

@@ -15,8 +15,8 @@
 
 namespace kestrow {
 
-// The ASCII words of a word matcher as one automaton, for long values.
-struct TAsciiWordSearch;
+// The words of a word matcher as one automaton, for long values.
+struct TWordSearch;
 
 class TMatchHelper {
  public:
@@ -105,9 +105,9 @@ class TWordMatcher {
   // The ASCII words as bytes, whatever the others: an ASCII value
   // normalises to ASCII, so no other word occurs in it or equals it.
   std::vector<std::string> asciiSubset_;
-  // The same words searched for all at once, in one pass over a long
-  // value, when they may occur anywhere in it.
-  std::shared_ptr<const TAsciiWordSearch> asciiSearch_;
+  // The words searched for all at once, in one pass over a long ASCII or
+  // 8-bit value, when they may occur anywhere in it.
+  std::shared_ptr<const TWordSearch> wordSearch_;
 };
 
 // True when list holds text, ignoring letter case.
