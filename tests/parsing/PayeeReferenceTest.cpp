@@ -476,6 +476,27 @@ TEST_F(PayeeReferenceTest, PhrasesJoinedByRemovals) {
   for (const char16_t* t : texts) ASSERT_TRUE(Same(t));
 }
 
+// A check number is read where the memo lies: after control characters
+// that only blanks follow (the trimmed end) or that other text follows, a
+// sign, leading zeros, a number past the integers, a keyword that the
+// words read as blanks join or split, a later keyword looked for from the
+// number before it, and long runs of marks and words between them.
+TEST_F(PayeeReferenceTest, CheckNumbersAreReadWhereTheMemoLies) {
+  const UString marks(3000, u'.');
+  const UString texts[] = {
+      u"CHECK 123\t",        u"CHECK 123\t \x01 ,",  u"CHECK 123\tX",     u"CHECK \t123",
+      u"CHECK +12",          u"CHECK +",              u"CHECK 0012",       u"CHECK 0000",
+      u"CHECK 2147483647",   u"CHECK 2147483648",     u"CHECK 99999999999999999999 CHQ 5",
+      u"CHECK X CHEQUE 7",   u"CHECK CHK 8",          u"CHKNO12",          u"CHK NUMBER12",
+      u"CHK NUMBER 12NO",    u"CH-K 12",              u"chk#12 chq 9",     u"CHECKNUMBER00120",
+      u"CHK 12-3",           u"CHK 12/3 CHQ 4",       u"CHQ 1\r\n",       u"CHQ 1 \u00A0",
+      u"CHECK " + marks + u"42",  u"CHQ" + marks + u"NO" + marks + u"77 " + marks,
+      u"CHK 5" + marks + u"\x02",  UString(5000, u'C') + u"HK 3",
+      u"FOR CHECK 12",       u"CHECK NUMBERS 12",    u"CHECK  +0",
+  };
+  for (const UString& t : texts) ASSERT_TRUE(Same(t));
+}
+
 // The indexed searches rely on case folding taking only two characters
 // outside ASCII onto ASCII ones: the long s onto "s" and the Kelvin sign
 // onto "k".

@@ -965,6 +965,23 @@ TEST_F(ScanReference, LineSplitter) {
   EXPECT_GT(lines, 200u);
 }
 
+// A line with no-break spaces is cut field by field where it lies, and
+// copied only for the full reading: at every separator, a no-break space
+// among them, it splits as the reference does.
+TEST_F(ScanReference, LineSplitterReadsNoBreakSpacesWhereTheyLie) {
+  std::vector<UString> now;
+  std::vector<UString> expected;
+  Maker m(11);
+  for (int k = 0; k < 20000; ++k) {
+    const UString line = MakeLine(m);
+    for (char16_t sep : {u',', u';', u'\t', u'\u00A0', u'\uC2A0'}) {
+      ref::ParseCSVLine(line, expected, sep);
+      ParseCSVLine(line, now, sep);
+      ASSERT_EQ(now, expected) << Quoted(line) << " at " << Quoted(UString(1, sep));
+    }
+  }
+}
+
 TEST_F(ScanReference, LineRepair) {
   auto same = [](const TLines& lines) -> ::testing::AssertionResult {
     for (char16_t sep : {u',', u';', u'\t'}) {
