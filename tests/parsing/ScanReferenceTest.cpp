@@ -1171,6 +1171,43 @@ TCSVConfig Prepared(TParseContext& ctx, const TLines& lines, UStringView order) 
   return c;
 }
 
+// The separator guess counts an 8-bit line's plain fields without making
+// them: it picks the separator, and learns about the dot in dates, as
+// splitting every line at every candidate does.
+TEST_F(ScanReference, SeparatorGuessCountsAsTheSplitDoes) {
+  auto reference = [](TParseContext& ctx, const TLines& lines) {
+    const std::vector<char16_t> candidates = SeparatorsWithCurrent(ctx.Separators, ctx.Settings().ListSeparator);
+    std::vector<UString> fields;
+    long long best = -1;
+    char16_t result = ctx.Settings().ListSeparator;
+    for (char16_t sep : candidates) {
+      long long score = 0;
+      for (size_t i = 0; i < std::min<size_t>(lines.size(), 20); ++i)
+        score += static_cast<long long>(SplitLine(ctx, ReplaceAll(lines[i], u"; ; ; ; ,", u""), fields, sep));
+      if (score > best) {
+        best = score;
+        result = sep;
+      }
+    }
+    return result;
+  };
+  Maker m(17);
+  for (int k = 0; k < 3000; ++k) {
+    TLines lines = MakeStatement(m, m.Below(3) != 0);
+    if (k % 2 == 0) {
+      TLines mixed;
+      for (const UString& line : lines) mixed.push_back(m.Below(4) == 0 ? MakeLine(m) : line);
+      lines = std::move(mixed);
+    }
+    const FormatSettings fs = k % 4 == 0 ? GermanSettings() : UsSettings();
+    TParseContext refCtx(fs, 2025);
+    TParseContext nowCtx(fs, 2025);
+    ASSERT_EQ(GuessSeparator(nowCtx, lines, fs.ListSeparator), reference(refCtx, lines)) << Quoted(lines.front());
+    ASSERT_EQ(nowCtx.Dates.IsDotConsideredAsSeparator(), refCtx.Dates.IsDotConsideredAsSeparator())
+        << Quoted(lines.front());
+  }
+}
+
 TEST_F(ScanReference, ColumnRolesByContent) {
   auto same = [](TLines lines, const FormatSettings& fs, UStringView order) -> ::testing::AssertionResult {
     TParseContext refCtx(fs, 2025);
