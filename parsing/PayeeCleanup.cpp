@@ -115,6 +115,7 @@ class PhraseIndex {
     for (const char16_t* phrase : phrases) {
       if (!*phrase) throw std::logic_error("empty bank phrase");
       longest_ = std::max(longest_, std::char_traits<char16_t>::length(phrase));
+      lengths_.push_back(std::char_traits<char16_t>::length(phrase));
       for (const char16_t* q = phrase; *q; ++q) {
         if (*q >= 128) throw std::logic_error("bank phrases are ASCII");
         if (classOf_[AsciiUpper(*q)] == 0) classOf_[AsciiUpper(*q)] = static_cast<uint8_t>(++classes_);
@@ -219,10 +220,14 @@ class PhraseIndex {
   const Found& Mask(size_t k) const { return masks_[k]; }
   // The characters of the longest phrase.
   size_t Longest() const { return longest_; }
+  // The characters of phrase k.
+  size_t LengthOf(size_t k) const { return lengths_[k]; }
+  size_t Count() const { return lengths_.size(); }
 
  private:
   bool fold_;
   size_t longest_ = 0;
+  std::vector<size_t> lengths_;
   uint8_t classOf_[256] = {};  // characters beyond ASCII: 0
   size_t longS_ = 0;
   size_t kelvin_ = 0;
@@ -250,12 +255,20 @@ class PhraseTrack {
     // A long text is first only searched: most hold no phrase, and then no
     // row is read again, so none is kept (they would take two bytes a
     // character).
+    rowless_ = false;
     if (n > kSearchFirst) {
       const PhraseIndex::Found found = Search(text);
       if (!found.Any()) {
         Resize(0);
         return found;
       }
+      // A long text keeps no rows at all: it is searched again after a
+      // removal of every occurrence of a phrase (a pass over the text in
+      // any case), and a replacement counts the occurrences it ends and
+      // makes in the few characters around it.
+      rowless_ = true;
+      Resize(0);
+      return found;
     }
     Resize(n);
     // Each table read waits for the one before it, so the text is read as
@@ -288,6 +301,23 @@ class PhraseTrack {
     return Collect();
   }
 
+  // Replaces the characters [from, from + removed) of the tracked text by
+  // the insertion.
+  PhraseIndex::Found Replace(UString& text, size_t from, size_t removed, UStringView insertion) {
+    if (!rowless_) {
+      text.replace(from, removed, insertion);
+      return Replaced(text, from, removed, insertion.size());
+    }
+    if (!counted_) CountAll(text);
+    CountAround(text, from, from + removed, -1);
+    text.replace(from, removed, insertion);
+    CountAround(text, from, from + insertion.size(), 1);
+    PhraseIndex::Found found;
+    for (size_t k = 0; k < phraseCounts_.size(); ++k)
+      if (phraseCounts_[k] > 0) found.bits[k / 64] |= uint64_t{1} << (k % 64);
+    return found;
+  }
+
   // text is the tracked text with the characters [from, from + removed)
   // replaced by inserted new ones.
   PhraseIndex::Found Replaced(UStringView text, size_t from, size_t removed, size_t inserted) {
@@ -309,6 +339,11 @@ class PhraseTrack {
   // removals, where the rows are in step, the text moves a run at a time up
   // to the next character that may start the phrase.
   PhraseIndex::Found RemoveAll(UString& text, UStringView phrase) {
+    if (rowless_) {
+      counted_ = false;
+      RemoveAllOf(text, phrase);
+      return Search(text);
+    }
     const size_t n = text.size();
     const size_t m = phrase.size();
     const char16_t first = AsciiUpper(phrase[0]);
@@ -386,6 +421,62 @@ class PhraseTrack {
     return found;
   }
 
+  // Removes every occurrence of phrase, left to right, never looking into
+  // what a removal joins: the text moves a run at a time.
+  static void RemoveAllOf(UString& text, UStringView phrase) {
+    const size_t n = text.size();
+    const size_t m = phrase.size();
+    const char16_t first = AsciiUpper(phrase[0]);
+    char16_t* t = text.data();
+    size_t w = 0;
+    for (size_t i = 0; i < n;) {
+      size_t j = i;
+      while (j < n && FoldedAscii(t[j]) != first) ++j;
+      if (w != i) std::memmove(t + w, t + i, (j - i) * sizeof(char16_t));
+      w += j - i;
+      i = j;
+      if (i == n) break;
+      if (i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+        i += m;
+        continue;
+      }
+      t[w++] = t[i++];
+    }
+    text.resize(w);
+  }
+
+  // The occurrences of each phrase in text, counted in one pass.
+  void CountAll(UStringView text) {
+    phraseCounts_.assign(index_.Count(), 0);
+    CountAround(text, 0, text.size(), 1);
+    counted_ = true;
+  }
+
+  // Adds sign to the count of every occurrence in text that overlaps the
+  // characters [from, to) (any occurrence, when the range is empty, that
+  // spans its place): the automaton reads from a phrase's length before
+  // the range, so it finds exactly the occurrences that start there or
+  // later, and on to a phrase's length after it.
+  void CountAround(UStringView text, size_t from, size_t to, int sign) {
+    const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    const size_t lo = from > reach ? from - reach : 0;
+    const size_t hi = std::min(text.size(), to + reach);
+    uint16_t row = 0;
+    for (size_t p = lo; p < hi; ++p) {
+      row = index_.Step(row, text[p]);
+      if (!index_.Reports(row)) continue;
+      const PhraseIndex::Found& mask = index_.PhrasesAt(row);
+      for (size_t w = 0; w < 2; ++w)
+        for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
+          const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+          const size_t start = p + 1 - index_.LengthOf(k);
+          // Overlapping the range, or, for an empty range, spanning it.
+          const bool overlaps = from < to ? start < to && p >= from : start < from && p >= from;
+          if (overlaps || (from == 0 && to == text.size())) phraseCounts_[k] += sign;
+        }
+    }
+  }
+
   // Rows from `from` on are read again: those before `fresh` are new
   // characters, whose old row means nothing and is not counted. Answers
   // the first position whose row was already right; counted: whether the
@@ -442,6 +533,11 @@ class PhraseTrack {
   // (counts_); a shorter one's rows are read again after each change.
   static constexpr size_t kCountFrom = 1024;
   std::vector<uint32_t> counts_;
+  // A long text's: no rows, and the occurrences of each phrase, once they
+  // are counted.
+  bool rowless_ = false;
+  bool counted_ = false;
+  std::vector<int64_t> phraseCounts_;
   uint16_t inline_[kInline];
   std::vector<uint16_t> heap_;
   uint16_t* rows_ = inline_;
@@ -676,8 +772,7 @@ void ReferenceStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
     size_t from = 0;
     size_t to = 0;
     if (!found.Has(k) || !PhraseWithReference(r, kPhrasesA[k], from, to)) continue;
-    r.replace(from, to - from, 1, u' ');
-    found = track.Replaced(r, from, to - from, 1);
+    found = track.Replace(r, from, to - from, u" ");
   }
   TrimInPlace(r);
   if (!r.empty()) return;

@@ -456,6 +456,34 @@ TEST_F(PayeeReferenceTest, LongTexts) {
   }
 }
 
+// Texts past the length from which the clean-up keeps no rows: each
+// removal is followed by a search of the whole text, and each replacement
+// counts the occurrences it ends and makes around it; runs of bank phrases
+// and references at both ends and in the middle.
+TEST_F(PayeeReferenceTest, TextsLongerThanTheRowsKept) {
+  TextMaker maker(123, true);
+  for (int k = 0; k < 4; ++k) {
+    UString s;
+    while (s.size() < 70000) s += maker.Next() + u' ';
+    ASSERT_TRUE(Same(s));
+  }
+  TextMaker plain(321, false);
+  for (int k = 0; k < 4; ++k) {
+    UString s = k % 2 ? u"REF NO 12 AT DEPOSIT 5 " : u"";
+    while (s.size() < 70000) s += plain.Next() + (k % 2 ? u" " : u" CARD 12 ");
+    s += u" VISA DDA PUR 3 ACH DEBIT";
+    ASSERT_TRUE(Same(s));
+  }
+  // A phrase that only a replacement makes: "CARD NO" joined across the
+  // blank that takes the place of "PURCHASE-VISA 12", at the start, the
+  // middle and the end of a text that holds no other phrase.
+  UString filler;
+  while (filler.size() < 35000) filler += u"XYZ ";
+  const UString joined = u"WCARDPURCHASE-VISA 12 NO 5 QQ";
+  for (const UString& s : {joined + u" " + filler + filler, filler + joined + u" " + filler, filler + filler + joined})
+    ASSERT_TRUE(Same(s));
+}
+
 // Phrases become whole only once other wording between their parts is gone,
 // and a removal may bring a phrase earlier in the list together again.
 TEST_F(PayeeReferenceTest, PhrasesJoinedByRemovals) {
