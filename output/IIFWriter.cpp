@@ -702,7 +702,39 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
   } else {
     UString unused;
     const UStringView chars = text.View(unused);
-    send(chars.data(), chars.size());
+    const bool pairs = std::any_of(chars.begin(), chars.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
+    if (pairs || !ansi_.EncodesCharactersAlone()) {
+      send(chars.data(), chars.size());
+      return;
+    }
+    // Without surrogates each character is written as the code page writes
+    // it alone, which is what its run gives it: its bytes are made once,
+    // when the character is first met, and kept.
+    if (wideAt_.empty()) wideAt_.assign(0x10000, 0);
+    for (size_t i = 0; i < chars.size(); ++i) {
+      const char16_t c = chars[i];
+      if (c >= 0x80) {
+        uint32_t& at = wideAt_[c];
+        if (at == 0) {
+          const size_t from = wideBytes_.size();
+          ansi_.EncodeAppend(UStringView(&c, 1), wideBytes_);
+          at = static_cast<uint32_t>(from << 3 | (wideBytes_.size() - from));
+        }
+        out.insert(out.end(), wideBytes_.begin() + (at >> 3), wideBytes_.begin() + (at >> 3) + (at & 7));
+      } else if (c == u'\t') {
+        continue;
+      } else if (IsControl(c)) {
+        if (c == u'\r' && i + 1 < chars.size() && chars[i + 1] == u'\n') ++i;
+        out.push_back(' ');
+      } else {
+        out.push_back(static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c));
+      }
+      if (out.size() >= chunk_) {
+        sink_.Write(out.data(), out.size());
+        out.clear();
+      }
+    }
+    if (!out.empty()) sink_.Write(out.data(), out.size());
   }
 }
 

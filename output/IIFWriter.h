@@ -99,6 +99,11 @@ class IIFFileWriter {
   // character by itself: highBytes_[highAt_[c - 0x80], highAt_[c - 0x7F]).
   std::vector<uint8_t> highBytes_;
   std::vector<uint32_t> highAt_;
+  // The same for the characters beyond ASCII of long UTF-16 texts, made as
+  // each is first met: wideBytes_ from wideAt_[c] >> 3, wideAt_[c] & 7 of
+  // them (0: not made yet).
+  std::vector<uint8_t> wideBytes_;
+  std::vector<uint32_t> wideAt_;
 };
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an

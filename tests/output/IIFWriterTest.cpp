@@ -466,18 +466,21 @@ TEST_F(IIFWriterTest, FileBytesAreTheLinesInAnsi) {
 }
 
 // Long texts of 8-bit characters (every one of U+0001-U+00FF: controls,
-// TAB, CR LF, brackets, the C1 range, letters) are written through a
-// table of their bytes where the code page writes each character by
-// itself, and run by run where it does not: either way as the lines in
-// the code page, with any chunk.
-TEST_F(IIFWriterTest, Long8BitTextsAreTheLinesInAnsi) {
+// TAB, CR LF, brackets, the C1 range, letters), and of wider ones with and
+// without surrogate pairs, are written through tables of their characters'
+// bytes where the code page writes each character by itself, and run by
+// run where it does not: either way as the lines in the code page, with
+// any chunk.
+TEST_F(IIFWriterTest, LongTextsAreTheLinesInAnsi) {
   std::mt19937 random(5);
-  for (int k = 0; k < 6; ++k) {
+  const std::u16string_view wide = u"a[]\t\r\n\x01\u00E9\u20AC\u201C\u0152\u4E2D\u1EC5\u0303\u0141\u0416\uFFFD\u0080";
+  for (int k = 0; k < 8; ++k) {
     UString memo, payee;
     for (int i = 0; i < 3000; ++i) {
-      memo += static_cast<char16_t>(1 + random() % 255);
+      memo += k < 6 ? static_cast<char16_t>(1 + random() % 255) : wide[random() % wide.size()];
       payee += i % 7 == 0 ? u'\r' : i % 7 == 1 ? u'\n' : static_cast<char16_t>(0x80 + random() % 128);
     }
+    if (k == 7) memo += u"\U0001F600 \xD800";
     auto& t = Add(-1.5 - k);
     t.SetMemo(memo);
     t.SetMappedPayee(payee);
