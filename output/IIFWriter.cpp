@@ -677,26 +677,23 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
       }
       return;
     }
+    out.clear();
     for (size_t i = 0; i < n; ++i) {
       const uint8_t c = b[i];
       if (c >= 0x80) {
-        out.resize(used);
-        out.insert(out.end(), highBytes_.begin() + highAt_[c - 0x80], highBytes_.begin() + highAt_[c - 0x7F]);
-        used = out.size();
-        out.resize(std::max(out.size(), chunk_ + 8));
+        for (uint32_t k = highAt_[c - 0x80]; k < highAt_[c - 0x7F]; ++k) out.push_back(highBytes_[k]);
       } else if (c == '\t') {
         continue;
       } else {
         if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
-        out[used++] = map[c];
+        out.push_back(map[c]);
       }
-      if (used >= chunk_) {
-        sink_.Write(out.data(), used);
-        used = 0;
-        out.resize(chunk_ + 8);
+      if (out.size() >= chunk_) {
+        sink_.Write(out.data(), out.size());
+        out.clear();
       }
     }
-    if (used > 0) sink_.Write(out.data(), used);
+    if (!out.empty()) sink_.Write(out.data(), out.size());
   } else if (!bytes.empty()) {
     send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   } else {
@@ -720,7 +717,8 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
           ansi_.EncodeAppend(UStringView(&c, 1), wideBytes_);
           at = static_cast<uint32_t>(from << 3 | (wideBytes_.size() - from));
         }
-        out.insert(out.end(), wideBytes_.begin() + (at >> 3), wideBytes_.begin() + (at >> 3) + (at & 7));
+        const uint8_t* from = wideBytes_.data() + (at >> 3);
+        for (uint32_t k = 0; k < (at & 7); ++k) out.push_back(from[k]);
       } else if (c == u'\t') {
         continue;
       } else if (IsControl(c)) {
