@@ -16,6 +16,7 @@
 #include "bench/peak_memory.h"
 #include "tests/support/HostileFields.h"
 #include "tests/support/HostileRecords.h"
+#include "tests/support/HostileMemos.h"
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
@@ -930,6 +931,68 @@ void ManyCellFormats(benchmark::State& state, const std::string& format) {
 BENCHMARK_CAPTURE(ManyCellFormats, Short, std::string("0.00"))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(ManyCellFormats, Long8000, "0.0" + hostile::Repeat("\"\"", 4000))
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace kestrow
+
+// ------------------------------------------------------------------ one long memo
+// A statement whose one memo is as long as a whole statement (tests/support/
+// HostileMemos.h): letters beyond ASCII, with the page's punctuation and
+// no-break spaces, random words, one unbroken word; plain, quoted with
+// doubled quotes or the statement's only row; in Windows-1252, UTF-8 or
+// UTF-16. The aim, as for the long lines above: twice the time of as many
+// bytes of ordinary rows converted in the same run, and four times the file.
+namespace kestrow {
+namespace {
+
+namespace hostile = testing::hostile;
+
+void LongMemoForm(benchmark::State& state, hostile::MemoWords words, hostile::MemoShape shape,
+                  hostile::MemoEncoding encoding) {
+  const auto length = static_cast<size_t>(state.range(0));
+  TConverted ordinary;
+  double ordinarySeconds = 0;
+  double ordinaryCpuSeconds = 0;
+  {
+    const TStatementFile rows(hostile::OrdinaryRows(length), ".csv");
+    ConvertInChild(rows.Path(), ordinary, ordinarySeconds, ordinaryCpuSeconds);
+  }
+  state.counters["ordinary_s"] = ordinarySeconds;
+  state.counters["ordinary_cpu_s"] = ordinaryCpuSeconds;
+  std::string bytes = hostile::LongMemo(words, shape, encoding, length);
+  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
+  const int rows = ConvertStatementFile(state, std::move(bytes), ".csv");
+  const int expected = shape == hostile::MemoShape::OnlyRow ? 1 : 3;
+  if (rows >= 0 && rows != expected) state.SkipWithError("not every row became a transaction");
+  state.counters["aim_s"] = 2 * ordinarySeconds;
+  state.counters["aim_mb"] = 4 * mb;
+}
+
+using MW = hostile::MemoWords;
+using MS = hostile::MemoShape;
+using ME = hostile::MemoEncoding;
+
+#define KESTROW_LONG_MEMO(name, words, shape, encoding, length) \
+  BENCHMARK_CAPTURE(LongMemoForm, name, words, shape, encoding)->Arg(length)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+KESTROW_LONG_MEMO(Latin, MW::Latin, MS::Plain, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(LatinControls, MW::LatinControls, MS::Plain, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(Random, MW::Random, MS::Plain, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(Random100MB, MW::Random, MS::Plain, ME::Cp1252, 4 * kLongLine);
+KESTROW_LONG_MEMO(Unbroken, MW::Unbroken, MS::Plain, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(LatinDoubledQuotes, MW::Latin, MS::DoubledQuotes, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(RandomDoubledQuotes, MW::Random, MS::DoubledQuotes, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(LatinOnlyRow, MW::Latin, MS::OnlyRow, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(RandomOnlyRow, MW::Random, MS::OnlyRow, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(UnbrokenOnlyRow, MW::Unbroken, MS::OnlyRow, ME::Cp1252, kLongLine);
+KESTROW_LONG_MEMO(LatinUtf8, MW::Latin, MS::Plain, ME::Utf8, kLongLine);
+KESTROW_LONG_MEMO(LatinControlsUtf8, MW::LatinControls, MS::Plain, ME::Utf8, kLongLine);
+KESTROW_LONG_MEMO(LatinControlsUtf8DoubledQuotes, MW::LatinControls, MS::DoubledQuotes, ME::Utf8, kLongLine);
+KESTROW_LONG_MEMO(LatinUtf16, MW::Latin, MS::Plain, ME::Utf16, kLongLine);
+KESTROW_LONG_MEMO(LatinControlsUtf16, MW::LatinControls, MS::Plain, ME::Utf16, kLongLine);
+KESTROW_LONG_MEMO(RandomUtf16OnlyRow, MW::Random, MS::OnlyRow, ME::Utf16, kLongLine);
+
+#undef KESTROW_LONG_MEMO
 
 }  // namespace
 }  // namespace kestrow

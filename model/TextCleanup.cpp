@@ -6,6 +6,26 @@ namespace {
 
 bool IsTypographic(char16_t c) { return c >= u'\u00B7' && (c == u'\u00B7' || c == u'\u2022' || c == u'\u2018'); }
 
+// The place of the first typographic character, or the size: a long text
+// is read a block at a time without a branch per character (most texts
+// hold none, and one beyond ASCII would make a branch per character guess
+// wrong often).
+size_t FirstTypographic(UStringView s) {
+  constexpr size_t kBlock = 32;
+  const size_t n = s.size();
+  size_t first = 0;
+  for (; first + kBlock <= n; first += kBlock) {
+    bool any = false;
+    for (size_t k = 0; k < kBlock; ++k) {
+      const char16_t c = s[first + k];
+      any |= (c == u'\u00B7') | (c == u'\u2022') | (c == u'\u2018');
+    }
+    if (any) break;
+  }
+  while (first < n && !IsTypographic(s[first])) ++first;
+  return first;
+}
+
 void CleanInPlace(UString& s, size_t from = 0) {
   for (size_t i = from; i < s.size(); ++i) {
     char16_t& c = s[i];
@@ -26,22 +46,12 @@ UString CleanupText(UStringView s) {
 
 void AssignCleanText(UString& to, UStringView s) {
   // The text is searched before it is copied: most have nothing to clean.
-  size_t first = 0;
-  while (first < s.size() && !IsTypographic(s[first])) ++first;
+  const size_t first = FirstTypographic(s);
   const bool clean = first == s.size();
   to.assign(s);
   if (!clean) CleanInPlace(to, first);
 }
 
-namespace {
-
-size_t FirstTypographic(UStringView s) {
-  size_t first = 0;
-  while (first < s.size() && !IsTypographic(s[first])) ++first;
-  return first;
-}
-
-}  // namespace
 
 TText CleanText(UStringView s) {
   const size_t first = FirstTypographic(s);

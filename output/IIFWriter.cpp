@@ -632,12 +632,107 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
     if (!out.empty()) sink_.Write(out.data(), out.size());
   };
   const std::string_view bytes = text.Latin1();
-  if (!bytes.empty()) {
+  if (!bytes.empty() && ansi_.EncodesCharactersAlone()) {
+    // Each 8-bit character beyond ASCII is written as the code page writes
+    // it alone, which is what its run gives it.
+    if (highAt_.empty()) {
+      highAt_.push_back(0);
+      for (char16_t c = 0x80; c <= 0xFF; ++c) {
+        ansi_.EncodeAppend(UStringView(&c, 1), highBytes_);
+        highAt_.push_back(static_cast<uint32_t>(highBytes_.size()));
+      }
+    }
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
+    // The cell's bytes of each byte of the text, when each takes one: TAB
+    // none (0), other control characters a blank, clean brackets "-".
+    const bool oneEach = highBytes_.size() == 0x80;
+    uint8_t map[256];
+    for (int c = 0; c < 256; ++c) {
+      const bool control = c < 0x20 || c == 0x7F;
+      map[c] = static_cast<uint8_t>(c >= 0x80 ? (oneEach ? highBytes_[static_cast<size_t>(c - 0x80)] : 0)
+                                    : c == '\t' ? 0
+                                    : control    ? ' '
+                                    : clean && (c == '[' || c == ']') ? '-'
+                                                                        : c);
+    }
+    out.resize(chunk_ + 8);
+    size_t used = 0;
+    if (oneEach) {
+      // Control characters are the only ones read twice.
+      for (size_t i = 0; i < n;) {
+        const size_t end = std::min(n, i + chunk_ - used);
+        for (; i < end; ++i) {
+          const uint8_t c = b[i];
+          if (c < 0x20) [[unlikely]] {
+            if (c == '\t') continue;
+            if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
+          }
+          out[used++] = map[c];
+        }
+        if (used >= chunk_ || (i == n && used > 0)) {
+          sink_.Write(out.data(), used);
+          used = 0;
+        }
+      }
+      return;
+    }
+    out.clear();
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t c = b[i];
+      if (c >= 0x80) {
+        for (uint32_t k = highAt_[c - 0x80]; k < highAt_[c - 0x7F]; ++k) out.push_back(highBytes_[k]);
+      } else if (c == '\t') {
+        continue;
+      } else {
+        if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
+        out.push_back(map[c]);
+      }
+      if (out.size() >= chunk_) {
+        sink_.Write(out.data(), out.size());
+        out.clear();
+      }
+    }
+    if (!out.empty()) sink_.Write(out.data(), out.size());
+  } else if (!bytes.empty()) {
     send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   } else {
     UString unused;
     const UStringView chars = text.View(unused);
-    send(chars.data(), chars.size());
+    const bool pairs = std::any_of(chars.begin(), chars.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
+    if (pairs || !ansi_.EncodesCharactersAlone()) {
+      send(chars.data(), chars.size());
+      return;
+    }
+    // Without surrogates each character is written as the code page writes
+    // it alone, which is what its run gives it: its bytes are made once,
+    // when the character is first met, and kept.
+    if (wideAt_.empty()) wideAt_.assign(0x10000, 0);
+    for (size_t i = 0; i < chars.size(); ++i) {
+      const char16_t c = chars[i];
+      if (c >= 0x80) {
+        uint32_t& at = wideAt_[c];
+        if (at == 0) {
+          const size_t from = wideBytes_.size();
+          ansi_.EncodeAppend(UStringView(&c, 1), wideBytes_);
+          at = static_cast<uint32_t>(from << 3 | (wideBytes_.size() - from));
+        }
+        const uint8_t* from = wideBytes_.data() + (at >> 3);
+        for (uint32_t k = 0; k < (at & 7); ++k) out.push_back(from[k]);
+      } else if (c == u'\t') {
+        continue;
+      } else if (IsControl(c)) {
+        if (c == u'\r' && i + 1 < chars.size() && chars[i + 1] == u'\n') ++i;
+        out.push_back(' ');
+      } else {
+        out.push_back(static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c));
+      }
+      if (out.size() >= chunk_) {
+        sink_.Write(out.data(), out.size());
+        out.clear();
+      }
+    }
+    if (!out.empty()) sink_.Write(out.data(), out.size());
   }
 }
 

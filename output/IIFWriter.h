@@ -94,6 +94,16 @@ class IIFFileWriter {
   // Sends a long cell's text as a cell of it is written (see LongCell).
   void SendCellText(const TText& text, bool clean);
   std::vector<LongCell> longCells_;
+  // The bytes of each character U+0080-U+00FF in the code page, made when
+  // a long 8-bit text first needs them, for a code page that writes each
+  // character by itself: highBytes_[highAt_[c - 0x80], highAt_[c - 0x7F]).
+  std::vector<uint8_t> highBytes_;
+  std::vector<uint32_t> highAt_;
+  // The same for the characters beyond ASCII of long UTF-16 texts, made as
+  // each is first met: wideBytes_ from wideAt_[c] >> 3, wideAt_[c] & 7 of
+  // them (0: not made yet).
+  std::vector<uint8_t> wideBytes_;
+  std::vector<uint32_t> wideAt_;
 };
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an

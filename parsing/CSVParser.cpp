@@ -134,6 +134,45 @@ std::vector<char16_t> SeparatorsWithCurrent(const std::vector<char16_t>& list, c
   return out;
 }
 
+namespace {
+
+// The fields SplitStoredLine makes of an 8-bit line without quotes and
+// no-break spaces, counted, with what they say about dates noted as it
+// notes it, without making them: a field is widened (into scratch) only
+// when it may be a date that settles the dot rule. False for any other
+// line.
+bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, size_t& count, UString& scratch) {
+  if (sep > 0xFF) return false;
+  const char sepByte = static_cast<char>(sep);
+  size_t b = 0, e = line.size();
+  while (b < e && static_cast<uint8_t>(line[b]) <= ' ' && line[b] != sepByte) ++b;
+  while (e > b && static_cast<uint8_t>(line[e - 1]) <= ' ' && line[e - 1] != sepByte) --e;
+  const std::string_view s = line.substr(b, e - b);
+  if (s.find('\xA0') != std::string_view::npos || s.find('"') != std::string_view::npos) return false;
+  count = 0;
+  if (line.empty()) return true;
+  size_t from = 0;
+  for (;;) {
+    const size_t to = std::min(s.find(sepByte, from), s.size());
+    std::string_view field = s.substr(from, to - from);
+    while (!field.empty() && static_cast<uint8_t>(field.front()) <= ' ') field.remove_prefix(1);
+    while (!field.empty() && static_cast<uint8_t>(field.back()) <= ' ') field.remove_suffix(1);
+    ++count;
+    if (ctx.Dates.IsDotConsideredAsSeparator() && field.find_first_of("/-") != std::string_view::npos) {
+      AssignWidened(scratch, field);
+      if (ctx.Dates.LooksLikeDate(scratch)) ctx.Dates.ConsiderDotAsSeparator(false);
+    }
+    if (to == s.size()) return true;
+    from = to + 1;
+    if (count == kMaxSplitFields) {
+      count += static_cast<size_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), sepByte)) + 1;
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
 char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaultSeparator) {
   if (lines.empty()) return defaultSeparator;
   const std::vector<char16_t> candidates = SeparatorsWithCurrent(ctx.Separators, defaultSeparator);
@@ -160,6 +199,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
     return lines.Holds(i, sep);
   };
   std::vector<long long> withoutAny(count, -1);
+  UString dateScratch;
   long long best = -1;
   char16_t result = defaultSeparator;
   std::vector<UString> fields;
@@ -171,10 +211,18 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
         score += withoutAny[i];
         continue;
       }
-      const auto fieldCount = static_cast<long long>(copied[i] ? SplitLine(ctx, without[i], fields, sep)
-                                                               : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
+      // Only the fields' count and what they say about dates count here: a
+      // plain 8-bit line is not made into fields.
+      size_t plainCount = 0;
+      const auto fieldCount = static_cast<long long>(
+          copied[i]                                                          ? SplitLine(ctx, without[i], fields, sep)
+          : lines.IsNarrow(i) && CountPlainLatin1(ctx, lines.Latin1(i), sep, plainCount, dateScratch) ? plainCount
+                                                                             : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
       if (absent) withoutAny[i] = fieldCount;
       score += fieldCount;
+      // A long field is given back at once, so that the next line's long
+      // field is not made beside it.
+      for (UString& f : fields) ReleaseIfLong(f);
     }
     if (score > best) {
       best = score;
@@ -231,11 +279,18 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     fields.resize(filled);
     return counted;
   }
-  UString fixed;  // only a line with no-break spaces is copied
-  if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; })) {
+  // No-break spaces read as blanks. A line cut field by field below reads
+  // them so where it lies, and only its fields are made blank; a line that
+  // takes the reading further below is copied with them made blank first.
+  // (A separator that is itself a no-break space is read from the copy.)
+  const bool noBreak =
+      std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; });
+  UString fixed;
+  if (noBreak && (sep == u'\u00A0' || sep == u'\uC2A0')) {
     fixed = FixSpace(s);
     s = fixed;
   }
+  auto blank = [](char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0'; };
   if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') {
     UStringView inner = s.substr(1, s.size() - 2);
     if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos) s = inner;
@@ -249,14 +304,14 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     size_t at = 0;
     for (;;) {
       size_t b = at;
-      while (b < n && s[b] <= u' ' && s[b] != sep) ++b;
+      while (b < n && blank(s[b]) && s[b] != sep) ++b;
       size_t end = n;
       UStringView content;
       if (b < n && s[b] == u'"') {
         const size_t close = s.find(u'"', b + 1);
         if (close == UStringView::npos) break;
         end = close + 1;
-        while (end < n && s[end] <= u' ' && s[end] != sep) ++end;
+        while (end < n && blank(s[end]) && s[end] != sep) ++end;
         if (end < n && s[end] != sep) break;
         content = s.substr(b + 1, close - b - 1);
       } else {
@@ -264,7 +319,16 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
         content = s.substr(at, end - at);
         if (content.find(u'"') != UStringView::npos) break;
       }
-      next().assign(TrimToView(content));
+      if (noBreak) {
+        size_t from = 0, to = content.size();
+        while (from < to && blank(content[from])) ++from;
+        while (to > from && blank(content[to - 1])) --to;
+        UString& f = next();
+        f.assign(content.substr(from, to - from));
+        std::replace_if(f.begin(), f.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; }, u' ');
+      } else {
+        next().assign(TrimToView(content));
+      }
       if (end == n) {
         fields.resize(filled);
         return counted;
@@ -273,6 +337,10 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     }
     filled = 0;
     counted = 0;
+  }
+  if (noBreak && fixed.empty()) {
+    fixed = FixSpace(s);
+    s = fixed;
   }
   UString* field = nullptr;  // the field being read, taken on its first character
   bool quoted = false;

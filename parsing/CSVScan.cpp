@@ -220,15 +220,21 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   // 6. Payee.
   if (!c.NameField.empty()) {
     const UStringView v = Value(fields, col[R::Name]);
-    if (!v.empty()) T.SetRawName(texts.Get(kNameText, v, clean));
-    if (T.CheckNum().empty() || SameText(T.CheckNum().Str(), u"N/A")) T.SetCheckNum(checkIn(v));
+    // A long name is met once, and made without the recent texts, as a long
+    // memo below.
+    const bool once = v.size() > kLongText;
+    if (!v.empty()) T.SetRawName(once ? clean(v) : texts.Get(kNameText, v, clean));
+    if (T.CheckNum().empty() || SameText(T.CheckNum().Str(), u"N/A"))
+      T.SetCheckNum(once ? cleanCheckIn(v) : checkIn(v));
   }
 
   // 7. Memo, continued over the numbered memo columns.
   if (!c.MemoField.empty()) {
     const UStringView v = Value(fields, col[R::Memo]);
     if (!v.empty()) {
-      const TText memo = texts.Get(kMemoText, v, clean);
+      // A long memo is met once: made without the recent texts, whose slot
+      // would keep a copy of its key when cleaning changes it.
+      const TText memo = v.size() > kLongText ? clean(v) : texts.Get(kMemoText, v, clean);
       T.SetMemo(memo);
       T.SetRawMemo(memo);
     }
@@ -243,12 +249,12 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     }
     if (T.CheckNum().empty()) {
       // The memo's text when it is the cell's, found by the memo's block.
-      if (!col.memoMore.empty() || T.RawMemo() != v) {
-        T.SetCheckNum(checkIn(v));
-      } else if (v.size() > kLongText) {
+      if (v.size() > kLongText) {
         // A long memo is met once: it is read where it lies, not widened
         // into the recent texts' copy of their key, which would hold it.
         T.SetCheckNum(cleanCheckIn(v));
+      } else if (!col.memoMore.empty() || T.RawMemo() != v) {
+        T.SetCheckNum(checkIn(v));
       } else {
         T.SetCheckNum(texts.Get(kCheckInText, T.RawMemo(), cleanCheckIn));
       }

@@ -144,53 +144,172 @@ bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exa
 
 namespace {
 
+}  // namespace
+
+// Words as an Aho-Corasick automaton: a full table of transitions over the
+// characters the words use (every other character leads back to the
+// start), and for each state whether a word ends there.
+struct TWordSearch {
+  explicit TWordSearch(const std::vector<UString>& words) {
+    for (const UString& w : words)
+      for (const char16_t c : w)
+        if (ClassOf(c) == 0) {
+          ++classes;
+          if (c < 256)
+            classOf[c] = static_cast<uint16_t>(classes);
+          else
+            wider.insert(std::upper_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0})),
+                         {c, static_cast<uint16_t>(classes)});
+        }
+    ++classes;  // class 0: characters of no word
+    std::vector<int> edges(classes, -1);
+    ends.assign(1, 0);
+    for (const UString& w : words) {
+      if (w.empty()) continue;
+      size_t state = 0;
+      for (const char16_t c : w) {
+        const size_t at = state * classes + ClassOf(c);
+        if (edges[at] < 0) {
+          edges[at] = static_cast<int>(ends.size());
+          ends.push_back(0);
+          edges.resize(edges.size() + classes, -1);
+        }
+        state = static_cast<size_t>(edges[at]);
+      }
+      ends[state] = 1;
+    }
+    const size_t states = ends.size();
+    next.assign(states * classes, 0);
+    std::vector<uint32_t> fail(states, 0);
+    std::vector<uint32_t> queue;
+    for (size_t c = 0; c < classes; ++c)
+      if (edges[c] > 0) {
+        next[c] = static_cast<uint32_t>(edges[c]);
+        queue.push_back(next[c]);
+      }
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const uint32_t state = queue[head];
+      for (size_t c = 0; c < classes; ++c) {
+        const int edge = edges[state * classes + c];
+        const uint32_t viaFail = next[fail[state] * classes + c];
+        if (edge < 0) {
+          next[state * classes + c] = viaFail;
+          continue;
+        }
+        const auto to = static_cast<uint32_t>(edge);
+        next[state * classes + c] = to;
+        fail[to] = viaFail;
+        ends[to] = ends[to] | ends[viaFail];
+        queue.push_back(to);
+      }
+    }
+    for (char16_t c = 0; c < 256; ++c) {
+      ignored[c] = IsIgnored(c);
+      upper[c] = UpperCase(UStringView(&c, 1))[0];
+    }
+  }
+  size_t ClassOf(char16_t c) const {
+    if (c < 256) return classOf[c];
+    const auto it = std::lower_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0}));
+    return it != wider.end() && it->first == c ? it->second : 0;
+  }
+  // The state after the character c, from the one before it.
+  uint32_t Step(uint32_t state, char16_t c) const { return next[state * classes + ClassOf(c)]; }
+
+  uint16_t classOf[256] = {};
+  std::vector<std::pair<char16_t, uint16_t>> wider;  // by character
+  size_t classes = 0;
+  std::vector<uint32_t> next;
+  std::vector<uint8_t> ends;
+  // Of each 8-bit character: whether NormalizeValue drops it, and its
+  // upper case (a character of its own, which may lie beyond 8 bits).
+  bool ignored[256] = {};
+  char16_t upper[256] = {};
+};
+
+namespace {
+
 // What a word matcher of ASCII words answers for a long ASCII value (of
-// chars or char16_ts), normalised byte by byte into one buffer of a byte a
-// character as NormalizeValue would normalise it: 1 a match, 0 none, -1
-// when the value holds "payment" (which NormalizeValue may mark) and takes
-// the general way.
+// chars or char16_ts), normalised as NormalizeValue would normalise it and
+// read as it is normalised, with no copy of it: 1 a match, 0 none, -1 when
+// the value holds "payment" (which NormalizeValue may mark) and takes the
+// general way. Words that may stand anywhere are searched for all at once
+// (search); an equal word or one at the start needs only the normalised
+// value's first characters, as many as the longest word and one more.
 template <class Char>
-int MatchLongAscii(const std::vector<std::string>& words, bool exact, bool startsWith, const Char* value, size_t n) {
+int MatchLongAscii(const std::vector<std::string>& words, const TWordSearch* search, bool exact,
+                   bool startsWith, const Char* value, size_t n) {
   static constexpr char kPayment[] = "payment";
-  std::string normal;
-  normal.reserve(n);
+  size_t longest = 0;
+  for (const std::string& w : words) longest = std::max(longest, w.size());
+  std::string start;  // the normalised value's first characters
+  size_t normalised = 0;
+  uint32_t state = 0;
+  bool found = false;
   // How much of "payment" the kept characters end with; the word repeats
   // no letter of its start, so a miss starts again at its first letter.
   size_t payment = 0;
+  // An equal word or one at the start is settled by the first characters:
+  // a "payment s" that NormalizeValue marks further on changes none of
+  // them, so the rest of the value is not read.
+  const bool atStart = exact || startsWith || !search;
+  static const auto ignored = [] {
+    std::bitset<128> out;
+    for (char16_t c = 0; c < 128; ++c) out[c] = IsIgnored(c);
+    return out;
+  }();
   for (size_t i = 0; i < n; ++i) {
     const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(value[i]));
-    if (IsIgnored(c)) continue;
+    if (ignored[c & 0x7F]) continue;
     const char16_t folded = c | 0x20;
     payment = folded == kPayment[payment] ? payment + 1 : (folded == u'p' ? 1 : 0);
     if (payment == 7) return -1;
-    if (c != u' ') normal.push_back(static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c));
+    if (c == u' ' || found) continue;
+    const char upper = static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c);
+    if (atStart && normalised > longest + 16) break;
+    ++normalised;
+    if (!exact && !startsWith && search) {
+      state = search->Step(state, static_cast<char16_t>(upper));
+      found = search->ends[state] != 0;
+    } else if (start.size() <= longest) {
+      start.push_back(upper);
+    }
   }
-  // The pairs of neighbouring characters of a long value, in one pass: a
-  // word with a pair the value lacks cannot occur in it, and most words of
-  // a list are ruled out so instead of searched for through the value.
-  std::vector<bool> pairs;
-  const bool searched = !exact && normal.size() > 4096;
-  if (searched) {
-    pairs.assign(128 * 128, false);
-    for (size_t i = 1; i < normal.size(); ++i)
-      pairs[static_cast<size_t>(normal[i - 1]) * 128 + static_cast<size_t>(normal[i])] = true;
-  }
+  if (!exact && !startsWith && search) return found ? 1 : 0;
   for (const std::string& w : words) {
     if (exact) {
-      if (w == normal) return 1;
+      if (w.size() == normalised && w == start) return 1;
       continue;
     }
     if (w.empty()) continue;
-    if (searched) {
-      bool possible = true;
-      for (size_t i = 1; i < w.size() && possible; ++i)
-        possible = pairs[static_cast<size_t>(w[i - 1]) * 128 + static_cast<size_t>(w[i])];
-      if (!possible) continue;
-    }
-    const size_t p = normal.find(w);
-    if (p != std::string::npos && (!startsWith || p == 0)) return 1;
+    if (start.compare(0, w.size(), w) == 0 && start.size() >= w.size()) return 1;
   }
   return 0;
+}
+
+// What a word matcher whose words may stand anywhere answers for a long
+// value of 8-bit characters (of bytes or char16_ts, each U+00FF or below),
+// read as NormalizeValue normalises it (characters dropped, blanks dropped,
+// each upper-cased by itself), with no copy of it: 1 a match, 0 none, -1
+// when the value holds "payment" (which NormalizeValue may mark) and takes
+// the general way.
+template <class Char>
+int MatchLong8Bit(const TWordSearch& search, const Char* value, size_t n) {
+  static constexpr char kPayment[] = "payment";
+  uint32_t state = 0;
+  bool found = false;
+  size_t payment = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(value[i]);
+    if (search.ignored[c]) continue;
+    const char16_t folded = c | 0x20;
+    payment = folded == kPayment[payment] ? payment + 1 : (folded == u'p' ? 1 : 0);
+    if (payment == 7) return -1;
+    if (c == ' ' || found) continue;
+    state = search.Step(state, search.upper[c]);
+    found = search.ends[state] != 0;
+  }
+  return found ? 1 : 0;
 }
 
 }  // namespace
@@ -210,6 +329,7 @@ TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
   for (const UString& w : words_)
     if (IsAsciiText(w)) asciiSubset_.emplace_back(w.begin(), w.end());
   for (const UString& w : words_) maxWordLength_ = std::max(maxWordLength_, w.size());
+  if (!exact_ && !startsWith_) wordSearch_ = std::make_shared<const TWordSearch>(words_);
 }
 
 int TWordMatcher::MatchLongStart(const char16_t* wide, const char* narrow, size_t n) const {
@@ -246,12 +366,13 @@ bool TWordMatcher::Match(UStringView value) const {
   // recognisers test every line of a statement, so most are answered here
   // without normalising them.
   if (IsAsciiText(value)) {
-    if (!MayHoldAWord(value)) return false;
     // The value normalised as NormalizeValue does, byte by byte and without
     // an allocation: its kept characters with ASCII letters upper-cased. A
     // "payment s" (marked by NormalizeValue) or a long value takes the
-    // general way.
+    // general way. A long value is read once, by MatchLongAscii, without
+    // the check of its characters first.
     constexpr size_t kShort = 256;
+    if (value.size() <= kShort && !MayHoldAWord(value)) return false;
     if (!asciiWords_.empty() && value.size() <= kShort) {
       // First the kept characters with their blanks, where "payment" is
       // looked for as NormalizeValue looks for it.
@@ -278,7 +399,13 @@ bool TWordMatcher::Match(UStringView value) const {
       }
       return false;
     }
-    const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, value.data(), value.size());
+    const int answer = MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, value.data(), value.size());
+    if (answer >= 0) return answer == 1;
+  }
+  // A long value of 8-bit characters is read once, where it lies, when its
+  // words may stand anywhere.
+  if (wordSearch_ && value.size() > 256 && FitsLatin1(value)) {
+    const int answer = MatchLong8Bit(*wordSearch_, value.data(), value.size());
     if (answer >= 0) return answer == 1;
   }
   const int start = MatchLongStart(value.data(), nullptr, value.size());
@@ -297,6 +424,10 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     UString longText;
     char16_t* wide = shortText;
     if (latin1.size() > kShort) {
+      if (wordSearch_) {
+        const int answer = MatchLong8Bit(*wordSearch_, latin1.data(), latin1.size());
+        if (answer >= 0) return answer == 1;
+      }
       const int start = MatchLongStart(nullptr, latin1.data(), latin1.size());
       if (start >= 0) return start == 1;
       longText.resize(latin1.size());
@@ -305,8 +436,9 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     WidenLatin1(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), wide);
     return Match(UStringView(wide, latin1.size()));
   }
-  if (!MayHoldAWord(latin1)) return false;
-  const int answer = MatchLongAscii(asciiSubset_, exact_, startsWith_, latin1.data(), latin1.size());
+  // A long value is read once, by MatchLongAscii, without the check of its
+  // characters first.
+  const int answer = MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size());
   if (answer >= 0) return answer == 1;
   UString wide;
   AssignWidened(wide, latin1);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,8 @@ bool AllUpperPieces(UStringView a, UStringView b, F&& f) {
 // upper-cased form share; neither copies a long text.
 bool SameUpperCase(UStringView a, UStringView b);
 uint64_t UpperCaseHash(UStringView s);
+// The words of a word matcher as one automaton, for long values.
+struct TWordSearch;
 
 class TMatchHelper {
  public:
@@ -169,6 +172,9 @@ class TWordMatcher {
   // The ASCII words as bytes, whatever the others: an ASCII value
   // normalises to ASCII, so no other word occurs in it or equals it.
   std::vector<std::string> asciiSubset_;
+  // The words searched for all at once, in one pass over a long ASCII or
+  // 8-bit value, when they may occur anywhere in it.
+  std::shared_ptr<const TWordSearch> wordSearch_;
 };
 
 // True when list holds text, ignoring letter case.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -114,6 +115,7 @@ class PhraseIndex {
     for (const char16_t* phrase : phrases) {
       if (!*phrase) throw std::logic_error("empty bank phrase");
       longest_ = std::max(longest_, std::char_traits<char16_t>::length(phrase));
+      lengths_.push_back(std::char_traits<char16_t>::length(phrase));
       for (const char16_t* q = phrase; *q; ++q) {
         if (*q >= 128) throw std::logic_error("bank phrases are ASCII");
         if (classOf_[AsciiUpper(*q)] == 0) classOf_[AsciiUpper(*q)] = static_cast<uint8_t>(++classes_);
@@ -201,7 +203,8 @@ class PhraseIndex {
   }
 
   size_t ClassOf(char16_t c) const {
-    if (c < 128) return classOf_[c];
+    if (c < 256) [[likely]]
+      return classOf_[c];
     if (c == u'\u017F') return longS_;
     if (c == u'\u212A') return kelvin_;
     return 0;
@@ -210,13 +213,22 @@ class PhraseIndex {
   uint16_t Step(uint16_t row, char16_t c) const { return table_[row + ClassOf(c)]; }
   bool Reports(uint16_t row) const { return row >= firstReporting_; }
   const Found& PhrasesAt(uint16_t row) const { return masks_[table_[row + classes_]]; }
+  // The rows that report phrases report one of these sets, by number
+  // (1 to MaskCount() - 1).
+  size_t MaskOf(uint16_t row) const { return table_[row + classes_]; }
+  size_t MaskCount() const { return masks_.size(); }
+  const Found& Mask(size_t k) const { return masks_[k]; }
   // The characters of the longest phrase.
   size_t Longest() const { return longest_; }
+  // The characters of phrase k.
+  size_t LengthOf(size_t k) const { return lengths_[k]; }
+  size_t Count() const { return lengths_.size(); }
 
  private:
   bool fold_;
   size_t longest_ = 0;
-  uint8_t classOf_[128] = {};
+  std::vector<size_t> lengths_;
+  uint8_t classOf_[256] = {};  // characters beyond ASCII: 0
   size_t longS_ = 0;
   size_t kelvin_ = 0;
   size_t classes_ = 0;
@@ -243,29 +255,30 @@ class PhraseTrack {
     // A long text is first only searched: most hold no phrase, and then no
     // row is read again, so none is kept (they would take two bytes a
     // character).
+    rowless_ = false;
     if (n > kSearchFirst) {
       const PhraseIndex::Found found = Search(text);
       if (!found.Any()) {
         Resize(0);
         return found;
       }
+      // A long text keeps no rows at all: it is searched again after a
+      // removal of every occurrence of a phrase (a pass over the text in
+      // any case), and a replacement counts the occurrences it ends and
+      // makes in the few characters around it.
+      rowless_ = true;
+      Resize(0);
+      return found;
     }
     Resize(n);
     // Each table read waits for the one before it, so the text is read as
     // four quarters side by side, each from the start row; a quarter then
     // takes the right rows from where the reading of the text before it
-    // comes back in step, most often within a few characters. A row read
-    // from a later start reports only phrases that stand in the text (its
-    // characters are a piece of the text), so what every row reported as it
-    // was read is what the text holds.
+    // comes back in step, most often within a few characters.
     constexpr size_t kLanes = 4;
     const size_t quarter = n >= 16 ? n / kLanes : 0;
     const char16_t* t = text.data();
-    PhraseIndex::Found found;
-    auto step = [&](uint16_t& row, size_t i) {
-      rows_[i] = row = index_.Step(row, t[i]);
-      if (index_.Reports(row)) found.Add(index_.PhrasesAt(row));
-    };
+    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
     uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
     for (size_t i = 0; i < quarter; ++i) {
       step(r0, i);
@@ -276,7 +289,32 @@ class PhraseTrack {
     for (size_t i = kLanes * quarter; i < n; ++i) step(r3, i);
     size_t done = 0;
     for (size_t lane = 1; quarter > 0 && lane < kLanes; ++lane)
-      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, &found);
+      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, false);
+    // The phrases a long text's rows report, counted by set: a change then
+    // only counts the rows it changes, instead of reading every row again.
+    counts_.clear();
+    if (n > kCountFrom) {
+      counts_.assign(index_.MaskCount(), 0);
+      for (size_t i = 0; i < n; ++i)
+        if (index_.Reports(rows_[i])) ++counts_[index_.MaskOf(rows_[i])];
+    }
+    return Collect();
+  }
+
+  // Replaces the characters [from, from + removed) of the tracked text by
+  // the insertion.
+  PhraseIndex::Found Replace(UString& text, size_t from, size_t removed, UStringView insertion) {
+    if (!rowless_) {
+      text.replace(from, removed, insertion);
+      return Replaced(text, from, removed, insertion.size());
+    }
+    if (!counted_) CountAll(text);
+    CountAround(text, from, from + removed, -1);
+    text.replace(from, removed, insertion);
+    CountAround(text, from, from + insertion.size(), 1);
+    PhraseIndex::Found found;
+    for (size_t k = 0; k < phraseCounts_.size(); ++k)
+      if (phraseCounts_[k] > 0) found.bits[k / 64] |= uint64_t{1} << (k % 64);
     return found;
   }
 
@@ -284,39 +322,64 @@ class PhraseTrack {
   // replaced by inserted new ones.
   PhraseIndex::Found Replaced(UStringView text, size_t from, size_t removed, size_t inserted) {
     const size_t oldSize = size_;
+    for (size_t i = from; i < from + removed; ++i) Uncount(rows_[i]);
     if (inserted != removed) {
       if (inserted > removed) Resize(oldSize + inserted - removed);
       std::memmove(rows_ + from + inserted, rows_ + from + removed, (oldSize - from - removed) * sizeof(uint16_t));
       if (inserted < removed) Resize(oldSize + inserted - removed);
     }
-    Rescan(text, from, from + inserted);
+    Rescan(text, from, from + inserted, true);
     return Collect();
   }
 
   // Removes every occurrence of phrase from text, left to right and never
   // looking into what a removal joins (as ReplaceAllText does with an empty
   // replacement), and keeps the rows in step in the same pass: after a
-  // removal the rows are read again until they meet the old ones.
+  // removal the rows are read again until they meet the old ones. Between
+  // removals, where the rows are in step, the text moves a run at a time up
+  // to the next character that may start the phrase.
   PhraseIndex::Found RemoveAll(UString& text, UStringView phrase) {
+    if (rowless_) {
+      counted_ = false;
+      RemoveAllOf(text, phrase);
+      return Search(text);
+    }
     const size_t n = text.size();
     const size_t m = phrase.size();
     const char16_t first = AsciiUpper(phrase[0]);
+    char16_t* t = text.data();
     size_t w = 0;
     bool inStep = true;
     for (size_t i = 0; i < n;) {
-      if (FoldedAscii(text[i]) == first && i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+      if (inStep) {
+        size_t j = i;
+        while (j < n && FoldedAscii(t[j]) != first) ++j;
+        if (w != i) {
+          std::memmove(t + w, t + i, (j - i) * sizeof(char16_t));
+          std::memmove(rows_ + w, rows_ + i, (j - i) * sizeof(uint16_t));
+        }
+        w += j - i;
+        i = j;
+        if (i == n) break;
+      }
+      if (FoldedAscii(t[i]) == first && i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+        for (size_t k = i; k < i + m; ++k) Uncount(rows_[k]);
         i += m;
         inStep = false;
         continue;
       }
-      const char16_t c = text[i];
+      const char16_t c = t[i];
       uint16_t row = rows_[i];
       if (!inStep) {
         const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
         inStep = now == row;
+        if (!inStep) {
+          Uncount(row);
+          Count(now);
+        }
         row = now;
       }
-      text[w] = c;
+      t[w] = c;
       rows_[w] = row;
       ++w;
       ++i;
@@ -358,27 +421,98 @@ class PhraseTrack {
     return found;
   }
 
+  // Removes every occurrence of phrase, left to right, never looking into
+  // what a removal joins: the text moves a run at a time.
+  static void RemoveAllOf(UString& text, UStringView phrase) {
+    const size_t n = text.size();
+    const size_t m = phrase.size();
+    const char16_t first = AsciiUpper(phrase[0]);
+    char16_t* t = text.data();
+    size_t w = 0;
+    for (size_t i = 0; i < n;) {
+      size_t j = i;
+      while (j < n && FoldedAscii(t[j]) != first) ++j;
+      if (w != i) std::memmove(t + w, t + i, (j - i) * sizeof(char16_t));
+      w += j - i;
+      i = j;
+      if (i == n) break;
+      if (i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+        i += m;
+        continue;
+      }
+      t[w++] = t[i++];
+    }
+    text.resize(w);
+  }
+
+  // The occurrences of each phrase in text, counted in one pass.
+  void CountAll(UStringView text) {
+    phraseCounts_.assign(index_.Count(), 0);
+    CountAround(text, 0, text.size(), 1);
+    counted_ = true;
+  }
+
+  // Adds sign to the count of every occurrence in text that overlaps the
+  // characters [from, to) (any occurrence, when the range is empty, that
+  // spans its place): the automaton reads from a phrase's length before
+  // the range, so it finds exactly the occurrences that start there or
+  // later, and on to a phrase's length after it.
+  void CountAround(UStringView text, size_t from, size_t to, int sign) {
+    const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    const size_t lo = from > reach ? from - reach : 0;
+    const size_t hi = std::min(text.size(), to + reach);
+    uint16_t row = 0;
+    for (size_t p = lo; p < hi; ++p) {
+      row = index_.Step(row, text[p]);
+      if (!index_.Reports(row)) continue;
+      const PhraseIndex::Found& mask = index_.PhrasesAt(row);
+      for (size_t w = 0; w < 2; ++w)
+        for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
+          const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+          const size_t start = p + 1 - index_.LengthOf(k);
+          // Overlapping the range, or, for an empty range, spanning it.
+          const bool overlaps = from < to ? start < to && p >= from : start < from && p >= from;
+          if (overlaps || (from == 0 && to == text.size())) phraseCounts_[k] += sign;
+        }
+    }
+  }
+
   // Rows from `from` on are read again: those before `fresh` are new
-  // characters, whose old row means nothing. Answers the first position
-  // whose row was already right; what the rows written report goes into
-  // found, when given.
-  size_t Rescan(UStringView text, size_t from, size_t fresh, PhraseIndex::Found* found = nullptr) {
+  // characters, whose old row means nothing and is not counted. Answers
+  // the first position whose row was already right; counted: whether the
+  // counts follow the rows written.
+  size_t Rescan(UStringView text, size_t from, size_t fresh, bool counted) {
     uint16_t row = from == 0 ? 0 : rows_[from - 1];
     size_t i = from;
     for (; i < text.size(); ++i) {
       row = index_.Step(row, text[i]);
       if (i >= fresh && rows_[i] == row) break;
+      if (counted) {
+        if (i >= fresh) Uncount(rows_[i]);
+        Count(row);
+      }
       rows_[i] = row;
-      if (found && index_.Reports(row)) found->Add(index_.PhrasesAt(row));
     }
     return i;
   }
 
+  void Count(uint16_t row) {
+    if (!counts_.empty() && index_.Reports(row)) ++counts_[index_.MaskOf(row)];
+  }
+  void Uncount(uint16_t row) {
+    if (!counts_.empty() && index_.Reports(row)) --counts_[index_.MaskOf(row)];
+  }
 
+  // The phrases the rows report.
   PhraseIndex::Found Collect() const {
     PhraseIndex::Found found;
-    for (size_t i = 0; i < size_; ++i)
-      if (index_.Reports(rows_[i])) found.Add(index_.PhrasesAt(rows_[i]));
+    if (counts_.empty()) {
+      for (size_t i = 0; i < size_; ++i)
+        if (index_.Reports(rows_[i])) found.Add(index_.PhrasesAt(rows_[i]));
+      return found;
+    }
+    for (size_t k = 1; k < counts_.size(); ++k)
+      if (counts_[k] > 0) found.Add(index_.Mask(k));
     return found;
   }
 
@@ -395,6 +529,15 @@ class PhraseTrack {
   // Texts longer than this are searched before their rows are made.
   static constexpr size_t kSearchFirst = 64 * 1024;
   const PhraseIndex& index_;
+  // Texts longer than this count the rows that report each set of phrases
+  // (counts_); a shorter one's rows are read again after each change.
+  static constexpr size_t kCountFrom = 1024;
+  std::vector<uint32_t> counts_;
+  // A long text's: no rows, and the occurrences of each phrase, once they
+  // are counted.
+  bool rowless_ = false;
+  bool counted_ = false;
+  std::vector<int64_t> phraseCounts_;
   uint16_t inline_[kInline];
   std::vector<uint16_t> heap_;
   uint16_t* rows_ = inline_;
@@ -629,8 +772,7 @@ void ReferenceStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
     size_t from = 0;
     size_t to = 0;
     if (!found.Has(k) || !PhraseWithReference(r, kPhrasesA[k], from, to)) continue;
-    r.replace(from, to - from, 1, u' ');
-    found = track.Replaced(r, from, to - from, 1);
+    found = track.Replace(r, from, to - from, u" ");
   }
   TrimInPlace(r);
   if (!r.empty()) return;
@@ -702,61 +844,95 @@ UString CleanupPayeeLatin1(TDateHelper& dates, std::string_view input) {
   return CleanupPayeeOf(dates, PayeeInput(input));
 }
 
+namespace {
+
+// The memo as the check search reads it: upper case, with the words
+// "NUMBER", "NBR", "NUM" and "NO" (tried in that order) and the marks
+// . , # : - / each read as one blank. Each word starts with its only "N",
+// so two of them overlap only where they start. Positions are the memo's:
+// a reading starts where an earlier one stopped.
+class CheckReading {
+ public:
+  explicit CheckReading(UStringView memo) : memo_(memo) {}
+  size_t size() const { return memo_.size(); }
+  // The character read at i, and in next where the one after it starts.
+  char16_t At(size_t i, size_t& next) const {
+    const char16_t c = memo_[i];
+    if (AsciiUpper(c) == u'N') {
+      const UStringView tail = memo_.substr(i);
+      for (UStringView w : {u"NUMBER", u"NBR", u"NUM", u"NO"})
+        if (StartsWithAsciiWord(tail, w)) {
+          next = i + w.size();
+          return u' ';
+        }
+    }
+    next = i + 1;
+    const bool mark = c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/';
+    return mark ? u' ' : AsciiUpper(c);
+  }
+  // Where keyword (upper-case ASCII letters, none an "N") first stands from
+  // `from` on, or npos. Its letters are read as themselves, and none of them
+  // can lie inside one of the words read as a blank, so it stands in the
+  // reading where it stands in the memo in any case of ASCII letters.
+  size_t Find(UStringView keyword, size_t from) const {
+    for (size_t i = from; i + keyword.size() <= memo_.size(); ++i)
+      if (StartsWithAsciiWord(memo_.substr(i, keyword.size()), keyword)) return i;
+    return UStringView::npos;
+  }
+  // Whether nothing but blanks and control characters is read from i on.
+  bool BlankFrom(size_t i) const {
+    for (size_t next = i; i < memo_.size(); i = next)
+      if (At(i, next) > u' ') return false;
+    return true;
+  }
+
+ private:
+  UStringView memo_;
+};
+
+}  // namespace
+
 UString ExtractCheckFromMemo(UStringView memo) {
   // Words become blanks, which never join letters, so a keyword found lies in the memo and its non-zero number needs a digit 1-9.
   if (!HasKeywordAndDigit(memo)) return UString();
 
   if (PosAsciiText(u" FOR CHE", memo) > 0) return UString();
-  // The memo in upper case, its words and marks below become blanks. Each
-  // word starts with its only "N", so two of them overlap only where they
-  // start, and "NUMBER" is tried before "NUM": one pass gives what replacing
-  // them one after the other does.
-  // Never longer than the memo: a short one's stays on the stack.
-  constexpr size_t kShort = 256;
-  char16_t shortText[kShort];
-  std::unique_ptr<char16_t[]> longText;
-  char16_t* m = shortText;
-  if (memo.size() > kShort) {
-    longText = std::make_unique<char16_t[]>(memo.size());
-    m = longText.get();
-  }
-  size_t length = 0;
-  for (size_t i = 0; i < memo.size();) {
-    size_t skip = 0;
-    // Every word starts with "N": other characters need no comparison.
-    if (AsciiUpper(memo[i]) == u'N') {
-      const UStringView tail = memo.substr(i);
-      for (UStringView w : {u"NUMBER", u"NBR", u"NUM", u"NO"})
-        if (StartsWithAsciiWord(tail, w)) {
-          skip = w.size();
-          break;
-        }
-    }
-    if (skip == 0) {
-      const char16_t c = memo[i];
-      const bool mark = c == u'.' || c == u',' || c == u'#' || c == u':' || c == u'-' || c == u'/';
-      if (!mark) {
-        m[length++] = AsciiUpper(c);
-        ++i;
-        continue;
-      }
-      skip = 1;
-    }
-    m[length++] = u' ';
-    i += skip;
-  }
-
-  UStringView rest(m, length);
+  // The reading of the memo is walked where it lies, never copied: after
+  // each keyword, in turn, the number that follows it (up to a blank, the
+  // reading trimmed at both ends) is taken when it is a non-zero integer;
+  // the next keyword is then looked for from that number's start.
+  const CheckReading reading(memo);
+  size_t rest = 0;
   for (const char16_t* keyword : kCheckKeywords) {
     const UStringView k = keyword;
-    const size_t p = rest.find(k);
+    const size_t p = reading.Find(k, rest);
     if (p == UStringView::npos) continue;
-    rest = TrimToView(rest.substr(p + k.size()));
-    const UStringView candidate = rest.substr(0, rest.find(u' '));
-    int32_t number = 0;
-    // An integer text is a sign and digits only, which CleanUpCheck keeps
-    // as they are.
-    if (TryStrToInt(candidate, number) && number != 0) return UString(candidate);
+    size_t at = p + k.size();
+    size_t next = at;
+    while (at < reading.size() && reading.At(at, next) <= u' ') at = next;
+    rest = at;
+    // The candidate as an integer text (a sign and digits): a blank ends
+    // it, as does a control character after which only blanks are read
+    // (the trimmed end); any other character rules it out.
+    bool digits = false;
+    int64_t number = 0;
+    bool fits = true;
+    size_t end = at;
+    for (size_t i = at; i < reading.size(); i = next) {
+      const char16_t c = reading.At(i, next);
+      if (c == u' ' || (c < u' ' && reading.BlankFrom(i))) break;
+      if (IsAsciiDigit(c)) {
+        digits = true;
+        number = number * 10 + (c - u'0');
+        if (number > std::numeric_limits<int32_t>::max()) fits = false;
+        if (!fits) break;
+      } else if (c != u'+' || i != at) {
+        fits = false;
+        break;
+      }
+      end = next;
+    }
+    if (fits && digits && number != 0) return UString(memo.substr(at, end - at));
   }
   return UString();
 }

@@ -302,6 +302,8 @@ Encoding Encoding::ANSI(int codePage) {
   return FromCodePage(1252);
 }
 
+bool Encoding::SingleByte() const { return data_ && data_->singleByte; }
+
 bool Encoding::WritesAsciiAsIs() const {
   UString ascii = u"\t\n\r";
   for (char16_t c = 0x20; c < 0x7F; ++c) ascii += c;

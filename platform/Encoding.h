@@ -45,6 +45,10 @@ class Encoding {
   // byte and read back from it: true for UTF-8 and the Windows and ISO
   // code pages, false for UTF-16 or EBCDIC.
   bool WritesAsciiAsIs() const;
+  // Whether each character is written by itself, whatever stands around it
+  // (UTF-8, UTF-16 and the single-byte code pages): a text of characters
+  // U+0000-U+00FF is then written as their bytes one after another.
+  bool EncodesCharactersAlone() const { return kind_ != Kind::CodePage || SingleByte(); }
   // The byte-order mark written before text; empty for code pages.
   std::vector<uint8_t> Preamble() const;
 
@@ -81,6 +85,7 @@ class Encoding {
 
   // DecodeLines into a store, without making room first.
   void DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& lines) const;
+  bool SingleByte() const;
   size_t UnitSize() const { return kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE ? 2 : 1; }
   bool IsLineFeed(const uint8_t* unit) const {
     if (kind_ == Kind::Utf16LE) return unit[0] == 0x0A && unit[1] == 0;

@@ -25,6 +25,27 @@ TEST(CleanupText, ReplacesOnlyTheThreeTypographicCharacters) {
   for (const auto& c : cases) EXPECT_EQ(CleanupText(c.in), c.out);
 }
 
+// A text is searched a block at a time for its first typographic
+// character: one at every place of texts around the block's size, beside
+// characters next to them in value, cleans as CleanupText does, as a shared
+// text, in an arena and in a buffer of its own.
+TEST(CleanupText, TheFirstTypographicCharacterIsFoundAnywhere) {
+  TTextArena arena;
+  UString to;
+  for (size_t n : {size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{64}, size_t{100}})
+    for (const char16_t mark : {u'\u00B7', u'\u2022', u'\u2018'})
+      for (size_t at = 0; at <= n; ++at) {
+        UString s;
+        for (size_t i = 0; i < n; ++i) s += i % 3 == 0 ? u'\u00B6' : i % 3 == 1 ? u'\u2019' : u'\u00E9';
+        if (at < n) s[at] = mark;
+        const UString expected = CleanupText(s);
+        EXPECT_EQ(CleanText(s).Str(), expected) << n << " " << at;
+        EXPECT_EQ(CleanText(arena, s).Str(), expected) << n << " " << at;
+        AssignCleanText(to, s);
+        EXPECT_EQ(to, expected) << n << " " << at;
+      }
+}
+
 struct TextSetter {
   const char* name;
   std::function<void(TParsedTransaction&, const UString&)> set;

@@ -465,6 +465,52 @@ TEST_F(IIFWriterTest, FileBytesAreTheLinesInAnsi) {
   }
 }
 
+// Long texts of 8-bit characters (every one of U+0001-U+00FF: controls,
+// TAB, CR LF, brackets, the C1 range, letters), and of wider ones with and
+// without surrogate pairs, are written through tables of their characters'
+// bytes where the code page writes each character by itself, and run by
+// run where it does not: either way as the lines in the code page, with
+// any chunk.
+TEST_F(IIFWriterTest, LongTextsAreTheLinesInAnsi) {
+  std::mt19937 random(5);
+  const std::u16string_view wide = u"a[]\t\r\n\x01\u00E9\u20AC\u201C\u0152\u4E2D\u1EC5\u0303\u0141\u0416\uFFFD\u0080";
+  for (int k = 0; k < 8; ++k) {
+    UString memo, payee;
+    for (int i = 0; i < 3000; ++i) {
+      memo += k < 6 ? static_cast<char16_t>(1 + random() % 255) : wide[random() % wide.size()];
+      payee += i % 7 == 0 ? u'\r' : i % 7 == 1 ? u'\n' : static_cast<char16_t>(0x80 + random() % 128);
+    }
+    if (k == 7) memo += u"\U0001F600 \xD800";
+    auto& t = Add(-1.5 - k);
+    t.SetMemo(memo);
+    t.SetMappedPayee(payee);
+  }
+  // Western and Central European, Vietnamese (letters written with
+  // combining marks), UTF-8 (two bytes a character) and Japanese (run by
+  // run).
+  for (const int page : {1252, 1250, 1258, 65001, 932}) {
+    const Encoding ansi = Encoding::ANSI(page);
+    TStringList lines;
+    IIFTransactionsHeader(lines, IIFGeneralLedger);
+    for (const auto& item : list) IIFTransactionsAdd(lines, *item, IIFGeneralLedger, DotSettings());
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < lines.Count(); ++i) {
+      const std::vector<uint8_t> line = ansi.Encode(lines[i]);
+      expected.insert(expected.end(), line.begin(), line.end());
+      expected.push_back('\n');
+    }
+    for (size_t chunk : {size_t{1}, size_t{64}, size_t{1000}}) {
+      std::vector<uint8_t> bytes;
+      VectorSink sink(bytes);
+      IIFFileWriter writer(sink, ansi, chunk);
+      writer.Header(IIFGeneralLedger);
+      for (const auto& item : list) writer.Add(*item, IIFGeneralLedger, DotSettings());
+      writer.Flush();
+      EXPECT_TRUE(bytes == expected) << "page " << page << ", chunk " << chunk;
+    }
+  }
+}
+
 TEST_F(IIFWriterTest, BillLayout) {
   TParsedTransaction& t = Add(-20, u"Vendor");
   const std::vector<UString> block = Block(t, IIFBill);

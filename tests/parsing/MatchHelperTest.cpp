@@ -1,6 +1,7 @@
 #include "parsing/MatchHelper.h"
 
 #include "TestSupport.h"
+#include "parsing/Vocabulary.h"
 #include "platform/Latin1.h"
 
 #include <span>
@@ -106,6 +107,56 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
         NarrowLatin1(values[v], reinterpret_cast<uint8_t*>(bytes.data()));
         EXPECT_EQ(matcher.Match(std::string_view(bytes)), expected);
       }
+    }
+  }
+}
+
+// A long value of 8-bit characters beyond ASCII (UTF-16 or bytes) is read
+// once by a matcher whose words may stand anywhere, as the general match
+// normalises it: characters dropped (£, ¥, Â, ®), blanks dropped, each
+// character upper-cased alone ("ÿ" and "µ" to characters beyond 8 bits),
+// a "payment s" marked; words of every list, 8-bit or wider, hidden or
+// split or found at either end.
+TEST(MatchHelper, AWordMatcherReadsALong8BitValueAsTheGeneralMatch) {
+  UString filler;
+  for (size_t i = 0; filler.size() < 6000; ++i) filler += (i % 3 ? u"caf\u00E9 cr\u00E8me " : u"br\u00FBl\u00E9e ");
+  const UString values[] = {
+      filler,
+      filler + u" d\u00E9bit",
+      u"D\u00C9B\u00A3I\u00AET " + filler,
+      filler + u" d\u00E9 bit " + filler,
+      filler + u" \u00FFes \u00B5a",
+      filler + u" payment s " + filler + u" cr\u00E9dit",
+      filler + u" paymen\u00A5t s",
+      filler + u" \u00C2\u00C2AMOUNT",
+      filler + u" caf\u00E9",
+      UString(7000, u'\u00A0') + u"BALANCE",
+  };
+  const struct {
+    const char16_t* words;
+    bool exact;
+    bool startsWith;
+  } matchers[] = {
+      {vocabulary::kHeaderWords, false, false},
+      {u"\"D\u00C9BIT\",\"CR\u00C9DIT\"", false, false},
+      {u"\"\u0178ES\",\"\u039CA\"", false, false},
+      {u"\"PAYMENT_S\",\"PAYMENTS\"", false, false},
+      {u"\"AMOUNT\"", false, false},
+      {u"\"CAF\u00C9CR\u00C8ME\"", false, false},
+      {u"\"D\u00C9BIT\"", false, true},
+      {u"\"D\u00C9BIT\"", true, false},
+  };
+  for (const auto& m : matchers) {
+    const TWordMatcher matcher(m.words, m.exact, m.startsWith);
+    for (size_t v = 0; v < std::size(values); ++v) {
+      SCOPED_TRACE(::testing::Message() << ToUtf8(UStringView(m.words).substr(0, 40)) << " " << m.exact
+                                        << m.startsWith << " value " << v);
+      ASSERT_TRUE(FitsLatin1(values[v]));
+      const bool expected = TMatchHelper::Match(values[v], m.words, m.exact, m.startsWith);
+      EXPECT_EQ(matcher.Match(UStringView(values[v])), expected);
+      std::string bytes(values[v].size(), '\0');
+      NarrowLatin1(values[v], reinterpret_cast<uint8_t*>(bytes.data()));
+      EXPECT_EQ(matcher.Match(std::string_view(bytes)), expected);
     }
   }
 }

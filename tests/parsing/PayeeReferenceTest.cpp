@@ -456,6 +456,34 @@ TEST_F(PayeeReferenceTest, LongTexts) {
   }
 }
 
+// Texts past the length from which the clean-up keeps no rows: each
+// removal is followed by a search of the whole text, and each replacement
+// counts the occurrences it ends and makes around it; runs of bank phrases
+// and references at both ends and in the middle.
+TEST_F(PayeeReferenceTest, TextsLongerThanTheRowsKept) {
+  TextMaker maker(123, true);
+  for (int k = 0; k < 4; ++k) {
+    UString s;
+    while (s.size() < 70000) s += maker.Next() + u' ';
+    ASSERT_TRUE(Same(s));
+  }
+  TextMaker plain(321, false);
+  for (int k = 0; k < 4; ++k) {
+    UString s = k % 2 ? u"REF NO 12 AT DEPOSIT 5 " : u"";
+    while (s.size() < 70000) s += plain.Next() + (k % 2 ? u" " : u" CARD 12 ");
+    s += u" VISA DDA PUR 3 ACH DEBIT";
+    ASSERT_TRUE(Same(s));
+  }
+  // A phrase that only a replacement makes: "CARD NO" joined across the
+  // blank that takes the place of "PURCHASE-VISA 12", at the start, the
+  // middle and the end of a text that holds no other phrase.
+  UString filler;
+  while (filler.size() < 35000) filler += u"XYZ ";
+  const UString joined = u"WCARDPURCHASE-VISA 12 NO 5 QQ";
+  for (const UString& s : {joined + u" " + filler + filler, filler + joined + u" " + filler, filler + filler + joined})
+    ASSERT_TRUE(Same(s));
+}
+
 // Phrases become whole only once other wording between their parts is gone,
 // and a removal may bring a phrase earlier in the list together again.
 TEST_F(PayeeReferenceTest, PhrasesJoinedByRemovals) {
@@ -474,6 +502,27 @@ TEST_F(PayeeReferenceTest, PhrasesJoinedByRemovals) {
       u"CHECK NUMBER 12", u"CHECK NUM 12", u"CHK NNUMBER 7", u"CHECK NO.12", u"CHEQUE NBR 0012",
   };
   for (const char16_t* t : texts) ASSERT_TRUE(Same(t));
+}
+
+// A check number is read where the memo lies: after control characters
+// that only blanks follow (the trimmed end) or that other text follows, a
+// sign, leading zeros, a number past the integers, a keyword that the
+// words read as blanks join or split, a later keyword looked for from the
+// number before it, and long runs of marks and words between them.
+TEST_F(PayeeReferenceTest, CheckNumbersAreReadWhereTheMemoLies) {
+  const UString marks(3000, u'.');
+  const UString texts[] = {
+      u"CHECK 123\t",        u"CHECK 123\t \x01 ,",  u"CHECK 123\tX",     u"CHECK \t123",
+      u"CHECK +12",          u"CHECK +",              u"CHECK 0012",       u"CHECK 0000",
+      u"CHECK 2147483647",   u"CHECK 2147483648",     u"CHECK 99999999999999999999 CHQ 5",
+      u"CHECK X CHEQUE 7",   u"CHECK CHK 8",          u"CHKNO12",          u"CHK NUMBER12",
+      u"CHK NUMBER 12NO",    u"CH-K 12",              u"chk#12 chq 9",     u"CHECKNUMBER00120",
+      u"CHK 12-3",           u"CHK 12/3 CHQ 4",       u"CHQ 1\r\n",       u"CHQ 1 \u00A0",
+      u"CHECK " + marks + u"42",  u"CHQ" + marks + u"NO" + marks + u"77 " + marks,
+      u"CHK 5" + marks + u"\x02",  UString(5000, u'C') + u"HK 3",
+      u"FOR CHECK 12",       u"CHECK NUMBERS 12",    u"CHECK  +0",
+  };
+  for (const UString& t : texts) ASSERT_TRUE(Same(t));
 }
 
 // The indexed searches rely on case folding taking only two characters

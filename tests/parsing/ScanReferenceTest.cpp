@@ -962,6 +962,23 @@ TEST_F(ScanReference, LineSplitter) {
   EXPECT_GT(lines, 200u);
 }
 
+// A line with no-break spaces is cut field by field where it lies, and
+// copied only for the full reading: at every separator, a no-break space
+// among them, it splits as the reference does.
+TEST_F(ScanReference, LineSplitterReadsNoBreakSpacesWhereTheyLie) {
+  std::vector<UString> now;
+  std::vector<UString> expected;
+  Maker m(11);
+  for (int k = 0; k < 20000; ++k) {
+    const UString line = MakeLine(m);
+    for (char16_t sep : {u',', u';', u'\t', u'\u00A0', u'\uC2A0'}) {
+      ref::ParseCSVLine(line, expected, sep);
+      ParseCSVLine(line, now, sep);
+      ASSERT_EQ(now, expected) << Quoted(line) << " at " << Quoted(UString(1, sep));
+    }
+  }
+}
+
 TEST_F(ScanReference, LineRepair) {
   auto same = [](const TLines& lines) -> ::testing::AssertionResult {
     for (char16_t sep : {u',', u';', u'\t'}) {
@@ -1163,6 +1180,43 @@ TCSVConfig Prepared(TParseContext& ctx, const TLines& lines, UStringView order) 
   c.CHasHeader = isWithHeader(ctx, lines, c.CFieldSeparator, c.StartLine);
   if (c.CHasHeader) GuessColumnsByNames(ctx, lines, c);
   return c;
+}
+
+// The separator guess counts an 8-bit line's plain fields without making
+// them: it picks the separator, and learns about the dot in dates, as
+// splitting every line at every candidate does.
+TEST_F(ScanReference, SeparatorGuessCountsAsTheSplitDoes) {
+  auto reference = [](TParseContext& ctx, const TLines& lines) {
+    const std::vector<char16_t> candidates = SeparatorsWithCurrent(ctx.Separators, ctx.Settings().ListSeparator);
+    std::vector<UString> fields;
+    long long best = -1;
+    char16_t result = ctx.Settings().ListSeparator;
+    for (char16_t sep : candidates) {
+      long long score = 0;
+      for (size_t i = 0; i < std::min<size_t>(lines.size(), 20); ++i)
+        score += static_cast<long long>(SplitLine(ctx, ReplaceAll(lines[i], u"; ; ; ; ,", u""), fields, sep));
+      if (score > best) {
+        best = score;
+        result = sep;
+      }
+    }
+    return result;
+  };
+  Maker m(17);
+  for (int k = 0; k < 3000; ++k) {
+    TLines lines = MakeStatement(m, m.Below(3) != 0);
+    if (k % 2 == 0) {
+      TLines mixed;
+      for (const UString& line : lines) mixed.push_back(m.Below(4) == 0 ? MakeLine(m) : line);
+      lines = std::move(mixed);
+    }
+    const FormatSettings fs = k % 4 == 0 ? GermanSettings() : UsSettings();
+    TParseContext refCtx(fs, 2025);
+    TParseContext nowCtx(fs, 2025);
+    ASSERT_EQ(GuessSeparator(nowCtx, lines, fs.ListSeparator), reference(refCtx, lines)) << Quoted(lines.front());
+    ASSERT_EQ(nowCtx.Dates.IsDotConsideredAsSeparator(), refCtx.Dates.IsDotConsideredAsSeparator())
+        << Quoted(lines.front());
+  }
 }
 
 TEST_F(ScanReference, ColumnRolesByContent) {

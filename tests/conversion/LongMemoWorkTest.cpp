@@ -1,0 +1,169 @@
+// A statement whose one memo is longer than the road's long texts costs what
+// its bytes cost: the memory it takes at once, and all it allocates on the
+// way, are bounded by small multiples of the file, whatever the memo's
+// characters (8-bit letters, the page's punctuation and no-break spaces,
+// random words, one unbroken word), its quoting and the file's encoding.
+// Each copy of the memo, or a widening of it, shows in these figures. This
+// program counts every allocation (operator new below), so it holds these
+// tests alone.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "conversion/statement_road.h"
+#include "output/IIFWriter.h"
+#include "tests/support/HostileMemos.h"
+#include "tests/support/PinnedSettings.h"
+
+namespace {
+
+// What the program allocates while counting is on.
+std::atomic<bool> counting{false};
+std::atomic<long long> live{0};
+std::atomic<long long> peak{0};
+std::atomic<long long> total{0};
+
+void Note(void* p) {
+  if (!p || !counting.load(std::memory_order_relaxed)) return;
+  const auto size = static_cast<long long>(malloc_usable_size(p));
+  total += size;
+  const long long now = live += size;
+  long long seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
+}
+
+void Forget(void* p) {
+  if (p && counting.load(std::memory_order_relaxed)) live -= static_cast<long long>(malloc_usable_size(p));
+}
+
+void* Allocate(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (!p) throw std::bad_alloc();
+  Note(p);
+  return p;
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept {
+  Forget(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  Forget(p);
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  Forget(p);
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  Forget(p);
+  std::free(p);
+}
+
+namespace kestrow {
+namespace {
+
+namespace hostile = testing::hostile;
+using hostile::MemoEncoding;
+using hostile::MemoShape;
+using hostile::MemoWords;
+
+// Counts from construction to Stop: the most held at once beyond what was
+// held at the start, and all allocated.
+class Allocations {
+ public:
+  Allocations() {
+    live = 0;
+    peak = 0;
+    total = 0;
+    counting = true;
+  }
+  ~Allocations() { counting = false; }
+  void Stop() {
+    counting = false;
+    peakBytes = static_cast<double>(peak.load());
+    totalBytes = static_cast<double>(total.load());
+  }
+  double peakBytes = 0;
+  double totalBytes = 0;
+};
+
+// Counts the IIF bytes instead of keeping them, as the converter streams
+// them to its file.
+struct CountingSink : ByteSink {
+  void Write(const uint8_t*, size_t size) override { bytes += size; }
+  size_t bytes = 0;
+};
+
+TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
+  // Past the long texts' mark, so that the memo takes the long texts' way.
+  constexpr size_t kLength = (size_t{1} << 20) + 300000;
+  const struct {
+    const char* name;
+    MemoWords words;
+    MemoShape shape;
+    MemoEncoding encoding;
+    // The most held at once, and all allocated, in bytes of the file.
+    double peak;
+    double total;
+  } cases[] = {
+      {"8-bit letters", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Cp1252, 7, 16.5},
+      {"8-bit letters, doubled quotes", MemoWords::Latin, MemoShape::DoubledQuotes, MemoEncoding::Cp1252, 6.5, 26},
+      {"8-bit letters, only row", MemoWords::Latin, MemoShape::OnlyRow, MemoEncoding::Cp1252, 11, 28},
+      {"punctuation and no-break spaces", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Cp1252, 9, 26},
+      {"random words", MemoWords::Random, MemoShape::Plain, MemoEncoding::Cp1252, 6.5, 12},
+      {"random words, only row", MemoWords::Random, MemoShape::OnlyRow, MemoEncoding::Cp1252, 8.5, 24},
+      {"unbroken word", MemoWords::Unbroken, MemoShape::Plain, MemoEncoding::Cp1252, 5.5, 13},
+      {"unbroken word, only row", MemoWords::Unbroken, MemoShape::OnlyRow, MemoEncoding::Cp1252, 11, 27.5},
+      {"8-bit letters in UTF-8", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Utf8, 5, 10.5},
+      {"punctuation in UTF-8", MemoWords::LatinControls, MemoShape::DoubledQuotes, MemoEncoding::Utf8, 7.5, 40},
+      {"8-bit letters in UTF-16", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Utf16, 3.4, 7.2},
+      {"punctuation in UTF-16", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Utf16, 4.5, 13},
+  };
+  TStatementOptions options;
+  options.Settings = testing::UsSettings();
+  options.TodayYear = 2025;
+  options.KeepLines = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UString memo = hostile::MemoText(c.words, kLength);
+    const std::string text = hostile::MemoStatementBytes(hostile::MemoStatement(memo, c.shape), c.encoding);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    const int rows = c.shape == MemoShape::OnlyRow ? 1 : 3;
+    size_t iif = 0;
+    UString memoOut;
+    Allocations counted;
+    {
+      TStatement statement;
+      TStatementSet set;
+      DecodeStatement(bytes, u"memo.csv", options, statement);
+      ASSERT_EQ(ParseStatement(statement, options, true, set), rows);
+      CountingSink sink;
+      WriteIIF(sink, set.Transactions, options.Settings);
+      iif = sink.bytes;
+      counted.Stop();
+      memoOut = set.Transactions[rows == 1 ? 0 : 1]->Memo().Str();
+    }
+    // The memo comes out whole, but for the blanks at its end (a no-break
+    // space among them), and the IIF file holds it.
+    EXPECT_LE(memoOut.size(), memo.size());
+    EXPECT_GE(memoOut.size() + 2, TrimRight(memo).size());
+    EXPECT_GT(iif, memo.size());
+    const auto file = static_cast<double>(bytes.size());
+    EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
+    EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
+  }
+}
+
+}  // namespace
+}  // namespace kestrow
