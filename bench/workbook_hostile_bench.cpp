@@ -536,6 +536,23 @@ void ConvertStatementText(benchmark::State& state, std::string text, double aimS
   state.counters["aim_mb"] = aimFileTimes * mb;
 }
 
+// Converts as many bytes of ordinary rows as a hostile form holds, in a
+// child process, and gives their wall time, the measure of the form's aim.
+// Ordinary rows are shared among threads and one long field is not, so
+// their processor times (cpu_s, ordinary_cpu_s) compare the work itself.
+double TimeOrdinaryRows(benchmark::State& state, size_t bytes) {
+  TConverted ordinary;
+  double seconds = 0;
+  double cpuSeconds = 0;
+  {
+    const TStatementFile rows(hostile::OrdinaryRows(bytes), ".csv");
+    ConvertInChild(rows.Path(), ordinary, seconds, cpuSeconds);
+  }
+  state.counters["ordinary_s"] = seconds;
+  state.counters["ordinary_cpu_s"] = cpuSeconds;
+  return seconds;
+}
+
 void OrdinaryStatementRows(benchmark::State& state) {
   ConvertStatementText(state, hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), 0, 0);
 }
@@ -544,18 +561,8 @@ void LongStatementLine(benchmark::State& state, hostile::LongLineForm form, Line
   // Beyond 8 bits in UTF-8, so that the line is held wide.
   const std::string piece = encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
   // The aim: twice the time of as many bytes in ordinary rows, converted
-  // here first, and four times the file in memory. Ordinary rows are shared
-  // among threads and one line is not, so their processor times (cpu_s,
-  // ordinary_cpu_s) compare the work itself.
-  TConverted ordinary;
-  double ordinarySeconds = 0;
-  double ordinaryCpuSeconds = 0;
-  {
-    const TStatementFile rows(hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), ".csv");
-    ConvertInChild(rows.Path(), ordinary, ordinarySeconds, ordinaryCpuSeconds);
-  }
-  state.counters["ordinary_s"] = ordinarySeconds;
-  state.counters["ordinary_cpu_s"] = ordinaryCpuSeconds;
+  // here first, and four times the file in memory.
+  const double ordinarySeconds = TimeOrdinaryRows(state, static_cast<size_t>(state.range(0)));
   // Made in steps, so that no copy of the text stays behind while it converts.
   std::string text = hostile::LongLine(form, static_cast<size_t>(state.range(0)), piece);
   if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
@@ -649,15 +656,7 @@ namespace hostile = testing::hostile;
 // four times the file in memory.
 void LongRecognisedField(benchmark::State& state, hostile::LongFieldForm form, std::string piece,
                          LineEncoding encoding) {
-  TConverted ordinary;
-  double ordinarySeconds = 0;
-  double ordinaryCpuSeconds = 0;
-  {
-    const TStatementFile rows(hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), ".csv");
-    ConvertInChild(rows.Path(), ordinary, ordinarySeconds, ordinaryCpuSeconds);
-  }
-  state.counters["ordinary_s"] = ordinarySeconds;
-  state.counters["ordinary_cpu_s"] = ordinaryCpuSeconds;
+  const double ordinarySeconds = TimeOrdinaryRows(state, static_cast<size_t>(state.range(0)));
   std::string text = hostile::LongField(form, static_cast<size_t>(state.range(0)), piece);
   if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
   ConvertStatementText(state, std::move(text), 2 * ordinarySeconds, 4);
@@ -770,15 +769,7 @@ namespace {
 // A statement of records broken over lines against as many bytes of
 // ordinary rows: the aim is twice their time and four times the file.
 void BrokenStatementRecord(benchmark::State& state, hostile::BrokenRecordForm form) {
-  TConverted ordinary;
-  double ordinarySeconds = 0;
-  double ordinaryCpuSeconds = 0;
-  {
-    const TStatementFile rows(hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), ".csv");
-    ConvertInChild(rows.Path(), ordinary, ordinarySeconds, ordinaryCpuSeconds);
-  }
-  state.counters["ordinary_s"] = ordinarySeconds;
-  state.counters["ordinary_cpu_s"] = ordinaryCpuSeconds;
+  const double ordinarySeconds = TimeOrdinaryRows(state, static_cast<size_t>(state.range(0)));
   ConvertStatementText(state, hostile::BrokenRecord(form, static_cast<size_t>(state.range(0))), 2 * ordinarySeconds,
                        4);
 }
@@ -950,15 +941,7 @@ namespace hostile = testing::hostile;
 void LongMemoForm(benchmark::State& state, hostile::MemoWords words, hostile::MemoShape shape,
                   hostile::MemoEncoding encoding) {
   const auto length = static_cast<size_t>(state.range(0));
-  TConverted ordinary;
-  double ordinarySeconds = 0;
-  double ordinaryCpuSeconds = 0;
-  {
-    const TStatementFile rows(hostile::OrdinaryRows(length), ".csv");
-    ConvertInChild(rows.Path(), ordinary, ordinarySeconds, ordinaryCpuSeconds);
-  }
-  state.counters["ordinary_s"] = ordinarySeconds;
-  state.counters["ordinary_cpu_s"] = ordinaryCpuSeconds;
+  const double ordinarySeconds = TimeOrdinaryRows(state, length);
   std::string bytes = hostile::LongMemo(words, shape, encoding, length);
   const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
   const int rows = ConvertStatementFile(state, std::move(bytes), ".csv");

@@ -378,19 +378,16 @@ inline Bytes RepeatedTextXlsx(size_t chars, size_t cells, const std::string& for
   return FormattedXlsx(format, cells, 1, " t=\"s\"><v>0</v>", {std::string(chars, 'a')});
 }
 
-// An .xls of one sheet whose XF 1 shows values through format, in a FORMAT
-// record of 8-bit characters (so up to about 8,200 of them); text, when
-// given, is shared string 0, in the SST record and its CONTINUE records;
-// cells writes the sheet's cell records.
-inline Bytes FormattedXls(const std::string& format, const std::string& text,
-                          const std::function<void(kestrow::test::BiffStreamBuilder&)>& cells) {
-  constexpr size_t kMaxBody = 8224;
-  kestrow::test::BiffStreamBuilder w;
+// The globals of a one-sheet BIFF8 workbook up to its sheet's BOUNDSHEET:
+// fonts copies of one font (rich text runs may name any of them), the
+// number format 164 of format's text and two cell formats, the default one
+// and one that shows format. Gives where the BOUNDSHEET's offset goes.
+inline size_t FormattedGlobals(kestrow::test::BiffStreamBuilder& w, const std::string& format, int fonts) {
   w.Bof(5);
   kestrow::Body font;
   font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
   for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
-  w.Record(0x0031, font.b);
+  for (int i = 0; i < fonts; ++i) w.Record(0x0031, font.b);
   kestrow::Body f;
   f.W(164).W(static_cast<uint16_t>(format.size())).B(0);
   f.b.insert(f.b.end(), format.begin(), format.end());
@@ -401,7 +398,18 @@ inline Bytes FormattedXls(const std::string& format, const std::string& text,
     for (int i = 0; i < 14; ++i) b.B(0);
     w.Record(0x00E0, b.b);
   }
-  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  return w.BoundSheet(u"Sheet1");
+}
+
+// An .xls of one sheet whose XF 1 shows values through format, in a FORMAT
+// record of 8-bit characters (so up to about 8,200 of them); text, when
+// given, is shared string 0, in the SST record and its CONTINUE records;
+// cells writes the sheet's cell records.
+inline Bytes FormattedXls(const std::string& format, const std::string& text,
+                          const std::function<void(kestrow::test::BiffStreamBuilder&)>& cells) {
+  constexpr size_t kMaxBody = 8224;
+  kestrow::test::BiffStreamBuilder w;
+  const size_t sheetAt = FormattedGlobals(w, format, 1);
   if (!text.empty()) {
     kestrow::Body sst;
     sst.D(1).D(1).W(static_cast<uint16_t>(text.size())).B(0);
@@ -825,22 +833,7 @@ namespace kestrow::testing::hostile {
 inline Bytes RichSharedStringXls(const std::string& text, size_t runs, size_t cells, const std::string& format) {
   constexpr size_t kMaxBody = 8224;
   kestrow::test::BiffStreamBuilder w;
-  w.Bof(5);
-  kestrow::Body font;
-  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
-  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
-  for (int i = 0; i < 6; ++i) w.Record(0x0031, font.b);
-  kestrow::Body f;
-  f.W(164).W(static_cast<uint16_t>(format.size())).B(0);
-  f.b.insert(f.b.end(), format.begin(), format.end());
-  w.Record(0x041E, f.b);
-  for (uint16_t xf : {uint16_t{0}, uint16_t{164}}) {
-    kestrow::Body b;
-    b.W(0).W(xf).W(xf == 0 ? 0xFFF5 : 0x0001);
-    for (int i = 0; i < 14; ++i) b.B(0);
-    w.Record(0x00E0, b.b);
-  }
-  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  const size_t sheetAt = FormattedGlobals(w, format, 6);
   // Records of at most kMaxBody bytes: characters that go on into a
   // CONTINUE record start it with their options byte; runs go on as they are.
   std::vector<Bytes> records(1);
