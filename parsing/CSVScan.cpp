@@ -421,7 +421,12 @@ namespace {
 bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
   if (t.Date() != 0) return false;
   if (TMatchHelper::Match(t.RawMemo().Str(), kBalanceLineWords, false, true)) return true;
-  return !config.DateField.empty() && HasLetter(t.RawDate().Str());
+  if (config.DateField.empty()) return false;
+  // A date held a byte a character is read where it lies, not widened.
+  const TText& date = t.RawDate();
+  const std::string_view bytes = date.Latin1();
+  if (bytes.empty()) return HasLetter(date.Str());
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return IsLetter(static_cast<uint8_t>(c)); });
 }
 
 // Lines a thread takes at a time, in order.

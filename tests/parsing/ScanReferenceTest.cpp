@@ -19,6 +19,7 @@
 #include "parsing/TextLists.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Encoding.h"
+#include "platform/Latin1.h"
 #include "tests/support/TestFiles.h"
 
 namespace kestrow {
@@ -977,6 +978,32 @@ TEST_F(ScanReference, LineSplitterReadsNoBreakSpacesWhereTheyLie) {
       ASSERT_EQ(now, expected) << Quoted(line) << " at " << Quoted(UString(1, sep));
     }
   }
+}
+
+// A line held a byte a character splits where it lies, whatever its quoting
+// and blanks, as the reference splits its text, and never through a wide
+// copy of the whole line.
+TEST_F(ScanReference, StoredByteLinesSplitWhereTheyLie) {
+  std::vector<UString> now;
+  std::vector<UString> expected;
+  Maker m(13);
+  int narrow = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const UString line = MakeLine(m);
+    if (!FitsLatin1(line)) continue;
+    TLines store;
+    store.push_back(line);
+    ASSERT_TRUE(store.IsNarrow(0));
+    ++narrow;
+    for (char16_t sep : {u',', u';', u'\t', u'|', u'\u00A0'}) {
+      ref::ParseCSVLine(line, expected, sep);
+      UString scratch;
+      SplitStoredLine(Ctx(), store, 0, now, sep, scratch);
+      ASSERT_EQ(now, expected) << Quoted(line) << " at " << Quoted(UString(1, sep));
+      ASSERT_EQ(scratch.capacity(), UString().capacity()) << Quoted(line);
+    }
+  }
+  EXPECT_GT(narrow, 1000);
 }
 
 TEST_F(ScanReference, LineRepair) {
