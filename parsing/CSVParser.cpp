@@ -1281,8 +1281,20 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
     credit = -1;
     debit = -1;
   }
+  // The header is not read again: a column that names one role gives it its
+  // own text, so a long name is not held twice.
+  std::vector<int> uses(header.size(), 0);
   for (size_t k = 0; k < kSteps; ++k)
-    if (steps[k].role && column[k] >= 0) RoleField(config, *steps[k].role) = header[static_cast<size_t>(column[k])];
+    if (steps[k].role && column[k] >= 0) ++uses[static_cast<size_t>(column[k])];
+  for (size_t k = 0; k < kSteps; ++k) {
+    if (!steps[k].role || column[k] < 0) continue;
+    const auto at = static_cast<size_t>(column[k]);
+    UString& name = RoleField(config, *steps[k].role);
+    if (--uses[at] == 0)
+      name = std::move(header[at]);
+    else
+      name = header[at];
+  }
 }
 
 // ------------------------------------------------------------------ roles by content

@@ -469,6 +469,8 @@ class Scanner {
     const size_t serialEnd = parallel ? firstLine + kFirstLines : count_;
     size_t i = firstLine;
     serial_ = true;
+    // The lines before the body (the header) were read before the scan.
+    if (release_) lines_.ReleaseBefore(firstLine);
     for (; i < serialEnd; ++i) {
       if (release_ && i % 4096 == 0) lines_.ReleaseBefore(i);
       if (!Line(i)) return added_;
