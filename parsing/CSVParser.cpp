@@ -1167,20 +1167,23 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
       if (SameUpperCase(TrimToView(header[s.first]), key)) return &s;
     return nullptr;
   };
+  // Each form of a name is hashed once, and found once more only when it
+  // changes.
   for (size_t j = 0; j < header.size(); ++j) {
     size_t cursor = 0;
-    for (;;) {
-      const UStringView key = TrimToView(header[j]);
-      const Seen* same = find(key, UpperCaseHash(key));
-      if (!same) break;
+    UStringView key = TrimToView(header[j]);
+    uint64_t hash = UpperCaseHash(key);
+    Seen* same = find(key, hash);
+    while (same) {
       auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
       if (pos == same->indexes.end()) break;
       cursor = *pos + 1;
       header[j] += IntToStr(static_cast<int64_t>(j));
+      key = TrimToView(header[j]);
+      hash = UpperCaseHash(key);
+      same = find(key, hash);
     }
-    const UStringView key = TrimToView(header[j]);
-    const uint64_t hash = UpperCaseHash(key);
-    if (Seen* same = find(key, hash))
+    if (same)
       same->indexes.push_back(j);
     else
       seen[hash].push_back({j, {j}});
