@@ -320,9 +320,9 @@ int MatchLongWide(const TWordSearch& search, const char16_t* value, size_t n) {
   static constexpr char kPayment[] = "payment";
   // Of every UTF-16 unit: its upper case, or 0 when NormalizeValue drops it.
   static const std::vector<char16_t> upper = [] {
-    std::vector<char16_t> out(0x10000);
+    std::vector<char16_t> out(UpperCaseUnits(), UpperCaseUnits() + 0x10000);
     for (uint32_t c = 1; c < 0x10000; ++c)
-      out[c] = IsIgnored(static_cast<char16_t>(c)) ? 0 : UpCase(static_cast<char16_t>(c));
+      if (IsIgnored(static_cast<char16_t>(c))) out[c] = 0;
     return out;
   }();
   uint32_t state = 0;
@@ -523,6 +523,18 @@ bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, 
   return false;
 }
 }  // namespace
+
+const char16_t* UpperCaseUnits() {
+  static const std::vector<char16_t> units = [] {
+    std::vector<char16_t> out(0x10000);
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      const auto unit = static_cast<char16_t>(c);
+      out[c] = c >= 0xD800 && c <= 0xDFFF ? unit : UpCase(unit);
+    }
+    return out;
+  }();
+  return units.data();
+}
 
 bool SameUpperCase(UStringView a, UStringView b) {
   return a.size() == b.size() && AllUpperPieces(a, b, [](UStringView x, UStringView y) { return x == y; });
