@@ -390,6 +390,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     s = fixed;
   }
   UString* field = nullptr;  // the field being read, taken on its first character
+  bool roomTaken = false;    // whether a field took the room of the rest of the line
   bool quoted = false;
   bool opened = false;  // the field began with a quote
   bool text = false;    // the field holds a character other than a blank
@@ -434,11 +435,15 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
         size_t j = i + 1;
         while (j < s.size() && Unit(s[j]) != u'"' && (quoted || Unit(s[j]) != sep)) ++j;
         const View run = s.substr(i, j - i);
-        // A long run opens its field with the room the rest of the line
-        // could give it, so that what follows the run does not move a
-        // field of twice its length.
+        // The first long run of the line opens its field with the room the
+        // rest of the line could give it, so that what follows the run does
+        // not move a field of twice its length; only one field takes such
+        // room, so that the fields' room stays within the line's.
         if (!field) field = &next();
-        if (field->empty() && run.size() > kLongText) field->reserve(s.size() - i);
+        if (!roomTaken && field->empty() && run.size() > kLongText) {
+          field->reserve(s.size() - i);
+          roomTaken = true;
+        }
         append(run);
         if (!text)
           for (Char r : run)
