@@ -21,15 +21,6 @@ namespace kestrow {
 
 namespace {
 
-// Trim that keeps a separator that is itself a blank or control character
-// (TAB): an empty first or last cell must not disappear.
-UStringView TrimKeepingView(UStringView s, char16_t sep) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ' && s[b] != sep) ++b;
-  while (e > b && s[e - 1] <= u' ' && s[e - 1] != sep) --e;
-  return s.substr(b, e - b);
-}
-
 // Takes off every pair of quotes enclosing the whole text, with the blanks
 // inside each pair, in one pass: "" "" x "" "" reads as x.
 void StripOuterQuotes(UString& f) {
@@ -232,7 +223,50 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   return result;
 }
 
-size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
+namespace {
+
+// A line's characters as ParseCSVLine reads them: UTF-16 units, or bytes
+// that are each one character U+0000-U+00FF (a line the store holds a byte a
+// character), read where they lie so that such a line is never widened
+// whole to be split.
+char16_t Unit(char16_t c) { return c; }
+char16_t Unit(char c) { return static_cast<uint8_t>(c); }
+
+void AssignChars(UString& to, UStringView s) { to.assign(s); }
+void AssignChars(UString& to, std::string_view s) { AssignWidened(to, s); }
+void AppendChars(UString& to, UStringView s) { to.append(s); }
+void AppendChars(UString& to, std::string_view s) {
+  const size_t before = to.size();
+  to.resize(before + s.size());
+  WidenLatin1(reinterpret_cast<const uint8_t*>(s.data()), s.size(), to.data() + before);
+}
+
+template <typename Char>
+size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from) {
+  for (size_t i = from; i < s.size(); ++i)
+    if (Unit(s[i]) == c) return i;
+  return std::basic_string_view<Char>::npos;
+}
+
+template <typename Char>
+std::basic_string_view<Char> TrimBlanks(std::basic_string_view<Char> s) {
+  size_t b = 0, e = s.size();
+  while (b < e && Unit(s[b]) <= u' ') ++b;
+  while (e > b && Unit(s[e - 1]) <= u' ') --e;
+  return s.substr(b, e - b);
+}
+
+template <typename Char>
+std::basic_string<Char> NoBreakAsBlanks(std::basic_string_view<Char> s) {
+  std::basic_string<Char> out(s);
+  for (Char& c : out)
+    if (Unit(c) == u'\u00A0' || Unit(c) == u'\uC2A0') c = static_cast<Char>(u' ');
+  return out;
+}
+
+template <typename Char>
+size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields, char16_t sep) {
+  using View = std::basic_string_view<Char>;
   // The fields are written into the strings the vector already holds, so a
   // caller that splits line after line into one vector reuses their memory.
   // Past kMaxSplitFields they are only counted: each is read into one
@@ -256,23 +290,33 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     return fields.emplace_back();
   };
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
-  UStringView s = TrimKeepingView(line, sep);
+  // Trimmed, but a separator that is itself a blank or control character
+  // (TAB) is kept: an empty first or last cell must not disappear.
+  View s = line;
+  {
+    size_t b = 0, e = s.size();
+    while (b < e && Unit(s[b]) <= u' ' && Unit(s[b]) != sep) ++b;
+    while (e > b && Unit(s[e - 1]) <= u' ' && Unit(s[e - 1]) != sep) --e;
+    s = s.substr(b, e - b);
+  }
   // A line without quotes and no-break spaces (most lines) is its text cut
   // at every separator, each field trimmed: what the reading below gives it.
-  if (std::none_of(s.begin(), s.end(), [](char16_t c) { return c == u'"' || c == u'\u00A0' || c == u'\uC2A0'; })) {
+  if (std::none_of(s.begin(), s.end(), [](Char c) { return Unit(c) == u'"' || Unit(c) == u'\u00A0' || Unit(c) == u'\uC2A0'; })) {
     if (total == 0) {
       fields.clear();
       return 0;
     }
     size_t from = 0;
     for (;;) {
-      const size_t to = std::min(s.find(sep, from), s.size());
-      next().assign(TrimToView(s.substr(from, to - from)));
+      const size_t to = std::min(FindUnit(s, sep, from), s.size());
+      AssignChars(next(), TrimBlanks(s.substr(from, to - from)));
       if (to == s.size()) break;
       from = to + 1;
       if (filled == kMaxSplitFields) {
         // The fields left are the separators left, plus one.
-        counted += static_cast<size_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), sep)) + 1;
+        counted += static_cast<size_t>(std::count_if(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(),
+                                                     [sep](Char c) { return Unit(c) == sep; })) +
+                   1;
         break;
       }
     }
@@ -284,16 +328,19 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
   // takes the reading further below is copied with them made blank first.
   // (A separator that is itself a no-break space is read from the copy.)
   const bool noBreak =
-      std::any_of(s.begin(), s.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; });
-  UString fixed;
+      std::any_of(s.begin(), s.end(), [](Char c) { return Unit(c) == u'\u00A0' || Unit(c) == u'\uC2A0'; });
+  std::basic_string<Char> fixed;
   if (noBreak && (sep == u'\u00A0' || sep == u'\uC2A0')) {
-    fixed = FixSpace(s);
+    fixed = NoBreakAsBlanks(s);
     s = fixed;
   }
-  auto blank = [](char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0'; };
-  if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') {
-    UStringView inner = s.substr(1, s.size() - 2);
-    if (inner.find(sep) != UStringView::npos && inner.find(u'"') == UStringView::npos) s = inner;
+  auto blank = [](Char ch) {
+    const char16_t c = Unit(ch);
+    return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0';
+  };
+  if (s.size() >= 2 && Unit(s.front()) == u'"' && Unit(s.back()) == u'"') {
+    View inner = s.substr(1, s.size() - 2);
+    if (FindUnit(inner, sep, 0) != View::npos && FindUnit(inner, u'"', 0) == View::npos) s = inner;
   }
   // A line of plain fields and quoted ones (blanks, a quote, text without
   // quotes, a quote, blanks), as most quoting exports write them, is cut
@@ -304,30 +351,30 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     size_t at = 0;
     for (;;) {
       size_t b = at;
-      while (b < n && blank(s[b]) && s[b] != sep) ++b;
+      while (b < n && blank(s[b]) && Unit(s[b]) != sep) ++b;
       size_t end = n;
-      UStringView content;
-      if (b < n && s[b] == u'"') {
-        const size_t close = s.find(u'"', b + 1);
-        if (close == UStringView::npos) break;
+      View content;
+      if (b < n && Unit(s[b]) == u'"') {
+        const size_t close = FindUnit(s, u'"', b + 1);
+        if (close == View::npos) break;
         end = close + 1;
-        while (end < n && blank(s[end]) && s[end] != sep) ++end;
-        if (end < n && s[end] != sep) break;
+        while (end < n && blank(s[end]) && Unit(s[end]) != sep) ++end;
+        if (end < n && Unit(s[end]) != sep) break;
         content = s.substr(b + 1, close - b - 1);
       } else {
-        end = std::min(s.find(sep, at), n);
+        end = std::min(FindUnit(s, sep, at), n);
         content = s.substr(at, end - at);
-        if (content.find(u'"') != UStringView::npos) break;
+        if (FindUnit(content, u'"', 0) != View::npos) break;
       }
       if (noBreak) {
         size_t from = 0, to = content.size();
         while (from < to && blank(content[from])) ++from;
         while (to > from && blank(content[to - 1])) --to;
         UString& f = next();
-        f.assign(content.substr(from, to - from));
+        AssignChars(f, content.substr(from, to - from));
         std::replace_if(f.begin(), f.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; }, u' ');
       } else {
-        next().assign(TrimToView(content));
+        AssignChars(next(), TrimBlanks(content));
       }
       if (end == n) {
         fields.resize(filled);
@@ -339,16 +386,17 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     counted = 0;
   }
   if (noBreak && fixed.empty()) {
-    fixed = FixSpace(s);
+    fixed = NoBreakAsBlanks(s);
     s = fixed;
   }
   UString* field = nullptr;  // the field being read, taken on its first character
+  bool roomTaken = false;    // whether a field took the room of the rest of the line
   bool quoted = false;
   bool opened = false;  // the field began with a quote
   bool text = false;    // the field holds a character other than a blank
-  auto append = [&](UStringView part) {
+  auto append = [&](auto part) {
     if (!field) field = &next();
-    field->append(part);
+    AppendChars(*field, part);
   };
   auto endField = [&] {
     if (!field) field = &next();
@@ -361,11 +409,11 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
   for (size_t i = 0; i < total; ++i) {
     bool endsHere = false;
     if (i < s.size()) {
-      char16_t c = s[i];
+      const char16_t c = Unit(s[i]);
       if (c == u'"') {
         if (quoted) {
-          if (i + 1 < s.size() && s[i + 1] == u'"') {
-            append(u"\"");
+          if (i + 1 < s.size() && Unit(s[i + 1]) == u'"') {
+            append(UStringView(u"\""));
             ++i;
             if (i == total - 1) endField();
             continue;
@@ -376,7 +424,7 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
           opened = true;
         } else {
           // A quote inside an unquoted field (12" PIZZA) is part of its text.
-          append(u"\"");
+          append(UStringView(u"\""));
         }
       } else if (c == sep && !quoted) {
         endsHere = true;
@@ -385,12 +433,21 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
         // ends the field joins it at once; only its last position can be
         // the line's last.
         size_t j = i + 1;
-        while (j < s.size() && s[j] != u'"' && (quoted || s[j] != sep)) ++j;
-        const UStringView run = s.substr(i, j - i);
+        while (j < s.size() && Unit(s[j]) != u'"' && (quoted || Unit(s[j]) != sep)) ++j;
+        const View run = s.substr(i, j - i);
+        // The first long run of the line opens its field with the room the
+        // rest of the line could give it, so that what follows the run does
+        // not move a field of twice its length; only one field takes such
+        // room, so that the fields' room stays within the line's.
+        if (!field) field = &next();
+        if (!roomTaken && field->empty() && run.size() > kLongText) {
+          field->reserve(s.size() - i);
+          roomTaken = true;
+        }
         append(run);
         if (!text)
-          for (char16_t r : run)
-            if (r > u' ') {
+          for (Char r : run)
+            if (Unit(r) > u' ') {
               text = true;
               break;
             }
@@ -399,9 +456,15 @@ size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep
     }
     if (endsHere || i == total - 1) endField();
   }
-  if (total > 0 && total - 1 < s.size() && s[total - 1] == sep) next();
+  if (total > 0 && total - 1 < s.size() && Unit(s[total - 1]) == sep) next();
   fields.resize(filled);
   return counted;
+}
+
+}  // namespace
+
+size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
+  return ParseLine(line, fields, sep);
 }
 
 namespace {
@@ -444,7 +507,7 @@ void AssignUndoubled(UString& to, std::string_view text) {
 bool SplitLatin1(std::string_view line, std::vector<UString>& fields, char16_t sep, size_t& count) {
   if (sep > 0xFF) return false;
   const char sepByte = static_cast<char>(sep);
-  // TrimKeepingView: a blank separator (TAB) is kept at either end.
+  // As ParseCSVLine trims: a blank separator (TAB) is kept at either end.
   size_t b = 0, e = line.size();
   while (b < e && IsTrimmedByte(static_cast<uint8_t>(line[b])) && line[b] != sepByte) ++b;
   while (e > b && IsTrimmedByte(static_cast<uint8_t>(line[e - 1])) && line[e - 1] != sepByte) --e;
@@ -541,8 +604,10 @@ bool SplitLatin1(std::string_view line, std::vector<UString>& fields, char16_t s
 size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields, char16_t sep,
                        UString& scratch) {
   size_t count = 0;
-  if (!lines.IsNarrow(i) || !SplitLatin1(lines.Latin1(i), fields, sep, count))
+  if (!lines.IsNarrow(i))
     count = ParseCSVLine(lines.View(i, scratch), fields, sep);
+  else if (!SplitLatin1(lines.Latin1(i), fields, sep, count))
+    count = ParseLine(lines.Latin1(i), fields, sep);
   NoteDateSeparators(ctx, fields);
   return count;
 }
@@ -1107,20 +1172,23 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
       if (SameUpperCase(TrimToView(header[s.first]), key)) return &s;
     return nullptr;
   };
+  // Each form of a name is hashed once, and found once more only when it
+  // changes.
   for (size_t j = 0; j < header.size(); ++j) {
     size_t cursor = 0;
-    for (;;) {
-      const UStringView key = TrimToView(header[j]);
-      const Seen* same = find(key, UpperCaseHash(key));
-      if (!same) break;
+    UStringView key = TrimToView(header[j]);
+    uint64_t hash = UpperCaseHash(key);
+    Seen* same = find(key, hash);
+    while (same) {
       auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
       if (pos == same->indexes.end()) break;
       cursor = *pos + 1;
       header[j] += IntToStr(static_cast<int64_t>(j));
+      key = TrimToView(header[j]);
+      hash = UpperCaseHash(key);
+      same = find(key, hash);
     }
-    const UStringView key = TrimToView(header[j]);
-    const uint64_t hash = UpperCaseHash(key);
-    if (Seen* same = find(key, hash))
+    if (same)
       same->indexes.push_back(j);
     else
       seen[hash].push_back({j, {j}});
@@ -1221,8 +1289,20 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
     credit = -1;
     debit = -1;
   }
+  // The header is not read again: a column that names one role gives it its
+  // own text, so a long name is not held twice.
+  std::vector<int> uses(header.size(), 0);
   for (size_t k = 0; k < kSteps; ++k)
-    if (steps[k].role && column[k] >= 0) RoleField(config, *steps[k].role) = header[static_cast<size_t>(column[k])];
+    if (steps[k].role && column[k] >= 0) ++uses[static_cast<size_t>(column[k])];
+  for (size_t k = 0; k < kSteps; ++k) {
+    if (!steps[k].role || column[k] < 0) continue;
+    const auto at = static_cast<size_t>(column[k]);
+    UString& name = RoleField(config, *steps[k].role);
+    if (--uses[at] == 0)
+      name = std::move(header[at]);
+    else
+      name = header[at];
+  }
 }
 
 // ------------------------------------------------------------------ roles by content

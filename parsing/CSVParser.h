@@ -139,8 +139,9 @@ void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields);
 // ParseCSVLine followed by NoteDateSeparators: how recognition and the row
 // scan read a line. Answers how many fields the line holds.
 size_t SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep);
-// SplitLine for line i of lines. An 8-bit line is read where it lies when
-// its fields need no unquoting; otherwise scratch receives a wide copy.
+// SplitLine for line i of lines. A line held a byte a character is read
+// where it lies, whatever its quoting; a wide line is viewed through
+// scratch.
 size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields, char16_t sep,
                        UString& scratch);
 // SplitStoredLine for a line that must fit (see SplitLineWithinLimit).

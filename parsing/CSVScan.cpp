@@ -421,7 +421,12 @@ namespace {
 bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
   if (t.Date() != 0) return false;
   if (TMatchHelper::Match(t.RawMemo().Str(), kBalanceLineWords, false, true)) return true;
-  return !config.DateField.empty() && HasLetter(t.RawDate().Str());
+  if (config.DateField.empty()) return false;
+  // A date held a byte a character is read where it lies, not widened.
+  const TText& date = t.RawDate();
+  const std::string_view bytes = date.Latin1();
+  if (bytes.empty()) return HasLetter(date.Str());
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return IsLetter(static_cast<uint8_t>(c)); });
 }
 
 // Lines a thread takes at a time, in order.
@@ -464,6 +469,8 @@ class Scanner {
     const size_t serialEnd = parallel ? firstLine + kFirstLines : count_;
     size_t i = firstLine;
     serial_ = true;
+    // The lines before the body (the header) were read before the scan.
+    if (release_) lines_.ReleaseBefore(firstLine);
     for (; i < serialEnd; ++i) {
       if (release_ && i % 4096 == 0) lines_.ReleaseBefore(i);
       if (!Line(i)) return added_;

@@ -312,6 +312,53 @@ int MatchLong8Bit(const TWordSearch& search, const Char* value, size_t n) {
   return found ? 1 : 0;
 }
 
+// MatchLong8Bit for a long value of any UTF-16 characters: each kept
+// character (blanks and the dropped ones go first, as NormalizeValue drops
+// them) is upper-cased by itself, a surrogate pair as one code point, as
+// UpperCase maps a text that is not all ASCII.
+int MatchLongWide(const TWordSearch& search, const char16_t* value, size_t n) {
+  static constexpr char kPayment[] = "payment";
+  // Of every UTF-16 unit: its upper case, or 0 when NormalizeValue drops it.
+  static const std::vector<char16_t> upper = [] {
+    std::vector<char16_t> out(UpperCaseUnits(), UpperCaseUnits() + 0x10000);
+    for (uint32_t c = 1; c < 0x10000; ++c)
+      if (IsIgnored(static_cast<char16_t>(c))) out[c] = 0;
+    return out;
+  }();
+  uint32_t state = 0;
+  size_t payment = 0;
+  char16_t lead = 0;  // a lead surrogate waiting for the next kept character
+  auto step = [&](char16_t c) {
+    state = search.Step(state, c);
+    return search.ends[state] != 0;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = value[i];
+    if (c != 0 && upper[c] == 0) continue;
+    const char16_t folded = c | 0x20;
+    payment = folded == kPayment[payment] ? payment + 1 : (folded == u'p' ? 1 : 0);
+    if (payment == 7) return -1;
+    if (c == u' ') continue;
+    if (lead) {
+      const char16_t first = lead;
+      lead = 0;
+      if (U16_IS_TRAIL(c)) {
+        const UChar32 cp = u_toupper(U16_GET_SUPPLEMENTARY(first, c));
+        const bool mapped = cp > 0xFFFF;
+        if (step(mapped ? U16_LEAD(cp) : first) || step(mapped ? U16_TRAIL(cp) : c)) return 1;
+        continue;
+      }
+      if (step(first)) return 1;
+    }
+    if (U16_IS_LEAD(c)) {
+      lead = c;
+      continue;
+    }
+    if (step(upper[c])) return 1;
+  }
+  return lead && step(lead) ? 1 : 0;
+}
+
 }  // namespace
 
 TWordMatcher::TWordMatcher(UStringView words, bool exact, bool startsWith)
@@ -407,6 +454,10 @@ bool TWordMatcher::Match(UStringView value) const {
   if (wordSearch_ && value.size() > 256 && FitsLatin1(value)) {
     const int answer = MatchLong8Bit(*wordSearch_, value.data(), value.size());
     if (answer >= 0) return answer == 1;
+  } else if (wordSearch_ && value.size() > 256) {
+    // Any other long value so too, without a normalised copy of it.
+    const int answer = MatchLongWide(*wordSearch_, value.data(), value.size());
+    if (answer >= 0) return answer == 1;
   }
   const int start = MatchLongStart(value.data(), nullptr, value.size());
   if (start >= 0) return start == 1;
@@ -472,6 +523,18 @@ bool MatchList_(const UString& v, const std::vector<UString>& list, bool exact, 
   return false;
 }
 }  // namespace
+
+const char16_t* UpperCaseUnits() {
+  static const std::vector<char16_t> units = [] {
+    std::vector<char16_t> out(0x10000);
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      const auto unit = static_cast<char16_t>(c);
+      out[c] = c >= 0xD800 && c <= 0xDFFF ? unit : UpCase(unit);
+    }
+    return out;
+  }();
+  return units.data();
+}
 
 bool SameUpperCase(UStringView a, UStringView b) {
   return a.size() == b.size() && AllUpperPieces(a, b, [](UStringView x, UStringView y) { return x == y; });

@@ -17,6 +17,10 @@
 
 namespace kestrow {
 
+// Of every UTF-16 unit, its upper case as UpperCase maps it in a text that
+// is not all ASCII (a surrogate is its own): 65,536 units.
+const char16_t* UpperCaseUnits();
+
 // Calls f with the upper-cased text (UpperCase) a piece at a time, a
 // surrogate pair never cut in two, so that a long text is walked upper-cased
 // without a copy of its own.
@@ -34,10 +38,21 @@ void ForEachUpperPiece(UStringView s, F&& f) {
       const char16_t c = piece[n];
       ascii[n++] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
     }
-    if (n == piece.size())
+    if (n == piece.size()) {
       f(UStringView(ascii, n));
-    else
-      f(UStringView(UpperCase(piece)));
+    } else {
+      // Beyond ASCII each unit maps by itself through the table, on the
+      // stack too; a piece with a surrogate maps its pairs as UpperCase does.
+      const char16_t* upper = UpperCaseUnits();
+      while (n < piece.size() && (piece[n] < 0xD800 || piece[n] > 0xDFFF)) {
+        ascii[n] = upper[piece[n]];
+        ++n;
+      }
+      if (n == piece.size())
+        f(UStringView(ascii, n));
+      else
+        f(UStringView(UpperCase(piece)));
+    }
     i = end;
   }
 }

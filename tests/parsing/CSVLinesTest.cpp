@@ -153,6 +153,33 @@ TEST_F(CSVLinesTest, AStoredLineSplitsAsItsText) {
   }
 }
 
+// A line of several long fields that takes the full reading (text after a
+// closing quote) makes fields whose room together stays within a small
+// multiple of the line: one long field may take the room of the rest of the
+// line, the others grow as they are read.
+TEST_F(CSVLinesTest, LongFieldsOfOneLineTakeRoomWithinTheLine) {
+  const UString text(kLongText + 1000, u'x');
+  for (const UString& field : {u"\"" + text + u"\" b", u"\"a\" " + text, u"\"\"\"" + text + u"\"\"\""}) {
+    UString line;
+    for (int k = 0; k < 6; ++k) line += (k ? u"," : u"") + field;
+    for (bool narrow : {false, true}) {
+      std::vector<UString> fields;
+      if (narrow) {
+        TLines store;
+        store.push_back(line);
+        UString scratch;
+        SplitStoredLine(Ctx(), store, 0, fields, u',', scratch);
+      } else {
+        ParseCSVLine(line, fields, u',');
+      }
+      ASSERT_EQ(fields.size(), 6u);
+      size_t room = 0;
+      for (const UString& f : fields) room += f.capacity();
+      EXPECT_LE(room, 3 * line.size()) << narrow;
+    }
+  }
+}
+
 TEST_F(CSVLinesTest, SlashDatesSwitchOffTheDotSeparator) {
   std::vector<UString> fields;
   // Splitting alone learns nothing.

@@ -280,5 +280,24 @@ TEST(MatchHelper, ALongNameIsMatchedByItsStart) {
   EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"MEMO\"", false, false, u"", nullptr, u"", false, true), -1);
 }
 
+// The table that long texts beyond ASCII are upper-cased through maps every
+// unit as UpperCase maps it within a text: every BMP character, and long
+// names that differ only in case hash alike with and without pairs.
+TEST(MatchHelper, LongTextsUpperCaseThroughTheTableAsUpperCaseDoes) {
+  const char16_t* units = UpperCaseUnits();
+  UString all;
+  for (uint32_t c = 0x80; c < 0x10000; ++c)
+    if (c < 0xD800 || c > 0xDFFF) all.push_back(static_cast<char16_t>(c));
+  const UString upper = UpperCase(all);
+  ASSERT_EQ(upper.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(units[all[i]], upper[i]) << static_cast<int>(all[i]);
+  for (const UString piece : {UString(u"caf\u00E9 \u0131\u00FF "), UString(u"\U00010428x\u00E9 ")}) {
+    UString name;
+    while (name.size() < 10000) name += piece;
+    EXPECT_EQ(UpperCaseHash(name), UpperCaseHash(UpperCase(name)));
+    EXPECT_TRUE(SameUpperCase(name, UpperCase(name)));
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -19,6 +19,7 @@
 #include "parsing/TextLists.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Encoding.h"
+#include "platform/Latin1.h"
 #include "tests/support/TestFiles.h"
 
 namespace kestrow {
@@ -979,6 +980,32 @@ TEST_F(ScanReference, LineSplitterReadsNoBreakSpacesWhereTheyLie) {
   }
 }
 
+// A line held a byte a character splits where it lies, whatever its quoting
+// and blanks, as the reference splits its text, and never through a wide
+// copy of the whole line.
+TEST_F(ScanReference, StoredByteLinesSplitWhereTheyLie) {
+  std::vector<UString> now;
+  std::vector<UString> expected;
+  Maker m(13);
+  int narrow = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const UString line = MakeLine(m);
+    if (!FitsLatin1(line)) continue;
+    TLines store;
+    store.push_back(line);
+    ASSERT_TRUE(store.IsNarrow(0));
+    ++narrow;
+    for (char16_t sep : {u',', u';', u'\t', u'|', u'\u00A0'}) {
+      ref::ParseCSVLine(line, expected, sep);
+      UString scratch;
+      SplitStoredLine(Ctx(), store, 0, now, sep, scratch);
+      ASSERT_EQ(now, expected) << Quoted(line) << " at " << Quoted(UString(1, sep));
+      ASSERT_EQ(scratch.capacity(), UString().capacity()) << Quoted(line);
+    }
+  }
+  EXPECT_GT(narrow, 1000);
+}
+
 TEST_F(ScanReference, LineRepair) {
   auto same = [](const TLines& lines) -> ::testing::AssertionResult {
     for (char16_t sep : {u',', u';', u'\t'}) {
@@ -1117,6 +1144,40 @@ TEST_F(ScanReference, WordMatchers) {
           ASSERT_EQ(matcher.Match(v), TMatchHelper::Match(v, words, exact, startsWith))
               << Quoted(v) << " in " << ToUtf8(words) << " exact " << exact << " startsWith " << startsWith;
       }
+}
+
+// A long value of any UTF-16 characters is read where it lies, each kept
+// character upper-cased by itself: it matches as its normalised copy does,
+// whatever it holds (letters that upper-case beyond 8 bits or onto ASCII,
+// pairs and lone surrogates, dropped characters, a marked "payment s") and
+// wherever a word stands in it.
+TEST_F(ScanReference, WordMatchersReadLongWideValues) {
+  static const char16_t* const kPieces[] = {
+      u"caf\u00E9 ", u"\u20AC", u"12 ", u"\u0131", u"\u017F", u"\u00DF", u"\u00FF", u"\u03C3\u03C2", u"\U00010428",
+      u"\xD801", u"\xDC28", u"-", u".", u"\u2122", u" ", u"pay", u"ment s", u"opening", u" balance",
+      u"type", u"\u00E9t\u00E9", u"AMOUNT", u"a.b", u"x"};
+  const char16_t* const lists[] = {vocabulary::kHeaderWords, vocabulary::kMemoWords, u"\"OPENING BALANCE\"",
+                                   u"\"TYPE\"", u"\"FLAG\",\"AMOUNT\",\"DATE\"", u"\"PAYMENT_S\",\"A.B\"",
+                                   u"\"\u00C9T\u00C9\",\"X\"", u"\"SIGN\",\"\u03A3\u03A3\""};
+  Maker m(17);
+  std::vector<UString> values;
+  for (int k = 0; k < 300; ++k) {
+    UString v;
+    while (v.size() < 300 + m.Below(400)) v += kPieces[m.Below(std::size(kPieces))];
+    if (k % 10 == 0) v.insert(m.Below(v.size()), u"payment s");
+    values.push_back(v);
+  }
+  size_t matched = 0, missed = 0;
+  for (const char16_t* words : lists) {
+    const TWordMatcher matcher(words, false, false);
+    for (const UString& v : values) {
+      const bool expected = TMatchHelper::Match(v, words, false, false);
+      ASSERT_EQ(matcher.Match(v), expected) << Quoted(v) << " in " << ToUtf8(words);
+      ++(expected ? matched : missed);
+    }
+  }
+  EXPECT_GT(matched, 300u);
+  EXPECT_GT(missed, 300u);
 }
 
 // A statement of random columns: names the vocabularies know and names they

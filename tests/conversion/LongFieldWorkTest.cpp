@@ -1,0 +1,136 @@
+// A statement whose one date or column name is longer than the road's long
+// texts costs what its bytes cost: the memory its conversion holds at once,
+// and all it allocates, are bounded by small multiples of the file, however
+// the field reads (digits, runs of dates, month names, words beyond 8 bits).
+// Each copy or widening of the field shows in these figures. This program
+// counts every allocation (operator new below), so it holds these tests
+// alone.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "conversion/statement_road.h"
+#include "output/IIFWriter.h"
+#include "tests/support/HostileFields.h"
+#include "tests/support/PinnedSettings.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long long> live{0};
+std::atomic<long long> peak{0};
+std::atomic<long long> total{0};
+
+void Note(void* p) {
+  if (!p || !counting.load(std::memory_order_relaxed)) return;
+  const auto size = static_cast<long long>(malloc_usable_size(p));
+  total += size;
+  const long long now = live += size;
+  long long seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
+}
+
+void Forget(void* p) {
+  if (p && counting.load(std::memory_order_relaxed)) live -= static_cast<long long>(malloc_usable_size(p));
+}
+
+void* Allocate(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (!p) throw std::bad_alloc();
+  Note(p);
+  return p;
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept {
+  Forget(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  Forget(p);
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  Forget(p);
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  Forget(p);
+  std::free(p);
+}
+
+namespace kestrow {
+namespace {
+
+namespace hostile = testing::hostile;
+using LFF = hostile::LongFieldForm;
+
+struct CountingSink : ByteSink {
+  void Write(const uint8_t*, size_t size) override { bytes += size; }
+  size_t bytes = 0;
+};
+
+TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
+  // Past the long texts' mark, so that the field takes the long texts' way.
+  constexpr size_t kLength = (size_t{1} << 20) + 300000;
+  const struct {
+    const char* name;
+    LFF form;
+    const char* piece;
+    // The rows converted: a date cell of letters that reads as no date is a
+    // summary line, no transaction.
+    int rows;
+    // The most held at once, and all allocated, in bytes of the file.
+    double peak;
+    double total;
+  } cases[] = {
+      {"date of digits", LFF::DateField, "1", 3, 5.75, 22},
+      {"date of date runs", LFF::DateField, "01/02/2003 ", 3, 5.5, 20},
+      {"date of month names", LFF::DateField, "MAR 14 ", 2, 5.5, 18},
+      {"name of words", LFF::NamedHeader, "ABCDEFGHIJ ", 3, 6, 24.5},
+      {"name of month names", LFF::NamedHeader, "January ", 3, 6, 24.5},
+      {"name of dates", LFF::NamedHeader, "01/02/2003 ", 3, 6, 24.5},
+      {"name beyond 8 bits", LFF::NamedHeader, "CAF\xC3\x89 \xE2\x82\xAC 12 ", 3, 10, 36},
+  };
+  TStatementOptions options;
+  options.Settings = testing::UsSettings();
+  options.TodayYear = 2025;
+  options.KeepLines = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = hostile::LongField(c.form, kLength, c.piece);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    double peakBytes = 0, totalBytes = 0;
+    {
+      live = 0;
+      peak = 0;
+      total = 0;
+      counting = true;
+      TStatement statement;
+      TStatementSet set;
+      DecodeStatement(bytes, u"field.csv", options, statement);
+      EXPECT_EQ(ParseStatement(statement, options, true, set), c.rows);
+      CountingSink sink;
+      WriteIIF(sink, set.Transactions, options.Settings);
+      counting = false;
+      peakBytes = static_cast<double>(peak.load());
+      totalBytes = static_cast<double>(total.load());
+      EXPECT_GT(sink.bytes, 0u);
+    }
+    const auto file = static_cast<double>(bytes.size());
+    EXPECT_LE(peakBytes, c.peak * file) << peakBytes / file << " times the file held at once";
+    EXPECT_LE(totalBytes, c.total * file) << totalBytes / file << " times the file allocated";
+  }
+}
+
+}  // namespace
+}  // namespace kestrow
