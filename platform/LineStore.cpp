@@ -104,6 +104,14 @@ char* TLineStore::PushNarrowRoom(size_t size) {
   return narrowText_.data() + at;
 }
 
+char16_t* TLineStore::PushWideRoom(size_t size) {
+  CheckRoom(wideText_.size(), size);
+  const size_t at = wideText_.size();
+  wideText_.resize(at + size);
+  Add(static_cast<uint32_t>(at), size, true);
+  return wideText_.data() + at;
+}
+
 void TLineStore::reserve(size_t lines, size_t chars) {
   // Without a count of lines, room for lines of 16 characters on average:
   // room reserved is only address space until lines are written to it.

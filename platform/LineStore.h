@@ -60,6 +60,9 @@ class TLineStore {
   // caller writes them there before the store changes again (a line made
   // of pieces is then written once, without a copy of its own).
   char* PushNarrowRoom(size_t size);
+  // The same for a line of size UTF-16 characters, at least one of them
+  // beyond 8 bits (a line that fits in 8 bits is added narrow).
+  char16_t* PushWideRoom(size_t size);
   // Room for this many more lines of this many characters in all.
   void reserve(size_t lines, size_t chars);
   void reserve(size_t lines) { reserve(lines, 0); }
