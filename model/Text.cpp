@@ -10,8 +10,12 @@
 
 namespace kestrow {
 
+void TText::CheckLength(size_t size) {
+  if (size > Block::kLongest) throw Exception(u"A text is too long.");
+}
+
 size_t TText::Block::BytesFor(UStringView s, bool& narrow) {
-  if (s.size() > kLongest) throw Exception(u"A text is too long.");
+  CheckLength(s.size());
   narrow = FitsLatin1(s);
   return sizeof(Block) + s.size() * (narrow ? 1 : sizeof(char16_t));
 }

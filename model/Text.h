@@ -31,6 +31,11 @@ class TText {
   TText() = default;
   // A text holding s's characters.
   explicit TText(UStringView s);
+  // A text of s's characters each passed through map (char16_t to
+  // char16_t), made in one step without a copy of s first; held a byte a
+  // character when every mapped character fits, as every text is.
+  template <class Map>
+  static TText Mapped(UStringView s, Map map);
   // A copy only counts (a block whose count would overflow is copied); a
   // text of an arena is not counted at all.
   TText(const TText& other) : bits_(other.bits_) {
@@ -147,6 +152,11 @@ class TText {
     static size_t BytesFor(UStringView s, bool& narrow);
     // Writes s's characters and the header (uncounted, not known clean).
     void Fill(UStringView s, bool narrow);
+    // The same for s's characters passed through map.
+    template <class Map>
+    static size_t BytesForMapped(UStringView s, bool& narrow, Map map);
+    template <class Map>
+    void FillMapped(UStringView s, bool narrow, Map map);
   };
   static_assert(sizeof(Block) == 8);
   static_assert(sizeof(Block) % alignof(char16_t) == 0);
@@ -155,6 +165,9 @@ class TText {
   // long as its arena: holders neither count it nor free it, so letting go
   // of one never reads the block.
   static constexpr uintptr_t kArenaBit = 1;
+
+  // Raises an error for a text longer than a block holds.
+  static void CheckLength(size_t size);
 
   bool Counted() const { return bits_ != 0 && (bits_ & kArenaBit) == 0; }
   Block* block() const { return reinterpret_cast<Block*>(bits_ & ~kArenaBit); }
@@ -178,6 +191,9 @@ class TTextArena {
 
   // A text holding s's characters, in the arena.
   TText Make(UStringView s);
+  // TText::Mapped, in the arena.
+  template <class Map>
+  TText MakeMapped(UStringView s, Map map);
   // A hint that about this many characters will be made, so that the
   // blocks are sized for them from the start.
   void Expect(size_t chars);
@@ -199,6 +215,51 @@ class TTextArena {
   char* end_ = nullptr;
   size_t nextChunk_ = 0;
 };
+
+template <class Map>
+size_t TText::Block::BytesForMapped(UStringView s, bool& narrow, Map map) {
+  CheckLength(s.size());
+  char16_t widest = 0;
+  for (char16_t c : s) widest |= map(c);
+  narrow = widest <= 0xFF;
+  return sizeof(Block) + s.size() * (narrow ? 1 : sizeof(char16_t));
+}
+
+template <class Map>
+void TText::Block::FillMapped(UStringView s, bool isNarrow, Map map) {
+  sizeWord = static_cast<uint32_t>(s.size()) | (isNarrow ? kTop : 0);
+  countWord = 0;
+  if (isNarrow) {
+    uint8_t* out = Bytes();
+    for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<uint8_t>(map(s[i]));
+  } else {
+    char16_t* out = Data();
+    for (size_t i = 0; i < s.size(); ++i) out[i] = map(s[i]);
+  }
+}
+
+template <class Map>
+TText TText::Mapped(UStringView s, Map map) {
+  TText text;
+  if (s.empty()) return text;
+  bool narrow = false;
+  Block* b = static_cast<Block*>(::operator new(Block::BytesForMapped(s, narrow, map)));
+  b->FillMapped(s, narrow, map);
+  b->countWord = 1;
+  text.bits_ = reinterpret_cast<uintptr_t>(b);
+  return text;
+}
+
+template <class Map>
+TText TTextArena::MakeMapped(UStringView s, Map map) {
+  TText text;
+  if (s.empty()) return text;
+  bool narrow = false;
+  auto* b = static_cast<TText::Block*>(Allocate(TText::Block::BytesForMapped(s, narrow, map)));
+  b->FillMapped(s, narrow, map);
+  text.bits_ = reinterpret_cast<uintptr_t>(b) | TText::kArenaBit;
+  return text;
+}
 
 // The texts made from recent views, in a table of bounded size keyed by the
 // view's characters and a kind (what the text was made for): a view met

@@ -26,6 +26,10 @@ size_t FirstTypographic(UStringView s) {
   return first;
 }
 
+char16_t CleanChar(char16_t c) {
+  return c == u'\u00B7' || c == u'\u2022' ? u'-' : c == u'\u2018' ? u'\'' : c;
+}
+
 void CleanInPlace(UString& s, size_t from = 0) {
   for (size_t i = from; i < s.size(); ++i) {
     char16_t& c = s[i];
@@ -59,9 +63,8 @@ TText CleanText(UStringView s) {
   if (first == s.size()) {
     text = TText(s);
   } else {
-    UString cleaned(s);
-    CleanInPlace(cleaned, first);
-    text = TText(cleaned);
+    // Made cleaned in one step: a long text is not copied first.
+    text = TText::Mapped(s, CleanChar);
   }
   text.MarkClean();
   return text;
@@ -73,9 +76,7 @@ TText CleanText(TTextArena& arena, UStringView s) {
   if (first == s.size()) {
     text = arena.Make(s);
   } else {
-    UString cleaned(s);
-    CleanInPlace(cleaned, first);
-    text = arena.Make(cleaned);
+    text = arena.MakeMapped(s, CleanChar);
   }
   text.MarkClean();
   return text;

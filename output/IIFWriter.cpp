@@ -708,6 +708,10 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
     // it alone, which is what its run gives it: its bytes are made once,
     // when the character is first met, and kept.
     if (wideAt_.empty()) wideAt_.assign(0x10000, 0);
+    // A character writes at most 7 bytes, and the chunk goes out once it
+    // holds chunk_: the bytes are written in place, never grown into.
+    out.resize(chunk_ + 8);
+    size_t used = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
       const char16_t c = chars[i];
       if (c >= 0x80) {
@@ -718,21 +722,21 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
           at = static_cast<uint32_t>(from << 3 | (wideBytes_.size() - from));
         }
         const uint8_t* from = wideBytes_.data() + (at >> 3);
-        for (uint32_t k = 0; k < (at & 7); ++k) out.push_back(from[k]);
+        for (uint32_t k = 0; k < (at & 7); ++k) out[used++] = from[k];
       } else if (c == u'\t') {
         continue;
       } else if (IsControl(c)) {
         if (c == u'\r' && i + 1 < chars.size() && chars[i + 1] == u'\n') ++i;
-        out.push_back(' ');
+        out[used++] = ' ';
       } else {
-        out.push_back(static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c));
+        out[used++] = static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c);
       }
-      if (out.size() >= chunk_) {
-        sink_.Write(out.data(), out.size());
-        out.clear();
+      if (used >= chunk_) {
+        sink_.Write(out.data(), used);
+        used = 0;
       }
     }
-    if (!out.empty()) sink_.Write(out.data(), out.size());
+    if (used > 0) sink_.Write(out.data(), used);
   }
 }
 

@@ -162,6 +162,19 @@ bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, s
   }
 }
 
+// ParseCSVLine's count of a line without quotes, read where it lies, once
+// the dot rule is settled (its fields then say nothing more about dates):
+// a field per separator, plus one, blanks and no-break spaces at their ends
+// or not. False for any other line or separator, and while the dot rule is
+// open.
+bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count) {
+  if (ctx.Dates.IsDotConsideredAsSeparator() || sep == u'\u00A0' || sep == u'\uC2A0') return false;
+  const UStringView s = TrimKeepingView(line, sep);
+  if (s.find(u'"') != UStringView::npos) return false;
+  count = line.empty() ? 0 : static_cast<size_t>(std::count(s.begin(), s.end(), sep)) + 1;
+  return true;
+}
+
 }  // namespace
 
 char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaultSeparator) {
@@ -203,11 +216,13 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
         continue;
       }
       // Only the fields' count and what they say about dates count here: a
-      // plain 8-bit line is not made into fields.
+      // plain line (8-bit, or wide once the dot rule is settled) is not made
+      // into fields.
       size_t plainCount = 0;
       const auto fieldCount = static_cast<long long>(
           copied[i]                                                          ? SplitLine(ctx, without[i], fields, sep)
           : lines.IsNarrow(i) && CountPlainLatin1(ctx, lines.Latin1(i), sep, plainCount, dateScratch) ? plainCount
+          : !lines.IsNarrow(i) && CountPlainWide(ctx, lines.View(i, scratch), sep, plainCount)       ? plainCount
                                                                              : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
       if (absent) withoutAny[i] = fieldCount;
       score += fieldCount;

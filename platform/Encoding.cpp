@@ -471,13 +471,37 @@ void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& l
   // Where the encoding reads every byte below 0x80 as that character, a
   // slice of such bytes only is split as it is, without being decoded.
   bool asciiAsIs = kind_ == Kind::Utf8;
+  // A single-byte page whose other bytes read as no line break decodes each
+  // line straight into the store: a long line is never held decoded a
+  // second time, nor in UTF-16 when all its characters fit in 8 bits.
+  bool byLine = false;
   if (kind_ == Kind::CodePage && data_->singleByte) {
     asciiAsIs = true;
     for (int b = 0; b < 0x80; ++b)
       if (data_->toUnicode[static_cast<size_t>(b)] != static_cast<char16_t>(b)) asciiAsIs = false;
+    byLine = asciiAsIs;
+    for (int b = 0x80; b < 0x100; ++b) {
+      const char16_t c = data_->toUnicode[static_cast<size_t>(b)];
+      if (c == u'\r' || c == u'\n') byLine = false;
+    }
   }
+  const std::array<char16_t, 256>* table = byLine ? &data_->toUnicode : nullptr;
+  // A line of bytes decoded through the page's table.
+  auto pushDecoded = [&lines, table](const char* from, size_t n) {
+    const auto* b = reinterpret_cast<const uint8_t*>(from);
+    char16_t widest = 0;
+    for (size_t i = 0; i < n; ++i) widest |= (*table)[b[i]];
+    if (widest <= 0xFF) {
+      auto* out = reinterpret_cast<uint8_t*>(lines.PushNarrowRoom(n));
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((*table)[b[i]]);
+    } else {
+      char16_t* out = lines.PushWideRoom(n);
+      for (size_t i = 0; i < n; ++i) out[i] = (*table)[b[i]];
+    }
+  };
   DecodeSlices(bytes, count, [&](const Encoding& encoding, const uint8_t* slice, size_t size) {
-    if (asciiAsIs && AllAscii(slice, size)) {
+    const bool ascii = asciiAsIs && AllAscii(slice, size);
+    if (ascii || byLine) {
       // As below, with the line breaks found by memchr.
       const char* p = reinterpret_cast<const char*>(slice);
       const char* const end = p + size;
@@ -493,7 +517,11 @@ void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& l
         if (cr < p) cr = find(p, '\r');
         if (lf < p) lf = find(p, '\n');
         const char* stop = std::min(cr, lf);
-        lines.PushNarrow(std::string_view(p, static_cast<size_t>(stop - p)));
+        const auto n = static_cast<size_t>(stop - p);
+        if (ascii)
+          lines.PushNarrow(std::string_view(p, n));
+        else
+          pushDecoded(p, n);
         if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
         p = stop + 1;
       }

@@ -104,6 +104,14 @@ char* TLineStore::PushNarrowRoom(size_t size) {
   return narrowText_.data() + at;
 }
 
+char16_t* TLineStore::PushWideRoom(size_t size) {
+  CheckRoom(wideText_.size(), size);
+  const size_t at = wideText_.size();
+  wideText_.resize(at + size);
+  Add(static_cast<uint32_t>(at), size, true);
+  return wideText_.data() + at;
+}
+
 void TLineStore::reserve(size_t lines, size_t chars) {
   // Without a count of lines, room for lines of 16 characters on average:
   // room reserved is only address space until lines are written to it.
@@ -118,6 +126,7 @@ void TLineStore::reserve(size_t lines, size_t chars) {
 
 void TLineStore::clear() {
   narrowReleased_ = 0;
+  wideReleased_ = 0;
   placesReleased_ = 0;
   std::string().swap(narrowText_);
   UString().swap(wideText_);
@@ -147,24 +156,37 @@ void TLineStore::ReleaseBefore(size_t i) {
   const size_t placesEnd = (first_ + std::min(i, size())) * sizeof(Place);
   if (placesEnd > placesReleased_ && placesEnd - placesReleased_ >= kLargePage)
     ReleaseWholePages(places_.data(), placesReleased_, placesEnd);
-  // 8-bit lines lie in the order they were added: the first 8-bit line from
-  // i on starts after every 8-bit character before it.
-  // A run of wide lines is looked past only so far, so that a call costs
-  // little however the lines are made; the release then waits.
-  size_t end = narrowText_.size();
-  for (size_t k = i; k < size(); ++k) {
-    if (k - i == 64) return;
-    if (!Wide(At(k))) {
-      end = At(k).start;
-      break;
+  // Lines of each buffer lie in the order they were added: the first 8-bit
+  // line from i on starts after every 8-bit character before it, and the
+  // first wide line after every wide character before it. A run of lines of
+  // the other kind is looked past only so far, so that a call costs little
+  // however the lines are made; that buffer's release then waits.
+  size_t narrowEnd = narrowText_.size();
+  size_t wideEnd = wideText_.size();
+  bool narrowFound = false, wideFound = false;
+  size_t k = i;
+  for (; k < size() && k - i < 64 && !(narrowFound && wideFound); ++k) {
+    const Place& p = At(k);
+    if (!Wide(p) && !narrowFound) {
+      narrowEnd = p.start;
+      narrowFound = true;
+    } else if (Wide(p) && !wideFound) {
+      wideEnd = p.start;
+      wideFound = true;
     }
   }
-  if (end <= narrowReleased_) return;
+  const bool allSeen = k == size();
   // A call per large page passed: the pages held behind the reader then
   // stay at one or two, however long the text. The next run starts where
   // this one's last whole page ended.
-  if (end - narrowReleased_ < kLargePage && end != narrowText_.size()) return;
-  ReleaseWholePages(narrowText_.data(), narrowReleased_, end);
+  auto release = [](const void* base, size_t& released, size_t end, size_t size) {
+    if (end <= released) return;
+    if (end - released < kLargePage && end != size) return;
+    ReleaseWholePages(base, released, end);
+  };
+  if (narrowFound || allSeen) release(narrowText_.data(), narrowReleased_, narrowEnd, narrowText_.size());
+  if (wideFound || allSeen)
+    release(wideText_.data(), wideReleased_, wideEnd * sizeof(char16_t), wideText_.size() * sizeof(char16_t));
 }
 
 void TLineStore::Truncate(size_t n) {

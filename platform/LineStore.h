@@ -60,14 +60,17 @@ class TLineStore {
   // caller writes them there before the store changes again (a line made
   // of pieces is then written once, without a copy of its own).
   char* PushNarrowRoom(size_t size);
+  // The same for a line of size UTF-16 characters, at least one of them
+  // beyond 8 bits (a line that fits in 8 bits is added narrow).
+  char16_t* PushWideRoom(size_t size);
   // Room for this many more lines of this many characters in all.
   void reserve(size_t lines, size_t chars);
   void reserve(size_t lines) { reserve(lines, 0); }
   void clear();
   // Drops the first n lines.
   void EraseFront(size_t n);
-  // Gives back the memory that the 8-bit characters and the places of the
-  // lines before i take, as far as it fills whole pages; those lines must
+  // Gives back the memory that the characters (8-bit and UTF-16) and the
+  // places of the lines before i take, as far as it fills whole pages; those lines must
   // not be read again (a reader that is done with each line as it passes,
   // when nothing reads the lines afterwards).
   void ReleaseBefore(size_t i);
@@ -125,9 +128,10 @@ class TLineStore {
   std::vector<Place> places_;
   // Lines dropped from the front.
   size_t first_ = 0;
-  // The bytes of the 8-bit characters and of the places given back (see
-  // ReleaseBefore).
+  // The bytes of the 8-bit characters, of the UTF-16 characters and of the
+  // places given back (see ReleaseBefore).
   size_t narrowReleased_ = 0;
+  size_t wideReleased_ = 0;
   size_t placesReleased_ = 0;
 };
 

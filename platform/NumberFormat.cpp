@@ -485,8 +485,11 @@ bool TryStrToFloat(UStringView text, double& value, const FormatSettings& settin
   size_t i = 0, end = text.size();
   while (i < end && text[i] == u' ') ++i;
   while (end > i && text[end - 1] == u' ') --end;
+  // Most texts read are short, or stop being a number within a few
+  // characters: the digits' copy grows as they are read, so a long text
+  // that is no number costs no copy of its length.
   std::string ascii;
-  ascii.reserve(end - i + 2);
+  ascii.reserve(std::min<size_t>(end - i + 2, 64));
   bool negative = false;
   if (i < end && (text[i] == u'+' || text[i] == u'-')) {
     negative = text[i] == u'-';

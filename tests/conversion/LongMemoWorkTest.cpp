@@ -117,18 +117,18 @@ TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
     double peak;
     double total;
   } cases[] = {
-      {"8-bit letters", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Cp1252, 7, 16.5},
-      {"8-bit letters, doubled quotes", MemoWords::Latin, MemoShape::DoubledQuotes, MemoEncoding::Cp1252, 6.5, 26},
-      {"8-bit letters, only row", MemoWords::Latin, MemoShape::OnlyRow, MemoEncoding::Cp1252, 11, 28},
-      {"punctuation and no-break spaces", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Cp1252, 9, 26},
+      {"8-bit letters", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Cp1252, 7, 13.5},
+      {"8-bit letters, doubled quotes", MemoWords::Latin, MemoShape::DoubledQuotes, MemoEncoding::Cp1252, 6.5, 22},
+      {"8-bit letters, only row", MemoWords::Latin, MemoShape::OnlyRow, MemoEncoding::Cp1252, 11, 19.5},
+      {"punctuation and no-break spaces", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Cp1252, 6.5, 20},
       {"random words", MemoWords::Random, MemoShape::Plain, MemoEncoding::Cp1252, 6.5, 12},
-      {"random words, only row", MemoWords::Random, MemoShape::OnlyRow, MemoEncoding::Cp1252, 8.5, 24},
-      {"unbroken word", MemoWords::Unbroken, MemoShape::Plain, MemoEncoding::Cp1252, 5.5, 13},
-      {"unbroken word, only row", MemoWords::Unbroken, MemoShape::OnlyRow, MemoEncoding::Cp1252, 11, 27.5},
+      {"random words, only row", MemoWords::Random, MemoShape::OnlyRow, MemoEncoding::Cp1252, 8.5, 19.5},
+      {"unbroken word", MemoWords::Unbroken, MemoShape::Plain, MemoEncoding::Cp1252, 5.5, 10.5},
+      {"unbroken word, only row", MemoWords::Unbroken, MemoShape::OnlyRow, MemoEncoding::Cp1252, 11, 18.5},
       {"8-bit letters in UTF-8", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Utf8, 5, 10.5},
-      {"punctuation in UTF-8", MemoWords::LatinControls, MemoShape::DoubledQuotes, MemoEncoding::Utf8, 7.5, 40},
+      {"punctuation in UTF-8", MemoWords::LatinControls, MemoShape::DoubledQuotes, MemoEncoding::Utf8, 7, 36},
       {"8-bit letters in UTF-16", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Utf16, 3.4, 7.2},
-      {"punctuation in UTF-16", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Utf16, 4.5, 13},
+      {"punctuation in UTF-16", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Utf16, 3.4, 11},
   };
   TStatementOptions options;
   options.Settings = testing::UsSettings();

@@ -46,6 +46,29 @@ TEST(CleanupText, TheFirstTypographicCharacterIsFoundAnywhere) {
       }
 }
 
+// A text that cleaning changes is made cleaned in one step, and held as
+// any text of its characters is: a byte a character when the marks it
+// replaced were its only characters beyond 8 bits, in UTF-16 otherwise.
+TEST(CleanupText, ACleanedTextIsHeldAsAnyTextOfItsCharacters) {
+  const UString cases[] = {
+      u"Coffee \u2022 Tea",
+      u"\u2018quoted\u2019",
+      u"a\u00B7b",
+      u"caf\u00E9 \u2018x \u2022",
+      UString(100000, u'\u00E9') + u"\u2022" + UString(7, u'\u00FF'),
+      UString(70000, u'\u20AC') + u"\u2018",
+  };
+  TTextArena arena;
+  for (const UString& s : cases) {
+    const UString expected = CleanupText(s);
+    for (const TText& cleaned : {CleanText(s), CleanText(arena, s), CleanText(TText(s))}) {
+      EXPECT_TRUE(cleaned == TText(expected)) << ToUtf8(expected.substr(0, 20));
+      EXPECT_EQ(cleaned.Latin1().size(), FitsLatin1(expected) ? expected.size() : 0);
+      EXPECT_TRUE(cleaned.KnownClean());
+    }
+  }
+}
+
 struct TextSetter {
   const char* name;
   std::function<void(TParsedTransaction&, const UString&)> set;

@@ -1271,12 +1271,46 @@ TEST_F(ScanReference, SeparatorGuessCountsAsTheSplitDoes) {
       for (const UString& line : lines) mixed.push_back(m.Below(4) == 0 ? MakeLine(m) : line);
       lines = std::move(mixed);
     }
+    if (k % 3 == 1) {
+      // Wide lines, counted where they lie once the dot rule is settled:
+      // a character beyond 8 bits somewhere in most lines.
+      TLines wide;
+      for (const UString& line : lines) {
+        UString w = line;
+        if (m.Below(4) != 0) w.insert(m.Below(w.size() + 1), u"\u2019");
+        wide.push_back(w);
+      }
+      lines = std::move(wide);
+    }
     const FormatSettings fs = k % 4 == 0 ? GermanSettings() : UsSettings();
     TParseContext refCtx(fs, 2025);
     TParseContext nowCtx(fs, 2025);
     ASSERT_EQ(GuessSeparator(nowCtx, lines, fs.ListSeparator), reference(refCtx, lines)) << Quoted(lines.front());
     ASSERT_EQ(nowCtx.Dates.IsDotConsideredAsSeparator(), refCtx.Dates.IsDotConsideredAsSeparator())
         << Quoted(lines.front());
+  }
+}
+
+// Wide lines are counted where they lie once a date has settled the dot
+// rule: a quoted field holding separators counts once, no-break spaces and
+// blanks at a field's ends change nothing, and the guess is the one the
+// split gives.
+TEST_F(ScanReference, SeparatorGuessCountsWideLinesAsTheSplitDoes) {
+  const struct {
+    std::vector<UString> lines;
+    char16_t expected;
+  } cases[] = {
+      {{u"Date,Memo,Amount", u"01/02/2024,A,1", u"\"x;y;z;w;v;u\u2019\",b", u"\"x;y;z;w;v;u\u2019\",b",
+        u"\"x;y;z;w;v;u\u2019\",b", u"\"x;y;z;w;v;u\u2019\",b"},
+       u','},
+      {{u"Date;Memo;Amount", u"01/02/2024;A;1", u"x\u00A0;\u2019y, z;w", u"\u00A0x\u2019 ;y;z,", u"x\u2019;y;z"}, u';'},
+      {{u"Date\tMemo\tAmount", u"01/02/2024\tA\t1", u"\tx\u2019, y\t", u"x\u2019\ty,z\t,"}, u'\t'},
+  };
+  for (const auto& c : cases) {
+    TLines lines(c.lines);
+    TParseContext ctx(UsSettings(), 2025);
+    EXPECT_EQ(GuessSeparator(ctx, lines, u','), c.expected) << Quoted(lines[2]);
+    EXPECT_FALSE(ctx.Dates.IsDotConsideredAsSeparator());
   }
 }
 

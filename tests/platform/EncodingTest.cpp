@@ -1,5 +1,6 @@
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/Latin1.h"
 #include "platform/LineStore.h"
 #include "platform/StringList.h"
 
@@ -212,6 +213,47 @@ TEST(Encoding, DecodedLinesEqualTheWholeTextsLines) {
       decoder.Finish();
       EXPECT_TRUE(pieces.ToVector() == whole) << piece;
     }
+  }
+}
+
+// A single-byte page decodes each line straight into the store: any bytes
+// (every value, CR and LF alone and paired, long lines among short ones)
+// give the lines of the decoded whole text, each held a byte a character
+// exactly when its characters fit in 8 bits, whole or in pieces.
+TEST(Encoding, SingleByteLinesDecodeStraightIntoTheStore) {
+  uint32_t seed = 11;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  Bytes bytes;
+  while (bytes.size() < 400'000) {
+    const size_t length = next(8) == 0 ? 20'000 + next(50'000) : next(40);
+    // Lines of ASCII only, of bytes whose characters fit in 8 bits on most
+    // pages, or of any bytes.
+    const uint32_t kind = next(3);
+    for (size_t k = 0; k < length; ++k) {
+      const uint32_t b = kind == 0 ? 0x20 + next(0x5F) : kind == 1 ? 0xC0 + next(0x40) : next(256);
+      bytes.push_back(static_cast<uint8_t>(b == '\r' || b == '\n' ? 'x' : b));
+    }
+    const char* breaks[] = {"\r\n", "\n", "\r"};
+    for (const char* c = breaks[next(3)]; *c; ++c) bytes.push_back(static_cast<uint8_t>(*c));
+  }
+  for (int page : {1252, 1250, 1251, 1255, 437, 850}) {
+    SCOPED_TRACE(page);
+    Encoding encoding;
+    if (!Encoding::TryFromCodePage(page, encoding)) continue;
+    std::vector<UString> lines;
+    SplitLinesInto(encoding.Decode(bytes.data(), bytes.size()), lines);
+    TLineStore store;
+    encoding.DecodeLines(bytes.data(), bytes.size(), store);
+    ASSERT_TRUE(store.ToVector() == lines);
+    for (size_t i = 0; i < store.size(); ++i) ASSERT_EQ(store.IsNarrow(i), FitsLatin1(lines[i])) << i;
+    TLineStore pieces;
+    Encoding::LineDecoder decoder(encoding, pieces, bytes.size());
+    for (size_t at = 0; at < bytes.size(); at += 7919) decoder.Feed(bytes.data() + at, std::min<size_t>(7919, bytes.size() - at));
+    decoder.Finish();
+    EXPECT_TRUE(pieces.ToVector() == lines);
   }
 }
 

@@ -47,31 +47,37 @@ TEST(LargeBlocks, ZeroedBlocksReadAsZeros) {
 }
 
 // A store read front to back gives back the lines it has passed (their
-// characters and their places, each over several large pages); the lines
-// from there on read as they were, 8-bit and wide lines mixed, up to the
-// last line, and a long run of wide lines only delays the release.
+// characters, 8-bit and wide, and their places, each over several large
+// pages); the lines from there on read as they were, 8-bit and wide lines
+// mixed, up to the last line, and a long run of lines of one kind only
+// delays the release of the other kind's characters.
 TEST(LargeBlocks, LinesGiveBackWhatWasReadAndKeepTheRest) {
-  auto line = [](size_t i) {
-    UString s = u"row " + IntToStr(static_cast<int64_t>(i)) + u",";
-    s.append(40 + i % 70, static_cast<char16_t>(u'a' + i % 26));
-    // Wide lines now and then, and a run of them in the middle.
-    if (i % 997 == 0 || (i >= 300000 && i < 300200)) s += u"\u20AC";
-    return s;
-  };
-  const size_t count = 600000;
-  TLineStore store;
-  store.reserve(0, count * 90);
-  for (size_t i = 0; i < count; ++i) store.push_back(line(i));
-  UString scratch;
-  for (size_t at : {size_t{0}, size_t{5}, size_t{20000}, size_t{300001}, size_t{300150}, size_t{540000}, count - 1,
-                    count}) {
-    store.ReleaseBefore(at);
-    for (size_t i = at; i < count; i += 1 + i % 37) ASSERT_EQ(store.View(i, scratch), UStringView(line(i))) << at << " " << i;
-    if (at < count) {
-      ASSERT_EQ(store.View(count - 1, scratch), UStringView(line(count - 1)));
+  // Wide lines now and then with a run of them in the middle, or the
+  // other way round.
+  for (const bool mostlyWide : {false, true}) {
+    auto line = [&](size_t i) {
+      UString s = u"row " + IntToStr(static_cast<int64_t>(i)) + u",";
+      s.append(40 + i % 70, static_cast<char16_t>(u'a' + i % 26));
+      const bool wide = i % 997 == 0 || (i >= 300000 && i < 300200);
+      if (wide != mostlyWide) s += u"\u20AC";
+      return s;
+    };
+    const size_t count = 600000;
+    TLineStore store;
+    store.reserve(0, count * 90);
+    for (size_t i = 0; i < count; ++i) store.push_back(line(i));
+    UString scratch;
+    for (size_t at : {size_t{0}, size_t{5}, size_t{20000}, size_t{300001}, size_t{300150}, size_t{540000},
+                      count - 1, count}) {
+      store.ReleaseBefore(at);
+      for (size_t i = at; i < count; i += 1 + i % 37)
+        ASSERT_EQ(store.View(i, scratch), UStringView(line(i))) << mostlyWide << " " << at << " " << i;
+      if (at < count) {
+        ASSERT_EQ(store.View(count - 1, scratch), UStringView(line(count - 1)));
+      }
     }
+    EXPECT_EQ(store.size(), count);
   }
-  EXPECT_EQ(store.size(), count);
 }
 
 }  // namespace
