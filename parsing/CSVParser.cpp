@@ -162,6 +162,15 @@ bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, s
   }
 }
 
+// Trim that keeps a separator that is itself a blank or control character
+// (TAB): an empty first or last cell must not disappear.
+UStringView TrimKeepingView(UStringView s, char16_t sep) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ' && s[b] != sep) ++b;
+  while (e > b && s[e - 1] <= u' ' && s[e - 1] != sep) --e;
+  return s.substr(b, e - b);
+}
+
 // ParseCSVLine's count of a line without quotes, read where it lies, once
 // the dot rule is settled (its fields then say nothing more about dates):
 // a field per separator, plus one, blanks and no-break spaces at their ends
