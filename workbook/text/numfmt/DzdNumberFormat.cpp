@@ -28,25 +28,40 @@ UString BooleanText(double value) {
 
 // Whether the upper-cased section holds, from position on, a character that
 // can start a date or time token: the letters of the tokens, and the "." of
-// second fractions once a date or time token has been met.
-bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
-  for (size_t i = static_cast<size_t>(position); i < upper.size(); ++i) {
-    switch (upper[i]) {
-      case u'D':
-      case u'Y':
-      case u'M':
-      case u'H':
-      case u'S':
-      case u'A':
-        return true;
-      case u'.':
-        if (dateOrTimeMet) return true;
-        break;
-      default:
-        break;
+// second fractions once a date or time token has been met. The last such
+// positions are read once per walk, so the question costs nothing for the
+// many passes of a long section.
+bool TokenLetterAhead(TNumberRenderContext& ctx, int position, bool dateOrTimeMet) {
+  if (ctx.LastTokenLetter == -2) {
+    ctx.LastTokenLetter = -1;
+    const UStringView upper = ctx.UpperSection;
+    for (size_t i = 0; i < upper.size(); ++i) {
+      switch (upper[i]) {
+        case u'D':
+        case u'Y':
+        case u'M':
+        case u'H':
+        case u'S':
+        case u'A':
+          ctx.LastTokenLetter = static_cast<int>(i);
+          break;
+        case u'.':
+          ctx.LastTokenPoint = static_cast<int>(i);
+          break;
+        default:
+          break;
+      }
     }
   }
-  return false;
+  return position <= ctx.LastTokenLetter || (dateOrTimeMet && position <= ctx.LastTokenPoint);
+}
+
+// Whether a date run from position stops at once: a "[" that starts no
+// locale tag ends a run before it takes anything, so the run holds no token.
+bool StopsAtBracket(UStringView section, int position) {
+  const size_t p = static_cast<size_t>(position);
+  if (p >= section.size() || section[p] != u'[') return false;
+  return !(p + 3 < section.size() && section[p + 1] == u'$');
 }
 
 bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position, TDateRunMemo* runs) {
@@ -72,6 +87,9 @@ bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position, TDateRunMemo* run
 bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* locales, TDateRunMemo* runs) {
   const int flags = (ctx.HasDate ? 1 : 0) | (ctx.HasTime ? 2 : 0);
   if (flags == ctx.NoDateRunFlags && position >= ctx.NoDateRunFrom && position < ctx.NoDateRunTo) return false;
+  // A section of many brackets meets one at nearly every pass: nothing to
+  // read there, and what is known of the runs ahead stays true.
+  if (StopsAtBracket(ctx.Section, position)) return false;
   // The record in force must stay in place for the run to be kept: the
   // machine's or one of the locale cache's, not a copy of this walk.
   if (runs && locales && !ctx.Settings.Owns() && position >= 0 && position < static_cast<int>(ctx.Section.size())) {
@@ -96,7 +114,7 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* l
     }
   }
   const int length = static_cast<int>(ctx.Section.size());
-  if (!TokenLetterAhead(ctx.UpperSection, position, flags != 0)) {
+  if (!TokenLetterAhead(ctx, position, flags != 0)) {
     ctx.NoDateRunFrom = position;
     ctx.NoDateRunTo = length;
     ctx.NoDateRunFlags = flags;
@@ -224,6 +242,8 @@ TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook
   hooks.DateRun = [locales, runs](TNumberRenderContext& ctx, int& position) {
     return DateRunHook(ctx, position, locales, runs);
   };
+  // Neither hook takes a "[" without "$" or an elapsed-time letter after it.
+  hooks.PlainBracketsInert = true;
   hooks.SystemDateTime = [runs](UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime,
                                 UString& text) {
     return SystemDateTimeHook(section, x, dates1904, hasDate, hasTime, text, runs);

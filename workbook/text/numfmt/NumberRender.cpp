@@ -980,7 +980,32 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     hasTime = ctx.HasTime;
     return OverflowText();
   };
+  // The end of a bracket at i that writes nothing and that no hook takes
+  // (see PlainBracketsInert); -1 for anything else.
+  const bool sameUpper = upper.size() == section.size();
+  auto plainBracketEnd = [&](int i) -> int {
+    if (i + 1 >= n || section[static_cast<size_t>(i)] != u'[' || section[static_cast<size_t>(i) + 1] == u'$') return -1;
+    char16_t letter = sameUpper ? upper[static_cast<size_t>(i) + 1] : section[static_cast<size_t>(i) + 1];
+    if (!sameUpper && letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    if (letter == u'H' || letter == u'M' || letter == u'S') return -1;
+    const size_t close = section.find(u']', static_cast<size_t>(i) + 1);
+    return close == UStringView::npos ? -1 : static_cast<int>(close) + 1;
+  };
   while (position < n) {
+    // A pass at such a bracket followed by another only steps over it: the
+    // literal, the date run, the number part (no placeholder ahead, or a
+    // date or time token met) and "@" all find a "[" there. A row of them
+    // is passed at once, the last left to its pass.
+    if (hooks.PlainBracketsInert && section[static_cast<size_t>(position)] == u'[') {
+      for (int end = plainBracketEnd(position); end >= 0 && end < n && plainBracketEnd(end) >= 0;
+           end = plainBracketEnd(position)) {
+        if (!ctx.HasDate && !ctx.HasTime) {
+          if (placeholdersAhead.empty() || placeholdersAhead[static_cast<size_t>(end)]) break;
+          zeroFlag = true;
+        }
+        position = end;
+      }
+    }
     const int start = position;
     ctx.HourBracketEnd = -1;
     CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result);
