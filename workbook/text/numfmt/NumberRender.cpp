@@ -949,7 +949,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
 UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                                          UStringView upper, double x, bool dates1904, TUIColor& colour,
                                          bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive,
-                                         std::vector<bool>* notes) {
+                                         TFormatSections::TRendererNotes* notes) {
   if (!std::isfinite(x)) {
     adaptive = TAdaptativeFormats::Create();
     return u"#NUM!";
@@ -966,7 +966,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   // sections never need it, as their first number step takes the rest.
   // Kept in notes for the section's next value.
   std::vector<bool> ownPlaceholdersAhead;
-  std::vector<bool>& placeholdersAhead = notes ? *notes : ownPlaceholdersAhead;
+  std::vector<bool>& placeholdersAhead = notes ? notes->PlaceholdersAhead : ownPlaceholdersAhead;
   auto finish = [&](UString text) {
     hasDate = ctx.HasDate;
     hasTime = ctx.HasTime;
@@ -996,17 +996,31 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     // literal, the date run, the number part (no placeholder ahead, or a
     // date or time token met) and "@" all find a "[" there. A row of them
     // is passed at once, the last left to its pass.
+    // Where such a row is left depends on the section alone (and on whether
+    // the number part is still to come), so the notes keep it for the next
+    // value.
     if (hooks.PlainBracketsInert && section[static_cast<size_t>(position)] == u'[') {
-      for (int end = plainBracketEnd(position); end >= 0 && end < n && plainBracketEnd(end) >= 0;
-           end = plainBracketEnd(position)) {
-        if (!ctx.HasDate && !ctx.HasTime) {
-          if (placeholdersAhead.empty() || placeholdersAhead[static_cast<size_t>(end)]) break;
-          zeroFlag = true;
+      const bool numberToCome = !ctx.HasDate && !ctx.HasTime;
+      if (!numberToCome || !placeholdersAhead.empty()) {
+        const int64_t key = static_cast<int64_t>(position) * 2 + (numberToCome ? 1 : 0);
+        int last = position;
+        auto known = notes ? notes->BracketRows.find(key) : decltype(notes->BracketRows.find(key)){};
+        if (notes && known != notes->BracketRows.end()) {
+          last = known->second;
+        } else {
+          for (int end = plainBracketEnd(last); end >= 0 && end < n && plainBracketEnd(end) >= 0;
+               end = plainBracketEnd(last)) {
+            if (numberToCome && placeholdersAhead[static_cast<size_t>(end)]) break;
+            last = end;
+          }
+          if (notes) notes->BracketRows.emplace(key, last);
         }
-        position = end;
+        if (last != position && numberToCome) zeroFlag = true;
+        position = last;
       }
     }
     const int start = position;
+    if (notes) ++notes->Passes;
     ctx.HourBracketEnd = -1;
     CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result);
     if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[')

@@ -139,7 +139,8 @@ class TDzdNumberRenderer {
   // value through it (TFormatSections::RendererNotes of its slot).
   static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                               UStringView upper, double x, bool dates1904, TUIColor& colour, bool& hasDate,
-                              bool& hasTime, TAdaptativeFormats& adaptive, std::vector<bool>* notes = nullptr);
+                              bool& hasTime, TAdaptativeFormats& adaptive,
+                              TFormatSections::TRendererNotes* notes = nullptr);
 
   // A number through a whole format: the empty format is General; else the
   // section that applies, "###################" when none does, General for
