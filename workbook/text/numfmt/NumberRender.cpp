@@ -981,7 +981,8 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     return OverflowText();
   };
   // The end of a bracket at i that writes nothing and that no hook takes
-  // (see PlainBracketsInert); -1 for anything else.
+  // (see PlainBracketsInert), with the empty quotes right after it that the
+  // pass takes as its literal; -1 for anything else.
   const bool sameUpper = upper.size() == section.size();
   auto plainBracketEnd = [&](int i) -> int {
     if (i + 1 >= n || section[static_cast<size_t>(i)] != u'[' || section[static_cast<size_t>(i) + 1] == u'$') return -1;
@@ -989,7 +990,10 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     if (!sameUpper && letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
     if (letter == u'H' || letter == u'M' || letter == u'S') return -1;
     const size_t close = section.find(u']', static_cast<size_t>(i) + 1);
-    return close == UStringView::npos ? -1 : static_cast<int>(close) + 1;
+    if (close == UStringView::npos) return -1;
+    if (close + 2 < section.size() && section[close + 1] == u'"' && section[close + 2] == u'"')
+      return static_cast<int>(close) + 3;
+    return static_cast<int>(close) + 1;
   };
   while (position < n) {
     // A pass at such a bracket followed by another only steps over it: the

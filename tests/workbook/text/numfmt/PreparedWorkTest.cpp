@@ -225,6 +225,10 @@ TEST(PreparedWork, RowsOfBracketsArePassedAtOnce) {
       {"brackets then a literal then a day", Repeat(u"[x]", 1000) + u"q" + Repeat(u"[x]", 1000) + u"d", 8},
       {"brackets then second fractions", u"ss" + Repeat(u"[x]", 1000) + u".00", 8},
       {"an unclosed bracket at the end", Repeat(u"[x]", 1000) + u"d[", 8},
+      {"brackets and empty quotes", Repeat(u"[x]\"\"", 1600) + u"d", 4},
+      // A pass takes one literal: two empty quotes after a bracket are two passes.
+      {"brackets and two empty quotes", Repeat(u"[x]\"\"\"\"", 100) + u"yy", 210},
+      {"brackets and quotes that write", Repeat(u"[x]\"q\"", 100) + u"d", 110},
   };
   TDateRunMemo runs;
   TTaggedLocaleCache locales;
