@@ -474,32 +474,37 @@ const TFormatSections& TDzdNumberFormatter::Walked(TPreparedFormat& prepared) {
 }
 
 void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine) {
-  const TFormatSections& sections = *prepared.Sections;
-  for (int slot = 0; slot < 4; ++slot) {
-    const auto k = static_cast<size_t>(slot);
+  for (size_t k = 0; k < 4; ++k) {
     prepared.NumberPlans[k].reset();
     prepared.DatePlans[k].reset();
-    if (slot >= sections.Count() || !sections.Flag(slot)) continue;
-    const UString& text = sections.Section(slot).Text;
-    const UString& upper = sections.UpperText(slot);
-    if (FPlansMachine != &machine) {
-      FPlans.clear();
-      FPlansMachine = &machine;
-    }
-    // Only sections that have a plan are remembered: the others (text
-    // sections, most of them) are looked at once per format anyway.
-    TPlans plans;
-    if (auto it = FPlans.find(UStringView(text)); it != FPlans.end()) {
-      plans = it->second;
-    } else {
-      plans.Number = TNumberSectionPlan::Build(FHooks, text, upper, machine);
-      if (!plans.Number) plans.Date = TDateSectionPlan::Build(text, upper, machine);
-      if (plans.Number || plans.Date) FPlans.emplace(text, plans);
-    }
-    prepared.NumberPlans[k] = std::move(plans.Number);
-    prepared.DatePlans[k] = std::move(plans.Date);
+    prepared.PlansMade[k] = false;
   }
   prepared.Machine = &machine;
+}
+
+void TDzdNumberFormatter::PrepareSlot(TPreparedFormat& prepared, int slot) {
+  const TFormatSections& sections = *prepared.Sections;
+  const auto k = static_cast<size_t>(slot);
+  prepared.PlansMade[k] = true;
+  if (slot >= sections.Count() || !sections.Flag(slot)) return;
+  const UString& text = sections.Section(slot).Text;
+  const UString& upper = sections.UpperText(slot);
+  if (FPlansMachine != prepared.Machine) {
+    FPlans.clear();
+    FPlansMachine = prepared.Machine;
+  }
+  // Only sections that have a plan are remembered: the others are looked
+  // at once per format anyway.
+  TPlans plans;
+  if (auto it = FPlans.find(UStringView(text)); it != FPlans.end()) {
+    plans = it->second;
+  } else {
+    plans.Number = TNumberSectionPlan::Build(FHooks, text, upper, *prepared.Machine);
+    if (!plans.Number) plans.Date = TDateSectionPlan::Build(text, upper, *prepared.Machine);
+    if (plans.Number || plans.Date) FPlans.emplace(text, plans);
+  }
+  prepared.NumberPlans[k] = std::move(plans.Number);
+  prepared.DatePlans[k] = std::move(plans.Date);
 }
 
 bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate,
@@ -524,6 +529,7 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   const FormatSettings& machine = MachineSettings();
   if (prepared.Machine != &machine) PreparePlans(prepared, machine);
   const auto k = static_cast<size_t>(choice.Slot);
+  if (!prepared.PlansMade[k]) PrepareSlot(prepared, choice.Slot);
   if (const TNumberSectionPlan* plan = prepared.NumberPlans[k].get()) {
     if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
