@@ -361,6 +361,8 @@ const int kLongNumberSections = [] {
   rows("EscapesThenYear/45000", hostile::Repeat("\\q", 4000) + "yyyy", 45000);
   rows("FillThenDate/45000", "*x" + hashes + "dd/mm/yyyy", 45000);
   rows("BracketsThenTime/45000.25", hostile::Repeat("[x]", 2700) + "h:mm", 45000.25);
+  rows("BracketsAndEmptyQuotesThenDay/45000", hostile::Repeat("[x]\"\"", 1600) + "d", 45000);
+  rows("PaddingThenBracketThenDay/45000", hostile::Repeat("_x", 4000) + "[x]d", 45000);
   return 0;
 }();
 
