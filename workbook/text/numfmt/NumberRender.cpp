@@ -1017,7 +1017,10 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
             if (numberToCome && placeholdersAhead[static_cast<size_t>(end)]) break;
             last = end;
           }
-          if (notes) notes->BracketRows.emplace(key, last);
+          // A bracket that is a row by itself costs its pass anyway; only
+          // longer rows are kept, fewer than a quarter of the section's
+          // characters.
+          if (notes && last != position) notes->BracketRows.emplace(key, last);
         }
         if (last != position && numberToCome) zeroFlag = true;
         position = last;
