@@ -353,6 +353,16 @@ const int kLongNumberSections = [] {
   rows("EscapesAroundHashes/7", "\\[" + hashes + "0\\]", 7);
   rows("ScalingCommas/1e300", "0" + std::string(8000, ','), 1e300);
   rows("PercentSigns/1", "0" + std::string(8000, '%'), 1);
+  // Sections with date or time tokens after a long stretch: the stretch
+  // is a literal of the date run, read once per section, not per value.
+  rows("HashesThenSeconds/1", hashes + " s", 1);
+  rows("ZerosThenHours/45000.5", std::string(8000, '0') + " h", 45000.5);
+  rows("QuotedLiteralThenYear/45000", "\"" + std::string(8000, 'q') + "\"yyyy", 45000);
+  rows("EscapesThenYear/45000", hostile::Repeat("\\q", 4000) + "yyyy", 45000);
+  rows("FillThenDate/45000", "*x" + hashes + "dd/mm/yyyy", 45000);
+  rows("BracketsThenTime/45000.25", hostile::Repeat("[x]", 2700) + "h:mm", 45000.25);
+  rows("BracketsAndEmptyQuotesThenDay/45000", hostile::Repeat("[x]\"\"", 1600) + "d", 45000);
+  rows("PaddingThenBracketThenDay/45000", hostile::Repeat("_x", 4000) + "[x]d", 45000);
   return 0;
 }();
 
@@ -631,10 +641,9 @@ const int kLocaleTagFormats = [] {
   FormatCase("ManyFormats/5000", [] {
     return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(5000, 250), 100000, 10, "1234.5");
   });
-  FormatCase("TMPsame5000", [] {
-    return hostile::ManyFormatsXlsx(std::vector<std::string>(5000, hostile::DistinctAmountFormats(1, 250)[0]), 100000, 10, "1234.5");
-  });
-  FormatCase("TMPopen5000", [] {
+  // The 5,000 formats alone, shown by one cell: what reading the format
+  // table costs, apart from rendering.
+  FormatCase("ManyFormats/5000FormatsOneCell", [] {
     return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(5000, 250), 1, 1, "1234.5");
   });
   return 0;

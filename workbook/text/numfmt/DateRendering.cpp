@@ -945,6 +945,10 @@ struct TDateRunMemo::TSection {
   std::unordered_map<int, int> Fractions;
   int LocalKind = -1;  // GetLocalDateTime's kind, -1 until read
   int64_t Room = 0;  // bytes of runs still allowed
+  // The last positions that can start a token (TokenLetterAhead): a token
+  // letter, and a "." once a token has been met; -2 until read.
+  int LastLetter = -2;
+  int LastPoint = -1;
 };
 
 TDateRunMemo::TDateRunMemo() = default;
@@ -1011,7 +1015,18 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
   if (it != kept.Runs.end()) return it->second.get();
   TWorkingFormatSettings working(settings);
   std::unique_ptr<TDateRunScan> run;
-  if (upper.size() == section.size() && !TokenLetterAhead(upper, position, hasDate || hasTime)) {
+  if (kept.LastLetter == -2) {
+    kept.LastLetter = -1;
+    for (size_t i = 0; i < upper.size(); ++i) {
+      const char16_t c = upper[i];
+      if (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A') kept.LastLetter = static_cast<int>(i);
+      if (c == u'.') kept.LastPoint = static_cast<int>(i);
+    }
+  }
+  // TokenLetterAhead from position, without reading the rest of the
+  // section for each run.
+  const bool ahead = position <= kept.LastLetter || ((hasDate || hasTime) && position <= kept.LastPoint);
+  if (upper.size() == section.size() && !ahead) {
     // Nothing ahead can start a token: no run from anywhere up to the end.
     run = std::make_unique<TDateRunScan>();
     run->HasDate = hasDate;

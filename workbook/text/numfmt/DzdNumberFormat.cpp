@@ -28,25 +28,40 @@ UString BooleanText(double value) {
 
 // Whether the upper-cased section holds, from position on, a character that
 // can start a date or time token: the letters of the tokens, and the "." of
-// second fractions once a date or time token has been met.
-bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
-  for (size_t i = static_cast<size_t>(position); i < upper.size(); ++i) {
-    switch (upper[i]) {
-      case u'D':
-      case u'Y':
-      case u'M':
-      case u'H':
-      case u'S':
-      case u'A':
-        return true;
-      case u'.':
-        if (dateOrTimeMet) return true;
-        break;
-      default:
-        break;
+// second fractions once a date or time token has been met. The last such
+// positions are read once per walk, so the question costs nothing for the
+// many passes of a long section.
+bool TokenLetterAhead(TNumberRenderContext& ctx, int position, bool dateOrTimeMet) {
+  if (ctx.LastTokenLetter == -2) {
+    ctx.LastTokenLetter = -1;
+    const UStringView upper = ctx.UpperSection;
+    for (size_t i = 0; i < upper.size(); ++i) {
+      switch (upper[i]) {
+        case u'D':
+        case u'Y':
+        case u'M':
+        case u'H':
+        case u'S':
+        case u'A':
+          ctx.LastTokenLetter = static_cast<int>(i);
+          break;
+        case u'.':
+          ctx.LastTokenPoint = static_cast<int>(i);
+          break;
+        default:
+          break;
+      }
     }
   }
-  return false;
+  return position <= ctx.LastTokenLetter || (dateOrTimeMet && position <= ctx.LastTokenPoint);
+}
+
+// Whether a date run from position stops at once: a "[" that starts no
+// locale tag ends a run before it takes anything, so the run holds no token.
+bool StopsAtBracket(UStringView section, int position) {
+  const size_t p = static_cast<size_t>(position);
+  if (p >= section.size() || section[p] != u'[') return false;
+  return !(p + 3 < section.size() && section[p + 1] == u'$');
 }
 
 bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position, TDateRunMemo* runs) {
@@ -72,6 +87,9 @@ bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position, TDateRunMemo* run
 bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* locales, TDateRunMemo* runs) {
   const int flags = (ctx.HasDate ? 1 : 0) | (ctx.HasTime ? 2 : 0);
   if (flags == ctx.NoDateRunFlags && position >= ctx.NoDateRunFrom && position < ctx.NoDateRunTo) return false;
+  // A section of many brackets meets one at nearly every pass: nothing to
+  // read there, and what is known of the runs ahead stays true.
+  if (StopsAtBracket(ctx.Section, position)) return false;
   // The record in force must stay in place for the run to be kept: the
   // machine's or one of the locale cache's, not a copy of this walk.
   if (runs && locales && !ctx.Settings.Owns() && position >= 0 && position < static_cast<int>(ctx.Section.size())) {
@@ -96,7 +114,7 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* l
     }
   }
   const int length = static_cast<int>(ctx.Section.size());
-  if (!TokenLetterAhead(ctx.UpperSection, position, flags != 0)) {
+  if (!TokenLetterAhead(ctx, position, flags != 0)) {
     ctx.NoDateRunFrom = position;
     ctx.NoDateRunTo = length;
     ctx.NoDateRunFlags = flags;
@@ -224,6 +242,8 @@ TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook
   hooks.DateRun = [locales, runs](TNumberRenderContext& ctx, int& position) {
     return DateRunHook(ctx, position, locales, runs);
   };
+  // Neither hook takes a "[" without "$" or an elapsed-time letter after it.
+  hooks.PlainBracketsInert = true;
   hooks.SystemDateTime = [runs](UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime,
                                 UString& text) {
     return SystemDateTimeHook(section, x, dates1904, hasDate, hasTime, text, runs);
@@ -454,32 +474,37 @@ const TFormatSections& TDzdNumberFormatter::Walked(TPreparedFormat& prepared) {
 }
 
 void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine) {
-  const TFormatSections& sections = *prepared.Sections;
-  for (int slot = 0; slot < 4; ++slot) {
-    const auto k = static_cast<size_t>(slot);
+  for (size_t k = 0; k < 4; ++k) {
     prepared.NumberPlans[k].reset();
     prepared.DatePlans[k].reset();
-    if (slot >= sections.Count() || !sections.Flag(slot)) continue;
-    const UString& text = sections.Section(slot).Text;
-    const UString& upper = sections.UpperText(slot);
-    if (FPlansMachine != &machine) {
-      FPlans.clear();
-      FPlansMachine = &machine;
-    }
-    // Only sections that have a plan are remembered: the others (text
-    // sections, most of them) are looked at once per format anyway.
-    TPlans plans;
-    if (auto it = FPlans.find(UStringView(text)); it != FPlans.end()) {
-      plans = it->second;
-    } else {
-      plans.Number = TNumberSectionPlan::Build(FHooks, text, upper, machine);
-      if (!plans.Number) plans.Date = TDateSectionPlan::Build(text, upper, machine);
-      if (plans.Number || plans.Date) FPlans.emplace(text, plans);
-    }
-    prepared.NumberPlans[k] = std::move(plans.Number);
-    prepared.DatePlans[k] = std::move(plans.Date);
+    prepared.PlansMade[k] = false;
   }
   prepared.Machine = &machine;
+}
+
+void TDzdNumberFormatter::PrepareSlot(TPreparedFormat& prepared, int slot) {
+  const TFormatSections& sections = *prepared.Sections;
+  const auto k = static_cast<size_t>(slot);
+  prepared.PlansMade[k] = true;
+  if (slot >= sections.Count() || !sections.Flag(slot)) return;
+  const UString& text = sections.Section(slot).Text;
+  const UString& upper = sections.UpperText(slot);
+  if (FPlansMachine != prepared.Machine) {
+    FPlans.clear();
+    FPlansMachine = prepared.Machine;
+  }
+  // Only sections that have a plan are remembered: the others are looked
+  // at once per format anyway.
+  TPlans plans;
+  if (auto it = FPlans.find(UStringView(text)); it != FPlans.end()) {
+    plans = it->second;
+  } else {
+    plans.Number = TNumberSectionPlan::Build(FHooks, text, upper, *prepared.Machine);
+    if (!plans.Number) plans.Date = TDateSectionPlan::Build(text, upper, *prepared.Machine);
+    if (plans.Number || plans.Date) FPlans.emplace(text, plans);
+  }
+  prepared.NumberPlans[k] = std::move(plans.Number);
+  prepared.DatePlans[k] = std::move(plans.Date);
 }
 
 bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate,
@@ -504,6 +529,7 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   const FormatSettings& machine = MachineSettings();
   if (prepared.Machine != &machine) PreparePlans(prepared, machine);
   const auto k = static_cast<size_t>(choice.Slot);
+  if (!prepared.PlansMade[k]) PrepareSlot(prepared, choice.Slot);
   if (const TNumberSectionPlan* plan = prepared.NumberPlans[k].get()) {
     if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();

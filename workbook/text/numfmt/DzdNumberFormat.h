@@ -182,6 +182,10 @@ class TDzdNumberFormatter {
     // text (TPlans).
     std::array<std::shared_ptr<const TNumberSectionPlan>, 4> NumberPlans;
     std::array<std::shared_ptr<const TDateSectionPlan>, 4> DatePlans;
+    // Whether the slot's plans were looked for: a slot's plans are made
+    // when a value first takes it, so a text section that only texts meet
+    // (the distinct part of many workbooks' formats) gets none.
+    std::array<bool, 4> PlansMade{};
     std::unique_ptr<const TTextLayout> TextLayout;  // made when a text first meets the format
   };
   // With a shelf, the formats' sections come from there (shared with the
@@ -237,6 +241,7 @@ class TDzdNumberFormatter {
   // The sections a walk of this renderer may keep its notes in.
   const TFormatSections& Walked(TPreparedFormat& prepared);
   void PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine);
+  void PrepareSlot(TPreparedFormat& prepared, int slot);
   // A number or date-time value through a prepared section; false for
   // anything the walk must render.
   bool RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate, bool& hasTime,

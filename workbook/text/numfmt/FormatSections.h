@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -62,7 +63,15 @@ class TFormatSections {
   // text once (where a number part can still start), so that a long section
   // is studied once and not once per value. Filled by the renderer alone;
   // like the rest of these sections, not shared between threads.
-  std::vector<bool>& RendererNotes(int slot) const { return FNotes[static_cast<size_t>(slot)]; }
+  struct TRendererNotes {
+    std::vector<bool> PlaceholdersAhead;  // per position, empty until needed
+    // Where a row of brackets that write nothing, met at a pass, is left
+    // (by its start twice over, plus one when the number part is still to
+    // come).
+    std::unordered_map<int64_t, int> BracketRows;
+    int64_t Passes = 0;  // passes of the walk so far, for tests that bound the work
+  };
+  TRendererNotes& RendererNotes(int slot) const { return FNotes[static_cast<size_t>(slot)]; }
 
   // Whether the "[" at the 1-based position p of the format opens a
   // condition; if so, whether it holds for value and the two sign flags of
@@ -94,7 +103,7 @@ class TFormatSections {
   UString FFormat;
   std::array<TFormatSection, 4> FSections;
   std::array<UString, 4> FUpper;
-  mutable std::array<std::vector<bool>, 4> FNotes;
+  mutable std::array<TRendererNotes, 4> FNotes;
   std::array<Condition, 4> FConditions;
   std::array<bool, 4> FFlags{};
   std::array<bool, 4> FMayHoldDates{};

@@ -949,7 +949,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
 UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                                          UStringView upper, double x, bool dates1904, TUIColor& colour,
                                          bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive,
-                                         std::vector<bool>* notes) {
+                                         TFormatSections::TRendererNotes* notes) {
   if (!std::isfinite(x)) {
     adaptive = TAdaptativeFormats::Create();
     return u"#NUM!";
@@ -966,7 +966,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   // sections never need it, as their first number step takes the rest.
   // Kept in notes for the section's next value.
   std::vector<bool> ownPlaceholdersAhead;
-  std::vector<bool>& placeholdersAhead = notes ? *notes : ownPlaceholdersAhead;
+  std::vector<bool>& placeholdersAhead = notes ? notes->PlaceholdersAhead : ownPlaceholdersAhead;
   auto finish = [&](UString text) {
     hasDate = ctx.HasDate;
     hasTime = ctx.HasTime;
@@ -980,8 +980,54 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     hasTime = ctx.HasTime;
     return OverflowText();
   };
+  // The end of a bracket at i that writes nothing and that no hook takes
+  // (see PlainBracketsInert), with the empty quotes right after it that the
+  // pass takes as its literal; -1 for anything else.
+  const bool sameUpper = upper.size() == section.size();
+  auto plainBracketEnd = [&](int i) -> int {
+    if (i + 1 >= n || section[static_cast<size_t>(i)] != u'[' || section[static_cast<size_t>(i) + 1] == u'$') return -1;
+    char16_t letter = sameUpper ? upper[static_cast<size_t>(i) + 1] : section[static_cast<size_t>(i) + 1];
+    if (!sameUpper && letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    if (letter == u'H' || letter == u'M' || letter == u'S') return -1;
+    const size_t close = section.find(u']', static_cast<size_t>(i) + 1);
+    if (close == UStringView::npos) return -1;
+    if (close + 2 < section.size() && section[close + 1] == u'"' && section[close + 2] == u'"')
+      return static_cast<int>(close) + 3;
+    return static_cast<int>(close) + 1;
+  };
   while (position < n) {
+    // A pass at such a bracket followed by another only steps over it: the
+    // literal, the date run, the number part (no placeholder ahead, or a
+    // date or time token met) and "@" all find a "[" there. A row of them
+    // is passed at once, the last left to its pass.
+    // Where such a row is left depends on the section alone (and on whether
+    // the number part is still to come), so the notes keep it for the next
+    // value.
+    if (hooks.PlainBracketsInert && section[static_cast<size_t>(position)] == u'[') {
+      const bool numberToCome = !ctx.HasDate && !ctx.HasTime;
+      if (!numberToCome || !placeholdersAhead.empty()) {
+        const int64_t key = static_cast<int64_t>(position) * 2 + (numberToCome ? 1 : 0);
+        int last = position;
+        auto known = notes ? notes->BracketRows.find(key) : decltype(notes->BracketRows.find(key)){};
+        if (notes && known != notes->BracketRows.end()) {
+          last = known->second;
+        } else {
+          for (int end = plainBracketEnd(last); end >= 0 && end < n && plainBracketEnd(end) >= 0;
+               end = plainBracketEnd(last)) {
+            if (numberToCome && placeholdersAhead[static_cast<size_t>(end)]) break;
+            last = end;
+          }
+          // A bracket that is a row by itself costs its pass anyway; only
+          // longer rows are kept, fewer than a quarter of the section's
+          // characters.
+          if (notes && last != position) notes->BracketRows.emplace(key, last);
+        }
+        if (last != position && numberToCome) zeroFlag = true;
+        position = last;
+      }
+    }
     const int start = position;
+    if (notes) ++notes->Passes;
     ctx.HourBracketEnd = -1;
     CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result);
     if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[')

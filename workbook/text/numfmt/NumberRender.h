@@ -59,6 +59,11 @@ struct TNumberRenderContext {
   int NoDateRunFrom = -1;
   int NoDateRunTo = -1;
   int NoDateRunFlags = 0;
+  // Left to the date-run hook too: the last positions of the section that
+  // can start a date or time token (a token letter, and a "." once a token
+  // has been met), read once per walk; -2 until read.
+  int LastTokenLetter = -2;
+  int LastTokenPoint = -1;
 };
 
 // The parts of rendering that live outside the number renderer. Every member
@@ -89,6 +94,10 @@ struct TNumberFormatHooks {
   // the overflow text) and returns true; false for any other section.
   std::function<bool(UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime, UString& text)>
       SystemDateTime;
+  // Set when EllapsedTime and DateRun take nothing at a "[" followed by
+  // neither "$" nor an "H", "M" or "S" (in the upper case): the walk then
+  // passes a row of such brackets without asking them at each one.
+  bool PlainBracketsInert = false;
 };
 
 // What a text section makes of any text: the literal characters it writes
@@ -130,7 +139,8 @@ class TDzdNumberRenderer {
   // value through it (TFormatSections::RendererNotes of its slot).
   static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                               UStringView upper, double x, bool dates1904, TUIColor& colour, bool& hasDate,
-                              bool& hasTime, TAdaptativeFormats& adaptive, std::vector<bool>* notes = nullptr);
+                              bool& hasTime, TAdaptativeFormats& adaptive,
+                              TFormatSections::TRendererNotes* notes = nullptr);
 
   // A number through a whole format: the empty format is General; else the
   // section that applies, "###################" when none does, General for

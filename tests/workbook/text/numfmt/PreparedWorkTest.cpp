@@ -200,3 +200,68 @@ TEST(PreparedWork, ThreadsShareTheParsedFormats) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// Sections with date or time tokens after a long row of brackets that
+// write nothing, of literals or of tags: the walk passes a row of brackets
+// at once and keeps where it ends, so a value costs a few passes, not one
+// per bracket, and writes what the walk that asks every bracket writes.
+TEST(PreparedWork, RowsOfBracketsArePassedAtOnce) {
+  PinnedSettings pinned("en_US");
+  struct Form {
+    const char* what;
+    UString section;
+    int64_t passes;  // per value once the row is known, at most
+  };
+  const std::vector<Form> forms = {
+      {"brackets then a time", Repeat(u"[x]", 2700) + u"h:mm", 4},
+      {"brackets then a date, in any case", Repeat(u"[X][]", 1300) + u"dd/mm/yyyy", 4},
+      {"brackets between tokens", u"h" + Repeat(u"[x]", 2000) + u":mm" + Repeat(u"[ab]", 1000) + u"s", 8},
+      {"brackets then a number", Repeat(u"[x]", 2000) + u"#,##0.00", 4},
+      {"brackets around an elapsed time", Repeat(u"[x]", 1000) + u"[h]" + Repeat(u"[q]", 1000) + u":mm", 8},
+      {"brackets, a tag, brackets", Repeat(u"[x]", 1000) + u"[$-40C]" + Repeat(u"[y]", 1000) + u"mmmm", 8},
+      {"brackets then a literal then a day", Repeat(u"[x]", 1000) + u"q" + Repeat(u"[x]", 1000) + u"d", 8},
+      {"brackets then second fractions", u"ss" + Repeat(u"[x]", 1000) + u".00", 8},
+      {"an unclosed bracket at the end", Repeat(u"[x]", 1000) + u"d[", 8},
+      {"brackets and empty quotes", Repeat(u"[x]\"\"", 1600) + u"d", 4},
+      // A pass takes one literal: two empty quotes after a bracket are two passes.
+      {"brackets and two empty quotes", Repeat(u"[x]\"\"\"\"", 100) + u"yy", 210},
+      {"brackets and quotes that write", Repeat(u"[x]\"q\"", 100) + u"d", 110},
+  };
+  TDateRunMemo runs;
+  TTaggedLocaleCache locales;
+  const TNumberFormatHooks hooks = TDzdNumberFormat::Hooks(nullptr, &locales, &runs);
+  TNumberFormatHooks asking = hooks;
+  asking.PlainBracketsInert = false;
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.what);
+    const UString upper = [&] {
+      UString u = form.section;
+      for (char16_t& c : u)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+      return u;
+    }();
+    TFormatSections::TRendererNotes notes;
+    for (double x : {45322.75, 0.0, 1.5, 45000.25, -3.5, 1234.5678, 2958466.0}) {
+      auto render = [&](const TNumberFormatHooks& h, TFormatSections::TRendererNotes* n) {
+        TUIColor colour;
+        bool hasDate = false, hasTime = false;
+        TAdaptativeFormats adaptive;
+        UString text =
+            TDzdNumberRenderer::FormatNumber(h, false, form.section, upper, x, false, colour, hasDate, hasTime, adaptive, n);
+        return ToUtf8(text) + (hasDate ? " date" : "") + (hasTime ? " time" : "");
+      };
+      const std::string expected = render(asking, nullptr);
+      render(hooks, &notes);
+      const int64_t before = notes.Passes;
+      EXPECT_EQ(render(hooks, &notes), expected) << x;
+      EXPECT_LE(notes.Passes - before, form.passes) << x;
+      EXPECT_EQ(render(hooks, nullptr), expected) << x;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrow
