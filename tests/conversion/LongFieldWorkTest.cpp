@@ -2,71 +2,17 @@
 // texts costs what its bytes cost: the memory its conversion holds at once,
 // and all it allocates, are bounded by small multiples of the file, however
 // the field reads (digits, runs of dates, month names, words beyond 8 bits).
-// Each copy or widening of the field shows in these figures. This program
-// counts every allocation (operator new below), so it holds these tests
-// alone.
+// Each copy or widening of the field shows in these figures.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "conversion/statement_road.h"
 #include "output/IIFWriter.h"
 #include "tests/support/HostileFields.h"
+#include "tests/support/CountedAllocations.h"
 #include "tests/support/PinnedSettings.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long long> live{0};
-std::atomic<long long> peak{0};
-std::atomic<long long> total{0};
-
-void Note(void* p) {
-  if (!p || !counting.load(std::memory_order_relaxed)) return;
-  const auto size = static_cast<long long>(malloc_usable_size(p));
-  total += size;
-  const long long now = live += size;
-  long long seen = peak.load();
-  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-  }
-}
-
-void Forget(void* p) {
-  if (p && counting.load(std::memory_order_relaxed)) live -= static_cast<long long>(malloc_usable_size(p));
-}
-
-void* Allocate(size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (!p) throw std::bad_alloc();
-  Note(p);
-  return p;
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept {
-  Forget(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  Forget(p);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  Forget(p);
-  std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  Forget(p);
-  std::free(p);
-}
 
 namespace kestrow {
 namespace {
@@ -111,19 +57,16 @@ TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
     const std::vector<uint8_t> bytes(text.begin(), text.end());
     double peakBytes = 0, totalBytes = 0;
     {
-      live = 0;
-      peak = 0;
-      total = 0;
-      counting = true;
+      testing::TCountedAllocations counted;
       TStatement statement;
       TStatementSet set;
       DecodeStatement(bytes, u"field.csv", options, statement);
       EXPECT_EQ(ParseStatement(statement, options, true, set), c.rows);
       CountingSink sink;
       WriteIIF(sink, set.Transactions, options.Settings);
-      counting = false;
-      peakBytes = static_cast<double>(peak.load());
-      totalBytes = static_cast<double>(total.load());
+      counted.Stop();
+      peakBytes = counted.peakBytes;
+      totalBytes = counted.totalBytes;
       EXPECT_GT(sink.bytes, 0u);
     }
     const auto file = static_cast<double>(bytes.size());

@@ -3,72 +3,17 @@
 // way, are bounded by small multiples of the file, whatever the memo's
 // characters (8-bit letters, the page's punctuation and no-break spaces,
 // random words, one unbroken word), its quoting and the file's encoding.
-// Each copy of the memo, or a widening of it, shows in these figures. This
-// program counts every allocation (operator new below), so it holds these
-// tests alone.
+// Each copy of the memo, or a widening of it, shows in these figures.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "conversion/statement_road.h"
 #include "output/IIFWriter.h"
 #include "tests/support/HostileMemos.h"
+#include "tests/support/CountedAllocations.h"
 #include "tests/support/PinnedSettings.h"
-
-namespace {
-
-// What the program allocates while counting is on.
-std::atomic<bool> counting{false};
-std::atomic<long long> live{0};
-std::atomic<long long> peak{0};
-std::atomic<long long> total{0};
-
-void Note(void* p) {
-  if (!p || !counting.load(std::memory_order_relaxed)) return;
-  const auto size = static_cast<long long>(malloc_usable_size(p));
-  total += size;
-  const long long now = live += size;
-  long long seen = peak.load();
-  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-  }
-}
-
-void Forget(void* p) {
-  if (p && counting.load(std::memory_order_relaxed)) live -= static_cast<long long>(malloc_usable_size(p));
-}
-
-void* Allocate(size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (!p) throw std::bad_alloc();
-  Note(p);
-  return p;
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept {
-  Forget(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  Forget(p);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  Forget(p);
-  std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  Forget(p);
-  std::free(p);
-}
 
 namespace kestrow {
 namespace {
@@ -77,26 +22,6 @@ namespace hostile = testing::hostile;
 using hostile::MemoEncoding;
 using hostile::MemoShape;
 using hostile::MemoWords;
-
-// Counts from construction to Stop: the most held at once beyond what was
-// held at the start, and all allocated.
-class Allocations {
- public:
-  Allocations() {
-    live = 0;
-    peak = 0;
-    total = 0;
-    counting = true;
-  }
-  ~Allocations() { counting = false; }
-  void Stop() {
-    counting = false;
-    peakBytes = static_cast<double>(peak.load());
-    totalBytes = static_cast<double>(total.load());
-  }
-  double peakBytes = 0;
-  double totalBytes = 0;
-};
 
 // Counts the IIF bytes instead of keeping them, as the converter streams
 // them to its file.
@@ -142,7 +67,7 @@ TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
     const int rows = c.shape == MemoShape::OnlyRow ? 1 : 3;
     size_t iif = 0;
     UString memoOut;
-    Allocations counted;
+    testing::TCountedAllocations counted;
     {
       TStatement statement;
       TStatementSet set;
