@@ -162,14 +162,8 @@ bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, s
   }
 }
 
-// Trim that keeps a separator that is itself a blank or control character
-// (TAB): an empty first or last cell must not disappear.
-UStringView TrimKeepingView(UStringView s, char16_t sep) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ' && s[b] != sep) ++b;
-  while (e > b && s[e - 1] <= u' ' && s[e - 1] != sep) --e;
-  return s.substr(b, e - b);
-}
+template <typename Char>
+std::basic_string_view<Char> TrimKeeping(std::basic_string_view<Char> s, char16_t sep);
 
 // ParseCSVLine's count of a line without quotes, read where it lies, once
 // the dot rule is settled (its fields then say nothing more about dates):
@@ -178,7 +172,7 @@ UStringView TrimKeepingView(UStringView s, char16_t sep) {
 // open.
 bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count) {
   if (ctx.Dates.IsDotConsideredAsSeparator() || sep == u'\u00A0' || sep == u'\uC2A0') return false;
-  const UStringView s = TrimKeepingView(line, sep);
+  const UStringView s = TrimKeeping(line, sep);
   if (s.find(u'"') != UStringView::npos) return false;
   count = line.empty() ? 0 : static_cast<size_t>(std::count(s.begin(), s.end(), sep)) + 1;
   return true;
@@ -280,6 +274,16 @@ std::basic_string_view<Char> TrimBlanks(std::basic_string_view<Char> s) {
   return s.substr(b, e - b);
 }
 
+// Trim that keeps a separator that is itself a blank or control character
+// (TAB): an empty first or last cell must not disappear.
+template <typename Char>
+std::basic_string_view<Char> TrimKeeping(std::basic_string_view<Char> s, char16_t sep) {
+  size_t b = 0, e = s.size();
+  while (b < e && Unit(s[b]) <= u' ' && Unit(s[b]) != sep) ++b;
+  while (e > b && Unit(s[e - 1]) <= u' ' && Unit(s[e - 1]) != sep) --e;
+  return s.substr(b, e - b);
+}
+
 template <typename Char>
 std::basic_string<Char> NoBreakAsBlanks(std::basic_string_view<Char> s) {
   std::basic_string<Char> out(s);
@@ -314,15 +318,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     return fields.emplace_back();
   };
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
-  // Trimmed, but a separator that is itself a blank or control character
-  // (TAB) is kept: an empty first or last cell must not disappear.
-  View s = line;
-  {
-    size_t b = 0, e = s.size();
-    while (b < e && Unit(s[b]) <= u' ' && Unit(s[b]) != sep) ++b;
-    while (e > b && Unit(s[e - 1]) <= u' ' && Unit(s[e - 1]) != sep) --e;
-    s = s.substr(b, e - b);
-  }
+  View s = TrimKeeping(line, sep);
   // A line without quotes and no-break spaces (most lines) is its text cut
   // at every separator, each field trimmed: what the reading below gives it.
   if (std::none_of(s.begin(), s.end(), [](Char c) { return Unit(c) == u'"' || Unit(c) == u'\u00A0' || Unit(c) == u'\uC2A0'; })) {

@@ -20,11 +20,6 @@ namespace {
 namespace hostile = testing::hostile;
 using LFF = hostile::LongFieldForm;
 
-struct CountingSink : ByteSink {
-  void Write(const uint8_t*, size_t size) override { bytes += size; }
-  size_t bytes = 0;
-};
-
 TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
   // Past the long texts' mark, so that the field takes the long texts' way.
   constexpr size_t kLength = (size_t{1} << 20) + 300000;
@@ -62,7 +57,7 @@ TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
       TStatementSet set;
       DecodeStatement(bytes, u"field.csv", options, statement);
       EXPECT_EQ(ParseStatement(statement, options, true, set), c.rows);
-      CountingSink sink;
+      testing::TCountingSink sink;
       WriteIIF(sink, set.Transactions, options.Settings);
       counted.Stop();
       peakBytes = counted.peakBytes;

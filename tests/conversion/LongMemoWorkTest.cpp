@@ -23,13 +23,6 @@ using hostile::MemoEncoding;
 using hostile::MemoShape;
 using hostile::MemoWords;
 
-// Counts the IIF bytes instead of keeping them, as the converter streams
-// them to its file.
-struct CountingSink : ByteSink {
-  void Write(const uint8_t*, size_t size) override { bytes += size; }
-  size_t bytes = 0;
-};
-
 TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
   // Past the long texts' mark, so that the memo takes the long texts' way.
   constexpr size_t kLength = (size_t{1} << 20) + 300000;
@@ -73,7 +66,7 @@ TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
       TStatementSet set;
       DecodeStatement(bytes, u"memo.csv", options, statement);
       ASSERT_EQ(ParseStatement(statement, options, true, set), rows);
-      CountingSink sink;
+      testing::TCountingSink sink;
       WriteIIF(sink, set.Transactions, options.Settings);
       iif = sink.bytes;
       counted.Stop();

@@ -5,6 +5,11 @@
 // tests that measure their work this way.
 #pragma once
 
+#include "platform/Files.h"
+
+#include <cstddef>
+#include <cstdint>
+
 namespace kestrow::testing {
 
 class TCountedAllocations {
@@ -19,6 +24,13 @@ class TCountedAllocations {
 
   double peakBytes = 0;
   double totalBytes = 0;
+};
+
+// Counts the bytes written instead of keeping them, as the converter streams
+// its output to a file.
+struct TCountingSink : ByteSink {
+  void Write(const uint8_t*, size_t size) override { bytes += size; }
+  size_t bytes = 0;
 };
 
 }  // namespace kestrow::testing
