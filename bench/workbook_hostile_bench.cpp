@@ -16,6 +16,7 @@
 #include "bench/peak_memory.h"
 #include "tests/support/HostileFields.h"
 #include "tests/support/HostileRecords.h"
+#include "tests/support/HostileRows.h"
 #include "tests/support/HostileMemos.h"
 #include "tests/support/HostileWorkbooks.h"
 
@@ -985,6 +986,25 @@ KESTROW_LONG_MEMO(LatinControlsUtf16, MW::LatinControls, MS::Plain, ME::Utf16, k
 KESTROW_LONG_MEMO(RandomUtf16OnlyRow, MW::Random, MS::OnlyRow, ME::Utf16, kLongLine);
 
 #undef KESTROW_LONG_MEMO
+
+}  // namespace
+}  // namespace kestrow
+
+// ---- Many rows, each with a text of its own ----
+// A statement repeats its dates and names; these rows each carry their own,
+// so that nothing kept from one row serves the next. Aim: twice the time of
+// as many bytes of ordinary rows, four times the file in memory.
+namespace kestrow {
+namespace {
+
+void DistinctRowsForm(benchmark::State& state, hostile::DistinctRowForm form) {
+  const double ordinarySeconds = TimeOrdinaryRows(state, static_cast<size_t>(state.range(0)));
+  ConvertStatementText(state, hostile::DistinctRows(form, static_cast<size_t>(state.range(0))), 2 * ordinarySeconds, 4);
+}
+
+// Rows whose dates read as no date: each is listed and dropped again, and
+// matched against the words of a total line on every scan thread.
+BENCHMARK_CAPTURE(DistinctRowsForm, NonDates, hostile::DistinctRowForm::NonDates)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kestrow

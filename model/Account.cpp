@@ -208,6 +208,20 @@ void TParsedAccount::WidenDateRanges(size_t slot, TDate d) {
   }
 }
 
+void TParsedAccount::ClearUsedRanges() {
+  // Leaves [lo, hi) hold the used blocks; their ancestors on each level are
+  // [lo / 2, (hi - 1) / 2].
+  size_t lo = FTreeLeaves, hi = FTreeLeaves + (FSlots.size() + kDateBlock - 1) / kDateBlock;
+  while (lo < hi) {
+    std::fill(FMinTree.begin() + static_cast<std::ptrdiff_t>(lo), FMinTree.begin() + static_cast<std::ptrdiff_t>(hi), kInf);
+    std::fill(FMaxTree.begin() + static_cast<std::ptrdiff_t>(lo), FMaxTree.begin() + static_cast<std::ptrdiff_t>(hi), -kInf);
+    FRangeNodesCleared += hi - lo;
+    if (lo == 1) break;
+    lo /= 2;
+    hi = (hi - 1) / 2 + 1;
+  }
+}
+
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
   if (T && T->FAccount == this && T->FAccountSlot >= 0) {
     const size_t slot = static_cast<size_t>(T->FAccountSlot);
@@ -219,9 +233,8 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
     --FLiveCount;
     T->FAccountSlot = -1;  // the account field itself stays, as callers expect
     if (FLiveCount == 0) {
+      ClearUsedRanges();
       FSlots.clear();
-      std::fill(FMinTree.begin(), FMinTree.end(), kInf);
-      std::fill(FMaxTree.begin(), FMaxTree.end(), -kInf);
     }
   }
   // An emptied account keeps its last date range.

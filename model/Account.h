@@ -60,6 +60,8 @@ class TParsedAccount {
   void PopulateSecurities(const TSecurityRegistry& securities);
 
   TDate MinDate() const { return FMinDate; }
+  // Nodes of the date trees emptied so far because the account emptied.
+  size_t RangeNodesCleared() const { return FRangeNodesCleared; }
   TDate MaxDate() const { return FMaxDate; }
   // "A<position>-<tick count>" of the account's creation, made on first use.
   const UString& ListID() const;
@@ -114,6 +116,11 @@ class TParsedAccount {
   // block of kDateBlock slots (read one by one when one of them changes),
   // so the trees take a small part of the memory of the slots.
   static constexpr size_t kDateBlock = 64;
+  // Empties the tree nodes over the slots in use (the others are already
+  // empty): an account that empties and fills again, one row at a time,
+  // then costs its used slots and not the room it holds.
+  void ClearUsedRanges();
+  size_t FRangeNodesCleared = 0;
   std::vector<TParsedTransaction*> FSlots;
   std::vector<double> FMinTree, FMaxTree;  // 2 * FTreeLeaves entries; leaves from FTreeLeaves on
   size_t FCapacity = 0;

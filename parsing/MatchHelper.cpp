@@ -1,11 +1,13 @@
 #include "parsing/MatchHelper.h"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 
 #include "platform/Latin1.h"
 
 #include <bitset>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -98,13 +100,44 @@ UString TMatchHelper::NormalizeValue(UStringView value) {
   return UpperCase(v);
 }
 
+namespace {
+thread_local size_t sharedListLookups = 0;
+}  // namespace
+
+size_t TMatchHelper::SharedListLookups() { return sharedListLookups; }
+
 const std::vector<UString>& TMatchHelper::NormalizedWords(UStringView words) {
-  WordCache& cache = Cache();
-  std::lock_guard<std::mutex> hold(cache.lock);
-  auto it = cache.lists.find(words);
-  if (it != cache.lists.end()) return *it->second;
-  auto list = std::make_unique<const std::vector<UString>>(BuildWords(words));
-  return *cache.lists.emplace(UString(words), std::move(list)).first->second;
+  // A scan's threads ask for the same few lists for every row they check;
+  // each thread keeps the lists it asked for last, so that a row costs no
+  // turn at the shared lock (on a statement of many rows, the threads would
+  // otherwise spend more time waiting for it than matching).
+  struct TRecent {
+    UString words;
+    const std::vector<UString>* list = nullptr;
+  };
+  static constexpr size_t kRecent = 8;
+  thread_local std::array<TRecent, kRecent> recent;
+  thread_local size_t next = 0;
+  for (const TRecent& r : recent)
+    if (r.list != nullptr && r.words.size() == words.size() &&
+        std::memcmp(r.words.data(), words.data(), words.size() * sizeof(char16_t)) == 0)
+      return *r.list;
+  const std::vector<UString>* list = nullptr;
+  {
+    WordCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    ++sharedListLookups;
+    auto it = cache.lists.find(words);
+    if (it != cache.lists.end()) {
+      list = it->second.get();
+    } else {
+      auto made = std::make_unique<const std::vector<UString>>(BuildWords(words));
+      list = cache.lists.emplace(UString(words), std::move(made)).first->second.get();
+    }
+  }
+  recent[next] = TRecent{UString(words), list};
+  next = (next + 1) % kRecent;
+  return *list;
 }
 
 bool TMatchHelper::Match(UStringView value, UStringView words, bool exact, bool startsWith,

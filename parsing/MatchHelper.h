@@ -143,6 +143,8 @@ class TMatchHelper {
   // The words of a list as Match compares them (without an extra word); the
   // reference stays valid until the next call.
   static const std::vector<UString>& NormalizedWords(UStringView words);
+  // How many times this thread has taken the shared lock of the lists.
+  static size_t SharedListLookups();
 };
 
 // A vocabulary parsed once, for the recognisers that test every cell of a

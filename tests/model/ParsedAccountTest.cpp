@@ -126,12 +126,14 @@ TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
   // removes one and the last re-dates one; the adds of the long rounds
   // grow the account over many blocks of its date ranges, with dates that
   // seldom repeat, so that every extreme is held by one transaction; in the
-  // last, almost every step adds, so the account mostly grows without holes.
+  // third, almost every step adds, so the account mostly grows without holes;
+  // in the last, adds and removals come as often, so it empties again and again.
   struct Mix {
     int rounds, steps, adds, ops;
     bool spread;
   };
-  for (const Mix& mix : {Mix{40, 200, 1, 3, false}, Mix{4, 3000, 3, 5, true}, Mix{2, 6000, 300, 302, true}})
+  for (const Mix& mix : {Mix{40, 200, 1, 3, false}, Mix{4, 3000, 3, 5, true}, Mix{2, 6000, 300, 302, true},
+                         Mix{20, 2000, 1, 2, true}})
   for (int round = 0; round < mix.rounds; ++round) {
     Accounts().Clear();
     TParsedTransactionList owner;
@@ -169,6 +171,38 @@ TEST_F(AccountTest, DateRangeMatchesAFullRecomputationUnderRandomChanges) {
       ASSERT_EQ(a->Transactions().size(), live.size());
     }
   }
+}
+
+// A statement's rows are listed in an account that has room for all of
+// them; a row that is listed and then dropped again (its date proved no
+// date) empties the account. Emptying costs the slots in use, not the room:
+// one row at a time through an account with room for a million rows clears
+// a leaf and its ancestors each time.
+TEST_F(AccountTest, EmptyingCostsTheSlotsInUseNotTheRoom) {
+  TParsedTransactionList owner;
+  TParsedAccount* a = Accounts().Create(u"f");
+  a->Reserve(1'000'000);
+  constexpr int kRows = 5'000;
+  for (int row = 0; row < kRows; ++row) {
+    auto* t = owner.Add(std::make_unique<TParsedTransaction>());
+    t->SetDate(row % 3 == 0 ? 0 : 45000 + row);
+    t->SwitchAccount(a);
+    a->RemoveTransaction(t);
+    EXPECT_FALSE(a->HasTransactions());
+  }
+  // 2^14 leaves of 64 slots: a leaf and 14 ancestors.
+  EXPECT_LE(a->RangeNodesCleared(), size_t{kRows} * 15);
+  // The trees hold nothing of the rows gone: the range read from them after
+  // a removal is that of the rows listed now.
+  auto* kept = owner.Add(std::make_unique<TParsedTransaction>());
+  kept->SetDate(100);
+  kept->SwitchAccount(a);
+  auto* dropped = owner.Add(std::make_unique<TParsedTransaction>());
+  dropped->SetDate(200);
+  dropped->SwitchAccount(a);
+  a->RemoveTransaction(dropped);
+  EXPECT_EQ(a->MinDate(), 100);
+  EXPECT_EQ(a->MaxDate(), 100);
 }
 
 TEST_F(AccountTest, ZeroDatePullsTheMinimumDownUntilTheNextDate) {

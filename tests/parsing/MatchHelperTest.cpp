@@ -163,6 +163,25 @@ TEST(MatchHelper, AWordMatcherReadsALong8BitValueAsTheGeneralMatch) {
 
 // Long header names (whose characters rule words out once for every list)
 // match in a list as each matches alone, with or without a negative list.
+// A scan matches every row that reads as no date against the same lists
+// on each of its threads: a row must not take the lists' shared lock, which
+// the threads would queue for, once its thread has asked for them. A list
+// asked for again in another buffer of the same text is the same list.
+TEST(MatchHelper, RowsMatchAgainstTheSameListsWithoutTheSharedLock) {
+  const UString balance = u"\"OPENING BALANCE\",\"CLOSING TOTAL\",\"TOTALS\"";
+  const UString words = u"FEE,CHARGE,INTEREST";
+  ASSERT_TRUE(TMatchHelper::Match(u"Opening balance", balance, false, true));
+  ASSERT_TRUE(TMatchHelper::Match(u"monthly fee", words, false, false));
+  const size_t before = TMatchHelper::SharedListLookups();
+  for (int row = 0; row < 10'000; ++row) {
+    const UString memo = u"ROW " + UString(1, static_cast<char16_t>(u'A' + row % 26));
+    EXPECT_FALSE(TMatchHelper::Match(memo, balance, false, true));
+    EXPECT_FALSE(TMatchHelper::Match(memo, UString(words), false, false));
+  }
+  EXPECT_EQ(TMatchHelper::SharedListLookups(), before);
+  EXPECT_EQ(&TMatchHelper::NormalizedWords(UString(balance)), &TMatchHelper::NormalizedWords(balance));
+}
+
 TEST(MatchHelper, MatchListReadsLongNamesAsEachAlone) {
   const UString filler = UString(3000, u'x') + u" ABCDEFGHIJ ";
   const std::vector<UString> names = {

@@ -1,0 +1,31 @@
+// Delimited statements of many ordinary-looking rows that each carry a text
+// of their own where a statement usually repeats a few: dates that read as
+// no date, account or class names. Each row on its own costs what its bytes
+// cost; together they defeat what a statement's repetition lets the reader
+// keep.
+#pragma once
+
+#include <string>
+
+namespace kestrow::testing::hostile {
+
+enum class DistinctRowForm {
+  NonDates,  // Date,Description,Amount: every date is a date and a word of its own ("01/02/2024 x17")
+};
+
+// Rows of the form up to about bytes bytes.
+inline std::string DistinctRows(DistinctRowForm form, size_t bytes) {
+  std::string out;
+  out.reserve(bytes + 64);
+  switch (form) {
+    case DistinctRowForm::NonDates:
+      out = "Date,Description,Amount\r\n";
+      for (size_t i = 0; out.size() < bytes; ++i)
+        out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024 x" + std::to_string(i) +
+               ",ITEM " + std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
+      break;
+  }
+  return out;
+}
+
+}  // namespace kestrow::testing::hostile
