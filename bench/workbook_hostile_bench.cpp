@@ -1005,6 +1005,8 @@ void DistinctRowsForm(benchmark::State& state, hostile::DistinctRowForm form) {
 // Rows whose dates read as no date: each is listed and dropped again, and
 // matched against the words of a total line on every scan thread.
 BENCHMARK_CAPTURE(DistinctRowsForm, NonDates, hostile::DistinctRowForm::NonDates)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+// A class per row: each row keeps the one rarely used text it fills.
+BENCHMARK_CAPTURE(DistinctRowsForm, Classes, hostile::DistinctRowForm::Classes)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kestrow

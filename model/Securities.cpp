@@ -55,26 +55,24 @@ void TParsedTransaction::PopulateSecurityByName(const TSecurityRegistry& registr
   // Nothing is touched before anything was registered.
   if (registry.Count() == 0) return;
   if (SecurityName().empty()) {
-    if (FRare && FRare->Texts) {
-      FRare->Texts->SecurityID.clear();
-      FRare->Texts->SecurityType.clear();
+    if (FRare) {
+      for (TRareTexts::Field field : {TRareTexts::kSecurityID, TRareTexts::kSecurityType})
+        if (FRare->Texts.Find(field) != nullptr) RareTextSlot(field).clear();
     }
     return;
   }
   if (const TSecurity* s = registry.Find(Trim(UpperCase(SecurityName())))) {
-    TRareTexts& rare = RareTexts();
-    rare.SecurityID = s->ID;
-    rare.SecurityType = s->TypeID;
-    rare.Ticker = s->Ticker;
+    RareTextSlot(TRareTexts::kSecurityID) = s->ID;
+    RareTextSlot(TRareTexts::kSecurityType) = s->TypeID;
+    RareTextSlot(TRareTexts::kTicker) = s->Ticker;
   }
 }
 
 void TParsedTransaction::PopulateSecurityById(const TSecurityRegistry& registry) {
   if (registry.Count() == 0 || SecurityID().empty()) return;
   if (const TSecurity* s = registry.Find(SecurityType() + u":" + SecurityID())) {
-    TRareTexts& rare = RareTexts();
-    rare.SecurityName = s->Name;
-    rare.Ticker = s->Ticker;
+    RareTextSlot(TRareTexts::kSecurityName) = s->Name;
+    RareTextSlot(TRareTexts::kTicker) = s->Ticker;
   }
 }
 

@@ -35,9 +35,9 @@ const TParsedTransaction::TRare& TParsedTransaction::RareDefaults() {
   return defaults;
 }
 
-const TParsedTransaction::TRareTexts& TParsedTransaction::RareTextDefaults() {
-  static const TRareTexts defaults;
-  return defaults;
+const UString& TParsedTransaction::NoText() {
+  static const UString none;
+  return none;
 }
 
 #define KESTROW_DEFINE_CLEANED(Name)                      \
@@ -51,7 +51,7 @@ const TParsedTransaction::TRareTexts& TParsedTransaction::RareTextDefaults() {
   }
 #define KESTROW_DEFINE_RARE_CLEANED(Name)                 \
   void TParsedTransaction::Set##Name(UStringView v) {     \
-    AssignCleanText(RareTexts().Name, v);                    \
+    AssignCleanText(RareTextSlot(TRareTexts::k##Name), v); \
     FTouched = true;                                      \
   }
 
@@ -124,12 +124,12 @@ void TParsedTransaction::SetRawTag(UStringView v) {
   tag = ReplaceAll(tag, u" , ", u",");
   tag = ReplaceAll(tag, u", ", u",");
   tag = ReplaceAll(tag, u" ,", u",");
-  RareTexts().RawTag = ReplaceAll(tag, u",", u" /");
+  RareTextSlot(TRareTexts::kRawTag) = ReplaceAll(tag, u",", u" /");
   FTouched = true;
 }
 
 void TParsedTransaction::SetCurrency(UStringView v) {
-  AssignCleanText(RareTexts().Currency, v);
+  AssignCleanText(RareTextSlot(TRareTexts::kCurrency), v);
   FTouched = true;
 }
 
@@ -170,7 +170,7 @@ void TParsedTransaction::SetAmount(double v) {
 UString TParsedTransaction::RawCategory() const { return FRawJustCategory + (u" /" + Trim(RawTag())); }
 
 UString TParsedTransaction::Currency() const {
-  if (const UString& own = RareTextsOrDefaults().Currency; !own.empty()) return own;
+  if (const UString& own = RareText(TRareTexts::kCurrency); !own.empty()) return own;
   return FAccount ? FAccount->Currency : UString();
 }
 

@@ -117,13 +117,13 @@ class TParsedTransaction {
   }
 // Texts few statements fill live further out of line (see TRareTexts).
 #define KESTROW_RARE_TEXT(Name)                                           \
-  const UString& Name() const { return RareTextsOrDefaults().Name; }      \
+  const UString& Name() const { return RareText(TRareTexts::k##Name); }  \
   void Set##Name(UStringView v) {                                         \
-    RareTexts().Name.assign(v);                                           \
+    RareTextSlot(TRareTexts::k##Name).assign(v);                          \
     FTouched = true;                                                      \
   }
 #define KESTROW_RARE_CLEANED(Name)                                        \
-  const UString& Name() const { return RareTextsOrDefaults().Name; }      \
+  const UString& Name() const { return RareText(TRareTexts::k##Name); }  \
   void Set##Name(UStringView v);
 
   KESTROW_PLAIN(int32_t, Row)
@@ -192,8 +192,8 @@ class TParsedTransaction {
 #undef KESTROW_RARE_CLEANED
 
   // Stores the value without marking the transaction touched.
-  const UString& RawInvestmentAction() const { return RareTextsOrDefaults().RawInvestmentAction; }
-  void SetRawInvestmentAction(const UString& v) { RareTexts().RawInvestmentAction = v; }
+  const UString& RawInvestmentAction() const { return RareText(TRareTexts::kRawInvestmentAction); }
+  void SetRawInvestmentAction(const UString& v) { RareTextSlot(TRareTexts::kRawInvestmentAction) = v; }
 
   TDate Date() const { return FDate; }
   void SetDate(TDate v);
@@ -296,30 +296,44 @@ class TParsedTransaction {
   bool FMemoIsRaw : 1 = false;
   bool FHasAmount : 1 = false;
 
-  // The texts few rows fill, allocated on the first write of one of them.
-  struct TRareTexts {
-    UString RawClass;
-    UString ParentClass;
-    UString IIFType;
-    UString InvItem;
-    UString MappedCategory;
-    UString OptionSellType;
-    UString OptionBuyType;
-    UString Entry;
-    UString Cleared;
-    UString Reimbursed;
-    UString InvestmentAction;
-    UString SecurityName;
-    UString SecurityID;
-    UString Ticker;
-    UString SecurityType;
-    UString NameType;
-    UString Reference2;
-    UString Address;
-    UString Address2;
-    UString RawTag;
-    UString RawInvestmentAction;
-    UString Currency;
+  // The texts few rows fill, each kept once it is written: a row that fills
+  // one of them (a class or a tag column) carries that text alone, not room
+  // for all of them. A text stays where it was made until the row goes, so
+  // a reference to it stays valid.
+  class TRareTexts {
+   public:
+    enum Field : uint8_t {
+      kRawClass, kParentClass, kIIFType, kInvItem,
+      kMappedCategory, kOptionSellType, kOptionBuyType, kEntry,
+      kCleared, kReimbursed, kInvestmentAction, kSecurityName,
+      kSecurityID, kTicker, kSecurityType, kNameType,
+      kReference2, kAddress, kAddress2, kRawTag,
+      kRawInvestmentAction, kCurrency
+    };
+    // The text, or nullptr while none was written.
+    const UString* Find(Field field) const {
+      for (const TNode* n = FFirst.get(); n != nullptr; n = n->next.get())
+        if (n->field == field) return &n->text;
+      return nullptr;
+    }
+    // The text to write, made empty on first use.
+    UString& Slot(Field field) {
+      for (TNode* n = FFirst.get(); n != nullptr; n = n->next.get())
+        if (n->field == field) return n->text;
+      auto node = std::make_unique<TNode>();
+      node->field = field;
+      node->next = std::move(FFirst);
+      FFirst = std::move(node);
+      return FFirst->text;
+    }
+
+   private:
+    struct TNode {
+      Field field = kRawClass;
+      UString text;
+      std::unique_ptr<TNode> next;
+    };
+    std::unique_ptr<TNode> FFirst;
   };
   // The other fields few rows fill (split parts and their parents fill
   // some), allocated on the first write of one of them: a statement row
@@ -341,21 +355,18 @@ class TParsedTransaction {
     double Price = 0;
     TText MappedPayee;
     std::vector<std::unique_ptr<TParsedTransaction>> Split;
-    std::unique_ptr<TRareTexts> Texts;
+    TRareTexts Texts;
   };
   static const TRare& RareDefaults();
-  static const TRareTexts& RareTextDefaults();
+  static const UString& NoText();
   TRare& Rare() {
     if (!FRare) FRare = std::make_unique<TRare>();
     return *FRare;
   }
-  TRareTexts& RareTexts() {
-    TRare& rare = Rare();
-    if (!rare.Texts) rare.Texts = std::make_unique<TRareTexts>();
-    return *rare.Texts;
-  }
-  const TRareTexts& RareTextsOrDefaults() const {
-    return FRare && FRare->Texts ? *FRare->Texts : RareTextDefaults();
+  UString& RareTextSlot(TRareTexts::Field field) { return Rare().Texts.Slot(field); }
+  const UString& RareText(TRareTexts::Field field) const {
+    const UString* text = FRare ? FRare->Texts.Find(field) : nullptr;
+    return text != nullptr ? *text : NoText();
   }
   std::unique_ptr<TRare> FRare;
 };

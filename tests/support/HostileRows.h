@@ -11,6 +11,7 @@ namespace kestrow::testing::hostile {
 
 enum class DistinctRowForm {
   NonDates,  // Date,Description,Amount: every date is a date and a word of its own ("01/02/2024 x17")
+  Classes,   // Date,Description,Class,Amount: every row a class of its own
 };
 
 // Rows of the form up to about bytes bytes.
@@ -23,6 +24,12 @@ inline std::string DistinctRows(DistinctRowForm form, size_t bytes) {
       for (size_t i = 0; out.size() < bytes; ++i)
         out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024 x" + std::to_string(i) +
                ",ITEM " + std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
+      break;
+    case DistinctRowForm::Classes:
+      out = "Date,Description,Class,Amount\r\n";
+      for (size_t i = 0; out.size() < bytes; ++i)
+        out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024,ITEM " + std::to_string(i) +
+               ",Class" + std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
       break;
   }
   return out;

@@ -1,0 +1,69 @@
+// A statement of many rows that each carry a text of their own where a
+// statement usually repeats a few (a class per row, a date that is no date)
+// costs about what as many bytes of ordinary rows cost: the memory its
+// conversion holds at once, in bytes of the file. A row that fills one rarely
+// used text carries that text, not room for every such text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/statement_road.h"
+#include "output/IIFWriter.h"
+#include "tests/support/CountedAllocations.h"
+#include "tests/support/HostileRows.h"
+#include "tests/support/HostileWorkbooks.h"
+#include "tests/support/PinnedSettings.h"
+
+namespace kestrow {
+namespace {
+
+namespace hostile = testing::hostile;
+
+// The most the conversion of text holds at once, in bytes of the text.
+double PeakPerByte(const std::string& text, int& rows) {
+  TStatementOptions options;
+  options.Settings = testing::UsSettings();
+  options.TodayYear = 2025;
+  options.KeepLines = false;
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  double peakBytes = 0;
+  {
+    testing::TCountedAllocations counted;
+    TStatement statement;
+    TStatementSet set;
+    DecodeStatement(bytes, u"rows.csv", options, statement);
+    rows = ParseStatement(statement, options, true, set);
+    testing::TCountingSink sink;
+    WriteIIF(sink, set.Transactions, options.Settings);
+    counted.Stop();
+    peakBytes = counted.peakBytes;
+  }
+  return peakBytes / static_cast<double>(bytes.size());
+}
+
+TEST(DistinctRowsWork, RowsOfTheirOwnTextsCostAboutWhatOrdinaryRowsCost) {
+  constexpr size_t kBytes = size_t{1} << 20;
+  int ordinaryRows = 0;
+  const double ordinary = PeakPerByte(hostile::OrdinaryRows(kBytes), ordinaryRows);
+  ASSERT_GT(ordinaryRows, 10'000);
+  const struct {
+    const char* name;
+    hostile::DistinctRowForm form;
+    bool converted;  // whether the rows become transactions
+    double times;    // the most held at once, in times what ordinary rows hold
+  } cases[] = {
+      {"a class per row", hostile::DistinctRowForm::Classes, true, 1.5},
+      {"dates that are no dates", hostile::DistinctRowForm::NonDates, false, 1.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int rows = 0;
+    const double peak = PeakPerByte(hostile::DistinctRows(c.form, kBytes), rows);
+    EXPECT_EQ(rows > 10'000, c.converted) << rows;
+    EXPECT_LE(peak, c.times * ordinary) << peak << " against " << ordinary << " bytes held per byte of ordinary rows";
+  }
+}
+
+}  // namespace
+}  // namespace kestrow
