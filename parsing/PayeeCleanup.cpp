@@ -876,7 +876,7 @@ class PayeeInput {
   }
   void AssignClean(FixedText<char>& to) const {
     Assign(to);
-    std::replace(to.begin(), to.end(), '\xB7', '-');
+    if (latin1_.find('\xB7') != std::string_view::npos) std::replace(to.begin(), to.end(), '\xB7', '-');
   }
   void Assign(UString& to) const {
     if (isWide_)
@@ -977,17 +977,20 @@ void CleanupPayeeOf(TDateHelper& dates, const PayeeInput& input, S& r) {
     if (r.size() > 3 && r[3] == C(',')) from = 4;
   }
   RemoveNumberRuns(r, from);
-  for (C& c : r)
-    if (c == C(',')) c = C(' ');
+  // Commas become blanks, and runs of blanks one blank, in one pass. The
+  // dashes that then start the trimmed text go: a run of blanks never
+  // touches them there, so it makes no difference that it is made one
+  // blank before they go.
+  size_t kept = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const C c = r[i] == C(',') ? C(' ') : r[i];
+    if (c != C(' ') || kept == 0 || r[kept - 1] != C(' ')) r[kept++] = c;
+  }
+  r.resize(kept);
   Trim(r);
   size_t dashes = 0;
   while (dashes < r.size() && r[dashes] == C('-')) ++dashes;
   r.erase(0, dashes);
-  // Runs of blanks become one blank.
-  size_t kept = 0;
-  for (size_t i = 0; i < r.size(); ++i)
-    if (r[i] != C(' ') || kept == 0 || r[kept - 1] != C(' ')) r[kept++] = r[i];
-  r.resize(kept);
   Trim(r);
   if (!r.empty() && r.back() == C('-')) r.pop_back();
   Trim(r);
@@ -1024,7 +1027,7 @@ TText CleanPayeeText(TDateHelper& dates, const TText& memo) {
     CleanupPayeeOf(dates, PayeeInput(narrow), r);
     if (ViewOf(r) == narrow) return memo;
     // CleanText of 8-bit characters: U+00B7 is the one it changes.
-    std::replace(r.begin(), r.end(), '\xB7', '-');
+    if (r.find('\xB7') != FixedText<char>::npos) std::replace(r.begin(), r.end(), '\xB7', '-');
     room.Shorten(r.size());
     room.MarkClean();
     return room;
@@ -1096,16 +1099,38 @@ UString ExtractCheckFromMemo(UStringView memo) {
   // Words become blanks, which never join letters, so a keyword found lies in the memo and its non-zero number needs a digit 1-9.
   if (!HasKeywordAndDigit(memo)) return UString();
 
-  if (PosAsciiText(u" FOR CHE", memo) > 0) return UString();
+  // One pass finds " FOR CHE" (in any case of ASCII letters) and where each
+  // keyword first stands; a keyword is looked for again only from a place
+  // past its first.
+  constexpr size_t kKeywords = std::size(kCheckKeywords);
+  size_t first[kKeywords];
+  std::fill(std::begin(first), std::end(first), UStringView::npos);
+  size_t unseen = kKeywords;
+  constexpr UStringView kForCheque = u" for che";
+  for (size_t i = 0; i < memo.size(); ++i) {
+    const char16_t c = memo[i];
+    if (c == u' ' && i + kForCheque.size() <= memo.size()) {
+      size_t k = 1;
+      while (k < kForCheque.size() && AsciiUpper(memo[i + k]) == AsciiUpper(kForCheque[k])) ++k;
+      if (k == kForCheque.size()) return UString();
+    } else if (unseen > 0 && AsciiUpper(c) == u'C') {
+      const UStringView tail = memo.substr(i);
+      for (size_t w = 0; w < kKeywords; ++w)
+        if (first[w] == UStringView::npos && StartsWithAsciiWord(tail, kCheckKeywords[w])) {
+          first[w] = i;
+          --unseen;
+        }
+    }
+  }
   // The reading of the memo is walked where it lies, never copied: after
   // each keyword, in turn, the number that follows it (up to a blank, the
   // reading trimmed at both ends) is taken when it is a non-zero integer;
   // the next keyword is then looked for from that number's start.
   const CheckReading reading(memo);
   size_t rest = 0;
-  for (const char16_t* keyword : kCheckKeywords) {
-    const UStringView k = keyword;
-    const size_t p = reading.Find(k, rest);
+  for (size_t w = 0; w < kKeywords; ++w) {
+    const UStringView k = kCheckKeywords[w];
+    const size_t p = first[w] == UStringView::npos || first[w] >= rest ? first[w] : reading.Find(k, rest);
     if (p == UStringView::npos) continue;
     size_t at = p + k.size();
     size_t next = at;
