@@ -575,11 +575,48 @@ class PhraseTrack {
   }
 
   // The occurrences of each phrase in text, counted in one pass.
+  // Read as four quarters side by side, as Search reads: each quarter
+  // counts the occurrences that start in it, read on past its end by the
+  // longest phrase but one.
   template <class C>
   void CountAll(TextView<C> text) {
     phraseCounts_.assign(index_.Count(), 0);
-    CountAround(text, 0, text.size(), 1);
     counted_ = true;
+    constexpr size_t kLanes = 4;
+    const size_t n = text.size();
+    const size_t quarter = n / kLanes;
+    const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    if (quarter <= reach) {
+      CountAround(text, 0, n, 1);
+      return;
+    }
+    const C* t = text.data();
+    // The occurrences that end at p, of those that start before `end`.
+    auto count = [&](uint16_t row, size_t p, size_t end) {
+      const PhraseIndex::Found& mask = index_.PhrasesAt(row);
+      for (size_t w = 0; w < 2; ++w)
+        for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
+          const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+          if (p + 1 - index_.LengthOf(k) < end) ++phraseCounts_[k];
+        }
+    };
+    auto step = [&](uint16_t& row, size_t p, size_t end) {
+      row = index_.Step(row, Wide(t[p]));
+      if (index_.Reports(row)) [[unlikely]]
+        count(row, p, end);
+    };
+    uint16_t r[kLanes] = {0, 0, 0, 0};
+    for (size_t i = 0; i < quarter; ++i) {
+      step(r[0], i, quarter);
+      step(r[1], quarter + i, 2 * quarter);
+      step(r[2], 2 * quarter + i, 3 * quarter);
+      step(r[3], 3 * quarter + i, n);
+    }
+    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i, n);
+    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
+      const size_t end = (lane + 1) * quarter;
+      for (size_t i = end; i < std::min(n, end + reach); ++i) step(r[lane], i, end);
+    }
   }
 
   // Adds sign to the count of every occurrence in text that overlaps the

@@ -537,5 +537,26 @@ TEST_F(PayeeReferenceTest, OnlyTwoCharactersFoldOntoAscii) {
   }
   EXPECT_EQ(folding, (std::vector<char16_t>{u'\u017F', u'\u017F', u'\u212A', u'\u212A'}));
 }
+// A long text's phrases are counted in four quarters side by side before
+// its first replacement: a phrase across the end of a quarter is counted
+// once, and replaced later as anywhere else. A check keyword met again
+// after an earlier one's number is looked for from there.
+TEST_F(PayeeReferenceTest, PhrasesAcrossQuartersAndKeywordsMetAgain) {
+  const size_t n = 80000;
+  UString filler;
+  while (filler.size() < n) filler += u"XYZ ";
+  filler.resize(n);
+  filler.back() = u'Q';
+  filler.replace(0, 10, u"REF NO 12 ");
+  for (size_t quarter = 1; quarter < 4; ++quarter)
+    for (size_t before = 1; before < 15; ++before) {
+      UString s = filler;
+      s.replace(quarter * n / 4 - before, 14, u"ACH DEPOSIT 5 ");
+      ASSERT_TRUE(Same(s)) << quarter << " " << before;
+    }
+  for (const UString& t : {UString(u"CHK X CHECK Y CHK 7"), UString(u"CHQ CHK CHECK Z CHQ 4 CHK 5"),
+                           UString(u"CHECK CHEQUE CHQ CHK for cheque 5"), UString(u"chk 0 CHEQUE 12")})
+    ASSERT_TRUE(Same(t));
+}
 }  // namespace
 }  // namespace kestrow
