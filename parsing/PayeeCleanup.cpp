@@ -382,11 +382,12 @@ class PhraseTrack {
         Resize(0);
         return found;
       }
-      // A long text keeps no rows at all: it is searched again after a
-      // removal of every occurrence of a phrase (a pass over the text in
-      // any case), and a replacement counts the occurrences it ends and
-      // makes in the few characters around it.
+      // A long text keeps no rows at all: after a removal of every
+      // occurrence of a phrase it is searched again, and a replacement
+      // counts the occurrences it ends and makes in the few characters
+      // around it.
       rowless_ = true;
+      held_ = found;
       Resize(0);
       return found;
     }
@@ -436,6 +437,7 @@ class PhraseTrack {
     PhraseIndex::Found found;
     for (size_t k = 0; k < phraseCounts_.size(); ++k)
       if (phraseCounts_[k] > 0) found.bits[k / 64] |= uint64_t{1} << (k % 64);
+    held_ = found;
     return found;
   }
 
@@ -460,13 +462,26 @@ class PhraseTrack {
   // removal the rows are read again until they meet the old ones. Between
   // removals, where the rows are in step, the text moves a run at a time up
   // to the next character that may start the phrase.
+  // phrase is phrase k of the list.
   template <class S>
-  PhraseIndex::Found RemoveAll(S& text, UStringView phrase) {
+  PhraseIndex::Found RemoveAll(S& text, size_t k, UStringView phrase) {
     using C = CharOf<S>;
     if (rowless_) {
       counted_ = false;
-      RemoveAllOf(text, phrase);
-      return Search(ViewOf(text));
+      // Only the phrases the text held before, but for this one, may stand
+      // in the text away from the places where a removal joined it; the
+      // others stand there or nowhere. The search for them stops once it
+      // has met them all.
+      PhraseIndex::Found joined;
+      PhraseIndex::Found others = held_;
+      others.bits[k / 64] &= ~(uint64_t{1} << (k % 64));
+      if (RemoveAllOf(text, phrase, &joined)) {
+        joined.Add(SearchFor(ViewOf(text), others));
+        held_ = joined;
+      } else {
+        held_ = Search(ViewOf(text));
+      }
+      return held_;
     }
     const size_t n = text.size();
     const size_t m = phrase.size();
@@ -547,16 +562,80 @@ class PhraseTrack {
     return found;
   }
 
+  // The phrases text holds of those in `wanted`, and perhaps others: the
+  // search stops once it has met every wanted one.
+  template <class C>
+  PhraseIndex::Found SearchFor(TextView<C> text, const PhraseIndex::Found& wanted) const {
+    constexpr size_t kLanes = 4;
+    constexpr size_t kStretch = 4096;
+    const size_t n = text.size();
+    const size_t quarter = n / kLanes;
+    const size_t overlap = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    if (quarter <= overlap) return Search(text);
+    const C* t = text.data();
+    PhraseIndex::Found found;
+    auto step = [&](uint16_t& row, size_t i) {
+      row = index_.Step(row, Wide(t[i]));
+      if (index_.Reports(row)) [[unlikely]]
+        found.Add(index_.PhrasesAt(row));
+    };
+    auto all = [&] {
+      return (wanted.bits[0] & ~found.bits[0]) == 0 && (wanted.bits[1] & ~found.bits[1]) == 0;
+    };
+    uint16_t r[kLanes] = {0, 0, 0, 0};
+    for (size_t at = 0; at < quarter; at += kStretch) {
+      if (all()) return found;
+      const size_t end = std::min(quarter, at + kStretch);
+      for (size_t i = at; i < end; ++i) {
+        step(r[0], i);
+        step(r[1], quarter + i);
+        step(r[2], 2 * quarter + i);
+        step(r[3], 3 * quarter + i);
+      }
+    }
+    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i);
+    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
+      const size_t end = std::min(n, (lane + 1) * quarter + overlap);
+      for (size_t i = (lane + 1) * quarter; i < end; ++i) step(r[lane], i);
+    }
+    return found;
+  }
+
   // Removes every occurrence of phrase, left to right, never looking into
-  // what a removal joins: the text moves a run at a time.
+  // what a removal joins: the text moves a run at a time. With joined, also
+  // gives there the phrases that stand across a place where a removal
+  // joined the text (every phrase that stands in the text but in none of
+  // the pieces it was cut into), and answers whether it could: the places
+  // are read on the way while they cost less than a search of the text.
   template <class S>
-  static void RemoveAllOf(S& text, UStringView phrase) {
+  bool RemoveAllOf(S& text, UStringView phrase, PhraseIndex::Found* joined) const {
     using C = CharOf<S>;
     const size_t n = text.size();
     const size_t m = phrase.size();
     const char16_t first = AsciiUpper(phrase[0]);
     C* t = text.data();
     const TextView<C> view(t, n);
+    // A phrase across a join lies within its longest phrase but one on
+    // either side; the places within reach of each other are read as one
+    // stretch [from, to) once the text there is written.
+    const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    size_t budget = joined ? n / 8 : 0;
+    bool pending = false;
+    size_t from = 0;
+    size_t to = 0;
+    auto read = [&](size_t end) {
+      if (end - from > budget) {
+        budget = 0;
+        joined = nullptr;
+        return;
+      }
+      budget -= end - from;
+      uint16_t row = 0;
+      for (size_t p = from; p < end; ++p) {
+        row = index_.Step(row, Wide(t[p]));
+        if (index_.Reports(row)) joined->Add(index_.PhrasesAt(row));
+      }
+    };
     size_t w = 0;
     for (size_t i = 0; i < n;) {
       size_t j = i;
@@ -567,11 +646,24 @@ class PhraseTrack {
       if (i == n) break;
       if (i + m <= n && FoldedAsciiAt(view, i, phrase)) {
         i += m;
+        if (joined) {
+          const size_t low = w > reach ? w - reach : 0;
+          if (pending && low <= to) {
+            to = w + reach;
+          } else {
+            if (pending) read(to);
+            pending = true;
+            from = low;
+            to = w + reach;
+          }
+        }
         continue;
       }
       t[w++] = t[i++];
     }
+    if (joined && pending) read(std::min(to, w));
     text.resize(w);
+    return joined != nullptr;
   }
 
   // The occurrences of each phrase in text, counted in one pass.
@@ -705,6 +797,8 @@ class PhraseTrack {
   // A long text's: no rows, and the occurrences of each phrase, once they
   // are counted.
   bool rowless_ = false;
+  // A long text's: the phrases it holds.
+  PhraseIndex::Found held_;
   bool counted_ = false;
   std::vector<int64_t> phraseCounts_;
   uint16_t inline_[kInline];
@@ -775,7 +869,7 @@ void CleanupMemoInPlace(TDateHelper& dates, S& s) {
   PhraseIndex::Found found = track.Start(ViewOf(s));
   for (size_t k = 0; found.Any() && k < std::size(kMemoLeadIns); ++k) {
     if (!found.Has(k)) continue;
-    found = track.RemoveAll(s, kMemoLeadIns[k]);
+    found = track.RemoveAll(s, k, kMemoLeadIns[k]);
   }
   size_t kept = 0;
   for (const C c : s)
@@ -989,7 +1083,7 @@ void WordingStage(TDateHelper& dates, const PayeeInput& input, S& r) {
     if (!found.Has(k)) continue;
     const UStringView phrase = kPhrasesB[k];
     if (phrase == u"PURCHASE" && MatchesPurchases(ViewOf(r))) continue;
-    found = track.RemoveAll(r, phrase);
+    found = track.RemoveAll(r, k, phrase);
   }
   Trim(r);
   if (!r.empty()) return;

@@ -558,5 +558,34 @@ TEST_F(PayeeReferenceTest, PhrasesAcrossQuartersAndKeywordsMetAgain) {
                            UString(u"CHECK CHEQUE CHQ CHK for cheque 5"), UString(u"chk 0 CHEQUE 12")})
     ASSERT_TRUE(Same(t));
 }
+// The same joins in texts past the length from which the clean-up keeps no
+// rows, at their start, middle or end: after a removal only the places it
+// joined are read for new phrases, and the phrases held before are looked
+// for until all are met (a removal may take the last of another phrase:
+// "CARDEBIT" loses its "CARD" with its "DEBIT"). Removals too many to read
+// their places fall back to a search of the whole text.
+TEST_F(PayeeReferenceTest, PhrasesJoinedByRemovalsInLongTexts) {
+  UString filler;
+  while (filler.size() < 70000) filler += u"XYZ ";
+  filler += u"Q";
+  const char16_t* texts[] = {
+      u"DEB*IT SHOP",           u"CA*RD*PURCHASE SHOP",   u"PUR*CHASE",
+      u"CCD DEBCCD DEBITIT X",  u"DEBIDEBITT X",          u"XXXXXXXXXX 1",
+      u"CARDEBIT SHOP",         u"CARDEBIT CARD SHOP",    u"))))))",
+      u"**********",            u"WALMART PURCHASE* S",   u"BILL PAYMENT BILL PAYMENT TO TO X",
+      u"Debit Card Purchase, AUT 12 Debit Card Purchase at X",  u"CHECKCARD 1234 CHECKCARD",
+      u"PAYMENT TO BILL PAYMENT TO X", u"DDA WITHDRAW AUTDDA WITHDRAW X", u"ACH PM*T X",
+  };
+  for (size_t k = 0; k < std::size(texts); ++k) {
+    const UString text = texts[k];
+    const UString s = k % 3 == 0 ? text + u" " + filler
+                      : k % 3 == 1 ? filler + u" " + text + u" " + filler
+                                   : filler + u" " + text;
+    ASSERT_TRUE(Same(s)) << ToUtf8(text);
+  }
+  UString dense;
+  while (dense.size() < 70000) dense += u"A*CA*RD ";
+  ASSERT_TRUE(Same(dense + u"SHOP"));
+}
 }  // namespace
 }  // namespace kestrow
