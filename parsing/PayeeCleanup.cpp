@@ -357,6 +357,62 @@ class PhraseIndex {
   std::vector<Found> masks_;
 };
 
+// The places of a text, left to right, whose character folds to first (an
+// upper-case ASCII character, see FoldedAscii). An 8-bit text is searched
+// with memchr for the character and its lower-case form, each place kept
+// until it is passed. The text may change behind the place asked from,
+// never at or after it.
+template <class C>
+class FoldedFinder {
+ public:
+  FoldedFinder(const C* t, size_t n, char16_t first) : t_(t), n_(n), first_(first) {}
+  // The first such place from i on, or the size.
+  size_t From(size_t i) {
+    while (i < n_ && FoldedAscii(Wide(t_[i])) != first_) ++i;
+    return i;
+  }
+
+ private:
+  const C* t_;
+  size_t n_;
+  char16_t first_;
+};
+
+template <>
+class FoldedFinder<char> {
+ public:
+  FoldedFinder(const char* t, size_t n, char16_t first)
+      : t_(t), n_(n), upper_(static_cast<char>(first)), lower_(static_cast<char>(AsciiLower(first))) {}
+  size_t From(size_t i) {
+    if (i >= n_) return n_;
+    if (upperAt_ < i || !upperSeen_) {
+      upperAt_ = Find(upper_, i);
+      upperSeen_ = true;
+    }
+    if (lower_ == upper_) return upperAt_;
+    if (lowerAt_ < i || !lowerSeen_) {
+      lowerAt_ = Find(lower_, i);
+      lowerSeen_ = true;
+    }
+    return std::min(upperAt_, lowerAt_);
+  }
+
+ private:
+  static char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+  size_t Find(char c, size_t i) const {
+    const void* at = std::memchr(t_ + i, c, n_ - i);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - t_) : n_;
+  }
+  const char* t_;
+  size_t n_;
+  char upper_;
+  char lower_;
+  size_t upperAt_ = 0;
+  size_t lowerAt_ = 0;
+  bool upperSeen_ = false;
+  bool lowerSeen_ = false;
+};
+
 // The automaton's row after each character of a text that is changed bit by
 // bit: after a change only the characters from it on are read again, and
 // only until the automaton is back on the row it had there before, from
@@ -488,12 +544,13 @@ class PhraseTrack {
     const char16_t first = AsciiUpper(phrase[0]);
     C* t = text.data();
     const TextView<C> view(t, n);
+    FoldedFinder<C> next(t, n, first);
     size_t w = 0;
     bool inStep = true;
     for (size_t i = 0; i < n;) {
       if (inStep) {
         size_t j = i;
-        while (j < n && FoldedAscii(Wide(t[j])) != first) ++j;
+        j = next.From(j);
         if (w != i) {
           std::memmove(t + w, t + i, (j - i) * sizeof(C));
           std::memmove(rows_ + w, rows_ + i, (j - i) * sizeof(uint16_t));
@@ -615,6 +672,7 @@ class PhraseTrack {
     const char16_t first = AsciiUpper(phrase[0]);
     C* t = text.data();
     const TextView<C> view(t, n);
+    FoldedFinder<C> next(t, n, first);
     // A phrase across a join lies within its longest phrase but one on
     // either side; the places within reach of each other are read as one
     // stretch [from, to) once the text there is written.
@@ -639,7 +697,7 @@ class PhraseTrack {
     size_t w = 0;
     for (size_t i = 0; i < n;) {
       size_t j = i;
-      while (j < n && FoldedAscii(Wide(t[j])) != first) ++j;
+      j = next.From(j);
       if (w != i) std::memmove(t + w, t + i, (j - i) * sizeof(C));
       w += j - i;
       i = j;

@@ -131,6 +131,7 @@ TEST_F(PayeeCleanupTest, APayeeTextIsTheCleanTextOfThePayee) {
       u"Stra\u00DFe", u"\u00A0", u"\u0085", u"\u0096x\u009F", u"\"QUOTED\"", u"\"\"", u"\u00B7", u"\u2022",
       u"\u2018s", u"\u20AC12", u"\u201CTEA\u201D", u"#", u"^", u"-", u"--", u",", u"  ", u"12", u"1234",
       u"12A", u"*", u"XXXX", u"\u017Ftore", u"ONLINE TRANSFER TO 12345", u"ACH DEPOSIT 240314",
+      u"debit card purchase", u"bill payment to", u"pos purchase 12", u"card", u"xXxX", u"ach debit",
   };
   std::vector<UString> memos = {u"WALMART", u"  ", u"1234", u"LOAN PAYMENT NO 7", u"\u20AC 12/31/2024"};
   uint32_t state = 7;
