@@ -929,10 +929,14 @@ void CleanupMemoInPlace(TDateHelper& dates, S& s) {
     if (!found.Has(k)) continue;
     found = track.RemoveAll(s, k, kMemoLeadIns[k]);
   }
-  size_t kept = 0;
-  for (const C c : s)
-    if (c != C('^')) s[kept++] = c == C('#') ? C(' ') : c;
-  s.resize(kept);
+  // Most texts hold neither mark, and are then not walked for them.
+  const TextView<C> marks = ViewOf(s);
+  if (marks.find(C('^')) != TextView<C>::npos || marks.find(C('#')) != TextView<C>::npos) {
+    size_t kept = 0;
+    for (const C c : s)
+      if (c != C('^')) s[kept++] = c == C('#') ? C(' ') : c;
+    s.resize(kept);
+  }
   Trim(s);
 
   const size_t blank = s.find(C(' '));
