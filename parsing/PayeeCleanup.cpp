@@ -1300,19 +1300,35 @@ UString ExtractCheckFromMemo(UStringView memo) {
   std::fill(std::begin(first), std::end(first), UStringView::npos);
   size_t unseen = kKeywords;
   constexpr UStringView kForCheque = u" for che";
-  for (size_t i = 0; i < memo.size(); ++i) {
-    const char16_t c = memo[i];
-    if (c == u' ' && i + kForCheque.size() <= memo.size()) {
-      size_t k = 1;
-      while (k < kForCheque.size() && AsciiUpper(memo[i + k]) == AsciiUpper(kForCheque[k])) ++k;
-      if (k == kForCheque.size()) return UString();
-    } else if (unseen > 0 && AsciiUpper(c) == u'C') {
-      const UStringView tail = memo.substr(i);
-      for (size_t w = 0; w < kKeywords; ++w)
-        if (first[w] == UStringView::npos && StartsWithAsciiWord(tail, kCheckKeywords[w])) {
-          first[w] = i;
-          --unseen;
-        }
+  // Both start with a pair, " f" or "ch" in any case, that most blocks of
+  // a long memo do not hold: such a block is passed at once.
+  constexpr size_t kBlock = 32;
+  auto pairAt = [&](size_t i) {
+    const char16_t a = memo[i];
+    const char16_t b = memo[i + 1] | 0x20;
+    return static_cast<bool>(((a == u' ') & (b == u'f')) | (((a | 0x20) == u'c') & (b == u'h')));
+  };
+  for (size_t at = 0; at < memo.size(); at += kBlock) {
+    const size_t end = std::min(memo.size(), at + kBlock);
+    if (end < memo.size()) {
+      bool any = false;
+      for (size_t i = at; i < end; ++i) any |= pairAt(i);
+      if (!any) continue;
+    }
+    for (size_t i = at; i < end; ++i) {
+      const char16_t c = memo[i];
+      if (c == u' ' && i + kForCheque.size() <= memo.size()) {
+        size_t k = 1;
+        while (k < kForCheque.size() && AsciiUpper(memo[i + k]) == AsciiUpper(kForCheque[k])) ++k;
+        if (k == kForCheque.size()) return UString();
+      } else if (unseen > 0 && AsciiUpper(c) == u'C') {
+        const UStringView tail = memo.substr(i);
+        for (size_t w = 0; w < kKeywords; ++w)
+          if (first[w] == UStringView::npos && StartsWithAsciiWord(tail, kCheckKeywords[w])) {
+            first[w] = i;
+            --unseen;
+          }
+      }
     }
   }
   // The reading of the memo is walked where it lies, never copied: after
