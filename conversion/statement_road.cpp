@@ -290,16 +290,10 @@ class PayeeFiller {
   }
 
  private:
-  // The payee made from a long memo, as the recent texts would make it.
-  TText LongMemoPayee(const TParsedTransaction& T) {
-    const TText& memo = T.Memo();
-    const std::string_view bytes = memo.Latin1();
-    UString scratch;
-    const UString payee = bytes.empty() ? CleanupPayee(ctx_.Dates, memo.View(scratch))
-                                        : CleanupPayeeLatin1(ctx_.Dates, bytes);
-    if (memo.Equals(payee)) return memo;
-    return arena_ ? CleanText(*arena_, payee) : CleanText(payee);
-  }
+  // The payee made from a long memo, as the recent texts would make it,
+  // in a block of its own: the clean-up works in it, so the memo is not
+  // copied again for it.
+  TText LongMemoPayee(const TParsedTransaction& T) { return CleanPayeeText(ctx_.Dates, T.Memo()); }
 
   // The payee clean-up only asks whether words look like dates: a context of
   // its own, so the answer never depends on what a scan learnt.

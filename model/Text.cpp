@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "platform/Errors.h"
 #include "platform/LargeBlocks.h"
@@ -36,6 +37,28 @@ TText::TText(UStringView s) {
   b->Fill(s, narrow);
   b->countWord = 1;
   bits_ = reinterpret_cast<uintptr_t>(b);
+}
+
+TText TText::WithRoom(size_t capacity, bool narrow) {
+  TText text;
+  if (capacity == 0) return text;
+  CheckLength(capacity);
+  Block* b = static_cast<Block*>(::operator new(sizeof(Block) + capacity * (narrow ? 1 : sizeof(char16_t))));
+  b->sizeWord = static_cast<uint32_t>(capacity) | (narrow ? Block::kTop : 0);
+  b->countWord = 1;
+  text.bits_ = reinterpret_cast<uintptr_t>(b);
+  return text;
+}
+
+void TText::Shorten(size_t size) {
+  Block* b = block();
+  if (!b) return;
+  if (size > b->size() || b->refs() != 1 || !Counted()) throw std::logic_error("a shared or arena text is not cut");
+  if (size == 0) {
+    Release();
+    return;
+  }
+  b->sizeWord = static_cast<uint32_t>(size) | (b->sizeWord & Block::kTop);
 }
 
 bool operator==(const TText& a, const TText& b) {

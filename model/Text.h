@@ -36,6 +36,17 @@ class TText {
   // character when every mapped character fits, as every text is.
   template <class Map>
   static TText Mapped(UStringView s, Map map);
+  // A text written in place by a step that only ever shortens what it
+  // starts from: room for capacity characters (a byte each when narrow, else
+  // UTF-16), written through NarrowRoom or WideRoom and then cut to its
+  // size with Shorten, all before the text is copied. Empty for a capacity
+  // of 0. The caller keeps the narrow form for every text that fits it.
+  static TText WithRoom(size_t capacity, bool narrow);
+  uint8_t* NarrowRoom() { return block()->Bytes(); }
+  char16_t* WideRoom() { return block()->Data(); }
+  // The size of a text made WithRoom, at most its room; 0 leaves an empty
+  // text. The room past the size stays with the block.
+  void Shorten(size_t size);
   // A copy only counts (a block whose count would overflow is copied); a
   // text of an arena is not counted at all.
   TText(const TText& other) : bits_(other.bits_) {

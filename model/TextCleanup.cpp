@@ -42,6 +42,11 @@ void CleanInPlace(UString& s, size_t from = 0) {
 
 }  // namespace
 
+void CleanTextInPlace(char16_t* chars, size_t size) {
+  const size_t first = FirstTypographic(UStringView(chars, size));
+  for (size_t i = first; i < size; ++i) chars[i] = CleanChar(chars[i]);
+}
+
 UString CleanupText(UStringView s) {
   UString out(s);
   CleanInPlace(out);

@@ -10,6 +10,8 @@ namespace kestrow {
 
 // "·" and "•" become "-", "‘" becomes "'"; nothing else changes.
 UString CleanupText(UStringView s);
+// CleanupText of the characters where they lie.
+void CleanTextInPlace(char16_t* chars, size_t size);
 // to = CleanupText(s), in to's own memory (s may view to).
 void AssignCleanText(UString& to, UStringView s);
 // CleanupText as a shared text; a text that needs no cleaning stays the same

@@ -706,31 +706,48 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
     }
     // Without surrogates each character is written as the code page writes
     // it alone, which is what its run gives it: its bytes are made once,
-    // when the character is first met, and kept.
+    // when the character is first met, and kept. Each character's entry
+    // holds its bytes (up to three, the rest kept in wideBytes_), so that
+    // a text mixing ASCII and other characters is written without a
+    // branch on which kind each is.
     if (wideAt_.empty()) wideAt_.assign(0x10000, 0);
+    for (char16_t c = 0; c < 0x80; ++c) {
+      const bool drop = c == u'\t';
+      const char16_t b = IsControl(c) ? u' ' : clean && (c == u'[' || c == u']') ? u'-' : c;
+      wideAt_[c] = kWideKnown | (drop ? 0 : 1u << kWideLengthShift | b);
+    }
     // A character writes at most 7 bytes, and the chunk goes out once it
     // holds chunk_: the bytes are written in place, never grown into.
     out.resize(chunk_ + 8);
     size_t used = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
       const char16_t c = chars[i];
-      if (c >= 0x80) {
-        uint32_t& at = wideAt_[c];
-        if (at == 0) {
-          const size_t from = wideBytes_.size();
-          ansi_.EncodeAppend(UStringView(&c, 1), wideBytes_);
-          at = static_cast<uint32_t>(from << 3 | (wideBytes_.size() - from));
+      uint32_t at = wideAt_[c];
+      if (!(at & kWideKnown)) [[unlikely]] {
+        const size_t from = wideBytes_.size();
+        ansi_.EncodeAppend(UStringView(&c, 1), wideBytes_);
+        const size_t count = wideBytes_.size() - from;
+        if (count <= 3) {
+          at = kWideKnown | static_cast<uint32_t>(count) << kWideLengthShift;
+          for (size_t k = 0; k < count; ++k) at |= uint32_t{wideBytes_[from + k]} << (8 * k);
+          wideBytes_.resize(from);
+        } else {
+          at = kWideKnown | kWideKept | static_cast<uint32_t>(count) << kWideLengthShift | static_cast<uint32_t>(from);
         }
-        const uint8_t* from = wideBytes_.data() + (at >> 3);
-        for (uint32_t k = 0; k < (at & 7); ++k) out[used++] = from[k];
-      } else if (c == u'\t') {
-        continue;
-      } else if (IsControl(c)) {
-        if (c == u'\r' && i + 1 < chars.size() && chars[i + 1] == u'\n') ++i;
-        out[used++] = ' ';
-      } else {
-        out[used++] = static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c);
+        wideAt_[c] = at;
       }
+      const uint32_t count = at >> kWideLengthShift & 7;
+      if (at & kWideKept) [[unlikely]] {
+        const uint8_t* from = wideBytes_.data() + (at & kWideBytes);
+        for (uint32_t k = 0; k < count; ++k) out[used + k] = from[k];
+      } else {
+        out[used] = static_cast<uint8_t>(at);
+        out[used + 1] = static_cast<uint8_t>(at >> 8);
+        out[used + 2] = static_cast<uint8_t>(at >> 16);
+      }
+      used += count;
+      if (c == u'\r' && i + 1 < chars.size() && chars[i + 1] == u'\n') [[unlikely]]
+        ++i;
       if (used >= chunk_) {
         sink_.Write(out.data(), used);
         used = 0;

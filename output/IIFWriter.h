@@ -99,9 +99,15 @@ class IIFFileWriter {
   // character by itself: highBytes_[highAt_[c - 0x80], highAt_[c - 0x7F]).
   std::vector<uint8_t> highBytes_;
   std::vector<uint32_t> highAt_;
-  // The same for the characters beyond ASCII of long UTF-16 texts, made as
-  // each is first met: wideBytes_ from wideAt_[c] >> 3, wideAt_[c] & 7 of
-  // them (0: not made yet).
+  // The bytes each character of a long UTF-16 text writes (a character
+  // beyond ASCII's made when it is first met): an entry with kWideKnown
+  // holds their count at kWideLengthShift and, up to three, the bytes
+  // themselves from its lowest byte on; with kWideKept, they are kept in
+  // wideBytes_ from the entry's kWideBytes on. 0: not made yet.
+  static constexpr uint32_t kWideKnown = uint32_t{1} << 31;
+  static constexpr uint32_t kWideKept = uint32_t{1} << 30;
+  static constexpr int kWideLengthShift = 24;
+  static constexpr uint32_t kWideBytes = (uint32_t{1} << 24) - 1;
   std::vector<uint8_t> wideBytes_;
   std::vector<uint32_t> wideAt_;
 };

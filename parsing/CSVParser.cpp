@@ -1168,7 +1168,12 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
     SplitStoredLineWithinLimit(ctx, lines, static_cast<size_t>(c.StartLine - 1), header, c.CFieldSeparator, scratch);
   }
   for (size_t i = 0; i < header.size(); ++i)
-    if (!c.CHasHeader || header[i].empty()) header[i] = ColumnName(i);
+    if (!c.CHasHeader || header[i].empty()) {
+      // Swapped in, so that the memory of a long field of a line that is
+      // no header goes with it (a short name would be copied into it).
+      UString name = ColumnName(i);
+      header[i].swap(name);
+    }
   const size_t start = c.StartLine > 0 ? static_cast<size_t>(c.StartLine) : 0;
   if (lines.size() > start + 1) {
     std::vector<UString> fields;

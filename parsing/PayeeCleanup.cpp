@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/TextCleanup.h"
@@ -81,11 +83,128 @@ char16_t FoldedAscii(char16_t c) {
   return c;
 }
 
+// The clean-up works on UTF-16 characters or on 8-bit ones held a byte
+// each (U+0000-U+00FF); a character of either is read as UTF-16.
+char16_t Wide(char16_t c) { return c; }
+char16_t Wide(char c) { return static_cast<unsigned char>(c); }
+
+template <class C>
+using TextView = std::basic_string_view<C>;
+
 // Whether the ASCII phrase stands at text[at] ignoring case.
-bool FoldedAsciiAt(UStringView text, size_t at, UStringView phrase) {
+template <class C>
+bool FoldedAsciiAt(TextView<C> text, size_t at, UStringView phrase) {
   for (size_t k = 0; k < phrase.size(); ++k)
-    if (FoldedAscii(text[at + k]) != AsciiUpper(phrase[k])) return false;
+    if (FoldedAscii(Wide(text[at + k])) != AsciiUpper(phrase[k])) return false;
   return true;
+}
+
+// A text in room that the caller gives, of at most its capacity: the
+// clean-up of a long memo works in the block of the payee it makes, as
+// every step after the first only shortens the text (a phrase and its
+// reference become one blank, the others go) or starts it again from the
+// memo. The operations the clean-up uses, as std::basic_string has them.
+template <class C>
+class FixedText {
+ public:
+  using value_type = C;
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  FixedText(C* room, size_t capacity) : at_(room), capacity_(capacity) {}
+  FixedText(const FixedText&) = delete;
+  FixedText& operator=(const FixedText&) = delete;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  C* data() { return at_; }
+  const C* data() const { return at_; }
+  C* begin() { return at_; }
+  C* end() { return at_ + size_; }
+  const C* begin() const { return at_; }
+  const C* end() const { return at_ + size_; }
+  C& operator[](size_t i) { return at_[i]; }
+  C operator[](size_t i) const { return at_[i]; }
+  C& back() { return at_[size_ - 1]; }
+  void pop_back() { --size_; }
+  operator TextView<C>() const { return TextView<C>(at_, size_); }
+
+  void resize(size_t size) {
+    Fits(size);
+    if (size > size_) std::fill(at_ + size_, at_ + size, C());
+    size_ = size;
+  }
+  void assign(TextView<C> s) {
+    Fits(s.size());
+    std::copy(s.begin(), s.end(), at_);
+    size_ = s.size();
+  }
+  void erase(size_t pos, size_t count = npos) {
+    if (pos > size_) throw std::out_of_range("FixedText::erase");
+    count = std::min(count, size_ - pos);
+    std::memmove(at_ + pos, at_ + pos + count, (size_ - pos - count) * sizeof(C));
+    size_ -= count;
+  }
+  void replace(size_t pos, size_t count, TextView<C> s) {
+    if (pos > size_) throw std::out_of_range("FixedText::replace");
+    count = std::min(count, size_ - pos);
+    Fits(size_ - count + s.size());
+    std::memmove(at_ + pos + s.size(), at_ + pos + count, (size_ - pos - count) * sizeof(C));
+    std::copy(s.begin(), s.end(), at_ + pos);
+    size_ = size_ - count + s.size();
+  }
+  size_t find(C c) const {
+    const C* p = std::find(begin(), end(), c);
+    return p == end() ? npos : static_cast<size_t>(p - at_);
+  }
+
+ private:
+  void Fits(size_t size) const {
+    if (size > capacity_) throw std::logic_error("the payee clean-up outgrew its room");
+  }
+  C* at_;
+  size_t capacity_;
+  size_t size_ = 0;
+};
+
+template <class S>
+using CharOf = typename S::value_type;
+
+template <class S>
+TextView<CharOf<S>> ViewOf(const S& s) {
+  return TextView<CharOf<S>>(s.data(), s.size());
+}
+
+// TrimInPlace for any of the clean-up's texts.
+template <class S>
+void Trim(S& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && Wide(s[b]) <= u' ') ++b;
+  while (e > b && Wide(s[e - 1]) <= u' ') --e;
+  if (e < s.size()) s.erase(e);
+  if (b > 0) s.erase(0, b);
+}
+
+// PosAsciiText(phrase, s) - 1 (npos when absent): the ASCII letters of both
+// compared ignoring case.
+template <class C>
+size_t FindAsciiPhrase(TextView<C> s, UStringView phrase) {
+  if (phrase.empty() || phrase.size() > s.size()) return UStringView::npos;
+  auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
+  const char16_t first = lower(phrase[0]);
+  for (size_t i = 0; i + phrase.size() <= s.size(); ++i) {
+    if (lower(Wide(s[i])) != first) continue;
+    size_t k = 1;
+    while (k < phrase.size() && lower(Wide(s[i + k])) == lower(phrase[k])) ++k;
+    if (k == phrase.size()) return i;
+  }
+  return UStringView::npos;
+}
+
+bool LooksLikeDateText(TDateHelper& dates, UStringView s) { return dates.LooksLikeDate(s); }
+bool LooksLikeDateText(TDateHelper& dates, std::string_view s) {
+  UString wide;
+  AssignWidened(wide, s);
+  return dates.LooksLikeDate(wide);
 }
 
 // Which phrases of a fixed list occur in a text, found in one pass instead of
@@ -238,6 +357,62 @@ class PhraseIndex {
   std::vector<Found> masks_;
 };
 
+// The places of a text, left to right, whose character folds to first (an
+// upper-case ASCII character, see FoldedAscii). An 8-bit text is searched
+// with memchr for the character and its lower-case form, each place kept
+// until it is passed. The text may change behind the place asked from,
+// never at or after it.
+template <class C>
+class FoldedFinder {
+ public:
+  FoldedFinder(const C* t, size_t n, char16_t first) : t_(t), n_(n), first_(first) {}
+  // The first such place from i on, or the size.
+  size_t From(size_t i) {
+    while (i < n_ && FoldedAscii(Wide(t_[i])) != first_) ++i;
+    return i;
+  }
+
+ private:
+  const C* t_;
+  size_t n_;
+  char16_t first_;
+};
+
+template <>
+class FoldedFinder<char> {
+ public:
+  FoldedFinder(const char* t, size_t n, char16_t first)
+      : t_(t), n_(n), upper_(static_cast<char>(first)), lower_(static_cast<char>(AsciiLower(first))) {}
+  size_t From(size_t i) {
+    if (i >= n_) return n_;
+    if (upperAt_ < i || !upperSeen_) {
+      upperAt_ = Find(upper_, i);
+      upperSeen_ = true;
+    }
+    if (lower_ == upper_) return upperAt_;
+    if (lowerAt_ < i || !lowerSeen_) {
+      lowerAt_ = Find(lower_, i);
+      lowerSeen_ = true;
+    }
+    return std::min(upperAt_, lowerAt_);
+  }
+
+ private:
+  static char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+  size_t Find(char c, size_t i) const {
+    const void* at = std::memchr(t_ + i, c, n_ - i);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - t_) : n_;
+  }
+  const char* t_;
+  size_t n_;
+  char upper_;
+  char lower_;
+  size_t upperAt_ = 0;
+  size_t lowerAt_ = 0;
+  bool upperSeen_ = false;
+  bool lowerSeen_ = false;
+};
+
 // The automaton's row after each character of a text that is changed bit by
 // bit: after a change only the characters from it on are read again, and
 // only until the automaton is back on the row it had there before, from
@@ -250,7 +425,8 @@ class PhraseTrack {
   PhraseTrack& operator=(const PhraseTrack&) = delete;
 
   // Replaced and RemoveAll follow a Start that found a phrase.
-  PhraseIndex::Found Start(UStringView text) {
+  template <class C>
+  PhraseIndex::Found Start(TextView<C> text) {
     const size_t n = text.size();
     // A long text is first only searched: most hold no phrase, and then no
     // row is read again, so none is kept (they would take two bytes a
@@ -262,11 +438,12 @@ class PhraseTrack {
         Resize(0);
         return found;
       }
-      // A long text keeps no rows at all: it is searched again after a
-      // removal of every occurrence of a phrase (a pass over the text in
-      // any case), and a replacement counts the occurrences it ends and
-      // makes in the few characters around it.
+      // A long text keeps no rows at all: after a removal of every
+      // occurrence of a phrase it is searched again, and a replacement
+      // counts the occurrences it ends and makes in the few characters
+      // around it.
       rowless_ = true;
+      held_ = found;
       Resize(0);
       return found;
     }
@@ -277,8 +454,8 @@ class PhraseTrack {
     // comes back in step, most often within a few characters.
     constexpr size_t kLanes = 4;
     const size_t quarter = n >= 16 ? n / kLanes : 0;
-    const char16_t* t = text.data();
-    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
+    const C* t = text.data();
+    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, Wide(t[i])); };
     uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
     for (size_t i = 0; i < quarter; ++i) {
       step(r0, i);
@@ -303,24 +480,27 @@ class PhraseTrack {
 
   // Replaces the characters [from, from + removed) of the tracked text by
   // the insertion.
-  PhraseIndex::Found Replace(UString& text, size_t from, size_t removed, UStringView insertion) {
+  template <class S>
+  PhraseIndex::Found Replace(S& text, size_t from, size_t removed, TextView<CharOf<S>> insertion) {
     if (!rowless_) {
       text.replace(from, removed, insertion);
-      return Replaced(text, from, removed, insertion.size());
+      return Replaced(ViewOf(text), from, removed, insertion.size());
     }
-    if (!counted_) CountAll(text);
-    CountAround(text, from, from + removed, -1);
+    if (!counted_) CountAll(ViewOf(text));
+    CountAround(ViewOf(text), from, from + removed, -1);
     text.replace(from, removed, insertion);
-    CountAround(text, from, from + insertion.size(), 1);
+    CountAround(ViewOf(text), from, from + insertion.size(), 1);
     PhraseIndex::Found found;
     for (size_t k = 0; k < phraseCounts_.size(); ++k)
       if (phraseCounts_[k] > 0) found.bits[k / 64] |= uint64_t{1} << (k % 64);
+    held_ = found;
     return found;
   }
 
   // text is the tracked text with the characters [from, from + removed)
   // replaced by inserted new ones.
-  PhraseIndex::Found Replaced(UStringView text, size_t from, size_t removed, size_t inserted) {
+  template <class C>
+  PhraseIndex::Found Replaced(TextView<C> text, size_t from, size_t removed, size_t inserted) {
     const size_t oldSize = size_;
     for (size_t i = from; i < from + removed; ++i) Uncount(rows_[i]);
     if (inserted != removed) {
@@ -338,40 +518,57 @@ class PhraseTrack {
   // removal the rows are read again until they meet the old ones. Between
   // removals, where the rows are in step, the text moves a run at a time up
   // to the next character that may start the phrase.
-  PhraseIndex::Found RemoveAll(UString& text, UStringView phrase) {
+  // phrase is phrase k of the list.
+  template <class S>
+  PhraseIndex::Found RemoveAll(S& text, size_t k, UStringView phrase) {
+    using C = CharOf<S>;
     if (rowless_) {
       counted_ = false;
-      RemoveAllOf(text, phrase);
-      return Search(text);
+      // Only the phrases the text held before, but for this one, may stand
+      // in the text away from the places where a removal joined it; the
+      // others stand there or nowhere. The search for them stops once it
+      // has met them all.
+      PhraseIndex::Found joined;
+      PhraseIndex::Found others = held_;
+      others.bits[k / 64] &= ~(uint64_t{1} << (k % 64));
+      if (RemoveAllOf(text, phrase, &joined)) {
+        joined.Add(SearchFor(ViewOf(text), others));
+        held_ = joined;
+      } else {
+        held_ = Search(ViewOf(text));
+      }
+      return held_;
     }
     const size_t n = text.size();
     const size_t m = phrase.size();
     const char16_t first = AsciiUpper(phrase[0]);
-    char16_t* t = text.data();
+    C* t = text.data();
+    const TextView<C> view(t, n);
+    FoldedFinder<C> next(t, n, first);
     size_t w = 0;
     bool inStep = true;
     for (size_t i = 0; i < n;) {
       if (inStep) {
         size_t j = i;
-        while (j < n && FoldedAscii(t[j]) != first) ++j;
+        j = next.From(j);
         if (w != i) {
-          std::memmove(t + w, t + i, (j - i) * sizeof(char16_t));
+          std::memmove(t + w, t + i, (j - i) * sizeof(C));
           std::memmove(rows_ + w, rows_ + i, (j - i) * sizeof(uint16_t));
         }
         w += j - i;
         i = j;
         if (i == n) break;
       }
-      if (FoldedAscii(t[i]) == first && i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+      if (FoldedAscii(Wide(t[i])) == first && i + m <= n && FoldedAsciiAt(view, i, phrase)) {
         for (size_t k = i; k < i + m; ++k) Uncount(rows_[k]);
         i += m;
         inStep = false;
         continue;
       }
-      const char16_t c = t[i];
+      const C c = t[i];
       uint16_t row = rows_[i];
       if (!inStep) {
-        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
+        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], Wide(c));
         inStep = now == row;
         if (!inStep) {
           Uncount(row);
@@ -395,15 +592,16 @@ class PhraseTrack {
   // longest phrase but one, so that a phrase across the end of a quarter is
   // found by the quarter it starts in. Every row reports only phrases that
   // stand in the text (its characters are a piece of the text).
-  PhraseIndex::Found Search(UStringView text) const {
+  template <class C>
+  PhraseIndex::Found Search(TextView<C> text) const {
     constexpr size_t kLanes = 4;
     const size_t n = text.size();
     const size_t quarter = n / kLanes;
     const size_t overlap = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
-    const char16_t* t = text.data();
+    const C* t = text.data();
     PhraseIndex::Found found;
     auto step = [&](uint16_t& row, size_t i) {
-      row = index_.Step(row, t[i]);
+      row = index_.Step(row, Wide(t[i]));
       if (index_.Reports(row)) found.Add(index_.PhrasesAt(row));
     };
     uint16_t r[kLanes] = {0, 0, 0, 0};
@@ -421,35 +619,154 @@ class PhraseTrack {
     return found;
   }
 
+  // The phrases text holds of those in `wanted`, and perhaps others: the
+  // search stops once it has met every wanted one.
+  template <class C>
+  PhraseIndex::Found SearchFor(TextView<C> text, const PhraseIndex::Found& wanted) const {
+    constexpr size_t kLanes = 4;
+    constexpr size_t kStretch = 4096;
+    const size_t n = text.size();
+    const size_t quarter = n / kLanes;
+    const size_t overlap = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    if (quarter <= overlap) return Search(text);
+    const C* t = text.data();
+    PhraseIndex::Found found;
+    auto step = [&](uint16_t& row, size_t i) {
+      row = index_.Step(row, Wide(t[i]));
+      if (index_.Reports(row)) [[unlikely]]
+        found.Add(index_.PhrasesAt(row));
+    };
+    auto all = [&] {
+      return (wanted.bits[0] & ~found.bits[0]) == 0 && (wanted.bits[1] & ~found.bits[1]) == 0;
+    };
+    uint16_t r[kLanes] = {0, 0, 0, 0};
+    for (size_t at = 0; at < quarter; at += kStretch) {
+      if (all()) return found;
+      const size_t end = std::min(quarter, at + kStretch);
+      for (size_t i = at; i < end; ++i) {
+        step(r[0], i);
+        step(r[1], quarter + i);
+        step(r[2], 2 * quarter + i);
+        step(r[3], 3 * quarter + i);
+      }
+    }
+    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i);
+    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
+      const size_t end = std::min(n, (lane + 1) * quarter + overlap);
+      for (size_t i = (lane + 1) * quarter; i < end; ++i) step(r[lane], i);
+    }
+    return found;
+  }
+
   // Removes every occurrence of phrase, left to right, never looking into
-  // what a removal joins: the text moves a run at a time.
-  static void RemoveAllOf(UString& text, UStringView phrase) {
+  // what a removal joins: the text moves a run at a time. With joined, also
+  // gives there the phrases that stand across a place where a removal
+  // joined the text (every phrase that stands in the text but in none of
+  // the pieces it was cut into), and answers whether it could: the places
+  // are read on the way while they cost less than a search of the text.
+  template <class S>
+  bool RemoveAllOf(S& text, UStringView phrase, PhraseIndex::Found* joined) const {
+    using C = CharOf<S>;
     const size_t n = text.size();
     const size_t m = phrase.size();
     const char16_t first = AsciiUpper(phrase[0]);
-    char16_t* t = text.data();
+    C* t = text.data();
+    const TextView<C> view(t, n);
+    FoldedFinder<C> next(t, n, first);
+    // A phrase across a join lies within its longest phrase but one on
+    // either side; the places within reach of each other are read as one
+    // stretch [from, to) once the text there is written.
+    const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    size_t budget = joined ? n / 8 : 0;
+    bool pending = false;
+    size_t from = 0;
+    size_t to = 0;
+    auto read = [&](size_t end) {
+      if (end - from > budget) {
+        budget = 0;
+        joined = nullptr;
+        return;
+      }
+      budget -= end - from;
+      uint16_t row = 0;
+      for (size_t p = from; p < end; ++p) {
+        row = index_.Step(row, Wide(t[p]));
+        if (index_.Reports(row)) joined->Add(index_.PhrasesAt(row));
+      }
+    };
     size_t w = 0;
     for (size_t i = 0; i < n;) {
       size_t j = i;
-      while (j < n && FoldedAscii(t[j]) != first) ++j;
-      if (w != i) std::memmove(t + w, t + i, (j - i) * sizeof(char16_t));
+      j = next.From(j);
+      if (w != i) std::memmove(t + w, t + i, (j - i) * sizeof(C));
       w += j - i;
       i = j;
       if (i == n) break;
-      if (i + m <= n && FoldedAsciiAt(text, i, phrase)) {
+      if (i + m <= n && FoldedAsciiAt(view, i, phrase)) {
         i += m;
+        if (joined) {
+          const size_t low = w > reach ? w - reach : 0;
+          if (pending && low <= to) {
+            to = w + reach;
+          } else {
+            if (pending) read(to);
+            pending = true;
+            from = low;
+            to = w + reach;
+          }
+        }
         continue;
       }
       t[w++] = t[i++];
     }
+    if (joined && pending) read(std::min(to, w));
     text.resize(w);
+    return joined != nullptr;
   }
 
   // The occurrences of each phrase in text, counted in one pass.
-  void CountAll(UStringView text) {
+  // Read as four quarters side by side, as Search reads: each quarter
+  // counts the occurrences that start in it, read on past its end by the
+  // longest phrase but one.
+  template <class C>
+  void CountAll(TextView<C> text) {
     phraseCounts_.assign(index_.Count(), 0);
-    CountAround(text, 0, text.size(), 1);
     counted_ = true;
+    constexpr size_t kLanes = 4;
+    const size_t n = text.size();
+    const size_t quarter = n / kLanes;
+    const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    if (quarter <= reach) {
+      CountAround(text, 0, n, 1);
+      return;
+    }
+    const C* t = text.data();
+    // The occurrences that end at p, of those that start before `end`.
+    auto count = [&](uint16_t row, size_t p, size_t end) {
+      const PhraseIndex::Found& mask = index_.PhrasesAt(row);
+      for (size_t w = 0; w < 2; ++w)
+        for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
+          const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+          if (p + 1 - index_.LengthOf(k) < end) ++phraseCounts_[k];
+        }
+    };
+    auto step = [&](uint16_t& row, size_t p, size_t end) {
+      row = index_.Step(row, Wide(t[p]));
+      if (index_.Reports(row)) [[unlikely]]
+        count(row, p, end);
+    };
+    uint16_t r[kLanes] = {0, 0, 0, 0};
+    for (size_t i = 0; i < quarter; ++i) {
+      step(r[0], i, quarter);
+      step(r[1], quarter + i, 2 * quarter);
+      step(r[2], 2 * quarter + i, 3 * quarter);
+      step(r[3], 3 * quarter + i, n);
+    }
+    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i, n);
+    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
+      const size_t end = (lane + 1) * quarter;
+      for (size_t i = end; i < std::min(n, end + reach); ++i) step(r[lane], i, end);
+    }
   }
 
   // Adds sign to the count of every occurrence in text that overlaps the
@@ -457,13 +774,14 @@ class PhraseTrack {
   // spans its place): the automaton reads from a phrase's length before
   // the range, so it finds exactly the occurrences that start there or
   // later, and on to a phrase's length after it.
-  void CountAround(UStringView text, size_t from, size_t to, int sign) {
+  template <class C>
+  void CountAround(TextView<C> text, size_t from, size_t to, int sign) {
     const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
     const size_t lo = from > reach ? from - reach : 0;
     const size_t hi = std::min(text.size(), to + reach);
     uint16_t row = 0;
     for (size_t p = lo; p < hi; ++p) {
-      row = index_.Step(row, text[p]);
+      row = index_.Step(row, Wide(text[p]));
       if (!index_.Reports(row)) continue;
       const PhraseIndex::Found& mask = index_.PhrasesAt(row);
       for (size_t w = 0; w < 2; ++w)
@@ -481,11 +799,12 @@ class PhraseTrack {
   // characters, whose old row means nothing and is not counted. Answers
   // the first position whose row was already right; counted: whether the
   // counts follow the rows written.
-  size_t Rescan(UStringView text, size_t from, size_t fresh, bool counted) {
+  template <class C>
+  size_t Rescan(TextView<C> text, size_t from, size_t fresh, bool counted) {
     uint16_t row = from == 0 ? 0 : rows_[from - 1];
     size_t i = from;
     for (; i < text.size(); ++i) {
-      row = index_.Step(row, text[i]);
+      row = index_.Step(row, Wide(text[i]));
       if (i >= fresh && rows_[i] == row) break;
       if (counted) {
         if (i >= fresh) Uncount(rows_[i]);
@@ -536,6 +855,8 @@ class PhraseTrack {
   // A long text's: no rows, and the occurrences of each phrase, once they
   // are counted.
   bool rowless_ = false;
+  // A long text's: the phrases it holds.
+  PhraseIndex::Found held_;
   bool counted_ = false;
   std::vector<int64_t> phraseCounts_;
   uint16_t inline_[kInline];
@@ -565,18 +886,21 @@ const TWordMatcher& PurchasesWord() {
 
 // Pass A: a phrase of list A and the reference run after it become a blank.
 // Gives the 0-based range [from, to) replaced, false when nothing changes.
-bool PhraseWithReference(const UString& r, UStringView phrase, size_t& from, size_t& to) {
-  int p = PosAsciiText(phrase, r);  // the phrases are upper-case ASCII
-  if (p == 0) return false;
-  const int n = Length(r);
+template <class S>
+bool PhraseWithReference(const S& r, UStringView phrase, size_t& from, size_t& to) {
+  // The phrases are upper-case ASCII.
+  const size_t found = FindAsciiPhrase(ViewOf(r), phrase);
+  if (found == UStringView::npos) return false;
+  const int p = static_cast<int>(found) + 1;
+  const int n = static_cast<int>(r.size());
   const int start = p + Length(phrase);
   int i = start;
   for (; i <= n; ++i) {
-    char16_t c = r[i - 1];
+    char16_t c = Wide(r[i - 1]);
     bool hasPrev = i > 1;
     bool hasNext = i < n;
-    char16_t prev = hasPrev ? r[i - 2] : 0;
-    char16_t next = hasNext ? r[i] : 0;
+    char16_t prev = hasPrev ? Wide(r[i - 2]) : 0;
+    char16_t next = hasNext ? Wide(r[i]) : 0;
     bool inRun = c == u' ' || c == u'#' || c == u',' || c == u'-' || c == u'.' || c == u'/' ||
                  c == u':' || IsAsciiDigit(c);
     if (!inRun && (c == u'A' || c == u'P' || c == u'a' || c == u'p') && i != start && hasPrev &&
@@ -588,7 +912,7 @@ bool PhraseWithReference(const UString& r, UStringView phrase, size_t& from, siz
     if (!inRun) break;
   }
   if (i == start) return false;
-  if (i + 2 <= n && r[i - 1] == u'A' && r[i] == u'T' && r[i + 1] == u' ') i += 3;
+  if (i + 2 <= n && Wide(r[i - 1]) == u'A' && Wide(r[i]) == u'T' && Wide(r[i + 1]) == u' ') i += 3;
   from = static_cast<size_t>(p - 1);
   to = static_cast<size_t>(std::min(i - 1, n));
   return true;
@@ -596,27 +920,32 @@ bool PhraseWithReference(const UString& r, UStringView phrase, size_t& from, siz
 
 // Lead-in phrases, "^" and "#", and a date at either end; the text stays
 // where it is.
-void CleanupMemoInPlace(TDateHelper& dates, UString& s) {
+template <class S>
+void CleanupMemoInPlace(TDateHelper& dates, S& s) {
+  using C = CharOf<S>;
   PhraseTrack track(LeadInIndex());
-  PhraseIndex::Found found = track.Start(s);
+  PhraseIndex::Found found = track.Start(ViewOf(s));
   for (size_t k = 0; found.Any() && k < std::size(kMemoLeadIns); ++k) {
     if (!found.Has(k)) continue;
-    found = track.RemoveAll(s, kMemoLeadIns[k]);
+    found = track.RemoveAll(s, k, kMemoLeadIns[k]);
   }
-  size_t kept = 0;
-  for (char16_t c : s)
-    if (c != u'^') s[kept++] = c == u'#' ? u' ' : c;
-  s.resize(kept);
-  TrimInPlace(s);
+  // Most texts hold neither mark, and are then not walked for them.
+  const TextView<C> marks = ViewOf(s);
+  if (marks.find(C('^')) != TextView<C>::npos || marks.find(C('#')) != TextView<C>::npos) {
+    size_t kept = 0;
+    for (const C c : s)
+      if (c != C('^')) s[kept++] = c == C('#') ? C(' ') : c;
+    s.resize(kept);
+  }
+  Trim(s);
 
-  const size_t blank = s.find(u' ');
-  if (blank != UString::npos && blank >= 8 && dates.LooksLikeDate(UStringView(s).substr(0, blank)))
-    s.erase(0, blank + 1);
+  const size_t blank = s.find(C(' '));
+  if (blank != S::npos && blank >= 8 && LooksLikeDateText(dates, ViewOf(s).substr(0, blank))) s.erase(0, blank + 1);
   // The length tested is the one of the text as it now is, so the position
   // taken below always lies inside it.
   const size_t n = s.size();
-  if (n > 11 && s[n - 11] == u' ' && dates.LooksLikeDate(UStringView(s).substr(n - 10))) s.resize(n - 11);
-  TrimInPlace(s);
+  if (n > 11 && s[n - 11] == C(' ') && LooksLikeDateText(dates, ViewOf(s).substr(n - 10))) s.resize(n - 11);
+  Trim(s);
 }
 
 // Number runs after the first word: reference numbers and dates go, short
@@ -625,7 +954,8 @@ void CleanupMemoInPlace(TDateHelper& dates, UString& s) {
 // reaches the end of the text always goes. Made in one pass over s from
 // `from` on, written from its start: a run removed only moves the few
 // letters after its last digit.
-void RemoveNumberRuns(UString& s, size_t from) {
+template <class S>
+void RemoveNumberRuns(S& s, size_t from) {
   const size_t n = s.size();
   size_t w = 0;
   bool afterFirstWord = false;
@@ -635,18 +965,18 @@ void RemoveNumberRuns(UString& s, size_t from) {
   // Never ahead of i, so every character is read before its place is
   // written.
   for (size_t i = from; i < n; ++i) {
-    const char16_t c = s[i];
+    const auto c = s[i];
     if (!afterFirstWord) {
-      if (c == u' ' || c == u',') afterFirstWord = true;
+      if (Wide(c) == u' ' || Wide(c) == u',') afterFirstWord = true;
       s[w++] = c;
       continue;
     }
-    if (IsRunDigit(c)) {
+    if (IsRunDigit(Wide(c))) {
       if (runStart == kNone) runStart = w;
       runEnd = w;
       s[w++] = c;
       if (i + 1 == n) w = runStart;
-    } else if (c == u' ' || c == u',') {
+    } else if (Wide(c) == u' ' || Wide(c) == u',') {
       if (runStart != kNone) {
         const size_t span = runEnd - runStart + 1;
         if (span >= 3) {
@@ -716,7 +1046,8 @@ UString CleanupMemoForPayee(TDateHelper& dates, UStringView memo) {
 namespace {
 
 // The text the clean-up starts from: UTF-16 characters, or bytes of 8-bit
-// characters, which are widened only into the text a stage works on.
+// characters, which are widened only into the text a stage works on (or
+// not at all, when the stages work on bytes too).
 class PayeeInput {
  public:
   explicit PayeeInput(UStringView wide) : wide_(wide), isWide_(true) {}
@@ -732,11 +1063,27 @@ class PayeeInput {
     AssignWidened(to, latin1_);
     if (latin1_.find('\xB7') != std::string_view::npos) std::replace(to.begin(), to.end(), u'\u00B7', u'-');
   }
+  void AssignClean(FixedText<char16_t>& to) const {
+    Assign(to);
+    CleanTextInPlace(to.data(), to.size());
+  }
+  void AssignClean(FixedText<char>& to) const {
+    Assign(to);
+    if (latin1_.find('\xB7') != std::string_view::npos) std::replace(to.begin(), to.end(), '\xB7', '-');
+  }
   void Assign(UString& to) const {
     if (isWide_)
       to.assign(wide_);
     else
       AssignWidened(to, latin1_);
+  }
+  void Assign(FixedText<char16_t>& to) const {
+    if (!isWide_) throw std::logic_error("8-bit payee input in a UTF-16 room");
+    to.assign(wide_);
+  }
+  void Assign(FixedText<char>& to) const {
+    if (isWide_) throw std::logic_error("UTF-16 payee input in an 8-bit room");
+    to.assign(latin1_);
   }
   bool StartsWithLoanPaymentNo() const {
     if (isWide_) return kestrow::StartsWithLoanPaymentNo(wide_);
@@ -751,6 +1098,9 @@ class PayeeInput {
   bool isWide_;
 };
 
+bool MatchesPurchases(UStringView r) { return PurchasesWord().Match(r); }
+bool MatchesPurchases(std::string_view r) { return PurchasesWord().Match(r); }
+
 // The stages of the payee clean-up, each on the text the one before left in
 // r. A stage that leaves nothing falls back to the text before it, which is
 // made again then instead of being kept aside every time: every stage reads
@@ -758,23 +1108,27 @@ class PayeeInput {
 // every time.
 
 // Lead-ins and dates at the ends; false when nothing is left.
-bool MemoStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
+template <class S>
+bool MemoStage(TDateHelper& dates, const PayeeInput& input, S& r) {
   input.AssignClean(r);
   CleanupMemoInPlace(dates, r);
   return !r.empty();
 }
 
 // Bank phrases with the reference numbers after them, each a blank.
-void ReferenceStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
+template <class S>
+void ReferenceStage(TDateHelper& dates, const PayeeInput& input, S& r) {
+  using C = CharOf<S>;
   PhraseTrack track(PhraseIndexA());
-  PhraseIndex::Found found = track.Start(r);
+  PhraseIndex::Found found = track.Start(ViewOf(r));
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesA); ++k) {
     size_t from = 0;
     size_t to = 0;
     if (!found.Has(k) || !PhraseWithReference(r, kPhrasesA[k], from, to)) continue;
-    found = track.Replace(r, from, to - from, u" ");
+    static constexpr C kBlank[] = {C(' ')};
+    found = track.Replace(r, from, to - from, TextView<C>(kBlank, 1));
   }
-  TrimInPlace(r);
+  Trim(r);
   if (!r.empty()) return;
   if (input.StartsWithLoanPaymentNo())
     input.Assign(r);
@@ -783,65 +1137,107 @@ void ReferenceStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
 }
 
 // Bank wording wherever it stands.
-void WordingStage(TDateHelper& dates, const PayeeInput& input, UString& r) {
+template <class S>
+void WordingStage(TDateHelper& dates, const PayeeInput& input, S& r) {
   PhraseTrack track(PhraseIndexB());
-  PhraseIndex::Found found = track.Start(r);
+  PhraseIndex::Found found = track.Start(ViewOf(r));
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesB); ++k) {
     if (!found.Has(k)) continue;
     const UStringView phrase = kPhrasesB[k];
-    if (phrase == u"PURCHASE" && PurchasesWord().Match(r)) continue;
-    found = track.RemoveAll(r, phrase);
+    if (phrase == u"PURCHASE" && MatchesPurchases(ViewOf(r))) continue;
+    found = track.RemoveAll(r, k, phrase);
   }
-  TrimInPlace(r);
+  Trim(r);
   if (!r.empty()) return;
   MemoStage(dates, input, r);
   ReferenceStage(dates, input, r);
 }
 
-UString CleanupPayeeOf(TDateHelper& dates, const PayeeInput& input) {
-  UString r;
+// The payee clean-up of input, left in r.
+template <class S>
+void CleanupPayeeOf(TDateHelper& dates, const PayeeInput& input, S& r) {
+  using C = CharOf<S>;
   if (!MemoStage(dates, input, r)) {
     input.Assign(r);
-    return r;
+    return;
   }
   ReferenceStage(dates, input, r);
   WordingStage(dates, input, r);
 
   size_t from = 0;
-  if (StartsStr(u"AT ", r)) {
+  if (r.size() >= 3 && r[0] == C('A') && r[1] == C('T') && r[2] == C(' ')) {
     from = 3;
-    if (r.size() > 3 && r[3] == u',') from = 4;
+    if (r.size() > 3 && r[3] == C(',')) from = 4;
   }
   RemoveNumberRuns(r, from);
-  for (char16_t& c : r)
-    if (c == u',') c = u' ';
-  TrimInPlace(r);
-  size_t dashes = 0;
-  while (dashes < r.size() && r[dashes] == u'-') ++dashes;
-  r.erase(0, dashes);
-  // Runs of blanks become one blank.
+  // Commas become blanks, and runs of blanks one blank, in one pass. The
+  // dashes that then start the trimmed text go: a run of blanks never
+  // touches them there, so it makes no difference that it is made one
+  // blank before they go.
   size_t kept = 0;
-  for (size_t i = 0; i < r.size(); ++i)
-    if (r[i] != u' ' || kept == 0 || r[kept - 1] != u' ') r[kept++] = r[i];
+  for (size_t i = 0; i < r.size(); ++i) {
+    const C c = r[i] == C(',') ? C(' ') : r[i];
+    if (c != C(' ') || kept == 0 || r[kept - 1] != C(' ')) r[kept++] = c;
+  }
   r.resize(kept);
-  TrimInPlace(r);
-  if (!r.empty() && r.back() == u'-') r.pop_back();
-  TrimInPlace(r);
+  Trim(r);
+  size_t dashes = 0;
+  while (dashes < r.size() && r[dashes] == C('-')) ++dashes;
+  r.erase(0, dashes);
+  Trim(r);
+  if (!r.empty() && r.back() == C('-')) r.pop_back();
+  Trim(r);
   if (r.empty()) {
     // Nothing but numbers and marks: the text the wording left.
     MemoStage(dates, input, r);
     ReferenceStage(dates, input, r);
     WordingStage(dates, input, r);
   }
-  return r;
 }
 
 }  // namespace
 
-UString CleanupPayee(TDateHelper& dates, UStringView input) { return CleanupPayeeOf(dates, PayeeInput(input)); }
+UString CleanupPayee(TDateHelper& dates, UStringView input) {
+  UString r;
+  CleanupPayeeOf(dates, PayeeInput(input), r);
+  return r;
+}
 
 UString CleanupPayeeLatin1(TDateHelper& dates, std::string_view input) {
-  return CleanupPayeeOf(dates, PayeeInput(input));
+  std::string room(input.size(), '\0');
+  FixedText<char> r(room.data(), room.size());
+  CleanupPayeeOf(dates, PayeeInput(input), r);
+  UString payee;
+  AssignWidened(payee, ViewOf(r));
+  return payee;
+}
+
+TText CleanPayeeText(TDateHelper& dates, const TText& memo) {
+  const std::string_view narrow = memo.Latin1();
+  if (!narrow.empty()) {
+    TText room = TText::WithRoom(narrow.size(), true);
+    FixedText<char> r(reinterpret_cast<char*>(room.NarrowRoom()), narrow.size());
+    CleanupPayeeOf(dates, PayeeInput(narrow), r);
+    if (ViewOf(r) == narrow) return memo;
+    // CleanText of 8-bit characters: U+00B7 is the one it changes.
+    if (r.find('\xB7') != FixedText<char>::npos) std::replace(r.begin(), r.end(), '\xB7', '-');
+    room.Shorten(r.size());
+    room.MarkClean();
+    return room;
+  }
+  UString scratch;
+  const UStringView wide = memo.View(scratch);
+  TText room = TText::WithRoom(wide.size(), false);
+  FixedText<char16_t> r(room.WideRoom(), wide.size());
+  CleanupPayeeOf(dates, PayeeInput(wide), r);
+  if (memo.Equals(ViewOf(r))) return memo;
+  // Every text that fits in 8 bits is held so (a payee whose characters
+  // beyond them all went), each of the same characters as CleanText makes.
+  if (FitsLatin1(ViewOf(r))) return CleanText(ViewOf(r));
+  CleanTextInPlace(r.data(), r.size());
+  room.Shorten(r.size());
+  room.MarkClean();
+  return room;
 }
 
 namespace {
@@ -896,16 +1292,54 @@ UString ExtractCheckFromMemo(UStringView memo) {
   // Words become blanks, which never join letters, so a keyword found lies in the memo and its non-zero number needs a digit 1-9.
   if (!HasKeywordAndDigit(memo)) return UString();
 
-  if (PosAsciiText(u" FOR CHE", memo) > 0) return UString();
+  // One pass finds " FOR CHE" (in any case of ASCII letters) and where each
+  // keyword first stands; a keyword is looked for again only from a place
+  // past its first.
+  constexpr size_t kKeywords = std::size(kCheckKeywords);
+  size_t first[kKeywords];
+  std::fill(std::begin(first), std::end(first), UStringView::npos);
+  size_t unseen = kKeywords;
+  constexpr UStringView kForCheque = u" for che";
+  // Both start with a pair, " f" or "ch" in any case, that most blocks of
+  // a long memo do not hold: such a block is passed at once.
+  constexpr size_t kBlock = 32;
+  auto pairAt = [&](size_t i) {
+    const char16_t a = memo[i];
+    const char16_t b = memo[i + 1] | 0x20;
+    return static_cast<bool>(((a == u' ') & (b == u'f')) | (((a | 0x20) == u'c') & (b == u'h')));
+  };
+  for (size_t at = 0; at < memo.size(); at += kBlock) {
+    const size_t end = std::min(memo.size(), at + kBlock);
+    if (end < memo.size()) {
+      bool any = false;
+      for (size_t i = at; i < end; ++i) any |= pairAt(i);
+      if (!any) continue;
+    }
+    for (size_t i = at; i < end; ++i) {
+      const char16_t c = memo[i];
+      if (c == u' ' && i + kForCheque.size() <= memo.size()) {
+        size_t k = 1;
+        while (k < kForCheque.size() && AsciiUpper(memo[i + k]) == AsciiUpper(kForCheque[k])) ++k;
+        if (k == kForCheque.size()) return UString();
+      } else if (unseen > 0 && AsciiUpper(c) == u'C') {
+        const UStringView tail = memo.substr(i);
+        for (size_t w = 0; w < kKeywords; ++w)
+          if (first[w] == UStringView::npos && StartsWithAsciiWord(tail, kCheckKeywords[w])) {
+            first[w] = i;
+            --unseen;
+          }
+      }
+    }
+  }
   // The reading of the memo is walked where it lies, never copied: after
   // each keyword, in turn, the number that follows it (up to a blank, the
   // reading trimmed at both ends) is taken when it is a non-zero integer;
   // the next keyword is then looked for from that number's start.
   const CheckReading reading(memo);
   size_t rest = 0;
-  for (const char16_t* keyword : kCheckKeywords) {
-    const UStringView k = keyword;
-    const size_t p = reading.Find(k, rest);
+  for (size_t w = 0; w < kKeywords; ++w) {
+    const UStringView k = kCheckKeywords[w];
+    const size_t p = first[w] == UStringView::npos || first[w] >= rest ? first[w] : reading.Find(k, rest);
     if (p == UStringView::npos) continue;
     size_t at = p + k.size();
     size_t next = at;

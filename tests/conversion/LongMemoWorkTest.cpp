@@ -35,14 +35,14 @@ TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
     double peak;
     double total;
   } cases[] = {
-      {"8-bit letters", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Cp1252, 7, 13.5},
-      {"8-bit letters, doubled quotes", MemoWords::Latin, MemoShape::DoubledQuotes, MemoEncoding::Cp1252, 6.5, 22},
-      {"8-bit letters, only row", MemoWords::Latin, MemoShape::OnlyRow, MemoEncoding::Cp1252, 11, 19.5},
-      {"punctuation and no-break spaces", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Cp1252, 6.5, 20},
-      {"random words", MemoWords::Random, MemoShape::Plain, MemoEncoding::Cp1252, 6.5, 12},
-      {"random words, only row", MemoWords::Random, MemoShape::OnlyRow, MemoEncoding::Cp1252, 8.5, 19.5},
-      {"unbroken word", MemoWords::Unbroken, MemoShape::Plain, MemoEncoding::Cp1252, 5.5, 10.5},
-      {"unbroken word, only row", MemoWords::Unbroken, MemoShape::OnlyRow, MemoEncoding::Cp1252, 11, 18.5},
+      {"8-bit letters", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Cp1252, 5.5, 11},
+      {"8-bit letters, doubled quotes", MemoWords::Latin, MemoShape::DoubledQuotes, MemoEncoding::Cp1252, 5.25, 19.5},
+      {"8-bit letters, only row", MemoWords::Latin, MemoShape::OnlyRow, MemoEncoding::Cp1252, 5, 17},
+      {"punctuation and no-break spaces", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Cp1252, 6.25, 11.5},
+      {"random words", MemoWords::Random, MemoShape::Plain, MemoEncoding::Cp1252, 5.25, 9},
+      {"random words, only row", MemoWords::Random, MemoShape::OnlyRow, MemoEncoding::Cp1252, 5, 17},
+      {"unbroken word", MemoWords::Unbroken, MemoShape::Plain, MemoEncoding::Cp1252, 5.25, 9},
+      {"unbroken word, only row", MemoWords::Unbroken, MemoShape::OnlyRow, MemoEncoding::Cp1252, 5, 17},
       {"8-bit letters in UTF-8", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Utf8, 5, 10.5},
       {"punctuation in UTF-8", MemoWords::LatinControls, MemoShape::DoubledQuotes, MemoEncoding::Utf8, 7, 36},
       {"8-bit letters in UTF-16", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Utf16, 3.4, 7.2},

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 
 #include "ModelFixture.h"
 #include "tests/support/TestSet.h"
@@ -557,6 +559,37 @@ TEST(ListStorage, TransactionsLiveUntilDeletedOrCleared) {
   EXPECT_EQ(account->TransactionCount(), 0);
   list.AddNew()->SetRawMemo(u"after clearing");
   EXPECT_EQ(list[0]->RawMemo(), u"after clearing");
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// A text written in its own room: cut to the size written, held a byte a
+// character or in UTF-16 as asked, equal to the same characters made any
+// other way; cut to nothing it is empty; a text shared by another holder
+// is never cut. Cleaning where the characters lie is CleanupText.
+TEST(TextRoom, ATextWrittenInPlaceIsCutToItsSize) {
+  const UString wide = u"\u20AC caf\u00E9 \u2022 x";
+  TText narrow = TText::WithRoom(10, true);
+  std::memcpy(narrow.NarrowRoom(), "caf\xE9 shop", 9);
+  narrow.Shorten(4);
+  EXPECT_TRUE(narrow == TText(UString(u"caf\u00E9")));
+  EXPECT_EQ(narrow.Latin1(), "caf\xE9");
+  TText text = TText::WithRoom(wide.size() + 5, false);
+  std::copy(wide.begin(), wide.end(), text.WideRoom());
+  CleanTextInPlace(text.WideRoom(), wide.size());
+  text.Shorten(wide.size());
+  EXPECT_TRUE(text == TText(CleanupText(wide)));
+  TText gone = TText::WithRoom(3, true);
+  gone.Shorten(0);
+  EXPECT_TRUE(gone.empty());
+  EXPECT_TRUE(TText::WithRoom(0, false).empty());
+  const TText shared = text;
+  EXPECT_THROW(text.Shorten(1), std::logic_error);
+  EXPECT_THROW(TText::WithRoom(4, true).Shorten(5), std::logic_error);
 }
 
 }  // namespace

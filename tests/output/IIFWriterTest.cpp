@@ -467,7 +467,8 @@ TEST_F(IIFWriterTest, FileBytesAreTheLinesInAnsi) {
 
 // Long texts of 8-bit characters (every one of U+0001-U+00FF: controls,
 // TAB, CR LF, brackets, the C1 range, letters), and of wider ones with and
-// without surrogate pairs, are written through tables of their characters'
+// without surrogate pairs (memos and payees, which write brackets
+// differently), are written through tables of their characters'
 // bytes where the code page writes each character by itself, and run by
 // run where it does not: either way as the lines in the code page, with
 // any chunk.
@@ -478,7 +479,12 @@ TEST_F(IIFWriterTest, LongTextsAreTheLinesInAnsi) {
     UString memo, payee;
     for (int i = 0; i < 3000; ++i) {
       memo += k < 6 ? static_cast<char16_t>(1 + random() % 255) : wide[random() % wide.size()];
-      payee += i % 7 == 0 ? u'\r' : i % 7 == 1 ? u'\n' : static_cast<char16_t>(0x80 + random() % 128);
+      // The last payees are wide too, with brackets that a payee writes as
+      // "-" and a memo as they are.
+      payee += i % 7 == 0   ? u'\r'
+               : i % 7 == 1 ? u'\n'
+               : k >= 6     ? wide[random() % wide.size()]
+                            : static_cast<char16_t>(0x80 + random() % 128);
     }
     if (k == 7) memo += u"\U0001F600 \xD800";
     auto& t = Add(-1.5 - k);

@@ -1,6 +1,7 @@
 #include "parsing/PayeeCleanup.h"
 
 #include "TestSupport.h"
+#include "model/TextCleanup.h"
 #include "platform/Latin1.h"
 
 namespace kestrow {
@@ -112,6 +113,60 @@ TEST_F(PayeeCleanupTest, ALongMemoIsCleanedUpAsItsWideCopy) {
     std::string bytes(memos[m].size(), '\0');
     NarrowLatin1(memos[m], reinterpret_cast<uint8_t*>(bytes.data()));
     EXPECT_EQ(CleanupPayeeLatin1(Dates(), bytes), payee);
+  }
+}
+
+// The payee made as a text works in a block of the memo's size, a byte a
+// character for an 8-bit memo: it gives CleanText of what CleanupPayee gives
+// for memos of every kind (bank phrases and references, check words, dates
+// at either end, lead-ins, number runs, no-break spaces, characters of
+// U+0080-U+009F, quotes, typographic marks, characters beyond 8 bits, memos
+// that clean up to nothing), held as that text would be, and the memo itself
+// when the payee is the memo.
+TEST_F(PayeeCleanupTest, APayeeTextIsTheCleanTextOfThePayee) {
+  const UString pieces[] = {
+      u"BILL PAYMENT TO", u"POS PURCHASE", u"DEBIT CARD PURCHASE", u"VISA DDA PUR AUT 123456", u"AT", u"AT,",
+      u"REF NO 55512", u"CHK#1234", u"CHECK 1043", u"Cheque number: 00123", u"12/31/2024", u"03/14",
+      u"10:30A", u"JAN", u"PURCHASES", u"PURCHASE", u"LOAN PAYMENT NO 7", u"WALMART", u"caf\u00E9",
+      u"Stra\u00DFe", u"\u00A0", u"\u0085", u"\u0096x\u009F", u"\"QUOTED\"", u"\"\"", u"\u00B7", u"\u2022",
+      u"\u2018s", u"\u20AC12", u"\u201CTEA\u201D", u"#", u"^", u"-", u"--", u",", u"  ", u"12", u"1234",
+      u"12A", u"*", u"XXXX", u"\u017Ftore", u"ONLINE TRANSFER TO 12345", u"ACH DEPOSIT 240314",
+      u"debit card purchase", u"bill payment to", u"pos purchase 12", u"card", u"xXxX", u"ach debit",
+  };
+  std::vector<UString> memos = {u"WALMART", u"  ", u"1234", u"LOAN PAYMENT NO 7", u"\u20AC 12/31/2024"};
+  uint32_t state = 7;
+  auto next = [&](uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  for (int m = 0; m < 3000; ++m) {
+    UString memo;
+    const uint32_t count = 1 + next(8);
+    for (uint32_t k = 0; k < count; ++k) {
+      if (k > 0 && next(4) != 0) memo += u' ';
+      memo += pieces[next(std::size(pieces))];
+    }
+    memos.push_back(memo);
+  }
+  // Long ones, past the long texts' mark.
+  for (const UString& piece : {UString(u"caf\u00E9 DEBIT 1234 "), UString(u"\u20AC JAN 12 #X ")}) {
+    UString memo;
+    while (memo.size() < 300000) memo += piece;
+    memos.push_back(memo + u"12/31/2024");
+  }
+  for (const UString& memo : memos) {
+    SCOPED_TRACE(ToUtf8(memo.substr(0, 200)));
+    const TText text(memo);
+    const UString payee = CleanupPayee(Dates(), memo);
+    const TText made = CleanPayeeText(Dates(), text);
+    if (payee == memo) {
+      EXPECT_TRUE(made.SameBlock(text));
+      continue;
+    }
+    const TText expected = CleanText(UStringView(payee));
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(made.Latin1().empty(), expected.Latin1().empty());
+    EXPECT_TRUE(made.KnownClean());
   }
 }
 

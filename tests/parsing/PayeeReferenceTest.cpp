@@ -537,5 +537,55 @@ TEST_F(PayeeReferenceTest, OnlyTwoCharactersFoldOntoAscii) {
   }
   EXPECT_EQ(folding, (std::vector<char16_t>{u'\u017F', u'\u017F', u'\u212A', u'\u212A'}));
 }
+// A long text's phrases are counted in four quarters side by side before
+// its first replacement: a phrase across the end of a quarter is counted
+// once, and replaced later as anywhere else. A check keyword met again
+// after an earlier one's number is looked for from there.
+TEST_F(PayeeReferenceTest, PhrasesAcrossQuartersAndKeywordsMetAgain) {
+  const size_t n = 80000;
+  UString filler;
+  while (filler.size() < n) filler += u"XYZ ";
+  filler.resize(n);
+  filler.back() = u'Q';
+  filler.replace(0, 10, u"REF NO 12 ");
+  for (size_t quarter = 1; quarter < 4; ++quarter)
+    for (size_t before = 1; before < 15; ++before) {
+      UString s = filler;
+      s.replace(quarter * n / 4 - before, 14, u"ACH DEPOSIT 5 ");
+      ASSERT_TRUE(Same(s)) << quarter << " " << before;
+    }
+  for (const UString& t : {UString(u"CHK X CHECK Y CHK 7"), UString(u"CHQ CHK CHECK Z CHQ 4 CHK 5"),
+                           UString(u"CHECK CHEQUE CHQ CHK for cheque 5"), UString(u"chk 0 CHEQUE 12")})
+    ASSERT_TRUE(Same(t));
+}
+// The same joins in texts past the length from which the clean-up keeps no
+// rows, at their start, middle or end: after a removal only the places it
+// joined are read for new phrases, and the phrases held before are looked
+// for until all are met (a removal may take the last of another phrase:
+// "CARDEBIT" loses its "CARD" with its "DEBIT"). Removals too many to read
+// their places fall back to a search of the whole text.
+TEST_F(PayeeReferenceTest, PhrasesJoinedByRemovalsInLongTexts) {
+  UString filler;
+  while (filler.size() < 70000) filler += u"XYZ ";
+  filler += u"Q";
+  const char16_t* texts[] = {
+      u"DEB*IT SHOP",           u"CA*RD*PURCHASE SHOP",   u"PUR*CHASE",
+      u"CCD DEBCCD DEBITIT X",  u"DEBIDEBITT X",          u"XXXXXXXXXX 1",
+      u"CARDEBIT SHOP",         u"CARDEBIT CARD SHOP",    u"))))))",
+      u"**********",            u"WALMART PURCHASE* S",   u"BILL PAYMENT BILL PAYMENT TO TO X",
+      u"Debit Card Purchase, AUT 12 Debit Card Purchase at X",  u"CHECKCARD 1234 CHECKCARD",
+      u"PAYMENT TO BILL PAYMENT TO X", u"DDA WITHDRAW AUTDDA WITHDRAW X", u"ACH PM*T X",
+  };
+  for (size_t k = 0; k < std::size(texts); ++k) {
+    const UString text = texts[k];
+    const UString s = k % 3 == 0 ? text + u" " + filler
+                      : k % 3 == 1 ? filler + u" " + text + u" " + filler
+                                   : filler + u" " + text;
+    ASSERT_TRUE(Same(s)) << ToUtf8(text);
+  }
+  UString dense;
+  while (dense.size() < 70000) dense += u"A*CA*RD ";
+  ASSERT_TRUE(Same(dense + u"SHOP"));
+}
 }  // namespace
 }  // namespace kestrow
