@@ -1024,6 +1024,36 @@ const TColumnRoleInfo kColumnRoles[kColumnRoleCount] = {
     {TColumnRole::Ticker, "TickerField", &TCSVConfig::TickerField},
 };
 
+UString HoldColumnName(UStringView name, size_t column) {
+  if (name.size() <= kHeldNameLength) return UString(name);
+  UString held(name.substr(0, kHeldNameLength));
+  held += kHeldNameMark;
+  held += IntToStr(static_cast<int64_t>(column));
+  return held;
+}
+
+bool IsHeldColumnName(UStringView text, size_t& column) {
+  // The index of a column of a statement has at most five digits.
+  constexpr size_t kMostDigits = 5;
+  if (text.size() <= kHeldNameLength + 1 || text.size() > kHeldNameLength + 1 + kMostDigits ||
+      text[kHeldNameLength] != kHeldNameMark)
+    return false;
+  size_t at = 0;
+  for (const char16_t c : text.substr(kHeldNameLength + 1)) {
+    if (!IsAsciiDigit(c)) return false;
+    at = at * 10 + static_cast<size_t>(c - u'0');
+  }
+  column = at;
+  return true;
+}
+
+UStringView FullColumnName(const std::vector<UString>& names, const UString& name) {
+  size_t held = 0;
+  if (!IsHeldColumnName(name, held)) return name;
+  const int at = FindColumnName(names, name);
+  return at >= 0 ? UStringView(names[static_cast<size_t>(at)]) : UStringView(name);
+}
+
 void GetConfigStrings(const TCSVConfig& c, std::vector<UString>& list) {
   for (const TColumnRoleInfo& role : kColumnRoles)
     if (!(c.*(role.Field)).empty()) list.push_back(c.*(role.Field));
@@ -1065,6 +1095,8 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   int bestScore = 0;
   bool typeCheck = true;
   std::vector<UString> fields, previous;
+  // The line whose fields `fields` holds.
+  size_t fieldsOf = lines.size();
   UString scratch;
   for (size_t idx = 0; idx < lines.size(); ++idx) {
     // An 8-bit line is read where it lies.
@@ -1077,13 +1109,25 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
       if (openingBalance.Match(line)) continue;
       if (total.Match(line) && line.size() > 5 && (line[5] == u' ' || line[5] == u':')) continue;
     }
-    SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    // The line before is split again only when it was not split just
+    // now: its fields then hold no copy of a long cell beside this line's.
+    // A split notes only what its fields say about dates, which a second
+    // split would note alike.
     if (idx > 0 && typeCheck) {
-      SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
+      if (fieldsOf == idx - 1)
+        previous.swap(fields);
+      else
+        SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
+    }
+    SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    fieldsOf = idx;
+    if (idx > 0 && typeCheck) {
       UString before, here;
       ParseTypes(ctx, previous, u"E", before);
       ParseTypes(ctx, fields, u"E", here);
       typeCheck = fields.empty() && previous.empty();
+      // Read no more: a long cell's memory goes now.
+      if (!typeCheck) previous = {};
       if ((StartsStr(u"ND", before) || StartsStr(u"SD", before)) && StartsStr(u"D", here)) {
         best = static_cast<int>(idx);
         continue;
@@ -1228,14 +1272,11 @@ struct RoleStep {
 
 }  // namespace
 
-void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
-  using namespace vocabulary;
-  TCSVConfig old = config;
-  GetNewCSVConfig(ctx, old, config);
-  if (lines.empty()) return;
-  std::vector<UString> header;
-  GetHeader(ctx, lines, header, config);
+namespace {
 
+// GuessColumnsByNames for a layout made new, with its header.
+void GuessByNames(const std::vector<UString>& header, TCSVConfig& config) {
+  using namespace vocabulary;
   const RoleStep steps[] = {
       {kExcludedWords, std::nullopt, nullptr, false},
       {nullptr, TColumnRole::Date, kMoneyWords, false},
@@ -1309,20 +1350,23 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
     credit = -1;
     debit = -1;
   }
-  // The header is not read again: a column that names one role gives it its
-  // own text, so a long name is not held twice.
-  std::vector<int> uses(header.size(), 0);
-  for (size_t k = 0; k < kSteps; ++k)
-    if (steps[k].role && column[k] >= 0) ++uses[static_cast<size_t>(column[k])];
+  // A long name is held cut (HoldColumnName): the header keeps the whole.
   for (size_t k = 0; k < kSteps; ++k) {
     if (!steps[k].role || column[k] < 0) continue;
     const auto at = static_cast<size_t>(column[k]);
-    UString& name = RoleField(config, *steps[k].role);
-    if (--uses[at] == 0)
-      name = std::move(header[at]);
-    else
-      name = header[at];
+    RoleField(config, *steps[k].role) = HoldColumnName(header[at], at);
   }
+}
+
+}  // namespace
+
+void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
+  TCSVConfig old = config;
+  GetNewCSVConfig(ctx, old, config);
+  if (lines.empty()) return;
+  std::vector<UString> header;
+  GetHeader(ctx, lines, header, config);
+  GuessByNames(header, config);
 }
 
 // ------------------------------------------------------------------ roles by content
@@ -1377,6 +1421,21 @@ void RemoveName(std::vector<UsedName>& list, UStringView name) {
     }
 }
 
+// Whether UpperCase(s) holds word (upper-case ASCII). A long s is read
+// upper-cased a piece at a time, never copied whole.
+bool UpperCaseHolds(UStringView s, UStringView word) {
+  if (s.size() <= kHeldNameLength) return Pos(word, UpperCase(s)) != 0;
+  bool found = false;
+  UString window;
+  ForEachUpperPiece(s, [&](UStringView piece) {
+    if (found) return;
+    window += piece;
+    found = window.find(word) != UString::npos;
+    window.erase(0, window.size() - std::min(window.size(), word.size() - 1));
+  });
+  return found;
+}
+
 }  // namespace
 
 namespace {
@@ -1384,10 +1443,10 @@ namespace {
 // What the rows of a statement teach about its columns, one row after the
 // other. Everything a row may change is here, and every change is counted,
 // so that a run of rows read from a copy can tell whether it changed nothing.
+// Columns are told apart by index (the header's names are distinct), and the
+// layout takes a column's name as HoldColumnName holds it.
 class ContentGuess {
  public:
-  // config is taken over, so that its names (a long one among them) are
-  // not copied.
   ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config)
       : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
         dec_(ctx.Settings().DecimalSeparator) {
@@ -1395,7 +1454,10 @@ class ContentGuess {
     // copies.
     for (const TColumnRoleInfo& role : kColumnRoles)
       if (!(this->config.*(role.Field)).empty()) AddUsed(this->config.*(role.Field));
+    typeColumn_ = ColumnOf(this->config.ColumnTypeField);
     usedColumn_.resize(header.size());
+    typeNamed_.assign(header.size(), kUnknown);
+    otherNamed_.assign(header.size(), kUnknown);
     RenewUsed();
   }
 
@@ -1414,14 +1476,16 @@ class ContentGuess {
     // Cells beyond the header's names have no name and take no role.
     for (size_t col = 0; col < header_->size(); ++col) {
       const UString& name = (*header_)[col];
+      const bool typeColumn = static_cast<int>(col) == typeColumn_;
       // A used column tells nothing more, unless it is the type column.
-      if (usedColumn_[col] && name != config.ColumnTypeField) continue;
+      if (usedColumn_[col] && !typeColumn) continue;
       // The row's own field becomes the cell read, without a copy.
       TakeTrimmedUpperAscii(v_, fields_[col]);
       if (v_.empty()) continue;
-      if (name == config.ColumnTypeField && usedColumn_[col] && !IsDebitCreditWord(v_, probe_) &&
-          Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
+      if (typeColumn && usedColumn_[col] && !IsDebitCreditWord(v_, probe_) && !UpperCaseHolds(name, u"BAI") &&
+          !UpperCaseHolds(name, u"CODE")) {
         config.ColumnTypeField.clear();
+        typeColumn_ = -1;
         RemoveName(used_, name);
         RenewUsed();
         released_ = true;
@@ -1453,44 +1517,45 @@ class ContentGuess {
       TDate date = 0;
       if (ctx.Dates.ConvertDate(v_, date, format_, 0)) {
         if (config.DateField.empty()) {
-          config.DateField = name;
-          Use(name);
+          config.DateField = HoldColumnName(name, col);
+          Use(col);
         }
         continue;
       }
+      const int column = static_cast<int>(col);
       if (config.AmountField.empty() && config.AmountInField.empty() && config.AmountOutField.empty() &&
-          (firstCandidate_.empty() || secondCandidate_.empty()) && !rowTaken && readAmount()) {
+          (firstCandidate_ < 0 || secondCandidate_ < 0) && !rowTaken && readAmount()) {
         const int third = Length(cleaned) - 2;
         const int dot = Pos(u".", cleaned);
         const int comma = Pos(u",", cleaned);
         const int decimal = Pos(UString(1, dec_), cleaned);
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
-                    (!firstCandidate_.empty() && col >= 2 && (*header_)[col - 1] == firstCandidate_) ||
+                    (firstCandidate_ >= 0 && col >= 2 && column - 1 == firstCandidate_) ||
                     (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2);
         if (fits) {
           rowTaken = true;
-          if (name != firstCandidate_ && name != secondCandidate_) {
+          if (column != firstCandidate_ && column != secondCandidate_) {
             ++changes;
-            if (firstCandidate_.empty())
-              firstCandidate_ = name;
+            if (firstCandidate_ < 0)
+              firstCandidate_ = column;
             else
-              secondCandidate_ = name;
+              secondCandidate_ = column;
           }
         }
         continue;
       }
       if (v_ == u"*" && config.ClearedField.empty()) {
-        config.ClearedField = name;
-        Use(name);
+        config.ClearedField = HoldColumnName(name, col);
+        Use(col);
         continue;
       }
       if (config.CurrencyField.empty() && IsCurrencyCode(v_, probe_)) continue;
       const bool amountKnown = !config.AmountInField.empty() || !config.AmountOutField.empty() ||
-                               !config.AmountField.empty() || !firstCandidate_.empty() ||
-                               !secondCandidate_.empty();
+                               !config.AmountField.empty() || firstCandidate_ >= 0 || secondCandidate_ >= 0;
       if (amountKnown && config.ColumnTypeField.empty() && !released_ && IsDebitCreditWord(v_, probe_)) {
-        config.ColumnTypeField = name;
-        Use(name);
+        config.ColumnTypeField = HoldColumnName(name, col);
+        typeColumn_ = column;
+        Use(col);
         continue;
       }
       // What follows only picks a memo column, which a layout with a memo
@@ -1499,11 +1564,12 @@ class ContentGuess {
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
       if (readAmount() || ctx.Amounts.isThisEAmount(v_)) continue;
-      if (!released_ && typeWord.Match(name)) continue;
-      if (otherWords.Match(name)) continue;
+      // What a name says is learnt once per column, not read again per row.
+      if (!released_ && Named(typeNamed_, col, typeWord)) continue;
+      if (Named(otherNamed_, col, otherWords)) continue;
       if (v_.size() > memoLength_) {
         ++changes;
-        memoCandidate_ = name;
+        memoCandidate_ = column;
         memoLength_ = v_.size();
       }
     }
@@ -1513,16 +1579,17 @@ class ContentGuess {
 
   // The roles the amounts and the longest texts earned over all the rows.
   void Finish() {
-    if (!firstCandidate_.empty() && !secondCandidate_.empty()) {
-      config.AmountOutField = firstCandidate_;
-      config.AmountInField = secondCandidate_;
-      AddUsed(firstCandidate_);
-      AddUsed(secondCandidate_);
-    } else if (!firstCandidate_.empty()) {
-      config.AmountField = firstCandidate_;
-      AddUsed(firstCandidate_);
+    auto name = [&](int col) { return HoldColumnName((*header_)[static_cast<size_t>(col)], static_cast<size_t>(col)); };
+    if (firstCandidate_ >= 0 && secondCandidate_ >= 0) {
+      config.AmountOutField = name(firstCandidate_);
+      config.AmountInField = name(secondCandidate_);
+      AddUsed(static_cast<size_t>(firstCandidate_));
+      AddUsed(static_cast<size_t>(secondCandidate_));
+    } else if (firstCandidate_ >= 0) {
+      config.AmountField = name(firstCandidate_);
+      AddUsed(static_cast<size_t>(firstCandidate_));
     }
-    if (config.MemoField.empty() && !memoCandidate_.empty()) config.MemoField = memoCandidate_;
+    if (config.MemoField.empty() && memoCandidate_ >= 0) config.MemoField = name(memoCandidate_);
   }
 
   TCSVConfig config;
@@ -1530,19 +1597,36 @@ class ContentGuess {
   size_t changes = 0;
 
  private:
-  void Use(const UString& name) {
-    AddUsed(name);
+  static constexpr char kUnknown = -1;
+
+  // Whether the name of column col holds a word of words, learnt once.
+  bool Named(std::vector<char>& known, size_t col, const TWordMatcher& words) {
+    if (known[col] == kUnknown) known[col] = words.Match((*header_)[col]) ? 1 : 0;
+    return known[col] == 1;
+  }
+  // The column whose name is name as it is (names differ, so there is at
+  // most one), or the column a held name was cut from; -1 for none.
+  int ColumnOf(const UString& name) const {
+    if (name.empty()) return -1;
+    size_t held = 0;
+    if (IsHeldColumnName(name, held)) return FindColumnName(*header_, name);
+    for (size_t col = 0; col < header_->size(); ++col)
+      if ((*header_)[col] == name) return static_cast<int>(col);
+    return -1;
+  }
+  void Use(size_t col) {
+    AddUsed(col);
     RenewUsed();
   }
-  // Adds a name to the used ones, as the header's text when a column has
-  // this very name.
+  void AddUsed(size_t col) { used_.push_back({&(*header_)[col], {}}); }
+  // Adds a name of the layout to the used ones, as the header's text when
+  // it names a column.
   void AddUsed(const UString& name) {
-    for (const UString& column : *header_)
-      if (&column == &name || column == name) {
-        used_.push_back({&column, {}});
-        return;
-      }
-    used_.push_back({nullptr, name});
+    const int col = ColumnOf(name);
+    if (col >= 0)
+      AddUsed(static_cast<size_t>(col));
+    else
+      used_.push_back({nullptr, name});
   }
   // Whether each column's name is among the used ones, renewed whenever
   // they change (a few times per statement), so a cell costs no search.
@@ -1562,8 +1646,13 @@ class ContentGuess {
   char16_t dec_;
   std::vector<UsedName> used_;
   std::vector<char> usedColumn_;
+  // Whether each column's name holds the type word, and the other words.
+  std::vector<char> typeNamed_, otherNamed_;
+  // The column of the layout's type field; -1 for none.
+  int typeColumn_ = -1;
   bool released_ = false;
-  UString firstCandidate_, secondCandidate_, memoCandidate_;
+  // Columns of the amounts and of the longest texts; -1 for none.
+  int firstCandidate_ = -1, secondCandidate_ = -1, memoCandidate_ = -1;
   size_t memoLength_ = 0;
   std::vector<UString> fields_;
   UString v_;      // the cell being read: trimmed, ASCII letters upper-cased
@@ -1574,12 +1663,9 @@ class ContentGuess {
 // threads.
 constexpr size_t kGuessRun = 16384;
 
-}  // namespace
-
-bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config, unsigned threads) {
-  if (lines.empty()) return false;
-  std::vector<UString> header;
-  GetHeader(ctx, lines, header, config);
+// GuessColumnsByContent with the header GetHeader makes of lines.
+bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
+                    unsigned threads) {
   const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
   if (first >= lines.size()) return false;
   ContentGuess guess(ctx, header, std::move(config));
@@ -1655,6 +1741,15 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   return done(false);
 }
 
+}  // namespace
+
+bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config, unsigned threads) {
+  if (lines.empty()) return false;
+  std::vector<UString> header;
+  GetHeader(ctx, lines, header, config);
+  return GuessByContent(ctx, lines, header, config, threads);
+}
+
 // ------------------------------------------------------------------ recognition
 
 void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
@@ -1667,8 +1762,17 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
   config.CHasHeader =
       config.StartLine > 0 ? isWithHeader(ctx, lines, config.CFieldSeparator, config.StartLine) : false;
   if (config.CHasHeader) {
-    GuessColumnsByNames(ctx, lines, config);
-    GuessColumnsByContent(ctx, lines, config);
+    // GuessColumnsByNames then GuessColumnsByContent, over one header: the
+    // names keep the layout's lines, separator and header, so the header
+    // would be made again alike.
+    TCSVConfig old = config;
+    GetNewCSVConfig(ctx, old, config);
+    if (!lines.empty()) {
+      std::vector<UString> header;
+      GetHeader(ctx, lines, header, config);
+      GuessByNames(header, config);
+      GuessByContent(ctx, lines, header, config, 0);
+    }
     config.ReadyWithoutReview = true;
   } else {
     config.ReadyWithoutReview = GuessColumnsByContent(ctx, lines, config);
