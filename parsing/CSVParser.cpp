@@ -455,13 +455,13 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
         size_t j = i + 1;
         while (j < s.size() && Unit(s[j]) != u'"' && (quoted || Unit(s[j]) != sep)) ++j;
         const View run = s.substr(i, j - i);
-        // The first long run of the line opens its field with the room the
-        // rest of the line could give it, so that what follows the run does
-        // not move a field of twice its length; only one field takes such
-        // room, so that the fields' room stays within the line's.
+        // The first long run of the line gives its field the room the rest
+        // of the line could add to it, so that neither the run nor what
+        // follows it moves a field of twice its length; only one field
+        // takes such room, so that the fields' room stays within the line's.
         if (!field) field = &next();
-        if (!roomTaken && field->empty() && run.size() > kLongText) {
-          field->reserve(s.size() - i);
+        if (!roomTaken && run.size() > kLongText) {
+          field->reserve(field->size() + (s.size() - i));
           roomTaken = true;
         }
         append(run);
