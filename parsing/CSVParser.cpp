@@ -642,15 +642,26 @@ void ReleaseIfLong(UString& text) {
   if (text.capacity() > kLongText) UString().swap(text);
 }
 
+namespace {
+
+// Whether s holds "/" or "-", in one pass that no unit stops early.
+bool HoldsDateMark(UStringView s) {
+  bool marked = false;
+  for (const char16_t c : s) marked |= (c == u'/') | (c == u'-');
+  return marked;
+}
+
+}  // namespace
+
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
   for (const UString& f : fields) {
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
-    // A field longer than a date is mostly told from its start to be none,
-    // before it is searched whole for a mark; the two tests have no side
-    // effects.
+    // A field longer than a date is searched for a mark before it is read
+    // as a date, which costs more; the two tests have no side effects.
     const bool isLong = f.size() > TDateHelper::kLongestDateText;
-    if (isLong && !ctx.Dates.LooksLikeDate(f)) continue;
-    if (f.find_first_of(u"/-") != UString::npos && (isLong || ctx.Dates.LooksLikeDate(f)))
+    const bool marked = HoldsDateMark(f);
+    if (isLong && (!marked || !ctx.Dates.LooksLikeDate(f))) continue;
+    if (marked && (isLong || ctx.Dates.LooksLikeDate(f)))
       ctx.Dates.ConsiderDotAsSeparator(false);
   }
 }
@@ -1223,17 +1234,36 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
   // 0-based index appended, and is compared in that form with the names that
   // follow. Names are looked up by the hash of their upper-cased form so that
   // wide lines stay fast, and compared upper-cased a piece at a time, so
-  // that a long name is not copied for it.
+  // that a long name is not copied for it. Names of one upper-cased form
+  // have one length, so a long name is looked up by its length alone and
+  // read whole for its hash only when an earlier long name has its length.
   struct Seen {
     size_t first;                 // the first name of this form, as it stays
     std::vector<size_t> indexes;  // every name of this form, ascending
   };
   std::unordered_map<uint64_t, std::vector<Seen>> seen;
+  auto keyOf = [](UStringView key) {
+    return key.size() > kHeldNameLength ? 0x9E3779B97F4A7C15ull ^ key.size() : UpperCaseHash(key);
+  };
+  // The hash of the upper-cased whole of a long first name, by its index.
+  std::unordered_map<size_t, uint64_t> longHashes;
+  auto longHash = [&](size_t first) {
+    auto it = longHashes.find(first);
+    if (it == longHashes.end()) it = longHashes.emplace(first, UpperCaseHash(TrimToView(header[first]))).first;
+    return it->second;
+  };
   auto find = [&](UStringView key, uint64_t hash) -> Seen* {
     auto it = seen.find(hash);
     if (it == seen.end()) return nullptr;
-    for (Seen& s : it->second)
-      if (SameUpperCase(TrimToView(header[s.first]), key)) return &s;
+    std::optional<uint64_t> whole;
+    for (Seen& s : it->second) {
+      const UStringView name = TrimToView(header[s.first]);
+      if (key.size() > kHeldNameLength && name.size() == key.size()) {
+        if (!whole) whole = UpperCaseHash(key);
+        if (longHash(s.first) != *whole) continue;
+      }
+      if (SameUpperCase(name, key)) return &s;
+    }
     return nullptr;
   };
   // Each form of a name is hashed once, and found once more only when it
@@ -1241,7 +1271,7 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
   for (size_t j = 0; j < header.size(); ++j) {
     size_t cursor = 0;
     UStringView key = TrimToView(header[j]);
-    uint64_t hash = UpperCaseHash(key);
+    uint64_t hash = keyOf(key);
     Seen* same = find(key, hash);
     while (same) {
       auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
@@ -1249,7 +1279,7 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
       cursor = *pos + 1;
       header[j] += IntToStr(static_cast<int64_t>(j));
       key = TrimToView(header[j]);
-      hash = UpperCaseHash(key);
+      hash = keyOf(key);
       same = find(key, hash);
     }
     if (same)
