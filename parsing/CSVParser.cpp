@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 #include "model/TextHelpers.h"
@@ -164,18 +165,88 @@ bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, s
 
 template <typename Char>
 std::basic_string_view<Char> TrimKeeping(std::basic_string_view<Char> s, char16_t sep);
+char16_t Unit(char16_t c);
+char16_t Unit(char c);
+template <typename Char>
+size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from);
 
 // ParseCSVLine's count of a line without quotes, read where it lies, once
-// the dot rule is settled (its fields then say nothing more about dates):
-// a field per separator, plus one, blanks and no-break spaces at their ends
-// or not. False for any other line or separator, and while the dot rule is
-// open.
-bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count) {
-  if (ctx.Dates.IsDotConsideredAsSeparator() || sep == u'\u00A0' || sep == u'\uC2A0') return false;
+// the dot rule is settled or when the line is unmarked (holds no "/" or
+// "-"): its fields then say nothing more about dates. A field per
+// separator, plus one, blanks and no-break spaces at their ends or not.
+// False for any other line or separator, and while the dot rule is open
+// for a marked line.
+bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count, bool unmarked) {
+  if ((ctx.Dates.IsDotConsideredAsSeparator() && !unmarked) || sep == u'\u00A0' || sep == u'\uC2A0') return false;
   const UStringView s = TrimKeeping(line, sep);
   if (s.find(u'"') != UStringView::npos) return false;
   count = line.empty() ? 0 : static_cast<size_t>(std::count(s.begin(), s.end(), sep)) + 1;
   return true;
+}
+
+// Whether a line holds "/" or "-": without either, none of its fields
+// tells anything about dates, at any separator.
+template <typename Char>
+bool HoldsDateMarks(std::basic_string_view<Char> line) {
+  bool marked = false;
+  for (const Char c : line) marked |= (Unit(c) == u'/') | (Unit(c) == u'-');
+  return marked;
+}
+
+// The fields SplitStoredLine makes of a line that holds quotes but no
+// no-break space, counted without making them, for a line whose fields say
+// nothing about dates: as SplitLatin1 reads an 8-bit line, and as
+// ParseCSVLine's cut of plain and quoted fields reads a wide one. False for
+// a line the general reading takes (counted by splitting it).
+template <typename Char>
+bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& count) {
+  using View = std::basic_string_view<Char>;
+  constexpr bool narrow = std::is_same_v<Char, char>;
+  if (narrow && sep > 0xFF) return false;
+  if (line.empty()) {
+    count = 0;
+    return true;
+  }
+  View s = TrimKeeping(line, sep);
+  if (std::any_of(s.begin(), s.end(), [](Char c) { return Unit(c) == u'\u00A0' || Unit(c) == u'\uC2A0'; })) return false;
+  if (s.size() >= 2 && Unit(s.front()) == u'"' && Unit(s.back()) == u'"') {
+    const View inner = s.substr(1, s.size() - 2);
+    if (FindUnit(inner, sep, 0) != View::npos && FindUnit(inner, u'"', 0) == View::npos) s = inner;
+  }
+  const size_t n = s.size();
+  size_t at = 0;
+  count = 0;
+  for (;;) {
+    if (narrow && count == kMaxSplitFields) return false;
+    size_t p = at;
+    while (p < n && Unit(s[p]) <= u' ' && Unit(s[p]) != sep) ++p;
+    size_t end = n;
+    if (p < n && Unit(s[p]) == u'"') {
+      size_t close = p + 1;
+      for (;;) {
+        close = FindUnit(s, u'"', close);
+        if (close == View::npos) return false;
+        // An 8-bit line's quoted field holds "" for a quote; a wide one's
+        // goes to the general reading.
+        if (close + 1 < n && Unit(s[close + 1]) == u'"') {
+          if (!narrow) return false;
+          close += 2;
+          continue;
+        }
+        break;
+      }
+      end = close + 1;
+      while (end < n && Unit(s[end]) <= u' ' && Unit(s[end]) != sep) ++end;
+      if (end < n && Unit(s[end]) != sep) return false;
+    } else {
+      end = std::min(FindUnit(s, sep, at), n);
+      // A quote in a wide line's plain field takes the general reading.
+      if (!narrow && FindUnit(s.substr(at, end - at), u'"', 0) != View::npos) return false;
+    }
+    ++count;
+    if (end == n) return true;
+    at = end + 1;
+  }
 }
 
 }  // namespace
@@ -207,6 +278,22 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   };
   std::vector<long long> withoutAny(count, -1);
   UString dateScratch;
+  // Lines whose fields say nothing about dates at any separator: only
+  // their fields' count matters. Such a line is one field at every
+  // separator it does not hold.
+  std::vector<char> unmarked(count, 0);
+  for (size_t i = 0; i < count; ++i)
+    if (!copied[i]) unmarked[i] = lines.IsNarrow(i) ? !HoldsDateMarks(lines.Latin1(i)) : !HoldsDateMarks(lines.View(i, scratch));
+  // The count of a line without quotes, or of one without date marks,
+  // without making its fields.
+  auto countWithoutFields = [&](size_t i, char16_t sep, size_t& fields) {
+    if (lines.IsNarrow(i)) {
+      const std::string_view line = lines.Latin1(i);
+      return CountPlainLatin1(ctx, line, sep, fields, dateScratch) || (unmarked[i] && CountQuotedFields(line, sep, fields));
+    }
+    const UStringView line = lines.View(i, scratch);
+    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0) || (unmarked[i] && CountQuotedFields(line, sep, fields));
+  };
   long long best = -1;
   char16_t result = defaultSeparator;
   std::vector<UString> fields;
@@ -214,6 +301,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
     long long score = 0;
     for (size_t i = 0; i < count; ++i) {
       const bool absent = !holds(i, sep);
+      if (absent && withoutAny[i] < 0 && unmarked[i]) withoutAny[i] = lines.Length(i) == 0 ? 0 : 1;
       if (absent && withoutAny[i] >= 0) {
         score += withoutAny[i];
         continue;
@@ -223,10 +311,9 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
       // into fields.
       size_t plainCount = 0;
       const auto fieldCount = static_cast<long long>(
-          copied[i]                                                          ? SplitLine(ctx, without[i], fields, sep)
-          : lines.IsNarrow(i) && CountPlainLatin1(ctx, lines.Latin1(i), sep, plainCount, dateScratch) ? plainCount
-          : !lines.IsNarrow(i) && CountPlainWide(ctx, lines.View(i, scratch), sep, plainCount)       ? plainCount
-                                                                             : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
+          copied[i]                           ? SplitLine(ctx, without[i], fields, sep)
+          : countWithoutFields(i, sep, plainCount) ? plainCount
+                                              : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
       if (absent) withoutAny[i] = fieldCount;
       score += fieldCount;
       // A long field is given back at once, so that the next line's long
