@@ -188,6 +188,7 @@ bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, si
 // tells anything about dates, at any separator.
 template <typename Char>
 bool HoldsDateMarks(std::basic_string_view<Char> line) {
+  if constexpr (std::is_same_v<Char, char>) return line.find('/') != line.npos || line.find('-') != line.npos;
   bool marked = false;
   for (const Char c : line) marked |= (Unit(c) == u'/') | (Unit(c) == u'-');
   return marked;
@@ -348,9 +349,15 @@ void AppendChars(UString& to, std::string_view s) {
 
 template <typename Char>
 size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from) {
-  for (size_t i = from; i < s.size(); ++i)
-    if (Unit(s[i]) == c) return i;
-  return std::basic_string_view<Char>::npos;
+  if constexpr (std::is_same_v<Char, char>) {
+    // An 8-bit line holds a character of one byte at most.
+    if (c > 0xFF || from >= s.size()) return std::string_view::npos;
+    return s.find(static_cast<char>(c), from);
+  } else {
+    for (size_t i = from; i < s.size(); ++i)
+      if (s[i] == c) return i;
+    return UStringView::npos;
+  }
 }
 
 template <typename Char>
