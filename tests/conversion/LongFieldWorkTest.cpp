@@ -95,14 +95,14 @@ TEST(LongFieldWork, ALongColumnNameIsHeldOnceAtATime) {
     double total;
   } cases[] = {
       {"memo named, 8-bit", u"Date,\"Description " + words(u"ABCDEFGHIJ ") + u"\",Amount" + rows,
-       hostile::MemoEncoding::Cp1252, 4.75, 23},
+       hostile::MemoEncoding::Cp1252, 4.75, 15.5},
       {"memo named, UTF-8", u"Date,\"Description " + words(u"CAF\u00C9 \u20AC 12 ") + u"\",Amount" + rows,
-       hostile::MemoEncoding::Utf8, 5.5, 19.5},
+       hostile::MemoEncoding::Utf8, 5.5, 13},
       {"memo named, UTF-16", u"Date,\"Description " + words(u"ABCDEFGHIJ ") + u"\",Amount" + rows,
-       hostile::MemoEncoding::Utf16, 2.25, 11.5},
-      {"memo by its cells", u"Date,\"" + words(u"QWERTY ") + u"\",Amount" + rows, hostile::MemoEncoding::Cp1252, 4.25, 21},
+       hostile::MemoEncoding::Utf16, 2.25, 8},
+      {"memo by its cells", u"Date,\"" + words(u"QWERTY ") + u"\",Amount" + rows, hostile::MemoEncoding::Cp1252, 4.25, 13.5},
       {"a column beyond the cells", u"Date,Description,Amount," + words(u"ABCDEFGHIJ ") + rows,
-       hostile::MemoEncoding::Cp1252, 4.1, 10.5},
+       hostile::MemoEncoding::Cp1252, 4.1, 11},
   };
   TStatementOptions options;
   options.Settings = testing::UsSettings();
