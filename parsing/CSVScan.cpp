@@ -62,7 +62,10 @@ struct Columns {
   explicit Columns(const std::vector<UString>& header, const TCSVConfig& c) : header_(header) {
     for (const TColumnRoleInfo& role : kColumnRoles) at_[static_cast<size_t>(role.Role)] = Find(c.*(role.Field));
     // A memo column numbered 1 continues in the columns numbered 2, 3, ...
-    const UStringView m = Name(c.MemoField);
+    // (a held name that names no column has no number).
+    size_t held = 0;
+    const bool lost = IsHeldColumnName(c.MemoField, held) && at_[static_cast<size_t>(TColumnRole::Memo)] < 0;
+    const UStringView m = lost ? UStringView() : Name(c.MemoField);
     if (!m.empty() && m.back() == u'1' && !StartsStr(u"Field", m)) {
       const UStringView stem = m.substr(0, m.size() - 1);
       for (int64_t n = 2;; ++n) {
