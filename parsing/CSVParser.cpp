@@ -726,10 +726,17 @@ size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::v
   return count;
 }
 
+namespace {
+
+[[noreturn]] void TooManyColumns() {
+  throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
+}
+
+}  // namespace
+
 void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
                                 char16_t sep, UString& scratch) {
-  if (SplitStoredLine(ctx, lines, i, fields, sep, scratch) > static_cast<size_t>(kMaxColumns))
-    throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
+  if (SplitStoredLine(ctx, lines, i, fields, sep, scratch) > static_cast<size_t>(kMaxColumns)) TooManyColumns();
 }
 
 void ReleaseIfLong(UString& text) {
@@ -1268,7 +1275,13 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   return best;
 }
 
-bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {
+namespace {
+
+// isWithHeader, leaving the fields of the line it split (if it split one)
+// in fields.
+bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine, std::vector<UString>& fields,
+                bool& split) {
+  split = false;
   if (startLine < 1 || lines.size() < static_cast<size_t>(startLine)) return false;
   const size_t at = static_cast<size_t>(startLine - 1);
   // A line of separators and blanks only is no header.
@@ -1291,8 +1304,8 @@ bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int sta
     }
   }
   if (empty) return false;
-  std::vector<UString> fields;
   SplitStoredLine(ctx, lines, at, fields, sep, scratch);
+  split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
   for (const UString& f : fields) {
@@ -1302,18 +1315,35 @@ bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int sta
   return true;
 }
 
+}  // namespace
+
+bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {
+  std::vector<UString> fields;
+  bool split = false;
+  return WithHeader(ctx, lines, sep, startLine, fields, split);
+}
+
 int FirstBodyRow(const TCSVConfig& c) {
   const int hasHeader = c.CHasHeader ? 1 : 0;
   if (c.StartLine <= 1) return hasHeader;
   return c.StartLine + hasHeader - 1;
 }
 
-void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header,
-               const TCSVConfig& c) {
+namespace {
+
+// GetHeader; headerLine, when given, holds the fields SplitStoredLine made
+// of the header line at the layout's separator, which are taken over
+// instead of splitting it again (a second split would note nothing more).
+void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header, const TCSVConfig& c,
+                std::vector<UString>* headerLine) {
   header.clear();
   if (c.StartLine > 0 && lines.size() < static_cast<size_t>(c.StartLine)) return;
   UString scratch;
-  if (c.StartLine > 0) {
+  if (c.StartLine > 0 && headerLine) {
+    header = std::move(*headerLine);
+    // The split makes one field past the limit when the line goes past it.
+    if (header.size() > static_cast<size_t>(kMaxColumns)) TooManyColumns();
+  } else if (c.StartLine > 0) {
     SplitStoredLineWithinLimit(ctx, lines, static_cast<size_t>(c.StartLine - 1), header, c.CFieldSeparator, scratch);
   }
   for (size_t i = 0; i < header.size(); ++i)
@@ -1381,6 +1411,12 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
     else
       seen[hash].push_back({j, {j}});
   }
+}
+
+}  // namespace
+
+void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header, const TCSVConfig& c) {
+  MakeHeader(ctx, lines, header, c, nullptr);
 }
 
 // ------------------------------------------------------------------ roles by names
@@ -1883,8 +1919,13 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
   config.CDateFormat = UString(dateFormat);
   config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);
   config.StartLine = ctx.NoBodyDetection ? 0 : DetectBody(ctx, lines, config.CFieldSeparator) + 1;
-  config.CHasHeader =
-      config.StartLine > 0 ? isWithHeader(ctx, lines, config.CFieldSeparator, config.StartLine) : false;
+  // The header line's fields, as the test for a header split them, become
+  // the header's names.
+  std::vector<UString> headerLine;
+  bool split = false;
+  config.CHasHeader = config.StartLine > 0
+                          ? WithHeader(ctx, lines, config.CFieldSeparator, config.StartLine, headerLine, split)
+                          : false;
   if (config.CHasHeader) {
     // GuessColumnsByNames then GuessColumnsByContent, over one header: the
     // names keep the layout's lines, separator and header, so the header
@@ -1893,7 +1934,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     GetNewCSVConfig(ctx, old, config);
     if (!lines.empty()) {
       std::vector<UString> header;
-      GetHeader(ctx, lines, header, config);
+      MakeHeader(ctx, lines, header, config, split ? &headerLine : nullptr);
       GuessByNames(header, config);
       GuessByContent(ctx, lines, header, config, 0);
     }
