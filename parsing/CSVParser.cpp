@@ -281,19 +281,21 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   UString dateScratch;
   // Lines whose fields say nothing about dates at any separator: only
   // their fields' count matters. Such a line is one field at every
-  // separator it does not hold.
+  // separator it does not hold. Once the dot rule is settled, every line is
+  // such a line.
   std::vector<char> unmarked(count, 0);
   for (size_t i = 0; i < count; ++i)
     if (!copied[i]) unmarked[i] = lines.IsNarrow(i) ? !HoldsDateMarks(lines.Latin1(i)) : !HoldsDateMarks(lines.View(i, scratch));
-  // The count of a line without quotes, or of one without date marks,
-  // without making its fields.
+  auto quiet = [&](size_t i) { return unmarked[i] || (!copied[i] && !ctx.Dates.IsDotConsideredAsSeparator()); };
+  // The count of a line without quotes, or of a quiet one, without making
+  // its fields.
   auto countWithoutFields = [&](size_t i, char16_t sep, size_t& fields) {
     if (lines.IsNarrow(i)) {
       const std::string_view line = lines.Latin1(i);
-      return CountPlainLatin1(ctx, line, sep, fields, dateScratch) || (unmarked[i] && CountQuotedFields(line, sep, fields));
+      return CountPlainLatin1(ctx, line, sep, fields, dateScratch) || (quiet(i) && CountQuotedFields(line, sep, fields));
     }
     const UStringView line = lines.View(i, scratch);
-    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0) || (unmarked[i] && CountQuotedFields(line, sep, fields));
+    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0) || (quiet(i) && CountQuotedFields(line, sep, fields));
   };
   long long best = -1;
   char16_t result = defaultSeparator;
@@ -302,7 +304,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
     long long score = 0;
     for (size_t i = 0; i < count; ++i) {
       const bool absent = !holds(i, sep);
-      if (absent && withoutAny[i] < 0 && unmarked[i]) withoutAny[i] = lines.Length(i) == 0 ? 0 : 1;
+      if (absent && withoutAny[i] < 0 && quiet(i)) withoutAny[i] = lines.Length(i) == 0 ? 0 : 1;
       if (absent && withoutAny[i] >= 0) {
         score += withoutAny[i];
         continue;
