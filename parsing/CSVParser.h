@@ -20,8 +20,10 @@ namespace kestrow {
 using TLines = TLineStore;
 
 // The detected layout of one delimited statement. Every "Field" member holds
-// the header name of the role's source column exactly as GetHeader made it;
-// empty means the role has no column.
+// the header name of the role's source column as GetHeader made it, a name
+// over kHeldNameLength characters as HoldColumnName holds it (the whole name,
+// as a choice of the window's mapping gives it, names the same column);
+// empty means the role has no column. FindColumnName finds the column.
 struct TCSVConfig {
   UString CDateFormat;
   UString DateField;
