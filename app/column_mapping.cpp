@@ -95,13 +95,21 @@ void TColumnMapping::Create(const TStringList& ColumnNames, const std::function<
   }
 }
 
+int MappedItem(const TStringList& Header, const UString& Name) {
+  // The source columns follow "Do not use" when it leads the list.
+  const size_t first = Header.Count() > 0 && Header[0] == kDoNotUse ? 1 : 0;
+  return FindColumnName(
+      static_cast<size_t>(Header.Count()), [&](size_t i) -> UStringView { return Header[static_cast<int>(i)]; }, Name,
+      first);
+}
+
 void TColumnMapping::Fill(const TStringList& Header, const TCSVConfig& Conf) {
   for (const auto& row : Rows) {
     TComboBox& combo = row->cbMapping;
     combo.OnChange = nullptr;
     combo.SetItems(Header.ToVector());
     combo.SetItemIndex(0);
-    if (auto field = Field(combo); field && !(Conf.*field).empty()) combo.SetItemIndex(Header.IndexOf(Conf.*field));
+    if (auto field = Field(combo); field && !(Conf.*field).empty()) combo.SetItemIndex(MappedItem(Header, Conf.*field));
     combo.OnChange = [this, &combo] {
       if (FOnChange) FOnChange(combo);
     };

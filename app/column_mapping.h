@@ -30,6 +30,12 @@ class TMappingRow : public TLayout {
 // the view's column positions; nullptr for a column no field belongs to.
 UString TCSVConfig::*MappedField(const TColumnIndexes& Indexes, int Position);
 
+// The item of a drop-down's list of source columns (Header, "Do not use"
+// first when it leads) that a layout's name selects: the first equal to it
+// ignoring case, or the column a long name was held for (FindColumnName);
+// -1 for none.
+int MappedItem(const TStringList& Header, const UString& Name);
+
 class TColumnMapping {
  public:
   // The rows go into Parent; a drop-down's choice runs OnChange with it.

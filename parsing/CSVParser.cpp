@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 #include "model/TextHelpers.h"
@@ -164,18 +165,89 @@ bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, s
 
 template <typename Char>
 std::basic_string_view<Char> TrimKeeping(std::basic_string_view<Char> s, char16_t sep);
+char16_t Unit(char16_t c);
+char16_t Unit(char c);
+template <typename Char>
+size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from);
 
 // ParseCSVLine's count of a line without quotes, read where it lies, once
-// the dot rule is settled (its fields then say nothing more about dates):
-// a field per separator, plus one, blanks and no-break spaces at their ends
-// or not. False for any other line or separator, and while the dot rule is
-// open.
-bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count) {
-  if (ctx.Dates.IsDotConsideredAsSeparator() || sep == u'\u00A0' || sep == u'\uC2A0') return false;
+// the dot rule is settled or when the line is unmarked (holds no "/" or
+// "-"): its fields then say nothing more about dates. A field per
+// separator, plus one, blanks and no-break spaces at their ends or not.
+// False for any other line or separator, and while the dot rule is open
+// for a marked line.
+bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count, bool unmarked) {
+  if ((ctx.Dates.IsDotConsideredAsSeparator() && !unmarked) || sep == u'\u00A0' || sep == u'\uC2A0') return false;
   const UStringView s = TrimKeeping(line, sep);
   if (s.find(u'"') != UStringView::npos) return false;
   count = line.empty() ? 0 : static_cast<size_t>(std::count(s.begin(), s.end(), sep)) + 1;
   return true;
+}
+
+// Whether a line holds "/" or "-": without either, none of its fields
+// tells anything about dates, at any separator.
+template <typename Char>
+bool HoldsDateMarks(std::basic_string_view<Char> line) {
+  if constexpr (std::is_same_v<Char, char>) return line.find('/') != line.npos || line.find('-') != line.npos;
+  bool marked = false;
+  for (const Char c : line) marked |= (Unit(c) == u'/') | (Unit(c) == u'-');
+  return marked;
+}
+
+// The fields SplitStoredLine makes of a line that holds quotes but no
+// no-break space, counted without making them, for a line whose fields say
+// nothing about dates: as SplitLatin1 reads an 8-bit line, and as
+// ParseCSVLine's cut of plain and quoted fields reads a wide one. False for
+// a line the general reading takes (counted by splitting it).
+template <typename Char>
+bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& count) {
+  using View = std::basic_string_view<Char>;
+  constexpr bool narrow = std::is_same_v<Char, char>;
+  if (narrow && sep > 0xFF) return false;
+  if (line.empty()) {
+    count = 0;
+    return true;
+  }
+  View s = TrimKeeping(line, sep);
+  if (std::any_of(s.begin(), s.end(), [](Char c) { return Unit(c) == u'\u00A0' || Unit(c) == u'\uC2A0'; })) return false;
+  if (s.size() >= 2 && Unit(s.front()) == u'"' && Unit(s.back()) == u'"') {
+    const View inner = s.substr(1, s.size() - 2);
+    if (FindUnit(inner, sep, 0) != View::npos && FindUnit(inner, u'"', 0) == View::npos) s = inner;
+  }
+  const size_t n = s.size();
+  size_t at = 0;
+  count = 0;
+  for (;;) {
+    if (narrow && count == kMaxSplitFields) return false;
+    size_t p = at;
+    while (p < n && Unit(s[p]) <= u' ' && Unit(s[p]) != sep) ++p;
+    size_t end = n;
+    if (p < n && Unit(s[p]) == u'"') {
+      size_t close = p + 1;
+      for (;;) {
+        close = FindUnit(s, u'"', close);
+        if (close == View::npos) return false;
+        // An 8-bit line's quoted field holds "" for a quote; a wide one's
+        // goes to the general reading.
+        if (close + 1 < n && Unit(s[close + 1]) == u'"') {
+          if (!narrow) return false;
+          close += 2;
+          continue;
+        }
+        break;
+      }
+      end = close + 1;
+      while (end < n && Unit(s[end]) <= u' ' && Unit(s[end]) != sep) ++end;
+      if (end < n && Unit(s[end]) != sep) return false;
+    } else {
+      end = std::min(FindUnit(s, sep, at), n);
+      // A quote in a wide line's plain field takes the general reading.
+      if (!narrow && FindUnit(s.substr(at, end - at), u'"', 0) != View::npos) return false;
+    }
+    ++count;
+    if (end == n) return true;
+    at = end + 1;
+  }
 }
 
 }  // namespace
@@ -207,6 +279,24 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   };
   std::vector<long long> withoutAny(count, -1);
   UString dateScratch;
+  // Lines whose fields say nothing about dates at any separator: only
+  // their fields' count matters. Such a line is one field at every
+  // separator it does not hold. Once the dot rule is settled, every line is
+  // such a line.
+  std::vector<char> unmarked(count, 0);
+  for (size_t i = 0; i < count; ++i)
+    if (!copied[i]) unmarked[i] = lines.IsNarrow(i) ? !HoldsDateMarks(lines.Latin1(i)) : !HoldsDateMarks(lines.View(i, scratch));
+  auto quiet = [&](size_t i) { return unmarked[i] || (!copied[i] && !ctx.Dates.IsDotConsideredAsSeparator()); };
+  // The count of a line without quotes, or of a quiet one, without making
+  // its fields.
+  auto countWithoutFields = [&](size_t i, char16_t sep, size_t& fields) {
+    if (lines.IsNarrow(i)) {
+      const std::string_view line = lines.Latin1(i);
+      return CountPlainLatin1(ctx, line, sep, fields, dateScratch) || (quiet(i) && CountQuotedFields(line, sep, fields));
+    }
+    const UStringView line = lines.View(i, scratch);
+    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0) || (quiet(i) && CountQuotedFields(line, sep, fields));
+  };
   long long best = -1;
   char16_t result = defaultSeparator;
   std::vector<UString> fields;
@@ -214,6 +304,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
     long long score = 0;
     for (size_t i = 0; i < count; ++i) {
       const bool absent = !holds(i, sep);
+      if (absent && withoutAny[i] < 0 && quiet(i)) withoutAny[i] = lines.Length(i) == 0 ? 0 : 1;
       if (absent && withoutAny[i] >= 0) {
         score += withoutAny[i];
         continue;
@@ -223,10 +314,9 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
       // into fields.
       size_t plainCount = 0;
       const auto fieldCount = static_cast<long long>(
-          copied[i]                                                          ? SplitLine(ctx, without[i], fields, sep)
-          : lines.IsNarrow(i) && CountPlainLatin1(ctx, lines.Latin1(i), sep, plainCount, dateScratch) ? plainCount
-          : !lines.IsNarrow(i) && CountPlainWide(ctx, lines.View(i, scratch), sep, plainCount)       ? plainCount
-                                                                             : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
+          copied[i]                           ? SplitLine(ctx, without[i], fields, sep)
+          : countWithoutFields(i, sep, plainCount) ? plainCount
+                                              : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
       if (absent) withoutAny[i] = fieldCount;
       score += fieldCount;
       // A long field is given back at once, so that the next line's long
@@ -261,9 +351,15 @@ void AppendChars(UString& to, std::string_view s) {
 
 template <typename Char>
 size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from) {
-  for (size_t i = from; i < s.size(); ++i)
-    if (Unit(s[i]) == c) return i;
-  return std::basic_string_view<Char>::npos;
+  if constexpr (std::is_same_v<Char, char>) {
+    // An 8-bit line holds a character of one byte at most.
+    if (c > 0xFF || from >= s.size()) return std::string_view::npos;
+    return s.find(static_cast<char>(c), from);
+  } else {
+    for (size_t i = from; i < s.size(); ++i)
+      if (s[i] == c) return i;
+    return UStringView::npos;
+  }
 }
 
 template <typename Char>
@@ -455,13 +551,13 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
         size_t j = i + 1;
         while (j < s.size() && Unit(s[j]) != u'"' && (quoted || Unit(s[j]) != sep)) ++j;
         const View run = s.substr(i, j - i);
-        // The first long run of the line opens its field with the room the
-        // rest of the line could give it, so that what follows the run does
-        // not move a field of twice its length; only one field takes such
-        // room, so that the fields' room stays within the line's.
+        // The first long run of the line gives its field the room the rest
+        // of the line could add to it, so that neither the run nor what
+        // follows it moves a field of twice its length; only one field
+        // takes such room, so that the fields' room stays within the line's.
         if (!field) field = &next();
-        if (!roomTaken && field->empty() && run.size() > kLongText) {
-          field->reserve(s.size() - i);
+        if (!roomTaken && run.size() > kLongText) {
+          field->reserve(field->size() + (s.size() - i));
           roomTaken = true;
         }
         append(run);
@@ -632,25 +728,43 @@ size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::v
   return count;
 }
 
+namespace {
+
+[[noreturn]] void TooManyColumns() {
+  throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
+}
+
+}  // namespace
+
 void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
                                 char16_t sep, UString& scratch) {
-  if (SplitStoredLine(ctx, lines, i, fields, sep, scratch) > static_cast<size_t>(kMaxColumns))
-    throw Exception(u"The statement has more than " + IntToStr(kMaxColumns) + u" columns in a line.");
+  if (SplitStoredLine(ctx, lines, i, fields, sep, scratch) > static_cast<size_t>(kMaxColumns)) TooManyColumns();
 }
 
 void ReleaseIfLong(UString& text) {
   if (text.capacity() > kLongText) UString().swap(text);
 }
 
+namespace {
+
+// Whether s holds "/" or "-", in one pass that no unit stops early.
+bool HoldsDateMark(UStringView s) {
+  bool marked = false;
+  for (const char16_t c : s) marked |= (c == u'/') | (c == u'-');
+  return marked;
+}
+
+}  // namespace
+
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
   for (const UString& f : fields) {
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
-    // A field longer than a date is mostly told from its start to be none,
-    // before it is searched whole for a mark; the two tests have no side
-    // effects.
+    // A field longer than a date is searched for a mark before it is read
+    // as a date, which costs more; the two tests have no side effects.
     const bool isLong = f.size() > TDateHelper::kLongestDateText;
-    if (isLong && !ctx.Dates.LooksLikeDate(f)) continue;
-    if (f.find_first_of(u"/-") != UString::npos && (isLong || ctx.Dates.LooksLikeDate(f)))
+    const bool marked = HoldsDateMark(f);
+    if (isLong && (!marked || !ctx.Dates.LooksLikeDate(f))) continue;
+    if (marked && (isLong || ctx.Dates.LooksLikeDate(f)))
       ctx.Dates.ConsiderDotAsSeparator(false);
   }
 }
@@ -1024,6 +1138,36 @@ const TColumnRoleInfo kColumnRoles[kColumnRoleCount] = {
     {TColumnRole::Ticker, "TickerField", &TCSVConfig::TickerField},
 };
 
+UString HoldColumnName(UStringView name, size_t column) {
+  if (name.size() <= kHeldNameLength) return UString(name);
+  UString held(name.substr(0, kHeldNameLength));
+  held += kHeldNameMark;
+  held += IntToStr(static_cast<int64_t>(column));
+  return held;
+}
+
+bool IsHeldColumnName(UStringView text, size_t& column) {
+  // The index of a column of a statement has at most five digits.
+  constexpr size_t kMostDigits = 5;
+  if (text.size() <= kHeldNameLength + 1 || text.size() > kHeldNameLength + 1 + kMostDigits ||
+      text[kHeldNameLength] != kHeldNameMark)
+    return false;
+  size_t at = 0;
+  for (const char16_t c : text.substr(kHeldNameLength + 1)) {
+    if (!IsAsciiDigit(c)) return false;
+    at = at * 10 + static_cast<size_t>(c - u'0');
+  }
+  column = at;
+  return true;
+}
+
+UStringView FullColumnName(const std::vector<UString>& names, const UString& name) {
+  size_t held = 0;
+  if (!IsHeldColumnName(name, held)) return name;
+  const int at = FindColumnName(names, name);
+  return at >= 0 ? UStringView(names[static_cast<size_t>(at)]) : UStringView(name);
+}
+
 void GetConfigStrings(const TCSVConfig& c, std::vector<UString>& list) {
   for (const TColumnRoleInfo& role : kColumnRoles)
     if (!(c.*(role.Field)).empty()) list.push_back(c.*(role.Field));
@@ -1065,6 +1209,8 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   int bestScore = 0;
   bool typeCheck = true;
   std::vector<UString> fields, previous;
+  // The line whose fields `fields` holds.
+  size_t fieldsOf = lines.size();
   UString scratch;
   for (size_t idx = 0; idx < lines.size(); ++idx) {
     // An 8-bit line is read where it lies.
@@ -1077,13 +1223,25 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
       if (openingBalance.Match(line)) continue;
       if (total.Match(line) && line.size() > 5 && (line[5] == u' ' || line[5] == u':')) continue;
     }
-    SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    // The line before is split again only when it was not split just
+    // now: its fields then hold no copy of a long cell beside this line's.
+    // A split notes only what its fields say about dates, which a second
+    // split would note alike.
     if (idx > 0 && typeCheck) {
-      SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
+      if (fieldsOf == idx - 1)
+        previous.swap(fields);
+      else
+        SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
+    }
+    SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    fieldsOf = idx;
+    if (idx > 0 && typeCheck) {
       UString before, here;
       ParseTypes(ctx, previous, u"E", before);
       ParseTypes(ctx, fields, u"E", here);
       typeCheck = fields.empty() && previous.empty();
+      // Read no more: a long cell's memory goes now.
+      if (!typeCheck) previous = {};
       if ((StartsStr(u"ND", before) || StartsStr(u"SD", before)) && StartsStr(u"D", here)) {
         best = static_cast<int>(idx);
         continue;
@@ -1119,7 +1277,13 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   return best;
 }
 
-bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {
+namespace {
+
+// isWithHeader, leaving the fields of the line it split (if it split one)
+// in fields.
+bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine, std::vector<UString>& fields,
+                bool& split) {
+  split = false;
   if (startLine < 1 || lines.size() < static_cast<size_t>(startLine)) return false;
   const size_t at = static_cast<size_t>(startLine - 1);
   // A line of separators and blanks only is no header.
@@ -1142,8 +1306,8 @@ bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int sta
     }
   }
   if (empty) return false;
-  std::vector<UString> fields;
   SplitStoredLine(ctx, lines, at, fields, sep, scratch);
+  split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
   for (const UString& f : fields) {
@@ -1153,18 +1317,35 @@ bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int sta
   return true;
 }
 
+}  // namespace
+
+bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {
+  std::vector<UString> fields;
+  bool split = false;
+  return WithHeader(ctx, lines, sep, startLine, fields, split);
+}
+
 int FirstBodyRow(const TCSVConfig& c) {
   const int hasHeader = c.CHasHeader ? 1 : 0;
   if (c.StartLine <= 1) return hasHeader;
   return c.StartLine + hasHeader - 1;
 }
 
-void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header,
-               const TCSVConfig& c) {
+namespace {
+
+// GetHeader; headerLine, when given, holds the fields SplitStoredLine made
+// of the header line at the layout's separator, which are taken over
+// instead of splitting it again (a second split would note nothing more).
+void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header, const TCSVConfig& c,
+                std::vector<UString>* headerLine) {
   header.clear();
   if (c.StartLine > 0 && lines.size() < static_cast<size_t>(c.StartLine)) return;
   UString scratch;
-  if (c.StartLine > 0) {
+  if (c.StartLine > 0 && headerLine) {
+    header = std::move(*headerLine);
+    // The split makes one field past the limit when the line goes past it.
+    if (header.size() > static_cast<size_t>(kMaxColumns)) TooManyColumns();
+  } else if (c.StartLine > 0) {
     SplitStoredLineWithinLimit(ctx, lines, static_cast<size_t>(c.StartLine - 1), header, c.CFieldSeparator, scratch);
   }
   for (size_t i = 0; i < header.size(); ++i)
@@ -1184,17 +1365,36 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
   // 0-based index appended, and is compared in that form with the names that
   // follow. Names are looked up by the hash of their upper-cased form so that
   // wide lines stay fast, and compared upper-cased a piece at a time, so
-  // that a long name is not copied for it.
+  // that a long name is not copied for it. Names of one upper-cased form
+  // have one length, so a long name is looked up by its length alone and
+  // read whole for its hash only when an earlier long name has its length.
   struct Seen {
     size_t first;                 // the first name of this form, as it stays
     std::vector<size_t> indexes;  // every name of this form, ascending
   };
   std::unordered_map<uint64_t, std::vector<Seen>> seen;
+  auto keyOf = [](UStringView key) {
+    return key.size() > kHeldNameLength ? 0x9E3779B97F4A7C15ull ^ key.size() : UpperCaseHash(key);
+  };
+  // The hash of the upper-cased whole of a long first name, by its index.
+  std::unordered_map<size_t, uint64_t> longHashes;
+  auto longHash = [&](size_t first) {
+    auto it = longHashes.find(first);
+    if (it == longHashes.end()) it = longHashes.emplace(first, UpperCaseHash(TrimToView(header[first]))).first;
+    return it->second;
+  };
   auto find = [&](UStringView key, uint64_t hash) -> Seen* {
     auto it = seen.find(hash);
     if (it == seen.end()) return nullptr;
-    for (Seen& s : it->second)
-      if (SameUpperCase(TrimToView(header[s.first]), key)) return &s;
+    std::optional<uint64_t> whole;
+    for (Seen& s : it->second) {
+      const UStringView name = TrimToView(header[s.first]);
+      if (key.size() > kHeldNameLength && name.size() == key.size()) {
+        if (!whole) whole = UpperCaseHash(key);
+        if (longHash(s.first) != *whole) continue;
+      }
+      if (SameUpperCase(name, key)) return &s;
+    }
     return nullptr;
   };
   // Each form of a name is hashed once, and found once more only when it
@@ -1202,7 +1402,7 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
   for (size_t j = 0; j < header.size(); ++j) {
     size_t cursor = 0;
     UStringView key = TrimToView(header[j]);
-    uint64_t hash = UpperCaseHash(key);
+    uint64_t hash = keyOf(key);
     Seen* same = find(key, hash);
     while (same) {
       auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
@@ -1210,7 +1410,7 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
       cursor = *pos + 1;
       header[j] += IntToStr(static_cast<int64_t>(j));
       key = TrimToView(header[j]);
-      hash = UpperCaseHash(key);
+      hash = keyOf(key);
       same = find(key, hash);
     }
     if (same)
@@ -1218,6 +1418,12 @@ void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& he
     else
       seen[hash].push_back({j, {j}});
   }
+}
+
+}  // namespace
+
+void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header, const TCSVConfig& c) {
+  MakeHeader(ctx, lines, header, c, nullptr);
 }
 
 // ------------------------------------------------------------------ roles by names
@@ -1233,14 +1439,11 @@ struct RoleStep {
 
 }  // namespace
 
-void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
-  using namespace vocabulary;
-  TCSVConfig old = config;
-  GetNewCSVConfig(ctx, old, config);
-  if (lines.empty()) return;
-  std::vector<UString> header;
-  GetHeader(ctx, lines, header, config);
+namespace {
 
+// GuessColumnsByNames for a layout made new, with its header.
+void GuessByNames(const std::vector<UString>& header, TCSVConfig& config) {
+  using namespace vocabulary;
   const RoleStep steps[] = {
       {kExcludedWords, std::nullopt, nullptr, false},
       {nullptr, TColumnRole::Date, kMoneyWords, false},
@@ -1314,20 +1517,23 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
     credit = -1;
     debit = -1;
   }
-  // The header is not read again: a column that names one role gives it its
-  // own text, so a long name is not held twice.
-  std::vector<int> uses(header.size(), 0);
-  for (size_t k = 0; k < kSteps; ++k)
-    if (steps[k].role && column[k] >= 0) ++uses[static_cast<size_t>(column[k])];
+  // A long name is held cut (HoldColumnName): the header keeps the whole.
   for (size_t k = 0; k < kSteps; ++k) {
     if (!steps[k].role || column[k] < 0) continue;
     const auto at = static_cast<size_t>(column[k]);
-    UString& name = RoleField(config, *steps[k].role);
-    if (--uses[at] == 0)
-      name = std::move(header[at]);
-    else
-      name = header[at];
+    RoleField(config, *steps[k].role) = HoldColumnName(header[at], at);
   }
+}
+
+}  // namespace
+
+void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
+  TCSVConfig old = config;
+  GetNewCSVConfig(ctx, old, config);
+  if (lines.empty()) return;
+  std::vector<UString> header;
+  GetHeader(ctx, lines, header, config);
+  GuessByNames(header, config);
 }
 
 // ------------------------------------------------------------------ roles by content
@@ -1382,6 +1588,21 @@ void RemoveName(std::vector<UsedName>& list, UStringView name) {
     }
 }
 
+// Whether UpperCase(s) holds word (upper-case ASCII). A long s is read
+// upper-cased a piece at a time, never copied whole.
+bool UpperCaseHolds(UStringView s, UStringView word) {
+  if (s.size() <= kHeldNameLength) return Pos(word, UpperCase(s)) != 0;
+  bool found = false;
+  UString window;
+  ForEachUpperPiece(s, [&](UStringView piece) {
+    if (found) return;
+    window += piece;
+    found = window.find(word) != UString::npos;
+    window.erase(0, window.size() - std::min(window.size(), word.size() - 1));
+  });
+  return found;
+}
+
 }  // namespace
 
 namespace {
@@ -1389,10 +1610,10 @@ namespace {
 // What the rows of a statement teach about its columns, one row after the
 // other. Everything a row may change is here, and every change is counted,
 // so that a run of rows read from a copy can tell whether it changed nothing.
+// Columns are told apart by index (the header's names are distinct), and the
+// layout takes a column's name as HoldColumnName holds it.
 class ContentGuess {
  public:
-  // config is taken over, so that its names (a long one among them) are
-  // not copied.
   ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config)
       : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
         dec_(ctx.Settings().DecimalSeparator) {
@@ -1400,7 +1621,10 @@ class ContentGuess {
     // copies.
     for (const TColumnRoleInfo& role : kColumnRoles)
       if (!(this->config.*(role.Field)).empty()) AddUsed(this->config.*(role.Field));
+    typeColumn_ = ColumnOf(this->config.ColumnTypeField);
     usedColumn_.resize(header.size());
+    typeNamed_.assign(header.size(), kUnknown);
+    otherNamed_.assign(header.size(), kUnknown);
     RenewUsed();
   }
 
@@ -1419,14 +1643,16 @@ class ContentGuess {
     // Cells beyond the header's names have no name and take no role.
     for (size_t col = 0; col < header_->size(); ++col) {
       const UString& name = (*header_)[col];
+      const bool typeColumn = static_cast<int>(col) == typeColumn_;
       // A used column tells nothing more, unless it is the type column.
-      if (usedColumn_[col] && name != config.ColumnTypeField) continue;
+      if (usedColumn_[col] && !typeColumn) continue;
       // The row's own field becomes the cell read, without a copy.
       TakeTrimmedUpperAscii(v_, fields_[col]);
       if (v_.empty()) continue;
-      if (name == config.ColumnTypeField && usedColumn_[col] && !IsDebitCreditWord(v_, probe_) &&
-          Pos(u"BAI", UpperCase(name)) == 0 && Pos(u"CODE", UpperCase(name)) == 0) {
+      if (typeColumn && usedColumn_[col] && !IsDebitCreditWord(v_, probe_) && !UpperCaseHolds(name, u"BAI") &&
+          !UpperCaseHolds(name, u"CODE")) {
         config.ColumnTypeField.clear();
+        typeColumn_ = -1;
         RemoveName(used_, name);
         RenewUsed();
         released_ = true;
@@ -1458,44 +1684,45 @@ class ContentGuess {
       TDate date = 0;
       if (ctx.Dates.ConvertDate(v_, date, format_, 0)) {
         if (config.DateField.empty()) {
-          config.DateField = name;
-          Use(name);
+          config.DateField = HoldColumnName(name, col);
+          Use(col);
         }
         continue;
       }
+      const int column = static_cast<int>(col);
       if (config.AmountField.empty() && config.AmountInField.empty() && config.AmountOutField.empty() &&
-          (firstCandidate_.empty() || secondCandidate_.empty()) && !rowTaken && readAmount()) {
+          (firstCandidate_ < 0 || secondCandidate_ < 0) && !rowTaken && readAmount()) {
         const int third = Length(cleaned) - 2;
         const int dot = Pos(u".", cleaned);
         const int comma = Pos(u",", cleaned);
         const int decimal = Pos(UString(1, dec_), cleaned);
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
-                    (!firstCandidate_.empty() && col >= 2 && (*header_)[col - 1] == firstCandidate_) ||
+                    (firstCandidate_ >= 0 && col >= 2 && column - 1 == firstCandidate_) ||
                     (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2);
         if (fits) {
           rowTaken = true;
-          if (name != firstCandidate_ && name != secondCandidate_) {
+          if (column != firstCandidate_ && column != secondCandidate_) {
             ++changes;
-            if (firstCandidate_.empty())
-              firstCandidate_ = name;
+            if (firstCandidate_ < 0)
+              firstCandidate_ = column;
             else
-              secondCandidate_ = name;
+              secondCandidate_ = column;
           }
         }
         continue;
       }
       if (v_ == u"*" && config.ClearedField.empty()) {
-        config.ClearedField = name;
-        Use(name);
+        config.ClearedField = HoldColumnName(name, col);
+        Use(col);
         continue;
       }
       if (config.CurrencyField.empty() && IsCurrencyCode(v_, probe_)) continue;
       const bool amountKnown = !config.AmountInField.empty() || !config.AmountOutField.empty() ||
-                               !config.AmountField.empty() || !firstCandidate_.empty() ||
-                               !secondCandidate_.empty();
+                               !config.AmountField.empty() || firstCandidate_ >= 0 || secondCandidate_ >= 0;
       if (amountKnown && config.ColumnTypeField.empty() && !released_ && IsDebitCreditWord(v_, probe_)) {
-        config.ColumnTypeField = name;
-        Use(name);
+        config.ColumnTypeField = HoldColumnName(name, col);
+        typeColumn_ = column;
+        Use(col);
         continue;
       }
       // What follows only picks a memo column, which a layout with a memo
@@ -1504,11 +1731,12 @@ class ContentGuess {
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
       if (readAmount() || ctx.Amounts.isThisEAmount(v_)) continue;
-      if (!released_ && typeWord.Match(name)) continue;
-      if (otherWords.Match(name)) continue;
+      // What a name says is learnt once per column, not read again per row.
+      if (!released_ && Named(typeNamed_, col, typeWord)) continue;
+      if (Named(otherNamed_, col, otherWords)) continue;
       if (v_.size() > memoLength_) {
         ++changes;
-        memoCandidate_ = name;
+        memoCandidate_ = column;
         memoLength_ = v_.size();
       }
     }
@@ -1518,16 +1746,17 @@ class ContentGuess {
 
   // The roles the amounts and the longest texts earned over all the rows.
   void Finish() {
-    if (!firstCandidate_.empty() && !secondCandidate_.empty()) {
-      config.AmountOutField = firstCandidate_;
-      config.AmountInField = secondCandidate_;
-      AddUsed(firstCandidate_);
-      AddUsed(secondCandidate_);
-    } else if (!firstCandidate_.empty()) {
-      config.AmountField = firstCandidate_;
-      AddUsed(firstCandidate_);
+    auto name = [&](int col) { return HoldColumnName((*header_)[static_cast<size_t>(col)], static_cast<size_t>(col)); };
+    if (firstCandidate_ >= 0 && secondCandidate_ >= 0) {
+      config.AmountOutField = name(firstCandidate_);
+      config.AmountInField = name(secondCandidate_);
+      AddUsed(static_cast<size_t>(firstCandidate_));
+      AddUsed(static_cast<size_t>(secondCandidate_));
+    } else if (firstCandidate_ >= 0) {
+      config.AmountField = name(firstCandidate_);
+      AddUsed(static_cast<size_t>(firstCandidate_));
     }
-    if (config.MemoField.empty() && !memoCandidate_.empty()) config.MemoField = memoCandidate_;
+    if (config.MemoField.empty() && memoCandidate_ >= 0) config.MemoField = name(memoCandidate_);
   }
 
   TCSVConfig config;
@@ -1535,19 +1764,36 @@ class ContentGuess {
   size_t changes = 0;
 
  private:
-  void Use(const UString& name) {
-    AddUsed(name);
+  static constexpr char kUnknown = -1;
+
+  // Whether the name of column col holds a word of words, learnt once.
+  bool Named(std::vector<char>& known, size_t col, const TWordMatcher& words) {
+    if (known[col] == kUnknown) known[col] = words.Match((*header_)[col]) ? 1 : 0;
+    return known[col] == 1;
+  }
+  // The column whose name is name as it is (names differ, so there is at
+  // most one), or the column a held name was cut from; -1 for none.
+  int ColumnOf(const UString& name) const {
+    if (name.empty()) return -1;
+    size_t held = 0;
+    if (IsHeldColumnName(name, held)) return FindColumnName(*header_, name);
+    for (size_t col = 0; col < header_->size(); ++col)
+      if ((*header_)[col] == name) return static_cast<int>(col);
+    return -1;
+  }
+  void Use(size_t col) {
+    AddUsed(col);
     RenewUsed();
   }
-  // Adds a name to the used ones, as the header's text when a column has
-  // this very name.
+  void AddUsed(size_t col) { used_.push_back({&(*header_)[col], {}}); }
+  // Adds a name of the layout to the used ones, as the header's text when
+  // it names a column.
   void AddUsed(const UString& name) {
-    for (const UString& column : *header_)
-      if (&column == &name || column == name) {
-        used_.push_back({&column, {}});
-        return;
-      }
-    used_.push_back({nullptr, name});
+    const int col = ColumnOf(name);
+    if (col >= 0)
+      AddUsed(static_cast<size_t>(col));
+    else
+      used_.push_back({nullptr, name});
   }
   // Whether each column's name is among the used ones, renewed whenever
   // they change (a few times per statement), so a cell costs no search.
@@ -1567,8 +1813,13 @@ class ContentGuess {
   char16_t dec_;
   std::vector<UsedName> used_;
   std::vector<char> usedColumn_;
+  // Whether each column's name holds the type word, and the other words.
+  std::vector<char> typeNamed_, otherNamed_;
+  // The column of the layout's type field; -1 for none.
+  int typeColumn_ = -1;
   bool released_ = false;
-  UString firstCandidate_, secondCandidate_, memoCandidate_;
+  // Columns of the amounts and of the longest texts; -1 for none.
+  int firstCandidate_ = -1, secondCandidate_ = -1, memoCandidate_ = -1;
   size_t memoLength_ = 0;
   std::vector<UString> fields_;
   UString v_;      // the cell being read: trimmed, ASCII letters upper-cased
@@ -1579,12 +1830,9 @@ class ContentGuess {
 // threads.
 constexpr size_t kGuessRun = 16384;
 
-}  // namespace
-
-bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config, unsigned threads) {
-  if (lines.empty()) return false;
-  std::vector<UString> header;
-  GetHeader(ctx, lines, header, config);
+// GuessColumnsByContent with the header GetHeader makes of lines.
+bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
+                    unsigned threads) {
   const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
   if (first >= lines.size()) return false;
   ContentGuess guess(ctx, header, std::move(config));
@@ -1660,6 +1908,15 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   return done(false);
 }
 
+}  // namespace
+
+bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config, unsigned threads) {
+  if (lines.empty()) return false;
+  std::vector<UString> header;
+  GetHeader(ctx, lines, header, config);
+  return GuessByContent(ctx, lines, header, config, threads);
+}
+
 // ------------------------------------------------------------------ recognition
 
 void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
@@ -1669,11 +1926,25 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
   config.CDateFormat = UString(dateFormat);
   config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);
   config.StartLine = ctx.NoBodyDetection ? 0 : DetectBody(ctx, lines, config.CFieldSeparator) + 1;
-  config.CHasHeader =
-      config.StartLine > 0 ? isWithHeader(ctx, lines, config.CFieldSeparator, config.StartLine) : false;
+  // The header line's fields, as the test for a header split them, become
+  // the header's names.
+  std::vector<UString> headerLine;
+  bool split = false;
+  config.CHasHeader = config.StartLine > 0
+                          ? WithHeader(ctx, lines, config.CFieldSeparator, config.StartLine, headerLine, split)
+                          : false;
   if (config.CHasHeader) {
-    GuessColumnsByNames(ctx, lines, config);
-    GuessColumnsByContent(ctx, lines, config);
+    // GuessColumnsByNames then GuessColumnsByContent, over one header: the
+    // names keep the layout's lines, separator and header, so the header
+    // would be made again alike.
+    TCSVConfig old = config;
+    GetNewCSVConfig(ctx, old, config);
+    if (!lines.empty()) {
+      std::vector<UString> header;
+      MakeHeader(ctx, lines, header, config, split ? &headerLine : nullptr);
+      GuessByNames(header, config);
+      GuessByContent(ctx, lines, header, config, 0);
+    }
     config.ReadyWithoutReview = true;
   } else {
     config.ReadyWithoutReview = GuessColumnsByContent(ctx, lines, config);

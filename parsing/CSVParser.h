@@ -5,6 +5,7 @@
 // Statements travel as lists of lines, one line of the file per item.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,8 +20,10 @@ namespace kestrow {
 using TLines = TLineStore;
 
 // The detected layout of one delimited statement. Every "Field" member holds
-// the header name of the role's source column exactly as GetHeader made it;
-// empty means the role has no column.
+// the header name of the role's source column as GetHeader made it, a name
+// over kHeldNameLength characters as HoldColumnName holds it (the whole name,
+// as a choice of the window's mapping gives it, names the same column);
+// empty means the role has no column. FindColumnName finds the column.
 struct TCSVConfig {
   UString CDateFormat;
   UString DateField;
@@ -111,6 +114,55 @@ inline const UString& RoleField(const TCSVConfig& c, TColumnRole r) {
 }
 // The eight split roles in order.
 inline TColumnRole SplitRole(int k) { return static_cast<TColumnRole>(static_cast<int>(TColumnRole::Split1) + k); }
+
+// --- column names a layout holds
+
+// A layout that recognition makes holds a column name of more than this
+// many characters as its first kHeldNameLength characters, kHeldNameMark and
+// the column's 0-based index (HoldColumnName): a long name is then held once,
+// by the header, and not again by the layout and by every guess made from
+// it. A shorter name is held as it is. FindColumnName finds the column of
+// either form.
+constexpr size_t kHeldNameLength = 4096;
+inline constexpr char16_t kHeldNameMark = u'\uFFFF';
+// What a layout holds for name, the name of column `column`.
+UString HoldColumnName(UStringView name, size_t column);
+// Whether text has the form HoldColumnName gives a long name; column then
+// receives the index it carries.
+bool IsHeldColumnName(UStringView text, size_t& column);
+
+// The column that name (a layout's name: as HoldColumnName made it, or a
+// name as it is) names among count names, nameAt(i) giving name i and the
+// names from `first` on being the columns from 0 on. A held name names its
+// own column while that column's name is still one it may have been cut
+// from (longer than kHeldNameLength, beginning alike ignoring case); any
+// other name, the first name equal to it ignoring case; failing both, a held
+// name names the first name it may have been cut from. -1 for an empty name
+// and for none.
+template <class NameAt>
+int FindColumnName(size_t count, NameAt&& nameAt, UStringView name, size_t first = 0) {
+  if (name.empty()) return -1;
+  size_t held = 0;
+  const bool isHeld = IsHeldColumnName(name, held);
+  const UStringView prefix = name.substr(0, kHeldNameLength);
+  auto cutFrom = [&](size_t i) {
+    const UStringView n = nameAt(i);
+    return n.size() > kHeldNameLength && SameText(n.substr(0, kHeldNameLength), prefix);
+  };
+  if (isHeld && held < count - std::min(count, first) && cutFrom(first + held)) return static_cast<int>(first + held);
+  for (size_t i = 0; i < count; ++i)
+    if (SameText(nameAt(i), name)) return static_cast<int>(i);
+  if (isHeld)
+    for (size_t i = first; i < count; ++i)
+      if (cutFrom(i)) return static_cast<int>(i);
+  return -1;
+}
+inline int FindColumnName(const std::vector<UString>& names, UStringView name) {
+  return FindColumnName(names.size(), [&](size_t i) -> UStringView { return names[i]; }, name);
+}
+// The whole name that a layout's name stands for among names: the name of
+// its column when it is held (HoldColumnName), else the name itself.
+UStringView FullColumnName(const std::vector<UString>& names, const UString& name);
 
 // Most columns a statement may have; a wider header or row is an error.
 constexpr int kMaxColumns = 16384;

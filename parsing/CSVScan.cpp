@@ -55,34 +55,55 @@ bool IsTypeWord(UStringView words, UStringView upperText) {
 }
 
 // The header position of every role of the layout, looked up once per scan
-// with CSVFieldByName's rule (first name equal ignoring case); -1 when the
-// role has no column or the header lacks its name.
+// with FindColumnName (the first name equal ignoring case, or the column a
+// held name was cut from); -1 when the role has no column or the header
+// lacks its name.
 struct Columns {
   explicit Columns(const std::vector<UString>& header, const TCSVConfig& c) : header_(header) {
     for (const TColumnRoleInfo& role : kColumnRoles) at_[static_cast<size_t>(role.Role)] = Find(c.*(role.Field));
     // A memo column numbered 1 continues in the columns numbered 2, 3, ...
-    const UString& m = c.MemoField;
+    // (a held name that names no column has no number).
+    size_t held = 0;
+    const bool lost = IsHeldColumnName(c.MemoField, held) && at_[static_cast<size_t>(TColumnRole::Memo)] < 0;
+    const UStringView m = lost ? UStringView() : Name(c.MemoField);
     if (!m.empty() && m.back() == u'1' && !StartsStr(u"Field", m)) {
-      const UString stem = m.substr(0, m.size() - 1);
+      const UStringView stem = m.substr(0, m.size() - 1);
       for (int64_t n = 2;; ++n) {
-        const int at = Find(stem + IntToStr(n));
+        const int at = FindNumbered(stem, IntToStr(n));
         if (at < 0) break;
         memoMore.push_back(at);
       }
     }
+    amountsApart = Name(c.AmountInField) != Name(c.AmountOutField);
+    for (int k = 0; k < 8; ++k) splitNames[k] = Name(RoleField(c, SplitRole(k)));
   }
 
-  int Find(const UString& name) const {
-    if (name.empty()) return -1;
-    for (size_t i = 0; i < header_.size(); ++i)
-      if (SameText(header_[i], name)) return static_cast<int>(i);
-    return -1;
-  }
+  int Find(const UString& name) const { return FindColumnName(header_, name); }
+  // The whole name a name of the layout stands for (see FullColumnName).
+  UStringView Name(const UString& name) const { return FullColumnName(header_, name); }
   int operator[](TColumnRole role) const { return at_[static_cast<size_t>(role)]; }
 
   const std::vector<UString>& header_;
   int at_[kColumnRoleCount];
   std::vector<int> memoMore;
+  // Whether the layout's deposit and withdrawal names differ, and the whole
+  // names of its split roles, which the layout or the header holds.
+  bool amountsApart = false;
+  UStringView splitNames[8];
+
+ private:
+  // Find for stem followed by number, without a copy of the stem: the
+  // number is compared first, so a long stem is read whole only against a
+  // name that ends in that number.
+  int FindNumbered(UStringView stem, UStringView number) const {
+    for (size_t i = 0; i < header_.size(); ++i) {
+      const UStringView h = header_[i];
+      if (h.size() == stem.size() + number.size() && SameText(h.substr(stem.size()), number) &&
+          SameText(h.substr(0, stem.size()), stem))
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
 };
 
 // The trimmed cell of a column; empty without the column. The line splitter
@@ -202,7 +223,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
 
   // 5. Amounts.
   double a = 0;
-  if (c.AmountField.empty() && c.AmountInField != c.AmountOutField) {
+  if (c.AmountField.empty() && col.amountsApart) {
     if (ConvertLenient(Value(fields, col[R::AmountIn]), a)) T.SetAmountIn(std::fabs(a));
     if (ConvertLenient(Value(fields, col[R::AmountOut]), a)) T.SetAmountOut(std::fabs(a));
   } else {
@@ -336,7 +357,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     if (name.empty()) continue;
     auto S = std::make_unique<TParsedTransaction>();
     S->SetCategory(k + 1);
-    S->SetRawCategory(name);
+    S->SetRawCategory(col.splitNames[k]);
     S->SetRawName(T.RawName());
     double v = 0;
     if (ConvertLenient(Value(fields, col[SplitRole(k)]), v)) S->SetSplitAmount(v);

@@ -527,5 +527,26 @@ TEST_F(LoadAndConvert, ConvertWithNothingLoadedWritesTheHeaderOnly) {
             "!ENDTRNS\n");
 }
 
+
+// A statement whose column names are longer than a layout holds them: the
+// layout holds them cut, the drop-downs still show each role's own column,
+// one of two long names that begin alike among them, and a choice scans
+// the other long column.
+TEST_F(LoadAndConvert, LongColumnNamesMapTheirOwnColumns) {
+  const std::string stem = "Description " + std::string(kHeldNameLength, 'w');
+  const std::string file = folders.Path("Downloads/long.csv");
+  TempFolders::Put(file, "Date,\"" + stem + " first\",\"" + stem + " second\",Amount\n03/01/2024,COFFEE,BEANS,-4.50\n");
+  Browse({file});
+  ASSERT_EQ(form->grTransactions.RowCount(), 1);
+  const UString first = FromUtf8(stem + " first");
+  EXPECT_EQ(form->conf.MemoField, HoldColumnName(first, 1));
+  EXPECT_EQ(MappingRow(Memo).cbMapping.ItemIndex(), 2);
+  EXPECT_EQ(MappingRow(Memo).cbMapping.SelectedText(), first);
+  EXPECT_EQ(Cell(Memo, 0), u"COFFEE");
+  MappingRow(Memo).cbMapping.SetItemIndex(3);
+  EXPECT_EQ(Cell(Memo, 0), u"BEANS");
+  EXPECT_EQ(Cell(Amount, 0), u"-4.50");
+}
+
 }  // namespace
 }  // namespace kestrow

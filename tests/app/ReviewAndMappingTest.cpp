@@ -529,5 +529,37 @@ TEST_F(SaveNames, WorkbookToIIFWritesTheMachinesAnsiCodePage) {
   }
 }
 
+
+// A layout holds a long column name cut, with its column's index: each
+// drop-down still shows its own column, also one of two long names that
+// begin alike, behind "Do not use" or without it; a choice keeps the whole
+// name, which selects the same column.
+TEST_F(ReviewAndMapping, DropDownsShowLongColumnNamesHeldByTheLayout) {
+  const UString stem = u"Description " + UString(kHeldNameLength, u'w');
+  const UString first = stem + u" first", second = stem + u" second";
+  for (const UString& h : {UString(u"Do not use"), UString(u"Posted"), first, second, UString(u"Debit")})
+    form.CSVHeader.Add(h);
+  form.conf.DateField = u"Posted";
+  form.conf.MemoField = HoldColumnName(second, 2);
+  form.conf.AmountOutField = HoldColumnName(first, 1);
+  form.UpdateMappingDropDowns();
+  EXPECT_EQ(MappingRow(Date).cbMapping.ItemIndex(), 1);
+  EXPECT_EQ(MappingRow(Memo).cbMapping.ItemIndex(), 3);
+  EXPECT_EQ(MappingRow(Withdrawal).cbMapping.ItemIndex(), 2);
+
+  MappingRow(Memo).cbMapping.SetItemIndex(2);
+  EXPECT_EQ(form.conf.MemoField, first);
+  form.UpdateMappingDropDowns();
+  EXPECT_EQ(MappingRow(Memo).cbMapping.ItemIndex(), 2);
+
+  // A list without "Do not use": the columns from the first item on.
+  TStringList plain;
+  for (const UString& h : {UString(u"Posted"), first, second}) plain.Add(h);
+  EXPECT_EQ(MappedItem(plain, HoldColumnName(second, 2)), 2);
+  EXPECT_EQ(MappedItem(plain, HoldColumnName(first, 1)), 1);
+  EXPECT_EQ(MappedItem(plain, u"posted"), 0);
+  EXPECT_EQ(MappedItem(plain, u"Gone"), -1);
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -11,6 +11,7 @@
 #include "conversion/statement_road.h"
 #include "output/IIFWriter.h"
 #include "tests/support/HostileFields.h"
+#include "tests/support/HostileMemos.h"
 #include "tests/support/CountedAllocations.h"
 #include "tests/support/PinnedSettings.h"
 
@@ -67,6 +68,64 @@ TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
     const auto file = static_cast<double>(bytes.size());
     EXPECT_LE(peakBytes, c.peak * file) << peakBytes / file << " times the file held at once";
     EXPECT_LE(totalBytes, c.total * file) << totalBytes / file << " times the file allocated";
+  }
+}
+
+
+// A long column name is held once at a time: the header holds it whole,
+// and the layout, the guesses made from the header and the scan's header
+// hold it cut or not at all. The name widened to UTF-16 is twice an 8-bit
+// file, so a second copy at once would pass the bound of the peak; reading
+// it again, not only copying it, shows in the total.
+TEST(LongFieldWork, ALongColumnNameIsHeldOnceAtATime) {
+  constexpr size_t kLength = (size_t{1} << 20) + 300000;
+  const UString rows = u"\r\n01/02/2024,COFFEE,-4.50\r\n01/03/2024,LUNCH,-2.00\r\n01/04/2024,TEA,-1.75\r\n";
+  auto words = [&](const char16_t* piece) {
+    UString text;
+    text.reserve(kLength);
+    while (text.size() < kLength) text += piece;
+    text.resize(kLength);
+    return text;
+  };
+  const struct {
+    const char* name;
+    UString statement;
+    hostile::MemoEncoding encoding;
+    double peak;
+    double total;
+  } cases[] = {
+      {"memo named, 8-bit", u"Date,\"Description " + words(u"ABCDEFGHIJ ") + u"\",Amount" + rows,
+       hostile::MemoEncoding::Cp1252, 4.75, 15.5},
+      {"memo named, UTF-8", u"Date,\"Description " + words(u"CAF\u00C9 \u20AC 12 ") + u"\",Amount" + rows,
+       hostile::MemoEncoding::Utf8, 5.5, 13},
+      {"memo named, UTF-16", u"Date,\"Description " + words(u"ABCDEFGHIJ ") + u"\",Amount" + rows,
+       hostile::MemoEncoding::Utf16, 2.25, 8},
+      {"memo by its cells", u"Date,\"" + words(u"QWERTY ") + u"\",Amount" + rows, hostile::MemoEncoding::Cp1252, 4.25, 13.5},
+      {"a column beyond the cells", u"Date,Description,Amount," + words(u"ABCDEFGHIJ ") + rows,
+       hostile::MemoEncoding::Cp1252, 4.1, 11},
+  };
+  TStatementOptions options;
+  options.Settings = testing::UsSettings();
+  options.TodayYear = 2025;
+  options.KeepLines = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = hostile::MemoStatementBytes(c.statement, c.encoding);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    testing::TCountedAllocations counted;
+    {
+      TStatement statement;
+      TStatementSet set;
+      DecodeStatement(bytes, u"names.csv", options, statement);
+      ASSERT_EQ(ParseStatement(statement, options, true, set), 3);
+      EXPECT_GT(statement.Header[1].size() + statement.Header.back().size(), kLength);
+      testing::TCountingSink sink;
+      WriteIIF(sink, set.Transactions, options.Settings);
+      counted.Stop();
+    }
+    const auto file = static_cast<double>(bytes.size());
+    EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
+    EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
   }
 }
 

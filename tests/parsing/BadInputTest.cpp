@@ -9,15 +9,16 @@ namespace {
 
 class BadInputTest : public test::ParserTest {};
 
-// Every role names a column of the header GetHeader builds.
+// Every role names a column of the header GetHeader builds, by its name
+// or, for a long one, by the name held for it.
 void ExpectRolesInHeader(const TLines& lines, const TCSVConfig& c) {
   std::vector<UString> header, used;
   GetHeader(Ctx(), lines, header, c);
   GetConfigStrings(c, used);
   for (const UString& name : used) {
-    bool found = false;
-    for (const UString& h : header) found = found || h == name;
-    EXPECT_TRUE(found) << ToUtf8(name);
+    const int at = FindColumnName(header, name);
+    ASSERT_GE(at, 0) << ToUtf8(name.substr(0, 100));
+    EXPECT_EQ(name, HoldColumnName(header[static_cast<size_t>(at)], static_cast<size_t>(at)));
   }
 }
 

@@ -1,3 +1,5 @@
+#include <random>
+
 #include "TestSupport.h"
 #include "platform/Latin1.h"
 
@@ -426,6 +428,51 @@ TEST_F(CSVLinesTest, TrimStrings) {
   TLines blank = {u" ", u""};
   TrimStrings(blank);
   EXPECT_TRUE(blank.empty());
+}
+
+
+// The separator guess counts some lines' fields without making them (lines
+// without quotes, and lines without "/" or "-", whose fields say nothing
+// about dates): over random lines, 8-bit and wide, with quotes, doubled
+// quotes, blanks, no-break spaces and date marks, it picks the separator
+// and leaves the dot rule as splitting every line at every candidate does.
+TEST_F(CSVLinesTest, GuessSeparatorCountsAsSplittingDoes) {
+  const std::vector<UString> pieces = {u"a",  u"bc", u" ",    u"\t", u",",          u";",    u"|",      u"\"",
+                                       u"\"\"", u"\u00A0", u"\u00E9", u"\u20AC", u"01/02/2024", u"-",   u"3.5", u"x y"};
+  std::mt19937 random(20240301);
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<UString> lines(1 + random() % 5);
+    for (UString& line : lines)
+      for (size_t k = random() % 12; k > 0; --k) line += pieces[random() % pieces.size()];
+    const char16_t defaultSep = trial % 2 ? u',' : u';';
+    // What splitting every line at every candidate gives.
+    PinParser();
+    TParseContext& reference = Ctx();
+    reference.Dates.ConsiderDotAsSeparator(true);
+    long long best = -1;
+    char16_t expected = defaultSep;
+    std::vector<UString> fields;
+    for (char16_t sep : SeparatorsWithCurrent(reference.Separators, defaultSep)) {
+      long long score = 0;
+      for (const UString& line : lines) {
+        const UString read = ReplaceAll(line, u"; ; ; ; ,", u"");
+        score += static_cast<long long>(ParseCSVLine(read, fields, sep));
+        NoteDateSeparators(reference, fields);
+      }
+      if (score > best) {
+        best = score;
+        expected = sep;
+      }
+    }
+    const bool dot = reference.Dates.IsDotConsideredAsSeparator();
+    PinParser();
+    Ctx().Dates.ConsiderDotAsSeparator(true);
+    TLines store;
+    for (const UString& line : lines) store.push_back(line);
+    SCOPED_TRACE(trial);
+    EXPECT_EQ(GuessSeparator(Ctx(), store, defaultSep), expected);
+    EXPECT_EQ(Ctx().Dates.IsDotConsideredAsSeparator(), dot);
+  }
 }
 
 }  // namespace

@@ -423,5 +423,95 @@ TEST(ParallelScan, ReleasedLinesGiveTheSameRows) {
   }
 }
 
+
+// A column name of more than kHeldNameLength characters is held by a layout
+// cut, with its column's index: the lookup gives every name's column from
+// its held form and from its whole text, and recognition and the scan take
+// each role from its own column, also from one of two long names that begin
+// with the same kHeldNameLength characters. A shorter name is held as it is.
+TEST_F(ScanTest, LongColumnNamesKeepTheirColumns) {
+  const UString stem = u"Description " + UString(kHeldNameLength, u'w');
+  const UString other = u"Other " + UString(kHeldNameLength, u'z');
+  const std::vector<UString> header{u"Date", stem + u" first", stem + u" second", u"Amount", other, u"Fee"};
+  for (size_t i = 0; i < header.size(); ++i) {
+    SCOPED_TRACE(i);
+    const UString held = HoldColumnName(header[i], i);
+    size_t at = 99;
+    const bool isLong = header[i].size() > kHeldNameLength;
+    EXPECT_EQ(IsHeldColumnName(held, at), isLong);
+    if (isLong) {
+      EXPECT_EQ(at, i);
+      EXPECT_EQ(held.size(), kHeldNameLength + 2);
+      EXPECT_EQ(UStringView(held).substr(0, kHeldNameLength), UStringView(header[i]).substr(0, kHeldNameLength));
+    } else {
+      EXPECT_EQ(held, header[i]);
+    }
+    EXPECT_EQ(FindColumnName(header, held), static_cast<int>(i));
+    EXPECT_EQ(FindColumnName(header, header[i]), static_cast<int>(i));
+    EXPECT_EQ(FindColumnName(header, UpperCase(header[i])), static_cast<int>(i));
+    EXPECT_EQ(FullColumnName(header, held), header[i]);
+  }
+  // A held name whose column is no longer one it may be cut from names the
+  // first that is; none, -1.
+  EXPECT_EQ(FindColumnName(header, HoldColumnName(header[2], 0)), 1);
+  EXPECT_EQ(FindColumnName(header, HoldColumnName(u"Unknown " + UString(kHeldNameLength, u'q'), 1)), -1);
+  EXPECT_EQ(FindColumnName(header, u""), -1);
+  size_t at = 0;
+  EXPECT_FALSE(IsHeldColumnName(UString(kHeldNameLength, u'a') + u"\uFFFF", at));
+  EXPECT_FALSE(IsHeldColumnName(UString(kHeldNameLength, u'a') + u"\uFFFF1x", at));
+  EXPECT_FALSE(IsHeldColumnName(UString(kHeldNameLength, u'a') + u"-12", at));
+
+  // The statement: recognition and the scan, with the layout's memo or a
+  // split named by either long column, held or whole.
+  // A split's category is its column's whole name, as a transaction keeps it.
+  TParsedTransaction named;
+  named.SetRawCategory(UStringView(header[2]));
+  auto quoted = [](const UString& name) { return u"\"" + name + u"\""; };
+  const UString line = u"Date," + quoted(header[1]) + u"," + quoted(header[2]) + u",Amount," + quoted(other) + u",Fee";
+  const TLines rows{line, u"03/01/2024,COFFEE,BEANS,-4.50,x,0.10", u"03/02/2024,LUNCH,SOUP,-2.00,y,0.20"};
+  Statement s = Recognised(rows);
+  EXPECT_EQ(s.conf.DateField, u"Date");
+  EXPECT_EQ(s.conf.AmountField, u"Amount");
+  EXPECT_EQ(s.conf.MemoField, HoldColumnName(header[1], 1));
+  struct Case {
+    const char* name;
+    UString memo;
+    UString split;
+    const char16_t* memos[2];
+  } cases[] = {
+      {"as recognised", s.conf.MemoField, u"", {u"COFFEE", u"LUNCH"}},
+      {"the second held", HoldColumnName(header[2], 2), u"", {u"BEANS", u"SOUP"}},
+      {"the second whole", header[2], u"", {u"BEANS", u"SOUP"}},
+      {"a split named held", s.conf.MemoField, HoldColumnName(header[2], 2), {u"COFFEE", u"LUNCH"}},
+      {"a split named whole", s.conf.MemoField, header[2], {u"COFFEE", u"LUNCH"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCSVConfig conf = s.conf;
+    conf.MemoField = c.memo;
+    conf.Split1Field = c.split;
+    TStatementSet set;
+    TLines lines = s.lines;
+    std::vector<UString> names;
+    ASSERT_EQ(ScanCSV(Ctx(), lines, conf, &names, &set, {}, {}, u"f.csv"), 2);
+    EXPECT_EQ(names, header);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(set.Transactions[k]->RawMemo(), c.memos[k]);
+      if (c.split.empty()) continue;
+      ASSERT_GE(set.Transactions[k]->Split().size(), 1u);
+      EXPECT_EQ(set.Transactions[k]->Split()[0]->RawCategory(), named.RawCategory());
+    }
+  }
+
+  // A memo column numbered 1 continues in the one numbered 2, both long.
+  const TLines numbered{u"Date," + quoted(stem + u"1") + u"," + quoted(stem + u"2") + u",Amount",
+                        u"03/01/2024,COFFEE,BEANS,-4.50"};
+  Statement n = Recognised(numbered);
+  EXPECT_EQ(n.conf.MemoField, HoldColumnName(stem + u"1", 1));
+  TStatementSet set;
+  ASSERT_EQ(ScanCSV(Ctx(), n.lines, n.conf, nullptr, &set, {}, {}, u"f.csv"), 1);
+  EXPECT_EQ(set.Transactions[0]->RawMemo(), u"COFFEE BEANS");
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -383,5 +383,19 @@ TEST(LayoutThreads, ALongStatementTeachesTheSameOnAnyNumberOfThreads) {
   }
 }
 
+
+// Long names are looked up by their length and told apart by their whole
+// upper-cased text: equal ones take their index as short ones do, also in
+// the form a renamed one takes, and long names of one length that differ
+// only at their end stay as they are.
+TEST_F(LayoutTest, GetHeaderTellsLongNamesOfOneLengthApart) {
+  const UString a = UString(kHeldNameLength + 10, u'a');
+  const UString upper = UString(kHeldNameLength + 10, u'A');
+  const UString b = a.substr(1) + u'b';
+  std::vector<UString> header;
+  GetHeader(Ctx(), {a + u"," + b + u"," + upper + u"," + a + u"2," + b, u"1,2,3,4,5"}, header, Config(1, true));
+  EXPECT_TRUE(header == (std::vector<UString>{a, b, upper + u"2", a + u"23", b + u"4"}));
+}
+
 }  // namespace
 }  // namespace kestrow
