@@ -1947,6 +1947,9 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     }
     config.ReadyWithoutReview = true;
   } else {
+    // A first line that is no header is split again as a row: its fields,
+    // which may be a long memo, go now.
+    std::vector<UString>().swap(headerLine);
     config.ReadyWithoutReview = GuessColumnsByContent(ctx, lines, config);
   }
 }
