@@ -5,9 +5,10 @@
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include <algorithm>
-#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -126,18 +127,45 @@ int64_t TextLength(const TCellValue& value) {
   return -1;
 }
 
+// The prepared formats of one export, shared by the writers of its
+// threads: the shelf, and the prepared format of each number format the
+// cells have met, by the format's index, so that the cell formats of one
+// number format share it without its text being read again.
+class TExportFormats {
+ public:
+  TFormatShelf Shelf;
+
+  // The prepared format of number format index, null until Keep gives it.
+  TPreparedFormat* Find(int64_t index) {
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto it = FByIndex.find(index);
+    return it == FByIndex.end() ? nullptr : it->second;
+  }
+  // Keeps prepared as the format of index, unless another thread kept one
+  // first; gives the one kept.
+  TPreparedFormat& Keep(int64_t index, TPreparedFormat& prepared) {
+    std::lock_guard<std::mutex> lock(FLock);
+    return *FByIndex.try_emplace(index, &prepared).first->second;
+  }
+
+ private:
+  std::mutex FLock;
+  std::unordered_map<int64_t, TPreparedFormat*> FByIndex;
+};
+
 class TFieldWriter {
  public:
-  // shelf: the export's parsed formats, shared by the writers of its
-  // threads; it must outlive the writer.
+  // formats: the export's prepared formats, shared by the writers of its
+  // threads; they must outlive the writer.
   TFieldWriter(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TExportBudget& budget,
-               TFormatShelf& shelf)
+               TExportFormats& formats)
       : FWriter(writer),
         FWorkbook(workbook),
         FDelimiter(delimiter),
         FBudget(budget),
         FInfo(WorkbookInfo(workbook)),
-        FFormatter(&FInfo, &shelf) {}
+        FFormatter(&FInfo, &formats.Shelf),
+        FShared(formats) {}
 
   // The cell at index of row, as its field. Its length counts against the
   // budget before anything of it is made or written.
@@ -215,22 +243,22 @@ class TFieldWriter {
     FWriter.Write(piece.substr(from));
   }
 
-  // The prepared format of a cell format, looked up once per export: a
+  // The prepared format of a cell format, looked up once per thread: a
   // cell then costs no look-up by the format's text, however many formats
   // the workbook defines. Cell formats of one number format share it, found
   // by the format's index without reading its text again: tens of thousands
   // of them may show values through one format of thousands of characters.
-  TDzdNumberFormatter::TPreparedFormat& FormatOf(int32_t xf) {
+  TPreparedFormat& FormatOf(int32_t xf) {
     const size_t slot = static_cast<size_t>(xf);
     if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2), nullptr);
     if (!FFormats[slot]) {
       const int64_t index = FWorkbook.GetFormatIndex(xf);
       if (index < 0) {
         FFormats[slot] = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
+      } else if (TPreparedFormat* known = FShared.Find(index)) {
+        FFormats[slot] = known;
       } else {
-        auto [entry, fresh] = FFormatsByIndex.try_emplace(index, nullptr);
-        if (fresh) entry->second = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
-        FFormats[slot] = entry->second;
+        FFormats[slot] = &FShared.Keep(index, FFormatter.Prepare(FWorkbook.GetFormatString(xf)));
       }
     }
     return *FFormats[slot];
@@ -242,9 +270,9 @@ class TFieldWriter {
   TExportBudget& FBudget;
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
+  TExportFormats& FShared;
   const TCellValue FAnyText{UString()};  // a text value, for the layout of a format
-  std::vector<TDzdNumberFormatter::TPreparedFormat*> FFormats;  // by cell format, null until met
-  std::map<int64_t, TDzdNumberFormatter::TPreparedFormat*> FFormatsByIndex;  // by number format
+  std::vector<TPreparedFormat*> FFormats;  // by cell format, null until met
   UString FText;  // the field being written
 };
 
@@ -318,8 +346,8 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // file whose text would outgrow what its cells justify fails early,
   // without the text being made first.
   TExportBudget budget(workbook.StoredTextChars());
-  // Each format is parsed once for all threads.
-  TFormatShelf shelf;
+  // Each format is parsed and prepared once for all threads.
+  TExportFormats shelf;
   const TRowWriter rows(workbook, delimiter, range, exportHidden);
   const TRowProgress& progress = workbook.RowProgress();
   std::optional<TFieldWriter> own;
@@ -343,7 +371,7 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // budget takes them. A run that would pass the budget, or failed, is
   // written again here, where it fails as one pass would.
   struct Maker {
-    Maker(const TExcelFile& workbook, char16_t delimiter, TFormatShelf& shelf)
+    Maker(const TExcelFile& workbook, char16_t delimiter, TExportFormats& shelf)
         : budget(TExportBudget::Recording(kRunChars)), fields(text, workbook, delimiter, budget, shelf) {}
     TStringTextWriter text;
     TExportBudget budget;
