@@ -71,7 +71,10 @@ class TFormatSections {
     std::unordered_map<int64_t, int> BracketRows;
     int64_t Passes = 0;  // passes of the walk so far, for tests that bound the work
   };
-  TRendererNotes& RendererNotes(int slot) const { return FNotes[static_cast<size_t>(slot)]; }
+  TRendererNotes& RendererNotes(int slot) const {
+    if (!FNotes.Notes) FNotes.Notes = std::make_unique<std::array<TRendererNotes, 4>>();
+    return (*FNotes.Notes)[static_cast<size_t>(slot)];
+  }
 
   // Whether the "[" at the 1-based position p of the format opens a
   // condition; if so, whether it holds for value and the two sign flags of
@@ -103,7 +106,21 @@ class TFormatSections {
   UString FFormat;
   std::array<TFormatSection, 4> FSections;
   std::array<UString, 4> FUpper;
-  mutable std::array<TRendererNotes, 4> FNotes;
+  // Made when a walk first asks for them: most sections are never walked
+  // (their values take a prepared plan), and a workbook may hold thousands.
+  struct TNotesRoom {
+    std::unique_ptr<std::array<TRendererNotes, 4>> Notes;
+    TNotesRoom() = default;
+    TNotesRoom(const TNotesRoom& other)
+        : Notes(other.Notes ? std::make_unique<std::array<TRendererNotes, 4>>(*other.Notes) : nullptr) {}
+    TNotesRoom& operator=(const TNotesRoom& other) {
+      if (this != &other) *this = TNotesRoom(other);
+      return *this;
+    }
+    TNotesRoom(TNotesRoom&&) noexcept = default;
+    TNotesRoom& operator=(TNotesRoom&&) noexcept = default;
+  };
+  mutable TNotesRoom FNotes;
   std::array<Condition, 4> FConditions;
   std::array<bool, 4> FFlags{};
   std::array<bool, 4> FMayHoldDates{};
