@@ -7,14 +7,22 @@ namespace kestrow {
 TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)) {
   if (!FFormat.empty()) ParseSections();
   for (size_t k = 0; k < FSections.size(); ++k) {
-    FUpper[k] = UpperCase(FSections[k].Text);
-    for (char16_t c : FUpper[k]) {
+    const UString upper = UpperCase(FSections[k].Text);
+    for (char16_t c : upper) {
       if (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A' || c == u'[') {
         FMayHoldDates[k] = true;
         break;
       }
     }
   }
+}
+
+const UString& TFormatSections::TLazyUpper::Get(const UString& text) const {
+  if (const UString* made = FText.load(std::memory_order_acquire)) return *made;
+  auto upper = std::make_unique<UString>(UpperCase(text));
+  UString* expected = nullptr;
+  if (FText.compare_exchange_strong(expected, upper.get(), std::memory_order_acq_rel)) return *upper.release();
+  return *expected;  // another thread made it first
 }
 
 void TFormatSections::ParseSections() {

@@ -8,6 +8,7 @@
 #include "platform/UString.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
@@ -53,8 +54,10 @@ class TFormatSections {
   const TFormatSection& Section(int slot) const { return FSections[static_cast<size_t>(slot)]; }
   bool Flag(int slot) const { return FFlags[static_cast<size_t>(slot)]; }
   // The text of a slot upper-cased (same length), for recognising letters:
-  // made once with the sections, not once per value.
-  const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)]; }
+  // made once, when first asked for (a text section that only texts meet
+  // never needs it), not once per value. Safe to ask from several threads
+  // at once.
+  const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)].Get(Section(slot).Text); }
   // Whether the slot's text holds a letter that can start a date or time
   // token or a bracket: only such a section can hold a date run, an
   // elapsed time or a system date tag. Read once with the sections.
@@ -105,7 +108,28 @@ class TFormatSections {
 
   UString FFormat;
   std::array<TFormatSection, 4> FSections;
-  std::array<UString, 4> FUpper;
+  // The upper case of one section's text, made on first use: made by
+  // whichever thread asks first, the others then read the one kept.
+  class TLazyUpper {
+   public:
+    TLazyUpper() = default;
+    TLazyUpper(const TLazyUpper& other) {
+      if (const UString* text = other.FText.load(std::memory_order_acquire)) FText.store(new UString(*text));
+    }
+    TLazyUpper& operator=(const TLazyUpper& other) {
+      if (this != &other) {
+        const UString* text = other.FText.load(std::memory_order_acquire);
+        delete FText.exchange(text ? new UString(*text) : nullptr);
+      }
+      return *this;
+    }
+    ~TLazyUpper() { delete FText.load(); }
+    const UString& Get(const UString& text) const;
+
+   private:
+    mutable std::atomic<UString*> FText{nullptr};
+  };
+  std::array<TLazyUpper, 4> FUpper;
   // Made when a walk first asks for them: most sections are never walked
   // (their values take a prepared plan), and a workbook may hold thousands.
   struct TNotesRoom {
