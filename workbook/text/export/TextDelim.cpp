@@ -5,6 +5,7 @@
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <memory>
 #include <optional>
@@ -130,27 +131,36 @@ int64_t TextLength(const TCellValue& value) {
 // The prepared formats of one export, shared by the writers of its
 // threads: the shelf, and the prepared format of each number format the
 // cells have met, by the format's index, so that the cell formats of one
-// number format share it without its text being read again.
+// number format share it and its text is read once per export, however
+// many threads and cell formats there are.
 class TExportFormats {
  public:
   TFormatShelf Shelf;
 
-  // The prepared format of number format index, null until Keep gives it.
-  TPreparedFormat* Find(int64_t index) {
-    std::lock_guard<std::mutex> lock(FLock);
-    const auto it = FByIndex.find(index);
-    return it == FByIndex.end() ? nullptr : it->second;
-  }
-  // Keeps prepared as the format of index, unless another thread kept one
-  // first; gives the one kept.
-  TPreparedFormat& Keep(int64_t index, TPreparedFormat& prepared) {
-    std::lock_guard<std::mutex> lock(FLock);
-    return *FByIndex.try_emplace(index, &prepared).first->second;
+  // The prepared format of number format index: make() on first use.
+  template <typename Make>
+  TPreparedFormat& ByIndex(int64_t index, Make make) {
+    TShard& shard = FShards[static_cast<uint64_t>(index) % kShards];
+    std::lock_guard<std::mutex> lock(shard.Lock);
+    auto [entry, fresh] = shard.ByIndex.try_emplace(index, nullptr);
+    if (fresh) {
+      try {
+        entry->second = &make();
+      } catch (...) {
+        shard.ByIndex.erase(entry);
+        throw;
+      }
+    }
+    return *entry->second;
   }
 
  private:
-  std::mutex FLock;
-  std::unordered_map<int64_t, TPreparedFormat*> FByIndex;
+  struct TShard {
+    std::mutex Lock;
+    std::unordered_map<int64_t, TPreparedFormat*> ByIndex;
+  };
+  static constexpr size_t kShards = 16;
+  std::array<TShard, kShards> FShards;
 };
 
 class TFieldWriter {
@@ -255,10 +265,10 @@ class TFieldWriter {
       const int64_t index = FWorkbook.GetFormatIndex(xf);
       if (index < 0) {
         FFormats[slot] = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
-      } else if (TPreparedFormat* known = FShared.Find(index)) {
-        FFormats[slot] = known;
       } else {
-        FFormats[slot] = &FShared.Keep(index, FFormatter.Prepare(FWorkbook.GetFormatString(xf)));
+        FFormats[slot] = &FShared.ByIndex(index, [&]() -> TPreparedFormat& {
+          return FFormatter.Prepare(FWorkbook.GetFormatString(xf));
+        });
       }
     }
     return *FFormats[slot];
