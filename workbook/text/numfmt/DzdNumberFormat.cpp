@@ -441,8 +441,10 @@ TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed) {
 
 bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
                              const FormatSettings& machine) {
-  const FormatSettings* bound = nullptr;
-  if (!FMachine.compare_exchange_strong(bound, &machine) && bound != &machine) return false;
+  // Read before it is written: every value asks, on every thread.
+  const FormatSettings* bound = FMachine.load(std::memory_order_acquire);
+  if (!bound && FMachine.compare_exchange_strong(bound, &machine)) bound = &machine;
+  if (bound != &machine) return false;
   const auto k = static_cast<size_t>(slot);
   if (prepared.PlansMade[k].load(std::memory_order_acquire)) return true;
   const TFormatSections& sections = prepared.Sections;
