@@ -451,18 +451,18 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
   std::lock_guard<std::mutex> lock(ShardOf(sections.Format()).Lock);
   if (prepared.PlansMade[k].load(std::memory_order_relaxed)) return true;
   if (slot < sections.Count() && sections.Flag(slot)) {
-    const UString& text = sections.Section(slot).Text;
+    const UStringView text = sections.Section(slot).Text;
     const UString& upper = sections.UpperText(slot);
     TPlanShard& plans = FPlanShards[static_cast<size_t>(KeyedHash(text)) % kShards];
     std::lock_guard<std::mutex> plansLock(plans.Lock);
-    auto it = plans.Entries.find(UStringView(text));
+    auto it = plans.Entries.find(text);
     if (it == plans.Entries.end()) {
       TPlans made;
       made.Number = TNumberSectionPlan::Build(hooks, text, upper, machine);
       if (!made.Number) made.Date = TDateSectionPlan::Build(text, upper, machine);
       if (made.Number || made.Date) {
         ++FPlansBuilt;
-        it = plans.Entries.emplace(UStringView(text), std::move(made)).first;
+        it = plans.Entries.emplace(text, std::move(made)).first;
       }
     }
     if (it != plans.Entries.end()) {

@@ -17,7 +17,22 @@ TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)) {
   }
 }
 
-const UString& TFormatSections::TLazyUpper::Get(const UString& text) const {
+TFormatSections::TFormatSections(const TFormatSections& other)
+    : FFormat(other.FFormat),
+      FSections(other.FSections),
+      FUpper(other.FUpper),
+      FNotes(other.FNotes),
+      FConditions(other.FConditions),
+      FFlags(other.FFlags),
+      FMayHoldDates(other.FMayHoldDates),
+      FCount(other.FCount) {
+  for (TFormatSection& section : FSections)
+    if (!section.Text.empty())
+      section.Text = UStringView(FFormat).substr(static_cast<size_t>(section.Text.data() - other.FFormat.data()),
+                                                 section.Text.size());
+}
+
+const UString& TFormatSections::TLazyUpper::Get(UStringView text) const {
   if (const UString* made = FText.load(std::memory_order_acquire)) return *made;
   auto upper = std::make_unique<UString>(UpperCase(text));
   UString* expected = nullptr;
@@ -60,7 +75,9 @@ void TFormatSections::ParseSections() {
         break;
       }
       case u';':
-        if (i > start) FSections[static_cast<size_t>(counter)].Text = FFormat.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
+        if (i > start)
+          FSections[static_cast<size_t>(counter)].Text =
+              UStringView(FFormat).substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
         ++counter;
         FCount = counter;
         if (counter == 4) {
@@ -76,7 +93,7 @@ void TFormatSections::ParseSections() {
     }
   }
   if (!stopped) {
-    if (n > start) FSections[static_cast<size_t>(counter)].Text = FFormat.substr(static_cast<size_t>(start));
+    if (n > start) FSections[static_cast<size_t>(counter)].Text = UStringView(FFormat).substr(static_cast<size_t>(start));
     FCount = counter + 1;
   }
   MakeAtSectionLast();
@@ -84,8 +101,8 @@ void TFormatSections::ParseSections() {
 
 void TFormatSections::MakeAtSectionLast() {
   for (int k = 0; k < FCount && k < 3; ++k) {
-    const UString& text = FSections[static_cast<size_t>(k)].Text;
-    if (!text.empty() && text.find(u'@') != UString::npos) {
+    const UStringView text = FSections[static_cast<size_t>(k)].Text;
+    if (!text.empty() && text.find(u'@') != UStringView::npos) {
       FSections[3] = FSections[static_cast<size_t>(k)];
       FConditions[3] = FConditions[static_cast<size_t>(k)];
       FFlags[3] = true;

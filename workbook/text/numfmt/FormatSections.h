@@ -17,7 +17,9 @@
 namespace kestrow {
 
 struct TFormatSection {
-  UString Text;     // empty when the section is empty or was moved away
+  // Empty when the section is empty or was moved away; a view of the
+  // sections' own copy of the format, so a format's text is held once.
+  UStringView Text;
   int CondPos = 0;  // 1-based position in the whole format of the "[" of its condition; 0 for none
 };
 
@@ -48,6 +50,9 @@ struct TSectionChoice {
 class TFormatSections {
  public:
   explicit TFormatSections(UString format);
+  // A copy's sections are views of its own copy of the format.
+  TFormatSections(const TFormatSections& other);
+  TFormatSections& operator=(const TFormatSections&) = delete;
 
   const UString& Format() const { return FFormat; }
   int Count() const { return FCount; }
@@ -124,7 +129,7 @@ class TFormatSections {
       return *this;
     }
     ~TLazyUpper() { delete FText.load(); }
-    const UString& Get(const UString& text) const;
+    const UString& Get(UStringView text) const;
 
    private:
     mutable std::atomic<UString*> FText{nullptr};

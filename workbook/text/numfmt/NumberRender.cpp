@@ -1120,7 +1120,7 @@ TTextLayout TDzdNumberRenderer::LayOutText(const TFormatSections& sections, cons
   if (sections.Count() < 4) {
     // Only a section that is nothing but a colour (or a colour and
     // "General") colours a text it does not format.
-    const UString& first = sections.Section(0).Text;
+    const UStringView first = sections.Section(0).Text;
     TUIColor found;
     int after = CheckColor(hooks, first, found);
     if (after > 0) {
@@ -1129,7 +1129,7 @@ TTextLayout TDzdNumberRenderer::LayOutText(const TFormatSections& sections, cons
     }
     return TTextLayout::Whole();
   }
-  const UString& section = sections.Section(3).Text;
+  const UStringView section = sections.Section(3).Text;
   const int n = Length(section);
   TTextLayout layout;
   UString& literals = layout.Literals;
