@@ -137,29 +137,33 @@ class TExportFormats {
  public:
   TFormatShelf Shelf;
 
-  // The prepared format of number format index: make() on first use.
+  // The prepared format of number format index: make() on first use, by
+  // one thread, while the others wait for that format alone.
   template <typename Make>
   TPreparedFormat& ByIndex(int64_t index, Make make) {
-    TShard& shard = FShards[static_cast<uint64_t>(index) % kShards];
-    std::lock_guard<std::mutex> lock(shard.Lock);
-    auto [entry, fresh] = shard.ByIndex.try_emplace(index, nullptr);
-    if (fresh) {
-      try {
-        entry->second = &make();
-      } catch (...) {
-        shard.ByIndex.erase(entry);
-        throw;
-      }
+    TEntry* entry = nullptr;
+    {
+      TShard& shard = FShards[static_cast<uint64_t>(index) % kShards];
+      std::lock_guard<std::mutex> lock(shard.Lock);
+      std::unique_ptr<TEntry>& held = shard.ByIndex[index];
+      if (!held) held = std::make_unique<TEntry>();
+      entry = held.get();
     }
-    return *entry->second;
+    // A make() that throws leaves the entry to the next thread that asks.
+    std::call_once(entry->Made, [&] { entry->Format = &make(); });
+    return *entry->Format;
   }
 
  private:
+  struct TEntry {
+    std::once_flag Made;
+    TPreparedFormat* Format = nullptr;
+  };
   struct TShard {
     std::mutex Lock;
-    std::unordered_map<int64_t, TPreparedFormat*> ByIndex;
+    std::unordered_map<int64_t, std::unique_ptr<TEntry>> ByIndex;
   };
-  static constexpr size_t kShards = 16;
+  static constexpr size_t kShards = 64;
   std::array<TShard, kShards> FShards;
 };
 
