@@ -13,10 +13,11 @@
 // "###################", NaN and infinities give "#NUM!".
 //
 // TDzdNumberFormat parses the format on every call. An export keeps one
-// TDzdNumberFormatter per thread, which parses each format once (however
-// many formats the workbook has), builds the settings of each tagged locale
-// once and reads each date run of a section once; its output is the same
-// text.
+// TDzdNumberFormatter per thread, all sharing one TFormatShelf: each format
+// is parsed, and each section's plan made, once for all threads (however
+// many formats the workbook has); each thread builds the settings of each
+// tagged locale once and reads each date run of a section once; the output
+// is the same text.
 #pragma once
 
 #include "platform/FormatSettings.h"
