@@ -647,6 +647,11 @@ const int kLocaleTagFormats = [] {
   FormatCase("ManyFormats/5000FormatsOneCell", [] {
     return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(5000, 250), 1, 1, "1234.5");
   });
+  // 5,000 formats whose number sections differ as well: each section's
+  // plan is made once for the export's threads.
+  FormatCase("ManyFormats/5000DistinctSections", [] {
+    return hostile::ManyFormatsXlsx(hostile::DistinctSectionFormats(5000, 250), 100000, 10, "1234.5");
+  });
   return 0;
 }();
 

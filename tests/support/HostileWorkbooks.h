@@ -493,6 +493,22 @@ inline std::vector<std::string> DistinctAmountFormats(size_t count, size_t lengt
   return formats;
 }
 
+// count distinct custom formats of about length characters each whose
+// number sections differ too: an amount format with a literal made distinct
+// by the format's number in each of its three number sections, and a text
+// section padded to length.
+inline std::vector<std::string> DistinctSectionFormats(size_t count, size_t length) {
+  std::vector<std::string> formats;
+  formats.reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    const std::string n = "\"" + std::to_string(k) + "\"";
+    std::string format = "#,##0.00" + n + "_);(#,##0.00" + n + ");0.00" + n + ";\"t ";
+    if (format.size() + 2 < length) format += std::string(length - 2 - format.size(), 'q');
+    formats.push_back(format + "\"@");
+  }
+  return formats;
+}
+
 // ---- Namespace declarations in scope ----
 
 // count namespace declarations as the attributes of a start tag: of one

@@ -291,11 +291,15 @@ void TFormatRecordList::SetBucket(TRecordPtr<TFormatRecord> record) {
   const int64_t id = record->Id();
   if (FRecords.empty() || id < FLowestId) FLowestId = id;
   auto& slot = FRecords[id];
+  // A key is a view of the text of the record its id names, so a text is
+  // held once however long it is; a record's text never changes.
   if (slot) {
-    auto old = FStringMap.find(slot->FormatString());
+    auto old = FStringMap.find(UStringView(slot->FormatString()));
     if (old != FStringMap.end() && old->second == id) FStringMap.erase(old);
   }
-  FStringMap[record->FormatString()] = id;
+  const UStringView text(record->FormatString());
+  if (auto held = FStringMap.find(text); held != FStringMap.end()) FStringMap.erase(held);
+  FStringMap.emplace(text, id);
   slot = std::move(record);  // releases the record that was there
 }
 
@@ -304,7 +308,7 @@ void TFormatRecordList::SetFormat(int64_t id, UStringView text) {
 }
 
 int32_t TFormatRecordList::AddFormat(const UString& text) {
-  auto held = FStringMap.find(text);
+  auto held = FStringMap.find(UStringView(text));
   if (held != FStringMap.end() && held->second <= std::numeric_limits<int32_t>::max())
     return static_cast<int32_t>(held->second);
   const auto& builtIn = Get_BuiltInDictionary();

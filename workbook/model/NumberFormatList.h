@@ -140,7 +140,8 @@ class TFormatRecordList {
 
  private:
   std::map<int64_t, TRecordPtr<TFormatRecord>> FRecords;
-  TTextMap<int64_t> FStringMap;  // format code -> id
+  // Format code -> id; the code is a view of the text of that id's record.
+  std::unordered_map<UStringView, int64_t, TKeyedHash> FStringMap;
   int64_t FLowestId = 0;
   std::unique_ptr<std::unordered_map<UString, int32_t>> FBuiltInMap;
 };

@@ -5,9 +5,11 @@
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <mutex>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -126,18 +128,58 @@ int64_t TextLength(const TCellValue& value) {
   return -1;
 }
 
+// The prepared formats of one export, shared by the writers of its
+// threads: the shelf, and the prepared format of each number format the
+// cells have met, by the format's index, so that the cell formats of one
+// number format share it and its text is read once per export, however
+// many threads and cell formats there are.
+class TExportFormats {
+ public:
+  TFormatShelf Shelf;
+
+  // The prepared format of number format index: make() on first use, by
+  // one thread, while the others wait for that format alone.
+  template <typename Make>
+  TPreparedFormat& ByIndex(int64_t index, Make make) {
+    TEntry* entry = nullptr;
+    {
+      TShard& shard = FShards[static_cast<uint64_t>(index) % kShards];
+      std::lock_guard<std::mutex> lock(shard.Lock);
+      std::unique_ptr<TEntry>& held = shard.ByIndex[index];
+      if (!held) held = std::make_unique<TEntry>();
+      entry = held.get();
+    }
+    // A make() that throws leaves the entry to the next thread that asks.
+    std::call_once(entry->Made, [&] { entry->Format = &make(); });
+    return *entry->Format;
+  }
+
+ private:
+  struct TEntry {
+    std::once_flag Made;
+    TPreparedFormat* Format = nullptr;
+  };
+  struct TShard {
+    std::mutex Lock;
+    std::unordered_map<int64_t, std::unique_ptr<TEntry>> ByIndex;
+  };
+  static constexpr size_t kShards = 64;
+  std::array<TShard, kShards> FShards;
+};
+
 class TFieldWriter {
  public:
-  // shelf: the export's parsed formats, shared by the writers of its
-  // threads; it must outlive the writer.
+  // formats: the export's prepared formats, shared by the writers of its
+  // threads; they must outlive the writer.
   TFieldWriter(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TExportBudget& budget,
-               TFormatShelf& shelf)
+               TExportFormats& formats)
       : FWriter(writer),
         FWorkbook(workbook),
         FDelimiter(delimiter),
         FBudget(budget),
         FInfo(WorkbookInfo(workbook)),
-        FFormatter(&FInfo, &shelf) {}
+        FFormatter(&FInfo, &formats.Shelf),
+        FShared(formats) {}
 
   // The cell at index of row, as its field. Its length counts against the
   // budget before anything of it is made or written.
@@ -215,12 +257,12 @@ class TFieldWriter {
     FWriter.Write(piece.substr(from));
   }
 
-  // The prepared format of a cell format, looked up once per export: a
+  // The prepared format of a cell format, looked up once per thread: a
   // cell then costs no look-up by the format's text, however many formats
   // the workbook defines. Cell formats of one number format share it, found
   // by the format's index without reading its text again: tens of thousands
   // of them may show values through one format of thousands of characters.
-  TDzdNumberFormatter::TPreparedFormat& FormatOf(int32_t xf) {
+  TPreparedFormat& FormatOf(int32_t xf) {
     const size_t slot = static_cast<size_t>(xf);
     if (slot >= FFormats.size()) FFormats.resize(std::max(slot + 1, FFormats.size() * 2), nullptr);
     if (!FFormats[slot]) {
@@ -228,9 +270,9 @@ class TFieldWriter {
       if (index < 0) {
         FFormats[slot] = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
       } else {
-        auto [entry, fresh] = FFormatsByIndex.try_emplace(index, nullptr);
-        if (fresh) entry->second = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
-        FFormats[slot] = entry->second;
+        FFormats[slot] = &FShared.ByIndex(index, [&]() -> TPreparedFormat& {
+          return FFormatter.Prepare(FWorkbook.GetFormatString(xf));
+        });
       }
     }
     return *FFormats[slot];
@@ -242,9 +284,9 @@ class TFieldWriter {
   TExportBudget& FBudget;
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
+  TExportFormats& FShared;
   const TCellValue FAnyText{UString()};  // a text value, for the layout of a format
-  std::vector<TDzdNumberFormatter::TPreparedFormat*> FFormats;  // by cell format, null until met
-  std::map<int64_t, TDzdNumberFormatter::TPreparedFormat*> FFormatsByIndex;  // by number format
+  std::vector<TPreparedFormat*> FFormats;  // by cell format, null until met
   UString FText;  // the field being written
 };
 
@@ -318,8 +360,8 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // file whose text would outgrow what its cells justify fails early,
   // without the text being made first.
   TExportBudget budget(workbook.StoredTextChars());
-  // Each format is parsed once for all threads.
-  TFormatShelf shelf;
+  // Each format is parsed and prepared once for all threads.
+  TExportFormats shelf;
   const TRowWriter rows(workbook, delimiter, range, exportHidden);
   const TRowProgress& progress = workbook.RowProgress();
   std::optional<TFieldWriter> own;
@@ -343,7 +385,7 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // budget takes them. A run that would pass the budget, or failed, is
   // written again here, where it fails as one pass would.
   struct Maker {
-    Maker(const TExcelFile& workbook, char16_t delimiter, TFormatShelf& shelf)
+    Maker(const TExcelFile& workbook, char16_t delimiter, TExportFormats& shelf)
         : budget(TExportBudget::Recording(kRunChars)), fields(text, workbook, delimiter, budget, shelf) {}
     TStringTextWriter text;
     TExportBudget budget;

@@ -416,16 +416,76 @@ bool TDzdNumberFormat::HasDateOrTime(UStringView format) {
 // ---------------------------------------------------------------------------
 // The renderer of one export
 
-std::shared_ptr<const TFormatSections> TFormatShelf::Get(UStringView format, bool& parsed) {
-  TShard& shard = FShards[static_cast<size_t>(KeyedHash(format)) % kShards];
+TFormatShelf::TFormatShelf() = default;
+TFormatShelf::~TFormatShelf() = default;
+
+TFormatShelf::TShard& TFormatShelf::ShardOf(UStringView format) {
+  return FShards[static_cast<size_t>(KeyedHash(format)) % kShards];
+}
+
+TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed) {
+  TShard& shard = ShardOf(format);
   std::lock_guard<std::mutex> lock(shard.Lock);
   parsed = false;
   auto it = shard.Entries.find(format);
-  if (it != shard.Entries.end()) return it->second;
+  if (it != shard.Entries.end()) return *it->second;
   parsed = true;
-  auto sections = std::make_shared<const TFormatSections>(UString(format));
-  const UStringView key(sections->Format());
-  return shard.Entries.emplace(key, std::move(sections)).first->second;
+  // Kept for the shelf's life, however many formats it meets: an export
+  // meets the formats the workbook defines, which its own bytes bound, and
+  // a cell's cost must not depend on how many others there are.
+  auto prepared = std::make_unique<TPreparedFormat>(UString(format));
+  const UStringView key(prepared->Sections.Format());
+  ++FCount;
+  return *shard.Entries.emplace(key, std::move(prepared)).first->second;
+}
+
+bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
+                             const FormatSettings& machine) {
+  // Read before it is written: every value asks, on every thread.
+  const FormatSettings* bound = FMachine.load(std::memory_order_acquire);
+  if (!bound && FMachine.compare_exchange_strong(bound, &machine)) bound = &machine;
+  if (bound != &machine) return false;
+  const auto k = static_cast<size_t>(slot);
+  if (prepared.PlansMade[k].load(std::memory_order_acquire)) return true;
+  const TFormatSections& sections = prepared.Sections;
+  std::lock_guard<std::mutex> lock(ShardOf(sections.Format()).Lock);
+  if (prepared.PlansMade[k].load(std::memory_order_relaxed)) return true;
+  if (slot < sections.Count() && sections.Flag(slot)) {
+    const UStringView text = sections.Section(slot).Text;
+    const UString& upper = sections.UpperText(slot);
+    TPlanShard& plans = FPlanShards[static_cast<size_t>(KeyedHash(text)) % kShards];
+    std::lock_guard<std::mutex> plansLock(plans.Lock);
+    auto it = plans.Entries.find(text);
+    if (it == plans.Entries.end()) {
+      TPlans made;
+      made.Number = TNumberSectionPlan::Build(hooks, text, upper, machine);
+      if (!made.Number) made.Date = TDateSectionPlan::Build(text, upper, machine);
+      if (made.Number || made.Date) {
+        ++FPlansBuilt;
+        it = plans.Entries.emplace(text, std::move(made)).first;
+      }
+    }
+    if (it != plans.Entries.end()) {
+      prepared.NumberPlans[k] = it->second.Number.get();
+      prepared.DatePlans[k] = it->second.Date.get();
+    }
+  }
+  prepared.PlansMade[k].store(true, std::memory_order_release);
+  return true;
+}
+
+const TTextLayout& TFormatShelf::Layout(TPreparedFormat& prepared, const TNumberFormatHooks& hooks) {
+  if (const TTextLayout* layout = prepared.TextLayout.load(std::memory_order_acquire)) return *layout;
+  const TFormatSections& sections = prepared.Sections;
+  std::lock_guard<std::mutex> lock(ShardOf(sections.Format()).Lock);
+  if (const TTextLayout* layout = prepared.TextLayout.load(std::memory_order_relaxed)) return *layout;
+  TUIColor colour;
+  TAdaptativeFormats adaptive;
+  prepared.OwnTextLayout = std::make_unique<const TTextLayout>(
+      sections.Format().empty() ? TTextLayout::Whole()
+                                : TDzdNumberRenderer::LayOutText(sections, hooks, colour, adaptive, 0));
+  prepared.TextLayout.store(prepared.OwnTextLayout.get(), std::memory_order_release);
+  return *prepared.OwnTextLayout;
 }
 
 TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, TFormatShelf* shelf)
@@ -439,24 +499,18 @@ TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView 
   const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(format.data())) ^ format.size();
   const size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 58) % kRecentCount;
   TRecent& recent = FRecent[slot];
-  if (recent.Format && recent.Data == format.data() && recent.Size == format.size() && recent.Format->Sections->Format() == format)
+  if (recent.Format && recent.Data == format.data() && recent.Size == format.size() &&
+      recent.Format->Sections.Format() == format)
     return *recent.Format;
-  auto it = FPrepared.find(format);
-  if (it == FPrepared.end()) {
-    // Kept for the renderer's life, however many formats it meets: a
-    // workbook's export meets the formats the workbook defines, which its
-    // own bytes bound, and a cell's cost must not depend on how many
-    // others there are.
-    auto prepared = std::make_unique<TPreparedFormat>();
-    bool parsed = false;
-    prepared->Sections = FShelf->Get(format, parsed);
-    if (parsed) ++FParsed;
-    KeepRuns(*prepared->Sections);
-    const UStringView key(prepared->Sections->Format());
-    it = FPrepared.emplace(key, std::move(prepared)).first;
+  bool parsed = false;
+  TPreparedFormat& prepared = FShelf->Get(format, parsed);
+  if (parsed) {
+    ++FParsed;
+    // A renderer of its own shelf walks the sections themselves.
+    if (FShelf == &FOwnShelf) KeepRuns(prepared.Sections);
   }
-  FRecent[slot] = TRecent{format.data(), format.size(), it->second.get()};
-  return *it->second;
+  FRecent[slot] = TRecent{format.data(), format.size(), &prepared};
+  return prepared;
 }
 
 void TDzdNumberFormatter::KeepRuns(const TFormatSections& sections) {
@@ -465,46 +519,13 @@ void TDzdNumberFormatter::KeepRuns(const TFormatSections& sections) {
 }
 
 const TFormatSections& TDzdNumberFormatter::Walked(TPreparedFormat& prepared) {
-  if (FShelf == &FOwnShelf) return *prepared.Sections;
-  if (!prepared.OwnSections) {
-    prepared.OwnSections = std::make_unique<TFormatSections>(*prepared.Sections);
-    KeepRuns(*prepared.OwnSections);
+  if (FShelf == &FOwnShelf) return prepared.Sections;
+  std::unique_ptr<TFormatSections>& own = FWalked[&prepared];
+  if (!own) {
+    own = std::make_unique<TFormatSections>(prepared.Sections);
+    KeepRuns(*own);
   }
-  return *prepared.OwnSections;
-}
-
-void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine) {
-  for (size_t k = 0; k < 4; ++k) {
-    prepared.NumberPlans[k].reset();
-    prepared.DatePlans[k].reset();
-    prepared.PlansMade[k] = false;
-  }
-  prepared.Machine = &machine;
-}
-
-void TDzdNumberFormatter::PrepareSlot(TPreparedFormat& prepared, int slot) {
-  const TFormatSections& sections = *prepared.Sections;
-  const auto k = static_cast<size_t>(slot);
-  prepared.PlansMade[k] = true;
-  if (slot >= sections.Count() || !sections.Flag(slot)) return;
-  const UString& text = sections.Section(slot).Text;
-  const UString& upper = sections.UpperText(slot);
-  if (FPlansMachine != prepared.Machine) {
-    FPlans.clear();
-    FPlansMachine = prepared.Machine;
-  }
-  // Only sections that have a plan are remembered: the others are looked
-  // at once per format anyway.
-  TPlans plans;
-  if (auto it = FPlans.find(UStringView(text)); it != FPlans.end()) {
-    plans = it->second;
-  } else {
-    plans.Number = TNumberSectionPlan::Build(FHooks, text, upper, *prepared.Machine);
-    if (!plans.Number) plans.Date = TDateSectionPlan::Build(text, upper, *prepared.Machine);
-    if (plans.Number || plans.Date) FPlans.emplace(text, plans);
-  }
-  prepared.NumberPlans[k] = std::move(plans.Number);
-  prepared.DatePlans[k] = std::move(plans.Date);
+  return *own;
 }
 
 bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate,
@@ -522,20 +543,18 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
     return false;
   }
   if (!std::isfinite(x) || (x == 0 && FWorkbook && FWorkbook->Get_HideZeroValues())) return false;
-  const TFormatSections& sections = *prepared.Sections;
+  const TFormatSections& sections = prepared.Sections;
   if (sections.Format().empty()) return false;
   const TSectionChoice choice = sections.GetSection(x);
   if (!choice.Found || choice.General) return false;
-  const FormatSettings& machine = MachineSettings();
-  if (prepared.Machine != &machine) PreparePlans(prepared, machine);
+  if (!FShelf->MakePlans(prepared, choice.Slot, FHooks, MachineSettings())) return false;
   const auto k = static_cast<size_t>(choice.Slot);
-  if (!prepared.PlansMade[k]) PrepareSlot(prepared, choice.Slot);
-  if (const TNumberSectionPlan* plan = prepared.NumberPlans[k].get()) {
+  if (const TNumberSectionPlan* plan = prepared.NumberPlans[k]) {
     if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
     return true;
   }
-  if (const TDateSectionPlan* plan = prepared.DatePlans[k].get()) {
+  if (const TDateSectionPlan* plan = prepared.DatePlans[k]) {
     if (!plan->Render(x, dates1904, text)) return false;
     hasDate = plan->HasDate();
     hasTime = plan->HasTime();
@@ -619,15 +638,7 @@ bool TDzdNumberFormatter::PlainText(const TCellValue& value, TPreparedFormat& pr
   const UString* source = TextOf(value);
   if (!source) return false;
   text = *source;
-  if (!prepared.TextLayout) {
-    const TFormatSections& sections = *prepared.Sections;
-    TUIColor colour;
-    TAdaptativeFormats adaptive;
-    prepared.TextLayout = std::make_unique<const TTextLayout>(
-        sections.Format().empty() ? TTextLayout::Whole()
-                                  : TDzdNumberRenderer::LayOutText(sections, FHooks, colour, adaptive, 0));
-  }
-  layout = prepared.TextLayout.get();
+  layout = &FShelf->Layout(prepared, FHooks);
   return true;
 }
 

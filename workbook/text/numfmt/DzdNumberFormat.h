@@ -13,10 +13,11 @@
 // "###################", NaN and infinities give "#NUM!".
 //
 // TDzdNumberFormat parses the format on every call. An export keeps one
-// TDzdNumberFormatter per thread, which parses each format once (however
-// many formats the workbook has), builds the settings of each tagged locale
-// once and reads each date run of a section once; its output is the same
-// text.
+// TDzdNumberFormatter per thread, all sharing one TFormatShelf: each format
+// is parsed, and each section's plan made, once for all threads (however
+// many formats the workbook has); each thread builds the settings of each
+// tagged locale once and reads each date run of a section once; the output
+// is the same text.
 #pragma once
 
 #include "platform/FormatSettings.h"
@@ -31,6 +32,7 @@
 #include "workbook/text/numfmt/NumberRender.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -130,66 +132,115 @@ struct TDzdNumberFormat {
                                  TDateRunMemo* runs = nullptr);
 };
 
-// The parsed formats of one export, shared by the renderers of its threads:
-// a format is parsed once, by whichever renderer meets it first, and its
-// sections are then only read, so a workbook of many formats holds them
-// once however many threads render its cells. A renderer that must walk a
-// section (whose walk keeps notes in the sections) walks a copy of its own.
+// A format as the renderers of one export share it: its sections, parsed
+// once, and per slot the plans that render a number through that slot
+// without the walk (none where the walk is needed), made when a value first
+// takes the slot. Everything here is made once and then only read, so one
+// prepared format serves every thread of the export; a renderer that must
+// walk a section (whose walk keeps notes in the sections) walks a copy of
+// its own.
+struct TPreparedFormat {
+  explicit TPreparedFormat(UString format) : Sections(std::move(format)) {}
+  TPreparedFormat(const TPreparedFormat&) = delete;
+  TPreparedFormat& operator=(const TPreparedFormat&) = delete;
+
+  const TFormatSections Sections;  // the format's text is theirs
+  // Whether the slot's plans were looked for; set once they are in place.
+  // A text section that only texts meet (the distinct part of many
+  // workbooks' formats) gets none.
+  std::array<std::atomic<bool>, 4> PlansMade{};
+  // Kept by the shelf, shared by every format whose slot holds the same
+  // text.
+  std::array<const TNumberSectionPlan*, 4> NumberPlans{};
+  std::array<const TDateSectionPlan*, 4> DatePlans{};
+  // Made when a text first meets the format.
+  std::atomic<const TTextLayout*> TextLayout{nullptr};
+  std::unique_ptr<const TTextLayout> OwnTextLayout;
+};
+
+// The prepared formats of one export, shared by the renderers of its
+// threads: a format is parsed once, by whichever renderer meets it first,
+// and the plans of a section once, by whichever renderer first renders a
+// number through it; a workbook of many formats holds them once however
+// many threads render its cells.
 class TFormatShelf {
  public:
-  // The sections of format, parsed on first use (parsed tells whether this
-  // call did); they stay in place while the shelf lives. Safe to call from
-  // any thread.
-  std::shared_ptr<const TFormatSections> Get(UStringView format, bool& parsed);
+  TFormatShelf();
+  ~TFormatShelf();
+  TFormatShelf(const TFormatShelf&) = delete;
+  TFormatShelf& operator=(const TFormatShelf&) = delete;
+
+  // The prepared format of format, parsed on first use (parsed tells
+  // whether this call did); it stays in place while the shelf lives. Safe
+  // to call from any thread.
+  TPreparedFormat& Get(UStringView format, bool& parsed);
+  // Makes sure the plans of the slot of prepared are in place, made with
+  // hooks (those of the renderer that asks; a plan keeps nothing of them)
+  // for the machine record. The shelf's plans are all for the first record
+  // any renderer asked with: false for another one, whose renderer then
+  // walks the section. Safe to call from any thread.
+  bool MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
+                 const FormatSettings& machine);
+  // The layout of a text through prepared, made on first use with hooks.
+  const TTextLayout& Layout(TPreparedFormat& prepared, const TNumberFormatHooks& hooks);
+
+  // Formats parsed and plans built (each section text once, however many
+  // formats hold it and however many threads render through it), for
+  // tests that bound the work.
+  size_t Count() const { return FCount.load(); }
+  int64_t PlansBuilt() const { return FPlansBuilt.load(); }
 
  private:
   // The threads of an export meet the same formats at about the same time:
-  // formats are spread over shards, each with its own lock.
+  // formats are spread over shards, each with its own lock, which also
+  // guards the making of its formats' plans and layouts.
   struct TShard {
     std::mutex Lock;
     // Keyed by the sections' own text, which stays in place.
-    std::unordered_map<UStringView, std::shared_ptr<const TFormatSections>, TKeyedHash> Entries;
+    std::unordered_map<UStringView, std::unique_ptr<TPreparedFormat>, TKeyedHash> Entries;
+  };
+  // The plans of a section text, made once for every format that holds it
+  // (many formats of a workbook share their number sections). Only
+  // sections that have a plan are kept: the others are looked at once per
+  // format anyway.
+  struct TPlans {
+    std::unique_ptr<const TNumberSectionPlan> Number;
+    std::unique_ptr<const TDateSectionPlan> Date;
+  };
+  struct TPlanShard {
+    std::mutex Lock;
+    // Keyed by the section's text in the first format that held it.
+    std::unordered_map<UStringView, TPlans, TKeyedHash> Entries;
   };
   static constexpr size_t kShards = 64;
+  TShard& ShardOf(UStringView format);
   std::array<TShard, kShards> FShards;
+  std::array<TPlanShard, kShards> FPlanShards;
+  std::atomic<const FormatSettings*> FMachine{nullptr};
+  std::atomic<size_t> FCount{0};
+  std::atomic<int64_t> FPlansBuilt{0};
 };
 
-// The renderer of one export: the workbook's facts, the parsed sections of
-// every format met and the settings of every tagged locale met, kept for the
-// export's life. Renders exactly what TDzdNumberFormat renders. Not shared
-// between threads; the machine settings must not change while it lives.
+// The renderer of one export: the workbook's facts, the prepared form of
+// every format met (on its shelf, which an export's renderers share) and
+// the settings of every tagged locale met, kept for the export's life.
+// Renders exactly what TDzdNumberFormat renders. Not shared between
+// threads; the machine settings must not change while it lives.
 //
 // Sections of the common shapes (amounts, percentages, General, plain dates
 // and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), so a
 // number or date-time value through them skips the section walk; every other
 // value and section takes the walk, whose date runs (with their locale tags
 // and literals) are read once per section (TDateRunMemo). Every format met is
-// kept for the renderer's life, so a cell's cost does not depend on how many
+// kept for the shelf's life, so a cell's cost does not depend on how many
 // others there are; a caller holding a format's prepared form (Prepare) skips
 // looking it up, and one that passes the same format string (the same
 // characters at the same address) for many cells skips hashing it.
 class TDzdNumberFormatter {
  public:
-  // A format met by this renderer (callers hold it by reference only, as
-  // Prepare gives it): its sections and, per slot, the plan
-  // that renders a number through that slot without the walk (none where
-  // the walk is needed), made for the machine settings in Machine.
-  struct TPreparedFormat {
-    std::shared_ptr<const TFormatSections> Sections;  // the format's text is theirs; maybe shared
-    std::unique_ptr<TFormatSections> OwnSections;      // this renderer's copy to walk, when shared
-    const FormatSettings* Machine = nullptr;
-    // Shared by every format of this renderer whose slot holds the same
-    // text (TPlans).
-    std::array<std::shared_ptr<const TNumberSectionPlan>, 4> NumberPlans;
-    std::array<std::shared_ptr<const TDateSectionPlan>, 4> DatePlans;
-    // Whether the slot's plans were looked for: a slot's plans are made
-    // when a value first takes it, so a text section that only texts meet
-    // (the distinct part of many workbooks' formats) gets none.
-    std::array<bool, 4> PlansMade{};
-    std::unique_ptr<const TTextLayout> TextLayout;  // made when a text first meets the format
-  };
-  // With a shelf, the formats' sections come from there (shared with the
-  // export's other renderers, which must not outlive it).
+  using TPreparedFormat = kestrow::TPreparedFormat;
+  // With a shelf, the formats come from there (shared with the export's
+  // other renderers; the shelf must outlive them).
   explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr, TFormatShelf* shelf = nullptr);
   TDzdNumberFormatter(const TDzdNumberFormatter&) = delete;
   TDzdNumberFormatter& operator=(const TDzdNumberFormatter&) = delete;
@@ -208,19 +259,20 @@ class TDzdNumberFormatter {
   bool PlainText(const TCellValue& value, UStringView format, UStringView& text, const TTextLayout*& layout);
 
   // The prepared form of format, made on first use and kept, in place, for
-  // the renderer's life: a caller that knows its formats by a number of its
+  // the shelf's life: a caller that knows its formats by a number of its
   // own (a workbook's cell formats) looks each up once and then renders
   // through it without hashing the format's text for every cell.
   TPreparedFormat& Prepare(UStringView format) { return Prepared(format); }
-  // FormatPlain and PlainText through a prepared format.
+  // FormatPlain and PlainText through a prepared format (of this
+  // renderer's shelf).
   void FormatPlain(const TCellValue& value, TPreparedFormat& format, UString& text);
   bool PlainText(const TCellValue& value, TPreparedFormat& prepared, UStringView& text, const TTextLayout*& layout);
 
-  // The distinct formats this renderer has parsed (each once).
-  size_t FormatCount() const { return FPrepared.size(); }
-  // Formats parsed so far (each distinct format once, however many cells
-  // and other formats there are), locale records built and date runs read,
-  // for tests that bound the work.
+  // The distinct formats on this renderer's shelf (each parsed once).
+  size_t FormatCount() const { return FShelf->Count(); }
+  // Formats this renderer parsed (each distinct format once, however many
+  // cells and other formats there are), locale records built and date runs
+  // read, for tests that bound the work.
   int64_t FormatsParsed() const { return FParsed; }
   int64_t LocalesBuilt() const { return FLocales.Built(); }
   int64_t DateRunsRead() const { return FRuns.Scans(); }
@@ -240,8 +292,6 @@ class TDzdNumberFormatter {
   void KeepRuns(const TFormatSections& sections);
   // The sections a walk of this renderer may keep its notes in.
   const TFormatSections& Walked(TPreparedFormat& prepared);
-  void PreparePlans(TPreparedFormat& prepared, const FormatSettings& machine);
-  void PrepareSlot(TPreparedFormat& prepared, int slot);
   // A number or date-time value through a prepared section; false for
   // anything the walk must render.
   bool RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate, bool& hasTime,
@@ -249,21 +299,12 @@ class TDzdNumberFormatter {
 
   const INumberFormatWorkbook* FWorkbook;
   TTaggedLocaleCache FLocales;
-  TDateRunMemo FRuns;  // refers to the sections of FPrepared
+  TDateRunMemo FRuns;  // refers to the sections this renderer walks
   TNumberFormatHooks FHooks;
   TFormatShelf FOwnShelf;
   TFormatShelf* FShelf;  // FOwnShelf, or an export's shared one
-  // Keyed by the sections' own text, which stays in place.
-  std::unordered_map<UStringView, std::unique_ptr<TPreparedFormat>, TKeyedHash> FPrepared;
-  // The plans of a section text, made once for every format that holds it
-  // (many formats of a workbook share their number sections), for the
-  // machine record in FPlansMachine.
-  struct TPlans {
-    std::shared_ptr<const TNumberSectionPlan> Number;
-    std::shared_ptr<const TDateSectionPlan> Date;
-  };
-  TTextMap<TPlans> FPlans;
-  const FormatSettings* FPlansMachine = nullptr;
+  // This renderer's copies of the shared formats it walks.
+  std::unordered_map<const TPreparedFormat*, std::unique_ptr<TFormatSections>> FWalked;
   int64_t FParsed = 0;
   std::array<TRecent, kRecentCount> FRecent{};
   // The padding record of the plain renderings, which drop it.

@@ -7,14 +7,37 @@ namespace kestrow {
 TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)) {
   if (!FFormat.empty()) ParseSections();
   for (size_t k = 0; k < FSections.size(); ++k) {
-    FUpper[k] = UpperCase(FSections[k].Text);
-    for (char16_t c : FUpper[k]) {
+    const UString upper = UpperCase(FSections[k].Text);
+    for (char16_t c : upper) {
       if (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A' || c == u'[') {
         FMayHoldDates[k] = true;
         break;
       }
     }
   }
+}
+
+TFormatSections::TFormatSections(const TFormatSections& other)
+    : FFormat(other.FFormat),
+      FSections(other.FSections),
+      FUpper(other.FUpper),
+      FNotes(other.FNotes),
+      FConditions(other.FConditions),
+      FFlags(other.FFlags),
+      FMayHoldDates(other.FMayHoldDates),
+      FCount(other.FCount) {
+  for (TFormatSection& section : FSections)
+    if (!section.Text.empty())
+      section.Text = UStringView(FFormat).substr(static_cast<size_t>(section.Text.data() - other.FFormat.data()),
+                                                 section.Text.size());
+}
+
+const UString& TFormatSections::TLazyUpper::Get(UStringView text) const {
+  if (const UString* made = FText.load(std::memory_order_acquire)) return *made;
+  auto upper = std::make_unique<UString>(UpperCase(text));
+  UString* expected = nullptr;
+  if (FText.compare_exchange_strong(expected, upper.get(), std::memory_order_acq_rel)) return *upper.release();
+  return *expected;  // another thread made it first
 }
 
 void TFormatSections::ParseSections() {
@@ -52,7 +75,9 @@ void TFormatSections::ParseSections() {
         break;
       }
       case u';':
-        if (i > start) FSections[static_cast<size_t>(counter)].Text = FFormat.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
+        if (i > start)
+          FSections[static_cast<size_t>(counter)].Text =
+              UStringView(FFormat).substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
         ++counter;
         FCount = counter;
         if (counter == 4) {
@@ -68,7 +93,7 @@ void TFormatSections::ParseSections() {
     }
   }
   if (!stopped) {
-    if (n > start) FSections[static_cast<size_t>(counter)].Text = FFormat.substr(static_cast<size_t>(start));
+    if (n > start) FSections[static_cast<size_t>(counter)].Text = UStringView(FFormat).substr(static_cast<size_t>(start));
     FCount = counter + 1;
   }
   MakeAtSectionLast();
@@ -76,8 +101,8 @@ void TFormatSections::ParseSections() {
 
 void TFormatSections::MakeAtSectionLast() {
   for (int k = 0; k < FCount && k < 3; ++k) {
-    const UString& text = FSections[static_cast<size_t>(k)].Text;
-    if (!text.empty() && text.find(u'@') != UString::npos) {
+    const UStringView text = FSections[static_cast<size_t>(k)].Text;
+    if (!text.empty() && text.find(u'@') != UStringView::npos) {
       FSections[3] = FSections[static_cast<size_t>(k)];
       FConditions[3] = FConditions[static_cast<size_t>(k)];
       FFlags[3] = true;

@@ -8,6 +8,7 @@
 #include "platform/UString.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
@@ -16,7 +17,9 @@
 namespace kestrow {
 
 struct TFormatSection {
-  UString Text;     // empty when the section is empty or was moved away
+  // Empty when the section is empty or was moved away; a view of the
+  // sections' own copy of the format, so a format's text is held once.
+  UStringView Text;
   int CondPos = 0;  // 1-based position in the whole format of the "[" of its condition; 0 for none
 };
 
@@ -47,14 +50,19 @@ struct TSectionChoice {
 class TFormatSections {
  public:
   explicit TFormatSections(UString format);
+  // A copy's sections are views of its own copy of the format.
+  TFormatSections(const TFormatSections& other);
+  TFormatSections& operator=(const TFormatSections&) = delete;
 
   const UString& Format() const { return FFormat; }
   int Count() const { return FCount; }
   const TFormatSection& Section(int slot) const { return FSections[static_cast<size_t>(slot)]; }
   bool Flag(int slot) const { return FFlags[static_cast<size_t>(slot)]; }
   // The text of a slot upper-cased (same length), for recognising letters:
-  // made once with the sections, not once per value.
-  const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)]; }
+  // made once, when first asked for (a text section that only texts meet
+  // never needs it), not once per value. Safe to ask from several threads
+  // at once.
+  const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)].Get(Section(slot).Text); }
   // Whether the slot's text holds a letter that can start a date or time
   // token or a bracket: only such a section can hold a date run, an
   // elapsed time or a system date tag. Read once with the sections.
@@ -71,7 +79,10 @@ class TFormatSections {
     std::unordered_map<int64_t, int> BracketRows;
     int64_t Passes = 0;  // passes of the walk so far, for tests that bound the work
   };
-  TRendererNotes& RendererNotes(int slot) const { return FNotes[static_cast<size_t>(slot)]; }
+  TRendererNotes& RendererNotes(int slot) const {
+    if (!FNotes.Notes) FNotes.Notes = std::make_unique<std::array<TRendererNotes, 4>>();
+    return (*FNotes.Notes)[static_cast<size_t>(slot)];
+  }
 
   // Whether the "[" at the 1-based position p of the format opens a
   // condition; if so, whether it holds for value and the two sign flags of
@@ -102,8 +113,43 @@ class TFormatSections {
 
   UString FFormat;
   std::array<TFormatSection, 4> FSections;
-  std::array<UString, 4> FUpper;
-  mutable std::array<TRendererNotes, 4> FNotes;
+  // The upper case of one section's text, made on first use: made by
+  // whichever thread asks first, the others then read the one kept.
+  class TLazyUpper {
+   public:
+    TLazyUpper() = default;
+    TLazyUpper(const TLazyUpper& other) {
+      if (const UString* text = other.FText.load(std::memory_order_acquire)) FText.store(new UString(*text));
+    }
+    TLazyUpper& operator=(const TLazyUpper& other) {
+      if (this != &other) {
+        const UString* text = other.FText.load(std::memory_order_acquire);
+        delete FText.exchange(text ? new UString(*text) : nullptr);
+      }
+      return *this;
+    }
+    ~TLazyUpper() { delete FText.load(); }
+    const UString& Get(UStringView text) const;
+
+   private:
+    mutable std::atomic<UString*> FText{nullptr};
+  };
+  std::array<TLazyUpper, 4> FUpper;
+  // Made when a walk first asks for them: most sections are never walked
+  // (their values take a prepared plan), and a workbook may hold thousands.
+  struct TNotesRoom {
+    std::unique_ptr<std::array<TRendererNotes, 4>> Notes;
+    TNotesRoom() = default;
+    TNotesRoom(const TNotesRoom& other)
+        : Notes(other.Notes ? std::make_unique<std::array<TRendererNotes, 4>>(*other.Notes) : nullptr) {}
+    TNotesRoom& operator=(const TNotesRoom& other) {
+      if (this != &other) *this = TNotesRoom(other);
+      return *this;
+    }
+    TNotesRoom(TNotesRoom&&) noexcept = default;
+    TNotesRoom& operator=(TNotesRoom&&) noexcept = default;
+  };
+  mutable TNotesRoom FNotes;
   std::array<Condition, 4> FConditions;
   std::array<bool, 4> FFlags{};
   std::array<bool, 4> FMayHoldDates{};

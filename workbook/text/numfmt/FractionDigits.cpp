@@ -93,23 +93,32 @@ double TFraction::Get_MaxDen() const {
   return result - 1;
 }
 
-void TFraction::Calc(double x) {
+TFraction::TParts TFraction::Parts(double x) const {
+  TParts parts;
   if (Get_IsFixed()) {
-    FDenominator = FFixedDen;
+    parts.Denominator = FFixedDen;
     if (FHasIntegerPart) {
-      FIntegerPart = std::floor(x);
-      FNumerator = std::nearbyint((x - FIntegerPart) * FFixedDen);  // ties to even
-      if (FNumerator >= FFixedDen) {
-        FIntegerPart += 1;
-        FNumerator -= FFixedDen;
+      parts.IntegerPart = std::floor(x);
+      parts.Numerator = std::nearbyint((x - parts.IntegerPart) * FFixedDen);  // ties to even
+      if (parts.Numerator >= FFixedDen) {
+        parts.IntegerPart += 1;
+        parts.Numerator -= FFixedDen;
       }
     } else {
-      FIntegerPart = 0;
-      FNumerator = std::nearbyint(x * FFixedDen);
+      parts.IntegerPart = 0;
+      parts.Numerator = std::nearbyint(x * FFixedDen);
     }
-    return;
+    return parts;
   }
-  MathUtils::CalcFraction(FHasIntegerPart, FNumerator, FDenominator, x, Get_MaxDen(), FIntegerPart);
+  MathUtils::CalcFraction(FHasIntegerPart, parts.Numerator, parts.Denominator, x, Get_MaxDen(), parts.IntegerPart);
+  return parts;
+}
+
+void TFraction::Calc(double x) {
+  const TParts parts = Parts(x);
+  FIntegerPart = parts.IntegerPart;
+  FNumerator = parts.Numerator;
+  FDenominator = parts.Denominator;
 }
 
 UString TFraction::Piece(int from, int to) const {

@@ -51,6 +51,12 @@ class TFraction {
   bool HasIntegerPart() const { return FHasIntegerPart; }
   double Get_MaxDen() const;
 
+  // The integer part, numerator and denominator of x, leaving the fraction
+  // as it is: a prepared fraction is read by many threads at once.
+  struct TParts {
+    double IntegerPart = 0, Numerator = 0, Denominator = 0;
+  };
+  TParts Parts(double x) const;
   void Calc(double x);
   double IntegerPart() const { return FIntegerPart; }
   double Numerator() const { return FNumerator; }

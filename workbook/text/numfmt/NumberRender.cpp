@@ -1120,7 +1120,7 @@ TTextLayout TDzdNumberRenderer::LayOutText(const TFormatSections& sections, cons
   if (sections.Count() < 4) {
     // Only a section that is nothing but a colour (or a colour and
     // "General") colours a text it does not format.
-    const UString& first = sections.Section(0).Text;
+    const UStringView first = sections.Section(0).Text;
     TUIColor found;
     int after = CheckColor(hooks, first, found);
     if (after > 0) {
@@ -1129,7 +1129,7 @@ TTextLayout TDzdNumberRenderer::LayOutText(const TFormatSections& sections, cons
     }
     return TTextLayout::Whole();
   }
-  const UString& section = sections.Section(3).Text;
+  const UStringView section = sections.Section(3).Text;
   const int n = Length(section);
   TTextLayout layout;
   UString& literals = layout.Literals;
@@ -1226,7 +1226,7 @@ struct TPreparedNumber {
   TKind Kind = TKind::Empty;
   int PercentSigns = 0;
   TPreparedTemplate Template;
-  std::unique_ptr<TFraction> Fraction;  // its value fields change per value
+  std::unique_ptr<const TFraction> Fraction;  // read only: the parts of a value are the caller's
   std::unique_ptr<TPreparedNumber> Quot, Num, Den, Rest;
 
   static std::unique_ptr<TPreparedNumber> Build(NumberPart& part, UStringView section, int position, int depth) {
@@ -1275,20 +1275,20 @@ struct TPreparedNumber {
       NumberPart::RenderDecimal(Template, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag, steps);
       return true;
     }
-    TFraction& fraction = *Fraction;
-    fraction.Calc(m);
+    const TFraction& fraction = *Fraction;
+    const TFraction::TParts parts = fraction.Parts(m);
     bool ok = true;
     if (fraction.HasIntegerPart()) {
       const size_t before = out.size();
-      ok = Quot->Render(fraction.IntegerPart(), thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+      ok = Quot->Render(parts.IntegerPart, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
       if (m == 0 && OnlySpaces(out, before)) out += u'0';
     }
     const size_t numberStart = out.size();
-    ok = Num->Render(fraction.Numerator(), thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+    ok = Num->Render(parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
     if (!fraction.HasIntegerPart() && OnlySpaces(out, numberStart)) out += u'0';
     if (!OnlySpaces(out, numberStart)) {
       out += u'/';
-      ok = Den->Render(fraction.Denominator(), thousandSeparator, out, adaptive, true, zeroFlag, steps) && ok;
+      ok = Den->Render(parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps) && ok;
     }
     // With a "#" in front and the value 0 only the literals show.
     if (Rest) ok = Rest->Render(0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
@@ -1310,7 +1310,21 @@ struct TWalkStep {
   TAdaptativeFormats Record;
   std::unique_ptr<TPreparedNumber> Number;
   char16_t ThousandSeparator = u',';
-  std::optional<TWorkingFormatSettings> Settings;  // General and Plain: the settings in force there
+  // General and Plain: the settings in force there. The plain text of a
+  // number reads only their decimal separator, which a locale tag never
+  // changes: the plan's machine record, or a copy of the record in force
+  // where that differs, so the plan refers to no renderer's locale cache.
+  const FormatSettings* Settings = nullptr;
+  std::unique_ptr<const FormatSettings> OwnSettings;
+
+  void SetSettings(const FormatSettings& inForce, const FormatSettings& machine) {
+    if (inForce.DecimalSeparator == machine.DecimalSeparator) {
+      Settings = &machine;
+    } else {
+      OwnSettings = std::make_unique<const FormatSettings>(inForce);
+      Settings = OwnSettings.get();
+    }
+  }
 };
 
 }  // namespace
@@ -1338,14 +1352,12 @@ struct TNumberSectionPlan::TData {
   std::vector<TWalkStep> Steps;
   bool ZeroFlag = true;        // the sign rule's zero flag before the number part
   bool TextFlag = false;       // an "@" was met
-  mutable int64_t LastSteps = 0;
 };
 
 TNumberSectionPlan::TNumberSectionPlan(std::unique_ptr<TData> data) : FData(std::move(data)) {}
 TNumberSectionPlan::~TNumberSectionPlan() = default;
 
 const TUIColor& TNumberSectionPlan::Colour() const { return FData->Colour; }
-int64_t TNumberSectionPlan::LastRenderSteps() const { return FData->LastSteps; }
 
 namespace {
 
@@ -1453,7 +1465,7 @@ void TNumberSectionPlan::DetectPlainTemplate(TData& d) {
 // down, a separator after each third power where a digit or "0" stands,
 // then the point and every decimal place; false when the number shows no
 // digit but zeros.
-bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out) {
+bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out, int64_t& steps) {
   for (int i = 0; i < d.ScalingCommas && m != 0; ++i) m /= 1000;
   DecimalDigits number = Decimal15(m);
   RoundAtDecimals(number, d.Decimals);
@@ -1469,7 +1481,7 @@ bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out) {
   };
   int p = std::max(exponent, places) - 1;
   if (p >= exponent) p = nextWriting(p);
-  int64_t steps = 0;
+  steps = 0;
   while (p >= 0) {
     ++steps;
     if (p < exponent) {
@@ -1492,7 +1504,6 @@ bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out) {
     }
     steps += d.Decimals;
   }
-  d.LastSteps = steps;
   return !number.IsZero();
 }
 
@@ -1592,7 +1603,7 @@ bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringVie
     if (unterminated) zeroFlag = false;
     if (position == start || unterminated) {
       if (!unterminated && StartsText(u"general", section.substr(static_cast<size_t>(position)))) {
-        push(TWalkStep::TKind::General).Settings.emplace(ctx.Settings);
+        push(TWalkStep::TKind::General).SetSettings(ctx.Settings.Get(), *d.Settings);
         zeroFlag = false;
         position += 7;
         continue;
@@ -1601,7 +1612,7 @@ bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringVie
       d.Steps.clear();
       d.Steps.emplace_back();
       d.Steps.back().Kind = TWalkStep::TKind::Plain;
-      d.Steps.back().Settings.emplace(ctx.Settings);
+      d.Steps.back().SetSettings(ctx.Settings.Get(), *d.Settings);
       d.ZeroFlag = zeroFlag;
       d.TextFlag = textFlag;
       return true;
@@ -1613,13 +1624,14 @@ bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringVie
   return true;
 }
 
-bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const {
+bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
+                                    int64_t& steps) const {
   const TData& d = *FData;
   text.clear();
   adaptive.FillPosition = -1;
   adaptive.Separators.clear();
   bool zeroFlag = d.ZeroFlag;
-  int64_t steps = 0;
+  steps = 0;
   for (const TWalkStep& step : d.Steps) {
     ++steps;
     switch (step.Kind) {
@@ -1633,7 +1645,6 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
           text = u"#NUM!";
           adaptive.FillPosition = -1;
           adaptive.Separators.clear();
-          d.LastSteps = steps;
           return true;
         }
         break;
@@ -1641,17 +1652,16 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
         AppendFloatToStr(x, *d.Settings, text);
         break;
       case TWalkStep::TKind::General:
-        AppendFloatToStr(std::fabs(x), step.Settings->Get(), text);
+        AppendFloatToStr(std::fabs(x), *step.Settings, text);
         break;
       case TWalkStep::TKind::Plain:
         text.clear();
-        AppendFloatToStr(std::fabs(x), step.Settings->Get(), text);
+        AppendFloatToStr(std::fabs(x), *step.Settings, text);
         adaptive.FillPosition = -1;
         adaptive.Separators.clear();
         break;
     }
   }
-  d.LastSteps = steps;
   if (x < 0 && !impliedSign && !d.TextFlag && !zeroFlag) {
     adaptive.InsertedPosition(0);
     text.insert(text.begin(), u'-');
@@ -1659,24 +1669,27 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
   return true;
 }
 
-bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const {
+bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
+                                int64_t* steps) const {
   if (!std::isfinite(x)) return false;
   const TData& d = *FData;
+  int64_t unused = 0;
+  int64_t& taken = steps ? *steps : unused;
   if (d.General) {
     text.clear();
     if (x < 0 && !impliedSign) text += u'-';
     AppendFloatToStr(std::fabs(x), *d.Settings, text);
     adaptive = TAdaptativeFormats::Create();
-    d.LastSteps = 1;
+    taken = 1;
     return true;
   }
-  if (!d.Plain) return RenderWalk(impliedSign, x, text, adaptive);
+  if (!d.Plain) return RenderWalk(impliedSign, x, text, adaptive, taken);
   const double m = ScalePercent(std::fabs(x), d.Template.percentSigns);
   if (!std::isfinite(m)) return false;
   text = d.Prefix;
   adaptive.FillPosition = -1;
   adaptive.Separators.clear();
-  if (RenderPlain(d, m, text) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
+  if (RenderPlain(d, m, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
   return true;
 }
 

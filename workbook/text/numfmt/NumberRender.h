@@ -214,23 +214,24 @@ class TNumberSectionPlan {
   // What FormatNumber gives for x through the section: text and adaptive
   // are replaced. False for a value the plan leaves to the walk (NaN,
   // infinities), with text and adaptive left to be replaced by the walk.
-  bool Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const;
+  // steps, when given, receives the steps the value took: characters of
+  // the prepared section visited and pieces written. A value costs about
+  // what it writes, never the length of the section. Rendering changes
+  // nothing of the plan, so one plan serves any number of threads at once.
+  bool Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
+              int64_t* steps = nullptr) const;
   // The colour FormatNumber sets for the section (empty when it names none).
   const TUIColor& Colour() const;
-  // The steps the last Render took: characters of the prepared section
-  // visited and pieces written. A value costs about what it writes, never
-  // the length of the section.
-  int64_t LastRenderSteps() const;
 
  private:
   struct TData;
   explicit TNumberSectionPlan(std::unique_ptr<TData> data);
   static void DetectPlainTemplate(TData& d);
-  static bool RenderPlain(const TData& d, double m, UString& out);
+  static bool RenderPlain(const TData& d, double m, UString& out, int64_t& steps);
   static bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                          const FormatSettings& machine, TData& d);
   static bool PrepareWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TData& d);
-  bool RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive) const;
+  bool RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive, int64_t& steps) const;
   std::unique_ptr<TData> FData;
 };
 

@@ -265,3 +265,117 @@ TEST(PreparedWork, RowsOfBracketsArePassedAtOnce) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// Formats whose number sections take prepared plans of every kind (plain
+// amounts, fractions, exponents, padding and fills, General, "@", colours
+// and tags), each made distinct by a literal: count of them, and the
+// number sections they hold (each distinct), by text.
+struct TPlannedForms {
+  std::vector<UString> Formats;
+  size_t NumberSections = 0;
+};
+
+TPlannedForms PlannedForms(int count) {
+  TPlannedForms forms;
+  for (int k = 0; k < count; ++k) {
+    const UString n = FromUtf8(std::to_string(k));
+    forms.Formats.push_back(u"#,##0.00\"" + n + u"\"_);[Red](#,##0.00\"" + n + u"\");0\"" + n + u"\";@\" " + n + u"\"");
+    forms.Formats.push_back(u"# ??/??\"" + n + u"\";-# ?/8\"" + n + u"\"");
+    forms.Formats.push_back(u"[$€-407]0.00E+00\"" + n + u"\"*x;General\"" + n + u"\"");
+    forms.Formats.push_back(u"[Color12][$-411]0.0%\"" + n + u"\";@\"" + n + u"\"");
+    forms.NumberSections += 3 + 2 + 2 + 1;
+  }
+  return forms;
+}
+
+const std::vector<double> kPlannedNumbers = {0.0, -1234.5, 45322.75, 0.3333, 1e10, 61.04, -0.007, 1e-300, 7.5};
+
+// The renderers of an export's threads share one shelf and one machine
+// record: each section's plan is made once for all of them, however many
+// threads render through it, and every thread renders what a renderer of
+// its own renders. Plans are read by all threads at once (fractions,
+// General and padded sections included), so they must change nothing
+// while they render.
+TEST(PreparedWork, ThreadsShareThePlans) {
+  const TPlannedForms forms = PlannedForms(150);
+  const TDazaDudFormatSettings machine(FormatSettings::FromLocale("en_US"), u"en_US");
+  for (const unsigned threads : {1u, 2u, 8u}) {
+    SCOPED_TRACE(threads);
+    TFormatShelf shelf;
+    std::vector<std::vector<UString>> texts(threads);
+    std::vector<int64_t> parsed(threads);
+    auto render = [&](unsigned t) {
+      TDazaDudFormatSettings::SetThreadOverride(&machine);
+      TDzdNumberFormatter formatter(nullptr, &shelf);
+      // Each thread starts at its own place, so threads meet the formats
+      // in different orders and at the same time.
+      const size_t count = forms.Formats.size();
+      for (size_t i = 0; i < count; ++i) {
+        const UString& format = forms.Formats[(i + t * count / threads) % count];
+        for (double x : kPlannedNumbers) texts[t].push_back(formatter.FormatPlain(TCellValue(x), format));
+        texts[t].push_back(formatter.FormatPlain(TCellValue(u"t"), format));
+      }
+      parsed[t] = formatter.FormatsParsed();
+      TDazaDudFormatSettings::SetThreadOverride(nullptr);
+    };
+    std::vector<std::thread> others;
+    for (unsigned t = 1; t < threads; ++t) others.emplace_back(render, t);
+    render(0);
+    for (std::thread& other : others) other.join();
+    int64_t parsedAll = 0;
+    for (int64_t p : parsed) parsedAll += p;
+    EXPECT_EQ(parsedAll, static_cast<int64_t>(forms.Formats.size()));
+    EXPECT_EQ(shelf.Count(), forms.Formats.size());
+    EXPECT_EQ(shelf.PlansBuilt(), static_cast<int64_t>(forms.NumberSections));
+    TDazaDudFormatSettings::SetThreadOverride(&machine);
+    TDzdNumberFormatter alone;
+    const size_t count = forms.Formats.size();
+    for (unsigned t = 0; t < threads; ++t) {
+      size_t i = 0;
+      for (size_t j = 0; j < count; ++j) {
+        const UString& format = forms.Formats[(j + t * count / threads) % count];
+        for (double x : kPlannedNumbers)
+          ASSERT_EQ(ToUtf8(texts[t][i++]), ToUtf8(alone.FormatPlain(TCellValue(x), format))) << ToUtf8(format);
+        ASSERT_EQ(ToUtf8(texts[t][i++]), ToUtf8(alone.FormatPlain(TCellValue(u"t"), format))) << ToUtf8(format);
+      }
+    }
+    TDazaDudFormatSettings::SetThreadOverride(nullptr);
+  }
+}
+
+// A shelf's plans are made for one machine record: a renderer that renders
+// with another (a thread whose settings are pinned elsewhere) walks its
+// sections and writes its own separators, never those of the plans.
+TEST(PreparedWork, PlansServeOnlyTheirMachineRecord) {
+  const TPlannedForms forms = PlannedForms(20);
+  TFormatShelf shelf;
+  std::vector<std::vector<UString>> texts(2);
+  const std::vector<const char*> locales = {"en_US", "de_DE"};
+  auto render = [&](size_t t) {
+    PinnedSettings pinned(locales[t]);
+    TDzdNumberFormatter formatter(nullptr, &shelf);
+    for (const UString& format : forms.Formats)
+      for (double x : kPlannedNumbers) texts[t].push_back(formatter.FormatPlain(TCellValue(x), format));
+  };
+  // One after the other, so the plans are surely those of the first.
+  render(0);
+  std::thread(render, 1).join();
+  EXPECT_EQ(shelf.PlansBuilt(), static_cast<int64_t>(forms.NumberSections));
+  for (size_t t = 0; t < 2; ++t) {
+    PinnedSettings pinned(locales[t]);
+    TDzdNumberFormatter alone;
+    size_t i = 0;
+    for (const UString& format : forms.Formats)
+      for (double x : kPlannedNumbers)
+        ASSERT_EQ(ToUtf8(texts[t][i++]), ToUtf8(alone.FormatPlain(TCellValue(x), format)))
+            << locales[t] << " " << ToUtf8(format);
+  }
+  // "#,##0.00\"0\"_)" and its negative section, for -1234.5 in German.
+  EXPECT_EQ(ToUtf8(texts[1][1]), "(1.234,500)");
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -84,7 +84,8 @@ TEST(SectionPlan, LongSectionsRenderAsTheWalkAtTheCostOfTheirText) {
         SCOPED_TRACE(x);
         UString text;
         TAdaptativeFormats adaptive;
-        ASSERT_TRUE(plan->Render(impliedSign, x, text, adaptive));
+        int64_t steps = -1;
+        ASSERT_TRUE(plan->Render(impliedSign, x, text, adaptive, &steps));
         TUIColor colour;
         bool hasDate = false, hasTime = false;
         TAdaptativeFormats walked;
@@ -96,7 +97,8 @@ TEST(SectionPlan, LongSectionsRenderAsTheWalkAtTheCostOfTheirText) {
         EXPECT_EQ(plan->Colour(), colour);
         // The steps of a value: at most two per character written (a
         // lone "#" between literals is looked at).
-        EXPECT_LE(plan->LastRenderSteps(), 2 * static_cast<int64_t>(text.size()) + 40);
+        EXPECT_GE(steps, 0);
+        EXPECT_LE(steps, 2 * static_cast<int64_t>(text.size()) + 40);
       }
     }
   }
