@@ -1540,15 +1540,18 @@ void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& co
 
 namespace {
 
-constexpr char16_t kDebitCreditWords[] =
+// Views, so that the cells they are asked of do not measure them each time.
+constexpr UStringView kDebitCreditWords =
     u"CRDITO,DBITO,CR\u017DDITO,D\u017DBITO,D\u00C9BIT,CR\u00C9DIT,DEBIT,CREDIT,CHARGE,CR,DR,"
     u"KREDIT,D,BIJ,AF,CR\u00C9DITO,D\u00C9BITO,CHK,DEP,";
-constexpr char16_t kCurrencyCodes[] = u"EUR,USD,CAD,AUD,GBP,";
+constexpr UStringView kCurrencyCodes = u"EUR,USD,CAD,AUD,GBP,";
 
 // Whether v followed by a comma occurs in words; probe is the caller's
-// buffer for that text.
+// buffer for that text. The lists hold no digit, so a cell that starts
+// with one (most cells of a numeric column) is told at once.
 bool InWordList(UStringView words, UStringView v, UString& probe) {
   if (v.size() >= words.size()) return false;
+  if (!v.empty() && v[0] >= u'0' && v[0] <= u'9') return false;
   probe.assign(v);
   probe.push_back(u',');
   return words.find(probe) != UStringView::npos;

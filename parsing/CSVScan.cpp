@@ -28,7 +28,8 @@ constexpr char16_t kCreditTypeWords[] =
     u",CREDIT,CR,KREDIT,C,1,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,";
 
 // Lines that carry a balance or a total, not a transaction (starts-with).
-constexpr char16_t kBalanceLineWords[] =
+// A view, so that the rows it is asked of do not measure it each time.
+constexpr UStringView kBalanceLineWords =
     u"\"START BALANCE\",\"CLOSING TOTAL\",\"TOTAL OF\",\"SUBTOTAL\",\"SALDO AWAL\",\"SALDO AKHIR\","
     u"\"CLOSING BALANCE\",\"NEW BALANCE\",\"OPENING BALANCE\",\"TOTALS YEAR\",\"BALANCE BROUGHT FORWARD\","
     u"\"Saldo oorgebring\",\"Average credit balance\",\"SALDO ANTERIOR\",\"SALDO INICIAL\",\"Openingsaldo\","
