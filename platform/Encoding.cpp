@@ -391,6 +391,8 @@ class Encoding::LineWriter {
   void Finish();
   // The bytes held of a sequence not complete.
   size_t Held() const { return held_; }
+  // The UTF-16 characters that n bytes of UTF-8 decode to.
+  static size_t Utf8Units(const uint8_t* bytes, size_t n);
 
  private:
   // Decodes count bytes, or, unless last, those before a sequence that they
@@ -488,6 +490,51 @@ size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
     i = j;
   }
   return n;
+}
+
+size_t Encoding::LineWriter::Utf8Units(const uint8_t* s, size_t n) {
+  // As DecodeUtf8 reads, counting instead of writing.
+  size_t units = 0;
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    int extra;
+    uint32_t cp;
+    uint32_t min;
+    if ((b & 0xE0) == 0xC0) {
+      extra = 1; cp = b & 0x1F; min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2; cp = b & 0x0F; min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3; cp = b & 0x07; min = 0x10000;
+    } else {
+      ++units;
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (int k = 0; k < extra; ++k, ++j) {
+      if (j >= n || (s[j] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (s[j] & 0x3F);
+    }
+    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      ++units;
+      i = ok ? j : std::max(j, i + 1);
+      continue;
+    }
+    units += cp > 0xFFFF ? 2 : 1;
+    i = j;
+  }
+  return units;
 }
 
 size_t Encoding::LineWriter::Decode(const uint8_t* bytes, size_t count, bool last) {
@@ -600,6 +647,14 @@ Encoding::LineDecoder::LineDecoder(const Encoding& encoding, TLineStore& lines, 
 Encoding::LineDecoder::~LineDecoder() = default;
 
 void Encoding::LineDecoder::Write(const uint8_t* bytes, size_t count) {
+  // What is still to come from a place in the piece, as far as the size
+  // told: the bound of a long line's UTF-16 room.
+  const uint64_t start = fed_;
+  fed_ += count;
+  auto expect = [&](size_t at) {
+    const uint64_t done = start + at;
+    if (done <= sizeHint_) lines_.ExpectAtMost(static_cast<size_t>((sizeHint_ - done) / encoding_.UnitSize()) + 1);
+  };
   // The units of the piece start after what the writer holds of one. The
   // line it has open ends at the piece's first line feed; the whole lines
   // up to the last one decode as a slice (see DecodeSlices), and the rest
@@ -611,6 +666,7 @@ void Encoding::LineDecoder::Write(const uint8_t* bytes, size_t count) {
       first = at + unit;
       break;
     }
+  expect(0);
   if (first == 0) {
     writer_->Feed(bytes, count);
     return;
@@ -628,6 +684,7 @@ void Encoding::LineDecoder::Write(const uint8_t* bytes, size_t count) {
     rest.bom_ = false;
     rest.DecodeLinesInto(bytes + first, last - first, lines_);
   }
+  expect(last);
   writer_->Feed(bytes + last, count - last);
 }
 
@@ -792,6 +849,9 @@ void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& l
         slice += mark.size();
         size -= mark.size();
       }
+      // The slice's characters, counted before they are written: a long
+      // line beyond 8 bits then takes its UTF-16 room at once and no more.
+      lines.ExpectAtMost(kind_ == Kind::Utf8 ? LineWriter::Utf8Units(slice, size) : size / UnitSize() + 1);
       LineWriter writer(encoding, writerTable, lines);
       writer.Feed(slice, size);
       writer.Finish();

@@ -145,6 +145,7 @@ class Encoding::LineDecoder {
   // held; the text's first bytes wait in pending_ until they show whether
   // the text starts with the encoding's mark.
   std::unique_ptr<LineWriter> writer_;
+  uint64_t fed_ = 0;  // bytes handed to the writer
 };
 
 }  // namespace kestrow

@@ -71,15 +71,16 @@ void CheckRoom(size_t used, size_t more) {
 
 }  // namespace
 
-void TLineStore::RoomForWide(size_t more) {
+void TLineStore::RoomForWide(size_t more, size_t moving) {
   const size_t size = wideText_.size();
   if (wideText_.capacity() - size >= more) return;
   size_t want = std::max(size + more, 2 * wideText_.capacity());
-  // Past a large page, the rest of the expected text in one step: a long
-  // wide line is then never copied to grow.
+  // Past 64K characters, the rest of the expected text in one step (with
+  // the 8-bit characters that move here): a long wide line is then never
+  // copied to grow, nor given room far beyond its length.
   const size_t chars = Chars();
-  if (want * sizeof(char16_t) >= kLargePage && expectedChars_ > chars)
-    want = std::max(size + more, size + (expectedChars_ - chars));
+  if (size + more > (size_t{1} << 16) && expectedChars_ > chars)
+    want = std::max(size + more, size + moving + (expectedChars_ - chars));
   wideText_.reserve(want);
   AdviseLargePages(wideText_.data(), wideText_.capacity() * sizeof(char16_t));
 }
@@ -148,7 +149,7 @@ void TLineStore::AppendToLine(const char16_t* chars, size_t size) {
     // and the pages they leave behind go back to the system.
     CheckRoom(wideText_.size(), length + size);
     const size_t wideAt = wideText_.size();
-    RoomForWide(length + size);
+    RoomForWide(length + size, length);
     wideText_.resize(wideAt + length);
     WidenLatin1(reinterpret_cast<const uint8_t*>(narrowText_.data() + openStart_), length,
                 wideText_.data() + wideAt);

@@ -73,6 +73,9 @@ class TLineStore {
   void EndLine();
   // Whether a line has been begun by AppendToLine and not yet ended.
   bool LineOpen() const { return open_; }
+  // At most this many characters are still to come: the bound that reserve
+  // sets (see there), made tighter by a reader that knows more.
+  void ExpectAtMost(size_t chars) { expectedChars_ = Chars() + chars; }
   // Room for this many more lines of this many characters in all. The
   // characters are also taken as a bound of the text still to come: a UTF-16
   // buffer that must grow past a large page then grows at once to what the
@@ -136,8 +139,9 @@ class TLineStore {
   static size_t Size(const Place& p) { return p.sizeAndWide & ~kWide; }
   static bool Wide(const Place& p) { return (p.sizeAndWide & kWide) != 0; }
   void Add(uint32_t start, size_t size, bool wide);
-  // Room in the UTF-16 buffer for more characters after those it holds.
-  void RoomForWide(size_t more);
+  // Room in the UTF-16 buffer for more characters after those it holds,
+  // moving of them 8-bit characters already counted in Chars().
+  void RoomForWide(size_t more, size_t moving = 0);
 
   std::string narrowText_;  // the 8-bit lines' characters
   UString wideText_;        // the other lines' characters
