@@ -661,11 +661,16 @@ void Encoding::LineDecoder::Write(const uint8_t* bytes, size_t count) {
   // opens the next line.
   const size_t unit = encoding_.UnitSize();
   size_t first = 0;
-  for (size_t at = (unit - writer_->Held() % unit) % unit; at + unit <= count; at += unit)
-    if (encoding_.IsLineFeed(bytes + at)) {
-      first = at + unit;
-      break;
-    }
+  if (unit == 1) {
+    const void* at = std::memchr(bytes, '\n', count);
+    if (at) first = static_cast<size_t>(static_cast<const uint8_t*>(at) - bytes) + 1;
+  } else {
+    for (size_t at = (unit - writer_->Held() % unit) % unit; at + unit <= count; at += unit)
+      if (encoding_.IsLineFeed(bytes + at)) {
+        first = at + unit;
+        break;
+      }
+  }
   expect(0);
   if (first == 0) {
     writer_->Feed(bytes, count);

@@ -111,7 +111,9 @@ class Encoding {
 
 // DecodeLines into a store for a text handed in pieces (as a file is
 // read): the lines are those of the whole text, while only the piece and
-// the end of a line not yet complete are held.
+// the end of a line not yet complete are held. In UTF-8, UTF-16 and the
+// single-byte pages, even that end is decoded into the store as it comes:
+// only a sequence a piece cut short is held.
 class Encoding::LineDecoder {
  public:
   // sizeHint: the bytes expected, to make room for the lines once.

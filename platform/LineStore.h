@@ -78,9 +78,9 @@ class TLineStore {
   void ExpectAtMost(size_t chars) { expectedChars_ = Chars() + chars; }
   // Room for this many more lines of this many characters in all. The
   // characters are also taken as a bound of the text still to come: a UTF-16
-  // buffer that must grow past a large page then grows at once to what the
-  // rest of the text could need (reserved room is only address space until
-  // it is written), instead of being copied at each doubling.
+  // buffer that must grow past 64K characters then grows at once to what
+  // the rest of the text could need (reserved room is only address space
+  // until it is written), instead of being copied at each doubling.
   void reserve(size_t lines, size_t chars);
   void reserve(size_t lines) { reserve(lines, 0); }
   void clear();
