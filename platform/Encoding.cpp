@@ -447,6 +447,20 @@ size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
       while (i < stop && s[i] < 0x80) run_[used_++] = s[i++];
       continue;
     }
+    // Whole sequences of two and three bytes, the most frequent, read at
+    // once (overlong forms and surrogates become U+FFFD, as below).
+    if ((b & 0xE0) == 0xC0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      const uint32_t c = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+      run_[used_++] = c < 0x80 ? kReplacement : static_cast<char16_t>(c);
+      i += 2;
+      continue;
+    }
+    if ((b & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+      const uint32_t c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      run_[used_++] = c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? kReplacement : static_cast<char16_t>(c);
+      i += 3;
+      continue;
+    }
     int extra;
     uint32_t cp;
     uint32_t min;
@@ -565,6 +579,7 @@ size_t Encoding::LineWriter::Decode(const uint8_t* bytes, size_t count, bool las
 }
 
 void Encoding::LineWriter::Feed(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
   if (held_ > 0) {
     // The held sequence with the bytes that follow it: once it is decoded,
     // the rest of the piece decodes where it lies.
@@ -647,6 +662,7 @@ Encoding::LineDecoder::LineDecoder(const Encoding& encoding, TLineStore& lines, 
 Encoding::LineDecoder::~LineDecoder() = default;
 
 void Encoding::LineDecoder::Write(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
   // What is still to come from a place in the piece, as far as the size
   // told: the bound of a long line's UTF-16 room.
   const uint64_t start = fed_;
