@@ -406,7 +406,7 @@ class Encoding::LineWriter {
   TLineStore& lines_;
   char16_t run_[kRun];
   size_t used_ = 0;
-  uint8_t held_bytes_[4] = {};
+  uint8_t heldBytes_[4] = {};
   size_t held_ = 0;
   bool afterCR_ = false;
 };
@@ -584,14 +584,14 @@ void Encoding::LineWriter::Feed(const uint8_t* bytes, size_t count) {
     // The held sequence with the bytes that follow it: once it is decoded,
     // the rest of the piece decodes where it lies.
     uint8_t joined[12];
-    std::memcpy(joined, held_bytes_, held_);
+    std::memcpy(joined, heldBytes_, held_);
     const size_t take = std::min<size_t>(count, 8);
     std::memcpy(joined + held_, bytes, take);
     const size_t total = held_ + take;
     const size_t done = Decode(joined, total, false);
     if (done < held_) {
       // Still not complete: the piece was shorter than the sequence.
-      std::memcpy(held_bytes_, joined + done, total - done);
+      std::memcpy(heldBytes_, joined + done, total - done);
       held_ = total - done;
       return;
     }
@@ -601,11 +601,11 @@ void Encoding::LineWriter::Feed(const uint8_t* bytes, size_t count) {
   }
   const size_t done = Decode(bytes, count, false);
   held_ = count - done;
-  std::memcpy(held_bytes_, bytes + done, held_);
+  std::memcpy(heldBytes_, bytes + done, held_);
 }
 
 void Encoding::LineWriter::Finish() {
-  if (held_ > 0) Decode(held_bytes_, held_, true);
+  if (held_ > 0) Decode(heldBytes_, held_, true);
   held_ = 0;
   Flush();
   if (lines_.LineOpen()) lines_.EndLine();
