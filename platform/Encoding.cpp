@@ -358,6 +358,259 @@ bool AllAscii(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
+bool Encoding::WritesLines(const std::array<char16_t, 256>*& table) const {
+  table = nullptr;
+  if (kind_ != Kind::CodePage) return true;
+  if (!data_->singleByte) return false;
+  for (int b = 0; b < 0x80; ++b)
+    if (data_->toUnicode[static_cast<size_t>(b)] != static_cast<char16_t>(b)) return false;
+  for (int b = 0x80; b < 0x100; ++b) {
+    const char16_t c = data_->toUnicode[static_cast<size_t>(b)];
+    if (c == u'\r' || c == u'\n') return false;
+  }
+  table = &data_->toUnicode;
+  return true;
+}
+
+// Decodes UTF-8, UTF-16 or a single-byte page (through its table) straight
+// into the lines of a store, a bounded run of characters at a time, split
+// at CR, LF or CR LF as SplitLinesInto splits the decoded whole. Handed the
+// text in pieces cut anywhere, it holds only a sequence that a piece left
+// incomplete (at most three bytes of UTF-8, one of UTF-16) and whether the
+// last character was a CR, so a long line is never held a second time,
+// neither as bytes nor decoded. The caller skips the text's mark.
+class Encoding::LineWriter {
+ public:
+  LineWriter(const Encoding& encoding, const std::array<char16_t, 256>* table, TLineStore& lines)
+      : kind_(encoding.kind_), table_(table), lines_(lines) {}
+  void Feed(const uint8_t* bytes, size_t count);
+  // Passes the characters decoded so far to the store.
+  void Flush();
+  // The end of the text: a sequence still held decodes as cut short, and a
+  // line that has characters and no break after them is added.
+  void Finish();
+  // The bytes held of a sequence not complete.
+  size_t Held() const { return held_; }
+  // The UTF-16 characters that n bytes of UTF-8 decode to.
+  static size_t Utf8Units(const uint8_t* bytes, size_t n);
+
+ private:
+  // Decodes count bytes, or, unless last, those before a sequence that they
+  // end without completing; gives the bytes decoded.
+  size_t Decode(const uint8_t* bytes, size_t count, bool last);
+  size_t DecodeUtf8(const uint8_t* bytes, size_t count, bool last);
+
+  static constexpr size_t kRun = 4096;
+  Kind kind_;
+  const std::array<char16_t, 256>* table_;
+  TLineStore& lines_;
+  char16_t run_[kRun];
+  size_t used_ = 0;
+  uint8_t heldBytes_[4] = {};
+  size_t held_ = 0;
+  bool afterCR_ = false;
+};
+
+void Encoding::LineWriter::Flush() {
+  const char16_t* u = run_;
+  const size_t n = used_;
+  used_ = 0;
+  size_t i = 0;
+  if (afterCR_ && n > 0) {
+    afterCR_ = false;
+    if (u[0] == u'\n') i = 1;
+  }
+  while (i < n) {
+    size_t j = i;
+    while (j < n && u[j] != u'\r' && u[j] != u'\n') ++j;
+    if (j > i) lines_.AppendToLine(u + i, j - i);
+    if (j == n) break;
+    lines_.EndLine();
+    if (u[j] == u'\r') {
+      if (j + 1 == n)
+        afterCR_ = true;
+      else if (u[j + 1] == u'\n')
+        ++j;
+    }
+    i = j + 1;
+  }
+}
+
+size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
+  // As FromUtf8 decodes, a bounded run at a time.
+  size_t i = 0;
+  while (i < n) {
+    if (kRun - used_ < 2) Flush();
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+      const size_t stop = std::min(n, i + (kRun - used_));
+      while (i < stop && s[i] < 0x80) run_[used_++] = s[i++];
+      continue;
+    }
+    // Whole sequences of two and three bytes, the most frequent, read at
+    // once (overlong forms and surrogates become U+FFFD, as below).
+    if ((b & 0xE0) == 0xC0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      const uint32_t c = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+      run_[used_++] = c < 0x80 ? kReplacement : static_cast<char16_t>(c);
+      i += 2;
+      continue;
+    }
+    if ((b & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+      const uint32_t c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      run_[used_++] = c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? kReplacement : static_cast<char16_t>(c);
+      i += 3;
+      continue;
+    }
+    int extra;
+    uint32_t cp;
+    uint32_t min;
+    if ((b & 0xE0) == 0xC0) {
+      extra = 1; cp = b & 0x1F; min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2; cp = b & 0x0F; min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3; cp = b & 0x07; min = 0x10000;
+    } else {
+      run_[used_++] = kReplacement;
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (int k = 0; k < extra; ++k, ++j) {
+      if (j >= n) {
+        // Cut by the end of the piece: decoded once the next piece is here.
+        if (!last) return i;
+        ok = false;
+        break;
+      }
+      if ((s[j] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (s[j] & 0x3F);
+    }
+    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      run_[used_++] = kReplacement;
+      i = ok ? j : std::max(j, i + 1);
+      continue;
+    }
+    if (cp > 0xFFFF) {
+      run_[used_++] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+      run_[used_++] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+    } else {
+      run_[used_++] = static_cast<char16_t>(cp);
+    }
+    i = j;
+  }
+  return n;
+}
+
+size_t Encoding::LineWriter::Utf8Units(const uint8_t* s, size_t n) {
+  // As DecodeUtf8 reads, counting instead of writing.
+  size_t units = 0;
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    int extra;
+    uint32_t cp;
+    uint32_t min;
+    if ((b & 0xE0) == 0xC0) {
+      extra = 1; cp = b & 0x1F; min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2; cp = b & 0x0F; min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3; cp = b & 0x07; min = 0x10000;
+    } else {
+      ++units;
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (int k = 0; k < extra; ++k, ++j) {
+      if (j >= n || (s[j] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (s[j] & 0x3F);
+    }
+    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      ++units;
+      i = ok ? j : std::max(j, i + 1);
+      continue;
+    }
+    units += cp > 0xFFFF ? 2 : 1;
+    i = j;
+  }
+  return units;
+}
+
+size_t Encoding::LineWriter::Decode(const uint8_t* bytes, size_t count, bool last) {
+  if (kind_ == Kind::Utf8) return DecodeUtf8(bytes, count, last);
+  if (kind_ == Kind::CodePage) {
+    for (size_t i = 0; i < count;) {
+      if (used_ == kRun) Flush();
+      const size_t stop = std::min(count, i + (kRun - used_));
+      for (; i < stop; ++i) run_[used_++] = (*table_)[bytes[i]];
+    }
+    return count;
+  }
+  const bool le = kind_ == Kind::Utf16LE;
+  const size_t whole = count - count % 2;
+  for (size_t i = 0; i < whole;) {
+    if (used_ == kRun) Flush();
+    const size_t stop = std::min(whole, i + 2 * (kRun - used_));
+    for (; i < stop; i += 2) {
+      const uint8_t a = bytes[i], b = bytes[i + 1];
+      run_[used_++] = le ? static_cast<char16_t>(a | (b << 8)) : static_cast<char16_t>((a << 8) | b);
+    }
+  }
+  if (whole == count || !last) return whole;
+  // A lone last byte.
+  if (used_ == kRun) Flush();
+  run_[used_++] = kReplacement;
+  return count;
+}
+
+void Encoding::LineWriter::Feed(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  if (held_ > 0) {
+    // The held sequence with the bytes that follow it: once it is decoded,
+    // the rest of the piece decodes where it lies.
+    uint8_t joined[12];
+    std::memcpy(joined, heldBytes_, held_);
+    const size_t take = std::min<size_t>(count, 8);
+    std::memcpy(joined + held_, bytes, take);
+    const size_t total = held_ + take;
+    const size_t done = Decode(joined, total, false);
+    if (done < held_) {
+      // Still not complete: the piece was shorter than the sequence.
+      std::memcpy(heldBytes_, joined + done, total - done);
+      held_ = total - done;
+      return;
+    }
+    bytes += done - held_;
+    count -= done - held_;
+    held_ = 0;
+  }
+  const size_t done = Decode(bytes, count, false);
+  held_ = count - done;
+  std::memcpy(heldBytes_, bytes + done, held_);
+}
+
+void Encoding::LineWriter::Finish() {
+  if (held_ > 0) Decode(heldBytes_, held_, true);
+  held_ = 0;
+  Flush();
+  if (lines_.LineOpen()) lines_.EndLine();
+}
+
 template <class Take>
 void Encoding::DecodeSlices(const uint8_t* bytes, size_t count, Take&& take) const {
   // A line feed is one unit in every encoding read here, and no multi-byte
@@ -402,6 +655,71 @@ void Encoding::DecodeLines(const uint8_t* bytes, size_t count, TLineStore& lines
 Encoding::LineDecoder::LineDecoder(const Encoding& encoding, TLineStore& lines, uint64_t sizeHint)
     : encoding_(encoding), lines_(lines), sizeHint_(sizeHint) {
   lines_.reserve(0, static_cast<size_t>(sizeHint / encoding_.UnitSize()));
+  const std::array<char16_t, 256>* table = nullptr;
+  if (encoding_.WritesLines(table)) writer_ = std::make_unique<LineWriter>(encoding_, table, lines_);
+}
+
+Encoding::LineDecoder::~LineDecoder() = default;
+
+void Encoding::LineDecoder::Write(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  // What is still to come from a place in the piece, as far as the size
+  // told: the bound of a long line's UTF-16 room.
+  const uint64_t start = fed_;
+  fed_ += count;
+  auto expect = [&](size_t at) {
+    const uint64_t done = start + at;
+    if (done <= sizeHint_) lines_.ExpectAtMost(static_cast<size_t>((sizeHint_ - done) / encoding_.UnitSize()) + 1);
+  };
+  // The units of the piece start after what the writer holds of one. The
+  // line it has open ends at the piece's first line feed; the whole lines
+  // up to the last one decode as a slice (see DecodeSlices), and the rest
+  // opens the next line.
+  const size_t unit = encoding_.UnitSize();
+  size_t first = 0;
+  if (unit == 1) {
+    const void* at = std::memchr(bytes, '\n', count);
+    if (at) first = static_cast<size_t>(static_cast<const uint8_t*>(at) - bytes) + 1;
+  } else {
+    for (size_t at = (unit - writer_->Held() % unit) % unit; at + unit <= count; at += unit)
+      if (encoding_.IsLineFeed(bytes + at)) {
+        first = at + unit;
+        break;
+      }
+  }
+  expect(0);
+  if (first == 0) {
+    writer_->Feed(bytes, count);
+    return;
+  }
+  writer_->Feed(bytes, first);
+  writer_->Flush();
+  size_t last = first;
+  for (size_t at = count - (count - first) % unit; at >= first + unit; at -= unit)
+    if (encoding_.IsLineFeed(bytes + at - unit)) {
+      last = at;
+      break;
+    }
+  if (last > first) {
+    Encoding rest = encoding_;
+    rest.bom_ = false;
+    rest.DecodeLinesInto(bytes + first, last - first, lines_);
+  }
+  expect(last);
+  writer_->Feed(bytes + last, count - last);
+}
+
+void Encoding::LineDecoder::Begin() {
+  // The first bytes, held until they show whether the text starts with the
+  // encoding's mark, which is skipped.
+  started_ = true;
+  const std::vector<uint8_t> mark = encoding_.Preamble();
+  const bool marked = !mark.empty() && pending_.size() >= mark.size() &&
+                      std::equal(mark.begin(), mark.end(), pending_.begin());
+  const std::vector<uint8_t> head(pending_.begin() + (marked ? static_cast<std::ptrdiff_t>(mark.size()) : 0),
+                                  pending_.end());
+  std::vector<uint8_t>().swap(pending_);
+  Write(head.data(), head.size());
 }
 
 void Encoding::LineDecoder::Hold(const uint8_t* bytes, size_t count) {
@@ -414,6 +732,19 @@ void Encoding::LineDecoder::Hold(const uint8_t* bytes, size_t count) {
 }
 
 void Encoding::LineDecoder::Feed(const uint8_t* bytes, size_t count) {
+  if (writer_) {
+    if (!started_) {
+      const size_t markSize = encoding_.Preamble().size();
+      const size_t take = std::min(count, markSize - std::min(markSize, pending_.size()));
+      pending_.insert(pending_.end(), bytes, bytes + take);
+      bytes += take;
+      count -= take;
+      if (pending_.size() < markSize) return;
+      Begin();
+    }
+    Write(bytes, count);
+    return;
+  }
   // What ends after the last line feed decodes now: a slice ending after
   // one decodes as the whole text does there (see DecodeSlices). Only the
   // bytes not searched before are searched, so a long line costs no more
@@ -446,6 +777,11 @@ void Encoding::LineDecoder::Feed(const uint8_t* bytes, size_t count) {
 }
 
 void Encoding::LineDecoder::Finish() {
+  if (writer_) {
+    if (!started_) Begin();
+    writer_->Finish();
+    return;
+  }
   if (!pending_.empty()) Decode(pending_.size());
 }
 
@@ -525,6 +861,21 @@ void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& l
         if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
         p = stop + 1;
       }
+      return;
+    }
+    const std::array<char16_t, 256>* writerTable = nullptr;
+    if (encoding.WritesLines(writerTable)) {
+      const std::vector<uint8_t> mark = encoding.Preamble();
+      if (!mark.empty() && size >= mark.size() && std::equal(mark.begin(), mark.end(), slice)) {
+        slice += mark.size();
+        size -= mark.size();
+      }
+      // The slice's characters, counted before they are written: a long
+      // line beyond 8 bits then takes its UTF-16 room at once and no more.
+      lines.ExpectAtMost(kind_ == Kind::Utf8 ? LineWriter::Utf8Units(slice, size) : size / UnitSize() + 1);
+      LineWriter writer(encoding, writerTable, lines);
+      writer.Feed(slice, size);
+      writer.Finish();
       return;
     }
     const UString text = encoding.Decode(slice, size);

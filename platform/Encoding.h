@@ -10,6 +10,7 @@
 // decomposes into, where the page has all of them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,12 @@ class Encoding {
 
   // DecodeLines into a store, without making room first.
   void DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& lines) const;
+  // Writes decoded text straight into the lines of a store (see Encoding.cpp).
+  class LineWriter;
+  // Whether a LineWriter reads this encoding: UTF-8, UTF-16, and the
+  // single-byte pages that read ASCII as it is and no other byte as a
+  // line break. Their table, or null for UTF-8 and UTF-16.
+  bool WritesLines(const std::array<char16_t, 256>*& table) const;
   bool SingleByte() const;
   size_t UnitSize() const { return kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE ? 2 : 1; }
   bool IsLineFeed(const uint8_t* unit) const {
@@ -104,11 +111,16 @@ class Encoding {
 
 // DecodeLines into a store for a text handed in pieces (as a file is
 // read): the lines are those of the whole text, while only the piece and
-// the end of a line not yet complete are held.
+// the end of a line not yet complete are held. In UTF-8, UTF-16 and the
+// single-byte pages, even that end is decoded into the store as it comes:
+// only a sequence a piece cut short is held.
 class Encoding::LineDecoder {
  public:
   // sizeHint: the bytes expected, to make room for the lines once.
   LineDecoder(const Encoding& encoding, TLineStore& lines, uint64_t sizeHint);
+  ~LineDecoder();
+  LineDecoder(const LineDecoder&) = delete;
+  LineDecoder& operator=(const LineDecoder&) = delete;
   void Feed(const uint8_t* bytes, size_t count);
   // The rest, after the last piece.
   void Finish();
@@ -120,12 +132,22 @@ class Encoding::LineDecoder {
   void Decode(size_t count);
   // Keeps bytes after those held.
   void Hold(const uint8_t* bytes, size_t count);
+  // With a writer: the text's start, once its mark can be told.
+  void Begin();
+  // With a writer: decodes the next bytes of the text (after the mark).
+  void Write(const uint8_t* bytes, size_t count);
   Encoding encoding_;
   TLineStore& lines_;
   bool started_ = false;
   uint64_t sizeHint_;
   std::vector<uint8_t> pending_;  // bytes not decoded yet: no line feed among the first `scanned_`
   size_t scanned_ = 0;
+  // For an encoding a LineWriter reads: a line not yet ended is written
+  // into the store as it comes, so that only a sequence not yet complete is
+  // held; the text's first bytes wait in pending_ until they show whether
+  // the text starts with the encoding's mark.
+  std::unique_ptr<LineWriter> writer_;
+  uint64_t fed_ = 0;  // bytes handed to the writer
 };
 
 }  // namespace kestrow

@@ -71,11 +71,26 @@ void CheckRoom(size_t used, size_t more) {
 
 }  // namespace
 
+void TLineStore::RoomForWide(size_t more, size_t moving) {
+  const size_t size = wideText_.size();
+  if (wideText_.capacity() - size >= more) return;
+  size_t want = std::max(size + more, 2 * wideText_.capacity());
+  // Past 64K characters, the rest of the expected text in one step (with
+  // the 8-bit characters that move here): a long wide line is then never
+  // copied to grow, nor given room far beyond its length.
+  const size_t chars = Chars();
+  if (size + more > (size_t{1} << 16) && expectedChars_ > chars)
+    want = std::max(size + more, size + moving + (expectedChars_ - chars));
+  wideText_.reserve(want);
+  AdviseLargePages(wideText_.data(), wideText_.capacity() * sizeof(char16_t));
+}
+
 void TLineStore::push_back(UStringView line) {
   const bool wide = !FitsLatin1(line);
   if (wide) {
     CheckRoom(wideText_.size(), line.size());
     const size_t at = wideText_.size();
+    RoomForWide(line.size());
     wideText_.append(line);
     Add(static_cast<uint32_t>(at), line.size(), true);
     return;
@@ -107,15 +122,62 @@ char* TLineStore::PushNarrowRoom(size_t size) {
 char16_t* TLineStore::PushWideRoom(size_t size) {
   CheckRoom(wideText_.size(), size);
   const size_t at = wideText_.size();
+  RoomForWide(size);
   wideText_.resize(at + size);
   Add(static_cast<uint32_t>(at), size, true);
   return wideText_.data() + at;
+}
+
+void TLineStore::AppendToLine(const char16_t* chars, size_t size) {
+  if (!open_) {
+    open_ = true;
+    openWide_ = false;
+    openStart_ = narrowText_.size();
+  }
+  const UStringView run(chars, size);
+  if (!openWide_) {
+    const size_t at = narrowText_.size();
+    const size_t length = at - openStart_;
+    if (FitsLatin1(run)) {
+      CheckRoom(openStart_, length + size);
+      if (narrowText_.capacity() - at < size) narrowText_.reserve(std::max(at + size, 2 * at));
+      narrowText_.resize(at + size);
+      NarrowLatin1(run, reinterpret_cast<uint8_t*>(narrowText_.data() + at));
+      return;
+    }
+    // The line turns wide: its characters so far move to the UTF-16 buffer,
+    // and the pages they leave behind go back to the system.
+    CheckRoom(wideText_.size(), length + size);
+    const size_t wideAt = wideText_.size();
+    RoomForWide(length + size, length);
+    wideText_.resize(wideAt + length);
+    WidenLatin1(reinterpret_cast<const uint8_t*>(narrowText_.data() + openStart_), length,
+                wideText_.data() + wideAt);
+    ReleasePages(narrowText_.data() + openStart_, length);
+    narrowText_.resize(openStart_);
+    openStart_ = wideAt;
+    openWide_ = true;
+  }
+  CheckRoom(openStart_, wideText_.size() - openStart_ + size);
+  RoomForWide(size);
+  wideText_.append(run);
+}
+
+void TLineStore::EndLine() {
+  if (!open_) {
+    Add(static_cast<uint32_t>(narrowText_.size()), 0, false);
+    return;
+  }
+  open_ = false;
+  const size_t end = openWide_ ? wideText_.size() : narrowText_.size();
+  Add(static_cast<uint32_t>(openStart_), end - openStart_, openWide_);
 }
 
 void TLineStore::reserve(size_t lines, size_t chars) {
   // Without a count of lines, room for lines of 16 characters on average:
   // room reserved is only address space until lines are written to it.
   if (lines == 0) lines = chars / 16;
+  expectedChars_ = Chars() + chars;
   const size_t hadPlaces = places_.capacity();
   places_.reserve(places_.size() + lines);
   if (places_.capacity() != hadPlaces) AdviseLargePages(places_.data(), places_.capacity() * sizeof(Place));
@@ -128,6 +190,8 @@ void TLineStore::clear() {
   narrowReleased_ = 0;
   wideReleased_ = 0;
   placesReleased_ = 0;
+  expectedChars_ = 0;
+  open_ = false;
   std::string().swap(narrowText_);
   UString().swap(wideText_);
   std::vector<Place>().swap(places_);

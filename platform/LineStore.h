@@ -63,7 +63,24 @@ class TLineStore {
   // The same for a line of size UTF-16 characters, at least one of them
   // beyond 8 bits (a line that fits in 8 bits is added narrow).
   char16_t* PushWideRoom(size_t size);
-  // Room for this many more lines of this many characters in all.
+  // A line written a run of characters at a time, as a reader decodes a
+  // long line while it comes in: the line is held a byte a character until
+  // a character beyond 8 bits arrives, when the characters so far move to
+  // the UTF-16 buffer (once). The first run opens the line and EndLine adds
+  // it; nothing else is added to the store while a line is open.
+  void AppendToLine(const char16_t* chars, size_t size);
+  // Adds the open line, or an empty line when none is open.
+  void EndLine();
+  // Whether a line has been begun by AppendToLine and not yet ended.
+  bool LineOpen() const { return open_; }
+  // At most this many characters are still to come: the bound that reserve
+  // sets (see there), made tighter by a reader that knows more.
+  void ExpectAtMost(size_t chars) { expectedChars_ = Chars() + chars; }
+  // Room for this many more lines of this many characters in all. The
+  // characters are also taken as a bound of the text still to come: a UTF-16
+  // buffer that must grow past 64K characters then grows at once to what
+  // the rest of the text could need (reserved room is only address space
+  // until it is written), instead of being copied at each doubling.
   void reserve(size_t lines, size_t chars);
   void reserve(size_t lines) { reserve(lines, 0); }
   void clear();
@@ -122,6 +139,9 @@ class TLineStore {
   static size_t Size(const Place& p) { return p.sizeAndWide & ~kWide; }
   static bool Wide(const Place& p) { return (p.sizeAndWide & kWide) != 0; }
   void Add(uint32_t start, size_t size, bool wide);
+  // Room in the UTF-16 buffer for more characters after those it holds,
+  // moving of them 8-bit characters already counted in Chars().
+  void RoomForWide(size_t more, size_t moving = 0);
 
   std::string narrowText_;  // the 8-bit lines' characters
   UString wideText_;        // the other lines' characters
@@ -133,6 +153,14 @@ class TLineStore {
   size_t narrowReleased_ = 0;
   size_t wideReleased_ = 0;
   size_t placesReleased_ = 0;
+  // The characters the text is expected to hold in all (see reserve); 0
+  // when not told.
+  size_t expectedChars_ = 0;
+  // The line being written by AppendToLine: where its characters start in
+  // their buffer, and which buffer.
+  bool open_ = false;
+  bool openWide_ = false;
+  size_t openStart_ = 0;
 };
 
 }  // namespace kestrow

@@ -5,6 +5,10 @@
 // Each copy or widening of the field shows in these figures.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,75 @@ TEST(LongFieldWork, ALongColumnNameIsHeldOnceAtATime) {
     EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
     EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
   }
+}
+
+// A long line beyond 8 bits, in UTF-8 or UTF-16, read from its file as the
+// road reads it (a piece at a time) or from bytes: its lines hold the line
+// once in UTF-16 beside their reserved room, and nothing holds it a second
+// time while it is read, neither its bytes nor a decoded slice. The whole
+// conversion stays within small multiples of the file as well.
+TEST(LongFieldWork, ALongLineBeyond8BitsIsDecodedOnce) {
+  constexpr size_t kLength = (size_t{1} << 20) + 300000;
+  const std::string utf8 = hostile::LongLine(hostile::LongLineForm::Plain, kLength, "CAF\xC3\x89 \xE2\x82\xAC 12 ");
+  const struct {
+    const char* name;
+    const char16_t* encodingItem;
+    std::string bytes;
+    // The most held at once while the lines are read, and through the
+    // whole conversion, in bytes of the file.
+    double readPeak;
+    double peak;
+  } cases[] = {
+      // The lines' room: 8-bit room reserved for the whole text (1), UTF-16
+      // room for what the rest of it could need (2 in UTF-8, read a piece at
+      // a time, 1 in UTF-16) and the places of the lines (0.5).
+      {"UTF-8", u"UTF8", "\xEF\xBB\xBF" + utf8, 4.4, 9},
+      {"UTF-16", u"Unicode",
+       [&] {
+         const std::vector<uint8_t> b = Encoding::Unicode().Encode(FromUtf8(utf8));
+         return "\xFF\xFE" + std::string(b.begin(), b.end());
+       }(),
+       2.4, 5.2},
+  };
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("long_wide_line_" + std::to_string(::getpid()) + ".csv");
+  TStatementOptions options;
+  options.Settings = testing::UsSettings();
+  options.TodayYear = 2025;
+  options.KeepLines = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    options.EncodingItem = c.encodingItem;
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    const auto size = static_cast<double>(c.bytes.size());
+    const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    {
+      testing::TCountedAllocations counted;
+      TLines lines;
+      ASSERT_TRUE(ReadStatementLines(file, c.encodingItem, 1252, lines));
+      counted.Stop();
+      ASSERT_EQ(lines.size(), 4u);
+      EXPECT_FALSE(lines.IsNarrow(2));
+      EXPECT_LE(counted.peakBytes, c.readPeak * size) << counted.peakBytes / size << " times the file held at once";
+    }
+    for (const bool fromFile : {true, false}) {
+      SCOPED_TRACE(fromFile ? "from the file" : "from bytes");
+      testing::TCountedAllocations counted;
+      TStatement statement;
+      TStatementSet set;
+      if (fromFile)
+        ReadStatement(file, options, statement);
+      else
+        DecodeStatement(bytes, u"wide.csv", options, statement);
+      EXPECT_EQ(ParseStatement(statement, options, true, set), 3);
+      testing::TCountingSink sink;
+      WriteIIF(sink, set.Transactions, options.Settings);
+      counted.Stop();
+      EXPECT_GT(sink.bytes, kLength);
+      EXPECT_LE(counted.peakBytes, c.peak * size) << counted.peakBytes / size << " times the file held at once";
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

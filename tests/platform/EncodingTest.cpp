@@ -537,5 +537,85 @@ TEST_F(Files, AtomicWriterRefusingAnExistingFile) {
   EXPECT_EQ(EntryCount(), 2u);
 }
 
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A line is decoded into the store as it comes, so a file's pieces may cut
+// it anywhere: inside a mark, a UTF-8 sequence, a UTF-16 unit or surrogate
+// pair, or between the CR and LF of one break. Every cut, and pieces of one
+// to five bytes, give the lines of the whole text, each held a byte a
+// character exactly when its characters fit in 8 bits.
+TEST(Encoding, LinesAreTheSameWhereverThePiecesAreCut) {
+  const struct {
+    const char* name;
+    Encoding encoding;
+    Bytes bytes;
+    std::vector<UString> lines;
+  } cases[] = {
+      {"UTF-8 mark", Encoding::UTF8(), {0xEF, 0xBB, 0xBF, 'a', '\n', 'b'}, {u"a", u"b"}},
+      {"UTF-8 mark alone", Encoding::UTF8(), {0xEF, 0xBB, 0xBF}, {}},
+      {"UTF-8 text shorter than the mark", Encoding::UTF8(), {0xEF, 0xBB}, {u"\uFFFD"}},
+      {"UTF-8 mark kept without one", Encoding::UTF8NoBOM(), {0xEF, 0xBB, 0xBF, 'a'}, {u"\uFEFFa"}},
+      {"UTF-8 sequences of two, three and four bytes",
+       Encoding::UTF8(),
+       {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, '\n', 'x'},
+       {u"\u00E9\u20AC\U0001F600", u"x"}},
+      {"UTF-8 cut short before a break", Encoding::UTF8(), {'a', 0xE2, 0x82, '\r', '\n', 'b'}, {u"a\uFFFD", u"b"}},
+      {"UTF-8 cut short at the end", Encoding::UTF8NoBOM(), {'a', 0xF0, 0x9F, 0x98}, {u"a\uFFFD"}},
+      {"UTF-8 invalid, overlong and surrogate",
+       Encoding::UTF8(),
+       {0x80, 'a', 0xFF, 0xC0, 0xAF, 0xED, 0xA0, 0x80, 'b'},
+       {u"\uFFFDa\uFFFD\uFFFD\uFFFDb"}},
+      {"CR, LF and CR LF", Encoding::UTF8(), {'a', '\r', '\n', 'b', '\r', '\r', '\n', 'c', '\n', '\n'},
+       {u"a", u"b", u"", u"c", u""}},
+      {"a line that turns wide at its end", Encoding::UTF8(),
+       {'a', 'b', 'c', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, '\n', 0xC3, 0xA9, '\r', 'x'},
+       {u"abc\u00E9\u20AC", u"\u00E9", u"x"}},
+      {"UTF-16 mark and a lone last byte", Encoding::Unicode(), {0xFF, 0xFE, 'a', 0, '\n', 0, 'b'}, {u"a", u"\uFFFD"}},
+      {"UTF-16 pair and lone surrogates", Encoding::Unicode(),
+       {0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xD8, 'x', 0, 0x00, 0xDC},
+       {u"\U0001F600\xD800x\xDC00"}},
+      {"UTF-16 big-endian", Encoding::BigEndianUnicode(), {0xFE, 0xFF, 0, 'a', 0, '\r', 0, '\n', 0, 'b'}, {u"a", u"b"}},
+      {"UTF-16 units holding the bytes of breaks", Encoding::Unicode(), {0, '\n', '\n', '\r', '\r', 0},
+       {u"\u0A00\u0D0A"}},
+      {"UTF-16 other mark kept", Encoding::Unicode(), {0xFE, 0xFF, 'a', 0}, {u"\uFFFEa"}},
+      // The CR is the 4,096th character: decoded text is passed on in runs.
+      {"CR LF after 4,095 characters", Encoding::UTF8(), Bytes(4095, 'a') + Bytes{'\r', '\n', 'b'},
+       {UString(4095, u'a'), u"b"}},
+      {"single-byte page", Encoding::FromCodePage(1252), {'a', 'b', 0x80, '\r', 0xE9, '\r'}, {u"ab\u20AC", u"\u00E9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes& b = c.bytes;
+    auto check = [&](const TLineStore& store, const std::string& how) {
+      ASSERT_TRUE(store.ToVector() == c.lines) << how;
+      for (size_t i = 0; i < store.size(); ++i) EXPECT_EQ(store.IsNarrow(i), FitsLatin1(c.lines[i])) << how << " " << i;
+    };
+    std::vector<UString> reference;
+    SplitLinesInto(c.encoding.Decode(b), reference);
+    ASSERT_TRUE(reference == c.lines);
+    TLineStore whole;
+    c.encoding.DecodeLines(b.data(), b.size(), whole);
+    check(whole, "whole");
+    for (size_t cut = 0; cut <= b.size(); ++cut) {
+      TLineStore store;
+      Encoding::LineDecoder decoder(c.encoding, store, b.size());
+      decoder.Feed(b.data(), cut);
+      decoder.Feed(b.data() + cut, b.size() - cut);
+      decoder.Finish();
+      check(store, "cut at " + std::to_string(cut));
+    }
+    for (size_t piece = 1; piece <= 5; ++piece) {
+      TLineStore store;
+      Encoding::LineDecoder decoder(c.encoding, store, 0);
+      for (size_t at = 0; at < b.size(); at += piece) decoder.Feed(b.data() + at, std::min(piece, b.size() - at));
+      decoder.Finish();
+      check(store, "pieces of " + std::to_string(piece));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrow
