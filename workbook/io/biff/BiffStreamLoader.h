@@ -13,6 +13,7 @@
 #include "workbook/core/Streams.h"
 #include "workbook/io/biff/RecordDispatcher.h"
 #include "workbook/io/biff/RecordStream.h"
+#include "workbook/io/book/Section.h"
 
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,13 @@ class TBiffStreamLoader : public TBinRecordLoader {
   // The same, as the record the dispatcher's routines store.
   TRecordPtr<TBaseRecord> MakeStoredRecord(uint16_t id) const {
     return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
+  }
+
+  // The current record as a section keeps it, unread: body and
+  // continuations in one piece.
+  TRecordPtr<TBaseRecord> MakeKeptRecord(uint16_t id) const {
+    const TByteView continues = FBodyMadeUp ? TByteView() : FReader.ContinueBytes();
+    return TRecordPtr<TBaseRecord>(TKeptRecord::Make(id, Body(), continues).release());
   }
 
   // The records whose layout is the same from BIFF2 on and that every

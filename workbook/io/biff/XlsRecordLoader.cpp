@@ -159,24 +159,24 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::CondFmt12:
     case Id::CFEx:
       if (!inSheet) break;
-      d.LoadCondFmtIntoSheet(MakeStoredRecord(id));
+      d.LoadCondFmtIntoSheet(MakeKeptRecord(id));
       return;
     case Id::CF:
     case Id::CF12:
       if (!inSheet) break;
-      d.LoadCFIntoSheet(MakeStoredRecord(id));
+      d.LoadCFIntoSheet(MakeKeptRecord(id));
       return;
     case Id::HLink:
       if (!inSheet) break;
-      d.LoadHLinkIntoSheet(MakeStoredRecord(id));
+      d.LoadHLinkIntoSheet(MakeKeptRecord(id));
       return;
     case Id::ScreenTip:
       if (!inSheet) break;
-      d.LoadScreenTipIntoSheet(MakeStoredRecord(id));
+      d.LoadScreenTipIntoSheet(MakeKeptRecord(id));
       return;
     case Id::Chart:
       if (!inSheet) break;
-      d.LoadChartIntoSheet(MakeStoredRecord(id));
+      d.LoadChartIntoSheet(MakeKeptRecord(id));
       return;
 
     default:
@@ -184,7 +184,7 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   }
 
   if (DispatchOptionOrSubstream(id, IsOptionId(id), inSheet) || IsDroppedId(id)) return;
-  d.LoadBaseRecord(MakeStoredRecord(id));
+  d.LoadBaseRecord(MakeKeptRecord(id));
 }
 
 void TXlsRecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) {

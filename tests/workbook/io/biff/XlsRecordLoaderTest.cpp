@@ -311,13 +311,21 @@ TEST(TXlsRecordLoader, ContinueRecordsOfEveryKindJoinTheRecordBeforeThem) {
     b.Record(Rec::Number, test::NumberBody(0, 0, 1, 7));
   }));
   TSheet& sheet = l.Sheet();
-  const TxBaseRecord* kept = nullptr;
+  const TKeptRecord* kept = nullptr;
   for (auto& r : sheet.OtherRecords())
-    if (r->Get_GetId() == 0x0877) kept = static_cast<const TxBaseRecord*>(r.get());
+    if (r->Get_GetId() == 0x0877) kept = dynamic_cast<const TKeptRecord*>(r.get());
   ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Body().size(), 2u);
   std::vector<int32_t> chain;
-  for (const TContinueRecord* c = kept->Continue(); c != nullptr; c = c->Next()) chain.push_back(c->Get_GetId());
+  std::vector<uint16_t> words;
+  kept->ForEachContinue([&](uint16_t id, TByteView body) {
+    chain.push_back(id);
+    words.push_back(static_cast<uint16_t>(body[0] | (body[1] << 8)));
+  });
   EXPECT_EQ(chain, (std::vector<int32_t>{Rec::Continue, Rec::ContinueFrt, Rec::Continue}));
+  EXPECT_EQ(words, (std::vector<uint16_t>{2, 3, 4}));
+  EXPECT_EQ(kept->TotalSize(), 4 * 6);
+  EXPECT_EQ(kept->TotalSizeNoHeaders(), 4 * 2);
   EXPECT_EQ(CellAt(sheet, 0, 0), "7");
 }
 
