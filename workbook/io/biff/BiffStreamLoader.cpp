@@ -170,7 +170,7 @@ bool TBiffStreamLoader::DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool i
     case BiffId::Array:
     case BiffId::Array2:
     case BiffId::Table:
-      if (d.AcceptsCells()) d.LoadFormulaPartIntoSheet(MakePlainRecord(id));
+      if (d.AcceptsCells()) d.LoadFormulaPartIntoSheet(KeptRecord(id));
       return true;
     case BiffId::Window2:
       if (inSheet) d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));

@@ -97,11 +97,10 @@ class TBiffStreamLoader : public TBinRecordLoader {
     return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
   }
 
-  // The current record as a section keeps it, unread: body and
-  // continuations in one piece.
-  TRecordPtr<TBaseRecord> MakeKeptRecord(uint16_t id) const {
-    const TByteView continues = FBodyMadeUp ? TByteView() : FReader.ContinueBytes();
-    return TRecordPtr<TBaseRecord>(TKeptRecord::Make(id, Body(), continues).release());
+  // The current record under id, for keeping as read (views into the
+  // reader, valid until the next record is read).
+  TReadRecord KeptRecord(uint16_t id) const {
+    return TReadRecord{id, Body(), FBodyMadeUp ? TByteView() : FReader.ContinueBytes()};
   }
 
   // The records whose layout is the same from BIFF2 on and that every

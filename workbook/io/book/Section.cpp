@@ -4,45 +4,62 @@
 #include "workbook/core/Streams.h"
 
 #include <cstring>
-#include <new>
+#include <typeinfo>
 
 namespace kestrow {
 
-TKeptRecord* TKeptRecord::Allocate(uint16_t id, TByteView body, TByteView continues) {
-  if (body.size() > UINT16_MAX || continues.size() > UINT32_MAX) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+TKeptRecords::TKeptRecords(const TReadRecord& record) { Add(record); }
+
+void TKeptRecords::Add(const TReadRecord& record) {
+  const TByteView continues = record.Continues;
   for (size_t at = 0; at < continues.size();) {
     if (continues.size() - at < 4) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
     const size_t size = static_cast<size_t>(continues[at + 2] | (continues[at + 3] << 8));
     if (continues.size() - at - 4 < size) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
     at += 4 + size;
   }
-  static_assert(alignof(TKeptRecord) <= alignof(std::max_align_t));
-  void* place = ::operator new(sizeof(TKeptRecord) + body.size() + continues.size());
-  auto* record = new (place) TKeptRecord(id, static_cast<uint16_t>(body.size()), static_cast<uint32_t>(continues.size()));
-  if (!body.empty()) std::memcpy(record->Bytes(), body.data(), body.size());
-  if (!continues.empty()) std::memcpy(record->Bytes() + body.size(), continues.data(), continues.size());
-  return record;
+  const size_t added = 4 + record.Body.size() + continues.size();
+  // Offsets are 32 bits: kept records never reach 4 GiB, the most a
+  // workbook stream may hold.
+  if (record.Body.size() > UINT16_MAX || FBytes.size() + added > UINT32_MAX)
+    XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  FStarts.push_back(static_cast<uint32_t>(FBytes.size()));
+  const auto bodySize = static_cast<uint16_t>(record.Body.size());
+  const uint8_t header[4] = {static_cast<uint8_t>(record.Id), static_cast<uint8_t>(record.Id >> 8),
+                             static_cast<uint8_t>(bodySize), static_cast<uint8_t>(bodySize >> 8)};
+  FBytes.insert(FBytes.end(), header, header + 4);
+  FBytes.insert(FBytes.end(), record.Body.begin(), record.Body.end());
+  FBytes.insert(FBytes.end(), continues.begin(), continues.end());
 }
 
-TRecordPtr<TKeptRecord> TKeptRecord::Make(uint16_t id, TByteView body, TByteView continues) {
-  return TRecordPtr<TKeptRecord>(Allocate(id, body, continues));
+TBaseRecord* TKeptRecords::MemberwiseClone() const {
+  auto* copy = new TKeptRecords();
+  copy->FBytes = FBytes;
+  copy->FStarts = FStarts;
+  return copy;
 }
 
-TBaseRecord* TKeptRecord::DoCopyTo(TSheetInfo*) const { return Allocate(FId, Body(), ContinueBytes()); }
-TBaseRecord* TKeptRecord::MemberwiseClone() const { return Allocate(FId, Body(), ContinueBytes()); }
+TBaseRecord* TKeptRecords::DoCopyTo(TSheetInfo*) const { return MemberwiseClone(); }
 
-int64_t TKeptRecord::TotalSizeNoHeaders() const {
-  int64_t total = FBodySize;
-  ForEachContinue([&total](uint16_t, TByteView body) { total += static_cast<int64_t>(body.size()); });
-  return total;
+int64_t TKeptRecords::TotalSizeNoHeaders() const {
+  int64_t headers = 0;
+  for (size_t i = 0; i < Count(); ++i) {
+    headers += 4;
+    ForEachContinue(i, [&headers](uint16_t, TByteView) { headers += 4; });
+  }
+  return TotalSize() - headers;
 }
 
-void TKeptRecord::SaveToStream(TStream& stream) const {
-  const uint8_t header[4] = {static_cast<uint8_t>(FId), static_cast<uint8_t>(FId >> 8), static_cast<uint8_t>(FBodySize),
-                             static_cast<uint8_t>(FBodySize >> 8)};
-  stream.Write(header, 4);
-  if (FBodySize > 0) stream.Write(Bytes(), FBodySize);
-  if (FContinueSize > 0) stream.Write(Bytes() + FBodySize, FContinueSize);
+void TKeptRecords::SaveToStream(TStream& stream) const {
+  if (!FBytes.empty()) stream.Write(FBytes.data(), static_cast<int64_t>(FBytes.size()));
+}
+
+void KeepRecord(TRecordList& list, const TReadRecord& record) {
+  if (!list.empty() && list.back() != nullptr && typeid(*list.back()) == typeid(TKeptRecords)) {
+    static_cast<TKeptRecords&>(*list.back()).Add(record);
+    return;
+  }
+  list.emplace_back(new TKeptRecords(record));
 }
 
 TBaseSection::TSectionReader::TSectionReader(TBinRecordLoader& loader)

@@ -15,33 +15,50 @@ namespace kestrow {
 // reading road looks at them again.
 using TRecordList = std::vector<TRecordPtr<TBaseRecord>>;
 
-// A record such a list keeps as it was read: its body and the
-// continuations after it, in one allocation. The continuations stay as they
-// stood in the stream, each header before its body, so a record of many
-// small continuations costs their bytes (an empty one its 4 header bytes)
-// and not an object each. Nothing reads such a record across its
-// continuations; records that do are made with their chain of
+// A record as read, for keeping: its id, body and the continuations after
+// it as they stood in the stream (each header before its body).
+struct TReadRecord {
+  uint16_t Id = 0;
+  TByteView Body;
+  TByteView Continues;
+};
+
+// Records such a list keeps as they were read, one after another: each as
+// its header, body and continuations stood in the stream. Records kept
+// next to each other share one of these, so that a run of millions of small
+// records (or one record of millions of small continuations) costs about
+// its bytes and not an object each. Nothing reads such records across
+// their continuations; records that do are made with their chain of
 // TContinueRecord.
-class TKeptRecord final : public TBaseRecord {
+class TKeptRecords final : public TBaseRecord {
  public:
-  // continues: the continuation records as in the stream (headers and
-  // bodies), or empty. A piece that is not whole records raises XlsErr 4.
-  static TRecordPtr<TKeptRecord> Make(uint16_t id, TByteView body, TByteView continues);
+  // A run of the one record; continuations that are not whole records
+  // raise XlsErr 4.
+  explicit TKeptRecords(const TReadRecord& record);
+  // Adds the record after the last one.
+  void Add(const TReadRecord& record);
 
   TBaseRecord* DoCopyTo(TSheetInfo* info) const override;
   TBaseRecord* MemberwiseClone() const override;
-  int32_t Get_GetId() const override { return FId; }
+  // The first record's id.
+  int32_t Get_GetId() const override { return Id(0); }
   void SaveToStream(TStream& stream) const override;
-  int64_t TotalSize() const override { return 4 + FBodySize + static_cast<int64_t>(FContinueSize); }
+  int64_t TotalSize() const override { return static_cast<int64_t>(FBytes.size()); }
   int64_t TotalSizeNoHeaders() const override;
 
-  TByteView Body() const { return {Bytes(), FBodySize}; }
-  // The continuations as in the stream.
-  TByteView ContinueBytes() const { return {Bytes() + FBodySize, FContinueSize}; }
-  // Calls visit(id, body) for each continuation in order.
+  size_t Count() const { return FStarts.size(); }
+  uint16_t Id(size_t i) const { return Word(FStarts[i]); }
+  TByteView Body(size_t i) const { return TByteView(FBytes).subspan(FStarts[i] + 4, Word(FStarts[i] + 2)); }
+  // Record i's continuations as in the stream.
+  TByteView ContinueBytes(size_t i) const {
+    const size_t from = FStarts[i] + 4 + Word(FStarts[i] + 2);
+    const size_t to = i + 1 < FStarts.size() ? FStarts[i + 1] : FBytes.size();
+    return TByteView(FBytes).subspan(from, to - from);
+  }
+  // Calls visit(id, body) for each continuation of record i in order.
   template <class F>
-  void ForEachContinue(F&& visit) const {
-    const TByteView all = ContinueBytes();
+  void ForEachContinue(size_t i, F&& visit) const {
+    const TByteView all = ContinueBytes(i);
     for (size_t at = 0; at < all.size();) {
       const auto id = static_cast<uint16_t>(all[at] | (all[at + 1] << 8));
       const auto size = static_cast<size_t>(all[at + 2] | (all[at + 3] << 8));
@@ -50,20 +67,17 @@ class TKeptRecord final : public TBaseRecord {
     }
   }
 
-  // Sized: the bytes follow the object.
-  static void operator delete(void* p) { ::operator delete(p); }
-
  private:
-  TKeptRecord(uint16_t id, uint16_t bodySize, uint32_t continueSize)
-      : FId(id), FBodySize(bodySize), FContinueSize(continueSize) {}
-  static TKeptRecord* Allocate(uint16_t id, TByteView body, TByteView continues);
-  const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
-  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+  TKeptRecords() = default;
+  uint16_t Word(size_t at) const { return static_cast<uint16_t>(FBytes[at] | (FBytes[at + 1] << 8)); }
 
-  uint16_t FId;
-  uint16_t FBodySize;
-  uint32_t FContinueSize;
+  TBytes FBytes;                  // the records as in the stream
+  std::vector<uint32_t> FStarts;  // where each record's header starts
 };
+
+// Keeps the record at the end of list: with the kept records there when the
+// last entry holds some, else as a new entry.
+void KeepRecord(TRecordList& list, const TReadRecord& record);
 
 // A loader that stands a made-up EOF header after the last record of its
 // stream (so that a section never reads past the end) says so here; the
