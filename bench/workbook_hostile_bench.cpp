@@ -1031,6 +1031,9 @@ const int kSmallRecordRuns = [] {
   AimedCase("SmallRecords/Unknown/4M_1byte", [] { return RecordRunsXls({{kUnknownRecordId, 4'000'000, 1}}); });
   AimedCase("SmallRecords/Unknown/5M_empty_globals",
             [] { return RecordRunsXls({{kUnknownRecordId, 5'000'000, 0}}, true); });
+  // An option read from its body alone and a note, each continued.
+  AimedCase("SmallRecords/Continued/5M_empty_after_option", [] { return RecordRunsXls({{0x0200, 1, 14}, {0x003C, 5'000'000, 0}}); });
+  AimedCase("SmallRecords/Continued/5M_empty_after_note", [] { return RecordRunsXls({{0x001C, 1, 12}, {0x003C, 5'000'000, 0}}); });
   return 0;
 }();
 

@@ -27,6 +27,10 @@ TEST(SmallRecordsWork, RunsOfSmallRecordsCostAboutTheirBytes) {
       {"empty records", hostile::RecordRunsXls({{kUnknownRecordId, kCount, 0}})},
       {"one-byte records", hostile::RecordRunsXls({{kUnknownRecordId, kCount, 1}})},
       {"empty records in the globals", hostile::RecordRunsXls({{kUnknownRecordId, kCount, 0}}, true)},
+      // Records read from their body alone, and notes, kept unread.
+      {"continuations of an option", hostile::RecordRunsXls({{0x0200, 1, 14}, {0x003C, kCount, 0}})},
+      {"continuations of a note", hostile::RecordRunsXls({{0x001C, 1, 12}, {0x003C, kCount, 0}})},
+      {"continuations of a sheet's end", hostile::RecordRunsXls({{0x000A, 1, 0}, {0x003C, kCount, 0}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -455,7 +455,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = Word(body, 2);
-      d.LoadNoteIntoSheet(*rcx, MakeStoredRecord(id));
+      d.LoadNoteIntoSheet(*rcx, TRecordPtr<TBaseRecord>(new TKeptRecords(KeptRecord(id))));
       return;
 
     // ---- sheet settings

@@ -128,7 +128,7 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = BitOps::GetWord(body.data(), body.size(), 2);
-      d.LoadNoteIntoSheet(*rcx, MakeStoredRecord(id));
+      d.LoadNoteIntoSheet(*rcx, TRecordPtr<TBaseRecord>(new TKeptRecords(KeptRecord(id))));
       return;
 
     // ---- workbook globals

@@ -23,7 +23,7 @@ void TKeptRecords::Add(const TReadRecord& record) {
   // workbook stream may hold.
   if (record.Body.size() > UINT16_MAX || FBytes.size() + added > UINT32_MAX)
     XlsMessages::ThrowException(XlsErr::ExcelInvalid);
-  FStarts.push_back(static_cast<uint32_t>(FBytes.size()));
+  if (!FBytes.empty()) FStarts.push_back(static_cast<uint32_t>(FBytes.size()));
   const auto bodySize = static_cast<uint16_t>(record.Body.size());
   const uint8_t header[4] = {static_cast<uint8_t>(record.Id), static_cast<uint8_t>(record.Id >> 8),
                              static_cast<uint8_t>(bodySize), static_cast<uint8_t>(bodySize >> 8)};

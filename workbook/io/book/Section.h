@@ -46,13 +46,13 @@ class TKeptRecords final : public TBaseRecord {
   int64_t TotalSize() const override { return static_cast<int64_t>(FBytes.size()); }
   int64_t TotalSizeNoHeaders() const override;
 
-  size_t Count() const { return FStarts.size(); }
-  uint16_t Id(size_t i) const { return Word(FStarts[i]); }
-  TByteView Body(size_t i) const { return TByteView(FBytes).subspan(FStarts[i] + 4, Word(FStarts[i] + 2)); }
+  size_t Count() const { return FStarts.size() + 1; }
+  uint16_t Id(size_t i) const { return Word(Start(i)); }
+  TByteView Body(size_t i) const { return TByteView(FBytes).subspan(Start(i) + 4, Word(Start(i) + 2)); }
   // Record i's continuations as in the stream.
   TByteView ContinueBytes(size_t i) const {
-    const size_t from = FStarts[i] + 4 + Word(FStarts[i] + 2);
-    const size_t to = i + 1 < FStarts.size() ? FStarts[i + 1] : FBytes.size();
+    const size_t from = Start(i) + 4 + Word(Start(i) + 2);
+    const size_t to = i + 1 < Count() ? Start(i + 1) : FBytes.size();
     return TByteView(FBytes).subspan(from, to - from);
   }
   // Calls visit(id, body) for each continuation of record i in order.
@@ -70,9 +70,10 @@ class TKeptRecords final : public TBaseRecord {
  private:
   TKeptRecords() = default;
   uint16_t Word(size_t at) const { return static_cast<uint16_t>(FBytes[at] | (FBytes[at + 1] << 8)); }
+  size_t Start(size_t i) const { return i == 0 ? 0 : FStarts[i - 1]; }
 
   TBytes FBytes;                  // the records as in the stream
-  std::vector<uint32_t> FStarts;  // where each record's header starts
+  std::vector<uint32_t> FStarts;  // where each record's header starts, after the first's (at 0)
 };
 
 // Keeps the record at the end of list: with the kept records there when the
