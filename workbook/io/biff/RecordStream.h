@@ -65,9 +65,9 @@ class TBiffRecordReader {
   // record object per continuation, for the records that read across them.
   std::unique_ptr<TContinueRecord> CopyContinues() const;
   // The continuations as they stand in the stream, each header (id, size)
-  // before its body: they lie in one piece after the body, so this is one
-  // copy, and an empty continuation costs its 4 header bytes. Bodies
-  // decrypted where they lie are copied decrypted.
+  // before its body: they lie in one piece after the body, so keeping them
+  // is one copy, in which an empty continuation costs its 4 header bytes.
+  // Bodies decrypted where they lie are seen decrypted.
   TByteView ContinueBytes() const;
   // The record with its continuations.
   TRecordPtr<TxBaseRecord> MakeRecord() const;
