@@ -14,6 +14,7 @@
 #include "workbook/text/XlsFile.h"
 
 #include "bench/peak_memory.h"
+#include "tests/support/HostileBiffRecords.h"
 #include "tests/support/HostileFields.h"
 #include "tests/support/HostileRecords.h"
 #include "tests/support/HostileRows.h"
@@ -1012,6 +1013,34 @@ void DistinctRowsForm(benchmark::State& state, hostile::DistinctRowForm form) {
 BENCHMARK_CAPTURE(DistinctRowsForm, NonDates, hostile::DistinctRowForm::NonDates)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 // A class per row: each row keeps the one rarely used text it fills.
 BENCHMARK_CAPTURE(DistinctRowsForm, Classes, hostile::DistinctRowForm::Classes)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kestrow
+
+// ---- Runs of small records ----
+// One record followed by millions of CONTINUE records, and millions of
+// records of a few bytes, each kept as read; opened and exported as the
+// stored texts are (AimedCase). Aims: 1 s and 64 MB + 20 times the file.
+namespace kestrow {
+namespace {
+
+const int kSmallRecordRuns = [] {
+  using hostile::ContinuedRecordXls;
+  using hostile::kUnknownRecordId;
+  using hostile::RecordRunsXls;
+  AimedCase("SmallRecords/Continued/5M_empty", [] { return ContinuedRecordXls(5'000'000, 0); });
+  AimedCase("SmallRecords/Continued/10M_empty", [] { return ContinuedRecordXls(10'000'000, 0); });
+  AimedCase("SmallRecords/Continued/4M_1byte", [] { return ContinuedRecordXls(4'000'000, 1); });
+  AimedCase("SmallRecords/Continued/5M_empty_globals", [] { return ContinuedRecordXls(5'000'000, 0, true); });
+  AimedCase("SmallRecords/Unknown/5M_empty", [] { return RecordRunsXls({{kUnknownRecordId, 5'000'000, 0}}); });
+  AimedCase("SmallRecords/Unknown/4M_1byte", [] { return RecordRunsXls({{kUnknownRecordId, 4'000'000, 1}}); });
+  AimedCase("SmallRecords/Unknown/5M_empty_globals",
+            [] { return RecordRunsXls({{kUnknownRecordId, 5'000'000, 0}}, true); });
+  // An option read from its body alone and a note, each continued.
+  AimedCase("SmallRecords/Continued/5M_empty_after_option", [] { return RecordRunsXls({{0x0200, 1, 14}, {0x003C, 5'000'000, 0}}); });
+  AimedCase("SmallRecords/Continued/5M_empty_after_note", [] { return RecordRunsXls({{0x001C, 1, 12}, {0x003C, 5'000'000, 0}}); });
+  return 0;
+}();
 
 }  // namespace
 }  // namespace kestrow

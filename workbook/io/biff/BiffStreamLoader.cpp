@@ -138,9 +138,12 @@ bool TBiffStreamLoader::DispatchSharedRecord(uint16_t id, TRCX* rcx, bool inShee
     case BiffId::WsBool:
       if (inSheet) d.LoadWsBoolIntoSheet(body);
       return true;
-    case BiffId::Eof:
-      d.LoadEOF(MakeChained<TEOFRecord>(id));
+    case BiffId::Eof: {
+      // Its continuations, if any, are passed over: nothing reads them.
+      TContinueRecord* none = nullptr;
+      d.LoadEOF(TRecordPtr<TBaseRecord>(new TEOFRecord(id, CopyBody(), none)));
       return true;
+    }
     case BiffId::Continue:
       // A CONTINUE joins the record before it; one on its own continues nothing.
       FileInvalid();
@@ -170,7 +173,7 @@ bool TBiffStreamLoader::DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool i
     case BiffId::Array:
     case BiffId::Array2:
     case BiffId::Table:
-      if (d.AcceptsCells()) d.LoadFormulaPartIntoSheet(MakePlainRecord(id));
+      if (d.AcceptsCells()) d.LoadFormulaPartIntoSheet(KeptRecord(id));
       return true;
     case BiffId::Window2:
       if (inSheet) d.LoadWindow2IntoSheet(TRecordPtr<TBaseRecord>(new TWindow2Record(id, body)));
@@ -182,9 +185,11 @@ bool TBiffStreamLoader::DispatchBiff5SharedRecord(uint16_t id, TRCX* rcx, bool i
 
 bool TBiffStreamLoader::DispatchOptionOrSubstream(uint16_t id, bool isOption, bool inSheet) {
   if (isOption) {
+    // An option is read from its body alone; continuations after it are
+    // passed over, not kept.
     TBytes data = CopyBody();
-    TChainGuard guard{CopyChain()};
-    FDispatcher->LoadOptionRecord(id, data, guard.Chain);
+    TContinueRecord* chain = nullptr;
+    FDispatcher->LoadOptionRecord(id, data, chain);
     return true;
   }
   if (BiffId::IsBof(id) && inSheet) {

@@ -13,6 +13,7 @@
 #include "workbook/core/Streams.h"
 #include "workbook/io/biff/RecordDispatcher.h"
 #include "workbook/io/biff/RecordStream.h"
+#include "workbook/io/book/Section.h"
 
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,12 @@ class TBiffStreamLoader : public TBinRecordLoader {
   // The same, as the record the dispatcher's routines store.
   TRecordPtr<TBaseRecord> MakeStoredRecord(uint16_t id) const {
     return TRecordPtr<TBaseRecord>(MakePlainRecord(id).release());
+  }
+
+  // The current record under id, for keeping as read (views into the
+  // reader, valid until the next record is read).
+  TReadRecord KeptRecord(uint16_t id) const {
+    return TReadRecord{id, Body(), FBodyMadeUp ? TByteView() : FReader.ContinueBytes()};
   }
 
   // The records whose layout is the same from BIFF2 on and that every

@@ -425,7 +425,7 @@ void TPxlRecordLoader::Dispatch(uint16_t id, TRCX* rcx) {
     case Id::Pane:
     case Id::ColInfo:
       // Off the reading road: kept as read, under their BIFF8 ids.
-      d.LoadBaseRecord(TRecordPtr<TBaseRecord>(new TxBaseRecord(id, TBytes(data.begin(), data.end()))));
+      d.LoadBaseRecord(TReadRecord{id, data, {}});
       return;
 
     // ---- workbook globals
@@ -458,7 +458,7 @@ void TPxlRecordLoader::Dispatch(uint16_t id, TRCX* rcx) {
       return;
     }
     case Id::Country:
-      FGlobals.OtherRecords().emplace_back(new TxBaseRecord(id, TBytes(data.begin(), data.end())));
+      KeepRecord(FGlobals.OtherRecords(), TReadRecord{id, data, {}});
       return;
     case Id::XF:
       FGlobals.CellXF().Add(
@@ -484,7 +484,7 @@ void TPxlRecordLoader::Dispatch(uint16_t id, TRCX* rcx) {
       PutWord(body, 4, tokenCount);
       AppendOptionAndChars(name, body);
       body.insert(body.end(), tokens.begin(), tokens.end());
-      FGlobals.OtherRecords().emplace_back(new TxBaseRecord(id, std::move(body)));
+      KeepRecord(FGlobals.OtherRecords(), TReadRecord{id, body, {}});
       return;
     }
 

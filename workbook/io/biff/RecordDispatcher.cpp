@@ -109,15 +109,15 @@ void RecordDispatcher::LoadStringIntoSheet(const TStringRecord& record) {
   FLoaderInfo.LastFormula.TakeString(record);
 }
 
-void RecordDispatcher::LoadFormulaPartIntoSheet(TRecordPtr<TBaseRecord> record) {
+void RecordDispatcher::LoadFormulaPartIntoSheet(const TReadRecord& record) {
   if (Cells() == nullptr) return;
   if (!FLoaderInfo.LastFormula.HasFormula()) FileInvalid();
-  FSheet->OtherRecords().push_back(std::move(record));
+  KeepRecord(FSheet->OtherRecords(), record);
 }
 
-void RecordDispatcher::LoadShrFmlaIntoSheet(TRecordPtr<TxBaseRecord> record) {
+void RecordDispatcher::LoadShrFmlaIntoSheet(const TReadRecord& record) {
   if (Cells() == nullptr) return;
-  (void)TShrFmlaBody::Read(record->Data());
+  (void)TShrFmlaBody::Read(record.Body);
   if (!FLoaderInfo.LastFormula.HasFormula()) FileInvalid();
   // A formula a later cell replaced can no longer say what it refers to.
   if (const TFormulaRecord* formula = FLoaderInfo.LastFormula.Find()) {
@@ -125,7 +125,7 @@ void RecordDispatcher::LoadShrFmlaIntoSheet(TRecordPtr<TxBaseRecord> record) {
     int32_t col = 0;
     if (!formula->IsExp(row, col)) FileInvalid();
   }
-  FSheet->OtherRecords().emplace_back(record.release());
+  KeepRecord(FSheet->OtherRecords(), record);
 }
 
 void RecordDispatcher::LoadLabelIntoSheet(const TRCX& rcx, const TLabelRecord& record) {
@@ -167,41 +167,42 @@ void RecordDispatcher::LoadNoteIntoSheet(const TRCX& rcx, TRecordPtr<TBaseRecord
 
 // ---- records in their place
 
-void RecordDispatcher::StoreInSheet(TRecordPtr<TBaseRecord> record) {
-  if (FSheet != nullptr) FSheet->OtherRecords().push_back(std::move(record));
+void RecordDispatcher::StoreInSheet(const TReadRecord& record) {
+  if (FSheet != nullptr) KeepRecord(FSheet->OtherRecords(), record);
 }
 
-void RecordDispatcher::LoadCondFmtIntoSheet(TRecordPtr<TBaseRecord> record) {
+void RecordDispatcher::LoadCondFmtIntoSheet(const TReadRecord& record) {
   FLoaderInfo.CondFmtOpen = true;
-  StoreInSheet(std::move(record));
+  StoreInSheet(record);
 }
 
-void RecordDispatcher::LoadCFIntoSheet(TRecordPtr<TBaseRecord> record) {
+void RecordDispatcher::LoadCFIntoSheet(const TReadRecord& record) {
   if (!FLoaderInfo.CondFmtOpen) XlsMessages::ThrowException(XlsErr::InvalidConditionalFormat);
-  StoreInSheet(std::move(record));
+  StoreInSheet(record);
 }
 
-void RecordDispatcher::LoadHLinkIntoSheet(TRecordPtr<TBaseRecord> record) {
+void RecordDispatcher::LoadHLinkIntoSheet(const TReadRecord& record) {
   FLoaderInfo.HLinkStored = true;
-  StoreInSheet(std::move(record));
+  StoreInSheet(record);
 }
 
-void RecordDispatcher::LoadScreenTipIntoSheet(TRecordPtr<TBaseRecord> record) {
+void RecordDispatcher::LoadScreenTipIntoSheet(const TReadRecord& record) {
   if (FLoaderInfo.LastId != BiffId::HLink || !FLoaderInfo.HLinkStored) FileInvalid();
-  StoreInSheet(std::move(record));
+  StoreInSheet(record);
 }
 
-void RecordDispatcher::LoadChartIntoSheet(TRecordPtr<TBaseRecord> record) {
+void RecordDispatcher::LoadChartIntoSheet(const TReadRecord& record) {
   if (!InChartSheet()) FileInvalid();
-  StoreInSheet(std::move(record));
+  StoreInSheet(record);
 }
 
-void RecordDispatcher::LoadOldObjIntoSheet(TRecordPtr<TBaseRecord> record, TByteView body) {
+void RecordDispatcher::LoadOldObjIntoSheet(const TReadRecord& record) {
+  const TByteView body = record.Body;
   constexpr uint16_t kChartObject = 5;
   const bool chart = body.size() >= 6 && Word(body, 4) == kChartObject;
   // BIFF3 and BIFF4 charts open with the BOF of their own version.
   if (chart && !BiffId::IsBof(FLoader.Get_RecordHeader().Get_Id())) FileInvalid();
-  StoreInSheet(std::move(record));
+  StoreInSheet(record);
 }
 
 // ---- sheet settings
@@ -217,7 +218,7 @@ void RecordDispatcher::LoadWindow2IntoSheet(TRecordPtr<TBaseRecord> window2) {
 void RecordDispatcher::LoadColInfoIntoSheet(TByteView body, const TXFMap* xfMap) {
   if (FSheet == nullptr) return;
   if (body.size() < 10) {
-    FSheet->OtherRecords().emplace_back(new TxBaseRecord(0x7D, TBytes(body.begin(), body.end())));
+    KeepRecord(FSheet->OtherRecords(), TReadRecord{0x7D, body, {}});
     return;
   }
   const int32_t first = Word(body, 0);
@@ -313,9 +314,8 @@ void RecordDispatcher::LoadEOF(TRecordPtr<TBaseRecord> record) {
   else FGlobals.SetEOF(std::move(record));
 }
 
-void RecordDispatcher::LoadBaseRecord(TRecordPtr<TBaseRecord> record) {
-  if (FSheet != nullptr) FSheet->OtherRecords().push_back(std::move(record));
-  else FGlobals.OtherRecords().push_back(std::move(record));
+void RecordDispatcher::LoadBaseRecord(const TReadRecord& record) {
+  KeepRecord(FSheet != nullptr ? FSheet->OtherRecords() : FGlobals.OtherRecords(), record);
 }
 
 }  // namespace kestrow

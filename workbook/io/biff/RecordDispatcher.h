@@ -15,6 +15,7 @@
 #include "workbook/io/biff/FormulaCells.h"
 #include "workbook/io/biff/SheetList.h"
 #include "workbook/io/biff/StringCells.h"
+#include "workbook/io/book/Section.h"
 #include "workbook/model/CellStore.h"
 
 #include <cstdint>
@@ -91,10 +92,10 @@ class RecordDispatcher final : public IRecordDispatcher {
   void LoadStringIntoSheet(const TStringRecord& record);
   // ARRAY, TABLE: the array and data-table parts of the last formula, kept
   // with the sheet's other records. No FORMULA before: XlsErr 4.
-  void LoadFormulaPartIntoSheet(TRecordPtr<TBaseRecord> record);
+  void LoadFormulaPartIntoSheet(const TReadRecord& record);
   // SHRFMLA: kept; no FORMULA before it, or a last formula that does not
   // refer to a shared formula, raises XlsErr 4 (body checked first).
-  void LoadShrFmlaIntoSheet(TRecordPtr<TxBaseRecord> record);
+  void LoadShrFmlaIntoSheet(const TReadRecord& record);
   // LABEL and RSTRING: the text (with its runs) becomes a shared string.
   void LoadLabelIntoSheet(const TRCX& rcx, const TLabelRecord& record);
   void LoadRStringIntoSheet(const TRCX& rcx, const TRStringRecord& record);
@@ -109,23 +110,23 @@ class RecordDispatcher final : public IRecordDispatcher {
   // must keep: a record out of its place makes the file invalid.
   // CONDFMT, CFEX: open a conditional format, which the CF and CF12 records
   // after them add rules to.
-  void LoadCondFmtIntoSheet(TRecordPtr<TBaseRecord> record);
+  void LoadCondFmtIntoSheet(const TReadRecord& record);
   // CF, CF12: a rule of the sheet's open conditional format; none open
   // raises XlsErr 0x21.
-  void LoadCFIntoSheet(TRecordPtr<TBaseRecord> record);
+  void LoadCFIntoSheet(const TReadRecord& record);
   // HLINK: a hyperlink, whose tip may follow it.
-  void LoadHLinkIntoSheet(TRecordPtr<TBaseRecord> record);
+  void LoadHLinkIntoSheet(const TReadRecord& record);
   // SCREENTIP: the tip of the HLINK record right before it; after any other
   // record, or with no HLINK stored, XlsErr 4.
-  void LoadScreenTipIntoSheet(TRecordPtr<TBaseRecord> record);
+  void LoadScreenTipIntoSheet(const TReadRecord& record);
   // CHART: the chart of a chart sheet (an embedded chart's CHART is passed
   // over with its substream); in any other sheet XlsErr 4.
-  void LoadChartIntoSheet(TRecordPtr<TBaseRecord> record);
+  void LoadChartIntoSheet(const TReadRecord& record);
   // OBJ of BIFF3 to BIFF5 (object count, then the object type word): the
   // substream of a chart object (type 5) follows it, so the record read
   // ahead must be its BOF, else XlsErr 4. A body too short for a type is no
   // chart.
-  void LoadOldObjIntoSheet(TRecordPtr<TBaseRecord> record, TByteView body);
+  void LoadOldObjIntoSheet(const TReadRecord& record);
 
   // ---- sheet settings
   void LoadWindow2IntoSheet(TRecordPtr<TBaseRecord> window2);  // a TWindow2Record
@@ -164,11 +165,11 @@ class RecordDispatcher final : public IRecordDispatcher {
   void LoadEOF(TRecordPtr<TBaseRecord> record);
   // Records no routine reads: the current sheet's other records, or the
   // globals' outside a sheet.
-  void LoadBaseRecord(TRecordPtr<TBaseRecord> record);
+  void LoadBaseRecord(const TReadRecord& record);
 
  private:
   // With the current sheet's other records; dropped outside a sheet.
-  void StoreInSheet(TRecordPtr<TBaseRecord> record);
+  void StoreInSheet(const TReadRecord& record);
   // The cell list of a sheet that shows cells.
   static TCellList* CellsOf(TSheet* sheet);
 

@@ -57,13 +57,15 @@ bool TBiffRecordReader::Fill(size_t need) {
   return true;
 }
 
-void TBiffRecordReader::ReadSegment(uint16_t id, int32_t size) {
+void TBiffRecordReader::ReadSegment(int32_t size) {
   const auto wanted = static_cast<size_t>(size);
   if (!Fill(wanted))
     XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {static_cast<int64_t>(wanted - (FEnd - FPos))});
+  // The chain is held in one buffer of at most the stream's size; a
+  // segment's place in it fits 32 bits unless the stream is larger.
+  if (FPos - FPin > UINT32_MAX) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
   if (FSegmentCount == FSegments.size()) FSegments.emplace_back();
-  FSegments[FSegmentCount++] = TSegment{id, static_cast<uint32_t>(FPos - FPin), static_cast<uint32_t>(size),
-                                        FBufferPos + static_cast<int64_t>(FPos)};
+  FSegments[FSegmentCount++] = static_cast<TSegmentOffset>(FPos - FPin);
   FPos += wanted;
 }
 
@@ -85,14 +87,14 @@ bool TBiffRecordReader::Next(TContinuePredicate continues) {
   TRecordHeader header = HeaderAt(FBuffer.get() + FPos);
   const int32_t size = header.Get_Size();
   FPos += 4;
-  ReadSegment(header.Get_Id(), size);
+  ReadSegment(size);
   if (continues != nullptr) {
     while (Fill(4)) {
       header = HeaderAt(FBuffer.get() + FPos);
       if (!continues(header.Get_Id())) break;
       const int32_t next = header.Get_Size();
       FPos += 4;
-      ReadSegment(header.Get_Id(), next);
+      ReadSegment(next);
     }
   }
   return true;
@@ -123,13 +125,19 @@ std::unique_ptr<TContinueRecord> TBiffRecordReader::CopyContinues() const {
   TContinueRecord* last = nullptr;
   for (size_t i = 1; i < FSegmentCount; ++i) {
     const TByteView body = Segment(i);
-    auto next = std::make_unique<TContinueRecord>(FSegments[i].Id, TBytes(body.begin(), body.end()));
+    auto next = std::make_unique<TContinueRecord>(SegmentId(i), TBytes(body.begin(), body.end()));
     TContinueRecord* raw = next.get();
     if (last == nullptr) head = std::move(next);
     else TContinueRecord::AddContinue(*last, std::move(next));
     last = raw;
   }
   return head;
+}
+
+TByteView TBiffRecordReader::ContinueBytes() const {
+  if (FSegmentCount < 2) return {};
+  const uint8_t* first = SegmentStart(1) - 4;
+  return TByteView(first, static_cast<size_t>(FBuffer.get() + FPos - first));
 }
 
 TRecordPtr<TxBaseRecord> TBiffRecordReader::MakeRecord() const {

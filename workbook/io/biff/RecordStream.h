@@ -46,23 +46,29 @@ class TBiffRecordReader {
 
   // The current record. Views stay valid until the next call of Next,
   // PeekId or SeekForward.
-  uint16_t Id() const { return FSegments[0].Id; }
+  uint16_t Id() const { return SegmentId(0); }
   TByteView Body() const { return Segment(0); }
   // A writable view of the body, for decrypting it where it lies.
   std::span<uint8_t> MutableBody() { return MutableSegment(0); }
   // Stream position of the first byte of the body.
-  int64_t BodyPosition() const { return FSegments[0].StreamPos; }
+  int64_t BodyPosition() const { return SegmentPosition(0); }
 
   int32_t ContinueCount() const { return static_cast<int32_t>(FSegmentCount) - 1; }
-  uint16_t ContinueId(int32_t i) const { return FSegments[i + 1].Id; }
-  TByteView ContinueBody(int32_t i) const { return Segment(i + 1); }
-  std::span<uint8_t> MutableContinueBody(int32_t i) { return MutableSegment(i + 1); }
-  int64_t ContinuePosition(int32_t i) const { return FSegments[i + 1].StreamPos; }
+  uint16_t ContinueId(int32_t i) const { return SegmentId(static_cast<size_t>(i) + 1); }
+  TByteView ContinueBody(int32_t i) const { return Segment(static_cast<size_t>(i) + 1); }
+  std::span<uint8_t> MutableContinueBody(int32_t i) { return MutableSegment(static_cast<size_t>(i) + 1); }
+  int64_t ContinuePosition(int32_t i) const { return SegmentPosition(static_cast<size_t>(i) + 1); }
 
   // Copies of the current record, made only when a caller keeps one.
   TBytes CopyBody() const { return TBytes(Body().begin(), Body().end()); }
-  // The continuations as a chain the caller owns (null without any).
+  // The continuations as a chain the caller owns (null without any): one
+  // record object per continuation, for the records that read across them.
   std::unique_ptr<TContinueRecord> CopyContinues() const;
+  // The continuations as they stand in the stream, each header (id, size)
+  // before its body: they lie in one piece after the body, so keeping them
+  // is one copy, in which an empty continuation costs its 4 header bytes.
+  // Bodies decrypted where they lie are seen decrypted.
+  TByteView ContinueBytes() const;
   // The record with its continuations.
   TRecordPtr<TxBaseRecord> MakeRecord() const;
 
@@ -75,23 +81,30 @@ class TBiffRecordReader {
   int32_t TrailingBytes() const { return FTrailing; }
 
  private:
-  struct TSegment {
-    uint16_t Id;
-    uint32_t Offset;  // from FPin
-    uint32_t Size;
-    int64_t StreamPos;
-  };
+  // A segment is known by where its body starts (from FPin): its id and
+  // size are read from the header right before it, and its stream position
+  // follows from the buffer's, so a chain of many small continuations costs
+  // 4 bytes a segment beside its bytes.
+  using TSegmentOffset = uint32_t;
 
   // Makes need bytes available from FPos, keeping those from FPin; false
   // when the stream ends first.
   bool Fill(size_t need);
   // Reads a body of size bytes at FPos as the next segment.
-  void ReadSegment(uint16_t id, int32_t size);
-  TByteView Segment(size_t i) const {
-    return TByteView(FBuffer.get() + FPin + FSegments[i].Offset, FSegments[i].Size);
+  void ReadSegment(int32_t size);
+  const uint8_t* SegmentStart(size_t i) const { return FBuffer.get() + FPin + FSegments[i]; }
+  uint16_t SegmentId(size_t i) const {
+    const uint8_t* body = SegmentStart(i);
+    return static_cast<uint16_t>(body[-4] | (body[-3] << 8));
   }
+  size_t SegmentSize(size_t i) const {
+    const uint8_t* body = SegmentStart(i);
+    return static_cast<size_t>(body[-2] | (body[-1] << 8));
+  }
+  int64_t SegmentPosition(size_t i) const { return FBufferPos + static_cast<int64_t>(FPin + FSegments[i]); }
+  TByteView Segment(size_t i) const { return TByteView(SegmentStart(i), SegmentSize(i)); }
   std::span<uint8_t> MutableSegment(size_t i) {
-    return std::span<uint8_t>(FBuffer.get() + FPin + FSegments[i].Offset, FSegments[i].Size);
+    return std::span<uint8_t>(FBuffer.get() + FPin + FSegments[i], SegmentSize(i));
   }
 
   TStream& FStream;
@@ -106,7 +119,7 @@ class TBiffRecordReader {
   size_t FEnd = 0;         // end of the bytes read
   bool FStreamDone = false;
   int32_t FTrailing = 0;
-  std::vector<TSegment> FSegments;
+  std::vector<TSegmentOffset> FSegments;
   size_t FSegmentCount = 0;
 };
 

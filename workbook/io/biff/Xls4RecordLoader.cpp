@@ -455,7 +455,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = Word(body, 2);
-      d.LoadNoteIntoSheet(*rcx, MakeStoredRecord(id));
+      d.LoadNoteIntoSheet(*rcx, TRecordPtr<TBaseRecord>(new TKeptRecords(KeptRecord(id))));
       return;
 
     // ---- sheet settings
@@ -548,7 +548,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       // Objects came with BIFF3; an embedded chart's object stands right
       // before the chart's own BOF...EOF, which must not end the worksheet.
       if (!inSheet || FVersion < 3) break;
-      d.LoadOldObjIntoSheet(MakeStoredRecord(id), body);
+      d.LoadOldObjIntoSheet(KeptRecord(id));
       if (BiffId::IsBof(Get_RecordHeader().Get_Id())) {
         ReadRecord();
         SkipSubstream();
@@ -557,7 +557,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     default:
       break;
   }
-  if (IsKeptId(id)) d.LoadBaseRecord(MakeStoredRecord(id));
+  if (IsKeptId(id)) d.LoadBaseRecord(KeptRecord(id));
 }
 
 void TXls2_4RecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) {

@@ -252,7 +252,7 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     }
     case Id::ShrFmla:
       // Kept as read: its BIFF5 tokens are not those the BIFF8 checks know.
-      if (inSheet) d.LoadBaseRecord(MakeStoredRecord(id));
+      if (inSheet) d.LoadBaseRecord(KeptRecord(id));
       return;
     case Id::Note:
       if (inSheet && SheetIndex >= 0) LoadNote(body);
@@ -311,7 +311,7 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       break;  // and kept with the options
     case Id::Obj:
       if (!inSheet) break;
-      d.LoadOldObjIntoSheet(MakeStoredRecord(id), body);
+      d.LoadOldObjIntoSheet(KeptRecord(id));
       return;
 
     default:
@@ -319,7 +319,7 @@ void TXls5RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   }
 
   if (DispatchOptionOrSubstream(id, IsOptionId(id), inSheet)) return;
-  if (IsKeptId(id)) d.LoadBaseRecord(MakeStoredRecord(id));
+  if (IsKeptId(id)) d.LoadBaseRecord(KeptRecord(id));
 }
 
 void TXls5RecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) {

@@ -123,12 +123,12 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     }
     case Id::ShrFmla:
       if (!d.AcceptsCells()) return;
-      d.LoadShrFmlaIntoSheet(MakePlainRecord(id));
+      d.LoadShrFmlaIntoSheet(KeptRecord(id));
       return;
     case Id::Note:
       if (!inSheet) return;
       rcx->Col = BitOps::GetWord(body.data(), body.size(), 2);
-      d.LoadNoteIntoSheet(*rcx, MakeStoredRecord(id));
+      d.LoadNoteIntoSheet(*rcx, TRecordPtr<TBaseRecord>(new TKeptRecords(KeptRecord(id))));
       return;
 
     // ---- workbook globals
@@ -159,24 +159,24 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
     case Id::CondFmt12:
     case Id::CFEx:
       if (!inSheet) break;
-      d.LoadCondFmtIntoSheet(MakeStoredRecord(id));
+      d.LoadCondFmtIntoSheet(KeptRecord(id));
       return;
     case Id::CF:
     case Id::CF12:
       if (!inSheet) break;
-      d.LoadCFIntoSheet(MakeStoredRecord(id));
+      d.LoadCFIntoSheet(KeptRecord(id));
       return;
     case Id::HLink:
       if (!inSheet) break;
-      d.LoadHLinkIntoSheet(MakeStoredRecord(id));
+      d.LoadHLinkIntoSheet(KeptRecord(id));
       return;
     case Id::ScreenTip:
       if (!inSheet) break;
-      d.LoadScreenTipIntoSheet(MakeStoredRecord(id));
+      d.LoadScreenTipIntoSheet(KeptRecord(id));
       return;
     case Id::Chart:
       if (!inSheet) break;
-      d.LoadChartIntoSheet(MakeStoredRecord(id));
+      d.LoadChartIntoSheet(KeptRecord(id));
       return;
 
     default:
@@ -184,7 +184,7 @@ void TXlsRecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
   }
 
   if (DispatchOptionOrSubstream(id, IsOptionId(id), inSheet) || IsDroppedId(id)) return;
-  d.LoadBaseRecord(MakeStoredRecord(id));
+  d.LoadBaseRecord(KeptRecord(id));
 }
 
 void TXlsRecordLoader::LoadUnsupportedRecord(TLoadedRecordList& records, int32_t& level) {

@@ -1,8 +1,66 @@
 #include "workbook/io/book/Section.h"
 
 #include "workbook/core/Messages.h"
+#include "workbook/core/Streams.h"
+
+#include <cstring>
+#include <typeinfo>
 
 namespace kestrow {
+
+TKeptRecords::TKeptRecords(const TReadRecord& record) { Add(record); }
+
+void TKeptRecords::Add(const TReadRecord& record) {
+  const TByteView continues = record.Continues;
+  for (size_t at = 0; at < continues.size();) {
+    if (continues.size() - at < 4) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+    const size_t size = static_cast<size_t>(continues[at + 2] | (continues[at + 3] << 8));
+    if (continues.size() - at - 4 < size) XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+    at += 4 + size;
+  }
+  const size_t added = 4 + record.Body.size() + continues.size();
+  // Offsets are 32 bits: kept records never reach 4 GiB, the most a
+  // workbook stream may hold.
+  if (record.Body.size() > UINT16_MAX || FBytes.size() + added > UINT32_MAX)
+    XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  if (!FBytes.empty()) FStarts.push_back(static_cast<uint32_t>(FBytes.size()));
+  const auto bodySize = static_cast<uint16_t>(record.Body.size());
+  const uint8_t header[4] = {static_cast<uint8_t>(record.Id), static_cast<uint8_t>(record.Id >> 8),
+                             static_cast<uint8_t>(bodySize), static_cast<uint8_t>(bodySize >> 8)};
+  FBytes.insert(FBytes.end(), header, header + 4);
+  FBytes.insert(FBytes.end(), record.Body.begin(), record.Body.end());
+  FBytes.insert(FBytes.end(), continues.begin(), continues.end());
+}
+
+TBaseRecord* TKeptRecords::MemberwiseClone() const {
+  auto* copy = new TKeptRecords();
+  copy->FBytes = FBytes;
+  copy->FStarts = FStarts;
+  return copy;
+}
+
+TBaseRecord* TKeptRecords::DoCopyTo(TSheetInfo*) const { return MemberwiseClone(); }
+
+int64_t TKeptRecords::TotalSizeNoHeaders() const {
+  int64_t headers = 0;
+  for (size_t i = 0; i < Count(); ++i) {
+    headers += 4;
+    ForEachContinue(i, [&headers](uint16_t, TByteView) { headers += 4; });
+  }
+  return TotalSize() - headers;
+}
+
+void TKeptRecords::SaveToStream(TStream& stream) const {
+  if (!FBytes.empty()) stream.Write(FBytes.data(), static_cast<int64_t>(FBytes.size()));
+}
+
+void KeepRecord(TRecordList& list, const TReadRecord& record) {
+  if (!list.empty() && list.back() != nullptr && typeid(*list.back()) == typeid(TKeptRecords)) {
+    static_cast<TKeptRecords&>(*list.back()).Add(record);
+    return;
+  }
+  list.emplace_back(new TKeptRecords(record));
+}
 
 TBaseSection::TSectionReader::TSectionReader(TBinRecordLoader& loader)
     : FLoader(loader), FEnd(dynamic_cast<const IRecordStreamEnd*>(&loader)) {}

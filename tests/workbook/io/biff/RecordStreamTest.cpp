@@ -100,6 +100,47 @@ TEST(TBiffRecordReader, ReadsRecordsAndJoinsContinuationsWhenAsked) {
   }
 }
 
+// The continuations in one view, as the stream holds them: headers and
+// bodies of each, empty ones as their bare headers, across refills of the
+// read-ahead.
+TEST(TBiffRecordReader, GivesTheContinuationsAsTheyStandInTheStream) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> sizes;  // of the continuations
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"empty ones", {0, 0, 0}},
+      {"mixed", {5, 0, 8224, 1, 0}},
+      {"many empty", std::vector<size_t>(40'000, 0)},
+      {"many one byte", std::vector<size_t>(30'000, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BiffStreamBuilder b;
+    b.Record(0x0860, Body(3, 1));
+    const size_t from = b.Bytes.size();
+    for (size_t i = 0; i < c.sizes.size(); ++i) b.Record(i % 2 ? 0x0875 : 0x003C, Body(c.sizes[i], static_cast<uint8_t>(i)));
+    const TBytes expected(b.Bytes.begin() + static_cast<ptrdiff_t>(from), b.Bytes.end());
+    b.Record(0x000A, {});
+    for (int64_t step : {1, 4096, 1 << 20}) {
+      if (step == 1 && c.sizes.size() > 100) continue;
+      TrickleStream stream(b.Bytes, step);
+      TBiffRecordReader r(stream);
+      ASSERT_TRUE(r.Next([](uint16_t id) { return id == 0x003C || id == 0x0875; }));
+      ASSERT_EQ(r.ContinueCount(), static_cast<int32_t>(c.sizes.size()));
+      EXPECT_TRUE(Same(r.ContinueBytes(), View(expected)));
+      for (size_t i = 0; i < c.sizes.size(); i += 997) {
+        const auto at = static_cast<int32_t>(i);
+        EXPECT_EQ(r.ContinueId(at), i % 2 ? 0x0875 : 0x003C);
+        EXPECT_TRUE(Same(r.ContinueBody(at), View(Body(c.sizes[i], static_cast<uint8_t>(i)))));
+      }
+      ASSERT_TRUE(r.Next());
+      EXPECT_EQ(r.Id(), 0x000A);
+    }
+  }
+}
+
 TEST(TBiffRecordReader, AChainLargerThanTheReadAheadStaysWhole) {
   BiffStreamBuilder b;
   b.Record(0x00FC, Body(8000, 9));

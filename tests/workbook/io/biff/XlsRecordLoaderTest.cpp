@@ -311,14 +311,87 @@ TEST(TXlsRecordLoader, ContinueRecordsOfEveryKindJoinTheRecordBeforeThem) {
     b.Record(Rec::Number, test::NumberBody(0, 0, 1, 7));
   }));
   TSheet& sheet = l.Sheet();
-  const TxBaseRecord* kept = nullptr;
+  const TKeptRecords* kept = nullptr;
+  size_t at = 0;
   for (auto& r : sheet.OtherRecords())
-    if (r->Get_GetId() == 0x0877) kept = static_cast<const TxBaseRecord*>(r.get());
+    if (const auto* run = dynamic_cast<const TKeptRecords*>(r.get()))
+      for (size_t i = 0; i < run->Count(); ++i)
+        if (run->Id(i) == 0x0877) kept = run, at = i;
   ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Body(at).size(), 2u);
   std::vector<int32_t> chain;
-  for (const TContinueRecord* c = kept->Continue(); c != nullptr; c = c->Next()) chain.push_back(c->Get_GetId());
+  std::vector<uint16_t> words;
+  kept->ForEachContinue(at, [&](uint16_t id, TByteView body) {
+    chain.push_back(id);
+    words.push_back(static_cast<uint16_t>(body[0] | (body[1] << 8)));
+  });
   EXPECT_EQ(chain, (std::vector<int32_t>{Rec::Continue, Rec::ContinueFrt, Rec::Continue}));
+  EXPECT_EQ(words, (std::vector<uint16_t>{2, 3, 4}));
   EXPECT_EQ(CellAt(sheet, 0, 0), "7");
+}
+
+// Records kept next to each other, in the sheet and in the globals, share
+// one entry of the list that keeps them, and it writes them back as they
+// stood in the stream (continuations and empty bodies included).
+TEST(TXlsRecordLoader, KeptRecordsShareOneEntryAndWriteBackAsRead) {
+  struct Piece {
+    uint16_t id;
+    TBytes body;
+    bool kept;  // else read, and not kept
+  };
+  using P = std::vector<Piece>;
+  const struct {
+    const char* name;
+    P pieces;
+  } cases[] = {
+      {"unknown records", P{{0x0877, {1}, true}, {0x0877, {}, true}, {0x0860, {2, 3}, true}}},
+      {"continued ones", P{{0x0877, {1, 2}, true}, {Rec::Continue, {}, true}, {Rec::ContinueFrt, {3}, true},
+                           {0x0860, {}, true}, {Rec::Continue, {4, 5}, true}}},
+      {"cells between", P{{0x0877, {1}, true}, {Rec::Number, test::NumberBody(0, 0, 1, 7), false},
+                          {0x0860, {}, true}, {Rec::Continue, {}, true}}},
+      {"a conditional format", P{{Rec::CondFmt, TBytes(12, 1), true}, {Rec::CF, TBytes(6, 2), true},
+                                 {Rec::Continue, {9}, true}, {0x0877, {}, true}}},
+      {"many empty continuations", [] {
+         P p{{0x0860, {1}, true}};
+         for (int i = 0; i < 5000; ++i) p.push_back({Rec::Continue, {}, true});
+         return p;
+       }()},
+  };
+  auto write = [](BiffStreamBuilder& b, const P& pieces, TBytes& kept) {
+    for (const Piece& piece : pieces) {
+      const size_t from = b.Bytes.size();
+      b.Record(piece.id, piece.body);
+      if (piece.kept) kept.insert(kept.end(), b.Bytes.begin() + static_cast<ptrdiff_t>(from), b.Bytes.end());
+    }
+  };
+  auto written = [](TRecordList& list) {
+    TMemoryStream out;
+    for (auto& r : list) r->SaveToStream(out);
+    return TBytes(out.Memory().begin(), out.Memory().end());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes inSheet;
+    const Loaded sheet = Load(OneSheet([&](BiffStreamBuilder& b) { write(b, c.pieces, inSheet); }));
+    EXPECT_EQ(sheet.Sheet().OtherRecords().size(), 1u);
+    EXPECT_EQ(written(sheet.Sheet().OtherRecords()), inSheet);
+    EXPECT_EQ(sheet.Sheet().OtherRecords()[0]->TotalSize(), static_cast<int64_t>(inSheet.size()));
+
+    TBytes inGlobals;
+    P globalsPieces;
+    // Conditional formats belong to sheets: left out with their continuations.
+    bool dropped = false;
+    for (const Piece& piece : c.pieces) {
+      const bool continues = piece.id == Rec::Continue || piece.id == Rec::ContinueFrt;
+      if (!continues) dropped = !piece.kept || piece.id == Rec::CondFmt || piece.id == Rec::CF;
+      if (!dropped) globalsPieces.push_back(piece);
+    }
+    const Loaded globals = Load(OneSheet([](BiffStreamBuilder&) {}, {"one"}, [&](BiffStreamBuilder& b) {
+      write(b, globalsPieces, inGlobals);
+    }));
+    TRecordList& list = globals.Book->Globals().OtherRecords();
+    EXPECT_EQ(written(list), inGlobals);
+  }
 }
 
 // ---- the globals
