@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "model/Securities.h"
 #include "model/TextCleanup.h"
 #include "platform/Clock.h"
+#include "platform/KeyedHash.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -310,9 +312,30 @@ uint8_t TParsedAccount::GetAccountType(UStringView s) {
       {u"INVESTMENT", 4}, {u"INVST", 4},  {u"VISA", 2},             {u"MASTER", 2},
       {u"AMERICAN EXPRESS", 2}, {u"CREDITCARD", 2}, {u"CREDIT CARD", 2}, {u"CCARD", 2},
   };
-  const UString upper = UpperCase(s);
-  for (const Word& w : kWords)
-    if (upper.find(w.text) != UString::npos) return w.code;
+  constexpr size_t kWordCount = std::size(kWords);
+  // Upper case maps code point by code point and keeps the length, so the
+  // text is read in pieces that end at whole code points, each after the
+  // last characters of the one before (enough to hold a word that crosses
+  // the joint): a long name then costs one piece of memory, not a copy.
+  constexpr size_t kPiece = 4096;
+  constexpr size_t kOverlap = 15;  // the longest word less one
+  UString upper;
+  upper.reserve(std::min(s.size(), kOverlap + kPiece + 1));
+  bool found[kWordCount] = {};
+  size_t from = 0;
+  while (from < s.size()) {
+    size_t to = std::min(s.size(), from + kPiece);
+    while (to < s.size() && (s[to - 1] & 0xFC00) == 0xD800) ++to;  // a lead surrogate
+    if (upper.size() > kOverlap) upper.erase(0, upper.size() - kOverlap);
+    upper += UpperCase(s.substr(from, to - from));
+    for (size_t k = 0; k < kWordCount; ++k)
+      if (!found[k] && upper.find(kWords[k].text) != UString::npos) found[k] = true;
+    // The first word in the table's order decides.
+    if (found[0]) break;
+    from = to;
+  }
+  for (size_t k = 0; k < kWordCount; ++k)
+    if (found[k]) return kWords[k].code;
   return 0;
 }
 
@@ -446,6 +469,132 @@ void TParsedAccountList::Compact() const {
   }
   FItems.resize(kept);
   FHoles = 0;
+}
+
+// -------------------------------------------------------------- label index
+
+namespace {
+
+// A label as the texts GetAccountLabel joins, without joining them.
+struct TLabelPieces {
+  UStringView part[3];
+  size_t count = 0;
+  size_t size = 0;
+};
+
+TLabelPieces LabelPieces(UStringView name, UStringView id, UStringView rawType) {
+  TLabelPieces p;
+  auto add = [&p](UStringView v) {
+    p.part[p.count++] = v;
+    p.size += v.size();
+  };
+  if (!name.empty() && !id.empty()) {
+    add(name);
+    add(u":");
+    add(id);
+  } else if (!id.empty()) {
+    add(id);
+  } else if (!name.empty()) {
+    add(name);
+  } else if (!rawType.empty()) {
+    add(rawType);
+  } else {
+    add(DefaultAccountLabel);
+  }
+  return p;
+}
+
+// The keyed hash of the joined text: its length, then four code units to a
+// word, the words running across the pieces.
+uint64_t HashPieces(const TLabelPieces& p) {
+  TKeyedHasher h;
+  h.Add(static_cast<uint64_t>(p.size));
+  uint64_t word = 0;
+  unsigned k = 0;
+  for (size_t i = 0; i < p.count; ++i)
+    for (char16_t c : p.part[i]) {
+      word |= static_cast<uint64_t>(c) << (16 * k);
+      if (++k == 4) {
+        h.Add(word);
+        word = 0;
+        k = 0;
+      }
+    }
+  if (k != 0) h.Add(word);
+  return h.Finish();
+}
+
+bool SamePieces(const TLabelPieces& a, const TLabelPieces& b) {
+  if (a.size != b.size) return false;
+  size_t ai = 0, bi = 0;  // the pieces
+  size_t ao = 0, bo = 0;  // the places in them
+  size_t left = a.size;
+  while (left > 0) {
+    while (ao == a.part[ai].size()) ++ai, ao = 0;
+    while (bo == b.part[bi].size()) ++bi, bo = 0;
+    const size_t n = std::min(a.part[ai].size() - ao, b.part[bi].size() - bo);
+    if (a.part[ai].substr(ao, n) != b.part[bi].substr(bo, n)) return false;
+    ao += n;
+    bo += n;
+    left -= n;
+  }
+  return true;
+}
+
+TLabelPieces PiecesOf(const TParsedAccount& a) { return LabelPieces(a.AccountName, a.AccountID, a.AccountRawType); }
+
+}  // namespace
+
+TAccountLabelIndex::TAccountLabelIndex(const TParsedAccountList& accounts) {
+  for (const auto& a : accounts) {
+    const TLabelPieces p = PiecesOf(*a);
+    const uint64_t hash = HashPieces(p);
+    const size_t at = Probe(hash, a->AccountName, a->AccountID, a->AccountRawType);
+    if (FSlots.empty() || !FSlots[at].account) Insert(hash, a.get());
+  }
+}
+
+size_t TAccountLabelIndex::Probe(uint64_t hash, UStringView name, UStringView id, UStringView rawType) const {
+  if (FSlots.empty()) return 0;
+  const TLabelPieces wanted = LabelPieces(name, id, rawType);
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const TSlot& s = FSlots[i];
+    if (!s.account || (s.hash == hash && SamePieces(PiecesOf(*s.account), wanted))) return i;
+  }
+}
+
+void TAccountLabelIndex::Insert(uint64_t hash, TParsedAccount* account) {
+  if ((FCount + 1) * 4 > FSlots.size() * 3) {
+    std::vector<TSlot> old(std::max<size_t>(16, FSlots.size() * 2));
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& s : old) {
+      if (!s.account) continue;
+      size_t i = static_cast<size_t>(s.hash) & mask;
+      while (FSlots[i].account) i = (i + 1) & mask;
+      FSlots[i] = s;
+    }
+  }
+  const size_t mask = FSlots.size() - 1;
+  size_t i = static_cast<size_t>(hash) & mask;
+  while (FSlots[i].account) i = (i + 1) & mask;
+  FSlots[i] = {hash, account};
+  ++FCount;
+}
+
+TParsedAccount* TAccountLabelIndex::FindOrCreate(TParsedAccountList& accounts, UStringView name, UStringView id,
+                                                 UStringView rawType, const UString& fileName) {
+  const uint64_t hash = HashPieces(LabelPieces(name, id, rawType));
+  const size_t at = Probe(hash, name, id, rawType);
+  if (!FSlots.empty() && FSlots[at].account) return FSlots[at].account;
+  TParsedAccount* a = accounts.Create(fileName);
+  // The label the account answers to from now on.
+  a->AccountName = name;
+  a->AccountID = id;
+  a->AccountRawType = rawType;
+  Insert(hash, a);
+  return a;
 }
 
 }  // namespace kestrow

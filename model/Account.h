@@ -178,6 +178,35 @@ class TParsedAccountList {
   mutable std::unordered_map<const TParsedAccount*, size_t> FIndex;
 };
 
+// The accounts of a list by label, for a scan that looks one up for every
+// row. It keeps no copy of a label: a label is made of an account's name,
+// number and type text (GetAccountLabel), so a lookup compares those pieces
+// with the account's own and an entry costs a hash and a pointer. The labels
+// of the accounts it holds must not change while it is used.
+class TAccountLabelIndex {
+ public:
+  // Every account of the list; of accounts with one label, the first.
+  explicit TAccountLabelIndex(const TParsedAccountList& accounts);
+  TAccountLabelIndex(const TAccountLabelIndex&) = delete;
+  TAccountLabelIndex& operator=(const TAccountLabelIndex&) = delete;
+
+  // The account whose label GetAccountLabel(name, id, rawType) gives, or
+  // one made in accounts with that name, number and type text.
+  TParsedAccount* FindOrCreate(TParsedAccountList& accounts, UStringView name, UStringView id, UStringView rawType,
+                               const UString& fileName);
+  size_t Count() const { return FCount; }
+
+ private:
+  struct TSlot {
+    uint64_t hash = 0;
+    TParsedAccount* account = nullptr;  // none: a free slot
+  };
+  // The slot of the label, the free slot where it would go if none holds it.
+  size_t Probe(uint64_t hash, UStringView name, UStringView id, UStringView rawType) const;
+  void Insert(uint64_t hash, TParsedAccount* account);
+  std::vector<TSlot> FSlots;  // a power of two, at most three quarters used
+  size_t FCount = 0;
+};
 
 // The label of an account without name, number and type text.
 extern const UString DefaultAccountLabel;
