@@ -323,7 +323,7 @@ UString TParsedAccount::GetAccountLabel(const UString& AName, const UString& AId
 
 UString TParsedAccount::GetAccountID() const {
   if (AccountID.empty()) return SubAccountID;
-  if (!SubAccountID.empty() && SubAccountID != AccountID) return AccountID + u"-" + SubAccountID.Str();
+  if (!SubAccountID.empty() && SubAccountID != AccountID) return AccountID.Str() + u"-" + SubAccountID.Str();
   return AccountID;
 }
 
@@ -385,7 +385,7 @@ uint8_t TParsedAccount::FinalAccountType() const {
 UString TParsedAccount::QBJAccountName() const {
   UString name;
   if (!AccountName.empty() && !AccountID.empty())
-    name = AccountName + u"#" + AccountID;
+    name = AccountName + u"#" + AccountID.Str();
   else
     name = AccountName.empty() ? AccountID : AccountName;
   return UpperCase(name);

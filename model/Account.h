@@ -146,8 +146,9 @@ class TParsedAccount {
 
   // Plain fields, no side effects. The texts few accounts fill take a
   // pointer while empty.
-  UString AccountID, AccountName, AccountRawType;
-  TSparseText SubAccountID, BankID, BranchID;
+  TSparseText AccountID;
+  UString AccountName;
+  TSparseText AccountRawType, SubAccountID, BankID, BranchID;
   uint8_t AccountType = 0;
   TSparseText Currency, RawBalance;
   double Balance = 0;
