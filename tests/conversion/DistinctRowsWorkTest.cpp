@@ -79,7 +79,7 @@ TEST(DistinctRowsWork, AccountsOfTheirOwnCostAboutWhatTheirBytesCost) {
     int rows;
     double times;  // the most held at once, in times what ordinary rows hold
   } cases[] = {
-      {"an account per row", hostile::DistinctAccountRows(kBytes), 10'000, 3.0},
+      {"an account per row", hostile::DistinctAccountRows(kBytes), 10'000, 1.8},
       {"one long account name", hostile::LongAccountNameRows(kBytes, "savings"), 3, 0.7},
   };
   for (const auto& c : cases) {
