@@ -404,6 +404,34 @@ TEST_F(AccountTest, AccountTypeWordsAnywhereInALongText) {
   }
 }
 
+// Read in pieces, a text decides the type as the whole text upper-cased at
+// once does: random texts of type words, letters that upper-case to ASCII
+// and surrogates, around the joints of the pieces.
+TEST_F(AccountTest, AccountTypeOfPiecesIsTheTypeOfTheWholeText) {
+  static const char16_t* const kWords[] = {u"DEBIT", u"BANK", u"CREDITUNION", u"CHECKING", u"CHEQUING", u"CASH",
+                                           u"CREDITLINE", u"SAVING", u"INVESTMENT", u"INVST", u"VISA", u"MASTER",
+                                           u"AMERICAN EXPRESS", u"CREDITCARD", u"CREDIT CARD", u"CCARD"};
+  static const uint8_t kCodes[] = {1, 1, 1, 1, 1, 3, 7, 8, 4, 4, 2, 2, 2, 2, 2, 2};
+  auto whole = [](const UString& text) -> uint8_t {
+    const UString upper = UpperCase(text);
+    for (size_t k = 0; k < std::size(kWords); ++k)
+      if (upper.find(kWords[k]) != UString::npos) return kCodes[k];
+    return 0;
+  };
+  static const char16_t* const kBits[] = {u"x", u" ", u"saving", u"\u017Faving", u"visa", u"american express",
+                                          u"ca\u017Fh", u"\xD835\xDC00", u"\xD835", u"\xDC00", u"\u00DF", u"\uFB01",
+                                          u"debit", u"credit card", u"invst", u"ccard"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    UString text(static_cast<size_t>(random() % 9'000), u'q');
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+      const size_t at = std::min(text.size(), static_cast<size_t>(random() % 13'000));
+      text.insert(at, kBits[random() % std::size(kBits)]);
+    }
+    ASSERT_EQ(TParsedAccount::GetAccountType(text), whole(text)) << round;
+  }
+}
+
 // The index finds an account by the text of its label, whichever values
 // made it, keeps the first of the list's accounts with one label, and makes
 // one account per new label carrying the values that label it.
