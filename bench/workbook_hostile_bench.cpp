@@ -1044,3 +1044,28 @@ const int kSmallRecordRuns = [] {
 
 }  // namespace
 }  // namespace kestrow
+
+// ---- Accounts named by the rows ----
+// An account per row, and one account whose name is the whole file. Aim:
+// twice the time of as many bytes of ordinary rows, four times the file in
+// memory.
+namespace kestrow {
+namespace {
+
+void AccountRowsForm(benchmark::State& state, bool longName) {
+  const size_t bytes = static_cast<size_t>(state.range(0));
+  const double ordinarySeconds = TimeOrdinaryRows(state, bytes);
+  ConvertStatementText(state,
+                       longName ? hostile::LongAccountNameRows(bytes, "savings") : hostile::DistinctAccountRows(bytes),
+                       2 * ordinarySeconds, 4);
+}
+
+// Every row an account of its own: each costs its label once, in the index
+// by its hash alone.
+BENCHMARK_CAPTURE(AccountRowsForm, DistinctAccounts, false)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+// One name of the file's length: kept once as the account's name, its type
+// read from upper-cased pieces.
+BENCHMARK_CAPTURE(AccountRowsForm, LongName, true)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kestrow

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "model/Securities.h"
 #include "model/TextCleanup.h"
 #include "platform/Clock.h"
+#include "platform/KeyedHash.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
 
 const UString DefaultAccountLabel = u"Default";
+
+const UString& TSparseText::None() {
+  static const UString none;
+  return none;
+}
 
 namespace {
 
@@ -21,12 +28,16 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // -------------------------------------------------------------------- account
 
-TParsedAccount::TParsedAccount(const UString& AFileName) : FileName(AFileName) {}
+TParsedAccount::TParsedAccount(std::shared_ptr<const UString> AFileName) : FileName(std::move(AFileName)) {}
 
 TParsedAccount* TParsedAccountList::Create(const UString& AFileName) {
-  FItems.push_back(std::unique_ptr<TParsedAccount>(new TParsedAccount(AFileName)));
+  if (AFileName.empty())
+    FLastFileName.reset();
+  else if (!FLastFileName || *FLastFileName != AFileName)
+    FLastFileName = std::make_shared<const UString>(AFileName);
+  FItems.push_back(std::unique_ptr<TParsedAccount>(new TParsedAccount(FLastFileName)));
   TParsedAccount* account = FItems.back().get();
-  FIndex[account] = FItems.size() - 1;
+  if (FIndexed) FIndex[account] = FItems.size() - 1;
   account->FListPosition = Count();
   account->FListTick = GetTickCount();
   return account;
@@ -39,11 +50,13 @@ const UString& TParsedAccount::ListID() const {
 
 TParsedAccount::~TParsedAccount() {
   // A parent is only referred to; don't leave children pointing at freed memory.
-  for (TParsedAccount* child : FChildren) {
-    child->FParentAccount = nullptr;
-    child->FChildSlot = -1;
+  if (FLinks) {
+    for (TParsedAccount* child : FLinks->Children) {
+      child->FParentAccount = nullptr;
+      child->FChildSlot = -1;
+    }
+    FLinks->Children.clear();
   }
-  FChildren.clear();
   LeaveParent();
   // The transactions belong to their owning list; they only lose their account.
   for (TParsedTransaction* t : FSlots) {
@@ -51,8 +64,9 @@ TParsedAccount::~TParsedAccount() {
     t->FAccount = nullptr;
     t->FAccountSlot = -1;
   }
-  for (auto& notify : FNotifiers)
-    if (notify) notify(this);
+  if (FLinks)
+    for (auto& notify : FLinks->Notifiers)
+      if (notify) notify(this);
 }
 
 std::vector<TParsedTransaction*> TParsedAccount::Transactions() const {
@@ -79,15 +93,17 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
     while (capacity < atLeast) capacity *= 2;
     const size_t leaves = std::max<size_t>(1, capacity / kDateBlock);
     if (leaves != FTreeLeaves) {
-      std::vector<double> minTree(2 * leaves, kInf), maxTree(2 * leaves, -kInf);
-      std::copy_n(FMinTree.begin() + static_cast<std::ptrdiff_t>(FTreeLeaves), FTreeLeaves, minTree.begin() + static_cast<std::ptrdiff_t>(leaves));
-      std::copy_n(FMaxTree.begin() + static_cast<std::ptrdiff_t>(FTreeLeaves), FTreeLeaves, maxTree.begin() + static_cast<std::ptrdiff_t>(leaves));
+      std::vector<double> nodes(4 * leaves, kInf);
+      std::fill(nodes.begin() + static_cast<std::ptrdiff_t>(2 * leaves), nodes.end(), -kInf);
+      double* minTree = nodes.data();
+      double* maxTree = minTree + 2 * leaves;
+      std::copy_n(MinTree() + FTreeLeaves, FTreeLeaves, minTree + leaves);
+      std::copy_n(MaxTree() + FTreeLeaves, FTreeLeaves, maxTree + leaves);
       for (size_t i = leaves - 1; i >= 1; --i) {
         minTree[i] = std::min(minTree[2 * i], minTree[2 * i + 1]);
         maxTree[i] = std::max(maxTree[2 * i], maxTree[2 * i + 1]);
       }
-      FMinTree = std::move(minTree);
-      FMaxTree = std::move(maxTree);
+      FTreeNodes = std::move(nodes);
       FTreeLeaves = leaves;
     }
     FCapacity = capacity;
@@ -102,12 +118,10 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
   size_t capacity = 2;
   while (capacity < std::max(live.size() + live.size() / 2 + 1, atLeast)) capacity *= 2;
   FCapacity = capacity;
-  FTreeLeaves = std::max<size_t>(1, capacity / kDateBlock);
+  ResetTrees(std::max<size_t>(1, capacity / kDateBlock));
   FSlots.clear();
   FSlots.reserve(capacity);
-  FMinTree.assign(2 * FTreeLeaves, kInf);
-  FMaxTree.assign(2 * FTreeLeaves, -kInf);
-  FZeroDateSlots.clear();
+  FZeroDateSlots.reset();
   FNegativeDateCount = 0;
   FLiveCount = 0;
   for (TParsedTransaction* t : live) {
@@ -115,22 +129,36 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
     FSlots.push_back(t);
     t->FAccountSlot = static_cast<int>(slot);
     ++FLiveCount;
-    if (t->FDate == 0) FZeroDateSlots.insert(slot);
+    if (t->FDate == 0) ZeroDateSlots().insert(slot);
     if (t->FDate < 0) ++FNegativeDateCount;
-    double& lo = FMinTree[FTreeLeaves + slot / kDateBlock];
-    double& hi = FMaxTree[FTreeLeaves + slot / kDateBlock];
+    double& lo = MinTree()[FTreeLeaves + slot / kDateBlock];
+    double& hi = MaxTree()[FTreeLeaves + slot / kDateBlock];
     lo = std::min(lo, t->FDate);
     hi = std::max(hi, t->FDate);
   }
+  double* minTree = MinTree();
+  double* maxTree = MaxTree();
   for (size_t i = FTreeLeaves - 1; i >= 1; --i) {
-    FMinTree[i] = std::min(FMinTree[2 * i], FMinTree[2 * i + 1]);
-    FMaxTree[i] = std::max(FMaxTree[2 * i], FMaxTree[2 * i + 1]);
+    minTree[i] = std::min(minTree[2 * i], minTree[2 * i + 1]);
+    maxTree[i] = std::max(maxTree[2 * i], maxTree[2 * i + 1]);
   }
+}
+
+void TParsedAccount::ResetTrees(size_t leaves) {
+  FTreeLeaves = leaves;
+  if (leaves == 1) {
+    FTreeNodes = {};
+    FRootNodes[1] = kInf;
+    FRootNodes[3] = -kInf;
+    return;
+  }
+  FTreeNodes.assign(4 * leaves, kInf);
+  std::fill(FTreeNodes.begin() + static_cast<std::ptrdiff_t>(2 * leaves), FTreeNodes.end(), -kInf);
 }
 
 namespace {
 
-void UpdateTrees(std::vector<double>& minTree, std::vector<double>& maxTree, size_t leaves, size_t leaf,
+void UpdateTrees(double* minTree, double* maxTree, size_t leaves, size_t leaf,
                  double minLeaf, double maxLeaf) {
   size_t i = leaves + leaf;
   minTree[i] = minLeaf;
@@ -152,7 +180,7 @@ void TParsedAccount::RefreshDateBlock(size_t slot) {
       lo = std::min(lo, FSlots[s]->FDate);
       hi = std::max(hi, FSlots[s]->FDate);
     }
-  UpdateTrees(FMinTree, FMaxTree, FTreeLeaves, block, lo, hi);
+  UpdateTrees(MinTree(), MaxTree(), FTreeLeaves, block, lo, hi);
 }
 
 double TParsedAccount::RangeMin(size_t from) const {
@@ -166,8 +194,8 @@ double TParsedAccount::RangeMin(size_t from) const {
   size_t lo = FTreeLeaves + from / kDateBlock;
   size_t hi = FTreeLeaves + (n + kDateBlock - 1) / kDateBlock;
   while (lo < hi) {
-    if (lo & 1) result = std::min(result, FMinTree[lo++]);
-    if (hi & 1) result = std::min(result, FMinTree[--hi]);
+    if (lo & 1) result = std::min(result, MinTree()[lo++]);
+    if (hi & 1) result = std::min(result, MinTree()[--hi]);
     lo /= 2;
     hi /= 2;
   }
@@ -183,7 +211,7 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
   const size_t slot = FSlots.size();
   FSlots.push_back(T);
   ++FLiveCount;
-  if (T->FDate == 0) FZeroDateSlots.insert(slot);
+  if (T->FDate == 0) ZeroDateSlots().insert(slot);
   if (T->FDate < 0) ++FNegativeDateCount;
   WidenDateRanges(slot, T->FDate);
   T->FAccount = this;
@@ -196,12 +224,12 @@ void TParsedAccount::WidenDateRanges(size_t slot, TDate d) {
   // already holds it.
   for (size_t i = FTreeLeaves + slot / kDateBlock; i >= 1; i /= 2) {
     bool widened = false;
-    if (d < FMinTree[i]) {
-      FMinTree[i] = d;
+    if (d < MinTree()[i]) {
+      MinTree()[i] = d;
       widened = true;
     }
-    if (d > FMaxTree[i]) {
-      FMaxTree[i] = d;
+    if (d > MaxTree()[i]) {
+      MaxTree()[i] = d;
       widened = true;
     }
     if (!widened) break;
@@ -213,8 +241,8 @@ void TParsedAccount::ClearUsedRanges() {
   // [lo / 2, (hi - 1) / 2].
   size_t lo = FTreeLeaves, hi = FTreeLeaves + (FSlots.size() + kDateBlock - 1) / kDateBlock;
   while (lo < hi) {
-    std::fill(FMinTree.begin() + static_cast<std::ptrdiff_t>(lo), FMinTree.begin() + static_cast<std::ptrdiff_t>(hi), kInf);
-    std::fill(FMaxTree.begin() + static_cast<std::ptrdiff_t>(lo), FMaxTree.begin() + static_cast<std::ptrdiff_t>(hi), -kInf);
+    std::fill(MinTree() + lo, MinTree() + hi, kInf);
+    std::fill(MaxTree() + lo, MaxTree() + hi, -kInf);
     FRangeNodesCleared += hi - lo;
     if (lo == 1) break;
     lo /= 2;
@@ -226,7 +254,7 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
   if (T && T->FAccount == this && T->FAccountSlot >= 0) {
     const size_t slot = static_cast<size_t>(T->FAccountSlot);
     const double date = T->FDate;
-    if (date == 0) FZeroDateSlots.erase(slot);
+    if (date == 0 && FZeroDateSlots) FZeroDateSlots->erase(slot);
     if (date < 0) --FNegativeDateCount;
     FSlots[slot] = nullptr;
     RefreshDateBlock(slot);
@@ -248,15 +276,15 @@ void TParsedAccount::TransactionDateChanged(TParsedTransaction* T, TDate old) {
   // they are.
   if (T->FDate == old) return;
   const size_t slot = static_cast<size_t>(T->FAccountSlot);
-  if (old == 0) FZeroDateSlots.erase(slot);
+  if (old == 0 && FZeroDateSlots) FZeroDateSlots->erase(slot);
   if (old < 0) --FNegativeDateCount;
-  if (T->FDate == 0) FZeroDateSlots.insert(slot);
+  if (T->FDate == 0) ZeroDateSlots().insert(slot);
   if (T->FDate < 0) ++FNegativeDateCount;
   // A date strictly inside its block's range was no end of it: the range
   // stays without it and only the new date can widen it. Otherwise the
   // block is read again.
   const size_t leaf = FTreeLeaves + slot / kDateBlock;
-  if (FMinTree[leaf] < old && old < FMaxTree[leaf])
+  if (MinTree()[leaf] < old && old < MaxTree()[leaf])
     WidenDateRanges(slot, T->FDate);
   else
     RefreshDateBlock(slot);
@@ -276,12 +304,12 @@ void TParsedAccount::RefreshMinMaxDate() {
   FMinDate = 0;
   FMaxDate = 0;
   if (FLiveCount == 0) return;
-  FMaxDate = std::max(0.0, FMaxTree[1]);
-  if (FNegativeDateCount > 0 || FZeroDateSlots.empty()) {
-    FMinDate = FMinTree[1];
+  FMaxDate = std::max(0.0, MaxTree()[1]);
+  if (FNegativeDateCount > 0 || !FZeroDateSlots || FZeroDateSlots->empty()) {
+    FMinDate = MinTree()[1];
     return;
   }
-  const double after = RangeMin(*FZeroDateSlots.rbegin() + 1);
+  const double after = RangeMin(*FZeroDateSlots->rbegin() + 1);
   FMinDate = after == kInf ? 0 : after;
 }
 
@@ -295,7 +323,7 @@ UString TParsedAccount::GetAccountLabel(const UString& AName, const UString& AId
 
 UString TParsedAccount::GetAccountID() const {
   if (AccountID.empty()) return SubAccountID;
-  if (!SubAccountID.empty() && SubAccountID != AccountID) return AccountID + u"-" + SubAccountID;
+  if (!SubAccountID.empty() && SubAccountID != AccountID) return AccountID.Str() + u"-" + SubAccountID.Str();
   return AccountID;
 }
 
@@ -310,9 +338,30 @@ uint8_t TParsedAccount::GetAccountType(UStringView s) {
       {u"INVESTMENT", 4}, {u"INVST", 4},  {u"VISA", 2},             {u"MASTER", 2},
       {u"AMERICAN EXPRESS", 2}, {u"CREDITCARD", 2}, {u"CREDIT CARD", 2}, {u"CCARD", 2},
   };
-  const UString upper = UpperCase(s);
-  for (const Word& w : kWords)
-    if (upper.find(w.text) != UString::npos) return w.code;
+  constexpr size_t kWordCount = std::size(kWords);
+  // Upper case maps code point by code point and keeps the length, so the
+  // text is read in pieces that end at whole code points, each after the
+  // last characters of the one before (enough to hold a word that crosses
+  // the joint): a long name then costs one piece of memory, not a copy.
+  constexpr size_t kPiece = 4096;
+  constexpr size_t kOverlap = 15;  // the longest word less one
+  UString upper;
+  upper.reserve(std::min(s.size(), kOverlap + kPiece + 1));
+  bool found[kWordCount] = {};
+  size_t from = 0;
+  while (from < s.size()) {
+    size_t to = std::min(s.size(), from + kPiece);
+    while (to < s.size() && (s[to - 1] & 0xFC00) == 0xD800) ++to;  // a lead surrogate
+    if (upper.size() > kOverlap) upper.erase(0, upper.size() - kOverlap);
+    upper += UpperCase(s.substr(from, to - from));
+    for (size_t k = 0; k < kWordCount; ++k)
+      if (!found[k] && upper.find(kWords[k].text) != UString::npos) found[k] = true;
+    // The first word in the table's order decides.
+    if (found[0]) break;
+    from = to;
+  }
+  for (size_t k = 0; k < kWordCount; ++k)
+    if (found[k]) return kWords[k].code;
   return 0;
 }
 
@@ -336,7 +385,7 @@ uint8_t TParsedAccount::FinalAccountType() const {
 UString TParsedAccount::QBJAccountName() const {
   UString name;
   if (!AccountName.empty() && !AccountID.empty())
-    name = AccountName + u"#" + AccountID;
+    name = AccountName + u"#" + AccountID.Str();
   else
     name = AccountName.empty() ? AccountID : AccountName;
   return UpperCase(name);
@@ -373,7 +422,7 @@ TParsedAccount* TParsedAccount::AssignParentAccount(TParsedAccountList& accounts
 void TParsedAccount::LeaveParent() {
   if (!FParentAccount || FChildSlot < 0) return;
   // The last child takes this one's place.
-  std::vector<TParsedAccount*>& siblings = FParentAccount->FChildren;
+  std::vector<TParsedAccount*>& siblings = FParentAccount->Links().Children;
   const size_t slot = static_cast<size_t>(FChildSlot);
   siblings[slot] = siblings.back();
   siblings[slot]->FChildSlot = static_cast<int>(slot);
@@ -386,13 +435,13 @@ void TParsedAccount::SetParentAccount(TParsedAccount* parent) {
   LeaveParent();
   FParentAccount = parent;
   if (parent) {
-    FChildSlot = static_cast<int>(parent->FChildren.size());
-    parent->FChildren.push_back(this);
+    FChildSlot = static_cast<int>(parent->Links().Children.size());
+    parent->Links().Children.push_back(this);
   }
 }
 
 void TParsedAccount::AddViewNotify(std::function<void(TParsedAccount*)> NotifyProc) {
-  FNotifiers.push_back(std::move(NotifyProc));
+  Links().Notifiers.push_back(std::move(NotifyProc));
 }
 
 void TParsedAccount::PopulateSecurities(const TSecurityRegistry& securities) {
@@ -409,6 +458,11 @@ TParsedAccount* TParsedAccountList::FindByLabel(const UString& label) const {
 }
 
 void TParsedAccountList::Free(TParsedAccount* account) {
+  if (!FIndexed) {
+    for (size_t i = 0; i < FItems.size(); ++i)
+      if (FItems[i]) FIndex[FItems[i].get()] = i;
+    FIndexed = true;
+  }
   const auto found = FIndex.find(account);
   if (found == FIndex.end()) return;
   std::unique_ptr<TParsedAccount> owned = std::move(FItems[found->second]);
@@ -440,12 +494,138 @@ void TParsedAccountList::Compact() const {
   size_t kept = 0;
   for (size_t i = 0; i < FItems.size(); ++i) {
     if (!FItems[i]) continue;
-    FIndex[FItems[i].get()] = kept;
+    if (FIndexed) FIndex[FItems[i].get()] = kept;
     if (i != kept) FItems[kept] = std::move(FItems[i]);
     ++kept;
   }
   FItems.resize(kept);
   FHoles = 0;
+}
+
+// -------------------------------------------------------------- label index
+
+namespace {
+
+// A label as the texts GetAccountLabel joins, without joining them.
+struct TLabelPieces {
+  UStringView part[3];
+  size_t count = 0;
+  size_t size = 0;
+};
+
+TLabelPieces LabelPieces(UStringView name, UStringView id, UStringView rawType) {
+  TLabelPieces p;
+  auto add = [&p](UStringView v) {
+    p.part[p.count++] = v;
+    p.size += v.size();
+  };
+  if (!name.empty() && !id.empty()) {
+    add(name);
+    add(u":");
+    add(id);
+  } else if (!id.empty()) {
+    add(id);
+  } else if (!name.empty()) {
+    add(name);
+  } else if (!rawType.empty()) {
+    add(rawType);
+  } else {
+    add(DefaultAccountLabel);
+  }
+  return p;
+}
+
+// The keyed hash of the joined text: its length, then four code units to a
+// word, the words running across the pieces.
+uint64_t HashPieces(const TLabelPieces& p) {
+  TKeyedHasher h;
+  h.Add(static_cast<uint64_t>(p.size));
+  uint64_t word = 0;
+  unsigned k = 0;
+  for (size_t i = 0; i < p.count; ++i)
+    for (char16_t c : p.part[i]) {
+      word |= static_cast<uint64_t>(c) << (16 * k);
+      if (++k == 4) {
+        h.Add(word);
+        word = 0;
+        k = 0;
+      }
+    }
+  if (k != 0) h.Add(word);
+  return h.Finish();
+}
+
+bool SamePieces(const TLabelPieces& a, const TLabelPieces& b) {
+  if (a.size != b.size) return false;
+  size_t ai = 0, bi = 0;  // the pieces
+  size_t ao = 0, bo = 0;  // the places in them
+  size_t left = a.size;
+  while (left > 0) {
+    while (ao == a.part[ai].size()) ++ai, ao = 0;
+    while (bo == b.part[bi].size()) ++bi, bo = 0;
+    const size_t n = std::min(a.part[ai].size() - ao, b.part[bi].size() - bo);
+    if (a.part[ai].substr(ao, n) != b.part[bi].substr(bo, n)) return false;
+    ao += n;
+    bo += n;
+    left -= n;
+  }
+  return true;
+}
+
+TLabelPieces PiecesOf(const TParsedAccount& a) { return LabelPieces(a.AccountName, a.AccountID, a.AccountRawType); }
+
+}  // namespace
+
+TAccountLabelIndex::TAccountLabelIndex(const TParsedAccountList& accounts) {
+  for (const auto& a : accounts) {
+    const TLabelPieces p = PiecesOf(*a);
+    const uint64_t hash = HashPieces(p);
+    const size_t at = Probe(hash, a->AccountName, a->AccountID, a->AccountRawType);
+    if (FSlots.empty() || !FSlots[at].account) Insert(hash, a.get());
+  }
+}
+
+size_t TAccountLabelIndex::Probe(uint64_t hash, UStringView name, UStringView id, UStringView rawType) const {
+  if (FSlots.empty()) return 0;
+  const TLabelPieces wanted = LabelPieces(name, id, rawType);
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const TSlot& s = FSlots[i];
+    if (!s.account || (s.hash == hash && SamePieces(PiecesOf(*s.account), wanted))) return i;
+  }
+}
+
+void TAccountLabelIndex::Insert(uint64_t hash, TParsedAccount* account) {
+  if ((FCount + 1) * 4 > FSlots.size() * 3) {
+    std::vector<TSlot> old(std::max<size_t>(16, FSlots.size() * 2));
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& s : old) {
+      if (!s.account) continue;
+      size_t i = static_cast<size_t>(s.hash) & mask;
+      while (FSlots[i].account) i = (i + 1) & mask;
+      FSlots[i] = s;
+    }
+  }
+  const size_t mask = FSlots.size() - 1;
+  size_t i = static_cast<size_t>(hash) & mask;
+  while (FSlots[i].account) i = (i + 1) & mask;
+  FSlots[i] = {hash, account};
+  ++FCount;
+}
+
+TParsedAccount* TAccountLabelIndex::FindOrCreate(TParsedAccountList& accounts, UStringView name, UStringView id,
+                                                 UStringView rawType, const UString& fileName) {
+  const uint64_t hash = HashPieces(LabelPieces(name, id, rawType));
+  const size_t at = Probe(hash, name, id, rawType);
+  if (!FSlots.empty() && FSlots[at].account) return FSlots[at].account;
+  TParsedAccount* a = accounts.Create(fileName);
+  // The label the account answers to from now on.
+  a->AccountName = name;
+  a->AccountID = id;
+  a->AccountRawType = rawType;
+  Insert(hash, a);
+  return a;
 }
 
 }  // namespace kestrow

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -15,6 +16,82 @@
 #include "platform/UString.h"
 
 namespace kestrow {
+
+// A text that takes one pointer while it is empty: an account carries many
+// texts that few statements fill (bank and branch numbers, a currency, a
+// mapping), and a statement may name an account on every row.
+class TSparseText {
+ public:
+  TSparseText() = default;
+  TSparseText(const TSparseText& other) { *this = other.Str(); }
+  TSparseText& operator=(const TSparseText& other) {
+    if (this != &other) *this = other.Str();
+    return *this;
+  }
+  TSparseText& operator=(UStringView v) {
+    if (v.empty())
+      FText.reset();
+    else if (FText)
+      FText->assign(v);
+    else
+      FText = std::make_unique<UString>(v);
+    return *this;
+  }
+  TSparseText& operator=(const UString& v) { return *this = UStringView(v); }
+  TSparseText& operator=(const char16_t* v) { return *this = UStringView(v); }
+  TSparseText& operator=(UString&& v) {
+    if (v.empty())
+      FText.reset();
+    else if (FText)
+      *FText = std::move(v);
+    else
+      FText = std::make_unique<UString>(std::move(v));
+    return *this;
+  }
+
+  const UString& Str() const { return FText ? *FText : None(); }
+  operator const UString&() const { return Str(); }
+  operator UStringView() const { return Str(); }
+
+  bool empty() const { return !FText || FText->empty(); }
+  size_t size() const { return FText ? FText->size() : 0; }
+  void clear() { FText.reset(); }
+  size_t find(char16_t c, size_t from = 0) const { return Str().find(c, from); }
+  size_t find(UStringView v, size_t from = 0) const { return Str().find(v, from); }
+  char16_t operator[](size_t i) const { return (*FText)[i]; }
+  char16_t& operator[](size_t i) { return (*FText)[i]; }
+  friend bool operator==(const TSparseText& a, UStringView b) { return UStringView(a.Str()) == b; }
+  friend bool operator==(const TSparseText& a, const TSparseText& b) { return a.Str() == b.Str(); }
+
+ private:
+  static const UString& None();
+  std::unique_ptr<UString> FText;
+};
+
+// A text that many holders share once made, such as the name of the file a
+// statement's accounts come from.
+class TSharedText {
+ public:
+  TSharedText() = default;
+  explicit TSharedText(std::shared_ptr<const UString> text) : FText(std::move(text)) {}
+  TSharedText& operator=(UStringView v) {
+    FText = v.empty() ? nullptr : std::make_shared<const UString>(v);
+    return *this;
+  }
+  TSharedText& operator=(const UString& v) { return *this = UStringView(v); }
+  TSharedText& operator=(const char16_t* v) { return *this = UStringView(v); }
+
+  const UString& Str() const { return FText ? *FText : TSparseText().Str(); }
+  operator const UString&() const { return Str(); }
+  operator UStringView() const { return Str(); }
+  bool empty() const { return !FText || FText->empty(); }
+  size_t size() const { return FText ? FText->size() : 0; }
+  friend bool operator==(const TSharedText& a, UStringView b) { return UStringView(a.Str()) == b; }
+  const std::shared_ptr<const UString>& Shared() const { return FText; }
+
+ private:
+  std::shared_ptr<const UString> FText;
+};
 
 class TParsedAccount {
  public:
@@ -67,17 +144,21 @@ class TParsedAccount {
   const UString& ListID() const;
   TParsedAccount* ParentAccount() const { return FParentAccount; }
 
-  // Plain fields, no side effects.
-  UString AccountID, SubAccountID, BankID, BranchID, AccountName, AccountRawType;
+  // Plain fields, no side effects. The texts few accounts fill take a
+  // pointer while empty.
+  TSparseText AccountID;
+  UString AccountName;
+  TSparseText AccountRawType, SubAccountID, BankID, BranchID;
   uint8_t AccountType = 0;
-  UString Currency, RawBalance;
+  TSparseText Currency, RawBalance;
   double Balance = 0;
-  UString FileName, IntuBID, FinancialOrganization, FinancialOrganizationID;
-  UString TargetAccountRawType, TargetAccountID, TargetAccountName;
+  TSharedText FileName;
+  TSparseText IntuBID, FinancialOrganization, FinancialOrganizationID;
+  TSparseText TargetAccountRawType, TargetAccountID, TargetAccountName;
   int32_t OrderID = 0;
 
  private:
-  explicit TParsedAccount(const UString& AFileName);
+  explicit TParsedAccount(std::shared_ptr<const UString> AFileName);
   // T's date was old until now.
   void TransactionDateChanged(TParsedTransaction* T, TDate old);
   // Room for one more transaction at least, and for atLeast in all.
@@ -98,16 +179,25 @@ class TParsedAccount {
 
   TDate FMinDate = 0;
   TDate FMaxDate = 0;
-  mutable UString FListID;
+  mutable TSparseText FListID;
   int FListPosition = 0;
   uint32_t FListTick = 0;
   TParsedAccount* FParentAccount = nullptr;
   // The accounts whose parent this one is, so that freeing it clears their
   // parent in O(children); FChildSlot is this account's place in its
   // parent's list (-1 without a parent).
-  std::vector<TParsedAccount*> FChildren;
+  // Few accounts have children or watchers: room for them is made on the
+  // first one.
+  struct TLinks {
+    std::vector<TParsedAccount*> Children;
+    std::vector<std::function<void(TParsedAccount*)>> Notifiers;
+  };
+  TLinks& Links() {
+    if (!FLinks) FLinks = std::make_unique<TLinks>();
+    return *FLinks;
+  }
+  std::unique_ptr<TLinks> FLinks;
   int FChildSlot = -1;
-  std::vector<std::function<void(TParsedAccount*)>> FNotifiers;
 
   // The transaction list in order of addition with holes left by removals,
   // and min/max trees over the members' dates, so that adding, removing and
@@ -122,11 +212,27 @@ class TParsedAccount {
   void ClearUsedRanges();
   size_t FRangeNodesCleared = 0;
   std::vector<TParsedTransaction*> FSlots;
-  std::vector<double> FMinTree, FMaxTree;  // 2 * FTreeLeaves entries; leaves from FTreeLeaves on
+  // The min and max trees, 2 * FTreeLeaves entries each, leaves from
+  // FTreeLeaves on: a tree of one leaf (an account of up to kDateBlock
+  // slots, as most are) in place, larger ones on the heap, min tree first.
+  double FRootNodes[4] = {0, kNoMin, 0, kNoMax};
+  std::vector<double> FTreeNodes;
+  static constexpr double kNoMin = std::numeric_limits<double>::infinity(), kNoMax = -kNoMin;
+  double* MinTree() { return FTreeLeaves == 1 ? FRootNodes : FTreeNodes.data(); }
+  double* MaxTree() { return MinTree() + 2 * FTreeLeaves; }
+  const double* MinTree() const { return FTreeLeaves == 1 ? FRootNodes : FTreeNodes.data(); }
+  const double* MaxTree() const { return MinTree() + 2 * FTreeLeaves; }
+  // Empty trees of leaves leaves.
+  void ResetTrees(size_t leaves);
   size_t FCapacity = 0;
   size_t FTreeLeaves = 1;
   int FLiveCount = 0;
-  std::set<size_t> FZeroDateSlots;
+  // The slots of transactions dated 0, made on the first.
+  std::unique_ptr<std::set<size_t>> FZeroDateSlots;
+  std::set<size_t>& ZeroDateSlots() {
+    if (!FZeroDateSlots) FZeroDateSlots = std::make_unique<std::set<size_t>>();
+    return *FZeroDateSlots;
+  }
   int FNegativeDateCount = 0;
 };
 
@@ -174,10 +280,44 @@ class TParsedAccountList {
   mutable std::vector<std::unique_ptr<TParsedAccount>> FItems;
   mutable size_t FHoles = 0;
   // Where each account sits in FItems; looked up by address alone, so that
-  // freeing an account twice or one from elsewhere does nothing.
+  // freeing an account twice or one from elsewhere does nothing. Made on
+  // the first Free: a list that only grows never needs it.
   mutable std::unordered_map<const TParsedAccount*, size_t> FIndex;
+  mutable bool FIndexed = false;
+  // The file name the last account was made with, shared by the next ones
+  // made with the same.
+  std::shared_ptr<const UString> FLastFileName;
 };
 
+// The accounts of a list by label, for a scan that looks one up for every
+// row. It keeps no copy of a label: a label is made of an account's name,
+// number and type text (GetAccountLabel), so a lookup compares those pieces
+// with the account's own and an entry costs a hash and a pointer. The labels
+// of the accounts it holds must not change while it is used.
+class TAccountLabelIndex {
+ public:
+  // Every account of the list; of accounts with one label, the first.
+  explicit TAccountLabelIndex(const TParsedAccountList& accounts);
+  TAccountLabelIndex(const TAccountLabelIndex&) = delete;
+  TAccountLabelIndex& operator=(const TAccountLabelIndex&) = delete;
+
+  // The account whose label GetAccountLabel(name, id, rawType) gives, or
+  // one made in accounts with that name, number and type text.
+  TParsedAccount* FindOrCreate(TParsedAccountList& accounts, UStringView name, UStringView id, UStringView rawType,
+                               const UString& fileName);
+  size_t Count() const { return FCount; }
+
+ private:
+  struct TSlot {
+    uint64_t hash = 0;
+    TParsedAccount* account = nullptr;  // none: a free slot
+  };
+  // The slot of the label, the free slot where it would go if none holds it.
+  size_t Probe(uint64_t hash, UStringView name, UStringView id, UStringView rawType) const;
+  void Insert(uint64_t hash, TParsedAccount* account);
+  std::vector<TSlot> FSlots;  // a power of two, at most three quarters used
+  size_t FCount = 0;
+};
 
 // The label of an account without name, number and type text.
 extern const UString DefaultAccountLabel;

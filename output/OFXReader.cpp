@@ -222,7 +222,7 @@ bool OFXParse::AccountTag(const UString& tag, const UString& value) {
     }
     return true;
   }
-  static const std::unordered_map<UString, UString TParsedAccount::*> kFields = {
+  static const std::unordered_map<UString, TSparseText TParsedAccount::*> kFields = {
       {u"<BANKID>", &TParsedAccount::BankID},
       {u"<BRANCHID>", &TParsedAccount::BranchID},
       {u"<INTU.BID>", &TParsedAccount::IntuBID},

@@ -116,27 +116,21 @@ UStringView Value(const std::vector<UString>& fields, int at) {
 
 // The accounts by label for one scan. Labels do not change while a scan runs
 // (a row sets its account's name, number and type text to the values that
-// gave the label), so a map gives FindByLabel's answer without walking every
-// account for every row, which a column of distinct account values would
-// make quadratic.
+// gave the label), so an index gives FindByLabel's answer without walking
+// every account for every row, which a column of distinct account values
+// would make quadratic, and without a copy of each label.
 class AccountIndex {
  public:
-  explicit AccountIndex(TParsedAccountList& accounts) : accounts_(accounts) {
-    for (const auto& a : accounts) byLabel_.emplace(a->AccountLabel(), a.get());
-  }
-  TParsedAccount* FindOrCreate(const UString& label, const UString& fileName) {
-    auto it = byLabel_.find(label);
-    if (it != byLabel_.end()) return it->second;
-    TParsedAccount* a = accounts_.Create(fileName);
-    byLabel_.emplace(label, a);
-    return a;
+  explicit AccountIndex(TParsedAccountList& accounts) : accounts_(accounts), byLabel_(accounts) {}
+  TParsedAccount* FindOrCreate(UStringView name, UStringView number, UStringView typeText, const UString& fileName) {
+    return byLabel_.FindOrCreate(accounts_, name, number, typeText, fileName);
   }
   // The account of rows without account values: the one labelled as an
   // account without name, number and type text, looked up once, with room
   // for the rows expected.
   TParsedAccount* Default(const UString& fileName) {
     if (!default_) {
-      default_ = FindOrCreate(DefaultAccountLabel, fileName);
+      default_ = FindOrCreate({}, {}, {}, fileName);
       default_->Reserve(expectedRows_);
     }
     return default_;
@@ -147,7 +141,7 @@ class AccountIndex {
   TParsedAccount* default_ = nullptr;
   size_t expectedRows_ = 0;
   TParsedAccountList& accounts_;
-  TTextMap<TParsedAccount*> byLabel_;
+  TAccountLabelIndex byLabel_;
 };
 
 
@@ -333,12 +327,12 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     T.SwitchAccount(accounts->Default(fileName));
     T.SetTouched();
   } else {
-    const UString label = TParsedAccount::GetAccountLabel(UString(name), UString(number), UString(typeText));
     if (accounts) {
-      T.SwitchAccount(accounts->FindOrCreate(label, fileName));
+      T.SwitchAccount(accounts->FindOrCreate(name, number, typeText, fileName));
       T.SetTouched();
     } else {
-      T.AssignAccount(set.Accounts, label, fileName);
+      T.AssignAccount(set.Accounts, TParsedAccount::GetAccountLabel(UString(name), UString(number), UString(typeText)),
+                      fileName);
     }
   }
   if (accountValues) {

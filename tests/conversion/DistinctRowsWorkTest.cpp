@@ -65,5 +65,31 @@ TEST(DistinctRowsWork, RowsOfTheirOwnTextsCostAboutWhatOrdinaryRowsCost) {
   }
 }
 
+// An account per row costs about what the row's bytes cost, and a long
+// account name is held about as often as a long memo is, not once more for
+// its label, its index entry and its upper-cased form.
+TEST(DistinctRowsWork, AccountsOfTheirOwnCostAboutWhatTheirBytesCost) {
+  constexpr size_t kBytes = size_t{1} << 20;
+  int ordinaryRows = 0;
+  const double ordinary = PeakPerByte(hostile::OrdinaryRows(kBytes), ordinaryRows);
+  ASSERT_GT(ordinaryRows, 10'000);
+  const struct {
+    const char* name;
+    std::string text;
+    int rows;
+    double times;  // the most held at once, in times what ordinary rows hold
+  } cases[] = {
+      {"an account per row", hostile::DistinctAccountRows(kBytes), 10'000, 1.8},
+      {"one long account name", hostile::LongAccountNameRows(kBytes, "savings"), 3, 0.7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int rows = 0;
+    const double peak = PeakPerByte(c.text, rows);
+    EXPECT_GE(rows, c.rows);
+    EXPECT_LE(peak, c.times * ordinary) << peak << " against " << ordinary << " bytes held per byte of ordinary rows";
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -367,5 +367,113 @@ TEST_F(AccountTest, RunningBalanceInBothDirections) {
   EXPECT_EQ(owner[1]->Balance(), -3);
 }
 
+// A long text is upper-cased in pieces: a type word decides wherever it sits,
+// across the joints of the pieces, after letters that upper-case to ASCII
+// (long s) and after surrogate pairs, with the table's first word winning.
+TEST_F(AccountTest, AccountTypeWordsAnywhereInALongText) {
+  auto filler = [](size_t n, char16_t c) { return UString(n, c); };
+  const UString pair = u"\U0001D400";  // a letter beyond the first plane
+  struct Case {
+    const char* name;
+    UString text;
+    uint8_t code;
+  };
+  const Case cases[] = {
+      {"word at the start", u"saving" + filler(50'000, u'x'), 8},
+      {"word at the end", filler(50'000, u'x') + u"saving", 8},
+      {"long s at the end", filler(50'000, u'x') + u"\u017Faving", 8},
+      {"no word", filler(50'000, u'x'), 0},
+      {"a later word of the table loses", u"cash" + filler(50'000, u'x') + u"debit", 1},
+      {"spaces kept in a word", filler(9'000, u'x') + u"american express" + filler(9'000, u'x'), 2},
+      {"pairs before the word", [&] {
+         UString t;
+         while (t.size() < 20'000) t += pair;
+         return t + u"visa";
+       }(), 2},
+      {"lone lead surrogates", filler(4'095, u'x') + UString(3, u'\xD800') + u"saving", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TParsedAccount::GetAccountType(c.text), c.code);
+  }
+  // Every joint between pieces: a word that crosses it still counts.
+  const UString word = u"AMERICAN EXPRESS";
+  for (size_t at = 4'096 - word.size(); at <= 4'096; ++at) {
+    const UString text = filler(at, u'y') + u"american express" + filler(100, u'y');
+    EXPECT_EQ(TParsedAccount::GetAccountType(text), 2) << at;
+  }
+}
+
+// Read in pieces, a text decides the type as the whole text upper-cased at
+// once does: random texts of type words, letters that upper-case to ASCII
+// and surrogates, around the joints of the pieces.
+TEST_F(AccountTest, AccountTypeOfPiecesIsTheTypeOfTheWholeText) {
+  static const char16_t* const kWords[] = {u"DEBIT", u"BANK", u"CREDITUNION", u"CHECKING", u"CHEQUING", u"CASH",
+                                           u"CREDITLINE", u"SAVING", u"INVESTMENT", u"INVST", u"VISA", u"MASTER",
+                                           u"AMERICAN EXPRESS", u"CREDITCARD", u"CREDIT CARD", u"CCARD"};
+  static const uint8_t kCodes[] = {1, 1, 1, 1, 1, 3, 7, 8, 4, 4, 2, 2, 2, 2, 2, 2};
+  auto whole = [](const UString& text) -> uint8_t {
+    const UString upper = UpperCase(text);
+    for (size_t k = 0; k < std::size(kWords); ++k)
+      if (upper.find(kWords[k]) != UString::npos) return kCodes[k];
+    return 0;
+  };
+  static const char16_t* const kBits[] = {u"x", u" ", u"saving", u"\u017Faving", u"visa", u"american express",
+                                          u"ca\u017Fh", u"\xD835\xDC00", u"\xD835", u"\xDC00", u"\u00DF", u"\uFB01",
+                                          u"debit", u"credit card", u"invst", u"ccard"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    UString text(static_cast<size_t>(random() % 9'000), u'q');
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+      const size_t at = std::min(text.size(), static_cast<size_t>(random() % 13'000));
+      text.insert(at, kBits[random() % std::size(kBits)]);
+    }
+    ASSERT_EQ(TParsedAccount::GetAccountType(text), whole(text)) << round;
+  }
+}
+
+// The index finds an account by the text of its label, whichever values
+// made it, keeps the first of the list's accounts with one label, and makes
+// one account per new label carrying the values that label it.
+TEST_F(AccountTest, LabelIndexFindsByTheLabelsText) {
+  TParsedAccount* first = Accounts().Create(u"f.csv");
+  first->AccountName = u"Main";
+  first->AccountID = u"1";
+  TParsedAccount* same = Accounts().Create(u"f.csv");
+  same->AccountName = u"Main:1";
+  TAccountLabelIndex index(Accounts());
+  EXPECT_EQ(index.Count(), 1u);
+  struct Case {
+    const char16_t *name, *id, *type;
+    TParsedAccount* expected;  // none: a new account
+  };
+  const Case cases[] = {
+      {u"Main", u"1", u"", first},
+      {u"Main:1", u"", u"", first},
+      {u"", u"Main:1", u"SAVING", first},
+      {u"", u"", u"Main:1", first},
+      {u"Main", u"", u"", nullptr},
+  };
+  for (const auto& c : cases) {
+    TParsedAccount* found = index.FindOrCreate(Accounts(), c.name, c.id, c.type, u"g.csv");
+    if (c.expected) {
+      EXPECT_EQ(found, c.expected) << ToUtf8(c.name) << "/" << ToUtf8(c.id);
+    } else {
+      EXPECT_NE(found, first);
+      EXPECT_EQ(found->AccountLabel(), TParsedAccount::GetAccountLabel(c.name, c.id, c.type));
+      EXPECT_EQ(found->FileName, u"g.csv");
+    }
+  }
+  // The default label is the same text as a name "Default".
+  TParsedAccount* byDefault = index.FindOrCreate(Accounts(), u"", u"", u"", u"f.csv");
+  EXPECT_EQ(index.FindOrCreate(Accounts(), u"Default", u"", u"", u"f.csv"), byDefault);
+  // Many labels: each its own account, found again.
+  std::vector<TParsedAccount*> made;
+  for (int i = 0; i < 5'000; ++i) made.push_back(index.FindOrCreate(Accounts(), u"A" + IntToStr(i), u"", u"", u"f.csv"));
+  for (int i = 0; i < 5'000; ++i)
+    ASSERT_EQ(index.FindOrCreate(Accounts(), u"", u"A" + IntToStr(i), u"", u"f.csv"), made[static_cast<size_t>(i)]);
+  EXPECT_EQ(Accounts().Count(), 4 + 5'000);
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -36,3 +36,28 @@ inline std::string DistinctRows(DistinctRowForm form, size_t bytes) {
 }
 
 }  // namespace kestrow::testing::hostile
+
+namespace kestrow::testing::hostile {
+
+// Rows whose Account column names an account of its own on every row
+// ("Acct0", "Acct1", ...), up to about bytes bytes.
+inline std::string DistinctAccountRows(size_t bytes) {
+  std::string out = "Date,Description,Account,Amount\r\n";
+  out.reserve(bytes + 64);
+  for (size_t i = 0; out.size() < bytes; ++i)
+    out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024,ITEM " + std::to_string(i) +
+           ",Acct" + std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
+  return out;
+}
+
+// One row whose Account column holds about bytes bytes of words, the last
+// of them tail (a type word far past any prefix), between two plain rows.
+inline std::string LongAccountNameRows(size_t bytes, const std::string& tail) {
+  std::string out = "Date,Description,Account,Amount\r\n01/02/2024,x,Main,-1.00\r\n01/03/2024,y,";
+  const size_t end = out.size() + bytes;
+  while (out.size() < end) out += "acct word ";
+  out += tail + ",-2.00\r\n01/04/2024,z,Main,-3.00\r\n";
+  return out;
+}
+
+}  // namespace kestrow::testing::hostile
