@@ -193,6 +193,14 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
   hasTime = true;
   position = close + 1;
+  const int fractionDigits = memo ? memo->FractionDigits(section, upper, position) : ::kestrow::ShownFractionDigits(s, position);
+  const TDateRunOutcome outcome = RenderEllapsed(letter, letters, fractionDigits, result, dates1904, x, shown);
+  if (outcome == TDateRunOutcome::Written && letter == u'H') hoursEnd = position;
+  return outcome;
+}
+
+TDateRunOutcome TDzdDateFormat::RenderEllapsed(char16_t letter, int letters, int fractionDigits, UString& result,
+                                               bool dates1904, double x, double* shown) {
   const double perDay = letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0;
   double v = x * perDay;
   if (!std::isfinite(v)) {
@@ -202,7 +210,6 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
   double count = 0;
   double shownValue = x;
-  const int fractionDigits = memo ? memo->FractionDigits(section, upper, position) : ::kestrow::ShownFractionDigits(s, position);
   if (fractionDigits > 0) {
     // With second fractions after it the section shows the value rounded
     // to them, and the count is taken from that value in whole fraction
@@ -247,7 +254,6 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
   if (negative) result.push_back(u'-');
   if (static_cast<int>(digits.size()) < letters) result.append(static_cast<size_t>(letters) - digits.size(), u'0');
   result.append(digits.begin(), digits.end());
-  if (letter == u'H') hoursEnd = position;
   if (shown != nullptr) *shown = shownValue;
   return TDateRunOutcome::Written;
 }

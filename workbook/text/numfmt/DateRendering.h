@@ -87,6 +87,12 @@ struct TDzdDateFormat {
                                            bool dates1904, double x, double* shown = nullptr,
                                            TDateRunMemo* memo = nullptr);
 
+  // What an elapsed-time bracket of letters letters ("H", "M" or "S", the
+  // upper case) followed by fractionDigits second fractions writes for x:
+  // CheckEllapsedTime once the bracket is read.
+  static TDateRunOutcome RenderEllapsed(char16_t letter, int letters, int fractionDigits, UString& result,
+                                        bool dates1904, double x, double* shown = nullptr);
+
   // A run of date and time tokens from position to the end of the section,
   // to a "[" that is no locale tag (the position stays at it), or to the
   // fraction digits after a ".". afterHour is true when the run starts right
@@ -239,6 +245,11 @@ class TDateRunMemo {
   // Forgets the runs scanned over records of the cache when it has been
   // emptied since (or over another machine record): the records are gone.
   void Follow(const TTaggedLocaleCache& locales);
+
+  // The record a run that leaves settings renders with (designators
+  // filled), kept here while the memo lives; settings must stay in place as
+  // long (the machine's record or one of the locale cache's).
+  const FormatSettings* Designated(const FormatSettings& settings) { return Keeping(settings); }
 
   // Runs read so far, here or (CountRead) by a caller that read one
   // itself, for tests that bound the work.

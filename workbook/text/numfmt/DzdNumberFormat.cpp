@@ -477,6 +477,7 @@ void TDzdNumberFormatter::PreparePlans(TPreparedFormat& prepared, const FormatSe
   for (size_t k = 0; k < 4; ++k) {
     prepared.NumberPlans[k].reset();
     prepared.DatePlans[k].reset();
+    prepared.DateWalkPlans[k].reset();
     prepared.PlansMade[k] = false;
   }
   prepared.Machine = &machine;
@@ -501,10 +502,13 @@ void TDzdNumberFormatter::PrepareSlot(TPreparedFormat& prepared, int slot) {
   } else {
     plans.Number = TNumberSectionPlan::Build(FHooks, text, upper, *prepared.Machine);
     if (!plans.Number) plans.Date = TDateSectionPlan::Build(text, upper, *prepared.Machine);
-    if (plans.Number || plans.Date) FPlans.emplace(text, plans);
+    if (!plans.Number && !plans.Date && sections.MayHoldDates(slot))
+      plans.DateWalk = TDateWalkPlan::Build(FHooks, text, upper, *prepared.Machine, FLocales, FRuns);
+    if (plans.Number || plans.Date || plans.DateWalk) FPlans.emplace(text, plans);
   }
   prepared.NumberPlans[k] = std::move(plans.Number);
   prepared.DatePlans[k] = std::move(plans.Date);
+  prepared.DateWalkPlans[k] = std::move(plans.DateWalk);
 }
 
 bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedFormat& prepared, bool& hasDate,
@@ -539,6 +543,11 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
     if (!plan->Render(x, dates1904, text)) return false;
     hasDate = plan->HasDate();
     hasTime = plan->HasTime();
+    return true;
+  }
+  if (const TDateWalkPlan* plan = prepared.DateWalkPlans[k].get()) {
+    plan->Render(choice.ImpliedSign, x, dates1904, text, adaptive, hasDate, hasTime);
+    if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
     return true;
   }
   return false;
@@ -576,6 +585,7 @@ void TDzdNumberFormatter::FormatPlain(const TCellValue& value, TPreparedFormat& 
   bool hasDate = false, hasTime = false;
   FAdaptive.FillPosition = -1;
   FAdaptive.Separators.clear();
+  FAdaptive.Dropped = true;
   text.clear();
   UStringView source;
   const TTextLayout* layout = nullptr;

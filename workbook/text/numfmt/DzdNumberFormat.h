@@ -25,6 +25,7 @@
 #include "workbook/model/CellValue.h"
 #include "workbook/model/RichString.h"
 #include "workbook/text/numfmt/DateRendering.h"
+#include "workbook/text/numfmt/DateWalkPlan.h"
 #include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/FractionDigits.h"
 #include "workbook/text/numfmt/LocaleTags.h"
@@ -160,7 +161,8 @@ class TFormatShelf {
 // between threads; the machine settings must not change while it lives.
 //
 // Sections of the common shapes (amounts, percentages, General, plain dates
-// and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), so a
+// and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), and so
+// are the other sections with date or time tokens (TDateWalkPlan), so a
 // number or date-time value through them skips the section walk; every other
 // value and section takes the walk, whose date runs (with their locale tags
 // and literals) are read once per section (TDateRunMemo). Every format met is
@@ -182,6 +184,7 @@ class TDzdNumberFormatter {
     // text (TPlans).
     std::array<std::shared_ptr<const TNumberSectionPlan>, 4> NumberPlans;
     std::array<std::shared_ptr<const TDateSectionPlan>, 4> DatePlans;
+    std::array<std::shared_ptr<const TDateWalkPlan>, 4> DateWalkPlans;
     // Whether the slot's plans were looked for: a slot's plans are made
     // when a value first takes it, so a text section that only texts meet
     // (the distinct part of many workbooks' formats) gets none.
@@ -261,6 +264,7 @@ class TDzdNumberFormatter {
   struct TPlans {
     std::shared_ptr<const TNumberSectionPlan> Number;
     std::shared_ptr<const TDateSectionPlan> Date;
+    std::shared_ptr<const TDateWalkPlan> DateWalk;
   };
   TTextMap<TPlans> FPlans;
   const FormatSettings* FPlansMachine = nullptr;
