@@ -243,13 +243,14 @@ void TDateWalkPlan::Render(bool impliedSign, double x, bool dates1904, UString& 
       case TKind::Literal:
         if (step.Record.FillPosition >= 0 || !step.Record.Separators.empty()) {
           adaptive.Mix(step.Record, static_cast<int>(text.size()));
-          taken += static_cast<int64_t>(step.Record.Separators.size());
+          if (!adaptive.Dropped) taken += static_cast<int64_t>(step.Record.Separators.size());
         }
         text += step.Text;
         break;
       case TKind::DateRun:
-        taken += static_cast<int64_t>(step.Run.Pattern.size());
+        // A value that is no date is refused before the pattern is read.
         outcome = TDzdDateFormat::RenderDate(step.Run, *step.Run.Settings, text, dates1904, value);
+        if (outcome == TDateRunOutcome::Written) taken += static_cast<int64_t>(step.Run.Pattern.size());
         break;
       case TKind::Elapsed:
         taken += step.Letters;

@@ -515,6 +515,7 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
                                          bool& hasTime, TAdaptativeFormats& adaptive, UString& text,
                                          TUIColor* colour) {
   const bool dates1904 = FWorkbook && FWorkbook->Get_OptionsDates1904();
+  FLastDateSteps = -1;
   double x = 0;
   if (value.ValueType() == TCellValueType::Number) {
     x = value.Number();
@@ -546,7 +547,7 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
     return true;
   }
   if (const TDateWalkPlan* plan = prepared.DateWalkPlans[k].get()) {
-    plan->Render(choice.ImpliedSign, x, dates1904, text, adaptive, hasDate, hasTime);
+    plan->Render(choice.ImpliedSign, x, dates1904, text, adaptive, hasDate, hasTime, &FLastDateSteps);
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
     return true;
   }

@@ -227,6 +227,9 @@ class TDzdNumberFormatter {
   int64_t FormatsParsed() const { return FParsed; }
   int64_t LocalesBuilt() const { return FLocales.Built(); }
   int64_t DateRunsRead() const { return FRuns.Scans(); }
+  // The steps the last number or date-time value took through a prepared
+  // date section (TDateWalkPlan::Render), -1 when it took another road.
+  int64_t LastDateSteps() const { return FLastDateSteps; }
 
  private:
   // The last formats looked up, by where their characters lie; checked
@@ -269,6 +272,7 @@ class TDzdNumberFormatter {
   TTextMap<TPlans> FPlans;
   const FormatSettings* FPlansMachine = nullptr;
   int64_t FParsed = 0;
+  int64_t FLastDateSteps = -1;
   std::array<TRecent, kRecentCount> FRecent{};
   // The padding record of the plain renderings, which drop it.
   TAdaptativeFormats FAdaptive;
