@@ -209,6 +209,22 @@ class TDateSectionPlan {
   bool FReadsTime = false;  // a token shows a field of the time of day
 };
 
+// A date run's pattern read once, as the date formatter reads it: the run
+// then costs the fields and the literal pieces it writes, not the length of
+// its pattern. Compile gives false for a run whose pattern holds what the
+// date formatter alone reads (month letters, second fractions, letters of
+// other tokens, text in single quotes), which RenderDate renders.
+struct TCompiledDateRun {
+  std::vector<TDateSectionPlan::TToken> Tokens;
+  bool ReadsDate = false;  // a token shows a calendar field
+  bool ReadsTime = false;  // a token shows a field of the time of day
+
+  // run must have its Settings, which the separators are taken from.
+  static bool Compile(const TDateRunScan& run, TCompiledDateRun& compiled);
+  // What RenderDate gives for the run with fs (its Settings) and x.
+  TDateRunOutcome Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const;
+};
+
 // The date runs of the sections a renderer keeps for its whole life, each
 // read once: a value through such a section then costs what its runs
 // write, however long the run's text (locale tags, literals) is. A section

@@ -209,6 +209,7 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
           !(left == &machine || left == slot.Settings || locales.Holds(left)))
         return nullptr;
       step.Run.Settings = runs.Designated(*left);
+      step.Compiled = TCompiledDateRun::Compile(step.Run, step.Tokens);
     }
     // The slot must write what the walk's hook wrote, for both probes.
     for (int p = 0; p < 2; ++p) {
@@ -219,9 +220,14 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
               ? TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, text, false, values[p],
                                                &values[p])
               : TDzdDateFormat::RenderDate(step.Run, *step.Run.Settings, text, false, values[p]);
-      if (outcome != TDateRunOutcome::Written ||
-          UStringView(text) != UStringView(probes[p].Text).substr(written.Before, written.After - written.Before))
-        return nullptr;
+      const UStringView expected = UStringView(probes[p].Text).substr(written.Before, written.After - written.Before);
+      if (outcome != TDateRunOutcome::Written || UStringView(text) != expected) return nullptr;
+      if (step.Compiled) {
+        UString compiled;
+        if (step.Tokens.Render(*step.Run.Settings, compiled, false, values[p]) != TDateRunOutcome::Written ||
+            UStringView(compiled) != expected)
+          step.Compiled = false;
+      }
     }
     plan->FSteps.push_back(std::move(step));
   }
@@ -248,6 +254,11 @@ void TDateWalkPlan::Render(bool impliedSign, double x, bool dates1904, UString& 
         text += step.Text;
         break;
       case TKind::DateRun:
+        if (step.Compiled) {
+          outcome = step.Tokens.Render(*step.Run.Settings, text, dates1904, value);
+          taken += static_cast<int64_t>(step.Tokens.Tokens.size());
+          break;
+        }
         // A value that is no date is refused before the pattern is read.
         outcome = TDzdDateFormat::RenderDate(step.Run, *step.Run.Settings, text, dates1904, value);
         if (outcome == TDateRunOutcome::Written) taken += static_cast<int64_t>(step.Run.Pattern.size());

@@ -45,8 +45,9 @@ class TDateWalkPlan {
 
   // What FormatNumber gives for a finite x through the section, with the
   // flags set as it sets them: text and adaptive are replaced. steps, when
-  // given, gets the steps taken: pieces appended, slots rendered and the
-  // characters of the date patterns read (about what the value writes,
+  // given, gets the steps taken: pieces appended, slots rendered, the
+  // tokens of the runs and the characters of the patterns read where a
+  // run's pattern is read for each value (about what the value writes,
   // never the length of the section's literals).
   void Render(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
               bool& hasDate, bool& hasTime, int64_t* steps = nullptr) const;
@@ -59,6 +60,8 @@ class TDateWalkPlan {
     UString Text;               // Literal: the text
     TAdaptativeFormats Record;  // Literal: its padding record, from its start
     TDateRunScan Run;           // DateRun: the run, Settings set
+    bool Compiled = false;      // DateRun: its pattern is read once, into Tokens
+    TCompiledDateRun Tokens;
     char16_t Letter = 0;        // Elapsed: "H", "M" or "S"
     int Letters = 0;            // Elapsed: digits at least
     int FractionDigits = 0;     // Elapsed: second fractions shown after it
