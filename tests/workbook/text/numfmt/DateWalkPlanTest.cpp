@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../core/Pinned.h"
@@ -137,6 +138,59 @@ TEST(DateWalkPlan, LongPiecesCostOneStepEach) {
       EXPECT_LE(formatter.LastDateSteps(), 12) << ToUtf8(format.substr(0, 12)) << " " << x;
     }
   }
+}
+
+// The plans of an export's date sections lie on its shelf, made by the
+// first renderer that renders a number through them, and serve the
+// renderers of all its threads at once: they keep nothing of the renderer
+// that made them (its locale cache and date runs are gone once it is), and
+// every thread renders what a renderer of its own renders.
+TEST(DateWalkPlan, TheThreadsOfAnExportShareThePlansOfItsShelf) {
+  const TDazaDudFormatSettings machine(FormatSettings::FromLocale("de_DE"), u"de_DE");
+  const std::vector<TCellValue> values = Values();
+  std::vector<UString> formats;
+  for (const TForm& form : Forms()) formats.push_back(form.format);
+  const unsigned threads = 4;
+  TFormatShelf shelf;
+  auto render = [&](unsigned t, std::vector<UString>& texts) {
+    TDazaDudFormatSettings::SetThreadOverride(&machine);
+    {
+      TDzdNumberFormatter formatter(nullptr, &shelf);
+      // Each thread starts at its own place, so threads meet the formats
+      // in different orders and at the same time.
+      for (size_t i = 0; i < formats.size(); ++i) {
+        const UString& format = formats[(i + t * formats.size() / threads) % formats.size()];
+        for (const TCellValue& value : values) texts.push_back(formatter.FormatPlain(value, format));
+      }
+    }
+    TDazaDudFormatSettings::SetThreadOverride(nullptr);
+  };
+  // A renderer makes the plans and goes; then the threads render at once.
+  std::vector<UString> first;
+  std::thread(render, 0, std::ref(first)).join();
+  const int64_t built = shelf.PlansBuilt();
+  EXPECT_GT(built, 0);
+  std::vector<std::vector<UString>> texts(threads);
+  std::vector<std::thread> others;
+  for (unsigned t = 0; t < threads; ++t) others.emplace_back(render, t, std::ref(texts[t]));
+  for (std::thread& other : others) other.join();
+  EXPECT_EQ(shelf.PlansBuilt(), built);
+  TDazaDudFormatSettings::SetThreadOverride(&machine);
+  for (unsigned t = 0; t < threads; ++t) {
+    size_t i = 0;
+    for (size_t j = 0; j < formats.size(); ++j) {
+      const UString& format = formats[(j + t * formats.size() / threads) % formats.size()];
+      for (const TCellValue& value : values) {
+        TUIColor colour;
+        bool hasDate = false, hasTime = false;
+        TAdaptativeFormats adaptive;
+        const UString walk =
+            TDzdNumberFormat::FormatValue(value, format, colour, nullptr, hasDate, hasTime, adaptive).Value();
+        ASSERT_EQ(ToUtf8(texts[t][i++]), ToUtf8(walk)) << ToUtf8(format.substr(0, 40));
+      }
+    }
+  }
+  TDazaDudFormatSettings::SetThreadOverride(nullptr);
 }
 
 }  // namespace
