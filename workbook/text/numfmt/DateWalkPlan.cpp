@@ -136,7 +136,8 @@ bool SameRecord(const TAdaptativeFormats& a, const TAdaptativeFormats& b) {
 
 std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
                                                     UStringView upper, const FormatSettings& machine,
-                                                    TTaggedLocaleCache& locales) {
+                                                    TTaggedLocaleCache& locales,
+                                                    const FormatSettings* designatedMachine) {
   if (!hooks.EllapsedTime || !hooks.DateRun || section.empty() || upper.size() != section.size()) return nullptr;
   if (hooks.SystemDateTime) {
     bool hasDate = false, hasTime = false;
@@ -182,7 +183,10 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
   // must not read, and may be dropped when the cache fills.
   std::vector<std::pair<const FormatSettings*, const FormatSettings*>> kept;
   auto designated = [&](const FormatSettings& settings) -> const FormatSettings* {
-    if (&settings == &machine && !settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
+    if (&settings == &machine) {
+      if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
+      if (designatedMachine) return designatedMachine;
+    }
     for (const auto& [from, copy] : kept)
       if (from == &settings) return copy;
     std::optional<FormatSettings> scratch;

@@ -34,15 +34,17 @@ class TDateWalkPlan {
   // section and its upper case as FormatNumber takes them, walked with
   // hooks (a renderer's hooks made over locales, as TDzdNumberFormat::Hooks
   // makes them) from machine, the record FormatNumber starts from. The
-  // plan's runs render with machine or with copies of their own of the
-  // records of locales, so only machine must outlive the plan: the cache
-  // and the renderer are used while building only. Gives nothing for a
+  // plan's runs render with machine (or designatedMachine, machine with
+  // its designators filled, when given) or with copies of their own of the
+  // records of locales, so only machine and designatedMachine must outlive
+  // the plan: the cache and the renderer are used while building only. Gives nothing for a
   // section without a date or time token, for one that also writes the
   // value as a number or a text ("@", "General", a number part), for a
   // system date or time tag, and for a walk whose pieces differ between
   // probes: the walk renders those.
   static std::unique_ptr<TDateWalkPlan> Build(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                                              const FormatSettings& machine, TTaggedLocaleCache& locales);
+                                              const FormatSettings& machine, TTaggedLocaleCache& locales,
+                                              const FormatSettings* designatedMachine = nullptr);
 
   // What FormatNumber gives for a finite x through the section, with the
   // flags set as it sets them: text and adaptive are replaced. steps, when

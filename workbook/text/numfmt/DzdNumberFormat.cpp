@@ -7,6 +7,7 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kestrow {
 
@@ -460,8 +461,13 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
       TPlans made;
       made.Number = TNumberSectionPlan::Build(hooks, text, upper, machine);
       if (!made.Number) made.Date = TDateSectionPlan::Build(text, upper, machine);
-      if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot))
-        made.DateWalk = TDateWalkPlan::Build(hooks, text, upper, machine, *locales);
+      if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot)) {
+        std::call_once(FDesignatedOnce, [&] {
+          std::optional<FormatSettings> scratch;
+          FDesignated = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(machine, scratch));
+        });
+        made.DateWalk = TDateWalkPlan::Build(hooks, text, upper, machine, *locales, FDesignated.get());
+      }
       if (made.Number || made.Date || made.DateWalk) {
         ++FPlansBuilt;
         it = plans.Entries.emplace(text, std::move(made)).first;

@@ -180,7 +180,8 @@ class TFormatShelf {
   // hooks (those of the renderer that asks; a plan keeps nothing of them)
   // for the machine record. With locales, the cache hooks were made over,
   // sections of date and time tokens get walk plans too (TDateWalkPlan),
-  // which keep copies of the records they render with, none of the cache.
+  // which render with the machine record, the shelf's copy of it or copies
+  // of their own, never with the cache's records.
   // The shelf's plans are all for the first record any renderer asked
   // with: false for another one, whose renderer then walks the section.
   // Safe to call from any thread.
@@ -223,6 +224,10 @@ class TFormatShelf {
   std::array<TShard, kShards> FShards;
   std::array<TPlanShard, kShards> FPlanShards;
   std::atomic<const FormatSettings*> FMachine{nullptr};
+  // That record with its designators filled, for the date runs of every
+  // walk plan, made once when a plan first needs it.
+  std::once_flag FDesignatedOnce;
+  std::unique_ptr<const FormatSettings> FDesignated;
   std::atomic<size_t> FCount{0};
   std::atomic<int64_t> FPlansBuilt{0};
 };
