@@ -993,6 +993,24 @@ KESTROW_LONG_MEMO(RandomUtf16OnlyRow, MW::Random, MS::OnlyRow, ME::Utf16, kLongL
 
 #undef KESTROW_LONG_MEMO
 
+// ---- Long date sections of an .xls FORMAT record (aims: 1 s each) ----
+// 100,000 numbers through date sections of some 8,000 characters whose runs
+// the date formatter must read for each value (second fractions, month
+// letters) or that mix padding, fills, tags and elapsed times: each value
+// costs what it writes.
+const int kLongDateSections = [] {
+  auto rows = [](const std::string& name, const std::string& format, double value) {
+    FormatCase("XlsLongDateSection/" + name, [format, value] { return hostile::NumbersXls(format, 10000, 10, value); });
+  };
+  rows("EscapesThenSecondFractions/45000.123", hostile::Repeat("\\q", 4000) + "ss.000", 45000.123);
+  rows("EscapesThenMonthLetter/45000", hostile::Repeat("\\q", 4000) + "mmmmm", 45000);
+  rows("PaddingAroundElapsedTime/45000.25", hostile::Repeat("_x", 2000) + "[h]:mm" + hostile::Repeat("*-", 2000), 45000.25);
+  rows("TagsAndBracketsBetweenTokens/45000.75",
+       hostile::Repeat(hostile::Repeat("[$-40C]", 30) + "mmmm" + hostile::Repeat("[x]", 40) + "h AM/PM ", 20), 45000.75);
+  rows("NegativeInTheDateSystem/-45000", hostile::Repeat("_x", 4000) + "[x]d", -45000);
+  return 0;
+}();
+
 }  // namespace
 }  // namespace kestrow
 

@@ -193,6 +193,14 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
   hasTime = true;
   position = close + 1;
+  const int fractionDigits = memo ? memo->FractionDigits(section, upper, position) : ::kestrow::ShownFractionDigits(s, position);
+  const TDateRunOutcome outcome = RenderEllapsed(letter, letters, fractionDigits, result, dates1904, x, shown);
+  if (outcome == TDateRunOutcome::Written && letter == u'H') hoursEnd = position;
+  return outcome;
+}
+
+TDateRunOutcome TDzdDateFormat::RenderEllapsed(char16_t letter, int letters, int fractionDigits, UString& result,
+                                               bool dates1904, double x, double* shown) {
   const double perDay = letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0;
   double v = x * perDay;
   if (!std::isfinite(v)) {
@@ -202,7 +210,6 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
   double count = 0;
   double shownValue = x;
-  const int fractionDigits = memo ? memo->FractionDigits(section, upper, position) : ::kestrow::ShownFractionDigits(s, position);
   if (fractionDigits > 0) {
     // With second fractions after it the section shows the value rounded
     // to them, and the count is taken from that value in whole fraction
@@ -247,7 +254,6 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
   if (negative) result.push_back(u'-');
   if (static_cast<int>(digits.size()) < letters) result.append(static_cast<size_t>(letters) - digits.size(), u'0');
   result.append(digits.begin(), digits.end());
-  if (letter == u'H') hoursEnd = position;
   if (shown != nullptr) *shown = shownValue;
   return TDateRunOutcome::Written;
 }
@@ -763,6 +769,21 @@ bool CompilePattern(UStringView f, const FormatSettings& settings, std::vector<T
   return true;
 }
 
+// Whether tokens read fields of the date, of the time of day.
+void FieldsRead(const std::vector<TToken>& tokens, bool& readsDate, bool& readsTime) {
+  for (const TToken& token : tokens) {
+    switch (token.Kind) {
+      case TToken::Literal:
+        break;
+      case TToken::Hour: case TToken::Hour12: case TToken::Minute: case TToken::Second: case TToken::AmPm:
+        readsTime = true;
+        break;
+      default:
+        readsDate = true;
+    }
+  }
+}
+
 void AppendDigits(UString& out, int value, int width) {
   char16_t digits[12];
   int n = 0;
@@ -861,32 +882,23 @@ std::unique_ptr<TDateSectionPlan> TDateSectionPlan::Build(UStringView section, U
   }
   plan->FHasDate = hasDate;
   plan->FHasTime = hasTime;
-  for (const TToken& token : plan->FTokens) {
-    switch (token.Kind) {
-      case TToken::Literal:
-        break;
-      case TToken::Hour: case TToken::Hour12: case TToken::Minute: case TToken::Second: case TToken::AmPm:
-        plan->FReadsTime = true;
-        break;
-      default:
-        plan->FReadsDate = true;
-    }
-  }
+  FieldsRead(plan->FTokens, plan->FReadsDate, plan->FReadsTime);
   return plan;
 }
 
-bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
-  if (!(x >= 0)) return false;
-  TDateTime value = 0;
-  if (!TDzdDateTime::TryFromOADate(dates1904, x, value)) return false;
+namespace {
+
+// The tokens' text for value, appended to text; false, with text
+// unchanged, for a value that is no date the formatter can place.
+bool RenderTokens(const std::vector<TToken>& tokens, bool readsDate, bool readsTime, const FormatSettings& fs,
+                  TDateTime value, UString& text) {
   // Either decoding tells whether the value is a date the formatter can
   // place; the fields no token reads are not decoded.
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-  if ((FReadsDate || !FReadsTime) && !TryDecodeDate(value, year, month, day)) return false;
-  if (FReadsTime && !TryDecodeTime(value, hour, minute, second, msec)) return false;
+  if ((readsDate || !readsTime) && !TryDecodeDate(value, year, month, day)) return false;
+  if (readsTime && !TryDecodeTime(value, hour, minute, second, msec)) return false;
   int dayOfWeek = 0;
-  const FormatSettings& fs = *FSettings;
-  for (const TToken& token : FTokens) {
+  for (const TToken& token : tokens) {
     switch (token.Kind) {
       case TToken::Literal:
         text += token.Text;
@@ -932,6 +944,44 @@ bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
+  if (!(x >= 0)) return false;
+  TDateTime value = 0;
+  if (!TDzdDateTime::TryFromOADate(dates1904, x, value)) return false;
+  return RenderTokens(FTokens, FReadsDate, FReadsTime, *FSettings, value, text);
+}
+
+bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compiled) {
+  compiled = TCompiledDateRun{};
+  // Month letters and second fractions are put in by RenderDate; text in
+  // single quotes is read by rules of its own when an hour looks ahead.
+  if (!run.Settings || !run.MonthLetters.empty() || run.FractionDigits > 0 ||
+      run.Pattern.find(u'\'') != UString::npos)
+    return false;
+  // RenderDate formats the pattern and a space, which it then drops.
+  const UString pattern = run.Pattern + u' ';
+  if (!CompilePattern(pattern, *run.Settings, compiled.Tokens) || compiled.Tokens.empty()) return false;
+  TToken& last = compiled.Tokens.back();
+  if (last.Kind != TToken::Literal || last.Text.empty() || last.Text.back() != u' ') return false;
+  last.Text.pop_back();
+  if (last.Text.empty()) compiled.Tokens.pop_back();
+  FieldsRead(compiled.Tokens, compiled.ReadsDate, compiled.ReadsTime);
+  return true;
+}
+
+TDateRunOutcome TCompiledDateRun::Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const {
+  TDateTime value = 0;
+  if (!TDzdDateFormat::GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
+  if (Tokens.empty()) return TDateRunOutcome::Written;
+  if (!RenderTokens(Tokens, ReadsDate, ReadsTime, fs, value, result)) {
+    ReplaceWithOverflow(result);
+    return TDateRunOutcome::Overflow;
+  }
+  return TDateRunOutcome::Written;
 }
 
 // ---------------------------------------------------------------------------

@@ -59,8 +59,8 @@ struct TDateRunScan {
   UString Pattern;
   std::vector<size_t> MonthLetters;  // pattern offsets of "mmmmm" letters
   int FractionDigits = 0;
-  // Set by TDateRunMemo: the settings the run renders with (the record
-  // the scan left, designators filled).
+  // Set by TDateRunMemo or TDateWalkPlan: the settings the run renders
+  // with (the record the scan left, designators filled).
   const FormatSettings* Settings = nullptr;
 };
 
@@ -86,6 +86,12 @@ struct TDzdDateFormat {
                                            UString& result, int& hoursEnd, bool& hasTime, bool& hasDate,
                                            bool dates1904, double x, double* shown = nullptr,
                                            TDateRunMemo* memo = nullptr);
+
+  // What an elapsed-time bracket of letters letters ("H", "M" or "S", the
+  // upper case) followed by fractionDigits second fractions writes for x:
+  // CheckEllapsedTime once the bracket is read.
+  static TDateRunOutcome RenderEllapsed(char16_t letter, int letters, int fractionDigits, UString& result,
+                                        bool dates1904, double x, double* shown = nullptr);
 
   // A run of date and time tokens from position to the end of the section,
   // to a "[" that is no locale tag (the position stays at it), or to the
@@ -201,6 +207,22 @@ class TDateSectionPlan {
   bool FHasTime = false;
   bool FReadsDate = false;  // a token shows a calendar field
   bool FReadsTime = false;  // a token shows a field of the time of day
+};
+
+// A date run's pattern read once, as the date formatter reads it: the run
+// then costs the fields and the literal pieces it writes, not the length of
+// its pattern. Compile gives false for a run whose pattern holds what the
+// date formatter alone reads (month letters, second fractions, letters of
+// other tokens, text in single quotes), which RenderDate renders.
+struct TCompiledDateRun {
+  std::vector<TDateSectionPlan::TToken> Tokens;
+  bool ReadsDate = false;  // a token shows a calendar field
+  bool ReadsTime = false;  // a token shows a field of the time of day
+
+  // run must have its Settings, which the separators are taken from.
+  static bool Compile(const TDateRunScan& run, TCompiledDateRun& compiled);
+  // What RenderDate gives for the run with fs (its Settings) and x.
+  TDateRunOutcome Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const;
 };
 
 // The date runs of the sections a renderer keeps for its whole life, each

@@ -7,6 +7,7 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kestrow {
 
@@ -440,7 +441,7 @@ TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed) {
 }
 
 bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
-                             const FormatSettings& machine) {
+                             const FormatSettings& machine, TTaggedLocaleCache* locales) {
   // Read before it is written: every value asks, on every thread.
   const FormatSettings* bound = FMachine.load(std::memory_order_acquire);
   if (!bound && FMachine.compare_exchange_strong(bound, &machine)) bound = &machine;
@@ -460,7 +461,14 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
       TPlans made;
       made.Number = TNumberSectionPlan::Build(hooks, text, upper, machine);
       if (!made.Number) made.Date = TDateSectionPlan::Build(text, upper, machine);
-      if (made.Number || made.Date) {
+      if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot)) {
+        std::call_once(FDesignatedOnce, [&] {
+          std::optional<FormatSettings> scratch;
+          FDesignated = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(machine, scratch));
+        });
+        made.DateWalk = TDateWalkPlan::Build(hooks, text, upper, machine, *locales, FDesignated.get());
+      }
+      if (made.Number || made.Date || made.DateWalk) {
         ++FPlansBuilt;
         it = plans.Entries.emplace(text, std::move(made)).first;
       }
@@ -468,6 +476,7 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
     if (it != plans.Entries.end()) {
       prepared.NumberPlans[k] = it->second.Number.get();
       prepared.DatePlans[k] = it->second.Date.get();
+      prepared.DateWalkPlans[k] = it->second.DateWalk.get();
     }
   }
   prepared.PlansMade[k].store(true, std::memory_order_release);
@@ -532,6 +541,7 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
                                          bool& hasTime, TAdaptativeFormats& adaptive, UString& text,
                                          TUIColor* colour) {
   const bool dates1904 = FWorkbook && FWorkbook->Get_OptionsDates1904();
+  FLastDateSteps = -1;
   double x = 0;
   if (value.ValueType() == TCellValueType::Number) {
     x = value.Number();
@@ -547,7 +557,7 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   if (sections.Format().empty()) return false;
   const TSectionChoice choice = sections.GetSection(x);
   if (!choice.Found || choice.General) return false;
-  if (!FShelf->MakePlans(prepared, choice.Slot, FHooks, MachineSettings())) return false;
+  if (!FShelf->MakePlans(prepared, choice.Slot, FHooks, MachineSettings(), &FLocales)) return false;
   const auto k = static_cast<size_t>(choice.Slot);
   if (const TNumberSectionPlan* plan = prepared.NumberPlans[k]) {
     if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
@@ -558,6 +568,11 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
     if (!plan->Render(x, dates1904, text)) return false;
     hasDate = plan->HasDate();
     hasTime = plan->HasTime();
+    return true;
+  }
+  if (const TDateWalkPlan* plan = prepared.DateWalkPlans[k]) {
+    plan->Render(choice.ImpliedSign, x, dates1904, text, adaptive, hasDate, hasTime, &FLastDateSteps);
+    if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
     return true;
   }
   return false;
@@ -595,6 +610,7 @@ void TDzdNumberFormatter::FormatPlain(const TCellValue& value, TPreparedFormat& 
   bool hasDate = false, hasTime = false;
   FAdaptive.FillPosition = -1;
   FAdaptive.Separators.clear();
+  FAdaptive.Dropped = true;
   text.clear();
   UStringView source;
   const TTextLayout* layout = nullptr;

@@ -26,6 +26,7 @@
 #include "workbook/model/CellValue.h"
 #include "workbook/model/RichString.h"
 #include "workbook/text/numfmt/DateRendering.h"
+#include "workbook/text/numfmt/DateWalkPlan.h"
 #include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/FractionDigits.h"
 #include "workbook/text/numfmt/LocaleTags.h"
@@ -153,6 +154,7 @@ struct TPreparedFormat {
   // text.
   std::array<const TNumberSectionPlan*, 4> NumberPlans{};
   std::array<const TDateSectionPlan*, 4> DatePlans{};
+  std::array<const TDateWalkPlan*, 4> DateWalkPlans{};
   // Made when a text first meets the format.
   std::atomic<const TTextLayout*> TextLayout{nullptr};
   std::unique_ptr<const TTextLayout> OwnTextLayout;
@@ -176,11 +178,15 @@ class TFormatShelf {
   TPreparedFormat& Get(UStringView format, bool& parsed);
   // Makes sure the plans of the slot of prepared are in place, made with
   // hooks (those of the renderer that asks; a plan keeps nothing of them)
-  // for the machine record. The shelf's plans are all for the first record
-  // any renderer asked with: false for another one, whose renderer then
-  // walks the section. Safe to call from any thread.
+  // for the machine record. With locales, the cache hooks were made over,
+  // sections of date and time tokens get walk plans too (TDateWalkPlan),
+  // which render with the machine record, the shelf's copy of it or copies
+  // of their own, never with the cache's records.
+  // The shelf's plans are all for the first record any renderer asked
+  // with: false for another one, whose renderer then walks the section.
+  // Safe to call from any thread.
   bool MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
-                 const FormatSettings& machine);
+                 const FormatSettings& machine, TTaggedLocaleCache* locales = nullptr);
   // The layout of a text through prepared, made on first use with hooks.
   const TTextLayout& Layout(TPreparedFormat& prepared, const TNumberFormatHooks& hooks);
 
@@ -206,6 +212,7 @@ class TFormatShelf {
   struct TPlans {
     std::unique_ptr<const TNumberSectionPlan> Number;
     std::unique_ptr<const TDateSectionPlan> Date;
+    std::unique_ptr<const TDateWalkPlan> DateWalk;
   };
   struct TPlanShard {
     std::mutex Lock;
@@ -217,6 +224,10 @@ class TFormatShelf {
   std::array<TShard, kShards> FShards;
   std::array<TPlanShard, kShards> FPlanShards;
   std::atomic<const FormatSettings*> FMachine{nullptr};
+  // That record with its designators filled, for the date runs of every
+  // walk plan, made once when a plan first needs it.
+  std::once_flag FDesignatedOnce;
+  std::unique_ptr<const FormatSettings> FDesignated;
   std::atomic<size_t> FCount{0};
   std::atomic<int64_t> FPlansBuilt{0};
 };
@@ -228,7 +239,8 @@ class TFormatShelf {
 // threads; the machine settings must not change while it lives.
 //
 // Sections of the common shapes (amounts, percentages, General, plain dates
-// and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), so a
+// and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), and so
+// are the other sections with date or time tokens (TDateWalkPlan), so a
 // number or date-time value through them skips the section walk; every other
 // value and section takes the walk, whose date runs (with their locale tags
 // and literals) are read once per section (TDateRunMemo). Every format met is
@@ -276,6 +288,9 @@ class TDzdNumberFormatter {
   int64_t FormatsParsed() const { return FParsed; }
   int64_t LocalesBuilt() const { return FLocales.Built(); }
   int64_t DateRunsRead() const { return FRuns.Scans(); }
+  // The steps the last number or date-time value took through a prepared
+  // date section (TDateWalkPlan::Render), -1 when it took another road.
+  int64_t LastDateSteps() const { return FLastDateSteps; }
 
  private:
   // The last formats looked up, by where their characters lie; checked
@@ -306,6 +321,7 @@ class TDzdNumberFormatter {
   // This renderer's copies of the shared formats it walks.
   std::unordered_map<const TPreparedFormat*, std::unique_ptr<TFormatSections>> FWalked;
   int64_t FParsed = 0;
+  int64_t FLastDateSteps = -1;
   std::array<TRecent, kRecentCount> FRecent{};
   // The padding record of the plain renderings, which drop it.
   TAdaptativeFormats FAdaptive;

@@ -150,6 +150,13 @@ UString TFraction::Get_FormatLast() const {
 void TDigitCollection::OutOfBounds() { throw ERangeError(u"Index out of bounds"); }
 
 void TAdaptativeFormats::AddSeparator(UStringView chars, int position) {
+  if (Dropped) return;
+  // Mostly a separator after every one recorded: a text is recorded as it
+  // is written, from its start to its end.
+  if (Separators.empty() || Separators.back().Position < position) {
+    Separators.push_back(TCharAndPos{position, UString(chars)});
+    return;
+  }
   auto it = std::lower_bound(Separators.begin(), Separators.end(), position,
                              [](const TCharAndPos& s, int p) { return s.Position < p; });
   if (it != Separators.end() && it->Position == position) {
@@ -191,6 +198,14 @@ void TAdaptativeFormats::RemovedPosition(int position, int count) {
 
 void TAdaptativeFormats::Mix(const TAdaptativeFormats& other, int offset) {
   if (FillPosition < 0 && other.FillPosition >= 0) FillPosition = other.FillPosition + offset;
+  if (other.Separators.empty() || Dropped) return;
+  // A text appended after everything recorded: its separators, in order,
+  // go after the others.
+  if (Separators.empty() || Separators.back().Position < other.Separators.front().Position + offset) {
+    Separators.reserve(Separators.size() + other.Separators.size());
+    for (const auto& s : other.Separators) Separators.push_back(TCharAndPos{s.Position + offset, s.Chars});
+    return;
+  }
   for (const auto& s : other.Separators) AddSeparator(s.Chars, s.Position + offset);
 }
 

@@ -118,6 +118,9 @@ struct TCharAndPos {
 struct TAdaptativeFormats {
   int FillPosition = -1;  // the character a "*" repeats; -1 for none
   std::vector<TCharAndPos> Separators;  // padding characters of "_", sorted by position, unique
+  // Set by a caller that throws the record away (a plain text): no padding
+  // character is recorded then, which changes nothing of the text.
+  bool Dropped = false;
 
   static TAdaptativeFormats Create() { return {}; }
   void AddSeparator(UStringView chars, int position);

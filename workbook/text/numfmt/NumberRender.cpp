@@ -712,7 +712,8 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
       if (q == t.Adaptive.FillPosition) record.FillPosition = static_cast<int>(out.size() - base);
       while (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position < q)
         ++separatorIndex;
-      if (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position == q)
+      if (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position == q &&
+          !adaptive.Dropped)
         record.Separators.push_back(
             TCharAndPos{static_cast<int>(out.size() - base), t.Adaptive.Separators[separatorIndex].Chars});
       out += ch;

@@ -1,0 +1,313 @@
+#include "workbook/text/numfmt/DateWalkPlan.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace kestrow {
+
+namespace {
+
+using TKind = TDateWalkPlan::TStep::TKind;
+
+// A slot the walk of a probe value met: a hook that took something, where
+// it read the section and what it wrote into the walk's text.
+struct TSlot {
+  TKind Kind = TKind::DateRun;
+  size_t Before = 0;  // the walk's text length before and after it
+  size_t After = 0;
+  int Position = 0;  // where the hook read the section from, and to
+  int End = 0;
+  bool AfterHour = false;
+  const FormatSettings* Settings = nullptr;  // the record in force at a run
+  bool Owned = false;                        // that record is the walk's own copy
+  bool DateBefore = false;
+  bool TimeBefore = false;
+  bool DateAfter = false;
+  bool TimeAfter = false;
+  bool operator==(const TSlot& o) const {
+    return Kind == o.Kind && Position == o.Position && End == o.End && AfterHour == o.AfterHour &&
+           Settings == o.Settings && Owned == o.Owned && DateBefore == o.DateBefore && TimeBefore == o.TimeBefore &&
+           DateAfter == o.DateAfter && TimeAfter == o.TimeAfter;
+  }
+};
+
+// The walk of FormatNumber for one probe value, with its slots.
+struct TProbe {
+  double Value = 0;
+  std::vector<TSlot> Slots;
+  UString Text;
+  TAdaptativeFormats Adaptive;
+  TUIColor Colour;
+  bool HasDate = false;
+  bool HasTime = false;
+  // The pieces of the text between the slots, as [from, to).
+  std::vector<std::pair<size_t, size_t>> Pieces;
+  std::vector<TAdaptativeFormats> Records;  // the padding record of each piece, from its start
+};
+
+void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TProbe& probe) {
+  TNumberFormatHooks recording = hooks;
+  std::vector<TSlot>& slots = probe.Slots;
+  recording.EllapsedTime = [&hooks, &slots](TNumberRenderContext& ctx, int& position) {
+    TSlot slot;
+    slot.Kind = TKind::Elapsed;
+    slot.Before = ctx.Result.size();
+    slot.Position = position;
+    slot.DateBefore = ctx.HasDate;
+    slot.TimeBefore = ctx.HasTime;
+    if (!hooks.EllapsedTime(ctx, position)) return false;
+    slot.After = ctx.Result.size();
+    slot.End = position;
+    slot.DateAfter = ctx.HasDate;
+    slot.TimeAfter = ctx.HasTime;
+    slots.push_back(slot);
+    return true;
+  };
+  recording.DateRun = [&hooks, &slots](TNumberRenderContext& ctx, int& position) {
+    TSlot slot;
+    slot.Kind = TKind::DateRun;
+    slot.Before = ctx.Result.size();
+    slot.Position = position;
+    slot.AfterHour = position == ctx.HourBracketEnd;
+    slot.Settings = &ctx.Settings.Get();
+    slot.Owned = ctx.Settings.Owns();
+    slot.DateBefore = ctx.HasDate;
+    slot.TimeBefore = ctx.HasTime;
+    if (!hooks.DateRun(ctx, position)) return false;
+    slot.After = ctx.Result.size();
+    slot.End = position;
+    slot.DateAfter = ctx.HasDate;
+    slot.TimeAfter = ctx.HasTime;
+    slots.push_back(slot);
+    return true;
+  };
+  probe.Text = TDzdNumberRenderer::FormatNumber(recording, false, section, upper, probe.Value, false, probe.Colour,
+                                                probe.HasDate, probe.HasTime, probe.Adaptive);
+}
+
+// Cuts the probe's text into the pieces between its slots and hands each
+// piece its part of the padding record; false when a padding position lies
+// in no piece (or the slots overlap), which a walk never gives.
+bool CutPieces(TProbe& probe) {
+  size_t from = 0;
+  for (const TSlot& slot : probe.Slots) {
+    if (slot.Before < from || slot.After < slot.Before || slot.After > probe.Text.size()) return false;
+    probe.Pieces.emplace_back(from, slot.Before);
+    from = slot.After;
+  }
+  probe.Pieces.emplace_back(from, probe.Text.size());
+  probe.Records.assign(probe.Pieces.size(), TAdaptativeFormats::Create());
+  auto pieceOf = [&](int position) -> int {
+    if (position < 0) return -1;
+    const auto p = static_cast<size_t>(position);
+    // Few pieces hold padding; a binary search keeps a long record linear.
+    size_t lo = 0, hi = probe.Pieces.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (probe.Pieces[mid].second <= p)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo >= probe.Pieces.size() || p < probe.Pieces[lo].first) return -1;
+    return static_cast<int>(lo);
+  };
+  if (probe.Adaptive.FillPosition >= 0) {
+    const int k = pieceOf(probe.Adaptive.FillPosition);
+    if (k < 0) return false;
+    probe.Records[static_cast<size_t>(k)].FillPosition =
+        probe.Adaptive.FillPosition - static_cast<int>(probe.Pieces[static_cast<size_t>(k)].first);
+  }
+  for (const TCharAndPos& separator : probe.Adaptive.Separators) {
+    const int k = pieceOf(separator.Position);
+    if (k < 0) return false;
+    probe.Records[static_cast<size_t>(k)].Separators.push_back(
+        TCharAndPos{separator.Position - static_cast<int>(probe.Pieces[static_cast<size_t>(k)].first), separator.Chars});
+  }
+  return true;
+}
+
+bool SameRecord(const TAdaptativeFormats& a, const TAdaptativeFormats& b) {
+  return a.FillPosition == b.FillPosition && a.Separators == b.Separators;
+}
+
+}  // namespace
+
+std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
+                                                    UStringView upper, const FormatSettings& machine,
+                                                    TTaggedLocaleCache& locales,
+                                                    const FormatSettings* designatedMachine) {
+  if (!hooks.EllapsedTime || !hooks.DateRun || section.empty() || upper.size() != section.size()) return nullptr;
+  if (hooks.SystemDateTime) {
+    bool hasDate = false, hasTime = false;
+    UString text;
+    if (hooks.SystemDateTime(section, 1, false, hasDate, hasTime, text)) return nullptr;
+  }
+  // Two probes whose numbers, dates and times all read differently: a
+  // piece of text that is the same for both is written by the section
+  // alone ("@", "General" and a number part write the value's digits).
+  TProbe probes[2];
+  probes[0].Value = 1.25;
+  probes[1].Value = 2.5;
+  for (TProbe& probe : probes) {
+    Walk(hooks, section, upper, probe);
+    if (probe.Slots.empty() || probe.Text == TDzdNumberRenderer::OverflowText() || !CutPieces(probe)) return nullptr;
+  }
+  const TProbe& a = probes[0];
+  const TProbe& b = probes[1];
+  // After the first slot the walk has a date or time, so it looks for no
+  // number part any more: its sign rule is the dates' one.
+  const TSlot& first = a.Slots.front();
+  if (!(first.DateAfter || first.TimeAfter)) return nullptr;
+  if (a.Slots != b.Slots || a.HasDate != b.HasDate || a.HasTime != b.HasTime || !(a.Colour == b.Colour))
+    return nullptr;
+  if (a.HasDate != a.Slots.back().DateAfter || a.HasTime != a.Slots.back().TimeAfter) return nullptr;
+  for (size_t k = 0; k < a.Pieces.size(); ++k) {
+    const auto [fromA, toA] = a.Pieces[k];
+    const auto [fromB, toB] = b.Pieces[k];
+    if (UStringView(a.Text).substr(fromA, toA - fromA) != UStringView(b.Text).substr(fromB, toB - fromB)) return nullptr;
+    if (!SameRecord(a.Records[k], b.Records[k])) return nullptr;
+  }
+
+  std::unique_ptr<TDateWalkPlan> plan(new TDateWalkPlan());
+  plan->FColour = a.Colour;
+  plan->FHasDate = a.HasDate;
+  plan->FHasTime = a.HasTime;
+  // The values the slots read, as the walk hands them on (an elapsed-time
+  // bracket passes its rounded value to what follows).
+  double values[2] = {a.Value, b.Value};
+  // The plan's record for one the walk met (machine or one of locales),
+  // one copy per record however many runs render with it: the cache's
+  // records belong to the renderer that builds the plan, which others
+  // must not read, and may be dropped when the cache fills.
+  std::vector<std::pair<const FormatSettings*, const FormatSettings*>> kept;
+  auto designated = [&](const FormatSettings& settings) -> const FormatSettings* {
+    if (&settings == &machine) {
+      if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
+      if (designatedMachine) return designatedMachine;
+    }
+    for (const auto& [from, copy] : kept)
+      if (from == &settings) return copy;
+    std::optional<FormatSettings> scratch;
+    plan->FRecords.push_back(
+        std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(settings, scratch)));
+    kept.emplace_back(&settings, plan->FRecords.back().get());
+    return plan->FRecords.back().get();
+  };
+  auto addPiece = [&](size_t k) {
+    const auto [from, to] = a.Pieces[k];
+    const TAdaptativeFormats& record = a.Records[k];
+    if (from == to && record.FillPosition < 0 && record.Separators.empty()) return;
+    TStep step;
+    step.Kind = TKind::Literal;
+    step.Text = a.Text.substr(from, to - from);
+    step.Record = record;
+    plan->FSteps.push_back(std::move(step));
+  };
+  for (size_t k = 0; k < a.Slots.size(); ++k) {
+    addPiece(k);
+    const TSlot& slot = a.Slots[k];
+    TStep step;
+    step.Kind = slot.Kind;
+    step.HasDate = slot.DateAfter;
+    step.HasTime = slot.TimeAfter;
+    if (slot.Kind == TKind::Elapsed) {
+      if (slot.End < slot.Position + 3) return nullptr;
+      step.Letter = upper[static_cast<size_t>(slot.Position) + 1];
+      step.Letters = slot.End - slot.Position - 2;
+      step.FractionDigits = TDzdDateFormat::ShownFractionDigits(section, upper, slot.End);
+    } else {
+      // The run as the hook read it, over a record that stays in place.
+      if (slot.Owned || !(slot.Settings == &machine || locales.Holds(slot.Settings))) return nullptr;
+      TWorkingFormatSettings working(*slot.Settings);
+      step.Run = TDzdDateFormat::ScanDate(working, section, upper, slot.TimeBefore, slot.DateBefore, slot.AfterHour,
+                                          slot.Position, &locales);
+      const FormatSettings* left = &working.Get();
+      if (!step.Run.Token || step.Run.End != slot.End || step.Run.HasDate != slot.DateAfter ||
+          step.Run.HasTime != slot.TimeAfter || working.Owns() ||
+          !(left == &machine || left == slot.Settings || locales.Holds(left)))
+        return nullptr;
+      step.Run.Settings = designated(*left);
+      step.Compiled = TCompiledDateRun::Compile(step.Run, step.Tokens);
+    }
+    // The slot must write what the walk's hook wrote, for both probes.
+    for (int p = 0; p < 2; ++p) {
+      const TSlot& written = probes[p].Slots[k];
+      UString text;
+      const TDateRunOutcome outcome =
+          slot.Kind == TKind::Elapsed
+              ? TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, text, false, values[p],
+                                               &values[p])
+              : TDzdDateFormat::RenderDate(step.Run, *step.Run.Settings, text, false, values[p]);
+      const UStringView expected = UStringView(probes[p].Text).substr(written.Before, written.After - written.Before);
+      if (outcome != TDateRunOutcome::Written || UStringView(text) != expected) return nullptr;
+      if (step.Compiled) {
+        UString compiled;
+        if (step.Tokens.Render(*step.Run.Settings, compiled, false, values[p]) != TDateRunOutcome::Written ||
+            UStringView(compiled) != expected)
+          step.Compiled = false;
+      }
+    }
+    plan->FSteps.push_back(std::move(step));
+  }
+  addPiece(a.Slots.size());
+  return plan;
+}
+
+void TDateWalkPlan::Render(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
+                           bool& hasDate, bool& hasTime, int64_t* steps) const {
+  text.clear();
+  adaptive.FillPosition = -1;
+  adaptive.Separators.clear();
+  double value = x;
+  int64_t taken = 0;
+  for (const TStep& step : FSteps) {
+    ++taken;
+    TDateRunOutcome outcome = TDateRunOutcome::Written;
+    switch (step.Kind) {
+      case TKind::Literal:
+        if (step.Record.FillPosition >= 0 || !step.Record.Separators.empty()) {
+          adaptive.Mix(step.Record, static_cast<int>(text.size()));
+          if (!adaptive.Dropped) taken += static_cast<int64_t>(step.Record.Separators.size());
+        }
+        text += step.Text;
+        break;
+      case TKind::DateRun:
+        if (step.Compiled) {
+          outcome = step.Tokens.Render(*step.Run.Settings, text, dates1904, value);
+          taken += static_cast<int64_t>(step.Tokens.Tokens.size());
+          break;
+        }
+        // A value that is no date is refused before the pattern is read.
+        outcome = TDzdDateFormat::RenderDate(step.Run, *step.Run.Settings, text, dates1904, value);
+        if (outcome == TDateRunOutcome::Written) taken += static_cast<int64_t>(step.Run.Pattern.size());
+        break;
+      case TKind::Elapsed:
+        taken += step.Letters;
+        outcome = TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, text, dates1904,
+                                                 value, &value);
+        break;
+    }
+    if (outcome == TDateRunOutcome::Overflow) {
+      // The walk ends there, showing the overflow text alone.
+      text = TDzdNumberRenderer::OverflowText();
+      adaptive = TAdaptativeFormats::Create();
+      hasDate = step.HasDate;
+      hasTime = step.HasTime;
+      if (steps) *steps = taken;
+      return;
+    }
+  }
+  hasDate = FHasDate;
+  hasTime = FHasTime;
+  if (steps) *steps = taken;
+  // The sign rule of a walk that met a date or time: a minus only in the
+  // 1904 system, where the dates run backwards from its start.
+  if (x < 0 && dates1904 && !impliedSign) {
+    adaptive.InsertedPosition(0);
+    text.insert(text.begin(), u'-');
+  }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,87 @@
+// A section with date or time tokens prepared once for the many values an
+// export renders through it, whatever else it holds: literals, quotes,
+// escapes, fills, padding, brackets, colours, locale tags before or inside
+// its date runs, elapsed-time brackets and second fractions. The section
+// walk writes the same text around its tokens for every value; only the
+// date runs and the elapsed-time counts depend on the value. So the walk is
+// made once, for probe values, and kept as value-independent pieces (the
+// text and padding record between the runs) and value slots (each run's
+// pattern, read once, with the settings its locale tags leave; each
+// bracket's letters and fractions). A value then costs what its slots and
+// pieces write, however long the section.
+//
+// The plan is only read while rendering (the caller holds the per-value
+// state) and keeps copies of the locale records its runs render with, so
+// one plan serves every renderer of an export, on any thread, for as long
+// as the machine record it was built from lives (see Build).
+#pragma once
+
+#include "platform/FormatSettings.h"
+#include "platform/UString.h"
+#include "workbook/text/numfmt/DateRendering.h"
+#include "workbook/text/numfmt/FractionDigits.h"
+#include "workbook/text/numfmt/LocaleTags.h"
+#include "workbook/text/numfmt/NumberRender.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kestrow {
+
+class TDateWalkPlan {
+ public:
+  // section and its upper case as FormatNumber takes them, walked with
+  // hooks (a renderer's hooks made over locales, as TDzdNumberFormat::Hooks
+  // makes them) from machine, the record FormatNumber starts from. The
+  // plan's runs render with machine (or designatedMachine, machine with
+  // its designators filled, when given) or with copies of their own of the
+  // records of locales, so only machine and designatedMachine must outlive
+  // the plan: the cache and the renderer are used while building only. Gives nothing for a
+  // section without a date or time token, for one that also writes the
+  // value as a number or a text ("@", "General", a number part), for a
+  // system date or time tag, and for a walk whose pieces differ between
+  // probes: the walk renders those.
+  static std::unique_ptr<TDateWalkPlan> Build(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                                              const FormatSettings& machine, TTaggedLocaleCache& locales,
+                                              const FormatSettings* designatedMachine = nullptr);
+
+  // What FormatNumber gives for a finite x through the section, with the
+  // flags set as it sets them: text and adaptive are replaced. steps, when
+  // given, gets the steps taken: pieces appended, slots rendered, the
+  // tokens of the runs and the characters of the patterns read where a
+  // run's pattern is read for each value (about what the value writes,
+  // never the length of the section's literals).
+  void Render(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
+              bool& hasDate, bool& hasTime, int64_t* steps = nullptr) const;
+  // The colour the section names (empty when none).
+  const TUIColor& Colour() const { return FColour; }
+
+  struct TStep {
+    enum class TKind { Literal, DateRun, Elapsed };
+    TKind Kind = TKind::Literal;
+    UString Text;               // Literal: the text
+    TAdaptativeFormats Record;  // Literal: its padding record, from its start
+    TDateRunScan Run;           // DateRun: the run, Settings set
+    bool Compiled = false;      // DateRun: its pattern is read once, into Tokens
+    TCompiledDateRun Tokens;
+    char16_t Letter = 0;        // Elapsed: "H", "M" or "S"
+    int Letters = 0;            // Elapsed: digits at least
+    int FractionDigits = 0;     // Elapsed: second fractions shown after it
+    bool HasDate = false;       // DateRun, Elapsed: the walk's flags after it
+    bool HasTime = false;
+  };
+
+ private:
+  TDateWalkPlan() = default;
+
+  TUIColor FColour;
+  std::vector<TStep> FSteps;
+  // The records the runs render with, other than machine: copies, with
+  // their designators filled, of the ones the walk met.
+  std::vector<std::unique_ptr<const FormatSettings>> FRecords;
+  bool FHasDate = false;  // the flags after the whole walk
+  bool FHasTime = false;
+};
+
+}  // namespace kestrow
