@@ -501,17 +501,50 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     filled = 0;
     counted = 0;
   }
-  if (noBreak && fixed.empty()) {
+  // No-break spaces are read as blanks where they lie: only the characters
+  // a field takes are made blank, so the line is never copied whole. At a
+  // blank separator a no-break space made blank ends a field too: such a
+  // line is read from the copy.
+  if (noBreak && fixed.empty() && sep == u' ') {
     fixed = NoBreakAsBlanks(s);
     s = fixed;
   }
+  const bool mapNoBreak = noBreak && fixed.empty();
   UString* field = nullptr;  // the field being read, taken on its first character
-  bool roomTaken = false;    // whether a field took the room of the rest of the line
   bool quoted = false;
   bool opened = false;  // the field began with a quote
   bool text = false;    // the field holds a character other than a blank
-  auto append = [&](auto part) {
-    if (!field) field = &next();
+  // A field taken at i of a line that could hold a long one is given the
+  // room of its text up to where it ends (its quotes included), found as
+  // the reading below finds it, so that a long field is never moved to a
+  // place twice its length while it grows; each field's room stays within
+  // its part of the line.
+  auto take = [&](size_t i) {
+    field = &next();
+    if (s.size() - i <= kLongText) return;
+    bool q = quoted, o = opened, t = text;
+    size_t j = i;
+    for (; j < s.size(); ++j) {
+      const char16_t c = Unit(s[j]);
+      if (c == u'"') {
+        if (q) {
+          if (j + 1 < s.size() && Unit(s[j + 1]) == u'"')
+            ++j;
+          else
+            q = false;
+        } else if (o || !t) {
+          q = o = true;
+        }
+      } else if (c == sep && !q) {
+        break;
+      } else if (!blank(s[j])) {
+        t = true;
+      }
+    }
+    if (j - i > kLongText) field->reserve(field->size() + (j - i));
+  };
+  auto append = [&](auto part, size_t i) {
+    if (!field) take(i);
     AppendChars(*field, part);
   };
   auto endField = [&] {
@@ -529,7 +562,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
       if (c == u'"') {
         if (quoted) {
           if (i + 1 < s.size() && Unit(s[i + 1]) == u'"') {
-            append(UStringView(u"\""));
+            append(UStringView(u"\""), i);
             ++i;
             if (i == total - 1) endField();
             continue;
@@ -540,7 +573,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
           opened = true;
         } else {
           // A quote inside an unquoted field (12" PIZZA) is part of its text.
-          append(UStringView(u"\""));
+          append(UStringView(u"\""), i);
         }
       } else if (c == sep && !quoted) {
         endsHere = true;
@@ -551,19 +584,15 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
         size_t j = i + 1;
         while (j < s.size() && Unit(s[j]) != u'"' && (quoted || Unit(s[j]) != sep)) ++j;
         const View run = s.substr(i, j - i);
-        // The first long run of the line gives its field the room the rest
-        // of the line could add to it, so that neither the run nor what
-        // follows it moves a field of twice its length; only one field
-        // takes such room, so that the fields' room stays within the line's.
-        if (!field) field = &next();
-        if (!roomTaken && run.size() > kLongText) {
-          field->reserve(field->size() + (s.size() - i));
-          roomTaken = true;
-        }
-        append(run);
+        if (!field) take(i);
+        const size_t before = field->size();
+        append(run, i);
+        if (mapNoBreak)
+          std::replace_if(field->begin() + static_cast<std::ptrdiff_t>(before), field->end(),
+                          [](char16_t u) { return u == u'\u00A0' || u == u'\uC2A0'; }, u' ');
         if (!text)
           for (Char r : run)
-            if (Unit(r) > u' ') {
+            if (!blank(r)) {
               text = true;
               break;
             }

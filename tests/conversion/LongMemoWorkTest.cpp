@@ -83,5 +83,48 @@ TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
   }
 }
 
+// A long field that takes the general reading of a line (doubled quotes,
+// no-break spaces) is made once, in the room of its text: it never grows by
+// moving to a place twice its length, and the no-break spaces become blanks
+// where they lie, without a copy of the whole line beside the field.
+TEST(LongMemoWork, AFieldOfTheGeneralReadingIsMadeInItsOwnRoom) {
+  constexpr size_t kLength = (size_t{1} << 20) + 300000;
+  const struct {
+    const char* name;
+    MemoShape shape;
+    MemoEncoding encoding;
+    double peak;  // the most held at once, in bytes of the file
+  } cases[] = {
+      {"punctuation in UTF-8, doubled quotes", MemoShape::DoubledQuotes, MemoEncoding::Utf8, 4.5},
+      {"punctuation in UTF-8", MemoShape::Plain, MemoEncoding::Utf8, 4.25},
+      {"punctuation in UTF-16, doubled quotes", MemoShape::DoubledQuotes, MemoEncoding::Utf16, 3.25},
+      {"punctuation in 8 bits, doubled quotes", MemoShape::DoubledQuotes, MemoEncoding::Cp1252, 6.25},
+      {"punctuation in 8 bits, only row", MemoShape::OnlyRow, MemoEncoding::Cp1252, 6},
+  };
+  TStatementOptions options;
+  options.Settings = testing::UsSettings();
+  options.TodayYear = 2025;
+  options.KeepLines = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UString memo = hostile::MemoText(MemoWords::LatinControls, kLength);
+    const std::string text = hostile::MemoStatementBytes(hostile::MemoStatement(memo, c.shape), c.encoding);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    const int rows = c.shape == MemoShape::OnlyRow ? 1 : 3;
+    testing::TCountedAllocations counted;
+    {
+      TStatement statement;
+      TStatementSet set;
+      DecodeStatement(bytes, u"memo.csv", options, statement);
+      ASSERT_EQ(ParseStatement(statement, options, true, set), rows);
+      testing::TCountingSink sink;
+      WriteIIF(sink, set.Transactions, options.Settings);
+      counted.Stop();
+    }
+    const auto file = static_cast<double>(bytes.size());
+    EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

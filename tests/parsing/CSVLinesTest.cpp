@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include "TestSupport.h"
@@ -473,6 +474,33 @@ TEST_F(CSVLinesTest, GuessSeparatorCountsAsSplittingDoes) {
     EXPECT_EQ(GuessSeparator(Ctx(), store, defaultSep), expected);
     EXPECT_EQ(Ctx().Dates.IsDotConsideredAsSeparator(), dot);
   }
+}
+
+// Lines that take the general reading (text after a closing quote, a quote
+// left open) with no-break spaces: they read as blanks, and at a blank
+// separator they end fields as blanks do. A long field of such a line, with
+// doubled quotes, is made in the room of its own text.
+TEST_F(CSVLinesTest, NoBreakSpacesOfTheGeneralReadingReadAsBlanks) {
+  const SplitCase cases[] = {
+      {u"a\u00A0b\u00A0\"c\"d", u' ', {u"a", u"b", u"cd"}},
+      {u"a\u00A0b,\"c\"\u00A0d", u',', {u"a b", u"c d"}},
+      {u"\u00A0\"x\"y\u00A0;\"open", u';', {u"xy", u"open"}},
+      {u"\"a\u00A0\"\"q\"\"\"b\u00A0,c", u',', {u"a \"q\"b", u"c"}},
+      // a no-break space that separates cells reads as a blank too
+      {u"a\u00A0\"b\u00A0c", u'\u00A0', {u"a \"b c"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Split(c.line, c.sep), c.fields) << ToUtf8(c.line);
+
+  UString text;
+  while (text.size() < kLongText + 1000) text += u"ab\u00A0cd\"\"";
+  const UString line = u"01/02/2024,\"" + text + u"\"x,-1.00";
+  std::vector<UString> fields;
+  ParseCSVLine(line, fields, u',');
+  ASSERT_EQ(fields.size(), 3u);
+  UString expected = ReplaceAll(text, u"\"\"", u"\"");
+  std::replace(expected.begin(), expected.end(), u'\u00A0', u' ');
+  EXPECT_EQ(fields[1], expected + u"x");
+  EXPECT_LE(fields[1].capacity(), text.size() + 3);
 }
 
 }  // namespace
