@@ -532,7 +532,7 @@ class PhraseTrack {
       PhraseIndex::Found others = held_;
       others.bits[k / 64] &= ~(uint64_t{1} << (k % 64));
       if (RemoveAllOf(text, phrase, &joined)) {
-        joined.Add(SearchFor(ViewOf(text), others));
+        joined.Add(Search(ViewOf(text), &others));
         held_ = joined;
       } else {
         held_ = Search(ViewOf(text));
@@ -591,44 +591,17 @@ class PhraseTrack {
   // side, each from the start row, and each read on past its end by the
   // longest phrase but one, so that a phrase across the end of a quarter is
   // found by the quarter it starts in. Every row reports only phrases that
-  // stand in the text (its characters are a piece of the text).
+  // stand in the text (its characters are a piece of the text). With
+  // wanted, the phrases it holds of those, and perhaps others: a text longer
+  // than a few phrases is read only until every wanted one is met.
   template <class C>
-  PhraseIndex::Found Search(TextView<C> text) const {
-    constexpr size_t kLanes = 4;
-    const size_t n = text.size();
-    const size_t quarter = n / kLanes;
-    const size_t overlap = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
-    const C* t = text.data();
-    PhraseIndex::Found found;
-    auto step = [&](uint16_t& row, size_t i) {
-      row = index_.Step(row, Wide(t[i]));
-      if (index_.Reports(row)) found.Add(index_.PhrasesAt(row));
-    };
-    uint16_t r[kLanes] = {0, 0, 0, 0};
-    for (size_t i = 0; i < quarter; ++i) {
-      step(r[0], i);
-      step(r[1], quarter + i);
-      step(r[2], 2 * quarter + i);
-      step(r[3], 3 * quarter + i);
-    }
-    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i);
-    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
-      const size_t end = std::min(n, (lane + 1) * quarter + overlap);
-      for (size_t i = (lane + 1) * quarter; i < end; ++i) step(r[lane], i);
-    }
-    return found;
-  }
-
-  // The phrases text holds of those in `wanted`, and perhaps others: the
-  // search stops once it has met every wanted one.
-  template <class C>
-  PhraseIndex::Found SearchFor(TextView<C> text, const PhraseIndex::Found& wanted) const {
+  PhraseIndex::Found Search(TextView<C> text, const PhraseIndex::Found* wanted = nullptr) const {
     constexpr size_t kLanes = 4;
     constexpr size_t kStretch = 4096;
     const size_t n = text.size();
     const size_t quarter = n / kLanes;
     const size_t overlap = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
-    if (quarter <= overlap) return Search(text);
+    if (quarter <= overlap) wanted = nullptr;
     const C* t = text.data();
     PhraseIndex::Found found;
     auto step = [&](uint16_t& row, size_t i) {
@@ -637,7 +610,7 @@ class PhraseTrack {
         found.Add(index_.PhrasesAt(row));
     };
     auto all = [&] {
-      return (wanted.bits[0] & ~found.bits[0]) == 0 && (wanted.bits[1] & ~found.bits[1]) == 0;
+      return wanted && (wanted->bits[0] & ~found.bits[0]) == 0 && (wanted->bits[1] & ~found.bits[1]) == 0;
     };
     uint16_t r[kLanes] = {0, 0, 0, 0};
     for (size_t at = 0; at < quarter; at += kStretch) {

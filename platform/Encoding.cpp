@@ -1,4 +1,5 @@
 #include "platform/Encoding.h"
+#include "platform/Utf8Sequence.h"
 
 #include <iconv.h>
 #include <unicode/normalizer2.h>
@@ -461,38 +462,14 @@ size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
       i += 3;
       continue;
     }
-    int extra;
     uint32_t cp;
-    uint32_t min;
-    if ((b & 0xE0) == 0xC0) {
-      extra = 1; cp = b & 0x1F; min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2; cp = b & 0x0F; min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3; cp = b & 0x07; min = 0x10000;
-    } else {
+    size_t j;
+    const TUtf8Read read = ReadUtf8Sequence(s, n, i, cp, j);
+    // Cut by the end of the piece: decoded once the next piece is here.
+    if (read == TUtf8Read::Cut && !last) return i;
+    if (read != TUtf8Read::Char) {
       run_[used_++] = kReplacement;
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n) {
-        // Cut by the end of the piece: decoded once the next piece is here.
-        if (!last) return i;
-        ok = false;
-        break;
-      }
-      if ((s[j] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (s[j] & 0x3F);
-    }
-    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      run_[used_++] = kReplacement;
-      i = ok ? j : std::max(j, i + 1);
+      i = j;
       continue;
     }
     if (cp > 0xFFFF) {
@@ -517,32 +494,11 @@ size_t Encoding::LineWriter::Utf8Units(const uint8_t* s, size_t n) {
       ++i;
       continue;
     }
-    int extra;
     uint32_t cp;
-    uint32_t min;
-    if ((b & 0xE0) == 0xC0) {
-      extra = 1; cp = b & 0x1F; min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2; cp = b & 0x0F; min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3; cp = b & 0x07; min = 0x10000;
-    } else {
+    size_t j;
+    if (ReadUtf8Sequence(s, n, i, cp, j) != TUtf8Read::Char) {
       ++units;
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n || (s[j] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (s[j] & 0x3F);
-    }
-    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      ++units;
-      i = ok ? j : std::max(j, i + 1);
+      i = j;
       continue;
     }
     units += cp > 0xFFFF ? 2 : 1;

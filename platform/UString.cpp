@@ -1,4 +1,5 @@
 #include "platform/UString.h"
+#include "platform/Utf8Sequence.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -126,32 +127,11 @@ UString FromUtf8(std::string_view utf8) {
       ++i;
       continue;
     }
-    int extra;
     uint32_t cp;
-    uint32_t min;
-    if ((b & 0xE0) == 0xC0) {
-      extra = 1; cp = b & 0x1F; min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2; cp = b & 0x0F; min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3; cp = b & 0x07; min = 0x10000;
-    } else {
+    size_t j;
+    if (ReadUtf8Sequence(reinterpret_cast<const uint8_t*>(utf8.data()), n, i, cp, j) != TUtf8Read::Char) {
       out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n || (static_cast<unsigned char>(utf8[j]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[j]) & 0x3F);
-    }
-    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kReplacement);
-      i = ok ? j : std::max(j, i + 1);
+      i = j;
       continue;
     }
     if (cp > 0xFFFF) {

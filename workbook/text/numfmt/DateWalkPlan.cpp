@@ -49,39 +49,32 @@ struct TProbe {
 void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TProbe& probe) {
   TNumberFormatHooks recording = hooks;
   std::vector<TSlot>& slots = probe.Slots;
-  recording.EllapsedTime = [&hooks, &slots](TNumberRenderContext& ctx, int& position) {
-    TSlot slot;
-    slot.Kind = TKind::Elapsed;
-    slot.Before = ctx.Result.size();
-    slot.Position = position;
-    slot.DateBefore = ctx.HasDate;
-    slot.TimeBefore = ctx.HasTime;
-    if (!hooks.EllapsedTime(ctx, position)) return false;
-    slot.After = ctx.Result.size();
-    slot.End = position;
-    slot.DateAfter = ctx.HasDate;
-    slot.TimeAfter = ctx.HasTime;
-    slots.push_back(slot);
-    return true;
+  // Each hook's work is noted as a slot: where it began and ended in the
+  // format and in the text, and what it did to the date and time flags.
+  auto record = [&slots](TKind kind, const auto& hook) {
+    return [kind, &hook, &slots](TNumberRenderContext& ctx, int& position) {
+      TSlot slot;
+      slot.Kind = kind;
+      slot.Before = ctx.Result.size();
+      slot.Position = position;
+      if (kind == TKind::DateRun) {
+        slot.AfterHour = position == ctx.HourBracketEnd;
+        slot.Settings = &ctx.Settings.Get();
+        slot.Owned = ctx.Settings.Owns();
+      }
+      slot.DateBefore = ctx.HasDate;
+      slot.TimeBefore = ctx.HasTime;
+      if (!hook(ctx, position)) return false;
+      slot.After = ctx.Result.size();
+      slot.End = position;
+      slot.DateAfter = ctx.HasDate;
+      slot.TimeAfter = ctx.HasTime;
+      slots.push_back(slot);
+      return true;
+    };
   };
-  recording.DateRun = [&hooks, &slots](TNumberRenderContext& ctx, int& position) {
-    TSlot slot;
-    slot.Kind = TKind::DateRun;
-    slot.Before = ctx.Result.size();
-    slot.Position = position;
-    slot.AfterHour = position == ctx.HourBracketEnd;
-    slot.Settings = &ctx.Settings.Get();
-    slot.Owned = ctx.Settings.Owns();
-    slot.DateBefore = ctx.HasDate;
-    slot.TimeBefore = ctx.HasTime;
-    if (!hooks.DateRun(ctx, position)) return false;
-    slot.After = ctx.Result.size();
-    slot.End = position;
-    slot.DateAfter = ctx.HasDate;
-    slot.TimeAfter = ctx.HasTime;
-    slots.push_back(slot);
-    return true;
-  };
+  recording.EllapsedTime = record(TKind::Elapsed, hooks.EllapsedTime);
+  recording.DateRun = record(TKind::DateRun, hooks.DateRun);
   probe.Text = TDzdNumberRenderer::FormatNumber(recording, false, section, upper, probe.Value, false, probe.Colour,
                                                 probe.HasDate, probe.HasTime, probe.Adaptive);
 }
