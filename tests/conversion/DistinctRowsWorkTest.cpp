@@ -10,7 +10,7 @@
 
 #include "conversion/statement_road.h"
 #include "output/IIFWriter.h"
-#include "tests/support/CountedAllocations.h"
+#include "tests/support/CountedConversion.h"
 #include "tests/support/HostileRows.h"
 #include "tests/support/HostileWorkbooks.h"
 #include "tests/support/PinnedSettings.h"
@@ -22,24 +22,9 @@ namespace hostile = testing::hostile;
 
 // The most the conversion of text holds at once, in bytes of the text.
 double PeakPerByte(const std::string& text, int& rows) {
-  TStatementOptions options;
-  options.Settings = testing::UsSettings();
-  options.TodayYear = 2025;
-  options.KeepLines = false;
-  const std::vector<uint8_t> bytes(text.begin(), text.end());
-  double peakBytes = 0;
-  {
-    testing::TCountedAllocations counted;
-    TStatement statement;
-    TStatementSet set;
-    DecodeStatement(bytes, u"rows.csv", options, statement);
-    rows = ParseStatement(statement, options, true, set);
-    testing::TCountingSink sink;
-    WriteIIF(sink, set.Transactions, options.Settings);
-    counted.Stop();
-    peakBytes = counted.peakBytes;
-  }
-  return peakBytes / static_cast<double>(bytes.size());
+  const auto counted = testing::ConvertCounted(text, u"rows.csv", testing::WorkOptions());
+  rows = counted.rows;
+  return counted.peakBytes / static_cast<double>(text.size());
 }
 
 TEST(DistinctRowsWork, RowsOfTheirOwnTextsCostAboutWhatOrdinaryRowsCost) {

@@ -16,7 +16,7 @@
 #include "output/IIFWriter.h"
 #include "tests/support/HostileFields.h"
 #include "tests/support/HostileMemos.h"
-#include "tests/support/CountedAllocations.h"
+#include "tests/support/CountedConversion.h"
 #include "tests/support/PinnedSettings.h"
 
 namespace kestrow {
@@ -47,31 +47,16 @@ TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
       {"name of dates", LFF::NamedHeader, "01/02/2003 ", 3, 6, 24.5},
       {"name beyond 8 bits", LFF::NamedHeader, "CAF\xC3\x89 \xE2\x82\xAC 12 ", 3, 10, 36},
   };
-  TStatementOptions options;
-  options.Settings = testing::UsSettings();
-  options.TodayYear = 2025;
-  options.KeepLines = false;
+  TStatementOptions options = testing::WorkOptions();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = hostile::LongField(c.form, kLength, c.piece);
-    const std::vector<uint8_t> bytes(text.begin(), text.end());
-    double peakBytes = 0, totalBytes = 0;
-    {
-      testing::TCountedAllocations counted;
-      TStatement statement;
-      TStatementSet set;
-      DecodeStatement(bytes, u"field.csv", options, statement);
-      EXPECT_EQ(ParseStatement(statement, options, true, set), c.rows);
-      testing::TCountingSink sink;
-      WriteIIF(sink, set.Transactions, options.Settings);
-      counted.Stop();
-      peakBytes = counted.peakBytes;
-      totalBytes = counted.totalBytes;
-      EXPECT_GT(sink.bytes, 0u);
-    }
-    const auto file = static_cast<double>(bytes.size());
-    EXPECT_LE(peakBytes, c.peak * file) << peakBytes / file << " times the file held at once";
-    EXPECT_LE(totalBytes, c.total * file) << totalBytes / file << " times the file allocated";
+    const auto counted = testing::ConvertCounted(text, u"field.csv", options);
+    EXPECT_EQ(counted.rows, c.rows);
+    EXPECT_GT(counted.iifBytes, 0u);
+    const auto file = static_cast<double>(text.size());
+    EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
+    EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
   }
 }
 
@@ -108,26 +93,17 @@ TEST(LongFieldWork, ALongColumnNameIsHeldOnceAtATime) {
       {"a column beyond the cells", u"Date,Description,Amount," + words(u"ABCDEFGHIJ ") + rows,
        hostile::MemoEncoding::Cp1252, 4.1, 11},
   };
-  TStatementOptions options;
-  options.Settings = testing::UsSettings();
-  options.TodayYear = 2025;
-  options.KeepLines = false;
+  TStatementOptions options = testing::WorkOptions();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = hostile::MemoStatementBytes(c.statement, c.encoding);
-    const std::vector<uint8_t> bytes(text.begin(), text.end());
-    testing::TCountedAllocations counted;
-    {
-      TStatement statement;
-      TStatementSet set;
-      DecodeStatement(bytes, u"names.csv", options, statement);
-      ASSERT_EQ(ParseStatement(statement, options, true, set), 3);
-      EXPECT_GT(statement.Header[1].size() + statement.Header.back().size(), kLength);
-      testing::TCountingSink sink;
-      WriteIIF(sink, set.Transactions, options.Settings);
-      counted.Stop();
-    }
-    const auto file = static_cast<double>(bytes.size());
+    size_t headerNames = 0;
+    const auto counted = testing::ConvertCounted(text, u"names.csv", options, [&](const TStatement& statement, const TStatementSet&) {
+      headerNames = statement.Header[1].size() + statement.Header.back().size();
+    });
+    ASSERT_EQ(counted.rows, 3);
+    EXPECT_GT(headerNames, kLength);
+    const auto file = static_cast<double>(text.size());
     EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
     EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
   }
@@ -163,16 +139,12 @@ TEST(LongFieldWork, ALongLineBeyond8BitsIsDecodedOnce) {
   };
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("long_wide_line_" + std::to_string(::getpid()) + ".csv");
-  TStatementOptions options;
-  options.Settings = testing::UsSettings();
-  options.TodayYear = 2025;
-  options.KeepLines = false;
+  TStatementOptions options = testing::WorkOptions();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     options.EncodingItem = c.encodingItem;
     std::ofstream(file, std::ios::binary) << c.bytes;
     const auto size = static_cast<double>(c.bytes.size());
-    const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
     {
       testing::TCountedAllocations counted;
       TLines lines;
@@ -184,18 +156,9 @@ TEST(LongFieldWork, ALongLineBeyond8BitsIsDecodedOnce) {
     }
     for (const bool fromFile : {true, false}) {
       SCOPED_TRACE(fromFile ? "from the file" : "from bytes");
-      testing::TCountedAllocations counted;
-      TStatement statement;
-      TStatementSet set;
-      if (fromFile)
-        ReadStatement(file, options, statement);
-      else
-        DecodeStatement(bytes, u"wide.csv", options, statement);
-      EXPECT_EQ(ParseStatement(statement, options, true, set), 3);
-      testing::TCountingSink sink;
-      WriteIIF(sink, set.Transactions, options.Settings);
-      counted.Stop();
-      EXPECT_GT(sink.bytes, kLength);
+      const auto counted = testing::ConvertCounted(c.bytes, u"wide.csv", options, {}, fromFile ? &file : nullptr);
+      EXPECT_EQ(counted.rows, 3);
+      EXPECT_GT(counted.iifBytes, kLength);
       EXPECT_LE(counted.peakBytes, c.peak * size) << counted.peakBytes / size << " times the file held at once";
     }
   }

@@ -12,7 +12,7 @@
 #include "conversion/statement_road.h"
 #include "output/IIFWriter.h"
 #include "tests/support/HostileMemos.h"
-#include "tests/support/CountedAllocations.h"
+#include "tests/support/CountedConversion.h"
 #include "tests/support/PinnedSettings.h"
 
 namespace kestrow {
@@ -48,36 +48,24 @@ TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
       {"8-bit letters in UTF-16", MemoWords::Latin, MemoShape::Plain, MemoEncoding::Utf16, 3.4, 7.2},
       {"punctuation in UTF-16", MemoWords::LatinControls, MemoShape::Plain, MemoEncoding::Utf16, 3.4, 11},
   };
-  TStatementOptions options;
-  options.Settings = testing::UsSettings();
-  options.TodayYear = 2025;
-  options.KeepLines = false;
+  const TStatementOptions options = testing::WorkOptions();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const UString memo = hostile::MemoText(c.words, kLength);
     const std::string text = hostile::MemoStatementBytes(hostile::MemoStatement(memo, c.shape), c.encoding);
-    const std::vector<uint8_t> bytes(text.begin(), text.end());
     const int rows = c.shape == MemoShape::OnlyRow ? 1 : 3;
-    size_t iif = 0;
     UString memoOut;
-    testing::TCountedAllocations counted;
-    {
-      TStatement statement;
-      TStatementSet set;
-      DecodeStatement(bytes, u"memo.csv", options, statement);
-      ASSERT_EQ(ParseStatement(statement, options, true, set), rows);
-      testing::TCountingSink sink;
-      WriteIIF(sink, set.Transactions, options.Settings);
-      iif = sink.bytes;
-      counted.Stop();
-      memoOut = set.Transactions[rows == 1 ? 0 : 1]->Memo().Str();
-    }
+    const auto counted = testing::ConvertCounted(text, u"memo.csv", options, [&](const TStatement&, const TStatementSet& set) {
+      if (set.Transactions.Count() == rows) memoOut = set.Transactions[rows == 1 ? 0 : 1]->Memo().Str();
+    });
+    ASSERT_EQ(counted.rows, rows);
+    const size_t iif = counted.iifBytes;
     // The memo comes out whole, but for the blanks at its end (a no-break
     // space among them), and the IIF file holds it.
     EXPECT_LE(memoOut.size(), memo.size());
     EXPECT_GE(memoOut.size() + 2, TrimRight(memo).size());
     EXPECT_GT(iif, memo.size());
-    const auto file = static_cast<double>(bytes.size());
+    const auto file = static_cast<double>(text.size());
     EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
     EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
   }
@@ -101,27 +89,15 @@ TEST(LongMemoWork, AFieldOfTheGeneralReadingIsMadeInItsOwnRoom) {
       {"punctuation in 8 bits, doubled quotes", MemoShape::DoubledQuotes, MemoEncoding::Cp1252, 6.25},
       {"punctuation in 8 bits, only row", MemoShape::OnlyRow, MemoEncoding::Cp1252, 6},
   };
-  TStatementOptions options;
-  options.Settings = testing::UsSettings();
-  options.TodayYear = 2025;
-  options.KeepLines = false;
+  const TStatementOptions options = testing::WorkOptions();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const UString memo = hostile::MemoText(MemoWords::LatinControls, kLength);
     const std::string text = hostile::MemoStatementBytes(hostile::MemoStatement(memo, c.shape), c.encoding);
-    const std::vector<uint8_t> bytes(text.begin(), text.end());
     const int rows = c.shape == MemoShape::OnlyRow ? 1 : 3;
-    testing::TCountedAllocations counted;
-    {
-      TStatement statement;
-      TStatementSet set;
-      DecodeStatement(bytes, u"memo.csv", options, statement);
-      ASSERT_EQ(ParseStatement(statement, options, true, set), rows);
-      testing::TCountingSink sink;
-      WriteIIF(sink, set.Transactions, options.Settings);
-      counted.Stop();
-    }
-    const auto file = static_cast<double>(bytes.size());
+    const auto counted = testing::ConvertCounted(text, u"memo.csv", options);
+    ASSERT_EQ(counted.rows, rows);
+    const auto file = static_cast<double>(text.size());
     EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
   }
 }
