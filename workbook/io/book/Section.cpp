@@ -2,6 +2,7 @@
 
 #include "workbook/core/Messages.h"
 #include "workbook/core/Streams.h"
+#include "workbook/model/Records.h"
 
 #include <cstring>
 #include <typeinfo>
@@ -55,6 +56,12 @@ void TKeptRecords::SaveToStream(TStream& stream) const {
 }
 
 void KeepRecord(TRecordList& list, const TReadRecord& record) {
+  // A body made here past 16 bits (a Pocket Excel NAME with its tokens)
+  // has no record header to be kept under: it stays a record of its own.
+  if (record.Body.size() > UINT16_MAX && record.Continues.empty()) {
+    list.emplace_back(new TxBaseRecord(record.Id, TBytes(record.Body.begin(), record.Body.end())));
+    return;
+  }
   if (!list.empty() && list.back() != nullptr && typeid(*list.back()) == typeid(TKeptRecords)) {
     static_cast<TKeptRecords&>(*list.back()).Add(record);
     return;

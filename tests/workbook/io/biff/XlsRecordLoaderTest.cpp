@@ -394,6 +394,23 @@ TEST(TXlsRecordLoader, KeptRecordsShareOneEntryAndWriteBackAsRead) {
   }
 }
 
+// A body made by a loader past 16 bits (a Pocket Excel NAME of many tokens)
+// is kept whole as a record of its own; records beside it still share one
+// entry.
+TEST(TXlsRecordLoader, AKeptBodyPast16BitsIsKeptWhole) {
+  TRecordList list;
+  const TBytes small{1, 2, 3};
+  const TBytes large(70000, 7);
+  KeepRecord(list, TReadRecord{0x0018, small, {}});
+  KeepRecord(list, TReadRecord{0x0018, large, {}});
+  KeepRecord(list, TReadRecord{0x0018, small, {}});
+  ASSERT_EQ(list.size(), 3u);
+  auto* whole = dynamic_cast<TxBaseRecord*>(list[1].get());
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->Data(), large);
+  EXPECT_EQ(list[0]->TotalSize(), 4 + 3);
+}
+
 // ---- the globals
 
 TEST(TXlsRecordLoader, TheGlobalsReceiveFontsFormatsStylesAndOptions) {
