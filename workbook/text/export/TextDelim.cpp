@@ -1,4 +1,5 @@
 #include "workbook/text/export/TextDelim.h"
+#include "platform/KeyedHash.h"
 
 #include "platform/OrderedWork.h"
 #include "workbook/core/WorkbookLimits.h"
@@ -143,7 +144,9 @@ class TExportFormats {
   TPreparedFormat& ByIndex(int64_t index, Make make) {
     TEntry* entry = nullptr;
     {
-      TShard& shard = FShards[static_cast<uint64_t>(index) % kShards];
+      // The index is the file's: keyed, so that a file cannot heap its
+      // formats into one shard or one bucket.
+      TShard& shard = FShards[TKeyedHash{}(index) % kShards];
       std::lock_guard<std::mutex> lock(shard.Lock);
       std::unique_ptr<TEntry>& held = shard.ByIndex[index];
       if (!held) held = std::make_unique<TEntry>();
@@ -161,7 +164,7 @@ class TExportFormats {
   };
   struct TShard {
     std::mutex Lock;
-    std::unordered_map<int64_t, std::unique_ptr<TEntry>> ByIndex;
+    TNumberMap<int64_t, std::unique_ptr<TEntry>> ByIndex;
   };
   static constexpr size_t kShards = 64;
   std::array<TShard, kShards> FShards;
