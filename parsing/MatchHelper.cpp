@@ -574,11 +574,24 @@ bool SameUpperCase(UStringView a, UStringView b) {
 }
 
 uint64_t UpperCaseHash(UStringView s) {
-  uint64_t h = 1469598103934665603ull ^ s.size();
+  // Keyed, as the texts hashed are the file's; four units a value, carried
+  // across pieces, so that where the pieces are cut does not count.
+  TKeyedHasher h;
+  h.Add(static_cast<uint64_t>(s.size()));
+  uint64_t word = 0;
+  int units = 0;
   ForEachUpperPiece(s, [&](UStringView piece) {
-    for (char16_t c : piece) h = (h ^ c) * 1099511628211ull;
+    for (const char16_t c : piece) {
+      word = (word << 16) | c;
+      if (++units == 4) {
+        h.Add(word);
+        word = 0;
+        units = 0;
+      }
+    }
   });
-  return h;
+  if (units > 0) h.Add(word);
+  return h.Finish();
 }
 
 namespace {
