@@ -195,12 +195,8 @@ class TFieldWriter {
     // every text.
     UStringView kept;
     if (FWorkbook.GetCellTextIndexed(row, index, kept, xf)) {
-      UStringView unused;
-      const TTextLayout* layout = nullptr;
-      if (FFormatter.PlainText(FAnyText, FormatOf(xf < 0 ? 0 : xf), unused, layout)) {
-        WriteLaidOut(kept, *layout, static_cast<int64_t>(kept.size()));
-        return;
-      }
+      WriteLaidOut(kept, FFormatter.TextLayout(FormatOf(xf < 0 ? 0 : xf)), static_cast<int64_t>(kept.size()));
+      return;
     }
     const TCellValue value = FWorkbook.GetCellValueIndexed(row, index, xf);
     if (xf < 0) xf = 0;
@@ -288,7 +284,6 @@ class TFieldWriter {
   TNumberFormatWorkbookInfo FInfo;
   TDzdNumberFormatter FFormatter;
   TExportFormats& FShared;
-  const TCellValue FAnyText{UString()};  // a text value, for the layout of a format
   std::vector<TPreparedFormat*> FFormats;  // by cell format, null until met
   UString FText;  // the field being written
 };

@@ -654,8 +654,12 @@ bool TDzdNumberFormatter::PlainText(const TCellValue& value, TPreparedFormat& pr
   const UString* source = TextOf(value);
   if (!source) return false;
   text = *source;
-  layout = &FShelf->Layout(prepared, FHooks);
+  layout = &TextLayout(prepared);
   return true;
+}
+
+const TTextLayout& TDzdNumberFormatter::TextLayout(TPreparedFormat& prepared) {
+  return FShelf->Layout(prepared, FHooks);
 }
 
 }  // namespace kestrow

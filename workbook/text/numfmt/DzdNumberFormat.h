@@ -279,6 +279,8 @@ class TDzdNumberFormatter {
   // renderer's shelf).
   void FormatPlain(const TCellValue& value, TPreparedFormat& format, UString& text);
   bool PlainText(const TCellValue& value, TPreparedFormat& prepared, UStringView& text, const TTextLayout*& layout);
+  // Where a prepared format puts a text, the same for every text.
+  const TTextLayout& TextLayout(TPreparedFormat& prepared);
 
   // The distinct formats on this renderer's shelf (each parsed once).
   size_t FormatCount() const { return FShelf->Count(); }
