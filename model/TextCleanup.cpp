@@ -31,13 +31,7 @@ char16_t CleanChar(char16_t c) {
 }
 
 void CleanInPlace(UString& s, size_t from = 0) {
-  for (size_t i = from; i < s.size(); ++i) {
-    char16_t& c = s[i];
-    if (c == u'\u00B7' || c == u'\u2022')
-      c = u'-';
-    else if (c == u'\u2018')
-      c = u'\'';
-  }
+  for (size_t i = from; i < s.size(); ++i) s[i] = CleanChar(s[i]);
 }
 
 }  // namespace

@@ -774,24 +774,13 @@ void ReleaseIfLong(UString& text) {
   if (text.capacity() > kLongText) UString().swap(text);
 }
 
-namespace {
-
-// Whether s holds "/" or "-", in one pass that no unit stops early.
-bool HoldsDateMark(UStringView s) {
-  bool marked = false;
-  for (const char16_t c : s) marked |= (c == u'/') | (c == u'-');
-  return marked;
-}
-
-}  // namespace
-
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
   for (const UString& f : fields) {
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
     // A field longer than a date is searched for a mark before it is read
     // as a date, which costs more; the two tests have no side effects.
     const bool isLong = f.size() > TDateHelper::kLongestDateText;
-    const bool marked = HoldsDateMark(f);
+    const bool marked = HoldsDateMarks(UStringView(f));
     if (isLong && (!marked || !ctx.Dates.LooksLikeDate(f))) continue;
     if (marked && (isLong || ctx.Dates.LooksLikeDate(f)))
       ctx.Dates.ConsiderDotAsSeparator(false);

@@ -549,8 +549,7 @@ class PhraseTrack {
     bool inStep = true;
     for (size_t i = 0; i < n;) {
       if (inStep) {
-        size_t j = i;
-        j = next.From(j);
+        const size_t j = next.From(i);
         if (w != i) {
           std::memmove(t + w, t + i, (j - i) * sizeof(C));
           std::memmove(rows_ + w, rows_ + i, (j - i) * sizeof(uint16_t));
@@ -669,8 +668,7 @@ class PhraseTrack {
     };
     size_t w = 0;
     for (size_t i = 0; i < n;) {
-      size_t j = i;
-      j = next.From(j);
+      const size_t j = next.From(i);
       if (w != i) std::memmove(t + w, t + i, (j - i) * sizeof(C));
       w += j - i;
       i = j;

@@ -766,18 +766,13 @@ void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& l
   // A single-byte page whose other bytes read as no line break decodes each
   // line straight into the store: a long line is never held decoded a
   // second time, nor in UTF-16 when all its characters fit in 8 bits.
-  bool byLine = false;
+  const std::array<char16_t, 256>* table = nullptr;
+  const bool byLine = kind_ == Kind::CodePage && WritesLines(table);
   if (kind_ == Kind::CodePage && data_->singleByte) {
     asciiAsIs = true;
     for (int b = 0; b < 0x80; ++b)
       if (data_->toUnicode[static_cast<size_t>(b)] != static_cast<char16_t>(b)) asciiAsIs = false;
-    byLine = asciiAsIs;
-    for (int b = 0x80; b < 0x100; ++b) {
-      const char16_t c = data_->toUnicode[static_cast<size_t>(b)];
-      if (c == u'\r' || c == u'\n') byLine = false;
-    }
   }
-  const std::array<char16_t, 256>* table = byLine ? &data_->toUnicode : nullptr;
   // A line of bytes decoded through the page's table.
   auto pushDecoded = [&lines, table](const char* from, size_t n) {
     const auto* b = reinterpret_cast<const uint8_t*>(from);
