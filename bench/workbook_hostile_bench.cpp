@@ -1087,3 +1087,26 @@ BENCHMARK_CAPTURE(AccountRowsForm, LongName, true)->Arg(kLongLine)->Unit(benchma
 
 }  // namespace
 }  // namespace kestrow
+
+// ---- Many long column names of one length ----
+// A 25 MB header of some 6,000 names of 4,200 characters each, distinct
+// (each ending in its own number) or all one name (each renamed with its
+// index, the renamed forms again of one length): the repeated names are
+// found through the hash of the whole name once a length has two, not by
+// setting each name against every earlier one of its length. Aim, as for a
+// long field: twice the time of as many bytes of ordinary rows converted in
+// the same run, and four times the file in memory.
+namespace kestrow {
+namespace {
+
+void LongNamesOfOneLengthForm(benchmark::State& state, bool distinct) {
+  const auto bytes = static_cast<size_t>(state.range(0));
+  const double ordinarySeconds = TimeOrdinaryRows(state, bytes);
+  ConvertStatementText(state, hostile::LongNamesOfOneLength(bytes, 4200, distinct), 2 * ordinarySeconds, 4);
+}
+
+BENCHMARK_CAPTURE(LongNamesOfOneLengthForm, Distinct, true)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongNamesOfOneLengthForm, Equal, false)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kestrow

@@ -15,6 +15,7 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Errors.h"
+#include "platform/KeyedHash.h"
 #include "platform/Latin1.h"
 #include "platform/OrderedWork.h"
 
@@ -1349,6 +1350,78 @@ int FirstBodyRow(const TCSVConfig& c) {
   return c.StartLine + hasHeader - 1;
 }
 
+void NumberRepeatedNames(std::vector<UString>& names, THeaderNameWork* work) {
+  // Names are looked up by the hash of their upper-cased form so that wide
+  // lines stay fast, and compared upper-cased a piece at a time, so that a
+  // long name is not copied for it. The hash is keyed: the names are the
+  // file's, which must not be able to aim them at one bucket.
+  struct Seen {
+    size_t first;                 // the first name of this form, as it stays
+    std::vector<size_t> indexes;  // every name of this form, ascending
+  };
+  std::unordered_map<uint64_t, std::vector<Seen>> seen;
+  // Names of one upper-cased form have one length, so the first long name
+  // of a length is kept by its length alone, unread: a long name alone in
+  // its length is never read whole. The second name of a length has both
+  // hashed, and from then on the length's names go by their hash (an empty
+  // entry) like short ones, so that many long names of one length are not
+  // each set against every earlier one.
+  TNumberMap<size_t, std::optional<Seen>> longByLength;
+  THeaderNameWork count;
+  auto hashOf = [&](UStringView key) {
+    count.charactersRead += key.size();
+    return UpperCaseHash(key);
+  };
+  // The names of key's form, or none; hash receives key's hash, or none for
+  // a long name that is the first of its length.
+  auto find = [&](UStringView key, std::optional<uint64_t>& hash) -> Seen* {
+    ++count.lookups;
+    hash.reset();
+    if (key.size() > kHeldNameLength) {
+      const auto lone = longByLength.find(key.size());
+      if (lone == longByLength.end()) return nullptr;
+      if (lone->second) {
+        Seen& first = *lone->second;
+        seen[hashOf(TrimToView(names[first.first]))].push_back(std::move(first));
+        lone->second.reset();
+      }
+    }
+    hash = hashOf(key);
+    const auto it = seen.find(*hash);
+    if (it == seen.end()) return nullptr;
+    for (Seen& s : it->second) {
+      ++count.setAgainst;
+      const UStringView name = TrimToView(names[s.first]);
+      if (name.size() == key.size()) count.charactersRead += key.size();
+      if (SameUpperCase(name, key)) return &s;
+    }
+    return nullptr;
+  };
+  // Each form of a name is hashed once, and found once more only when it
+  // changes.
+  for (size_t j = 0; j < names.size(); ++j) {
+    size_t cursor = 0;
+    UStringView key = TrimToView(names[j]);
+    std::optional<uint64_t> hash;
+    Seen* same = find(key, hash);
+    while (same) {
+      auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
+      if (pos == same->indexes.end()) break;
+      cursor = *pos + 1;
+      names[j] += IntToStr(static_cast<int64_t>(j));
+      key = TrimToView(names[j]);
+      same = find(key, hash);
+    }
+    if (same)
+      same->indexes.push_back(j);
+    else if (hash)
+      seen[*hash].push_back({j, {j}});
+    else
+      longByLength.emplace(key.size(), Seen{j, {j}});
+  }
+  if (work) *work = count;
+}
+
 namespace {
 
 // GetHeader; headerLine, when given, holds the fields SplitStoredLine made
@@ -1379,63 +1452,7 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
     SplitStoredLineWithinLimit(ctx, lines, start, fields, c.CFieldSeparator, scratch);
     while (header.size() < fields.size()) header.push_back(ColumnName(header.size()));
   }
-  // A later name equal to an earlier one (trimmed, ignoring case) gets its
-  // 0-based index appended, and is compared in that form with the names that
-  // follow. Names are looked up by the hash of their upper-cased form so that
-  // wide lines stay fast, and compared upper-cased a piece at a time, so
-  // that a long name is not copied for it. Names of one upper-cased form
-  // have one length, so a long name is looked up by its length alone and
-  // read whole for its hash only when an earlier long name has its length.
-  struct Seen {
-    size_t first;                 // the first name of this form, as it stays
-    std::vector<size_t> indexes;  // every name of this form, ascending
-  };
-  std::unordered_map<uint64_t, std::vector<Seen>> seen;
-  auto keyOf = [](UStringView key) {
-    return key.size() > kHeldNameLength ? 0x9E3779B97F4A7C15ull ^ key.size() : UpperCaseHash(key);
-  };
-  // The hash of the upper-cased whole of a long first name, by its index.
-  std::unordered_map<size_t, uint64_t> longHashes;
-  auto longHash = [&](size_t first) {
-    auto it = longHashes.find(first);
-    if (it == longHashes.end()) it = longHashes.emplace(first, UpperCaseHash(TrimToView(header[first]))).first;
-    return it->second;
-  };
-  auto find = [&](UStringView key, uint64_t hash) -> Seen* {
-    auto it = seen.find(hash);
-    if (it == seen.end()) return nullptr;
-    std::optional<uint64_t> whole;
-    for (Seen& s : it->second) {
-      const UStringView name = TrimToView(header[s.first]);
-      if (key.size() > kHeldNameLength && name.size() == key.size()) {
-        if (!whole) whole = UpperCaseHash(key);
-        if (longHash(s.first) != *whole) continue;
-      }
-      if (SameUpperCase(name, key)) return &s;
-    }
-    return nullptr;
-  };
-  // Each form of a name is hashed once, and found once more only when it
-  // changes.
-  for (size_t j = 0; j < header.size(); ++j) {
-    size_t cursor = 0;
-    UStringView key = TrimToView(header[j]);
-    uint64_t hash = keyOf(key);
-    Seen* same = find(key, hash);
-    while (same) {
-      auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
-      if (pos == same->indexes.end()) break;
-      cursor = *pos + 1;
-      header[j] += IntToStr(static_cast<int64_t>(j));
-      key = TrimToView(header[j]);
-      hash = keyOf(key);
-      same = find(key, hash);
-    }
-    if (same)
-      same->indexes.push_back(j);
-    else
-      seen[hash].push_back({j, {j}});
-  }
+  NumberRepeatedNames(header);
 }
 
 }  // namespace

@@ -243,6 +243,19 @@ bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int sta
 // kMaxColumns fields.
 void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header,
                const TCSVConfig& config);
+// What NumberRepeatedNames did: the names it looked up (each form a name
+// takes, once), the earlier names it set them against, and the characters
+// it read for that (hashed, or compared whole).
+struct THeaderNameWork {
+  size_t lookups = 0;
+  size_t setAgainst = 0;
+  size_t charactersRead = 0;
+};
+// What GetHeader does to repeated names: a later name equal to an earlier
+// one (trimmed, ignoring case) gets its 0-based index appended, and is
+// compared in that form with the names that follow. work, when given,
+// receives what that took.
+void NumberRepeatedNames(std::vector<UString>& names, THeaderNameWork* work = nullptr);
 // Index of the first body row.
 int FirstBodyRow(const TCSVConfig& config);
 

@@ -1,4 +1,5 @@
 #include <functional>
+#include <random>
 #include <tuple>
 #include <set>
 
@@ -395,6 +396,79 @@ TEST_F(LayoutTest, GetHeaderTellsLongNamesOfOneLengthApart) {
   std::vector<UString> header;
   GetHeader(Ctx(), {a + u"," + b + u"," + upper + u"," + a + u"2," + b, u"1,2,3,4,5"}, header, Config(1, true));
   EXPECT_TRUE(header == (std::vector<UString>{a, b, upper + u"2", a + u"23", b + u"4"}));
+}
+
+// The numbering of repeated names against the rule taken literally, each
+// name set against every earlier one in turn, over random tables of short
+// and long names alike but for case, blanks, their ending or the number a
+// renamed name takes: a long name's length may hold one name, or several,
+// at any point of the table.
+TEST(HeaderNames, RepeatedNamesAreNumberedAsTheLiteralRuleNumbersThem) {
+  auto literally = [](std::vector<UString> names) {
+    auto form = [](const UString& name) { return UpperCase(UString(TrimToView(name))); };
+    for (size_t j = 0; j < names.size(); ++j)
+      for (size_t i = 0; i < j; ++i)
+        if (form(names[i]) == form(names[j])) names[j] += IntToStr(static_cast<int64_t>(j));
+    return names;
+  };
+  const UString a(kHeldNameLength + 1, u'a');
+  const UString b = a.substr(1) + u'b';
+  std::vector<UString> pool{u"Amount", u"AMOUNT ", u"Amount1", u"Amount12", u"  amount", u"Date"};
+  for (const UString& stem : {a, b})
+    for (const UString& name : {stem, UpperCase(stem), u" " + stem, stem + u"1", stem + u"2", stem + u"12",
+                                stem + u"123", UpperCase(stem + u"12")})
+      pool.push_back(name);
+  std::mt19937 random(7);
+  for (int table = 0; table < 200; ++table) {
+    std::vector<UString> names(random() % 24);
+    for (UString& name : names) name = pool[random() % pool.size()];
+    std::vector<UString> numbered = names;
+    NumberRepeatedNames(numbered);
+    ASSERT_TRUE(numbered == literally(names)) << "table " << table;
+  }
+}
+
+// Repeated names are found by the hash of their upper-cased form, also long
+// names of one length once the length holds two of them: however many names
+// share a length, each form of a name is set against one earlier name at
+// most, the one with its hash, and each name is read a few times at most. A
+// long name alone in its length is not read at all.
+TEST(HeaderNames, NamesOfOneLengthAreNotSetAgainstEachOther) {
+  constexpr size_t kNames = 300;
+  const UString stem(kHeldNameLength + 100, u'w');
+  auto ending = [&](size_t i) {
+    const UString number = IntToStr(static_cast<int64_t>(i));
+    return stem.substr(0, stem.size() - number.size()) + number;
+  };
+  std::vector<UString> distinct, equal, alone, ownLengths;
+  for (size_t i = 0; i < kNames; ++i) {
+    distinct.push_back(ending(i));
+    equal.push_back(i % 2 ? stem : UpperCase(stem));
+    ownLengths.push_back(stem + UString(i, u'x'));
+  }
+  alone = {u"Date", stem, u"Amount", u"date", u"Date1"};
+  const struct {
+    const char* name;
+    const std::vector<UString>& names;
+    size_t setAgainst;      // most earlier names set against, in all
+    double charactersRead;  // most characters read, per character of the names
+  } cases[] = {
+      {"distinct names of one length", distinct, 0, 1},
+      {"equal names of one length", equal, kNames, 3.01},
+      {"long names of lengths of their own", ownLengths, 0, 0},
+      {"a long name among short ones", alone, 2, 0.01},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UString> names = c.names;
+    double characters = 0;
+    for (const UString& name : names) characters += static_cast<double>(name.size());
+    THeaderNameWork work;
+    NumberRepeatedNames(names, &work);
+    EXPECT_GE(work.lookups, names.size());
+    EXPECT_LE(work.setAgainst, c.setAgainst);
+    EXPECT_LE(static_cast<double>(work.charactersRead), c.charactersRead * characters);
+  }
 }
 
 }  // namespace

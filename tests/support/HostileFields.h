@@ -34,4 +34,24 @@ inline std::string LongField(LongFieldForm form, size_t length, const std::strin
   return header + "\r\n01/02/2024,COFFEE,-4.50\r\n" + middle + "\r\n01/04/2024,TEA,-1.75\r\n";
 }
 
+// A statement whose header names, after Date, Amount and Description, as
+// many long names of nameLength characters as about bytes bytes hold, all of
+// one length: each LongText(nameLength, piece) ending in its own number
+// (distinct), or all one name (equal); then three rows of the first three
+// columns.
+inline std::string LongNamesOfOneLength(size_t bytes, size_t nameLength, bool distinct,
+                                        const std::string& piece = "ABCDEFGHIJ ") {
+  const std::string stem = LongText(nameLength - 8, piece);
+  std::string text = "Date,Amount,Description";
+  text.reserve(bytes + 200);
+  for (size_t i = 0; text.size() + nameLength + 1 <= bytes; ++i) {
+    std::string number = std::to_string(distinct ? i : 0);
+    text += ',';
+    text += stem;
+    text.append(8 - number.size(), '0');
+    text += number;
+  }
+  return text + "\r\n01/02/2024,-4.50,COFFEE\r\n01/03/2024,-2.00,LUNCH\r\n01/04/2024,-1.75,TEA\r\n";
+}
+
 }  // namespace kestrow::testing::hostile
