@@ -51,40 +51,43 @@ void TCell::GetValue(const ICellList* cellList, TFormulaArg* formulaArg, TCellVa
   }
 }
 
-void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf,
-                         TFormulaArg* formulaArg) const {
+const TCell* TCellList::CellAt(int32_t row, int32_t col, int32_t index) const {
   if (row < 0 || row > TDzdConsts::Get_Max_Rows()) XlsMessages::ThrowException(XlsErr::InvalidRow, {row});
   if (index < 0) {
     if (col < 0 || col > TDzdConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
   } else if (RowAt(row).Count <= index) {
     XlsMessages::ThrowException(XlsErr::InvalidCol, {col});
   }
-  xf = -1;
-  if (row >= Get_Count()) {
-    value = TCellValue();
-    return;
-  }
+  if (row >= Get_Count()) return nullptr;
   Row& r = FRows[static_cast<size_t>(row)];
   Settle(r);
-  if (index < 0 && !FindIn(r, col, index)) {
-    value = TCellValue();
-    return;
-  }
-  const TCell& cell = r.Cells[index];
-  xf = cell.Get_XF();
-  cell.GetValue(this, formulaArg, value);
+  if (index < 0 && !FindIn(r, col, index)) return nullptr;
+  return &r.Cells[index];
 }
 
-bool TCellList::GetTextView(int32_t row, int32_t index, UStringView& text, int32_t& xf) const {
+void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf,
+                         TFormulaArg* formulaArg) const {
+  const TCell* cell = CellAt(row, col, index);
   xf = -1;
-  if (row < 0 || row >= Get_Count() || index < 0) return false;
-  Row& r = FRows[static_cast<size_t>(row)];
-  if (r.Count <= index) return false;
-  Settle(r);
-  const TCell& cell = r.Cells[index];
-  if (!cell.TextView(text)) return false;
-  xf = cell.Get_XF();
-  return true;
+  if (cell == nullptr) {
+    value = TCellValue();
+    return;
+  }
+  xf = cell->Get_XF();
+  cell->GetValue(this, formulaArg, value);
+}
+
+bool TCellList::GetTextOrValue(int32_t row, int32_t index, UStringView& text, TCellValue& value, int32_t& xf) const {
+  const TCell* cell = CellAt(row, -1, index);
+  xf = -1;
+  if (cell == nullptr) {
+    value = TCellValue();
+    return false;
+  }
+  xf = cell->Get_XF();
+  if (cell->TextView(text)) return true;
+  cell->GetValue(this, nullptr, value);
+  return false;
 }
 
 void TCellList::SetRecordValue(TCell& existing, const TCell& cell) {

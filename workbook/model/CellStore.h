@@ -255,11 +255,12 @@ class TCellList : public ICellList {
   // index -1 finds the cell by its column; else the index-th cell of the row.
   void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf,
                 TFormulaArg* formulaArg = nullptr) const;
-  // The index-th cell of the row as a view of its text, where it is a text
-  // cell whose record keeps the characters (TCell::TextView), with its
-  // cell format; false, with xf -1, for any other cell: its value is
-  // GetValue's. The view lasts while the cell does.
-  bool GetTextView(int32_t row, int32_t index, UStringView& text, int32_t& xf) const;
+  // The index-th cell of the row, with its cell format: true with a view of
+  // its text where it is a text cell whose record keeps the characters
+  // (TCell::TextView), the view lasting while the cell does; else false with
+  // its value, as GetValue gives it (value and xf alike), so that a reader
+  // that wants either finds the cell once.
+  bool GetTextOrValue(int32_t row, int32_t index, UStringView& text, TCellValue& value, int32_t& xf) const;
   int32_t Get_ColCount() const;
   void DeleteEmptyRowRecords(int32_t defaultHeight, int32_t defaultFlags, const INoteList* notes);
 
@@ -323,6 +324,9 @@ class TCellList : public ICellList {
   void FreeCells(Row& r);
   void ReleaseRow(Row& r);
   static bool FindIn(const Row& r, int32_t col, int32_t& index);
+  // The cell GetValue reads (by column when index is -1), raising what it
+  // raises for a row or column out of range; null for none.
+  const TCell* CellAt(int32_t row, int32_t col, int32_t index) const;
   void InsertIn(Row& r, int32_t index, const TCell& cell);
   // Where col is in a row in order or in runs; false when it is not there
   // (then, in a row in order, index is where it would go).

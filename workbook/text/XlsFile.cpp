@@ -464,10 +464,11 @@ TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t ind
   return value;
 }
 
-bool TXlsFile::GetCellTextIndexed(int32_t row, int32_t index, UStringView& text, int32_t& xf) const {
+bool TXlsFile::GetCellTextOrValueIndexed(int32_t row, int32_t index, UStringView& text, TCellValue& value,
+                                         int32_t& xf) const {
   CheckOpen();
   CheckRow(row);
-  return ActiveCells().GetTextView(row - 1, index - 1, text, xf);
+  return ActiveCells().GetTextOrValue(row - 1, index - 1, text, value, xf);
 }
 
 // ---- saving

@@ -106,7 +106,8 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   int32_t ColToIndex(int32_t row, int32_t col) const override;
   using TExcelFile::GetCellValueIndexed;
   TCellValue GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) const override;
-  bool GetCellTextIndexed(int32_t row, int32_t index, UStringView& text, int32_t& xf) const override;
+  bool GetCellTextOrValueIndexed(int32_t row, int32_t index, UStringView& text, TCellValue& value,
+                                 int32_t& xf) const override;
 
   const TWorkbook& Workbook() const { return *FWorkbook; }
 

@@ -120,18 +120,17 @@ class TExcelFile {
   TCellValue GetCellValueIndexed(int32_t row, int32_t index, int32_t& xf) const {
     return GetCellValueIndexed(Get_ActiveSheet(), row, index, xf);
   }
-  // The text of the cell at index of row of the active sheet, where it is a
-  // text cell that the workbook keeps the characters of (a shared string,
-  // an inline string), as a view that lasts while the workbook is not
-  // changed: the text GetCellValueIndexed's value holds, without the copy
-  // and the formatting runs it makes. False, with xf -1, for any other
-  // cell (its value is GetCellValueIndexed's); so answers a workbook that
-  // gives no views.
-  virtual bool GetCellTextIndexed(int32_t row, int32_t index, UStringView& text, int32_t& xf) const {
-    (void)row;
-    (void)index;
+  // The cell at index of row of the active sheet, found once: true with its
+  // text where it is a text cell that the workbook keeps the characters of
+  // (a shared string, an inline string), as a view that lasts while the
+  // workbook is not changed: the text GetCellValueIndexed's value holds,
+  // without the copy and the formatting runs it makes. Else false with
+  // GetCellValueIndexed's value and xf; so answers a workbook that gives
+  // no views for every cell.
+  virtual bool GetCellTextOrValueIndexed(int32_t row, int32_t index, UStringView& text, TCellValue& value,
+                                         int32_t& xf) const {
     (void)text;
-    xf = -1;
+    value = GetCellValueIndexed(row, index, xf);
     return false;
   }
 

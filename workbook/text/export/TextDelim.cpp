@@ -192,13 +192,13 @@ class TFieldWriter {
     // one long shared string (with thousands of runs) through a format that
     // writes little or none of it, and the value would copy it, runs and
     // all, for each of them. Its layout is the format's alone, the same for
-    // every text.
+    // every text. Any other cell gives its value from the same look-up.
     UStringView kept;
-    if (FWorkbook.GetCellTextIndexed(row, index, kept, xf)) {
+    TCellValue value;
+    if (FWorkbook.GetCellTextOrValueIndexed(row, index, kept, value, xf)) {
       WriteLaidOut(kept, FFormatter.TextLayout(FormatOf(xf < 0 ? 0 : xf)), static_cast<int64_t>(kept.size()));
       return;
     }
-    const TCellValue value = FWorkbook.GetCellValueIndexed(row, index, xf);
     if (xf < 0) xf = 0;
     const int64_t textChars = TextLength(value);
     UStringView source;
