@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: {
           static constexpr int32_t ids[] = {0x3D, 0x22, 0x42, 0x225, 0x200};
           TBytes owned = body;
-          TContinueRecord* chain = nullptr;
-          LoadOptionRecord(ids[((kind >> 3) & 7) % 5], owned, chain, options, (kind & 0x40) ? &options : nullptr,
+          LoadOptionRecord(ids[((kind >> 3) & 7) % 5], owned, options, (kind & 0x40) ? &options : nullptr,
                            (kind & 0x80) != 0);
           break;
         }

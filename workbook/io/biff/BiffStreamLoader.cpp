@@ -188,8 +188,7 @@ bool TBiffStreamLoader::DispatchOptionOrSubstream(uint16_t id, bool isOption, bo
     // An option is read from its body alone; continuations after it are
     // passed over, not kept.
     TBytes data = CopyBody();
-    TContinueRecord* chain = nullptr;
-    FDispatcher->LoadOptionRecord(id, data, chain);
+    FDispatcher->LoadOptionRecord(id, data);
     return true;
   }
   if (BiffId::IsBof(id) && inSheet) {

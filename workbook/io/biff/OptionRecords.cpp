@@ -41,11 +41,10 @@ TBytes DefaultWindow1Body() {
   return {0x00, 0x00, 0x00, 0x00, 0xF9, 0x51, 0x47, 0x31, 0x38, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x58, 0x02};
 }
 
-// A copy of a record's fields for MemberwiseClone; the chain stays behind.
+// A copy of a record's fields for MemberwiseClone.
 template <class T>
 T* CloneFixed(const TxBaseRecord& source) {
-  TContinueRecord* none = nullptr;
-  return new T(source.Get_GetId(), source.Data(), none);
+  return new T(source.Get_GetId(), source.Data());
 }
 
 }  // namespace
@@ -89,30 +88,29 @@ TBaseRecord* TDimensionsRecord::MemberwiseClone() const { return CloneFixed<TDim
 
 TBaseRecord* TCodePageRecord::MemberwiseClone() const { return CloneFixed<TCodePageRecord>(*this); }
 
-bool LoadOptionRecord(int32_t id, TBytes& data, TContinueRecord*& chain, IWorkbookOptions& workbook,
-                      ISheetOptions* sheet, bool singleSheetFile) {
+bool LoadOptionRecord(int32_t id, TBytes& data, IWorkbookOptions& workbook, ISheetOptions* sheet,
+                      bool singleSheetFile) {
   switch (id) {
     case TWindow1Record::Id: {
-      TRecordPtr<TWindow1Record> record(new TWindow1Record(id, std::move(data), chain));
+      TRecordPtr<TWindow1Record> record(new TWindow1Record(id, std::move(data)));
       if (sheet == nullptr || singleSheetFile) workbook.AddWindow1(std::move(record));
       return true;
     }
     case kDateModeRecordId: {
-      // Only the value is kept; the record (and any chain) goes.
-      TRecordPtr<TxBaseRecord> record(new TxBaseRecord(id, std::move(data), chain));
-      workbook.SetDates1904(TBoolRecord::Value(record->Data()));
+      // Only the value is kept.
+      workbook.SetDates1904(TBoolRecord::Value(data));
       return true;
     }
     case TCodePageRecord::Id:
-      workbook.SetCodePage(TRecordPtr<TCodePageRecord>(new TCodePageRecord(id, std::move(data), chain)));
+      workbook.SetCodePage(TRecordPtr<TCodePageRecord>(new TCodePageRecord(id, std::move(data))));
       return true;
     case TDefaultRowHeightRecord::Id: {
-      TRecordPtr<TDefaultRowHeightRecord> record(new TDefaultRowHeightRecord(id, std::move(data), chain));
+      TRecordPtr<TDefaultRowHeightRecord> record(new TDefaultRowHeightRecord(id, std::move(data)));
       if (sheet != nullptr) sheet->SetDefaultRowHeight(std::move(record));
       return true;
     }
     case TDimensionsRecord::Id: {
-      TRecordPtr<TDimensionsRecord> record(new TDimensionsRecord(id, std::move(data), chain));
+      TRecordPtr<TDimensionsRecord> record(new TDimensionsRecord(id, std::move(data)));
       if (sheet != nullptr) sheet->SetDimensions(std::move(record));
       return true;
     }

@@ -54,7 +54,7 @@ class TWindow1Record final : public TFixedLayoutRecord {
   static constexpr int64_t LayoutSize = 18;
 
   // The record of a file.
-  TWindow1Record(int32_t id, TBytes data, TContinueRecord*& chain) : TFixedLayoutRecord(id, std::move(data), chain) {}
+  TWindow1Record(int32_t id, TBytes data) : TFixedLayoutRecord(id, std::move(data)) {}
   // The window a workbook without one gets: 20985 x 12615 at (0, 0),
   // options 0x38, sheet 0 active and the only one selected, tab ratio 600.
   TWindow1Record();
@@ -123,8 +123,7 @@ class TDefaultRowHeightRecord final : public TFixedLayoutRecord {
   static constexpr int32_t DefaultHeight = 255;  // twentieths of a point: 12.75 pt
   static constexpr uint16_t HiddenFlag = 2;
 
-  TDefaultRowHeightRecord(int32_t id, TBytes data, TContinueRecord*& chain)
-      : TFixedLayoutRecord(id, std::move(data), chain) {}
+  TDefaultRowHeightRecord(int32_t id, TBytes data) : TFixedLayoutRecord(id, std::move(data)) {}
   // Flags 0, height 255.
   TDefaultRowHeightRecord();
 
@@ -144,8 +143,7 @@ class TDimensionsRecord final : public TFixedLayoutRecord {
   static constexpr int32_t Id = 0x200;
   static constexpr int64_t LayoutSize = 14;
 
-  TDimensionsRecord(int32_t id, TBytes data, TContinueRecord*& chain)
-      : TFixedLayoutRecord(id, std::move(data), chain) {}
+  TDimensionsRecord(int32_t id, TBytes data) : TFixedLayoutRecord(id, std::move(data)) {}
 
   TBaseRecord* MemberwiseClone() const override;
 
@@ -160,7 +158,7 @@ class TDimensionsRecord final : public TFixedLayoutRecord {
 class TCodePageRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t Id = 0x42;
-  TCodePageRecord(int32_t id, TBytes data, TContinueRecord*& chain) : TxBaseRecord(id, std::move(data), chain) {}
+  TCodePageRecord(int32_t id, TBytes data) : TxBaseRecord(id, std::move(data)) {}
   TBaseRecord* MemberwiseClone() const override;
 };
 
@@ -188,9 +186,11 @@ class ISheetOptions {
 // workbook globals are being read) into workbook; otherwise into sheet,
 // except that a WINDOW1 inside a sheet belongs to the workbook only in a
 // single-sheet file and is dropped in any other. A sheet record met while
-// no sheet is being read is dropped. Takes the body and the chain; false
-// (and nothing taken) for an id that is not an option record.
-bool LoadOptionRecord(int32_t id, TBytes& data, TContinueRecord*& chain, IWorkbookOptions& workbook,
-                      ISheetOptions* sheet, bool singleSheetFile);
+// no sheet is being read is dropped. Takes the body (DATEMODE's is only
+// read); false (and nothing taken) for an id that is not an option record.
+// An option record is its body alone: the loaders pass over the
+// continuations after it.
+bool LoadOptionRecord(int32_t id, TBytes& data, IWorkbookOptions& workbook, ISheetOptions* sheet,
+                      bool singleSheetFile);
 
 }  // namespace kestrow

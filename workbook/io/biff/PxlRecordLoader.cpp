@@ -414,8 +414,7 @@ void TPxlRecordLoader::Dispatch(uint16_t id, TRCX* rcx) {
       // Flags word, height word; version 1 heights are converted as ROW's.
       TBytes body(data.begin(), data.end());
       if (FVersion != 2) PutWord(body, 2, static_cast<uint16_t>(static_cast<uint32_t>(Word(data, 2)) * 15));
-      TContinueRecord* chain = nullptr;
-      d.LoadOptionRecord(id, body, chain);
+      d.LoadOptionRecord(id, body);
       return;
     }
     case Id::DefColWidth:
@@ -440,15 +439,13 @@ void TPxlRecordLoader::Dispatch(uint16_t id, TRCX* rcx) {
     }
     case Id::Window1: {
       TBytes body = GetWindow1Data(data);
-      TContinueRecord* chain = nullptr;
-      d.LoadOptionRecord(id, body, chain);
+      d.LoadOptionRecord(id, body);
       return;
     }
     case Id::CodePage: {
       // Stored only: it does not change how this loader decodes text.
       TBytes body(data.begin(), data.end());
-      TContinueRecord* chain = nullptr;
-      d.LoadOptionRecord(id, body, chain);
+      d.LoadOptionRecord(id, body);
       return;
     }
     case Id::BoundSheet: {

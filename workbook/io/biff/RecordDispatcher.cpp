@@ -305,8 +305,8 @@ void RecordDispatcher::LoadXFExtIntoWorkbook(TByteView body) {
 
 // ---- either place
 
-bool RecordDispatcher::LoadOptionRecord(int32_t id, TBytes& data, TContinueRecord*& chain) {
-  return ::kestrow::LoadOptionRecord(id, data, chain, FGlobals, FSheet, !FLoader.HasMultipleSheets());
+bool RecordDispatcher::LoadOptionRecord(int32_t id, TBytes& data) {
+  return ::kestrow::LoadOptionRecord(id, data, FGlobals, FSheet, !FLoader.HasMultipleSheets());
 }
 
 void RecordDispatcher::LoadEOF(TRecordPtr<TBaseRecord> record) {

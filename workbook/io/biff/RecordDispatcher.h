@@ -160,7 +160,7 @@ class RecordDispatcher final : public IRecordDispatcher {
   // ---- records of either place
   // WINDOW1, DATEMODE, CODEPAGE, DEFAULTROWHEIGHT, DIMENSIONS; false (and
   // nothing taken) for another id.
-  bool LoadOptionRecord(int32_t id, TBytes& data, TContinueRecord*& chain);
+  bool LoadOptionRecord(int32_t id, TBytes& data);
   // EOF: ends the globals or the current sheet.
   void LoadEOF(TRecordPtr<TBaseRecord> record);
   // Records no routine reads: the current sheet's other records, or the

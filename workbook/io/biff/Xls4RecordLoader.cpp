@@ -469,8 +469,7 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       // Bit 15 of the height says only that no row was changed.
       TBytes data(4, 0);
       PutWord(data, 2, Word(body, 0) & 0x7FFF);
-      TContinueRecord* chain = nullptr;
-      d.LoadOptionRecord(Id::DefaultRowHeight, data, chain);
+      d.LoadOptionRecord(Id::DefaultRowHeight, data);
       return;
     }
 
@@ -531,15 +530,13 @@ void TXls2_4RecordLoader::Dispatch(uint16_t id, TRCX* rcx, bool inGlobals) {
       return;
     case Id::Window1: {
       TBytes data = Biff2_4::Window1ToBiff8(body);
-      TContinueRecord* chain = nullptr;
-      d.LoadOptionRecord(id, data, chain);
+      d.LoadOptionRecord(id, data);
       return;
     }
     case Id::DateMode:
     case Id::DefaultRowHeight: {
       TBytes data = CopyBody();
-      TContinueRecord* chain = nullptr;
-      d.LoadOptionRecord(id, data, chain);
+      d.LoadOptionRecord(id, data);
       return;
     }
     case Id::FilePass:

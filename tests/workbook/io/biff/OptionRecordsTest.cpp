@@ -13,8 +13,7 @@ namespace {
 
 template <class T>
 TRecordPtr<T> FromFile(const TBytes& body) {
-  TContinueRecord* chain = nullptr;
-  return TRecordPtr<T>(new T(T::Id, body, chain));
+  return TRecordPtr<T>(new T(T::Id, body));
 }
 
 struct Window1Fields {
@@ -207,13 +206,8 @@ struct Sink : IWorkbookOptions, ISheetOptions {
   void SetDimensions(TRecordPtr<TDimensionsRecord> r) override { dimensions = std::move(r); }
 };
 
-bool Load(int32_t id, TBytes data, Sink& workbook, Sink* sheet, bool singleSheet = false,
-          bool withChain = false) {
-  TContinueRecord* chain = withChain ? new TContinueRecord(0x3C, TBytes{1, 2}) : nullptr;
-  const bool taken = LoadOptionRecord(id, data, chain, workbook, sheet, singleSheet);
-  if (!taken) TBaseRecord::ReleaseRec(chain);  // the caller keeps what was not taken
-  else EXPECT_EQ(chain, nullptr);
-  return taken;
+bool Load(int32_t id, TBytes data, Sink& workbook, Sink* sheet, bool singleSheet = false) {
+  return LoadOptionRecord(id, data, workbook, sheet, singleSheet);
 }
 
 TEST(LoadOptionRecord, RecordsGoWhereTheyBelong) {
@@ -221,7 +215,7 @@ TEST(LoadOptionRecord, RecordsGoWhereTheyBelong) {
   EXPECT_TRUE(Load(0x3D, Body().W(0).W(0).W(1).W(1).W(0).W(4), workbook, nullptr));
   ASSERT_EQ(workbook.windows.size(), 1u);
   EXPECT_EQ(workbook.windows[0]->Get_ActiveSheet(), 4);
-  EXPECT_TRUE(Load(0x22, Body().W(1), workbook, nullptr, false, true));
+  EXPECT_TRUE(Load(0x22, Body().W(1), workbook, nullptr));
   EXPECT_TRUE(workbook.dates1904);
   EXPECT_TRUE(Load(0x22, {}, workbook, nullptr));
   EXPECT_FALSE(workbook.dates1904);
@@ -230,7 +224,7 @@ TEST(LoadOptionRecord, RecordsGoWhereTheyBelong) {
   ASSERT_NE(workbook.codePage, nullptr);
   EXPECT_EQ(workbook.codePage->GetWord(0), 1252);
 
-  EXPECT_TRUE(Load(0x225, Body().W(0).W(300), workbook, &sheet, false, true));
+  EXPECT_TRUE(Load(0x225, Body().W(0).W(300), workbook, &sheet));
   ASSERT_NE(sheet.defaultRow, nullptr);
   EXPECT_EQ(sheet.defaultRow->Get_Height(), 300);
   EXPECT_TRUE(Load(0x200, Body().D(0).D(3).W(0).W(2).W(0), workbook, &sheet));
@@ -241,7 +235,7 @@ TEST(LoadOptionRecord, RecordsGoWhereTheyBelong) {
 TEST(LoadOptionRecord, SheetRecordsInTheGlobalsAreDropped) {
   Sink workbook;
   // No sheet is being read: the records are freed, nothing is dereferenced.
-  EXPECT_TRUE(Load(0x225, Body().W(0).W(300), workbook, nullptr, false, true));
+  EXPECT_TRUE(Load(0x225, Body().W(0).W(300), workbook, nullptr));
   EXPECT_TRUE(Load(0x200, Body().D(0).D(3), workbook, nullptr));
   EXPECT_EQ(workbook.defaultRow, nullptr);
   EXPECT_EQ(workbook.dimensions, nullptr);
@@ -250,7 +244,7 @@ TEST(LoadOptionRecord, SheetRecordsInTheGlobalsAreDropped) {
 
 TEST(LoadOptionRecord, AWindowInASheetCountsOnlyInASingleSheetFile) {
   Sink workbook, sheet;
-  EXPECT_TRUE(Load(0x3D, TBytes(18, 0), workbook, &sheet, false, true));
+  EXPECT_TRUE(Load(0x3D, TBytes(18, 0), workbook, &sheet));
   EXPECT_TRUE(workbook.windows.empty());
   EXPECT_TRUE(Load(0x3D, TBytes(18, 0), workbook, &sheet, true));
   EXPECT_EQ(workbook.windows.size(), 1u);
@@ -259,9 +253,8 @@ TEST(LoadOptionRecord, AWindowInASheetCountsOnlyInASingleSheetFile) {
 TEST(LoadOptionRecord, OtherIdsAreLeftToTheCaller) {
   Sink workbook, sheet;
   TBytes data{1, 2, 3};
-  TContinueRecord* chain = nullptr;
   for (int32_t id : {0x3E, 0x23E, 0x85, 0x0A}) {
-    EXPECT_FALSE(LoadOptionRecord(id, data, chain, workbook, &sheet, false)) << id;
+    EXPECT_FALSE(LoadOptionRecord(id, data, workbook, &sheet, false)) << id;
     EXPECT_EQ(data.size(), 3u);
   }
 }

@@ -330,6 +330,61 @@ TEST(TXlsRecordLoader, ContinueRecordsOfEveryKindJoinTheRecordBeforeThem) {
   EXPECT_EQ(CellAt(sheet, 0, 0), "7");
 }
 
+// An option record is read from its body alone: the CONTINUE records after
+// it are passed over, neither joined to the record nor kept as records of
+// their own, in the globals and in a sheet, and the records after them load.
+TEST(TXlsRecordLoader, OptionRecordsKeepNoContinuationsAfterThem) {
+  const auto continues = [](BiffStreamBuilder& b) {
+    b.Record(Rec::Continue, Body().W(7)).Record(Rec::ContinueFrt, Body().W(8)).Record(Rec::Continue, {});
+  };
+  const Loaded l = Load(OneSheet(
+      [&](BiffStreamBuilder& b) {
+        b.Record(TDefaultRowHeightRecord::Id, Body().W(0).W(300));
+        continues(b);
+        b.Record(TDimensionsRecord::Id, Body().D(0).D(3).W(0).W(2).W(0));
+        continues(b);
+        b.Record(Rec::Number, test::NumberBody(0, 0, 1, 7));
+      },
+      {"a"},
+      [&](BiffStreamBuilder& b) {
+        b.Record(Rec::DateMode, Body().W(1));
+        continues(b);
+        b.Record(TCodePageRecord::Id, Body().W(1252));
+        continues(b);
+        b.Record(TWindow1Record::Id, test::Window1Body(0));
+        continues(b);
+      }));
+  TWorkbookGlobals& globals = l.Book->Globals();
+  auto& sheet = dynamic_cast<TWorkSheet&>(l.Sheet());
+  EXPECT_TRUE(globals.Get_Dates1904());
+  EXPECT_EQ(CellAt(sheet, 0, 0), "7");
+  const TSheetGlobals& options = sheet.SheetGlobals();
+  ASSERT_NE(options.Get_DefRowHeight(), nullptr);
+  EXPECT_EQ(options.Get_DefRowHeight()->Get_Height(), 300);
+  ASSERT_NE(options.Get_Dimensions(), nullptr);
+  EXPECT_EQ(options.Get_Dimensions()->LastRow(), 3);
+  ASSERT_NE(globals.Get_CodePage(), nullptr);
+  ASSERT_EQ(globals.Window1().Count(), 2);
+  const TxBaseRecord* records[] = {options.Get_DefRowHeight(), options.Get_Dimensions(), globals.Get_CodePage(),
+                                   &globals.Window1().Item(0), &globals.Window1().Item(1)};
+  for (const TxBaseRecord* r : records) {
+    SCOPED_TRACE(r->Get_GetId());
+    EXPECT_EQ(r->Continue(), nullptr);
+    EXPECT_EQ(r->TotalSize(), 4 + r->Get_DataSize());
+  }
+  // Nor is a continuation kept elsewhere.
+  const auto isContinue = [](int32_t id) { return id == Rec::Continue || id == Rec::ContinueFrt; };
+  for (TRecordList* list : {&globals.OtherRecords(), &sheet.OtherRecords(), &sheet.SheetGlobals().OtherRecords()})
+    for (const auto& r : *list) {
+      EXPECT_FALSE(isContinue(r->Get_GetId()));
+      if (const auto* run = dynamic_cast<const TKeptRecords*>(r.get()))
+        for (size_t i = 0; i < run->Count(); ++i) {
+          EXPECT_FALSE(isContinue(run->Id(i)));
+          run->ForEachContinue(i, [&](uint16_t id, TByteView) { ADD_FAILURE() << "a continuation of " << run->Id(i) << ": " << id; });
+        }
+    }
+}
+
 // Records kept next to each other, in the sheet and in the globals, share
 // one entry of the list that keeps them, and it writes them back as they
 // stood in the stream (continuations and empty bodies included).

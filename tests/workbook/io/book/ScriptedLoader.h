@@ -130,8 +130,8 @@ class ScriptedLoader : public TBinRecordLoader, public IRecordStreamEnd {
 
   void ToGlobals(uint16_t id, TBytes& body) {
     TWorkbookGlobals& globals = FBook.Globals();
+    if (LoadOptionRecord(id, body, globals, nullptr, false)) return;
     TContinueRecord* chain = nullptr;
-    if (LoadOptionRecord(id, body, chain, globals, nullptr, false)) return;
     switch (id) {
       case BiffId::Eof: globals.SetEOF(TRecordPtr<TBaseRecord>(new TEOFRecord())); return;
       case BiffId::BoundSheet:
@@ -154,8 +154,7 @@ class ScriptedLoader : public TBinRecordLoader, public IRecordStreamEnd {
   }
 
   void ToSheet(uint16_t id, TBytes& body, TRCX* rcx) {
-    TContinueRecord* chain = nullptr;
-    if (LoadOptionRecord(id, body, chain, FBook.Globals(), FSheet, false)) return;
+    if (LoadOptionRecord(id, body, FBook.Globals(), FSheet, false)) return;
     TCellList& cells = FSheet->Cells();
     auto cellPosition = [&] {
       rcx->Col = BitOps::GetWord(body, 2);

@@ -162,8 +162,7 @@ TEST_F(SheetFixture, DefaultRowComesFromTheDefaultRowHeightRecord) {
     TWorkSheet sheet(&Globals, TSheet::NewGuid());
     if (!c.body.empty()) {
       TBytes body = c.body;
-      TContinueRecord* chain = nullptr;
-      ASSERT_TRUE(LoadOptionRecord(TDefaultRowHeightRecord::Id, body, chain, Globals, &sheet, false));
+      ASSERT_TRUE(LoadOptionRecord(TDefaultRowHeightRecord::Id, body, Globals, &sheet, false));
     }
     EXPECT_EQ(sheet.Get_DefRowHeight(), c.height);
     EXPECT_EQ(sheet.Get_DefRowFlags(), c.flags);

@@ -15,8 +15,7 @@ using test::BiffStreamBuilder;
 using test::ScriptedLoader;
 
 TRecordPtr<TWindow1Record> Window1(uint16_t active) {
-  TContinueRecord* chain = nullptr;
-  return TRecordPtr<TWindow1Record>(new TWindow1Record(TWindow1Record::Id, test::Window1Body(active), chain));
+  return TRecordPtr<TWindow1Record>(new TWindow1Record(TWindow1Record::Id, test::Window1Body(active)));
 }
 
 TEST(TWorkbookGlobals, EnsureRequiredRecordsGivesAnEmptyWorkbookWhatItNeeds) {
@@ -85,8 +84,7 @@ TEST(TWorkbookGlobals, TheDateSystemFollowsTheDateModeRecord) {
   for (const Case& c : std::vector<Case>{{{1, 0}, true}, {{0, 0}, false}, {{2, 0}, false}, {{1}, false}}) {
     TWorkbookGlobals globals;
     TBytes body = c.body;
-    TContinueRecord* chain = nullptr;
-    ASSERT_TRUE(LoadOptionRecord(kDateModeRecordId, body, chain, globals, nullptr, false));
+    ASSERT_TRUE(LoadOptionRecord(kDateModeRecordId, body, globals, nullptr, false));
     EXPECT_EQ(globals.Get_Dates1904(), c.dates1904);
   }
 }

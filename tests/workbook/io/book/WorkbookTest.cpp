@@ -415,8 +415,7 @@ void MakeBook(TWorkbook& book, int32_t n, int32_t active) {
     book.Sheets().Add(std::move(sheet));
   }
   TBytes body = test::Window1Body(static_cast<uint16_t>(active));
-  TContinueRecord* chain = nullptr;
-  book.Globals().AddWindow1(TRecordPtr<TWindow1Record>(new TWindow1Record(TWindow1Record::Id, body, chain)));
+  book.Globals().AddWindow1(TRecordPtr<TWindow1Record>(new TWindow1Record(TWindow1Record::Id, body)));
   book.Globals().EnsureRequiredRecords(true);
 }
 
