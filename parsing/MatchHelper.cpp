@@ -570,7 +570,23 @@ const char16_t* UpperCaseUnits() {
 }
 
 bool SameUpperCase(UStringView a, UStringView b) {
-  return a.size() == b.size() && AllUpperPieces(a, b, [](UStringView x, UStringView y) { return x == y; });
+  if (a.size() != b.size()) return false;
+  // Unit by unit where the texts differ: two units that are no surrogates
+  // map through the table as UpperCase maps them, and all before them is
+  // alike or maps one to one, so their upper cases stand at one place. A
+  // surrogate where they differ has its pair mapped with it, a piece at a
+  // time.
+  const char16_t* upper = UpperCaseUnits();
+  auto surrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char16_t x = a[i];
+    const char16_t y = b[i];
+    if (x == y) continue;
+    if (surrogate(x) || surrogate(y))
+      return AllUpperPieces(a, b, [](UStringView p, UStringView q) { return p == q; });
+    if (upper[x] != upper[y]) return false;
+  }
+  return true;
 }
 
 uint64_t UpperCaseHash(UStringView s) {
@@ -581,14 +597,23 @@ uint64_t UpperCaseHash(UStringView s) {
   uint64_t word = 0;
   int units = 0;
   ForEachUpperPiece(s, [&](UStringView piece) {
-    for (const char16_t c : piece) {
-      word = (word << 16) | c;
-      if (++units == 4) {
-        h.Add(word);
-        word = 0;
-        units = 0;
+    uint64_t w = word;
+    int n = units;
+    size_t i = 0;
+    for (; n != 0 && i < piece.size(); ++i) {
+      w = (w << 16) | piece[i];
+      if (++n == 4) {
+        h.Add(w);
+        w = 0;
+        n = 0;
       }
     }
+    for (; i + 4 <= piece.size(); i += 4)
+      h.Add((uint64_t{piece[i]} << 48) | (uint64_t{piece[i + 1]} << 32) | (uint64_t{piece[i + 2]} << 16) |
+            piece[i + 3]);
+    for (; i < piece.size(); ++i, ++n) w = (w << 16) | piece[i];
+    word = w;
+    units = n;
   });
   if (units > 0) h.Add(word);
   return h.Finish();

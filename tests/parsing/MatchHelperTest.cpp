@@ -4,6 +4,7 @@
 #include "parsing/Vocabulary.h"
 #include "platform/Latin1.h"
 
+#include <random>
 #include <span>
 
 namespace kestrow {
@@ -315,6 +316,37 @@ TEST(MatchHelper, LongTextsUpperCaseThroughTheTableAsUpperCaseDoes) {
     while (name.size() < 10000) name += piece;
     EXPECT_EQ(UpperCaseHash(name), UpperCaseHash(UpperCase(name)));
     EXPECT_TRUE(SameUpperCase(name, UpperCase(name)));
+  }
+}
+
+// Long names compared and hashed unit by unit stand as UpperCase stands
+// them: over random texts of letters with and without a case, pairs of
+// surrogates and lone ones, differing in case or in a unit, around the
+// pieces' seams.
+TEST(MatchHelper, NamesCompareAndHashAsTheirUpperCasesDo) {
+  const std::vector<UString> units{u"a", u"A", u"\u00E9", u"\u00C9", u"\u0131", u"I", u"i", u"\u00DF", u"1",
+                                   u"\U00010428", u"\U00010400", u"\xD801", u"\xDC28", u" "};
+  std::mt19937 random(11);
+  for (int pair = 0; pair < 400; ++pair) {
+    UString a(random() % 2 ? 4090 : 0, u'x');
+    const size_t tail = random() % 16;
+    for (size_t i = 0; i < tail; ++i) a += units[random() % units.size()];
+    UString b = a;
+    // The other text: the same with some units of the tail in another case
+    // or replaced.
+    const size_t changes = random() % 3;
+    for (size_t k = 0; k < changes && !b.empty(); ++k) {
+      const size_t at = b.size() - 1 - random() % std::min<size_t>(b.size(), 16);
+      const UString with = units[random() % units.size()];
+      b = b.substr(0, at) + with + b.substr(std::min(b.size(), at + with.size()));
+    }
+    if (random() % 2) b = UpperCase(b);
+    SCOPED_TRACE(pair);
+    const bool same = UpperCase(a) == UpperCase(b) && a.size() == b.size();
+    EXPECT_EQ(SameUpperCase(a, b), same);
+    if (same) {
+      EXPECT_EQ(UpperCaseHash(a), UpperCaseHash(b));
+    }
   }
 }
 
