@@ -70,7 +70,6 @@ const char16_t* const kMemoLeadIns[] = {
 
 const char16_t* const kCheckKeywords[] = {u"CHECK", u"CHEQUE", u"CHQ", u"CHK"};
 
-bool IsRunDigit(char16_t c) { return c == u'-' || c == u'/' || IsAsciiDigit(c); }
 
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
@@ -104,13 +103,17 @@ bool FoldedAsciiAt(TextView<C> text, size_t at, UStringView phrase) {
 // every step after the first only shortens the text (a phrase and its
 // reference become one blank, the others go) or starts it again from the
 // memo. The operations the clean-up uses, as std::basic_string has them.
+// A change that shortens the text moves whichever side of it is shorter:
+// a phrase near the start of a long memo costs the characters before it,
+// not the whole memo after it, so the text may start past the room's
+// start until Settle moves it back.
 template <class C>
 class FixedText {
  public:
   using value_type = C;
   static constexpr size_t npos = static_cast<size_t>(-1);
 
-  FixedText(C* room, size_t capacity) : at_(room), capacity_(capacity) {}
+  FixedText(C* room, size_t capacity) : room_(room), roomCapacity_(capacity), at_(room), capacity_(capacity) {}
   FixedText(const FixedText&) = delete;
   FixedText& operator=(const FixedText&) = delete;
 
@@ -134,6 +137,8 @@ class FixedText {
     size_ = size;
   }
   void assign(TextView<C> s) {
+    at_ = room_;
+    capacity_ = roomCapacity_;
     Fits(s.size());
     std::copy(s.begin(), s.end(), at_);
     size_ = s.size();
@@ -141,12 +146,16 @@ class FixedText {
   void erase(size_t pos, size_t count = npos) {
     if (pos > size_) throw std::out_of_range("FixedText::erase");
     count = std::min(count, size_ - pos);
-    std::memmove(at_ + pos, at_ + pos + count, (size_ - pos - count) * sizeof(C));
-    size_ -= count;
+    Close(pos, count);
   }
   void replace(size_t pos, size_t count, TextView<C> s) {
     if (pos > size_) throw std::out_of_range("FixedText::replace");
     count = std::min(count, size_ - pos);
+    if (s.size() <= count) {
+      Close(pos + s.size(), count - s.size());
+      std::copy(s.begin(), s.end(), at_ + pos);
+      return;
+    }
     Fits(size_ - count + s.size());
     std::memmove(at_ + pos + s.size(), at_ + pos + count, (size_ - pos - count) * sizeof(C));
     std::copy(s.begin(), s.end(), at_ + pos);
@@ -156,11 +165,32 @@ class FixedText {
     const C* p = std::find(begin(), end(), c);
     return p == end() ? npos : static_cast<size_t>(p - at_);
   }
+  // Moves the text to the start of the room.
+  void Settle() {
+    if (at_ != room_) std::memmove(room_, at_, size_ * sizeof(C));
+    at_ = room_;
+    capacity_ = roomCapacity_;
+  }
 
  private:
   void Fits(size_t size) const {
     if (size > capacity_) throw std::logic_error("the payee clean-up outgrew its room");
   }
+  // Removes [pos, pos + count), moving the shorter side.
+  void Close(size_t pos, size_t count) {
+    if (count == 0) return;
+    const size_t after = size_ - pos - count;
+    if (pos < after) {
+      std::memmove(at_ + count, at_, pos * sizeof(C));
+      at_ += count;
+      capacity_ -= count;
+    } else {
+      std::memmove(at_ + pos, at_ + pos + count, after * sizeof(C));
+    }
+    size_ -= count;
+  }
+  C* room_;
+  size_t roomCapacity_;
   C* at_;
   size_t capacity_;
   size_t size_ = 0;
@@ -919,49 +949,83 @@ void CleanupMemoInPlace(TDateHelper& dates, S& s) {
   Trim(s);
 }
 
+// What the number runs and blanks of the payee's tail make of a character.
+enum class TailKind : uint8_t { Other, RunDigit, Break };
+
+struct TailKinds {
+  TailKind kind[128] = {};
+  constexpr TailKinds() {
+    for (char c = '0'; c <= '9'; ++c) kind[static_cast<unsigned char>(c)] = TailKind::RunDigit;
+    kind[static_cast<unsigned char>('-')] = TailKind::RunDigit;
+    kind[static_cast<unsigned char>('/')] = TailKind::RunDigit;
+    kind[static_cast<unsigned char>(' ')] = TailKind::Break;
+    kind[static_cast<unsigned char>(',')] = TailKind::Break;
+  }
+};
+constexpr TailKinds kTailKinds;
+
+template <class C>
+TailKind TailKindOf(C c) {
+  const char16_t w = Wide(c);
+  return w < 128 ? kTailKinds.kind[w] : TailKind::Other;
+}
+
 // Number runs after the first word: reference numbers and dates go, short
 // numbers inside the name stay. A run spans from its first to its last digit
 // (letters between them included) and ends at a blank or comma; one that
-// reaches the end of the text always goes. Made in one pass over s from
-// `from` on, written from its start: a run removed only moves the few
-// letters after its last digit.
+// reaches the end of the text always goes. Then commas become blanks, and
+// runs of blanks one blank. Made in one pass over s from `from` on, written
+// from its start: a run removed only moves the few letters after its last
+// digit, and a blank or comma is written (as a blank, or not at all after
+// one) once the word before it is final, so the blanks a removal brings
+// together are made one as a pass after it would make them.
 template <class S>
-void RemoveNumberRuns(S& s, size_t from) {
+void TidyNumberRuns(S& s, size_t from) {
+  using C = CharOf<S>;
   const size_t n = s.size();
+  C* t = s.data();
   size_t w = 0;
-  bool afterFirstWord = false;
+  auto blank = [&] {
+    if (w == 0 || t[w - 1] != C(' ')) t[w++] = C(' ');
+  };
+  size_t i = from;
+  for (; i < n; ++i) {
+    const C c = t[i];
+    if (TailKindOf(c) == TailKind::Break) {
+      blank();
+      ++i;
+      break;
+    }
+    t[w++] = c;
+  }
   constexpr size_t kNone = UString::npos;
   size_t runStart = kNone;
   size_t runEnd = 0;
+  bool lastRun = false;
   // Never ahead of i, so every character is read before its place is
   // written.
-  for (size_t i = from; i < n; ++i) {
-    const auto c = s[i];
-    if (!afterFirstWord) {
-      if (Wide(c) == u' ' || Wide(c) == u',') afterFirstWord = true;
-      s[w++] = c;
-      continue;
-    }
-    if (IsRunDigit(Wide(c))) {
-      if (runStart == kNone) runStart = w;
-      runEnd = w;
-      s[w++] = c;
-      if (i + 1 == n) w = runStart;
-    } else if (Wide(c) == u' ' || Wide(c) == u',') {
+  for (; i < n; ++i) {
+    const C c = t[i];
+    const TailKind kind = TailKindOf(c);
+    if (kind == TailKind::Break) {
       if (runStart != kNone) {
         const size_t span = runEnd - runStart + 1;
         if (span >= 3) {
-          std::copy(s.begin() + static_cast<std::ptrdiff_t>(runEnd + 1), s.begin() + static_cast<std::ptrdiff_t>(w),
-                    s.begin() + static_cast<std::ptrdiff_t>(runStart));
+          std::copy(t + runEnd + 1, t + w, t + runStart);
           w -= span;
         }
         runStart = kNone;
       }
-      s[w++] = c;
-    } else {
-      s[w++] = c;
+      blank();
+      lastRun = false;
+      continue;
     }
+    lastRun = kind == TailKind::RunDigit;
+    runStart = lastRun && runStart == kNone ? w : runStart;
+    runEnd = lastRun ? w : runEnd;
+    t[w++] = c;
   }
+  if (lastRun) w = runStart;
   s.resize(w);
 }
 
@@ -1140,17 +1204,10 @@ void CleanupPayeeOf(TDateHelper& dates, const PayeeInput& input, S& r) {
     from = 3;
     if (r.size() > 3 && r[3] == C(',')) from = 4;
   }
-  RemoveNumberRuns(r, from);
-  // Commas become blanks, and runs of blanks one blank, in one pass. The
-  // dashes that then start the trimmed text go: a run of blanks never
+  // The dashes that then start the trimmed text go: a run of blanks never
   // touches them there, so it makes no difference that it is made one
   // blank before they go.
-  size_t kept = 0;
-  for (size_t i = 0; i < r.size(); ++i) {
-    const C c = r[i] == C(',') ? C(' ') : r[i];
-    if (c != C(' ') || kept == 0 || r[kept - 1] != C(' ')) r[kept++] = c;
-  }
-  r.resize(kept);
+  TidyNumberRuns(r, from);
   Trim(r);
   size_t dashes = 0;
   while (dashes < r.size() && r[dashes] == C('-')) ++dashes;
@@ -1190,6 +1247,7 @@ TText CleanPayeeText(TDateHelper& dates, const TText& memo) {
     FixedText<char> r(reinterpret_cast<char*>(room.NarrowRoom()), narrow.size());
     CleanupPayeeOf(dates, PayeeInput(narrow), r);
     if (ViewOf(r) == narrow) return memo;
+    r.Settle();
     // CleanText of 8-bit characters: U+00B7 is the one it changes.
     if (r.find('\xB7') != FixedText<char>::npos) std::replace(r.begin(), r.end(), '\xB7', '-');
     room.Shorten(r.size());
@@ -1202,6 +1260,7 @@ TText CleanPayeeText(TDateHelper& dates, const TText& memo) {
   FixedText<char16_t> r(room.WideRoom(), wide.size());
   CleanupPayeeOf(dates, PayeeInput(wide), r);
   if (memo.Equals(ViewOf(r))) return memo;
+  r.Settle();
   // Every text that fits in 8 bits is held so (a payee whose characters
   // beyond them all went), each of the same characters as CleanText makes.
   if (FitsLatin1(ViewOf(r))) return CleanText(ViewOf(r));
