@@ -1,29 +1,18 @@
 #include "model/TextCleanup.h"
 
+#include <cstring>
+
+#include "model/CharScan.h"
+
 namespace kestrow {
 
 namespace {
 
-bool IsTypographic(char16_t c) { return c >= u'\u00B7' && (c == u'\u00B7' || c == u'\u2022' || c == u'\u2018'); }
-
-// The place of the first typographic character, or the size: a long text
-// is read a block at a time without a branch per character (most texts
-// hold none, and one beyond ASCII would make a branch per character guess
-// wrong often).
+// The place of the first typographic character, or the size: most texts
+// hold none, and a long one is searched 16 bytes at a time.
 size_t FirstTypographic(UStringView s) {
-  constexpr size_t kBlock = 32;
-  const size_t n = s.size();
-  size_t first = 0;
-  for (; first + kBlock <= n; first += kBlock) {
-    bool any = false;
-    for (size_t k = 0; k < kBlock; ++k) {
-      const char16_t c = s[first + k];
-      any |= (c == u'\u00B7') | (c == u'\u2022') | (c == u'\u2018');
-    }
-    if (any) break;
-  }
-  while (first < n && !IsTypographic(s[first])) ++first;
-  return first;
+  static constexpr char16_t kTypographic[] = {u'\u00B7', u'\u2022', u'\u2018'};
+  return FindAnyOf(s.data(), s.size(), 0, kTypographic);
 }
 
 char16_t CleanChar(char16_t c) {
@@ -83,6 +72,13 @@ TText CleanText(TTextArena& arena, UStringView s) {
 
 TText CleanText(const TText& s) {
   if (s.KnownClean()) return s;
+  // Of the 8-bit characters only U+00B7 changes: such a text is searched
+  // where it lies, not widened first.
+  const std::string_view narrow = s.Latin1();
+  if (!narrow.empty() && std::memchr(narrow.data(), 0xB7, narrow.size()) == nullptr) {
+    s.MarkClean();
+    return s;
+  }
   UString scratch;
   const UStringView chars = s.View(scratch);
   if (FirstTypographic(chars) == s.size()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/CharScan.h"
 #include "model/TextCleanup.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
@@ -220,9 +221,10 @@ template <class C>
 size_t FindAsciiPhrase(TextView<C> s, UStringView phrase) {
   if (phrase.empty() || phrase.size() > s.size()) return UStringView::npos;
   auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
-  const char16_t first = lower(phrase[0]);
-  for (size_t i = 0; i + phrase.size() <= s.size(); ++i) {
-    if (lower(Wide(s[i])) != first) continue;
+  // Only the places of the first character, in either case, are tried.
+  const C firsts[] = {C(lower(phrase[0])), C(AsciiUpper(phrase[0]))};
+  const size_t last = s.size() - phrase.size();
+  for (size_t i = FindAnyOf(s.data(), last + 1, 0, firsts); i <= last; i = FindAnyOf(s.data(), last + 1, i + 1, firsts)) {
     size_t k = 1;
     while (k < phrase.size() && lower(Wide(s[i + k])) == lower(phrase[k])) ++k;
     if (k == phrase.size()) return i;
@@ -388,59 +390,29 @@ class PhraseIndex {
 };
 
 // The places of a text, left to right, whose character folds to first (an
-// upper-case ASCII character, see FoldedAscii). An 8-bit text is searched
-// with memchr for the character and its lower-case form, each place kept
-// until it is passed. The text may change behind the place asked from,
-// never at or after it.
+// upper-case ASCII character, see FoldedAscii), searched 16 bytes at a
+// time. The text may change behind the place asked from, never at or after
+// it.
 template <class C>
 class FoldedFinder {
  public:
-  FoldedFinder(const C* t, size_t n, char16_t first) : t_(t), n_(n), first_(first) {}
-  // The first such place from i on, or the size.
-  size_t From(size_t i) {
-    while (i < n_ && FoldedAscii(Wide(t_[i])) != first_) ++i;
-    return i;
+  FoldedFinder(const C* t, size_t n, char16_t first) : t_(t), n_(n) {
+    const char16_t lower = first >= u'A' && first <= u'Z' ? static_cast<char16_t>(first + 32) : first;
+    // Only UTF-16 text holds the long s and the Kelvin sign.
+    const char16_t longS = first == u'S' && sizeof(C) > 1 ? u'\u017F' : first;
+    const char16_t kelvin = first == u'K' && sizeof(C) > 1 ? u'\u212A' : first;
+    set_[0] = C(first);
+    set_[1] = C(lower);
+    set_[2] = C(longS);
+    set_[3] = C(kelvin);
   }
+  // The first such place from i on, or the size.
+  size_t From(size_t i) { return i >= n_ ? n_ : FindAnyOf(t_, n_, i, set_); }
 
  private:
   const C* t_;
   size_t n_;
-  char16_t first_;
-};
-
-template <>
-class FoldedFinder<char> {
- public:
-  FoldedFinder(const char* t, size_t n, char16_t first)
-      : t_(t), n_(n), upper_(static_cast<char>(first)), lower_(static_cast<char>(AsciiLower(first))) {}
-  size_t From(size_t i) {
-    if (i >= n_) return n_;
-    if (upperAt_ < i || !upperSeen_) {
-      upperAt_ = Find(upper_, i);
-      upperSeen_ = true;
-    }
-    if (lower_ == upper_) return upperAt_;
-    if (lowerAt_ < i || !lowerSeen_) {
-      lowerAt_ = Find(lower_, i);
-      lowerSeen_ = true;
-    }
-    return std::min(upperAt_, lowerAt_);
-  }
-
- private:
-  static char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-  size_t Find(char c, size_t i) const {
-    const void* at = std::memchr(t_ + i, c, n_ - i);
-    return at ? static_cast<size_t>(static_cast<const char*>(at) - t_) : n_;
-  }
-  const char* t_;
-  size_t n_;
-  char upper_;
-  char lower_;
-  size_t upperAt_ = 0;
-  size_t lowerAt_ = 0;
-  bool upperSeen_ = false;
-  bool lowerSeen_ = false;
+  C set_[4];
 };
 
 // The automaton's row after each character of a text that is changed bit by
@@ -931,11 +903,14 @@ void CleanupMemoInPlace(TDateHelper& dates, S& s) {
     found = track.RemoveAll(s, k, kMemoLeadIns[k]);
   }
   // Most texts hold neither mark, and are then not walked for them.
-  const TextView<C> marks = ViewOf(s);
-  if (marks.find(C('^')) != TextView<C>::npos || marks.find(C('#')) != TextView<C>::npos) {
-    size_t kept = 0;
-    for (const C c : s)
+  static constexpr C kMarks[] = {C('^'), C('#')};
+  const size_t mark = FindAnyOf(s.data(), s.size(), 0, kMarks);
+  if (mark < s.size()) {
+    size_t kept = mark;
+    for (size_t i = mark; i < s.size(); ++i) {
+      const C c = s[i];
       if (c != C('^')) s[kept++] = c == C('#') ? C(' ') : c;
+    }
     s.resize(kept);
   }
   Trim(s);
@@ -979,6 +954,49 @@ TailKind TailKindOf(C c) {
 // digit, and a blank or comma is written (as a blank, or not at all after
 // one) once the word before it is final, so the blanks a removal brings
 // together are made one as a pass after it would make them.
+#if defined(__SSE2__)
+// Sixteen characters as bytes: UTF-16 ones are packed with saturation, so
+// that every character beyond U+007E reads as 0x7F or 0x80, which no tail
+// character is.
+inline __m128i TailBytes(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i TailBytes(const char16_t* p) {
+  return _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+}
+#endif
+
+// Bit k of each mask stands for character k of sixteen.
+struct TailMasks {
+  unsigned breaks = 0;  // blanks and commas
+  unsigned commas = 0;
+  unsigned digits = 0;  // run digits
+};
+
+template <class C>
+TailMasks TailMasksOf(const C* p) {
+  TailMasks m;
+#if defined(__SSE2__)
+  const __m128i v = TailBytes(p);
+  const __m128i comma = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
+  const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+  // '-', '/' and the digits are 0x2D-0x39 but for '.'.
+  const __m128i fromDash = _mm_sub_epi8(v, _mm_set1_epi8('-'));
+  const __m128i inRange = _mm_cmpeq_epi8(_mm_subs_epu8(fromDash, _mm_set1_epi8(12)), _mm_setzero_si128());
+  const __m128i digit = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), inRange);
+  m.commas = static_cast<unsigned>(_mm_movemask_epi8(comma));
+  m.breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(comma, blank)));
+  m.digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+#else
+  for (unsigned k = 0; k < 16; ++k) {
+    const TailKind kind = TailKindOf(p[k]);
+    m.breaks |= unsigned{kind == TailKind::Break} << k;
+    m.commas |= unsigned{p[k] == C(',')} << k;
+    m.digits |= unsigned{kind == TailKind::RunDigit} << k;
+  }
+#endif
+  return m;
+}
+
 template <class S>
 void TidyNumberRuns(S& s, size_t from) {
   using C = CharOf<S>;
@@ -988,35 +1006,79 @@ void TidyNumberRuns(S& s, size_t from) {
   auto blank = [&] {
     if (w == 0 || t[w - 1] != C(' ')) t[w++] = C(' ');
   };
-  size_t i = from;
-  for (; i < n; ++i) {
-    const C c = t[i];
-    if (TailKindOf(c) == TailKind::Break) {
-      blank();
-      ++i;
-      break;
-    }
-    t[w++] = c;
+  static constexpr C kBreaks[] = {C(' '), C(',')};
+  size_t i = FindAnyOf(t, n, from, kBreaks);
+  if (from > 0) std::memmove(t, t + from, (i - from) * sizeof(C));
+  w = i - from;
+  if (i < n) {
+    blank();
+    ++i;
   }
   constexpr size_t kNone = UString::npos;
   size_t runStart = kNone;
   size_t runEnd = 0;
   bool lastRun = false;
+  // A word ends at a break: its run goes then, and the break is written.
+  auto endWord = [&] {
+    if (runStart != kNone) {
+      const size_t span = runEnd - runStart + 1;
+      if (span >= 3) {
+        std::copy(t + runEnd + 1, t + w, t + runStart);
+        w -= span;
+      }
+      runStart = kNone;
+    }
+    blank();
+  };
+  // Sixteen characters at a time while 32 are left: each block is read, and
+  // the one after it, before any of it is written, and a piece of a block
+  // is written as sixteen characters from the copy, so that a write, which
+  // never starts ahead of the character read, only reaches characters
+  // already copied.
+  constexpr size_t kBlock = 16;
+  if (n - i >= 2 * kBlock) {
+    C copy[2 * kBlock];
+    std::memcpy(copy + kBlock, t + i, kBlock * sizeof(C));
+    for (; i + 2 * kBlock <= n; i += kBlock) {
+      std::memcpy(copy, copy + kBlock, kBlock * sizeof(C));
+      std::memcpy(copy + kBlock, t + i + kBlock, kBlock * sizeof(C));
+      const TailMasks m = TailMasksOf(copy);
+      lastRun = (m.digits >> (kBlock - 1)) & 1;
+      // No run, comma or second blank: the block stays as it is.
+      if (runStart == kNone && (m.digits | m.commas) == 0 && (m.breaks & (m.breaks << 1)) == 0 &&
+          !((m.breaks & 1) && w > 0 && t[w - 1] == C(' '))) {
+        if (w != i) std::memcpy(t + w, copy, kBlock * sizeof(C));
+        w += kBlock;
+        continue;
+      }
+      size_t start = 0;
+      for (unsigned rest = m.breaks;; rest &= rest - 1) {
+        const size_t end = rest ? static_cast<size_t>(__builtin_ctz(rest)) : kBlock;
+        if (end > start) {
+          std::memcpy(t + w, copy + start, kBlock * sizeof(C));
+          const unsigned piece = m.digits & ((1u << end) - 1) & ~((1u << start) - 1);
+          if (piece) {
+            if (runStart == kNone) runStart = w + static_cast<size_t>(__builtin_ctz(piece)) - start;
+            runEnd = w + static_cast<size_t>(31 - __builtin_clz(piece)) - start;
+          }
+          w += end - start;
+        }
+        if (end == kBlock) break;
+        endWord();
+        start = end + 1;
+      }
+    }
+    // The writes may have reached the block the characters below start
+    // with: it is put back from its copy, past every character written.
+    std::memcpy(t + i, copy + kBlock, kBlock * sizeof(C));
+  }
   // Never ahead of i, so every character is read before its place is
   // written.
   for (; i < n; ++i) {
     const C c = t[i];
     const TailKind kind = TailKindOf(c);
     if (kind == TailKind::Break) {
-      if (runStart != kNone) {
-        const size_t span = runEnd - runStart + 1;
-        if (span >= 3) {
-          std::copy(t + runEnd + 1, t + w, t + runStart);
-          w -= span;
-        }
-        runStart = kNone;
-      }
-      blank();
+      endWord();
       lastRun = false;
       continue;
     }

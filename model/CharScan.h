@@ -1,0 +1,64 @@
+// Searches of a long text for any of a few characters, 16 bytes at a time
+// where the machine has SSE2: the clean-ups of a long memo look for the
+// few characters that matter to them instead of testing every character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kestrow {
+
+namespace charscan {
+
+#if defined(__SSE2__)
+inline __m128i Splat(char c) { return _mm_set1_epi8(c); }
+inline __m128i Splat(char16_t c) { return _mm_set1_epi16(static_cast<short>(c)); }
+inline __m128i Equal(__m128i v, __m128i c, char) { return _mm_cmpeq_epi8(v, c); }
+inline __m128i Equal(__m128i v, __m128i c, char16_t) { return _mm_cmpeq_epi16(v, c); }
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+// The place of the first lane set in a mask of _mm_movemask_epi8.
+template <class C>
+size_t FirstLane(unsigned mask) {
+  return static_cast<size_t>(__builtin_ctz(mask)) / sizeof(C);
+}
+#endif
+
+}  // namespace charscan
+
+// The first place from `from` on whose character is one of `set` (given
+// as Count characters), or n.
+template <class C, size_t Count>
+size_t FindAnyOf(const C* t, size_t n, size_t from, const C (&set)[Count]) {
+  static_assert(Count >= 1 && Count <= 4);
+  size_t i = from;
+#if defined(__SSE2__)
+  using namespace charscan;
+  constexpr size_t kLanes = 16 / sizeof(C);
+  __m128i wanted[Count];
+  for (size_t k = 0; k < Count; ++k) wanted[k] = Splat(set[k]);
+  auto hits = [&](const C* p) {
+    const __m128i v = Load(p);
+    __m128i any = Equal(v, wanted[0], C());
+    for (size_t k = 1; k < Count; ++k) any = _mm_or_si128(any, Equal(v, wanted[k], C()));
+    return static_cast<unsigned>(_mm_movemask_epi8(any));
+  };
+  for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+    const unsigned low = hits(t + i);
+    const unsigned high = hits(t + i + kLanes);
+    if ((low | high) == 0) continue;
+    return low ? i + FirstLane<C>(low) : i + kLanes + FirstLane<C>(high);
+  }
+  for (; i + kLanes <= n; i += kLanes)
+    if (const unsigned m = hits(t + i)) return i + FirstLane<C>(m);
+#endif
+  for (; i < n; ++i)
+    for (size_t k = 0; k < Count; ++k)
+      if (t[i] == set[k]) return i;
+  return n;
+}
+
+}  // namespace kestrow
