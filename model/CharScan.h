@@ -61,4 +61,30 @@ size_t FindAnyOf(const C* t, size_t n, size_t from, const C (&set)[Count]) {
   return n;
 }
 
+// The first place from `from` on whose character lies in [low, high]
+// (high - low below 0x8000), or n.
+inline size_t FindInRange(const char16_t* t, size_t n, size_t from, char16_t low, char16_t high) {
+  size_t i = from;
+  const unsigned width = static_cast<unsigned>(high - low);
+#if defined(__SSE2__)
+  // c - low, read without sign, is at most width: saturating it down by
+  // width leaves 0.
+  const __m128i base = _mm_set1_epi16(static_cast<short>(low));
+  const __m128i span = _mm_set1_epi16(static_cast<short>(width));
+  auto hits = [&](const char16_t* p) {
+    const __m128i off = _mm_sub_epi16(charscan::Load(p), base);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(off, span), _mm_setzero_si128())));
+  };
+  for (; i + 16 <= n; i += 16) {
+    const unsigned low8 = hits(t + i);
+    const unsigned high8 = hits(t + i + 8);
+    if ((low8 | high8) == 0) continue;
+    return low8 ? i + charscan::FirstLane<char16_t>(low8) : i + 8 + charscan::FirstLane<char16_t>(high8);
+  }
+#endif
+  for (; i < n; ++i)
+    if (static_cast<unsigned>(static_cast<char16_t>(t[i] - low)) <= width) return i;
+  return n;
+}
+
 }  // namespace kestrow

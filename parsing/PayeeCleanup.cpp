@@ -1099,19 +1099,59 @@ bool StartsWithAsciiWord(UStringView s, UStringView word) {
   return true;
 }
 
+#if defined(__SSE2__)
+inline __m128i WideAt(const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i FoldedIs(__m128i v, char16_t lower) {
+  return _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(lower)));
+}
+#endif
+
+// Bit k (of eight) set where the memo holds "ch" in any case of ASCII
+// letters at i + k, and with third, also one of "e", "q", "k" after it;
+// with blankF, also " f". The memo holds eight characters from i on, and
+// one more (two with third).
+unsigned FoldedPairs(UStringView memo, size_t i, bool third, bool blankF) {
+  unsigned bits = 0;
+#if defined(__SSE2__)
+  const __m128i a = WideAt(memo.data() + i);
+  const __m128i b = WideAt(memo.data() + i + 1);
+  __m128i hit = _mm_and_si128(FoldedIs(a, u'c'), FoldedIs(b, u'h'));
+  if (third) {
+    const __m128i c = WideAt(memo.data() + i + 2);
+    hit = _mm_and_si128(hit, _mm_or_si128(_mm_or_si128(FoldedIs(c, u'e'), FoldedIs(c, u'q')), FoldedIs(c, u'k')));
+  }
+  if (blankF)
+    hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi16(a, _mm_set1_epi16(' ')), FoldedIs(b, u'f')));
+  const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())));
+  bits = m & 0xFF;
+#else
+  for (unsigned k = 0; k < 8; ++k) {
+    const char16_t x = memo[i + k];
+    const char16_t y = memo[i + k + 1] | 0x20;
+    bool hit = (x | 0x20) == u'c' && y == u'h';
+    if (hit && third) {
+      const char16_t z = memo[i + k + 2] | 0x20;
+      hit = z == u'e' || z == u'q' || z == u'k';
+    }
+    if (blankF) hit = hit || (x == u' ' && y == u'f');
+    bits |= unsigned{hit} << k;
+  }
+#endif
+  return bits;
+}
+
 // True when the memo holds the start of a check keyword ("CHE", "CHQ" or
 // "CHK" in any case of ASCII letters) and a digit 1-9.
 bool HasKeywordAndDigit(UStringView memo) {
-  bool keyword = false;
-  bool digit = false;
-  for (size_t i = 0; i < memo.size(); ++i) {
-    const char16_t c = memo[i];
-    digit = digit || (c >= u'1' && c <= u'9');
-    if (!keyword && i + 2 < memo.size() && AsciiUpper(c) == u'C' && AsciiUpper(memo[i + 1]) == u'H') {
-      const char16_t third = AsciiUpper(memo[i + 2]);
-      keyword = third == u'E' || third == u'Q' || third == u'K';
-    }
-    if (keyword && digit) return true;
+  const size_t n = memo.size();
+  if (FindInRange(memo.data(), n, 0, u'1', u'9') == n) return false;
+  size_t i = 0;
+  for (; i + 10 <= n; i += 8)
+    if (FoldedPairs(memo, i, true, false) != 0) return true;
+  for (; i + 2 < n; ++i) {
+    if (AsciiUpper(memo[i]) != u'C' || AsciiUpper(memo[i + 1]) != u'H') continue;
+    const char16_t third = AsciiUpper(memo[i + 2]);
+    if (third == u'E' || third == u'Q' || third == u'K') return true;
   }
   return false;
 }
@@ -1392,37 +1432,35 @@ UString ExtractCheckFromMemo(UStringView memo) {
   std::fill(std::begin(first), std::end(first), UStringView::npos);
   size_t unseen = kKeywords;
   constexpr UStringView kForCheque = u" for che";
-  // Both start with a pair, " f" or "ch" in any case, that most blocks of
-  // a long memo do not hold: such a block is passed at once.
-  constexpr size_t kBlock = 32;
-  auto pairAt = [&](size_t i) {
-    const char16_t a = memo[i];
-    const char16_t b = memo[i + 1] | 0x20;
-    return static_cast<bool>(((a == u' ') & (b == u'f')) | (((a | 0x20) == u'c') & (b == u'h')));
+  // Both start with a pair, " f" or "ch" in any case, that most places of
+  // a long memo do not hold: only the places of one are looked at, found
+  // eight at a time.
+  const size_t n = memo.size();
+  auto at = [&](size_t i) {
+    const char16_t c = memo[i];
+    if (c == u' ' && i + kForCheque.size() <= n) {
+      size_t k = 1;
+      while (k < kForCheque.size() && AsciiUpper(memo[i + k]) == AsciiUpper(kForCheque[k])) ++k;
+      return k == kForCheque.size();
+    }
+    if (unseen > 0 && AsciiUpper(c) == u'C') {
+      const UStringView tail = memo.substr(i);
+      for (size_t w = 0; w < kKeywords; ++w)
+        if (first[w] == UStringView::npos && StartsWithAsciiWord(tail, kCheckKeywords[w])) {
+          first[w] = i;
+          --unseen;
+        }
+    }
+    return false;
   };
-  for (size_t at = 0; at < memo.size(); at += kBlock) {
-    const size_t end = std::min(memo.size(), at + kBlock);
-    if (end < memo.size()) {
-      bool any = false;
-      for (size_t i = at; i < end; ++i) any |= pairAt(i);
-      if (!any) continue;
-    }
-    for (size_t i = at; i < end; ++i) {
-      const char16_t c = memo[i];
-      if (c == u' ' && i + kForCheque.size() <= memo.size()) {
-        size_t k = 1;
-        while (k < kForCheque.size() && AsciiUpper(memo[i + k]) == AsciiUpper(kForCheque[k])) ++k;
-        if (k == kForCheque.size()) return UString();
-      } else if (unseen > 0 && AsciiUpper(c) == u'C') {
-        const UStringView tail = memo.substr(i);
-        for (size_t w = 0; w < kKeywords; ++w)
-          if (first[w] == UStringView::npos && StartsWithAsciiWord(tail, kCheckKeywords[w])) {
-            first[w] = i;
-            --unseen;
-          }
-      }
-    }
-  }
+  size_t i = 0;
+  for (; i + 9 <= n; i += 8)
+    for (unsigned bits = FoldedPairs(memo, i, false, true); bits != 0; bits &= bits - 1)
+      if (at(i + static_cast<size_t>(__builtin_ctz(bits)))) return UString();
+  // The last characters one at a time: a place holds a pair or does
+  // nothing.
+  for (; i < n; ++i)
+    if (at(i)) return UString();
   // The reading of the memo is walked where it lies, never copied: after
   // each keyword, in turn, the number that follows it (up to a blank, the
   // reading trimmed at both ends) is taken when it is a non-zero integer;
