@@ -279,6 +279,10 @@ class PhraseIndex {
     // as for PosAsciiText.
     longS_ = fold_ ? classOf_[u'S'] : 0;
     kelvin_ = fold_ ? classOf_[u'K'] : 0;
+    wideClassOf_.assign(65536, 0);
+    std::copy(std::begin(classOf_), std::end(classOf_), wideClassOf_.begin());
+    wideClassOf_[u'\u017F'] = static_cast<uint8_t>(longS_);
+    wideClassOf_[u'\u212A'] = static_cast<uint8_t>(kelvin_);
 
     // The trie, with -1 for a missing edge.
     std::vector<int> edges(classes_, -1);
@@ -353,15 +357,11 @@ class PhraseIndex {
     }
   }
 
-  size_t ClassOf(char16_t c) const {
-    if (c < 256) [[likely]]
-      return classOf_[c];
-    if (c == u'\u017F') return longS_;
-    if (c == u'\u212A') return kelvin_;
-    return 0;
-  }
+  size_t ClassOf(char16_t c) const { return wideClassOf_[c]; }
+  size_t ClassOf(unsigned char c) const { return classOf_[c]; }
   // The row after c, from the row before it (0 at the start of a text).
   uint16_t Step(uint16_t row, char16_t c) const { return table_[row + ClassOf(c)]; }
+  uint16_t Step(uint16_t row, char c) const { return table_[row + ClassOf(static_cast<unsigned char>(c))]; }
   bool Reports(uint16_t row) const { return row >= firstReporting_; }
   const Found& PhrasesAt(uint16_t row) const { return masks_[table_[row + classes_]]; }
   // The rows that report phrases report one of these sets, by number
@@ -380,6 +380,10 @@ class PhraseIndex {
   size_t longest_ = 0;
   std::vector<size_t> lengths_;
   uint8_t classOf_[256] = {};  // characters beyond ASCII: 0
+  // The class of every UTF-16 character, so that reading one takes no
+  // branch: a text of letters beyond 8 bits mixed with others would make a
+  // branch per character guess wrong often.
+  std::vector<uint8_t> wideClassOf_;
   size_t longS_ = 0;
   size_t kelvin_ = 0;
   size_t classes_ = 0;
@@ -457,7 +461,7 @@ class PhraseTrack {
     constexpr size_t kLanes = 4;
     const size_t quarter = n >= 16 ? n / kLanes : 0;
     const C* t = text.data();
-    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, Wide(t[i])); };
+    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
     uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
     for (size_t i = 0; i < quarter; ++i) {
       step(r0, i);
@@ -569,7 +573,7 @@ class PhraseTrack {
       const C c = t[i];
       uint16_t row = rows_[i];
       if (!inStep) {
-        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], Wide(c));
+        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
         inStep = now == row;
         if (!inStep) {
           Uncount(row);
@@ -606,7 +610,7 @@ class PhraseTrack {
     const C* t = text.data();
     PhraseIndex::Found found;
     auto step = [&](uint16_t& row, size_t i) {
-      row = index_.Step(row, Wide(t[i]));
+      row = index_.Step(row, t[i]);
       if (index_.Reports(row)) [[unlikely]]
         found.Add(index_.PhrasesAt(row));
     };
@@ -664,7 +668,7 @@ class PhraseTrack {
       budget -= end - from;
       uint16_t row = 0;
       for (size_t p = from; p < end; ++p) {
-        row = index_.Step(row, Wide(t[p]));
+        row = index_.Step(row, t[p]);
         if (index_.Reports(row)) joined->Add(index_.PhrasesAt(row));
       }
     };
@@ -724,7 +728,7 @@ class PhraseTrack {
         }
     };
     auto step = [&](uint16_t& row, size_t p, size_t end) {
-      row = index_.Step(row, Wide(t[p]));
+      row = index_.Step(row, t[p]);
       if (index_.Reports(row)) [[unlikely]]
         count(row, p, end);
     };
@@ -754,7 +758,7 @@ class PhraseTrack {
     const size_t hi = std::min(text.size(), to + reach);
     uint16_t row = 0;
     for (size_t p = lo; p < hi; ++p) {
-      row = index_.Step(row, Wide(text[p]));
+      row = index_.Step(row, text[p]);
       if (!index_.Reports(row)) continue;
       const PhraseIndex::Found& mask = index_.PhrasesAt(row);
       for (size_t w = 0; w < 2; ++w)
@@ -777,7 +781,7 @@ class PhraseTrack {
     uint16_t row = from == 0 ? 0 : rows_[from - 1];
     size_t i = from;
     for (; i < text.size(); ++i) {
-      row = index_.Step(row, Wide(text[i]));
+      row = index_.Step(row, text[i]);
       if (i >= fresh && rows_[i] == row) break;
       if (counted) {
         if (i >= fresh) Uncount(rows_[i]);
