@@ -61,6 +61,44 @@ size_t FindAnyOf(const C* t, size_t n, size_t from, const C (&set)[Count]) {
   return n;
 }
 
+// The first place i from `from` on whose character is one of `first` and
+// the character after it one of `second` (both given as Count
+// characters), or n.
+template <class C, size_t Count>
+size_t FindPairOf(const C* t, size_t n, size_t from, const C (&first)[Count], const C (&second)[Count]) {
+  size_t i = from;
+#if defined(__SSE2__)
+  using namespace charscan;
+  constexpr size_t kLanes = 16 / sizeof(C);
+  __m128i a[Count];
+  __m128i b[Count];
+  for (size_t k = 0; k < Count; ++k) {
+    a[k] = Splat(first[k]);
+    b[k] = Splat(second[k]);
+  }
+  for (; i + kLanes + 1 <= n; i += kLanes) {
+    const __m128i x = Load(t + i);
+    const __m128i y = Load(t + i + 1);
+    __m128i inFirst = Equal(x, a[0], C());
+    __m128i inSecond = Equal(y, b[0], C());
+    for (size_t k = 1; k < Count; ++k) {
+      inFirst = _mm_or_si128(inFirst, Equal(x, a[k], C()));
+      inSecond = _mm_or_si128(inSecond, Equal(y, b[k], C()));
+    }
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(inFirst, inSecond))))
+      return i + FirstLane<C>(m);
+  }
+#endif
+  auto in = [](C c, const C(&set)[Count]) {
+    for (size_t k = 0; k < Count; ++k)
+      if (c == set[k]) return true;
+    return false;
+  };
+  for (; i + 1 < n; ++i)
+    if (in(t[i], first) && in(t[i + 1], second)) return i;
+  return n;
+}
+
 // The first place from `from` on whose character lies in [low, high]
 // (high - low below 0x8000), or n.
 inline size_t FindInRange(const char16_t* t, size_t n, size_t from, char16_t low, char16_t high) {

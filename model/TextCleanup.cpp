@@ -19,15 +19,40 @@ char16_t CleanChar(char16_t c) {
   return c == u'\u00B7' || c == u'\u2022' ? u'-' : c == u'\u2018' ? u'\'' : c;
 }
 
-void CleanInPlace(UString& s, size_t from = 0) {
-  for (size_t i = from; i < s.size(); ++i) s[i] = CleanChar(s[i]);
+// CleanChar of chars[from, size), eight at a time where the machine has
+// SSE2.
+void CleanCharsInPlace(char16_t* chars, size_t size, size_t from) {
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i middleDot = _mm_set1_epi16(static_cast<short>(0x00B7));
+  const __m128i bullet = _mm_set1_epi16(static_cast<short>(0x2022));
+  const __m128i leftQuote = _mm_set1_epi16(static_cast<short>(0x2018));
+  const __m128i dash = _mm_set1_epi16(u'-');
+  const __m128i apostrophe = _mm_set1_epi16(u'\'');
+  for (; i + 8 <= size; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+    const __m128i toDash = _mm_or_si128(_mm_cmpeq_epi16(v, middleDot), _mm_cmpeq_epi16(v, bullet));
+    const __m128i toApostrophe = _mm_cmpeq_epi16(v, leftQuote);
+    v = _mm_andnot_si128(_mm_or_si128(toDash, toApostrophe), v);
+    v = _mm_or_si128(v, _mm_or_si128(_mm_and_si128(toDash, dash), _mm_and_si128(toApostrophe, apostrophe)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + i), v);
+  }
+#endif
+  for (; i < size; ++i) chars[i] = CleanChar(chars[i]);
 }
+
+void CleanInPlace(UString& s, size_t from = 0) { CleanCharsInPlace(s.data(), s.size(), from); }
+
+// CleanChar as a type of its own, so that a text mapped with it makes no
+// call per character.
+struct CleanCharMap {
+  char16_t operator()(char16_t c) const { return CleanChar(c); }
+};
 
 }  // namespace
 
 void CleanTextInPlace(char16_t* chars, size_t size) {
-  const size_t first = FirstTypographic(UStringView(chars, size));
-  for (size_t i = first; i < size; ++i) chars[i] = CleanChar(chars[i]);
+  CleanCharsInPlace(chars, size, FirstTypographic(UStringView(chars, size)));
 }
 
 UString CleanupText(UStringView s) {
@@ -52,7 +77,7 @@ TText CleanText(UStringView s) {
     text = TText(s);
   } else {
     // Made cleaned in one step: a long text is not copied first.
-    text = TText::Mapped(s, CleanChar);
+    text = TText::Mapped(s, CleanCharMap());
   }
   text.MarkClean();
   return text;
@@ -64,7 +89,7 @@ TText CleanText(TTextArena& arena, UStringView s) {
   if (first == s.size()) {
     text = arena.Make(s);
   } else {
-    text = arena.MakeMapped(s, CleanChar);
+    text = arena.MakeMapped(s, CleanCharMap());
   }
   text.MarkClean();
   return text;

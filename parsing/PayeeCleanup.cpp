@@ -393,30 +393,41 @@ class PhraseIndex {
   std::vector<Found> masks_;
 };
 
-// The places of a text, left to right, whose character folds to first (an
-// upper-case ASCII character, see FoldedAscii), searched 16 bytes at a
-// time. The text may change behind the place asked from, never at or after
-// it.
+// The places of a text, left to right, where a phrase may start: whose
+// character folds to the phrase's first (upper-case ASCII, see
+// FoldedAscii) and, for a longer phrase, the one after it to its second,
+// searched 16 bytes at a time. The text may change behind the place asked
+// from, never at or after it.
 template <class C>
 class FoldedFinder {
  public:
-  FoldedFinder(const C* t, size_t n, char16_t first) : t_(t), n_(n) {
-    const char16_t lower = first >= u'A' && first <= u'Z' ? static_cast<char16_t>(first + 32) : first;
-    // Only UTF-16 text holds the long s and the Kelvin sign.
-    const char16_t longS = first == u'S' && sizeof(C) > 1 ? u'\u017F' : first;
-    const char16_t kelvin = first == u'K' && sizeof(C) > 1 ? u'\u212A' : first;
-    set_[0] = C(first);
-    set_[1] = C(lower);
-    set_[2] = C(longS);
-    set_[3] = C(kelvin);
+  FoldedFinder(const C* t, size_t n, UStringView phrase) : t_(t), n_(n), pair_(phrase.size() > 1) {
+    Folds(AsciiUpper(phrase[0]), first_);
+    if (pair_) Folds(AsciiUpper(phrase[1]), second_);
   }
   // The first such place from i on, or the size.
-  size_t From(size_t i) { return i >= n_ ? n_ : FindAnyOf(t_, n_, i, set_); }
+  size_t From(size_t i) {
+    if (i >= n_) return n_;
+    return pair_ ? FindPairOf(t_, n_, i, first_, second_) : FindAnyOf(t_, n_, i, first_);
+  }
 
  private:
+  // The characters that fold to c.
+  static void Folds(char16_t c, C (&set)[4]) {
+    const char16_t lower = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    // Only UTF-16 text holds the long s and the Kelvin sign.
+    const char16_t longS = c == u'S' && sizeof(C) > 1 ? u'\u017F' : c;
+    const char16_t kelvin = c == u'K' && sizeof(C) > 1 ? u'\u212A' : c;
+    set[0] = C(c);
+    set[1] = C(lower);
+    set[2] = C(longS);
+    set[3] = C(kelvin);
+  }
   const C* t_;
   size_t n_;
-  C set_[4];
+  bool pair_;
+  C first_[4];
+  C second_[4];
 };
 
 // The automaton's row after each character of a text that is changed bit by
@@ -550,7 +561,7 @@ class PhraseTrack {
     const char16_t first = AsciiUpper(phrase[0]);
     C* t = text.data();
     const TextView<C> view(t, n);
-    FoldedFinder<C> next(t, n, first);
+    FoldedFinder<C> next(t, n, phrase);
     size_t w = 0;
     bool inStep = true;
     for (size_t i = 0; i < n;) {
@@ -647,10 +658,9 @@ class PhraseTrack {
     using C = CharOf<S>;
     const size_t n = text.size();
     const size_t m = phrase.size();
-    const char16_t first = AsciiUpper(phrase[0]);
     C* t = text.data();
     const TextView<C> view(t, n);
-    FoldedFinder<C> next(t, n, first);
+    FoldedFinder<C> next(t, n, phrase);
     // A phrase across a join lies within its longest phrase but one on
     // either side; the places within reach of each other are read as one
     // stretch [from, to) once the text there is written.
