@@ -99,6 +99,27 @@ size_t FindPairOf(const C* t, size_t n, size_t from, const C (&first)[Count], co
   return n;
 }
 
+// Every `from` in t[0, n) becomes `to`.
+template <class C>
+void ReplaceEvery(C* t, size_t n, C from, C to) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  using namespace charscan;
+  constexpr size_t kLanes = 16 / sizeof(C);
+  const __m128i match = Splat(from);
+  const __m128i with = Splat(to);
+  for (; i + kLanes <= n; i += kLanes) {
+    const __m128i v = Load(t + i);
+    const __m128i hit = Equal(v, match, C());
+    if (_mm_movemask_epi8(hit) == 0) continue;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
+                     _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, with)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (t[i] == from) t[i] = to;
+}
+
 // The first place from `from` on whose character lies in [low, high]
 // (high - low below 0x8000), or n.
 inline size_t FindInRange(const char16_t* t, size_t n, size_t from, char16_t low, char16_t high) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "model/CharScan.h"
@@ -412,22 +413,21 @@ class FoldedFinder {
   }
 
  private:
+  // Only UTF-16 text holds the long s and the Kelvin sign.
+  static constexpr size_t kFolds = sizeof(C) > 1 ? 4 : 2;
   // The characters that fold to c.
-  static void Folds(char16_t c, C (&set)[4]) {
+  static void Folds(char16_t c, C (&set)[kFolds]) {
     const char16_t lower = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    // Only UTF-16 text holds the long s and the Kelvin sign.
     const char16_t longS = c == u'S' && sizeof(C) > 1 ? u'\u017F' : c;
     const char16_t kelvin = c == u'K' && sizeof(C) > 1 ? u'\u212A' : c;
-    set[0] = C(c);
-    set[1] = C(lower);
-    set[2] = C(longS);
-    set[3] = C(kelvin);
+    const C all[] = {C(c), C(lower), C(longS), C(kelvin)};
+    std::copy(all, all + kFolds, set);
   }
   const C* t_;
   size_t n_;
   bool pair_;
-  C first_[4];
-  C second_[4];
+  C first_[kFolds];
+  C second_[kFolds];
 };
 
 // The automaton's row after each character of a text that is changed bit by
@@ -442,15 +442,23 @@ class PhraseTrack {
   PhraseTrack& operator=(const PhraseTrack&) = delete;
 
   // Replaced and RemoveAll follow a Start that found a phrase.
+  // With counting (for Replace), a long text's occurrences are counted in
+  // the pass that finds which phrases it holds.
   template <class C>
-  PhraseIndex::Found Start(TextView<C> text) {
+  PhraseIndex::Found Start(TextView<C> text, bool counting = false) {
     const size_t n = text.size();
     // A long text is first only searched: most hold no phrase, and then no
     // row is read again, so none is kept (they would take two bytes a
     // character).
     rowless_ = false;
     if (n > kSearchFirst) {
-      const PhraseIndex::Found found = Search(text);
+      PhraseIndex::Found found;
+      if (counting) {
+        CountAll(text);
+        found = Held();
+      } else {
+        found = Search(text);
+      }
       if (!found.Any()) {
         Resize(0);
         return found;
@@ -507,11 +515,8 @@ class PhraseTrack {
     CountAround(ViewOf(text), from, from + removed, -1);
     text.replace(from, removed, insertion);
     CountAround(ViewOf(text), from, from + insertion.size(), 1);
-    PhraseIndex::Found found;
-    for (size_t k = 0; k < phraseCounts_.size(); ++k)
-      if (phraseCounts_[k] > 0) found.bits[k / 64] |= uint64_t{1} << (k % 64);
-    held_ = found;
-    return found;
+    held_ = Held();
+    return held_;
   }
 
   // text is the tracked text with the characters [from, from + removed)
@@ -612,6 +617,19 @@ class PhraseTrack {
   // than a few phrases is read only until every wanted one is met.
   template <class C>
   PhraseIndex::Found Search(TextView<C> text, const PhraseIndex::Found* wanted = nullptr) const {
+    if (!wanted && text.size() >= kPiecesFrom) {
+      // Every phrase is wanted: the text is read in pieces side by side.
+      std::vector<PhraseIndex::Found> found(kPieces);
+      InPieces(text.size(), [&](size_t piece, size_t begin, size_t end) {
+        ReadLanes(text, begin, end, [&](uint16_t& row, size_t p, size_t) __attribute__((always_inline)) {
+          row = index_.Step(row, text[p]);
+          if (index_.Reports(row)) [[unlikely]]
+            found[piece].Add(index_.PhrasesAt(row));
+        });
+      });
+      for (size_t piece = 1; piece < kPieces; ++piece) found[0].Add(found[piece]);
+      return found[0];
+    }
     constexpr size_t kLanes = 4;
     constexpr size_t kStretch = 4096;
     const size_t n = text.size();
@@ -711,49 +729,92 @@ class PhraseTrack {
     return joined != nullptr;
   }
 
-  // The occurrences of each phrase in text, counted in one pass.
-  // Read as four quarters side by side, as Search reads: each quarter
-  // counts the occurrences that start in it, read on past its end by the
-  // longest phrase but one.
-  template <class C>
-  void CountAll(TextView<C> text) {
-    phraseCounts_.assign(index_.Count(), 0);
-    counted_ = true;
+  // The phrases the counts hold.
+  PhraseIndex::Found Held() const {
+    PhraseIndex::Found found;
+    for (size_t k = 0; k < phraseCounts_.size(); ++k)
+      if (phraseCounts_[k] > 0) found.bits[k / 64] |= uint64_t{1} << (k % 64);
+    return found;
+  }
+
+  // Reads the characters [begin, end) of text as four quarters side by
+  // side, each from the start row (each table read waits for the one
+  // before it), and each on past its end by the longest phrase but one
+  // (within the text), so that a phrase that starts in a quarter is found
+  // by it. step(row, p, end) reads character p into row, for a quarter
+  // that ends at end.
+  template <class C, class Step>
+  void ReadLanes(TextView<C> text, size_t begin, size_t end, Step&& step) const {
     constexpr size_t kLanes = 4;
     const size_t n = text.size();
-    const size_t quarter = n / kLanes;
     const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    const size_t quarter = (end - begin) / kLanes;
     if (quarter <= reach) {
-      CountAround(text, 0, n, 1);
+      uint16_t row = 0;
+      for (size_t p = begin; p < std::min(n, end + reach); ++p) step(row, p, end);
       return;
     }
-    const C* t = text.data();
-    // The occurrences that end at p, of those that start before `end`.
-    auto count = [&](uint16_t row, size_t p, size_t end) {
-      const PhraseIndex::Found& mask = index_.PhrasesAt(row);
-      for (size_t w = 0; w < 2; ++w)
-        for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
-          const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-          if (p + 1 - index_.LengthOf(k) < end) ++phraseCounts_[k];
-        }
-    };
-    auto step = [&](uint16_t& row, size_t p, size_t end) {
-      row = index_.Step(row, t[p]);
-      if (index_.Reports(row)) [[unlikely]]
-        count(row, p, end);
-    };
+    size_t ends[kLanes];
+    for (size_t lane = 0; lane + 1 < kLanes; ++lane) ends[lane] = begin + (lane + 1) * quarter;
+    ends[kLanes - 1] = end;
     uint16_t r[kLanes] = {0, 0, 0, 0};
-    for (size_t i = 0; i < quarter; ++i) {
-      step(r[0], i, quarter);
-      step(r[1], quarter + i, 2 * quarter);
-      step(r[2], 2 * quarter + i, 3 * quarter);
-      step(r[3], 3 * quarter + i, n);
+    for (size_t i = begin; i < begin + quarter; ++i) {
+      step(r[0], i, ends[0]);
+      step(r[1], quarter + i, ends[1]);
+      step(r[2], 2 * quarter + i, ends[2]);
+      step(r[3], 3 * quarter + i, ends[3]);
     }
-    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i, n);
-    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
-      const size_t end = (lane + 1) * quarter;
-      for (size_t i = end; i < std::min(n, end + reach); ++i) step(r[lane], i, end);
-    }
+    for (size_t i = begin + kLanes * quarter; i < end; ++i) step(r[3], i, end);
+    for (size_t lane = 0; lane < kLanes; ++lane)
+      for (size_t i = ends[lane]; i < std::min(n, ends[lane] + reach); ++i) step(r[lane], i, ends[lane]);
+  }
+
+  // Runs read(piece, begin, end) for kPieces pieces of [0, n) side by side,
+  // all but the first on threads of their own: the pieces read nothing but
+  // the text and the index, and each writes only what is its own.
+  template <class Read>
+  static void InPieces(size_t n, Read&& read) {
+    std::vector<std::thread> threads;
+    threads.reserve(kPieces - 1);
+    auto bounds = [&](size_t piece) { return piece * (n / kPieces); };
+    for (size_t piece = 1; piece < kPieces; ++piece)
+      threads.emplace_back([&, piece] { read(piece, bounds(piece), piece + 1 == kPieces ? n : bounds(piece + 1)); });
+    read(0, 0, bounds(1));
+    for (std::thread& thread : threads) thread.join();
+  }
+
+  // The occurrences of each phrase in text, counted in one pass: each
+  // quarter counts the occurrences that start in it. A long text is read
+  // in pieces side by side, each counting on its own.
+  template <class C>
+  void CountAll(TextView<C> text) {
+    counted_ = true;
+    const size_t n = text.size();
+    const size_t pieces = n >= kPiecesFrom ? kPieces : 1;
+    std::vector<std::vector<int64_t>> counts(pieces, std::vector<int64_t>(index_.Count(), 0));
+    auto read = [&](size_t piece, size_t begin, size_t end) {
+      std::vector<int64_t>& mine = counts[piece];
+      auto count = [&](uint16_t row, size_t p, size_t laneEnd) {
+        const PhraseIndex::Found& mask = index_.PhrasesAt(row);
+        for (size_t w = 0; w < 2; ++w)
+          for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
+            const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+            if (p + 1 - index_.LengthOf(k) < laneEnd) ++mine[k];
+          }
+      };
+      ReadLanes(text, begin, end, [&](uint16_t& row, size_t p, size_t laneEnd) __attribute__((always_inline)) {
+        row = index_.Step(row, text[p]);
+        if (index_.Reports(row)) [[unlikely]]
+          count(row, p, laneEnd);
+      });
+    };
+    if (pieces == 1)
+      read(0, 0, n);
+    else
+      InPieces(n, read);
+    phraseCounts_ = std::move(counts[0]);
+    for (size_t piece = 1; piece < pieces; ++piece)
+      for (size_t k = 0; k < phraseCounts_.size(); ++k) phraseCounts_[k] += counts[piece][k];
   }
 
   // Adds sign to the count of every occurrence in text that overlaps the
@@ -832,6 +893,11 @@ class PhraseTrack {
   }
 
   static constexpr size_t kInline = 256;
+  // A text of this many characters is read in kPieces pieces side by side
+  // when every phrase is looked for: a thread costs less than a tenth of
+  // its piece's reading.
+  static constexpr size_t kPiecesFrom = size_t{4} << 20;
+  static constexpr size_t kPieces = 4;
   // Texts longer than this are searched before their rows are made.
   static constexpr size_t kSearchFirst = 64 * 1024;
   const PhraseIndex& index_;
@@ -920,10 +986,18 @@ void CleanupMemoInPlace(TDateHelper& dates, S& s) {
   static constexpr C kMarks[] = {C('^'), C('#')};
   const size_t mark = FindAnyOf(s.data(), s.size(), 0, kMarks);
   if (mark < s.size()) {
-    size_t kept = mark;
-    for (size_t i = mark; i < s.size(); ++i) {
-      const C c = s[i];
-      if (c != C('^')) s[kept++] = c == C('#') ? C(' ') : c;
+    // "#" becomes a blank and "^" goes: the text between two carets moves
+    // as one piece.
+    C* t = s.data();
+    const size_t n = s.size();
+    static constexpr C kCaret[] = {C('^')};
+    ReplaceEvery(t + mark, n - mark, C('#'), C(' '));
+    size_t kept = FindAnyOf(t, n, mark, kCaret);
+    for (size_t i = kept; i < n;) {
+      const size_t next = FindAnyOf(t, n, i + 1, kCaret);
+      std::memmove(t + kept, t + i + 1, (next - i - 1) * sizeof(C));
+      kept += next - i - 1;
+      i = next;
     }
     s.resize(kept);
   }
@@ -1271,7 +1345,7 @@ template <class S>
 void ReferenceStage(TDateHelper& dates, const PayeeInput& input, S& r) {
   using C = CharOf<S>;
   PhraseTrack track(PhraseIndexA());
-  PhraseIndex::Found found = track.Start(ViewOf(r));
+  PhraseIndex::Found found = track.Start(ViewOf(r), true);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesA); ++k) {
     size_t from = 0;
     size_t to = 0;
