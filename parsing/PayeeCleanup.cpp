@@ -617,15 +617,22 @@ class PhraseTrack {
   // than a few phrases is read only until every wanted one is met.
   template <class C>
   PhraseIndex::Found Search(TextView<C> text, const PhraseIndex::Found* wanted = nullptr) const {
-    if (!wanted && text.size() >= kPiecesFrom) {
-      // Every phrase is wanted: the text is read in pieces side by side.
+    if (text.size() >= kPiecesFrom) {
+      // A long text is read in pieces side by side, a stretch at a time. A
+      // piece that has met every wanted phrase stops: the others then read
+      // on only until they have too, or to their ends.
       std::vector<PhraseIndex::Found> found(kPieces);
       InPieces(text.size(), [&](size_t piece, size_t begin, size_t end) {
-        ReadLanes(text, begin, end, [&](uint16_t& row, size_t p, size_t) __attribute__((always_inline)) {
-          row = index_.Step(row, text[p]);
-          if (index_.Reports(row)) [[unlikely]]
-            found[piece].Add(index_.PhrasesAt(row));
-        });
+        PhraseIndex::Found& mine = found[piece];
+        for (size_t at = begin; at < end; at += kPieceStretch) {
+          if (wanted && (wanted->bits[0] & ~mine.bits[0]) == 0 && (wanted->bits[1] & ~mine.bits[1]) == 0) return;
+          ReadLanes(text, at, std::min(end, at + kPieceStretch),
+                    [&](uint16_t& row, size_t p, size_t) __attribute__((always_inline)) {
+                      row = index_.Step(row, text[p]);
+                      if (index_.Reports(row)) [[unlikely]]
+                        mine.Add(index_.PhrasesAt(row));
+                    });
+        }
       });
       for (size_t piece = 1; piece < kPieces; ++piece) found[0].Add(found[piece]);
       return found[0];
@@ -893,11 +900,12 @@ class PhraseTrack {
   }
 
   static constexpr size_t kInline = 256;
-  // A text of this many characters is read in kPieces pieces side by side
-  // when every phrase is looked for: a thread costs less than a tenth of
-  // its piece's reading.
+  // A text of this many characters is read in kPieces pieces side by side:
+  // a thread costs less than a tenth of its piece's reading.
   static constexpr size_t kPiecesFrom = size_t{4} << 20;
   static constexpr size_t kPieces = 4;
+  // The characters a piece reads between looks at what it has met.
+  static constexpr size_t kPieceStretch = 64 * 1024;
   // Texts longer than this are searched before their rows are made.
   static constexpr size_t kSearchFirst = 64 * 1024;
   const PhraseIndex& index_;
