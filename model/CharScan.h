@@ -120,8 +120,8 @@ void ReplaceEvery(C* t, size_t n, C from, C to) {
     if (t[i] == from) t[i] = to;
 }
 
-// The first place from `from` on whose character lies in [low, high]
-// (high - low below 0x8000), or n.
+// The first place from `from` on whose character lies in [low, high], or
+// n.
 inline size_t FindInRange(const char16_t* t, size_t n, size_t from, char16_t low, char16_t high) {
   size_t i = from;
   const unsigned width = static_cast<unsigned>(high - low);

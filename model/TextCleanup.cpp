@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/CharScan.h"
+#include "platform/Latin1.h"
 
 namespace kestrow {
 
@@ -49,6 +50,36 @@ struct CleanCharMap {
   char16_t operator()(char16_t c) const { return CleanChar(c); }
 };
 
+// Whether the clean text of s takes a byte a character: its characters
+// beyond 8 bits, if any, are all marks that become ASCII.
+bool CleanFitsLatin1(UStringView s) {
+  const size_t n = s.size();
+  for (size_t i = FindInRange(s.data(), n, 0, u'\u0100', u'\uFFFF'); i < n;
+       i = FindInRange(s.data(), n, i + 1, u'\u0100', u'\uFFFF'))
+    if (s[i] != u'\u2022' && s[i] != u'\u2018') return false;
+  return true;
+}
+
+// CleanText of s, whose first typographic character stands at first, made
+// by make (a text of s's characters): a text that keeps its width is made
+// as a copy and cleaned where it lies, sixteen bytes at a time; one that
+// narrows is mapped a character at a time.
+template <class Make, class MakeMapped>
+TText MadeClean(UStringView s, size_t first, Make make, MakeMapped makeMapped) {
+  if (!CleanFitsLatin1(s)) {
+    TText text = make(s);
+    CleanCharsInPlace(text.WideRoom(), s.size(), first);
+    return text;
+  }
+  if (FitsLatin1(s)) {
+    // U+00B7 is the one typographic character of 8 bits.
+    TText text = make(s);
+    ReplaceEvery(reinterpret_cast<char*>(text.NarrowRoom()), s.size(), '\xB7', '-');
+    return text;
+  }
+  return makeMapped(s);
+}
+
 }  // namespace
 
 void CleanTextInPlace(char16_t* chars, size_t size) {
@@ -76,8 +107,9 @@ TText CleanText(UStringView s) {
   if (first == s.size()) {
     text = TText(s);
   } else {
-    // Made cleaned in one step: a long text is not copied first.
-    text = TText::Mapped(s, CleanCharMap());
+    text = MadeClean(
+        s, first, [](UStringView chars) { return TText(chars); },
+        [](UStringView chars) { return TText::Mapped(chars, CleanCharMap()); });
   }
   text.MarkClean();
   return text;
@@ -89,7 +121,9 @@ TText CleanText(TTextArena& arena, UStringView s) {
   if (first == s.size()) {
     text = arena.Make(s);
   } else {
-    text = arena.MakeMapped(s, CleanCharMap());
+    text = MadeClean(
+        s, first, [&](UStringView chars) { return arena.Make(chars); },
+        [&](UStringView chars) { return arena.MakeMapped(chars, CleanCharMap()); });
   }
   text.MarkClean();
   return text;
