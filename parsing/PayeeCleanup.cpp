@@ -222,10 +222,18 @@ template <class C>
 size_t FindAsciiPhrase(TextView<C> s, UStringView phrase) {
   if (phrase.empty() || phrase.size() > s.size()) return UStringView::npos;
   auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
-  // Only the places of the first character, in either case, are tried.
-  const C firsts[] = {C(lower(phrase[0])), C(AsciiUpper(phrase[0]))};
+  // Only the places of the first two characters, in either case, are
+  // tried.
   const size_t last = s.size() - phrase.size();
-  for (size_t i = FindAnyOf(s.data(), last + 1, 0, firsts); i <= last; i = FindAnyOf(s.data(), last + 1, i + 1, firsts)) {
+  const C firsts[] = {C(lower(phrase[0])), C(AsciiUpper(phrase[0]))};
+  auto next = [&](size_t from) {
+    if (phrase.size() == 1) return FindAnyOf(s.data(), last + 1, from, firsts);
+    const C seconds[] = {C(lower(phrase[1])), C(AsciiUpper(phrase[1]))};
+    // The pair may end past last + 1, never past the text.
+    const size_t at = FindPairOf(s.data(), last + 2, from, firsts, seconds);
+    return at <= last ? at : last + 1;
+  };
+  for (size_t i = next(0); i <= last; i = next(i + 1)) {
     size_t k = 1;
     while (k < phrase.size() && lower(Wide(s[i + k])) == lower(phrase[k])) ++k;
     if (k == phrase.size()) return i;
@@ -1069,7 +1077,7 @@ struct TailMasks {
 };
 
 template <class C>
-TailMasks TailMasksOf(const C* p) {
+[[gnu::always_inline]] inline TailMasks TailMasksOf(const C* p) {
   TailMasks m;
 #if defined(__SSE2__)
   const __m128i v = TailBytes(p);
