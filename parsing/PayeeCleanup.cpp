@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -792,9 +793,16 @@ class PhraseTrack {
     std::vector<std::thread> threads;
     threads.reserve(kPieces - 1);
     auto bounds = [&](size_t piece) { return piece * (n / kPieces); };
-    for (size_t piece = 1; piece < kPieces; ++piece)
-      threads.emplace_back([&, piece] { read(piece, bounds(piece), piece + 1 == kPieces ? n : bounds(piece + 1)); });
-    read(0, 0, bounds(1));
+    auto readPiece = [&](size_t piece) { read(piece, bounds(piece), piece + 1 == kPieces ? n : bounds(piece + 1)); };
+    for (size_t piece = 1; piece < kPieces; ++piece) {
+      // A piece whose thread cannot start is read here.
+      try {
+        threads.emplace_back(readPiece, piece);
+      } catch (const std::system_error&) {
+        readPiece(piece);
+      }
+    }
+    readPiece(0);
     for (std::thread& thread : threads) thread.join();
   }
 
