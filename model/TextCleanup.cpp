@@ -1,44 +1,89 @@
 #include "model/TextCleanup.h"
 
+#include <cstring>
+
+#include "model/CharScan.h"
+#include "platform/Latin1.h"
+
 namespace kestrow {
 
 namespace {
 
-bool IsTypographic(char16_t c) { return c >= u'\u00B7' && (c == u'\u00B7' || c == u'\u2022' || c == u'\u2018'); }
-
-// The place of the first typographic character, or the size: a long text
-// is read a block at a time without a branch per character (most texts
-// hold none, and one beyond ASCII would make a branch per character guess
-// wrong often).
+// The place of the first typographic character, or the size: most texts
+// hold none, and a long one is searched 16 bytes at a time.
 size_t FirstTypographic(UStringView s) {
-  constexpr size_t kBlock = 32;
-  const size_t n = s.size();
-  size_t first = 0;
-  for (; first + kBlock <= n; first += kBlock) {
-    bool any = false;
-    for (size_t k = 0; k < kBlock; ++k) {
-      const char16_t c = s[first + k];
-      any |= (c == u'\u00B7') | (c == u'\u2022') | (c == u'\u2018');
-    }
-    if (any) break;
-  }
-  while (first < n && !IsTypographic(s[first])) ++first;
-  return first;
+  static constexpr char16_t kTypographic[] = {u'\u00B7', u'\u2022', u'\u2018'};
+  return FindAnyOf(s.data(), s.size(), 0, kTypographic);
 }
 
 char16_t CleanChar(char16_t c) {
   return c == u'\u00B7' || c == u'\u2022' ? u'-' : c == u'\u2018' ? u'\'' : c;
 }
 
-void CleanInPlace(UString& s, size_t from = 0) {
-  for (size_t i = from; i < s.size(); ++i) s[i] = CleanChar(s[i]);
+// CleanChar of chars[from, size), eight at a time where the machine has
+// SSE2.
+void CleanCharsInPlace(char16_t* chars, size_t size, size_t from) {
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i middleDot = _mm_set1_epi16(static_cast<short>(0x00B7));
+  const __m128i bullet = _mm_set1_epi16(static_cast<short>(0x2022));
+  const __m128i leftQuote = _mm_set1_epi16(static_cast<short>(0x2018));
+  const __m128i dash = _mm_set1_epi16(u'-');
+  const __m128i apostrophe = _mm_set1_epi16(u'\'');
+  for (; i + 8 <= size; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+    const __m128i toDash = _mm_or_si128(_mm_cmpeq_epi16(v, middleDot), _mm_cmpeq_epi16(v, bullet));
+    const __m128i toApostrophe = _mm_cmpeq_epi16(v, leftQuote);
+    v = _mm_andnot_si128(_mm_or_si128(toDash, toApostrophe), v);
+    v = _mm_or_si128(v, _mm_or_si128(_mm_and_si128(toDash, dash), _mm_and_si128(toApostrophe, apostrophe)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + i), v);
+  }
+#endif
+  for (; i < size; ++i) chars[i] = CleanChar(chars[i]);
+}
+
+void CleanInPlace(UString& s, size_t from = 0) { CleanCharsInPlace(s.data(), s.size(), from); }
+
+// CleanChar as a type of its own, so that a text mapped with it makes no
+// call per character.
+struct CleanCharMap {
+  char16_t operator()(char16_t c) const { return CleanChar(c); }
+};
+
+// Whether the clean text of s takes a byte a character: its characters
+// beyond 8 bits, if any, are all marks that become ASCII.
+bool CleanFitsLatin1(UStringView s) {
+  const size_t n = s.size();
+  for (size_t i = FindInRange(s.data(), n, 0, u'\u0100', u'\uFFFF'); i < n;
+       i = FindInRange(s.data(), n, i + 1, u'\u0100', u'\uFFFF'))
+    if (s[i] != u'\u2022' && s[i] != u'\u2018') return false;
+  return true;
+}
+
+// CleanText of s, whose first typographic character stands at first, made
+// by make (a text of s's characters): a text that keeps its width is made
+// as a copy and cleaned where it lies, sixteen bytes at a time; one that
+// narrows is mapped a character at a time.
+template <class Make, class MakeMapped>
+TText MadeClean(UStringView s, size_t first, Make make, MakeMapped makeMapped) {
+  if (!CleanFitsLatin1(s)) {
+    TText text = make(s);
+    CleanCharsInPlace(text.WideRoom(), s.size(), first);
+    return text;
+  }
+  if (FitsLatin1(s)) {
+    // U+00B7 is the one typographic character of 8 bits.
+    TText text = make(s);
+    ReplaceEvery(reinterpret_cast<char*>(text.NarrowRoom()), s.size(), '\xB7', '-');
+    return text;
+  }
+  return makeMapped(s);
 }
 
 }  // namespace
 
 void CleanTextInPlace(char16_t* chars, size_t size) {
-  const size_t first = FirstTypographic(UStringView(chars, size));
-  for (size_t i = first; i < size; ++i) chars[i] = CleanChar(chars[i]);
+  CleanCharsInPlace(chars, size, FirstTypographic(UStringView(chars, size)));
 }
 
 UString CleanupText(UStringView s) {
@@ -62,8 +107,9 @@ TText CleanText(UStringView s) {
   if (first == s.size()) {
     text = TText(s);
   } else {
-    // Made cleaned in one step: a long text is not copied first.
-    text = TText::Mapped(s, CleanChar);
+    text = MadeClean(
+        s, first, [](UStringView chars) { return TText(chars); },
+        [](UStringView chars) { return TText::Mapped(chars, CleanCharMap()); });
   }
   text.MarkClean();
   return text;
@@ -75,7 +121,9 @@ TText CleanText(TTextArena& arena, UStringView s) {
   if (first == s.size()) {
     text = arena.Make(s);
   } else {
-    text = arena.MakeMapped(s, CleanChar);
+    text = MadeClean(
+        s, first, [&](UStringView chars) { return arena.Make(chars); },
+        [&](UStringView chars) { return arena.MakeMapped(chars, CleanCharMap()); });
   }
   text.MarkClean();
   return text;
@@ -83,6 +131,13 @@ TText CleanText(TTextArena& arena, UStringView s) {
 
 TText CleanText(const TText& s) {
   if (s.KnownClean()) return s;
+  // Of the 8-bit characters only U+00B7 changes: such a text is searched
+  // where it lies, not widened first.
+  const std::string_view narrow = s.Latin1();
+  if (!narrow.empty() && std::memchr(narrow.data(), 0xB7, narrow.size()) == nullptr) {
+    s.MarkClean();
+    return s;
+  }
   UString scratch;
   const UStringView chars = s.View(scratch);
   if (FirstTypographic(chars) == s.size()) {

@@ -8,8 +8,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "model/CharScan.h"
 #include "model/TextCleanup.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
@@ -70,7 +73,6 @@ const char16_t* const kMemoLeadIns[] = {
 
 const char16_t* const kCheckKeywords[] = {u"CHECK", u"CHEQUE", u"CHQ", u"CHK"};
 
-bool IsRunDigit(char16_t c) { return c == u'-' || c == u'/' || IsAsciiDigit(c); }
 
 char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
@@ -104,13 +106,17 @@ bool FoldedAsciiAt(TextView<C> text, size_t at, UStringView phrase) {
 // every step after the first only shortens the text (a phrase and its
 // reference become one blank, the others go) or starts it again from the
 // memo. The operations the clean-up uses, as std::basic_string has them.
+// A change that shortens the text moves whichever side of it is shorter:
+// a phrase near the start of a long memo costs the characters before it,
+// not the whole memo after it, so the text may start past the room's
+// start until Settle moves it back.
 template <class C>
 class FixedText {
  public:
   using value_type = C;
   static constexpr size_t npos = static_cast<size_t>(-1);
 
-  FixedText(C* room, size_t capacity) : at_(room), capacity_(capacity) {}
+  FixedText(C* room, size_t capacity) : room_(room), roomCapacity_(capacity), at_(room), capacity_(capacity) {}
   FixedText(const FixedText&) = delete;
   FixedText& operator=(const FixedText&) = delete;
 
@@ -134,6 +140,8 @@ class FixedText {
     size_ = size;
   }
   void assign(TextView<C> s) {
+    at_ = room_;
+    capacity_ = roomCapacity_;
     Fits(s.size());
     std::copy(s.begin(), s.end(), at_);
     size_ = s.size();
@@ -141,12 +149,16 @@ class FixedText {
   void erase(size_t pos, size_t count = npos) {
     if (pos > size_) throw std::out_of_range("FixedText::erase");
     count = std::min(count, size_ - pos);
-    std::memmove(at_ + pos, at_ + pos + count, (size_ - pos - count) * sizeof(C));
-    size_ -= count;
+    Close(pos, count);
   }
   void replace(size_t pos, size_t count, TextView<C> s) {
     if (pos > size_) throw std::out_of_range("FixedText::replace");
     count = std::min(count, size_ - pos);
+    if (s.size() <= count) {
+      Close(pos + s.size(), count - s.size());
+      std::copy(s.begin(), s.end(), at_ + pos);
+      return;
+    }
     Fits(size_ - count + s.size());
     std::memmove(at_ + pos + s.size(), at_ + pos + count, (size_ - pos - count) * sizeof(C));
     std::copy(s.begin(), s.end(), at_ + pos);
@@ -156,11 +168,32 @@ class FixedText {
     const C* p = std::find(begin(), end(), c);
     return p == end() ? npos : static_cast<size_t>(p - at_);
   }
+  // Moves the text to the start of the room.
+  void Settle() {
+    if (at_ != room_) std::memmove(room_, at_, size_ * sizeof(C));
+    at_ = room_;
+    capacity_ = roomCapacity_;
+  }
 
  private:
   void Fits(size_t size) const {
     if (size > capacity_) throw std::logic_error("the payee clean-up outgrew its room");
   }
+  // Removes [pos, pos + count), moving the shorter side.
+  void Close(size_t pos, size_t count) {
+    if (count == 0) return;
+    const size_t after = size_ - pos - count;
+    if (pos < after) {
+      std::memmove(at_ + count, at_, pos * sizeof(C));
+      at_ += count;
+      capacity_ -= count;
+    } else {
+      std::memmove(at_ + pos, at_ + pos + count, after * sizeof(C));
+    }
+    size_ -= count;
+  }
+  C* room_;
+  size_t roomCapacity_;
   C* at_;
   size_t capacity_;
   size_t size_ = 0;
@@ -190,9 +223,18 @@ template <class C>
 size_t FindAsciiPhrase(TextView<C> s, UStringView phrase) {
   if (phrase.empty() || phrase.size() > s.size()) return UStringView::npos;
   auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
-  const char16_t first = lower(phrase[0]);
-  for (size_t i = 0; i + phrase.size() <= s.size(); ++i) {
-    if (lower(Wide(s[i])) != first) continue;
+  // Only the places of the first two characters, in either case, are
+  // tried.
+  const size_t last = s.size() - phrase.size();
+  const C firsts[] = {C(lower(phrase[0])), C(AsciiUpper(phrase[0]))};
+  auto next = [&](size_t from) {
+    if (phrase.size() == 1) return FindAnyOf(s.data(), last + 1, from, firsts);
+    const C seconds[] = {C(lower(phrase[1])), C(AsciiUpper(phrase[1]))};
+    // The pair may end past last + 1, never past the text.
+    const size_t at = FindPairOf(s.data(), last + 2, from, firsts, seconds);
+    return at <= last ? at : last + 1;
+  };
+  for (size_t i = next(0); i <= last; i = next(i + 1)) {
     size_t k = 1;
     while (k < phrase.size() && lower(Wide(s[i + k])) == lower(phrase[k])) ++k;
     if (k == phrase.size()) return i;
@@ -247,6 +289,10 @@ class PhraseIndex {
     // as for PosAsciiText.
     longS_ = fold_ ? classOf_[u'S'] : 0;
     kelvin_ = fold_ ? classOf_[u'K'] : 0;
+    wideClassOf_.assign(65536, 0);
+    std::copy(std::begin(classOf_), std::end(classOf_), wideClassOf_.begin());
+    wideClassOf_[u'\u017F'] = static_cast<uint8_t>(longS_);
+    wideClassOf_[u'\u212A'] = static_cast<uint8_t>(kelvin_);
 
     // The trie, with -1 for a missing edge.
     std::vector<int> edges(classes_, -1);
@@ -321,15 +367,11 @@ class PhraseIndex {
     }
   }
 
-  size_t ClassOf(char16_t c) const {
-    if (c < 256) [[likely]]
-      return classOf_[c];
-    if (c == u'\u017F') return longS_;
-    if (c == u'\u212A') return kelvin_;
-    return 0;
-  }
+  size_t ClassOf(char16_t c) const { return wideClassOf_[c]; }
+  size_t ClassOf(unsigned char c) const { return classOf_[c]; }
   // The row after c, from the row before it (0 at the start of a text).
   uint16_t Step(uint16_t row, char16_t c) const { return table_[row + ClassOf(c)]; }
+  uint16_t Step(uint16_t row, char c) const { return table_[row + ClassOf(static_cast<unsigned char>(c))]; }
   bool Reports(uint16_t row) const { return row >= firstReporting_; }
   const Found& PhrasesAt(uint16_t row) const { return masks_[table_[row + classes_]]; }
   // The rows that report phrases report one of these sets, by number
@@ -348,6 +390,10 @@ class PhraseIndex {
   size_t longest_ = 0;
   std::vector<size_t> lengths_;
   uint8_t classOf_[256] = {};  // characters beyond ASCII: 0
+  // The class of every UTF-16 character, so that reading one takes no
+  // branch: a text of letters beyond 8 bits mixed with others would make a
+  // branch per character guess wrong often.
+  std::vector<uint8_t> wideClassOf_;
   size_t longS_ = 0;
   size_t kelvin_ = 0;
   size_t classes_ = 0;
@@ -357,60 +403,40 @@ class PhraseIndex {
   std::vector<Found> masks_;
 };
 
-// The places of a text, left to right, whose character folds to first (an
-// upper-case ASCII character, see FoldedAscii). An 8-bit text is searched
-// with memchr for the character and its lower-case form, each place kept
-// until it is passed. The text may change behind the place asked from,
-// never at or after it.
+// The places of a text, left to right, where a phrase may start: whose
+// character folds to the phrase's first (upper-case ASCII, see
+// FoldedAscii) and, for a longer phrase, the one after it to its second,
+// searched 16 bytes at a time. The text may change behind the place asked
+// from, never at or after it.
 template <class C>
 class FoldedFinder {
  public:
-  FoldedFinder(const C* t, size_t n, char16_t first) : t_(t), n_(n), first_(first) {}
+  FoldedFinder(const C* t, size_t n, UStringView phrase) : t_(t), n_(n), pair_(phrase.size() > 1) {
+    Folds(AsciiUpper(phrase[0]), first_);
+    if (pair_) Folds(AsciiUpper(phrase[1]), second_);
+  }
   // The first such place from i on, or the size.
   size_t From(size_t i) {
-    while (i < n_ && FoldedAscii(Wide(t_[i])) != first_) ++i;
-    return i;
+    if (i >= n_) return n_;
+    return pair_ ? FindPairOf(t_, n_, i, first_, second_) : FindAnyOf(t_, n_, i, first_);
   }
 
  private:
+  // Only UTF-16 text holds the long s and the Kelvin sign.
+  static constexpr size_t kFolds = sizeof(C) > 1 ? 4 : 2;
+  // The characters that fold to c.
+  static void Folds(char16_t c, C (&set)[kFolds]) {
+    const char16_t lower = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    const char16_t longS = c == u'S' && sizeof(C) > 1 ? u'\u017F' : c;
+    const char16_t kelvin = c == u'K' && sizeof(C) > 1 ? u'\u212A' : c;
+    const C all[] = {C(c), C(lower), C(longS), C(kelvin)};
+    std::copy(all, all + kFolds, set);
+  }
   const C* t_;
   size_t n_;
-  char16_t first_;
-};
-
-template <>
-class FoldedFinder<char> {
- public:
-  FoldedFinder(const char* t, size_t n, char16_t first)
-      : t_(t), n_(n), upper_(static_cast<char>(first)), lower_(static_cast<char>(AsciiLower(first))) {}
-  size_t From(size_t i) {
-    if (i >= n_) return n_;
-    if (upperAt_ < i || !upperSeen_) {
-      upperAt_ = Find(upper_, i);
-      upperSeen_ = true;
-    }
-    if (lower_ == upper_) return upperAt_;
-    if (lowerAt_ < i || !lowerSeen_) {
-      lowerAt_ = Find(lower_, i);
-      lowerSeen_ = true;
-    }
-    return std::min(upperAt_, lowerAt_);
-  }
-
- private:
-  static char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-  size_t Find(char c, size_t i) const {
-    const void* at = std::memchr(t_ + i, c, n_ - i);
-    return at ? static_cast<size_t>(static_cast<const char*>(at) - t_) : n_;
-  }
-  const char* t_;
-  size_t n_;
-  char upper_;
-  char lower_;
-  size_t upperAt_ = 0;
-  size_t lowerAt_ = 0;
-  bool upperSeen_ = false;
-  bool lowerSeen_ = false;
+  bool pair_;
+  C first_[kFolds];
+  C second_[kFolds];
 };
 
 // The automaton's row after each character of a text that is changed bit by
@@ -425,15 +451,23 @@ class PhraseTrack {
   PhraseTrack& operator=(const PhraseTrack&) = delete;
 
   // Replaced and RemoveAll follow a Start that found a phrase.
+  // With counting (for Replace), a long text's occurrences are counted in
+  // the pass that finds which phrases it holds.
   template <class C>
-  PhraseIndex::Found Start(TextView<C> text) {
+  PhraseIndex::Found Start(TextView<C> text, bool counting = false) {
     const size_t n = text.size();
     // A long text is first only searched: most hold no phrase, and then no
     // row is read again, so none is kept (they would take two bytes a
     // character).
     rowless_ = false;
     if (n > kSearchFirst) {
-      const PhraseIndex::Found found = Search(text);
+      PhraseIndex::Found found;
+      if (counting) {
+        CountAll(text);
+        found = Held();
+      } else {
+        found = Search(text);
+      }
       if (!found.Any()) {
         Resize(0);
         return found;
@@ -455,7 +489,7 @@ class PhraseTrack {
     constexpr size_t kLanes = 4;
     const size_t quarter = n >= 16 ? n / kLanes : 0;
     const C* t = text.data();
-    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, Wide(t[i])); };
+    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
     uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
     for (size_t i = 0; i < quarter; ++i) {
       step(r0, i);
@@ -490,11 +524,8 @@ class PhraseTrack {
     CountAround(ViewOf(text), from, from + removed, -1);
     text.replace(from, removed, insertion);
     CountAround(ViewOf(text), from, from + insertion.size(), 1);
-    PhraseIndex::Found found;
-    for (size_t k = 0; k < phraseCounts_.size(); ++k)
-      if (phraseCounts_[k] > 0) found.bits[k / 64] |= uint64_t{1} << (k % 64);
-    held_ = found;
-    return found;
+    held_ = Held();
+    return held_;
   }
 
   // text is the tracked text with the characters [from, from + removed)
@@ -544,7 +575,7 @@ class PhraseTrack {
     const char16_t first = AsciiUpper(phrase[0]);
     C* t = text.data();
     const TextView<C> view(t, n);
-    FoldedFinder<C> next(t, n, first);
+    FoldedFinder<C> next(t, n, phrase);
     size_t w = 0;
     bool inStep = true;
     for (size_t i = 0; i < n;) {
@@ -567,7 +598,7 @@ class PhraseTrack {
       const C c = t[i];
       uint16_t row = rows_[i];
       if (!inStep) {
-        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], Wide(c));
+        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
         inStep = now == row;
         if (!inStep) {
           Uncount(row);
@@ -595,6 +626,26 @@ class PhraseTrack {
   // than a few phrases is read only until every wanted one is met.
   template <class C>
   PhraseIndex::Found Search(TextView<C> text, const PhraseIndex::Found* wanted = nullptr) const {
+    if (text.size() >= kPiecesFrom) {
+      // A long text is read in pieces side by side, a stretch at a time. A
+      // piece that has met every wanted phrase stops: the others then read
+      // on only until they have too, or to their ends.
+      std::vector<PhraseIndex::Found> found(kPieces);
+      InPieces(text.size(), [&](size_t piece, size_t begin, size_t end) {
+        PhraseIndex::Found& mine = found[piece];
+        for (size_t at = begin; at < end; at += kPieceStretch) {
+          if (wanted && (wanted->bits[0] & ~mine.bits[0]) == 0 && (wanted->bits[1] & ~mine.bits[1]) == 0) return;
+          ReadLanes(text, at, std::min(end, at + kPieceStretch),
+                    [&](uint16_t& row, size_t p, size_t) __attribute__((always_inline)) {
+                      row = index_.Step(row, text[p]);
+                      if (index_.Reports(row)) [[unlikely]]
+                        mine.Add(index_.PhrasesAt(row));
+                    });
+        }
+      });
+      for (size_t piece = 1; piece < kPieces; ++piece) found[0].Add(found[piece]);
+      return found[0];
+    }
     constexpr size_t kLanes = 4;
     constexpr size_t kStretch = 4096;
     const size_t n = text.size();
@@ -604,7 +655,7 @@ class PhraseTrack {
     const C* t = text.data();
     PhraseIndex::Found found;
     auto step = [&](uint16_t& row, size_t i) {
-      row = index_.Step(row, Wide(t[i]));
+      row = index_.Step(row, t[i]);
       if (index_.Reports(row)) [[unlikely]]
         found.Add(index_.PhrasesAt(row));
     };
@@ -641,10 +692,9 @@ class PhraseTrack {
     using C = CharOf<S>;
     const size_t n = text.size();
     const size_t m = phrase.size();
-    const char16_t first = AsciiUpper(phrase[0]);
     C* t = text.data();
     const TextView<C> view(t, n);
-    FoldedFinder<C> next(t, n, first);
+    FoldedFinder<C> next(t, n, phrase);
     // A phrase across a join lies within its longest phrase but one on
     // either side; the places within reach of each other are read as one
     // stretch [from, to) once the text there is written.
@@ -662,7 +712,7 @@ class PhraseTrack {
       budget -= end - from;
       uint16_t row = 0;
       for (size_t p = from; p < end; ++p) {
-        row = index_.Step(row, Wide(t[p]));
+        row = index_.Step(row, t[p]);
         if (index_.Reports(row)) joined->Add(index_.PhrasesAt(row));
       }
     };
@@ -695,49 +745,99 @@ class PhraseTrack {
     return joined != nullptr;
   }
 
-  // The occurrences of each phrase in text, counted in one pass.
-  // Read as four quarters side by side, as Search reads: each quarter
-  // counts the occurrences that start in it, read on past its end by the
-  // longest phrase but one.
-  template <class C>
-  void CountAll(TextView<C> text) {
-    phraseCounts_.assign(index_.Count(), 0);
-    counted_ = true;
+  // The phrases the counts hold.
+  PhraseIndex::Found Held() const {
+    PhraseIndex::Found found;
+    for (size_t k = 0; k < phraseCounts_.size(); ++k)
+      if (phraseCounts_[k] > 0) found.bits[k / 64] |= uint64_t{1} << (k % 64);
+    return found;
+  }
+
+  // Reads the characters [begin, end) of text as four quarters side by
+  // side, each from the start row (each table read waits for the one
+  // before it), and each on past its end by the longest phrase but one
+  // (within the text), so that a phrase that starts in a quarter is found
+  // by it. step(row, p, end) reads character p into row, for a quarter
+  // that ends at end.
+  template <class C, class Step>
+  void ReadLanes(TextView<C> text, size_t begin, size_t end, Step&& step) const {
     constexpr size_t kLanes = 4;
     const size_t n = text.size();
-    const size_t quarter = n / kLanes;
     const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
+    const size_t quarter = (end - begin) / kLanes;
     if (quarter <= reach) {
-      CountAround(text, 0, n, 1);
+      uint16_t row = 0;
+      for (size_t p = begin; p < std::min(n, end + reach); ++p) step(row, p, end);
       return;
     }
-    const C* t = text.data();
-    // The occurrences that end at p, of those that start before `end`.
-    auto count = [&](uint16_t row, size_t p, size_t end) {
-      const PhraseIndex::Found& mask = index_.PhrasesAt(row);
-      for (size_t w = 0; w < 2; ++w)
-        for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
-          const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-          if (p + 1 - index_.LengthOf(k) < end) ++phraseCounts_[k];
-        }
-    };
-    auto step = [&](uint16_t& row, size_t p, size_t end) {
-      row = index_.Step(row, Wide(t[p]));
-      if (index_.Reports(row)) [[unlikely]]
-        count(row, p, end);
-    };
+    size_t ends[kLanes];
+    for (size_t lane = 0; lane + 1 < kLanes; ++lane) ends[lane] = begin + (lane + 1) * quarter;
+    ends[kLanes - 1] = end;
     uint16_t r[kLanes] = {0, 0, 0, 0};
-    for (size_t i = 0; i < quarter; ++i) {
-      step(r[0], i, quarter);
-      step(r[1], quarter + i, 2 * quarter);
-      step(r[2], 2 * quarter + i, 3 * quarter);
-      step(r[3], 3 * quarter + i, n);
+    for (size_t i = begin; i < begin + quarter; ++i) {
+      step(r[0], i, ends[0]);
+      step(r[1], quarter + i, ends[1]);
+      step(r[2], 2 * quarter + i, ends[2]);
+      step(r[3], 3 * quarter + i, ends[3]);
     }
-    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i, n);
-    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
-      const size_t end = (lane + 1) * quarter;
-      for (size_t i = end; i < std::min(n, end + reach); ++i) step(r[lane], i, end);
+    for (size_t i = begin + kLanes * quarter; i < end; ++i) step(r[3], i, end);
+    for (size_t lane = 0; lane < kLanes; ++lane)
+      for (size_t i = ends[lane]; i < std::min(n, ends[lane] + reach); ++i) step(r[lane], i, ends[lane]);
+  }
+
+  // Runs read(piece, begin, end) for kPieces pieces of [0, n) side by side,
+  // all but the first on threads of their own: the pieces read nothing but
+  // the text and the index, and each writes only what is its own.
+  template <class Read>
+  static void InPieces(size_t n, Read&& read) {
+    std::vector<std::thread> threads;
+    threads.reserve(kPieces - 1);
+    auto bounds = [&](size_t piece) { return piece * (n / kPieces); };
+    auto readPiece = [&](size_t piece) { read(piece, bounds(piece), piece + 1 == kPieces ? n : bounds(piece + 1)); };
+    for (size_t piece = 1; piece < kPieces; ++piece) {
+      // A piece whose thread cannot start is read here.
+      try {
+        threads.emplace_back(readPiece, piece);
+      } catch (const std::system_error&) {
+        readPiece(piece);
+      }
     }
+    readPiece(0);
+    for (std::thread& thread : threads) thread.join();
+  }
+
+  // The occurrences of each phrase in text, counted in one pass: each
+  // quarter counts the occurrences that start in it. A long text is read
+  // in pieces side by side, each counting on its own.
+  template <class C>
+  void CountAll(TextView<C> text) {
+    counted_ = true;
+    const size_t n = text.size();
+    const size_t pieces = n >= kPiecesFrom ? kPieces : 1;
+    std::vector<std::vector<int64_t>> counts(pieces, std::vector<int64_t>(index_.Count(), 0));
+    auto read = [&](size_t piece, size_t begin, size_t end) {
+      std::vector<int64_t>& mine = counts[piece];
+      auto count = [&](uint16_t row, size_t p, size_t laneEnd) {
+        const PhraseIndex::Found& mask = index_.PhrasesAt(row);
+        for (size_t w = 0; w < 2; ++w)
+          for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
+            const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+            if (p + 1 - index_.LengthOf(k) < laneEnd) ++mine[k];
+          }
+      };
+      ReadLanes(text, begin, end, [&](uint16_t& row, size_t p, size_t laneEnd) __attribute__((always_inline)) {
+        row = index_.Step(row, text[p]);
+        if (index_.Reports(row)) [[unlikely]]
+          count(row, p, laneEnd);
+      });
+    };
+    if (pieces == 1)
+      read(0, 0, n);
+    else
+      InPieces(n, read);
+    phraseCounts_ = std::move(counts[0]);
+    for (size_t piece = 1; piece < pieces; ++piece)
+      for (size_t k = 0; k < phraseCounts_.size(); ++k) phraseCounts_[k] += counts[piece][k];
   }
 
   // Adds sign to the count of every occurrence in text that overlaps the
@@ -752,7 +852,7 @@ class PhraseTrack {
     const size_t hi = std::min(text.size(), to + reach);
     uint16_t row = 0;
     for (size_t p = lo; p < hi; ++p) {
-      row = index_.Step(row, Wide(text[p]));
+      row = index_.Step(row, text[p]);
       if (!index_.Reports(row)) continue;
       const PhraseIndex::Found& mask = index_.PhrasesAt(row);
       for (size_t w = 0; w < 2; ++w)
@@ -775,7 +875,7 @@ class PhraseTrack {
     uint16_t row = from == 0 ? 0 : rows_[from - 1];
     size_t i = from;
     for (; i < text.size(); ++i) {
-      row = index_.Step(row, Wide(text[i]));
+      row = index_.Step(row, text[i]);
       if (i >= fresh && rows_[i] == row) break;
       if (counted) {
         if (i >= fresh) Uncount(rows_[i]);
@@ -816,6 +916,12 @@ class PhraseTrack {
   }
 
   static constexpr size_t kInline = 256;
+  // A text of this many characters is read in kPieces pieces side by side:
+  // a thread costs less than a tenth of its piece's reading.
+  static constexpr size_t kPiecesFrom = size_t{4} << 20;
+  static constexpr size_t kPieces = 4;
+  // The characters a piece reads between looks at what it has met.
+  static constexpr size_t kPieceStretch = 64 * 1024;
   // Texts longer than this are searched before their rows are made.
   static constexpr size_t kSearchFirst = 64 * 1024;
   const PhraseIndex& index_;
@@ -901,11 +1007,22 @@ void CleanupMemoInPlace(TDateHelper& dates, S& s) {
     found = track.RemoveAll(s, k, kMemoLeadIns[k]);
   }
   // Most texts hold neither mark, and are then not walked for them.
-  const TextView<C> marks = ViewOf(s);
-  if (marks.find(C('^')) != TextView<C>::npos || marks.find(C('#')) != TextView<C>::npos) {
-    size_t kept = 0;
-    for (const C c : s)
-      if (c != C('^')) s[kept++] = c == C('#') ? C(' ') : c;
+  static constexpr C kMarks[] = {C('^'), C('#')};
+  const size_t mark = FindAnyOf(s.data(), s.size(), 0, kMarks);
+  if (mark < s.size()) {
+    // "#" becomes a blank and "^" goes: the text between two carets moves
+    // as one piece.
+    C* t = s.data();
+    const size_t n = s.size();
+    static constexpr C kCaret[] = {C('^')};
+    ReplaceEvery(t + mark, n - mark, C('#'), C(' '));
+    size_t kept = FindAnyOf(t, n, mark, kCaret);
+    for (size_t i = kept; i < n;) {
+      const size_t next = FindAnyOf(t, n, i + 1, kCaret);
+      std::memmove(t + kept, t + i + 1, (next - i - 1) * sizeof(C));
+      kept += next - i - 1;
+      i = next;
+    }
     s.resize(kept);
   }
   Trim(s);
@@ -919,49 +1036,170 @@ void CleanupMemoInPlace(TDateHelper& dates, S& s) {
   Trim(s);
 }
 
+// What the number runs and blanks of the payee's tail make of a character.
+enum class TailKind : uint8_t { Other, RunDigit, Break };
+
+struct TailKinds {
+  TailKind kind[128] = {};
+  constexpr TailKinds() {
+    for (char c = '0'; c <= '9'; ++c) kind[static_cast<unsigned char>(c)] = TailKind::RunDigit;
+    kind[static_cast<unsigned char>('-')] = TailKind::RunDigit;
+    kind[static_cast<unsigned char>('/')] = TailKind::RunDigit;
+    kind[static_cast<unsigned char>(' ')] = TailKind::Break;
+    kind[static_cast<unsigned char>(',')] = TailKind::Break;
+  }
+};
+constexpr TailKinds kTailKinds;
+
+template <class C>
+TailKind TailKindOf(C c) {
+  const char16_t w = Wide(c);
+  return w < 128 ? kTailKinds.kind[w] : TailKind::Other;
+}
+
 // Number runs after the first word: reference numbers and dates go, short
 // numbers inside the name stay. A run spans from its first to its last digit
 // (letters between them included) and ends at a blank or comma; one that
-// reaches the end of the text always goes. Made in one pass over s from
-// `from` on, written from its start: a run removed only moves the few
-// letters after its last digit.
+// reaches the end of the text always goes. Then commas become blanks, and
+// runs of blanks one blank. Made in one pass over s from `from` on, written
+// from its start: a run removed only moves the few letters after its last
+// digit, and a blank or comma is written (as a blank, or not at all after
+// one) once the word before it is final, so the blanks a removal brings
+// together are made one as a pass after it would make them.
+#if defined(__SSE2__)
+// Sixteen characters as bytes: UTF-16 ones are packed with saturation, so
+// that every character beyond U+007E reads as 0x7F or 0x80, which no tail
+// character is.
+inline __m128i TailBytes(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i TailBytes(const char16_t* p) {
+  return _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+}
+#endif
+
+// Bit k of each mask stands for character k of sixteen.
+struct TailMasks {
+  unsigned breaks = 0;  // blanks and commas
+  unsigned commas = 0;
+  unsigned digits = 0;  // run digits
+};
+
+template <class C>
+[[gnu::always_inline]] inline TailMasks TailMasksOf(const C* p) {
+  TailMasks m;
+#if defined(__SSE2__)
+  const __m128i v = TailBytes(p);
+  const __m128i comma = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
+  const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+  // '-', '/' and the digits are 0x2D-0x39 but for '.'.
+  const __m128i fromDash = _mm_sub_epi8(v, _mm_set1_epi8('-'));
+  const __m128i inRange = _mm_cmpeq_epi8(_mm_subs_epu8(fromDash, _mm_set1_epi8(12)), _mm_setzero_si128());
+  const __m128i digit = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), inRange);
+  m.commas = static_cast<unsigned>(_mm_movemask_epi8(comma));
+  m.breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(comma, blank)));
+  m.digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+#else
+  for (unsigned k = 0; k < 16; ++k) {
+    const TailKind kind = TailKindOf(p[k]);
+    m.breaks |= unsigned{kind == TailKind::Break} << k;
+    m.commas |= unsigned{p[k] == C(',')} << k;
+    m.digits |= unsigned{kind == TailKind::RunDigit} << k;
+  }
+#endif
+  return m;
+}
+
 template <class S>
-void RemoveNumberRuns(S& s, size_t from) {
+void TidyNumberRuns(S& s, size_t from) {
+  using C = CharOf<S>;
   const size_t n = s.size();
+  C* t = s.data();
   size_t w = 0;
-  bool afterFirstWord = false;
+  auto blank = [&] {
+    if (w == 0 || t[w - 1] != C(' ')) t[w++] = C(' ');
+  };
+  static constexpr C kBreaks[] = {C(' '), C(',')};
+  size_t i = FindAnyOf(t, n, from, kBreaks);
+  if (from > 0) std::memmove(t, t + from, (i - from) * sizeof(C));
+  w = i - from;
+  if (i < n) {
+    blank();
+    ++i;
+  }
   constexpr size_t kNone = UString::npos;
   size_t runStart = kNone;
   size_t runEnd = 0;
+  bool lastRun = false;
+  // A word ends at a break: its run goes then, and the break is written.
+  auto endWord = [&] {
+    if (runStart != kNone) {
+      const size_t span = runEnd - runStart + 1;
+      if (span >= 3) {
+        std::copy(t + runEnd + 1, t + w, t + runStart);
+        w -= span;
+      }
+      runStart = kNone;
+    }
+    blank();
+  };
+  // Sixteen characters at a time while 32 are left: each block is read, and
+  // the one after it, before any of it is written, and a piece of a block
+  // is written as sixteen characters from the copy, so that a write, which
+  // never starts ahead of the character read, only reaches characters
+  // already copied.
+  constexpr size_t kBlock = 16;
+  if (n - i >= 2 * kBlock) {
+    C copy[2 * kBlock];
+    std::memcpy(copy + kBlock, t + i, kBlock * sizeof(C));
+    for (; i + 2 * kBlock <= n; i += kBlock) {
+      std::memcpy(copy, copy + kBlock, kBlock * sizeof(C));
+      std::memcpy(copy + kBlock, t + i + kBlock, kBlock * sizeof(C));
+      const TailMasks m = TailMasksOf(copy);
+      lastRun = (m.digits >> (kBlock - 1)) & 1;
+      // No run, comma or second blank: the block stays as it is.
+      if (runStart == kNone && (m.digits | m.commas) == 0 && (m.breaks & (m.breaks << 1)) == 0 &&
+          !((m.breaks & 1) && w > 0 && t[w - 1] == C(' '))) {
+        if (w != i) std::memcpy(t + w, copy, kBlock * sizeof(C));
+        w += kBlock;
+        continue;
+      }
+      size_t start = 0;
+      for (unsigned rest = m.breaks;; rest &= rest - 1) {
+        const size_t end = rest ? static_cast<size_t>(__builtin_ctz(rest)) : kBlock;
+        if (end > start) {
+          std::memcpy(t + w, copy + start, kBlock * sizeof(C));
+          const unsigned piece = m.digits & ((1u << end) - 1) & ~((1u << start) - 1);
+          if (piece) {
+            if (runStart == kNone) runStart = w + static_cast<size_t>(__builtin_ctz(piece)) - start;
+            runEnd = w + static_cast<size_t>(31 - __builtin_clz(piece)) - start;
+          }
+          w += end - start;
+        }
+        if (end == kBlock) break;
+        endWord();
+        start = end + 1;
+      }
+    }
+    // The writes may have reached the block the characters below start
+    // with: it is put back from its copy, past every character written.
+    std::memcpy(t + i, copy + kBlock, kBlock * sizeof(C));
+  }
   // Never ahead of i, so every character is read before its place is
   // written.
-  for (size_t i = from; i < n; ++i) {
-    const auto c = s[i];
-    if (!afterFirstWord) {
-      if (Wide(c) == u' ' || Wide(c) == u',') afterFirstWord = true;
-      s[w++] = c;
+  for (; i < n; ++i) {
+    const C c = t[i];
+    const TailKind kind = TailKindOf(c);
+    if (kind == TailKind::Break) {
+      endWord();
+      lastRun = false;
       continue;
     }
-    if (IsRunDigit(Wide(c))) {
-      if (runStart == kNone) runStart = w;
-      runEnd = w;
-      s[w++] = c;
-      if (i + 1 == n) w = runStart;
-    } else if (Wide(c) == u' ' || Wide(c) == u',') {
-      if (runStart != kNone) {
-        const size_t span = runEnd - runStart + 1;
-        if (span >= 3) {
-          std::copy(s.begin() + static_cast<std::ptrdiff_t>(runEnd + 1), s.begin() + static_cast<std::ptrdiff_t>(w),
-                    s.begin() + static_cast<std::ptrdiff_t>(runStart));
-          w -= span;
-        }
-        runStart = kNone;
-      }
-      s[w++] = c;
-    } else {
-      s[w++] = c;
-    }
+    lastRun = kind == TailKind::RunDigit;
+    runStart = lastRun && runStart == kNone ? w : runStart;
+    runEnd = lastRun ? w : runEnd;
+    t[w++] = c;
   }
+  if (lastRun) w = runStart;
   s.resize(w);
 }
 
@@ -973,19 +1211,59 @@ bool StartsWithAsciiWord(UStringView s, UStringView word) {
   return true;
 }
 
+#if defined(__SSE2__)
+inline __m128i WideAt(const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i FoldedIs(__m128i v, char16_t lower) {
+  return _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(lower)));
+}
+#endif
+
+// Bit k (of eight) set where the memo holds "ch" in any case of ASCII
+// letters at i + k, and with third, also one of "e", "q", "k" after it;
+// with blankF, also " f". The memo holds eight characters from i on, and
+// one more (two with third).
+unsigned FoldedPairs(UStringView memo, size_t i, bool third, bool blankF) {
+  unsigned bits = 0;
+#if defined(__SSE2__)
+  const __m128i a = WideAt(memo.data() + i);
+  const __m128i b = WideAt(memo.data() + i + 1);
+  __m128i hit = _mm_and_si128(FoldedIs(a, u'c'), FoldedIs(b, u'h'));
+  if (third) {
+    const __m128i c = WideAt(memo.data() + i + 2);
+    hit = _mm_and_si128(hit, _mm_or_si128(_mm_or_si128(FoldedIs(c, u'e'), FoldedIs(c, u'q')), FoldedIs(c, u'k')));
+  }
+  if (blankF)
+    hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi16(a, _mm_set1_epi16(' ')), FoldedIs(b, u'f')));
+  const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())));
+  bits = m & 0xFF;
+#else
+  for (unsigned k = 0; k < 8; ++k) {
+    const char16_t x = memo[i + k];
+    const char16_t y = memo[i + k + 1] | 0x20;
+    bool hit = (x | 0x20) == u'c' && y == u'h';
+    if (hit && third) {
+      const char16_t z = memo[i + k + 2] | 0x20;
+      hit = z == u'e' || z == u'q' || z == u'k';
+    }
+    if (blankF) hit = hit || (x == u' ' && y == u'f');
+    bits |= unsigned{hit} << k;
+  }
+#endif
+  return bits;
+}
+
 // True when the memo holds the start of a check keyword ("CHE", "CHQ" or
 // "CHK" in any case of ASCII letters) and a digit 1-9.
 bool HasKeywordAndDigit(UStringView memo) {
-  bool keyword = false;
-  bool digit = false;
-  for (size_t i = 0; i < memo.size(); ++i) {
-    const char16_t c = memo[i];
-    digit = digit || (c >= u'1' && c <= u'9');
-    if (!keyword && i + 2 < memo.size() && AsciiUpper(c) == u'C' && AsciiUpper(memo[i + 1]) == u'H') {
-      const char16_t third = AsciiUpper(memo[i + 2]);
-      keyword = third == u'E' || third == u'Q' || third == u'K';
-    }
-    if (keyword && digit) return true;
+  const size_t n = memo.size();
+  if (FindInRange(memo.data(), n, 0, u'1', u'9') == n) return false;
+  size_t i = 0;
+  for (; i + 10 <= n; i += 8)
+    if (FoldedPairs(memo, i, true, false) != 0) return true;
+  for (; i + 2 < n; ++i) {
+    if (AsciiUpper(memo[i]) != u'C' || AsciiUpper(memo[i + 1]) != u'H') continue;
+    const char16_t third = AsciiUpper(memo[i + 2]);
+    if (third == u'E' || third == u'Q' || third == u'K') return true;
   }
   return false;
 }
@@ -1091,7 +1369,7 @@ template <class S>
 void ReferenceStage(TDateHelper& dates, const PayeeInput& input, S& r) {
   using C = CharOf<S>;
   PhraseTrack track(PhraseIndexA());
-  PhraseIndex::Found found = track.Start(ViewOf(r));
+  PhraseIndex::Found found = track.Start(ViewOf(r), true);
   for (size_t k = 0; found.Any() && k < std::size(kPhrasesA); ++k) {
     size_t from = 0;
     size_t to = 0;
@@ -1140,17 +1418,10 @@ void CleanupPayeeOf(TDateHelper& dates, const PayeeInput& input, S& r) {
     from = 3;
     if (r.size() > 3 && r[3] == C(',')) from = 4;
   }
-  RemoveNumberRuns(r, from);
-  // Commas become blanks, and runs of blanks one blank, in one pass. The
-  // dashes that then start the trimmed text go: a run of blanks never
+  // The dashes that then start the trimmed text go: a run of blanks never
   // touches them there, so it makes no difference that it is made one
   // blank before they go.
-  size_t kept = 0;
-  for (size_t i = 0; i < r.size(); ++i) {
-    const C c = r[i] == C(',') ? C(' ') : r[i];
-    if (c != C(' ') || kept == 0 || r[kept - 1] != C(' ')) r[kept++] = c;
-  }
-  r.resize(kept);
+  TidyNumberRuns(r, from);
   Trim(r);
   size_t dashes = 0;
   while (dashes < r.size() && r[dashes] == C('-')) ++dashes;
@@ -1190,6 +1461,7 @@ TText CleanPayeeText(TDateHelper& dates, const TText& memo) {
     FixedText<char> r(reinterpret_cast<char*>(room.NarrowRoom()), narrow.size());
     CleanupPayeeOf(dates, PayeeInput(narrow), r);
     if (ViewOf(r) == narrow) return memo;
+    r.Settle();
     // CleanText of 8-bit characters: U+00B7 is the one it changes.
     if (r.find('\xB7') != FixedText<char>::npos) std::replace(r.begin(), r.end(), '\xB7', '-');
     room.Shorten(r.size());
@@ -1202,6 +1474,7 @@ TText CleanPayeeText(TDateHelper& dates, const TText& memo) {
   FixedText<char16_t> r(room.WideRoom(), wide.size());
   CleanupPayeeOf(dates, PayeeInput(wide), r);
   if (memo.Equals(ViewOf(r))) return memo;
+  r.Settle();
   // Every text that fits in 8 bits is held so (a payee whose characters
   // beyond them all went), each of the same characters as CleanText makes.
   if (FitsLatin1(ViewOf(r))) return CleanText(ViewOf(r));
@@ -1271,37 +1544,35 @@ UString ExtractCheckFromMemo(UStringView memo) {
   std::fill(std::begin(first), std::end(first), UStringView::npos);
   size_t unseen = kKeywords;
   constexpr UStringView kForCheque = u" for che";
-  // Both start with a pair, " f" or "ch" in any case, that most blocks of
-  // a long memo do not hold: such a block is passed at once.
-  constexpr size_t kBlock = 32;
-  auto pairAt = [&](size_t i) {
-    const char16_t a = memo[i];
-    const char16_t b = memo[i + 1] | 0x20;
-    return static_cast<bool>(((a == u' ') & (b == u'f')) | (((a | 0x20) == u'c') & (b == u'h')));
+  // Both start with a pair, " f" or "ch" in any case, that most places of
+  // a long memo do not hold: only the places of one are looked at, found
+  // eight at a time.
+  const size_t n = memo.size();
+  auto at = [&](size_t i) {
+    const char16_t c = memo[i];
+    if (c == u' ' && i + kForCheque.size() <= n) {
+      size_t k = 1;
+      while (k < kForCheque.size() && AsciiUpper(memo[i + k]) == AsciiUpper(kForCheque[k])) ++k;
+      return k == kForCheque.size();
+    }
+    if (unseen > 0 && AsciiUpper(c) == u'C') {
+      const UStringView tail = memo.substr(i);
+      for (size_t w = 0; w < kKeywords; ++w)
+        if (first[w] == UStringView::npos && StartsWithAsciiWord(tail, kCheckKeywords[w])) {
+          first[w] = i;
+          --unseen;
+        }
+    }
+    return false;
   };
-  for (size_t at = 0; at < memo.size(); at += kBlock) {
-    const size_t end = std::min(memo.size(), at + kBlock);
-    if (end < memo.size()) {
-      bool any = false;
-      for (size_t i = at; i < end; ++i) any |= pairAt(i);
-      if (!any) continue;
-    }
-    for (size_t i = at; i < end; ++i) {
-      const char16_t c = memo[i];
-      if (c == u' ' && i + kForCheque.size() <= memo.size()) {
-        size_t k = 1;
-        while (k < kForCheque.size() && AsciiUpper(memo[i + k]) == AsciiUpper(kForCheque[k])) ++k;
-        if (k == kForCheque.size()) return UString();
-      } else if (unseen > 0 && AsciiUpper(c) == u'C') {
-        const UStringView tail = memo.substr(i);
-        for (size_t w = 0; w < kKeywords; ++w)
-          if (first[w] == UStringView::npos && StartsWithAsciiWord(tail, kCheckKeywords[w])) {
-            first[w] = i;
-            --unseen;
-          }
-      }
-    }
-  }
+  size_t i = 0;
+  for (; i + 9 <= n; i += 8)
+    for (unsigned bits = FoldedPairs(memo, i, false, true); bits != 0; bits &= bits - 1)
+      if (at(i + static_cast<size_t>(__builtin_ctz(bits)))) return UString();
+  // The last characters one at a time: a place holds a pair or does
+  // nothing.
+  for (; i < n; ++i)
+    if (at(i)) return UString();
   // The reading of the memo is walked where it lies, never copied: after
   // each keyword, in turn, the number that follows it (up to a blank, the
   // reading trimmed at both ends) is taken when it is a non-zero integer;

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "model/TextCleanup.h"
 #include "platform/Latin1.h"
+#include "tests/support/HostileMemos.h"
 
 namespace kestrow {
 namespace {
@@ -168,6 +169,76 @@ TEST_F(PayeeCleanupTest, APayeeTextIsTheCleanTextOfThePayee) {
     EXPECT_EQ(made.Latin1().empty(), expected.Latin1().empty());
     EXPECT_TRUE(made.KnownClean());
   }
+}
+
+
+// Long memos are read many characters at a time, in pieces side by side
+// and lanes within them, and their clean-up closes removals from either
+// side. Bank phrases, check words, marks, typographic characters and
+// no-break spaces are dropped across the edges of blocks, lanes, pieces
+// and the end, into memos of every length class (below a block, past the
+// searched-first mark, past the pieces mark), 8-bit and UTF-16: each gives
+// what the clean-up gave when it read one character at a time. The
+// results of every memo are folded into one fingerprint, recorded from
+// that clean-up; the 8-bit memos also give what their wide copies give.
+TEST_F(PayeeCleanupTest, LongMemosCleanUpAsCharacterByCharacter) {
+  const UString pieces[] = {
+      u"BILL PAYMENT TO", u"POS PURCHASE", u"DEBIT CARD PURCHASE", u"VISA DDA PUR AUT 123456", u"AT ", u"AT,",
+      u"REF NO 55512", u"CHK#1234", u"CHECK 1043", u"chq no 77", u" for cheque", u"12/31/2024", u"10:30A",
+      u"JAN", u"PURCHASES", u"PURCHASE", u"caf\u00E9", u"\u00A0", u"\u0085", u"\u00B7", u"\u2022", u"\u2018s",
+      u"\u20AC12", u"#", u"^", u"--", u",", u"  ", u"1234", u"1-2/3", u"12A", u"*", u"XXXX", u"\u017Ftore",
+      u"\u212A", u"ach debit", u"NUMBER", u"NO.", u"Direct Debit to", u"?MCC=", u"ch", u" f", u"\u00FF",
+  };
+  uint32_t state = 12345;
+  auto next = [&](uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  using testing::hostile::MemoText;
+  using testing::hostile::MemoWords;
+  const size_t lengths[] = {40, 300, 5000, 70000, 250000, (size_t{4} << 20) + 77};
+  const MemoWords words[] = {MemoWords::Random, MemoWords::Latin, MemoWords::LatinControls};
+  std::vector<UString> memos;
+  for (size_t l = 0; l < std::size(lengths); ++l)
+    for (size_t w = 0; w < std::size(words); ++w)
+      for (int copy = 0; copy < (lengths[l] > 1000000 ? 1 : 4); ++copy) {
+        const size_t n = lengths[l];
+        UString memo = MemoText(words[w], n, static_cast<uint32_t>(l * 31 + w * 7 + copy + 1));
+        for (uint32_t d = 0, drops = 1 + next(30); d < drops; ++d) {
+          const UString& piece = pieces[next(std::size(pieces))];
+          // An edge of a quarter, of a sixteenth, of a block, or the end.
+          size_t at = next(5) == 0 ? next(static_cast<uint32_t>(n)) : next(4) == 0 ? n - next(40) : (n / 16) * next(16) + next(64) * 16;
+          at = std::min(at >= 3 ? at - next(3) : at, memo.size());
+          memo.replace(at, std::min(piece.size(), memo.size() - at), piece);
+        }
+        if (copy == 1) memo = u"01/02/2024 " + memo + u" 12/31/2024";
+        if (copy == 2) memo = u"BILL PAYMENT TO " + memo;
+        memos.push_back(std::move(memo));
+      }
+  uint64_t fingerprint = 14695981039346656037ull;
+  auto fold = [&](UStringView s) {
+    for (char16_t c : s) fingerprint = (fingerprint ^ c) * 1099511628211ull;
+    fingerprint = (fingerprint ^ s.size()) * 1099511628211ull;
+  };
+  for (const UString& memo : memos) {
+    SCOPED_TRACE(memo.size());
+    const UString payee = CleanupPayee(Dates(), memo);
+    fold(payee);
+    fold(CleanupMemoForPayee(Dates(), memo));
+    fold(ExtractCheckFromMemo(memo));
+    UString scratch;
+    fold(CleanText(UStringView(memo)).View(scratch));
+    const TText text(memo);
+    const TText made = CleanPayeeText(Dates(), text);
+    fold(made.View(scratch));
+    if (!text.Latin1().empty()) {
+      EXPECT_EQ(CleanupPayeeLatin1(Dates(), text.Latin1()), payee);
+      if (payee != memo) {
+        EXPECT_EQ(made, CleanText(UStringView(payee)));
+      }
+    }
+  }
+  EXPECT_EQ(fingerprint, 0x6d54e9ffd5684079ull);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// Searches of a long text for any of a few characters, 16 bytes at a time
+// where the machine has SSE2: the clean-ups of a long memo look for the
+// few characters that matter to them instead of testing every character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kestrow {
+
+namespace charscan {
+
+#if defined(__SSE2__)
+inline __m128i Splat(char c) { return _mm_set1_epi8(c); }
+inline __m128i Splat(char16_t c) { return _mm_set1_epi16(static_cast<short>(c)); }
+inline __m128i Equal(__m128i v, __m128i c, char) { return _mm_cmpeq_epi8(v, c); }
+inline __m128i Equal(__m128i v, __m128i c, char16_t) { return _mm_cmpeq_epi16(v, c); }
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+// The place of the first lane set in a mask of _mm_movemask_epi8.
+template <class C>
+size_t FirstLane(unsigned mask) {
+  return static_cast<size_t>(__builtin_ctz(mask)) / sizeof(C);
+}
+#endif
+
+}  // namespace charscan
+
+// The first place from `from` on whose character is one of `set` (given
+// as Count characters), or n.
+template <class C, size_t Count>
+size_t FindAnyOf(const C* t, size_t n, size_t from, const C (&set)[Count]) {
+  static_assert(Count >= 1 && Count <= 4);
+  size_t i = from;
+#if defined(__SSE2__)
+  using namespace charscan;
+  constexpr size_t kLanes = 16 / sizeof(C);
+  __m128i wanted[Count];
+  for (size_t k = 0; k < Count; ++k) wanted[k] = Splat(set[k]);
+  auto hits = [&](const C* p) {
+    const __m128i v = Load(p);
+    __m128i any = Equal(v, wanted[0], C());
+    for (size_t k = 1; k < Count; ++k) any = _mm_or_si128(any, Equal(v, wanted[k], C()));
+    return static_cast<unsigned>(_mm_movemask_epi8(any));
+  };
+  for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+    const unsigned low = hits(t + i);
+    const unsigned high = hits(t + i + kLanes);
+    if ((low | high) == 0) continue;
+    return low ? i + FirstLane<C>(low) : i + kLanes + FirstLane<C>(high);
+  }
+  for (; i + kLanes <= n; i += kLanes)
+    if (const unsigned m = hits(t + i)) return i + FirstLane<C>(m);
+#endif
+  for (; i < n; ++i)
+    for (size_t k = 0; k < Count; ++k)
+      if (t[i] == set[k]) return i;
+  return n;
+}
+
+// The first place i from `from` on whose character is one of `first` and
+// the character after it one of `second` (both given as Count
+// characters), or n.
+template <class C, size_t Count>
+size_t FindPairOf(const C* t, size_t n, size_t from, const C (&first)[Count], const C (&second)[Count]) {
+  size_t i = from;
+#if defined(__SSE2__)
+  using namespace charscan;
+  constexpr size_t kLanes = 16 / sizeof(C);
+  __m128i a[Count];
+  __m128i b[Count];
+  for (size_t k = 0; k < Count; ++k) {
+    a[k] = Splat(first[k]);
+    b[k] = Splat(second[k]);
+  }
+  for (; i + kLanes + 1 <= n; i += kLanes) {
+    const __m128i x = Load(t + i);
+    const __m128i y = Load(t + i + 1);
+    __m128i inFirst = Equal(x, a[0], C());
+    __m128i inSecond = Equal(y, b[0], C());
+    for (size_t k = 1; k < Count; ++k) {
+      inFirst = _mm_or_si128(inFirst, Equal(x, a[k], C()));
+      inSecond = _mm_or_si128(inSecond, Equal(y, b[k], C()));
+    }
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(inFirst, inSecond))))
+      return i + FirstLane<C>(m);
+  }
+#endif
+  auto in = [](C c, const C(&set)[Count]) {
+    for (size_t k = 0; k < Count; ++k)
+      if (c == set[k]) return true;
+    return false;
+  };
+  for (; i + 1 < n; ++i)
+    if (in(t[i], first) && in(t[i + 1], second)) return i;
+  return n;
+}
+
+// Every `from` in t[0, n) becomes `to`.
+template <class C>
+void ReplaceEvery(C* t, size_t n, C from, C to) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  using namespace charscan;
+  constexpr size_t kLanes = 16 / sizeof(C);
+  const __m128i match = Splat(from);
+  const __m128i with = Splat(to);
+  for (; i + kLanes <= n; i += kLanes) {
+    const __m128i v = Load(t + i);
+    const __m128i hit = Equal(v, match, C());
+    if (_mm_movemask_epi8(hit) == 0) continue;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
+                     _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, with)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (t[i] == from) t[i] = to;
+}
+
+// The first place from `from` on whose character lies in [low, high], or
+// n.
+inline size_t FindInRange(const char16_t* t, size_t n, size_t from, char16_t low, char16_t high) {
+  size_t i = from;
+  const unsigned width = static_cast<unsigned>(high - low);
+#if defined(__SSE2__)
+  // c - low, read without sign, is at most width: saturating it down by
+  // width leaves 0.
+  const __m128i base = _mm_set1_epi16(static_cast<short>(low));
+  const __m128i span = _mm_set1_epi16(static_cast<short>(width));
+  auto hits = [&](const char16_t* p) {
+    const __m128i off = _mm_sub_epi16(charscan::Load(p), base);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(off, span), _mm_setzero_si128())));
+  };
+  for (; i + 16 <= n; i += 16) {
+    const unsigned low8 = hits(t + i);
+    const unsigned high8 = hits(t + i + 8);
+    if ((low8 | high8) == 0) continue;
+    return low8 ? i + charscan::FirstLane<char16_t>(low8) : i + 8 + charscan::FirstLane<char16_t>(high8);
+  }
+#endif
+  for (; i < n; ++i)
+    if (static_cast<unsigned>(static_cast<char16_t>(t[i] - low)) <= width) return i;
+  return n;
+}
+
+}  // namespace kestrow
