@@ -15,6 +15,7 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Errors.h"
+#include "platform/FindUnit16.h"
 #include "platform/Latin1.h"
 #include "platform/OrderedWork.h"
 
@@ -143,24 +144,38 @@ bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, s
   if (s.find('\xA0') != std::string_view::npos || s.find('"') != std::string_view::npos) return false;
   count = 0;
   if (line.empty()) return true;
+  // A field per separator, plus one; only a field with a date mark among the
+  // first kMaxSplitFields, read while the dot rule is open, says anything
+  // about dates, so the fields between marks are counted, not walked.
+  count = static_cast<size_t>(std::count(s.begin(), s.end(), sepByte)) + 1;
+  constexpr size_t npos = std::string_view::npos;
+  // The next "/" and "-" from where the reading stands (a separator is no
+  // mark within a field).
+  size_t slash = sepByte == '/' ? npos : s.find('/');
+  size_t dash = sepByte == '-' ? npos : s.find('-');
   size_t from = 0;
-  for (;;) {
-    const size_t to = std::min(s.find(sepByte, from), s.size());
-    std::string_view field = s.substr(from, to - from);
-    while (!field.empty() && static_cast<uint8_t>(field.front()) <= ' ') field.remove_prefix(1);
-    while (!field.empty() && static_cast<uint8_t>(field.back()) <= ' ') field.remove_suffix(1);
-    ++count;
-    if (ctx.Dates.IsDotConsideredAsSeparator() && field.find_first_of("/-") != std::string_view::npos) {
-      AssignWidened(scratch, field);
-      if (ctx.Dates.LooksLikeDate(scratch)) ctx.Dates.ConsiderDotAsSeparator(false);
-    }
-    if (to == s.size()) return true;
+  size_t field = 0;  // the number of the field that starts at from
+  while (ctx.Dates.IsDotConsideredAsSeparator()) {
+    if (slash != npos && slash < from) slash = s.find('/', from);
+    if (dash != npos && dash < from) dash = s.find('-', from);
+    const size_t mark = std::min(slash, dash);
+    if (mark == npos) break;
+    const std::string_view before = s.substr(from, mark - from);
+    field += static_cast<size_t>(std::count(before.begin(), before.end(), sepByte));
+    if (field >= kMaxSplitFields) break;
+    const size_t lastSep = before.rfind(sepByte);
+    const size_t start = lastSep == npos ? from : from + lastSep + 1;
+    const size_t to = std::min(s.find(sepByte, mark), s.size());
+    std::string_view f = s.substr(start, to - start);
+    while (!f.empty() && static_cast<uint8_t>(f.front()) <= ' ') f.remove_prefix(1);
+    while (!f.empty() && static_cast<uint8_t>(f.back()) <= ' ') f.remove_suffix(1);
+    AssignWidened(scratch, f);
+    if (ctx.Dates.LooksLikeDate(scratch)) ctx.Dates.ConsiderDotAsSeparator(false);
+    if (to == s.size()) break;
     from = to + 1;
-    if (count == kMaxSplitFields) {
-      count += static_cast<size_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), sepByte)) + 1;
-      return true;
-    }
+    ++field;
   }
+  return true;
 }
 
 template <typename Char>
@@ -179,7 +194,7 @@ size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from);
 bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count, bool unmarked) {
   if ((ctx.Dates.IsDotConsideredAsSeparator() && !unmarked) || sep == u'\u00A0' || sep == u'\uC2A0') return false;
   const UStringView s = TrimKeeping(line, sep);
-  if (s.find(u'"') != UStringView::npos) return false;
+  if (FindUnit16(s.data(), s.size(), u'"') != s.size()) return false;
   count = line.empty() ? 0 : static_cast<size_t>(std::count(s.begin(), s.end(), sep)) + 1;
   return true;
 }
@@ -188,10 +203,10 @@ bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, si
 // tells anything about dates, at any separator.
 template <typename Char>
 bool HoldsDateMarks(std::basic_string_view<Char> line) {
-  if constexpr (std::is_same_v<Char, char>) return line.find('/') != line.npos || line.find('-') != line.npos;
-  bool marked = false;
-  for (const Char c : line) marked |= (Unit(c) == u'/') | (Unit(c) == u'-');
-  return marked;
+  if constexpr (std::is_same_v<Char, char>)
+    return line.find('/') != line.npos || line.find('-') != line.npos;
+  else
+    return FindEitherUnit16(line.data(), line.size(), u'/', u'-') != line.size();
 }
 
 // The fields SplitStoredLine makes of a line that holds quotes but no
@@ -209,7 +224,11 @@ bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& 
     return true;
   }
   View s = TrimKeeping(line, sep);
-  if (std::any_of(s.begin(), s.end(), [](Char c) { return Unit(c) == u'\u00A0' || Unit(c) == u'\uC2A0'; })) return false;
+  if constexpr (narrow) {
+    if (s.find('\xA0') != View::npos) return false;
+  } else if (FindEitherUnit16(s.data(), s.size(), u'\u00A0', u'\uC2A0') != s.size()) {
+    return false;
+  }
   if (s.size() >= 2 && Unit(s.front()) == u'"' && Unit(s.back()) == u'"') {
     const View inner = s.substr(1, s.size() - 2);
     if (FindUnit(inner, sep, 0) != View::npos && FindUnit(inner, u'"', 0) == View::npos) s = inner;
@@ -252,6 +271,23 @@ bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& 
 
 }  // namespace
 
+namespace {
+
+// Whether a wide line holds "; ; ; ; ,", its semicolons found eight units
+// at a time.
+bool HoldsWideRun(UStringView line) {
+  constexpr UStringView kRun = u"; ; ; ; ,";
+  for (size_t at = 0; line.size() - at >= kRun.size();) {
+    const size_t semicolon = at + FindUnit16(line.data() + at, line.size() - at, u';');
+    if (line.size() - semicolon < kRun.size()) return false;
+    if (line.substr(semicolon, kRun.size()) == kRun) return true;
+    at = semicolon + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaultSeparator) {
   if (lines.empty()) return defaultSeparator;
   const std::vector<char16_t> candidates = SeparatorsWithCurrent(ctx.Separators, defaultSeparator);
@@ -264,7 +300,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   UString scratch;
   for (size_t i = 0; i < count; ++i) {
     const bool holds = lines.IsNarrow(i) ? lines.Latin1(i).find(kRun) != std::string_view::npos
-                                         : lines.View(i, scratch).find(u"; ; ; ; ,") != UStringView::npos;
+                                         : HoldsWideRun(lines.View(i, scratch));
     if (!holds) continue;
     without[i] = ReplaceAll(lines[i], u"; ; ; ; ,", u"");
     copied[i] = 1;
@@ -356,9 +392,9 @@ size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from) {
     if (c > 0xFF || from >= s.size()) return std::string_view::npos;
     return s.find(static_cast<char>(c), from);
   } else {
-    for (size_t i = from; i < s.size(); ++i)
-      if (s[i] == c) return i;
-    return UStringView::npos;
+    if (from >= s.size()) return UStringView::npos;
+    const size_t at = FindUnit16(s.data() + from, s.size() - from, c);
+    return at == s.size() - from ? UStringView::npos : from + at;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "parsing/TextLists.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/FindUnit16.h"
 #include "platform/KeyedHash.h"
 
 namespace kestrow {
@@ -478,16 +479,27 @@ size_t FindIgnoringAsciiCase(UStringView s, UStringView word) {
 // the text, upper-cased or not: these characters and words read alike in
 // both, and upper-casing keeps each character in its place.
 size_t KeptByCuts(UStringView s) {
-  const size_t colon = s.find(u':');
+  // A text may be long: its colon, blank and bracket are found eight units
+  // at a time.
+  auto find = [](UStringView in, char16_t c) {
+    const size_t at = FindUnit16(in.data(), in.size(), c);
+    return at == in.size() ? UStringView::npos : at;
+  };
+  const size_t colon = find(s, u':');
   if (colon != UStringView::npos) {
-    // The last blank or "T" before the colon, at most three places before it.
-    const size_t mark = s.substr(0, colon).find_last_of(u" Tt");
-    const size_t p = mark == UStringView::npos ? 0 : mark + 1;  // 1-based, 0 for none
-    if (colon + 1 - p <= 3) s = s.substr(0, p == 0 ? 0 : p - 1);
+    // The last blank or "T" before the colon, at most three places before
+    // it: only those places are read. With none there, a colon within the
+    // first three places cuts everything.
+    const size_t from = colon >= 3 ? colon - 3 : 0;
+    const size_t mark = s.substr(from, colon - from).find_last_of(u" Tt");
+    if (mark != UStringView::npos)
+      s = s.substr(0, from + mark);
+    else if (colon <= 2)
+      s = s.substr(0, 0);
   }
-  const size_t blank = s.find(u' ');
+  const size_t blank = find(s, u' ');
   if (blank != UStringView::npos) {
-    const size_t bracket = s.find(u'(');
+    const size_t bracket = find(s, u'(');
     if (bracket != UStringView::npos && bracket > blank) {
       const size_t zone = FindIgnoringAsciiCase(s, u"UTC");
       if (zone != UStringView::npos && zone > bracket) s = s.substr(0, blank);
@@ -511,9 +523,14 @@ bool TDateHelper::ConvertLong(UStringView text, TDate& aDate, UStringView dateFo
   // A time cuts a text at most three places before its first colon, a
   // zone at its first blank: a text whose start holds neither keeps more
   // than a date's length, which its start alone tells.
+  // Without a colon there, only the first blank can cut it to a date's
+  // length, and what comes before that blank is then all it keeps: without
+  // a significant digit there it is no date, whatever follows.
   const UStringView start = text.substr(0, kLongestDateText + 4);
-  if (start.find(u':') == UStringView::npos && start.substr(0, kLongestDateText + 1).find(u' ') == UStringView::npos)
-    return false;
+  if (start.find(u':') == UStringView::npos) {
+    const size_t blank = start.substr(0, kLongestDateText + 1).find(u' ');
+    if (blank == UStringView::npos || !HasSignificantDigit(text.substr(0, blank))) return false;
+  }
   const UStringView head = text.substr(0, KeptByCuts(text));
   if (head.size() > kLongestDateText || !HasSignificantDigit(head)) return false;
   if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;

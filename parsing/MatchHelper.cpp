@@ -240,6 +240,10 @@ struct TWordSearch {
       ignored[c] = IsIgnored(c);
       upper[c] = UpperCase(UStringView(&c, 1))[0];
     }
+    for (char16_t c = 0; c < 128; ++c) {
+      const char16_t up = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+      restsAtStart[c] = ignored[c] || c == u' ' || ((c | 0x20) != u'p' && next[ClassOf(up)] == 0);
+    }
   }
   size_t ClassOf(char16_t c) const {
     if (c < 256) return classOf[c];
@@ -258,6 +262,10 @@ struct TWordSearch {
   // upper case (a character of its own, which may lie beyond 8 bits).
   bool ignored[256] = {};
   char16_t upper[256] = {};
+  // Of each ASCII character: whether, read at the start state with no
+  // "payment" begun, it leaves both so (dropped, a blank, or a character
+  // that starts neither a word nor "payment").
+  bool restsAtStart[128] = {};
 };
 
 namespace {
@@ -266,7 +274,8 @@ namespace {
 // chars or char16_ts), normalised as NormalizeValue would normalise it and
 // read as it is normalised, with no copy of it: 1 a match, 0 none, -1 when
 // the value holds "payment" (which NormalizeValue may mark) and takes the
-// general way. Words that may stand anywhere are searched for all at once
+// general way, -2 at a character beyond ASCII (only the search for words
+// that may stand anywhere reads the value to its end). Words that may stand anywhere are searched for all at once
 // (search); an equal word or one at the start needs only the normalised
 // value's first characters, as many as the longest word and one more.
 template <class Char>
@@ -291,8 +300,22 @@ int MatchLongAscii(const std::vector<std::string>& words, const TWordSearch* sea
     for (char16_t c = 0; c < 128; ++c) out[c] = IsIgnored(c);
     return out;
   }();
+  const bool searching = !atStart;
   for (size_t i = 0; i < n; ++i) {
+    // Characters that leave the search where it is are passed over at once:
+    // at its start, and once a word is found, all but the start of "payment".
+    if (searching && payment == 0) {
+      if (!found && state == 0) {
+        while (i < n && static_cast<std::make_unsigned_t<Char>>(value[i]) < 128 &&
+               search->restsAtStart[static_cast<std::make_unsigned_t<Char>>(value[i])])
+          ++i;
+      } else if (found) {
+        while (i < n && static_cast<std::make_unsigned_t<Char>>(value[i]) < 128 && (value[i] | 0x20) != 'p') ++i;
+      }
+      if (i == n) break;
+    }
     const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(value[i]));
+    if (c >= 128) return -2;
     if (ignored[c & 0x7F]) continue;
     const char16_t folded = c | 0x20;
     payment = folded == kPayment[payment] ? payment + 1 : (folded == u'p' ? 1 : 0);
@@ -445,13 +468,19 @@ bool TWordMatcher::Match(UStringView value) const {
   // ASCII character beyond those neither occurs in it nor equals it. The
   // recognisers test every line of a statement, so most are answered here
   // without normalising them.
-  if (IsAsciiText(value)) {
+  constexpr size_t kShort = 256;
+  // A long value whose words may stand anywhere is read once, by
+  // MatchLongAscii, which stops at a character beyond ASCII; the others are
+  // tested for ASCII first.
+  const bool longSearch = wordSearch_ && value.size() > kShort;
+  const int searched =
+      longSearch ? MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, value.data(), value.size()) : -2;
+  if (searched >= 0) return searched == 1;
+  if (!longSearch && IsAsciiText(value)) {
     // The value normalised as NormalizeValue does, byte by byte and without
     // an allocation: its kept characters with ASCII letters upper-cased. A
     // "payment s" (marked by NormalizeValue) or a long value takes the
-    // general way. A long value is read once, by MatchLongAscii, without
-    // the check of its characters first.
-    constexpr size_t kShort = 256;
+    // general way.
     if (value.size() <= kShort && !MayHoldAWord(value)) return false;
     if (!asciiWords_.empty() && value.size() <= kShort) {
       // First the kept characters with their blanks, where "payment" is
@@ -499,9 +528,16 @@ bool TWordMatcher::Match(UStringView value) const {
 
 bool TWordMatcher::Match(std::string_view latin1) const {
   constexpr size_t kShort = 256;
-  // Only a long value is read byte by byte, so only its characters are checked.
-  if (latin1.size() <= kShort ||
-      !std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<uint8_t>(c) < 128; })) {
+  // Only a long value is read byte by byte, so only its characters are
+  // checked: by MatchLongAscii itself when it reads the whole value (it
+  // stops at a character beyond ASCII), before it otherwise.
+  const bool longSearch = wordSearch_ && latin1.size() > kShort;
+  int answer = longSearch ? MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size())
+                          : -2;
+  if (answer >= 0) return answer == 1;
+  if (answer == -2 &&
+      (longSearch || latin1.size() <= kShort ||
+       !std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<uint8_t>(c) < 128; }))) {
     // A short value is widened on the stack, any other value beyond ASCII
     // into a copy.
     char16_t shortText[kShort];
@@ -509,8 +545,8 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     char16_t* wide = shortText;
     if (latin1.size() > kShort) {
       if (wordSearch_) {
-        const int answer = MatchLong8Bit(*wordSearch_, latin1.data(), latin1.size());
-        if (answer >= 0) return answer == 1;
+        const int eightBit = MatchLong8Bit(*wordSearch_, latin1.data(), latin1.size());
+        if (eightBit >= 0) return eightBit == 1;
       }
       const int start = MatchLongStart(nullptr, latin1.data(), latin1.size());
       if (start >= 0) return start == 1;
@@ -520,9 +556,7 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     WidenLatin1(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), wide);
     return Match(UStringView(wide, latin1.size()));
   }
-  // A long value is read once, by MatchLongAscii, without the check of its
-  // characters first.
-  const int answer = MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size());
+  if (!longSearch) answer = MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size());
   if (answer >= 0) return answer == 1;
   UString wide;
   AssignWidened(wide, latin1);
@@ -629,6 +663,15 @@ UString BoundedNormalized(UStringView name) {
 // SameText compares them character by character.
 uint64_t FoldedHash(UStringView name) {
   uint64_t h = 1469598103934665603ull ^ name.size();
+  // Of a long name only the length and a start are hashed: names equal
+  // ignoring case agree there too, and a long header cell is not read
+  // whole for its hash (equal hashes are told apart by SameName).
+  constexpr size_t kHashed = 4096;
+  if (name.size() > 4 * kHashed) {
+    size_t end = kHashed;
+    while (end < name.size() && name[end - 1] >= 0xD800 && name[end - 1] <= 0xDBFF) ++end;
+    name = name.substr(0, end);
+  }
   ForEachUpperPiece(name, [&](UStringView piece) {
     for (char16_t c : piece) {
       // An ASCII character folds to its lower case.
