@@ -1263,6 +1263,25 @@ TEST_F(ScanReference, SeparatorGuessCountsAsTheSplitDoes) {
     }
     return result;
   };
+  // A date among the first fields the split makes settles the dot rule,
+  // one beyond them does not, whatever plain fields lie between the marks.
+  for (const size_t at : {size_t{0}, size_t{1}, kMaxSplitFields - 2, kMaxSplitFields - 1, kMaxSplitFields,
+                          kMaxSplitFields + 1})
+    for (const UStringView field : {u" 01/02/2024 ", u"1-2", u"a/b-", u"31-12-2024"})
+      for (const UStringView sep : {u",", u";", u"\t"}) {
+        UString line;
+        for (size_t f = 0; f < kMaxSplitFields + 3; ++f) {
+          if (f) line += sep;
+          line += f == at ? UString(field) : f % 7 == 3 ? UString(u"x-") : UString(u"ab");
+        }
+        TLines lines(std::vector<UString>{u"Date,Memo,Amount", line, u"1.2.2024,a,1"});
+        for (const FormatSettings& fs : {UsSettings(), GermanSettings()}) {
+          TParseContext refCtx(fs, 2025);
+          TParseContext nowCtx(fs, 2025);
+          ASSERT_EQ(GuessSeparator(nowCtx, lines, fs.ListSeparator), reference(refCtx, lines)) << at;
+          ASSERT_EQ(nowCtx.Dates.IsDotConsideredAsSeparator(), refCtx.Dates.IsDotConsideredAsSeparator()) << at;
+        }
+      }
   Maker m(17);
   for (int k = 0; k < 3000; ++k) {
     TLines lines = MakeStatement(m, m.Below(3) != 0);
