@@ -1,5 +1,7 @@
 #include "parsing/CSVParser.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -133,15 +135,15 @@ namespace {
 // no-break spaces, counted, with what they say about dates noted as it
 // notes it, without making them: a field is widened (into scratch) only
 // when it may be a date that settles the dot rule. False for any other
-// line.
-bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, size_t& count, UString& scratch) {
-  if (sep > 0xFF) return false;
+// line (quotedOrNoBreak: the line holds a quote or a no-break space).
+bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, size_t& count, UString& scratch,
+                      bool quotedOrNoBreak) {
+  if (sep > 0xFF || quotedOrNoBreak) return false;
   const char sepByte = static_cast<char>(sep);
   size_t b = 0, e = line.size();
   while (b < e && static_cast<uint8_t>(line[b]) <= ' ' && line[b] != sepByte) ++b;
   while (e > b && static_cast<uint8_t>(line[e - 1]) <= ' ' && line[e - 1] != sepByte) --e;
   const std::string_view s = line.substr(b, e - b);
-  if (s.find('\xA0') != std::string_view::npos || s.find('"') != std::string_view::npos) return false;
   count = 0;
   if (line.empty()) return true;
   // A field per separator, plus one; only a field with a date mark among the
@@ -191,10 +193,11 @@ size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from);
 // separator, plus one, blanks and no-break spaces at their ends or not.
 // False for any other line or separator, and while the dot rule is open
 // for a marked line.
-bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count, bool unmarked) {
-  if ((ctx.Dates.IsDotConsideredAsSeparator() && !unmarked) || sep == u'\u00A0' || sep == u'\uC2A0') return false;
+bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count, bool unmarked,
+                    bool quoted) {
+  if ((ctx.Dates.IsDotConsideredAsSeparator() && !unmarked) || sep == u'\u00A0' || sep == u'\uC2A0' || quoted)
+    return false;
   const UStringView s = TrimKeeping(line, sep);
-  if (FindUnit16(s.data(), s.size(), u'"') != s.size()) return false;
   count = line.empty() ? 0 : static_cast<size_t>(std::count(s.begin(), s.end(), sep)) + 1;
   return true;
 }
@@ -215,7 +218,7 @@ bool HoldsDateMarks(std::basic_string_view<Char> line) {
 // ParseCSVLine's cut of plain and quoted fields reads a wide one. False for
 // a line the general reading takes (counted by splitting it).
 template <typename Char>
-bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& count) {
+bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& count, bool noBreak) {
   using View = std::basic_string_view<Char>;
   constexpr bool narrow = std::is_same_v<Char, char>;
   if (narrow && sep > 0xFF) return false;
@@ -223,12 +226,8 @@ bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& 
     count = 0;
     return true;
   }
+  if (noBreak) return false;
   View s = TrimKeeping(line, sep);
-  if constexpr (narrow) {
-    if (s.find('\xA0') != View::npos) return false;
-  } else if (FindEitherUnit16(s.data(), s.size(), u'\u00A0', u'\uC2A0') != s.size()) {
-    return false;
-  }
   if (s.size() >= 2 && Unit(s.front()) == u'"' && Unit(s.back()) == u'"') {
     const View inner = s.substr(1, s.size() - 2);
     if (FindUnit(inner, sep, 0) != View::npos && FindUnit(inner, u'"', 0) == View::npos) s = inner;
@@ -273,6 +272,73 @@ bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& 
 
 namespace {
 
+// What the separator guess asks of a line at every candidate, found in one
+// reading of it: which candidates it holds (bit k for candidate k, of the
+// first kFactCandidates), and whether it holds a quote, a no-break space
+// (U+00A0, or U+C2A0 in a wide line) or a date mark ("/" or "-").
+constexpr size_t kFactCandidates = 8;
+struct LineFacts {
+  uint32_t holds = 0;
+  bool quote = false;
+  bool noBreak = false;
+  bool marked = false;
+};
+
+template <typename Char>
+LineFacts ReadLineFacts(std::basic_string_view<Char> line, const std::vector<char16_t>& candidates) {
+  constexpr bool narrow = std::is_same_v<Char, char>;
+  constexpr size_t kLanes = 16 / sizeof(Char);
+  auto splat = [](char16_t c) {
+    if constexpr (narrow)
+      return _mm_set1_epi8(static_cast<char>(c));
+    else
+      return _mm_set1_epi16(static_cast<short>(c));
+  };
+  auto same = [](__m128i a, __m128i b) {
+    if constexpr (narrow)
+      return _mm_cmpeq_epi8(a, b);
+    else
+      return _mm_cmpeq_epi16(a, b);
+  };
+  // A candidate an 8-bit line cannot hold is looked for as a character it
+  // holds anyway (the quote), and its bit is left out.
+  const size_t wanted = std::min(candidates.size(), kFactCandidates);
+  __m128i sought[kFactCandidates];
+  __m128i seen[kFactCandidates];
+  for (size_t k = 0; k < wanted; ++k) {
+    sought[k] = splat(narrow && candidates[k] > 0xFF ? u'"' : candidates[k]);
+    seen[k] = _mm_setzero_si128();
+  }
+  const __m128i quote = splat(u'"'), noBreak = splat(u'\u00A0'), wideNoBreak = splat(narrow ? u'\u00A0' : u'\uC2A0');
+  const __m128i slash = splat(u'/'), dash = splat(u'-');
+  __m128i quotes = _mm_setzero_si128(), noBreaks = _mm_setzero_si128(), marks = _mm_setzero_si128();
+  const Char* p = line.data();
+  const size_t n = line.size();
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    for (size_t k = 0; k < wanted; ++k) seen[k] = _mm_or_si128(seen[k], same(v, sought[k]));
+    quotes = _mm_or_si128(quotes, same(v, quote));
+    noBreaks = _mm_or_si128(noBreaks, _mm_or_si128(same(v, noBreak), same(v, wideNoBreak)));
+    marks = _mm_or_si128(marks, _mm_or_si128(same(v, slash), same(v, dash)));
+  }
+  LineFacts facts;
+  for (size_t k = 0; k < wanted; ++k)
+    if (_mm_movemask_epi8(seen[k]) != 0 && !(narrow && candidates[k] > 0xFF)) facts.holds |= 1u << k;
+  facts.quote = _mm_movemask_epi8(quotes) != 0;
+  facts.noBreak = _mm_movemask_epi8(noBreaks) != 0;
+  facts.marked = _mm_movemask_epi8(marks) != 0;
+  for (; i < n; ++i) {
+    const char16_t c = Unit(p[i]);
+    for (size_t k = 0; k < wanted; ++k)
+      if (c == candidates[k]) facts.holds |= 1u << k;
+    facts.quote |= c == u'"';
+    facts.noBreak |= c == u'\u00A0' || (!narrow && c == u'\uC2A0');
+    facts.marked |= c == u'/' || c == u'-';
+  }
+  return facts;
+}
+
 // Whether a wide line holds "; ; ; ; ,", its semicolons found eight units
 // at a time.
 bool HoldsWideRun(UStringView line) {
@@ -309,9 +375,16 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   // only ends fields and keeps blanks at the ends, where it stands), and
   // what the split notes about dates is noted alike again: a line is split
   // once for all of them.
-  auto holds = [&](size_t i, char16_t sep) {
-    if (copied[i]) return without[i].find(sep) != UString::npos;
-    return lines.Holds(i, sep);
+  // Each line is read once for what every candidate asks of it.
+  std::vector<LineFacts> facts(count);
+  for (size_t i = 0; i < count; ++i)
+    if (!copied[i])
+      facts[i] = lines.IsNarrow(i) ? ReadLineFacts(lines.Latin1(i), candidates)
+                                   : ReadLineFacts(lines.View(i, scratch), candidates);
+  auto holds = [&](size_t i, size_t k) {
+    if (copied[i]) return without[i].find(candidates[k]) != UString::npos;
+    if (k < kFactCandidates) return (facts[i].holds >> k & 1u) != 0;
+    return lines.Holds(i, candidates[k]);
   };
   std::vector<long long> withoutAny(count, -1);
   UString dateScratch;
@@ -321,25 +394,28 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   // such a line.
   std::vector<char> unmarked(count, 0);
   for (size_t i = 0; i < count; ++i)
-    if (!copied[i]) unmarked[i] = lines.IsNarrow(i) ? !HoldsDateMarks(lines.Latin1(i)) : !HoldsDateMarks(lines.View(i, scratch));
+    if (!copied[i]) unmarked[i] = !facts[i].marked;
   auto quiet = [&](size_t i) { return unmarked[i] || (!copied[i] && !ctx.Dates.IsDotConsideredAsSeparator()); };
   // The count of a line without quotes, or of a quiet one, without making
   // its fields.
   auto countWithoutFields = [&](size_t i, char16_t sep, size_t& fields) {
     if (lines.IsNarrow(i)) {
       const std::string_view line = lines.Latin1(i);
-      return CountPlainLatin1(ctx, line, sep, fields, dateScratch) || (quiet(i) && CountQuotedFields(line, sep, fields));
+      return CountPlainLatin1(ctx, line, sep, fields, dateScratch, facts[i].quote || facts[i].noBreak) ||
+             (quiet(i) && CountQuotedFields(line, sep, fields, facts[i].noBreak));
     }
     const UStringView line = lines.View(i, scratch);
-    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0) || (quiet(i) && CountQuotedFields(line, sep, fields));
+    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0, facts[i].quote) ||
+           (quiet(i) && CountQuotedFields(line, sep, fields, facts[i].noBreak));
   };
   long long best = -1;
   char16_t result = defaultSeparator;
   std::vector<UString> fields;
-  for (char16_t sep : candidates) {
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const char16_t sep = candidates[k];
     long long score = 0;
     for (size_t i = 0; i < count; ++i) {
-      const bool absent = !holds(i, sep);
+      const bool absent = !holds(i, k);
       if (absent && withoutAny[i] < 0 && quiet(i)) withoutAny[i] = lines.Length(i) == 0 ? 0 : 1;
       if (absent && withoutAny[i] >= 0) {
         score += withoutAny[i];
