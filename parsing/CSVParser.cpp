@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,13 @@ void StripOuterQuotes(UString& f) {
 
 bool IsBlankInLine(char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0'; }
 
+// Where the next quote stands in the n characters from s, from i on, or n.
+size_t NextQuote(const uint8_t* s, size_t i, size_t n) {
+  const void* q = std::memchr(s + i, '"', n - i);
+  return q ? static_cast<size_t>(static_cast<const uint8_t*>(q) - s) : n;
+}
+size_t NextQuote(const char16_t* s, size_t i, size_t n) { return i + FindUnit16(s + i, n - i, u'"'); }
+
 // Where a record stands after some of its text, read with the field rules of
 // ParseCSVLine: a quote opens quoting at the start of a field (after blanks)
 // or in a field that began with one, and inside quotes "" is one quote. A
@@ -54,9 +62,10 @@ struct RecordScan {
   void Feed(const Char* s, size_t n) {
     closedLast = false;
     for (size_t i = 0; i < n; ++i) {
-      const char16_t c = s[i];
       if (quoted) {
-        if (c != u'"') continue;
+        // Inside quotes only the next quote counts, found a vector at a time.
+        i = NextQuote(s, i, n);
+        if (i == n) break;
         if (i + 1 < n && s[i + 1] == u'"') {
           ++i;
         } else {
@@ -64,7 +73,10 @@ struct RecordScan {
           ++closes;
           closedLast = i + 1 == n;
         }
-      } else if (c == sep) {
+        continue;
+      }
+      const char16_t c = s[i];
+      if (c == sep) {
         opened = false;
         text = false;
       } else if (c == u'"') {
@@ -917,7 +929,6 @@ template <typename Char>
 bool IsQuotedLine(const Char* s, size_t n) {
   return n >= 4 && s[0] == u'"' && EndsInThreeQuotes(s, n) && IsOneQuotedCell(s, n);
 }
-bool IsQuotedLine(UStringView s) { return IsQuotedLine(s.data(), s.size()); }
 
 template <typename Char>
 UString DeQuote(const Char* s, size_t n) {
@@ -932,6 +943,11 @@ UString DeQuote(const Char* s, size_t n) {
   }
   return out;
 }
+
+// Whether the n characters from s hold a quote, searched for a vector at a
+// time.
+bool HoldsQuote(const uint8_t* s, size_t n) { return std::memchr(s, '"', n) != nullptr; }
+bool HoldsQuote(const char16_t* s, size_t n) { return FindUnit16(s, n, u'"') != n; }
 
 // A line of the store where it lies: its bytes while it is 8-bit, its UTF-16
 // otherwise, so that reading it widens nothing.
@@ -998,13 +1014,15 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
   // a record of its own, and when none may, the lines stay as they are.
   // Each line answers alone, so a long file is searched by several threads
   // in runs of lines, and the first run holding such a line gives it.
-  auto mayChange = [&](size_t i, UString& scratch) {
-    const UStringView line = lines.View(i, scratch);
-    if (IsQuotedLine(line)) return true;
-    if (i + 1 == lines.size() || line.find(u'"') == UStringView::npos) return false;
-    RecordScan scan(sep);
-    scan.Feed(line);
-    return scan.quoted;
+  // A line is read where it lies, an 8-bit one a byte a character.
+  auto mayChange = [&](size_t i) {
+    return StoredText(lines, i).Visit([&](const auto* s, size_t size) {
+      if (IsQuotedLine(s, size)) return true;
+      if (i + 1 == lines.size() || !HoldsQuote(s, size)) return false;
+      RecordScan scan(sep);
+      scan.Feed(s, size);
+      return scan.quoted;
+    });
   };
   constexpr size_t kRun = 16384;
   const size_t runs = (lines.size() - firstQuoted + kRun - 1) / kRun;
@@ -1016,10 +1034,9 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
       [&](unsigned, size_t r) {
         // A run after one that holds such a line need not be read.
         if (earliest.load() < r) return;
-        UString scratch;
         const size_t end = std::min(lines.size(), firstQuoted + (r + 1) * kRun);
         for (size_t i = firstQuoted + r * kRun; i < end; ++i)
-          if (mayChange(i, scratch)) {
+          if (mayChange(i)) {
             firstIn[r] = i;
             KeepLowest(earliest, r);
             return;
