@@ -479,31 +479,34 @@ size_t FindIgnoringAsciiCase(UStringView s, UStringView word) {
 // the text, upper-cased or not: these characters and words read alike in
 // both, and upper-casing keeps each character in its place.
 size_t KeptByCuts(UStringView s) {
-  // A text may be long: its colon, blank and bracket are found eight units
-  // at a time.
-  auto find = [](UStringView in, char16_t c) {
-    const size_t at = FindUnit16(in.data(), in.size(), c);
-    return at == in.size() ? UStringView::npos : at;
-  };
-  const size_t colon = find(s, u':');
-  if (colon != UStringView::npos) {
+  // A text may be long: its first colon and first bracket are found in one
+  // reading of it, eight units at a time.
+  constexpr size_t npos = UStringView::npos;
+  size_t colon = npos, bracket = npos;
+  const size_t first = FindEitherUnit16(s.data(), s.size(), u':', u'(');
+  if (first < s.size()) {
+    const bool isColon = s[first] == u':';
+    const size_t after = first + 1;
+    const size_t other = after + FindUnit16(s.data() + after, s.size() - after, isColon ? u'(' : u':');
+    (isColon ? colon : bracket) = first;
+    if (other < s.size()) (isColon ? bracket : colon) = other;
+  }
+  if (colon != npos) {
     // The last blank or "T" before the colon, at most three places before
     // it: only those places are read. With none there, a colon within the
     // first three places cuts everything.
     const size_t from = colon >= 3 ? colon - 3 : 0;
     const size_t mark = s.substr(from, colon - from).find_last_of(u" Tt");
-    if (mark != UStringView::npos)
+    if (mark != npos)
       s = s.substr(0, from + mark);
     else if (colon <= 2)
       s = s.substr(0, 0);
   }
-  const size_t blank = find(s, u' ');
-  if (blank != UStringView::npos) {
-    const size_t bracket = find(s, u'(');
-    if (bracket != UStringView::npos && bracket > blank) {
-      const size_t zone = FindIgnoringAsciiCase(s, u"UTC");
-      if (zone != UStringView::npos && zone > bracket) s = s.substr(0, blank);
-    }
+  const size_t blank = FindUnit16(s.data(), s.size(), u' ');
+  // The first bracket of what the colon kept, if it kept it.
+  if (blank < s.size() && bracket < s.size() && bracket > blank) {
+    const size_t zone = FindIgnoringAsciiCase(s, u"UTC");
+    if (zone != npos && zone > bracket) s = s.substr(0, blank);
   }
   return s.size();
 }
