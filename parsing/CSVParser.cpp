@@ -1347,8 +1347,21 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
   }
 }
 
-int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
+namespace {
+
+// DetectBody, which leaves in kept (when given) the fields of the line it
+// found the header in, as it split them, and that line in keptOf (or
+// lines.size() when it keeps none): the header need not be split again. It
+// keeps them beside no later line longer than kLongText that a split would
+// not have held beside them anyway.
+int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std::vector<UString>* kept,
+                      size_t& keptOf) {
+  keptOf = lines.size();
   if (ctx.NoBodyDetection) return 0;
+  auto dropKept = [&] {
+    keptOf = lines.size();
+    std::vector<UString>().swap(*kept);
+  };
   static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, true);
   static const TWordMatcher total(u"\"TOTAL\"", false, true);
   static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
@@ -1360,6 +1373,11 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   size_t fieldsOf = lines.size();
   UString scratch;
   for (size_t idx = 0; idx < lines.size(); ++idx) {
+    // Kept fields stay beside a long line only as the line before's fields
+    // would.
+    if (keptOf < lines.size() && !(typeCheck && keptOf + 1 == idx) &&
+        (lines.Length(idx) > kLongText || (idx > 0 && typeCheck && lines.Length(idx - 1) > kLongText)))
+      dropKept();
     // An 8-bit line is read where it lies.
     if (lines.IsNarrow(idx)) {
       const std::string_view line = lines.Latin1(idx);
@@ -1373,24 +1391,28 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
     // The line before is split again only when it was not split just
     // now: its fields then hold no copy of a long cell beside this line's.
     // A split notes only what its fields say about dates, which a second
-    // split would note alike.
+    // split would note alike. Kept fields are read where they are.
+    const std::vector<UString>* before = &previous;
     if (idx > 0 && typeCheck) {
       if (fieldsOf == idx - 1)
         previous.swap(fields);
+      else if (keptOf == idx - 1)
+        before = kept;
       else
         SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
     }
     SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
     fieldsOf = idx;
     if (idx > 0 && typeCheck) {
-      UString before, here;
-      ParseTypes(ctx, previous, u"E", before);
+      UString typesBefore, here;
+      ParseTypes(ctx, *before, u"E", typesBefore);
       ParseTypes(ctx, fields, u"E", here);
-      typeCheck = fields.empty() && previous.empty();
+      typeCheck = fields.empty() && before->empty();
       // Read no more: a long cell's memory goes now.
       if (!typeCheck) previous = {};
-      if ((StartsStr(u"ND", before) || StartsStr(u"SD", before)) && StartsStr(u"D", here)) {
+      if ((StartsStr(u"ND", typesBefore) || StartsStr(u"SD", typesBefore)) && StartsStr(u"D", here)) {
         best = static_cast<int>(idx);
+        if (kept) dropKept();
         continue;
       }
     }
@@ -1418,10 +1440,24 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
     if (score > 2 && score > bestScore) {
       best = static_cast<int>(idx);
       bestScore = score;
+      if (kept) {
+        // The fields move to kept; the ones kept before go now.
+        kept->swap(fields);
+        fields.clear();
+        keptOf = idx;
+        fieldsOf = lines.size();
+      }
     }
     if (idx > 1000) break;
   }
   return best;
+}
+
+}  // namespace
+
+int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
+  size_t keptOf = 0;
+  return DetectBodyKeeping(ctx, lines, sep, nullptr, keptOf);
 }
 
 namespace {
@@ -1429,7 +1465,7 @@ namespace {
 // isWithHeader, leaving the fields of the line it split (if it split one)
 // in fields.
 bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine, std::vector<UString>& fields,
-                bool& split) {
+                bool& split, bool alreadySplit = false) {
   split = false;
   if (startLine < 1 || lines.size() < static_cast<size_t>(startLine)) return false;
   const size_t at = static_cast<size_t>(startLine - 1);
@@ -1453,7 +1489,9 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
     }
   }
   if (empty) return false;
-  SplitStoredLine(ctx, lines, at, fields, sep, scratch);
+  // Fields split before (by the body detection, with this separator and
+  // context) noted then what they say about dates, as a split now would.
+  if (!alreadySplit) SplitStoredLine(ctx, lines, at, fields, sep, scratch);
   split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
@@ -2075,14 +2113,19 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
   GetNewCSVConfig(ctx, config);
   config.CDateFormat = UString(dateFormat);
   config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);
-  config.StartLine = ctx.NoBodyDetection ? 0 : DetectBody(ctx, lines, config.CFieldSeparator) + 1;
-  // The header line's fields, as the test for a header split them, become
-  // the header's names.
+  // The header line's fields, as the body detection or the test for a
+  // header split them, become the header's names.
   std::vector<UString> headerLine;
+  size_t keptOf = lines.size();
+  config.StartLine =
+      ctx.NoBodyDetection ? 0 : DetectBodyKeeping(ctx, lines, config.CFieldSeparator, &headerLine, keptOf) + 1;
+  const bool keptHeader = config.StartLine > 0 && keptOf == static_cast<size_t>(config.StartLine - 1);
+  if (!keptHeader) std::vector<UString>().swap(headerLine);
   bool split = false;
-  config.CHasHeader = config.StartLine > 0
-                          ? WithHeader(ctx, lines, config.CFieldSeparator, config.StartLine, headerLine, split)
-                          : false;
+  config.CHasHeader =
+      config.StartLine > 0
+          ? WithHeader(ctx, lines, config.CFieldSeparator, config.StartLine, headerLine, split, keptHeader)
+          : false;
   if (config.CHasHeader) {
     // GuessColumnsByNames then GuessColumnsByContent, over one header: the
     // names keep the layout's lines, separator and header, so the header

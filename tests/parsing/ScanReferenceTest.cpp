@@ -1333,6 +1333,44 @@ TEST_F(ScanReference, SeparatorGuessCountsWideLinesAsTheSplitDoes) {
   }
 }
 
+// The layout detection reads the header's fields as the body detection
+// split them, without splitting the header again: the layout, and what the
+// context learnt about dates, are those of the steps taken one by one, for
+// statements with a header, without one, and with a long header cell.
+TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
+  auto same = [](const TLines& lines, const FormatSettings& fs, UStringView order) -> ::testing::AssertionResult {
+    TParseContext refCtx(fs, 2025);
+    TParseContext nowCtx(fs, 2025);
+    TCSVConfig expected = Prepared(refCtx, lines, order);
+    const bool ready = GuessColumnsByContent(refCtx, lines, expected);
+    expected.ReadyWithoutReview = expected.CHasHeader || ready;
+    TCSVConfig now;
+    DetectCSVConfig(nowCtx, lines, order, now);
+    if (!(now == expected) || now.ReadyWithoutReview != expected.ReadyWithoutReview ||
+        nowCtx.Dates.ConfirmedDateFormat() != refCtx.Dates.ConfirmedDateFormat() ||
+        nowCtx.Dates.IsDotConsideredAsSeparator() != refCtx.Dates.IsDotConsideredAsSeparator())
+      return ::testing::AssertionFailure() << "differs on " << Quoted(lines.front());
+    return ::testing::AssertionSuccess();
+  };
+  for (const TLines& file : GoldenLines()) ASSERT_TRUE(same(file, UsSettings(), u"m/d/y"));
+  Maker m(29);
+  for (int k = 0; k < 800; ++k) {
+    const TLines made = MakeStatement(m, m.Below(4) != 0);
+    // A header cell longer than kLongText now and then, beside or before
+    // long rows, and blank lines, which keep the body detection comparing
+    // the types of neighbouring lines.
+    const bool longCell = k % 25 == 0;
+    TLines lines;
+    for (size_t i = 0; i < made.size(); ++i) {
+      lines.push_back(longCell && (i == 0 || (k % 2 == 0 && i == 2))
+                          ? made[i] + u",Description " + UString(kLongText + 1, u'x')
+                          : made[i]);
+      if (m.Below(4) == 0) lines.push_back(m.Below(2) == 0 ? u"" : u" , ");
+    }
+    ASSERT_TRUE(same(lines, k % 4 == 0 ? GermanSettings() : UsSettings(), k % 3 == 1 ? u"d/m/y" : u"m/d/y")) << k;
+  }
+}
+
 TEST_F(ScanReference, ColumnRolesByContent) {
   auto same = [](TLines lines, const FormatSettings& fs, UStringView order) -> ::testing::AssertionResult {
     TParseContext refCtx(fs, 2025);
