@@ -1712,13 +1712,25 @@ void GuessByNames(const std::vector<UString>& header, TCSVConfig& config) {
 
 }  // namespace
 
-void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
+namespace {
+
+// GuessColumnsByNames, which takes the header line's fields for the
+// header's names when they were split before (headerLine), and leaves the
+// header it made in header.
+void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
+                          std::vector<UString>* headerLine, std::vector<UString>& header) {
   TCSVConfig old = config;
   GetNewCSVConfig(ctx, old, config);
   if (lines.empty()) return;
-  std::vector<UString> header;
-  GetHeader(ctx, lines, header, config);
+  MakeHeader(ctx, lines, header, config, headerLine);
   GuessByNames(header, config);
+}
+
+}  // namespace
+
+void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
+  std::vector<UString> header;
+  GuessByNamesOfHeader(ctx, lines, config, nullptr, header);
 }
 
 // ------------------------------------------------------------------ roles by content
@@ -2130,14 +2142,9 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     // GuessColumnsByNames then GuessColumnsByContent, over one header: the
     // names keep the layout's lines, separator and header, so the header
     // would be made again alike.
-    TCSVConfig old = config;
-    GetNewCSVConfig(ctx, old, config);
-    if (!lines.empty()) {
-      std::vector<UString> header;
-      MakeHeader(ctx, lines, header, config, split ? &headerLine : nullptr);
-      GuessByNames(header, config);
-      GuessByContent(ctx, lines, header, config, 0);
-    }
+    std::vector<UString> header;
+    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header);
+    if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0);
     config.ReadyWithoutReview = true;
   } else {
     // A first line that is no header is split again as a row: its fields,
