@@ -1768,8 +1768,20 @@ constexpr size_t kMaxAmountText = 120;
 void TakeTrimmedUpperAscii(UString& to, UString& from) {
   to.swap(from);
   TrimInPlace(to);
-  for (char16_t& c : to)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  // Eight units at a time: a long cell is upper-cased at the speed of a copy.
+  char16_t* p = to.data();
+  const size_t n = to.size();
+  size_t i = 0;
+  const __m128i beforeA = _mm_set1_epi16(u'a' - 1), afterZ = _mm_set1_epi16(u'z' + 1), step = _mm_set1_epi16(32);
+  for (; i + 8 <= n; i += 8) {
+    auto* at = reinterpret_cast<__m128i*>(p + i);
+    const __m128i v = _mm_loadu_si128(at);
+    // Units past 0x7FFF compare as negative, below "a".
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmpgt_epi16(afterZ, v));
+    _mm_storeu_si128(at, _mm_sub_epi16(v, _mm_and_si128(lower, step)));
+  }
+  for (; i < n; ++i)
+    if (p[i] >= u'a' && p[i] <= u'z') p[i] = static_cast<char16_t>(p[i] - 32);
 }
 
 // A name of a role: the header's own text when it names a column (most
