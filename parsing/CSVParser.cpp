@@ -147,9 +147,11 @@ namespace {
 // no-break spaces, counted, with what they say about dates noted as it
 // notes it, without making them: a field is widened (into scratch) only
 // when it may be a date that settles the dot rule. False for any other
-// line (quotedOrNoBreak: the line holds a quote or a no-break space).
+// line (quotedOrNoBreak: the line holds a quote or a no-break space;
+// separators: how many times it holds sep, which blanks at its ends never
+// are).
 bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, size_t& count, UString& scratch,
-                      bool quotedOrNoBreak) {
+                      bool quotedOrNoBreak, size_t separators) {
   if (sep > 0xFF || quotedOrNoBreak) return false;
   const char sepByte = static_cast<char>(sep);
   size_t b = 0, e = line.size();
@@ -161,7 +163,7 @@ bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, s
   // A field per separator, plus one; only a field with a date mark among the
   // first kMaxSplitFields, read while the dot rule is open, says anything
   // about dates, so the fields between marks are counted, not walked.
-  count = static_cast<size_t>(std::count(s.begin(), s.end(), sepByte)) + 1;
+  count = separators + 1;
   constexpr size_t npos = std::string_view::npos;
   // The next "/" and "-" from where the reading stands (a separator is no
   // mark within a field).
@@ -206,11 +208,11 @@ size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from);
 // False for any other line or separator, and while the dot rule is open
 // for a marked line.
 bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count, bool unmarked,
-                    bool quoted) {
+                    bool quoted, size_t separators) {
   if ((ctx.Dates.IsDotConsideredAsSeparator() && !unmarked) || sep == u'\u00A0' || sep == u'\uC2A0' || quoted)
     return false;
-  const UStringView s = TrimKeeping(line, sep);
-  count = line.empty() ? 0 : static_cast<size_t>(std::count(s.begin(), s.end(), sep)) + 1;
+  // Blanks at the ends, which TrimKeeping would cut, are never sep.
+  count = line.empty() ? 0 : separators + 1;
   return true;
 }
 
@@ -286,11 +288,13 @@ namespace {
 
 // What the separator guess asks of a line at every candidate, found in one
 // reading of it: which candidates it holds (bit k for candidate k, of the
-// first kFactCandidates), and whether it holds a quote, a no-break space
-// (U+00A0, or U+C2A0 in a wide line) or a date mark ("/" or "-").
+// first kFactCandidates) and how many times each, and whether it holds a
+// quote, a no-break space (U+00A0, or U+C2A0 in a wide line) or a date mark
+// ("/" or "-").
 constexpr size_t kFactCandidates = 8;
 struct LineFacts {
   uint32_t holds = 0;
+  size_t counts[kFactCandidates] = {};
   bool quote = false;
   bool noBreak = false;
   bool marked = false;
@@ -316,11 +320,39 @@ LineFacts ReadLineFacts(std::basic_string_view<Char> line, const std::vector<cha
   // holds anyway (the quote), and its bit is left out.
   const size_t wanted = std::min(candidates.size(), kFactCandidates);
   __m128i sought[kFactCandidates];
+  // Of each candidate, its count so far in each lane (a match, all ones,
+  // is taken away), given over to counts before a lane can wrap.
   __m128i seen[kFactCandidates];
+  LineFacts facts;
   for (size_t k = 0; k < wanted; ++k) {
     sought[k] = splat(narrow && candidates[k] > 0xFF ? u'"' : candidates[k]);
     seen[k] = _mm_setzero_si128();
   }
+  auto subtract = [](__m128i a, __m128i b) {
+    if constexpr (narrow)
+      return _mm_sub_epi8(a, b);
+    else
+      return _mm_sub_epi16(a, b);
+  };
+  auto giveOver = [&] {
+    for (size_t k = 0; k < wanted; ++k) {
+      const __m128i counted = seen[k];
+      if constexpr (narrow) {
+        const __m128i sums = _mm_sad_epu8(counted, _mm_setzero_si128());
+        facts.counts[k] += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                           static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+      } else {
+        __m128i sums = _mm_madd_epi16(counted, _mm_set1_epi16(1));
+        sums = _mm_add_epi32(sums, _mm_srli_si128(sums, 8));
+        sums = _mm_add_epi32(sums, _mm_srli_si128(sums, 4));
+        facts.counts[k] += static_cast<size_t>(_mm_cvtsi128_si32(sums));
+      }
+      seen[k] = _mm_setzero_si128();
+    }
+  };
+  // A lane of bytes counts to 255 at most, one of 16 bits far more.
+  constexpr size_t kStepsBetween = narrow ? 255 : 32767;
+  size_t steps = 0;
   const __m128i quote = splat(u'"'), noBreak = splat(u'\u00A0'), wideNoBreak = splat(narrow ? u'\u00A0' : u'\uC2A0');
   const __m128i slash = splat(u'/'), dash = splat(u'-');
   __m128i quotes = _mm_setzero_si128(), noBreaks = _mm_setzero_si128(), marks = _mm_setzero_si128();
@@ -329,21 +361,30 @@ LineFacts ReadLineFacts(std::basic_string_view<Char> line, const std::vector<cha
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    for (size_t k = 0; k < wanted; ++k) seen[k] = _mm_or_si128(seen[k], same(v, sought[k]));
+    for (size_t k = 0; k < wanted; ++k) seen[k] = subtract(seen[k], same(v, sought[k]));
+    if (++steps == kStepsBetween) {
+      giveOver();
+      steps = 0;
+    }
     quotes = _mm_or_si128(quotes, same(v, quote));
     noBreaks = _mm_or_si128(noBreaks, _mm_or_si128(same(v, noBreak), same(v, wideNoBreak)));
     marks = _mm_or_si128(marks, _mm_or_si128(same(v, slash), same(v, dash)));
   }
-  LineFacts facts;
-  for (size_t k = 0; k < wanted; ++k)
-    if (_mm_movemask_epi8(seen[k]) != 0 && !(narrow && candidates[k] > 0xFF)) facts.holds |= 1u << k;
+  giveOver();
+  for (size_t k = 0; k < wanted; ++k) {
+    if (narrow && candidates[k] > 0xFF) facts.counts[k] = 0;
+    if (facts.counts[k] != 0) facts.holds |= 1u << k;
+  }
   facts.quote = _mm_movemask_epi8(quotes) != 0;
   facts.noBreak = _mm_movemask_epi8(noBreaks) != 0;
   facts.marked = _mm_movemask_epi8(marks) != 0;
   for (; i < n; ++i) {
     const char16_t c = Unit(p[i]);
     for (size_t k = 0; k < wanted; ++k)
-      if (c == candidates[k]) facts.holds |= 1u << k;
+      if (c == candidates[k]) {
+        facts.holds |= 1u << k;
+        ++facts.counts[k];
+      }
     facts.quote |= c == u'"';
     facts.noBreak |= c == u'\u00A0' || (!narrow && c == u'\uC2A0');
     facts.marked |= c == u'/' || c == u'-';
@@ -410,14 +451,21 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   auto quiet = [&](size_t i) { return unmarked[i] || (!copied[i] && !ctx.Dates.IsDotConsideredAsSeparator()); };
   // The count of a line without quotes, or of a quiet one, without making
   // its fields.
-  auto countWithoutFields = [&](size_t i, char16_t sep, size_t& fields) {
+  auto countWithoutFields = [&](size_t i, size_t k, size_t& fields) {
+    const char16_t sep = candidates[k];
     if (lines.IsNarrow(i)) {
       const std::string_view line = lines.Latin1(i);
-      return CountPlainLatin1(ctx, line, sep, fields, dateScratch, facts[i].quote || facts[i].noBreak) ||
+      const size_t separators =
+          k < kFactCandidates ? facts[i].counts[k]
+          : sep > 0xFF        ? 0
+                              : static_cast<size_t>(std::count(line.begin(), line.end(), static_cast<char>(sep)));
+      return CountPlainLatin1(ctx, line, sep, fields, dateScratch, facts[i].quote || facts[i].noBreak, separators) ||
              (quiet(i) && CountQuotedFields(line, sep, fields, facts[i].noBreak));
     }
     const UStringView line = lines.View(i, scratch);
-    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0, facts[i].quote) ||
+    const size_t separators = k < kFactCandidates ? facts[i].counts[k]
+                                                  : static_cast<size_t>(std::count(line.begin(), line.end(), sep));
+    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0, facts[i].quote, separators) ||
            (quiet(i) && CountQuotedFields(line, sep, fields, facts[i].noBreak));
   };
   long long best = -1;
@@ -439,7 +487,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
       size_t plainCount = 0;
       const auto fieldCount = static_cast<long long>(
           copied[i]                           ? SplitLine(ctx, without[i], fields, sep)
-          : countWithoutFields(i, sep, plainCount) ? plainCount
+          : countWithoutFields(i, k, plainCount) ? plainCount
                                               : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
       if (absent) withoutAny[i] = fieldCount;
       score += fieldCount;

@@ -1282,6 +1282,35 @@ TEST_F(ScanReference, SeparatorGuessCountsAsTheSplitDoes) {
           ASSERT_EQ(nowCtx.Dates.IsDotConsideredAsSeparator(), refCtx.Dates.IsDotConsideredAsSeparator()) << at;
         }
       }
+  // Separators are counted in vectors whose lanes are given over to the
+  // counts every few thousand characters: long lines holding two candidates
+  // about as often as each other, 8-bit and wide, tell a count one off.
+  {
+    std::mt19937 rng(41);
+    for (int k = 0; k < 24; ++k) {
+      const bool wide = k % 3 == 2;
+      const size_t length = wide ? 600000 : 4080 * (2 + k % 4);
+      // Runs of one character, as long as a lane counts, and single ones.
+      UString line = wide ? u"\u2019" : u"";
+      size_t commas = 0, semicolons = 0;
+      while (line.size() < length) {
+        const size_t r = rng() % 6;
+        const char16_t c = r % 3 == 0 ? u',' : r % 3 == 1 ? u';' : u'x';
+        const size_t run = r < 3 ? 1 + rng() % (wide ? 300000 : 6000) : 1;
+        commas += c == u',' ? run : 0;
+        semicolons += c == u';' ? run : 0;
+        line.append(run, c);
+      }
+      // As many of each, or one semicolon more: the exact counts decide.
+      for (; commas < semicolons; ++commas) line += u',';
+      for (; semicolons < commas; ++semicolons) line += u';';
+      if (k % 2 == 0) line += u';';
+      const TLines lines(std::vector<UString>{line});
+      TParseContext refCtx(UsSettings(), 2025);
+      TParseContext nowCtx(UsSettings(), 2025);
+      ASSERT_EQ(GuessSeparator(nowCtx, lines, u','), reference(refCtx, lines)) << k;
+    }
+  }
   Maker m(17);
   for (int k = 0; k < 3000; ++k) {
     TLines lines = MakeStatement(m, m.Below(3) != 0);
