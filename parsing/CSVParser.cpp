@@ -1,8 +1,11 @@
 #include "parsing/CSVParser.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Errors.h"
+#include "platform/FindUnit16.h"
 #include "platform/KeyedHash.h"
 #include "platform/Latin1.h"
 #include "platform/OrderedWork.h"
@@ -39,6 +43,13 @@ void StripOuterQuotes(UString& f) {
 
 bool IsBlankInLine(char16_t c) { return c <= u' ' || c == u'\u00A0' || c == u'\uC2A0'; }
 
+// Where the next quote stands in the n characters from s, from i on, or n.
+size_t NextQuote(const uint8_t* s, size_t i, size_t n) {
+  const void* q = std::memchr(s + i, '"', n - i);
+  return q ? static_cast<size_t>(static_cast<const uint8_t*>(q) - s) : n;
+}
+size_t NextQuote(const char16_t* s, size_t i, size_t n) { return i + FindUnit16(s + i, n - i, u'"'); }
+
 // Where a record stands after some of its text, read with the field rules of
 // ParseCSVLine: a quote opens quoting at the start of a field (after blanks)
 // or in a field that began with one, and inside quotes "" is one quote. A
@@ -52,9 +63,10 @@ struct RecordScan {
   void Feed(const Char* s, size_t n) {
     closedLast = false;
     for (size_t i = 0; i < n; ++i) {
-      const char16_t c = s[i];
       if (quoted) {
-        if (c != u'"') continue;
+        // Inside quotes only the next quote counts, found a vector at a time.
+        i = NextQuote(s, i, n);
+        if (i == n) break;
         if (i + 1 < n && s[i + 1] == u'"') {
           ++i;
         } else {
@@ -62,7 +74,10 @@ struct RecordScan {
           ++closes;
           closedLast = i + 1 == n;
         }
-      } else if (c == sep) {
+        continue;
+      }
+      const char16_t c = s[i];
+      if (c == sep) {
         opened = false;
         text = false;
       } else if (c == u'"') {
@@ -133,35 +148,51 @@ namespace {
 // no-break spaces, counted, with what they say about dates noted as it
 // notes it, without making them: a field is widened (into scratch) only
 // when it may be a date that settles the dot rule. False for any other
-// line.
-bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, size_t& count, UString& scratch) {
-  if (sep > 0xFF) return false;
+// line (quotedOrNoBreak: the line holds a quote or a no-break space;
+// separators: how many times it holds sep, which blanks at its ends never
+// are).
+bool CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, size_t& count, UString& scratch,
+                      bool quotedOrNoBreak, size_t separators) {
+  if (sep > 0xFF || quotedOrNoBreak) return false;
   const char sepByte = static_cast<char>(sep);
   size_t b = 0, e = line.size();
   while (b < e && static_cast<uint8_t>(line[b]) <= ' ' && line[b] != sepByte) ++b;
   while (e > b && static_cast<uint8_t>(line[e - 1]) <= ' ' && line[e - 1] != sepByte) --e;
   const std::string_view s = line.substr(b, e - b);
-  if (s.find('\xA0') != std::string_view::npos || s.find('"') != std::string_view::npos) return false;
   count = 0;
   if (line.empty()) return true;
+  // A field per separator, plus one; only a field with a date mark among the
+  // first kMaxSplitFields, read while the dot rule is open, says anything
+  // about dates, so the fields between marks are counted, not walked.
+  count = separators + 1;
+  constexpr size_t npos = std::string_view::npos;
+  // The next "/" and "-" from where the reading stands (a separator is no
+  // mark within a field).
+  size_t slash = sepByte == '/' ? npos : s.find('/');
+  size_t dash = sepByte == '-' ? npos : s.find('-');
   size_t from = 0;
-  for (;;) {
-    const size_t to = std::min(s.find(sepByte, from), s.size());
-    std::string_view field = s.substr(from, to - from);
-    while (!field.empty() && static_cast<uint8_t>(field.front()) <= ' ') field.remove_prefix(1);
-    while (!field.empty() && static_cast<uint8_t>(field.back()) <= ' ') field.remove_suffix(1);
-    ++count;
-    if (ctx.Dates.IsDotConsideredAsSeparator() && field.find_first_of("/-") != std::string_view::npos) {
-      AssignWidened(scratch, field);
-      if (ctx.Dates.LooksLikeDate(scratch)) ctx.Dates.ConsiderDotAsSeparator(false);
-    }
-    if (to == s.size()) return true;
+  size_t field = 0;  // the number of the field that starts at from
+  while (ctx.Dates.IsDotConsideredAsSeparator()) {
+    if (slash != npos && slash < from) slash = s.find('/', from);
+    if (dash != npos && dash < from) dash = s.find('-', from);
+    const size_t mark = std::min(slash, dash);
+    if (mark == npos) break;
+    const std::string_view before = s.substr(from, mark - from);
+    field += static_cast<size_t>(std::count(before.begin(), before.end(), sepByte));
+    if (field >= kMaxSplitFields) break;
+    const size_t lastSep = before.rfind(sepByte);
+    const size_t start = lastSep == npos ? from : from + lastSep + 1;
+    const size_t to = std::min(s.find(sepByte, mark), s.size());
+    std::string_view f = s.substr(start, to - start);
+    while (!f.empty() && static_cast<uint8_t>(f.front()) <= ' ') f.remove_prefix(1);
+    while (!f.empty() && static_cast<uint8_t>(f.back()) <= ' ') f.remove_suffix(1);
+    AssignWidened(scratch, f);
+    if (ctx.Dates.LooksLikeDate(scratch)) ctx.Dates.ConsiderDotAsSeparator(false);
+    if (to == s.size()) break;
     from = to + 1;
-    if (count == kMaxSplitFields) {
-      count += static_cast<size_t>(std::count(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), sepByte)) + 1;
-      return true;
-    }
+    ++field;
   }
+  return true;
 }
 
 template <typename Char>
@@ -177,11 +208,12 @@ size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from);
 // separator, plus one, blanks and no-break spaces at their ends or not.
 // False for any other line or separator, and while the dot rule is open
 // for a marked line.
-bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count, bool unmarked) {
-  if ((ctx.Dates.IsDotConsideredAsSeparator() && !unmarked) || sep == u'\u00A0' || sep == u'\uC2A0') return false;
-  const UStringView s = TrimKeeping(line, sep);
-  if (s.find(u'"') != UStringView::npos) return false;
-  count = line.empty() ? 0 : static_cast<size_t>(std::count(s.begin(), s.end(), sep)) + 1;
+bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, size_t& count, bool unmarked,
+                    bool quoted, size_t separators) {
+  if ((ctx.Dates.IsDotConsideredAsSeparator() && !unmarked) || sep == u'\u00A0' || sep == u'\uC2A0' || quoted)
+    return false;
+  // Blanks at the ends, which TrimKeeping would cut, are never sep.
+  count = line.empty() ? 0 : separators + 1;
   return true;
 }
 
@@ -189,10 +221,10 @@ bool CountPlainWide(const TParseContext& ctx, UStringView line, char16_t sep, si
 // tells anything about dates, at any separator.
 template <typename Char>
 bool HoldsDateMarks(std::basic_string_view<Char> line) {
-  if constexpr (std::is_same_v<Char, char>) return line.find('/') != line.npos || line.find('-') != line.npos;
-  bool marked = false;
-  for (const Char c : line) marked |= (Unit(c) == u'/') | (Unit(c) == u'-');
-  return marked;
+  if constexpr (std::is_same_v<Char, char>)
+    return line.find('/') != line.npos || line.find('-') != line.npos;
+  else
+    return FindEitherUnit16(line.data(), line.size(), u'/', u'-') != line.size();
 }
 
 // The fields SplitStoredLine makes of a line that holds quotes but no
@@ -201,7 +233,7 @@ bool HoldsDateMarks(std::basic_string_view<Char> line) {
 // ParseCSVLine's cut of plain and quoted fields reads a wide one. False for
 // a line the general reading takes (counted by splitting it).
 template <typename Char>
-bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& count) {
+bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& count, bool noBreak) {
   using View = std::basic_string_view<Char>;
   constexpr bool narrow = std::is_same_v<Char, char>;
   if (narrow && sep > 0xFF) return false;
@@ -209,8 +241,8 @@ bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& 
     count = 0;
     return true;
   }
+  if (noBreak) return false;
   View s = TrimKeeping(line, sep);
-  if (std::any_of(s.begin(), s.end(), [](Char c) { return Unit(c) == u'\u00A0' || Unit(c) == u'\uC2A0'; })) return false;
   if (s.size() >= 2 && Unit(s.front()) == u'"' && Unit(s.back()) == u'"') {
     const View inner = s.substr(1, s.size() - 2);
     if (FindUnit(inner, sep, 0) != View::npos && FindUnit(inner, u'"', 0) == View::npos) s = inner;
@@ -253,6 +285,129 @@ bool CountQuotedFields(std::basic_string_view<Char> line, char16_t sep, size_t& 
 
 }  // namespace
 
+namespace {
+
+// What the separator guess asks of a line at every candidate, found in one
+// reading of it: which candidates it holds (bit k for candidate k, of the
+// first kFactCandidates) and how many times each, and whether it holds a
+// quote, a no-break space (U+00A0, or U+C2A0 in a wide line) or a date mark
+// ("/" or "-").
+constexpr size_t kFactCandidates = 8;
+struct LineFacts {
+  uint32_t holds = 0;
+  size_t counts[kFactCandidates] = {};
+  bool quote = false;
+  bool noBreak = false;
+  bool marked = false;
+};
+
+template <typename Char>
+LineFacts ReadLineFacts(std::basic_string_view<Char> line, const std::vector<char16_t>& candidates) {
+  constexpr bool narrow = std::is_same_v<Char, char>;
+  constexpr size_t kLanes = 16 / sizeof(Char);
+  auto splat = [](char16_t c) {
+    if constexpr (narrow)
+      return _mm_set1_epi8(static_cast<char>(c));
+    else
+      return _mm_set1_epi16(static_cast<short>(c));
+  };
+  auto same = [](__m128i a, __m128i b) {
+    if constexpr (narrow)
+      return _mm_cmpeq_epi8(a, b);
+    else
+      return _mm_cmpeq_epi16(a, b);
+  };
+  // A candidate an 8-bit line cannot hold is looked for as a character it
+  // holds anyway (the quote), and its bit is left out.
+  const size_t wanted = std::min(candidates.size(), kFactCandidates);
+  __m128i sought[kFactCandidates];
+  // Of each candidate, its count so far in each lane (a match, all ones,
+  // is taken away), given over to counts before a lane can wrap.
+  __m128i seen[kFactCandidates];
+  LineFacts facts;
+  for (size_t k = 0; k < wanted; ++k) {
+    sought[k] = splat(narrow && candidates[k] > 0xFF ? u'"' : candidates[k]);
+    seen[k] = _mm_setzero_si128();
+  }
+  auto subtract = [](__m128i a, __m128i b) {
+    if constexpr (narrow)
+      return _mm_sub_epi8(a, b);
+    else
+      return _mm_sub_epi16(a, b);
+  };
+  auto giveOver = [&] {
+    for (size_t k = 0; k < wanted; ++k) {
+      const __m128i counted = seen[k];
+      if constexpr (narrow) {
+        const __m128i sums = _mm_sad_epu8(counted, _mm_setzero_si128());
+        facts.counts[k] += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                           static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+      } else {
+        __m128i sums = _mm_madd_epi16(counted, _mm_set1_epi16(1));
+        sums = _mm_add_epi32(sums, _mm_srli_si128(sums, 8));
+        sums = _mm_add_epi32(sums, _mm_srli_si128(sums, 4));
+        facts.counts[k] += static_cast<size_t>(_mm_cvtsi128_si32(sums));
+      }
+      seen[k] = _mm_setzero_si128();
+    }
+  };
+  // A lane of bytes counts to 255 at most, one of 16 bits far more.
+  constexpr size_t kStepsBetween = narrow ? 255 : 32767;
+  size_t steps = 0;
+  const __m128i quote = splat(u'"'), noBreak = splat(u'\u00A0'), wideNoBreak = splat(narrow ? u'\u00A0' : u'\uC2A0');
+  const __m128i slash = splat(u'/'), dash = splat(u'-');
+  __m128i quotes = _mm_setzero_si128(), noBreaks = _mm_setzero_si128(), marks = _mm_setzero_si128();
+  const Char* p = line.data();
+  const size_t n = line.size();
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    for (size_t k = 0; k < wanted; ++k) seen[k] = subtract(seen[k], same(v, sought[k]));
+    if (++steps == kStepsBetween) {
+      giveOver();
+      steps = 0;
+    }
+    quotes = _mm_or_si128(quotes, same(v, quote));
+    noBreaks = _mm_or_si128(noBreaks, _mm_or_si128(same(v, noBreak), same(v, wideNoBreak)));
+    marks = _mm_or_si128(marks, _mm_or_si128(same(v, slash), same(v, dash)));
+  }
+  giveOver();
+  for (size_t k = 0; k < wanted; ++k) {
+    if (narrow && candidates[k] > 0xFF) facts.counts[k] = 0;
+    if (facts.counts[k] != 0) facts.holds |= 1u << k;
+  }
+  facts.quote = _mm_movemask_epi8(quotes) != 0;
+  facts.noBreak = _mm_movemask_epi8(noBreaks) != 0;
+  facts.marked = _mm_movemask_epi8(marks) != 0;
+  for (; i < n; ++i) {
+    const char16_t c = Unit(p[i]);
+    for (size_t k = 0; k < wanted; ++k)
+      if (c == candidates[k]) {
+        facts.holds |= 1u << k;
+        ++facts.counts[k];
+      }
+    facts.quote |= c == u'"';
+    facts.noBreak |= c == u'\u00A0' || (!narrow && c == u'\uC2A0');
+    facts.marked |= c == u'/' || c == u'-';
+  }
+  return facts;
+}
+
+// Whether a wide line holds "; ; ; ; ,", its semicolons found eight units
+// at a time.
+bool HoldsWideRun(UStringView line) {
+  constexpr UStringView kRun = u"; ; ; ; ,";
+  for (size_t at = 0; line.size() - at >= kRun.size();) {
+    const size_t semicolon = at + FindUnit16(line.data() + at, line.size() - at, u';');
+    if (line.size() - semicolon < kRun.size()) return false;
+    if (line.substr(semicolon, kRun.size()) == kRun) return true;
+    at = semicolon + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaultSeparator) {
   if (lines.empty()) return defaultSeparator;
   const std::vector<char16_t> candidates = SeparatorsWithCurrent(ctx.Separators, defaultSeparator);
@@ -265,7 +420,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   UString scratch;
   for (size_t i = 0; i < count; ++i) {
     const bool holds = lines.IsNarrow(i) ? lines.Latin1(i).find(kRun) != std::string_view::npos
-                                         : lines.View(i, scratch).find(u"; ; ; ; ,") != UStringView::npos;
+                                         : HoldsWideRun(lines.View(i, scratch));
     if (!holds) continue;
     without[i] = ReplaceAll(lines[i], u"; ; ; ; ,", u"");
     copied[i] = 1;
@@ -274,9 +429,16 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   // only ends fields and keeps blanks at the ends, where it stands), and
   // what the split notes about dates is noted alike again: a line is split
   // once for all of them.
-  auto holds = [&](size_t i, char16_t sep) {
-    if (copied[i]) return without[i].find(sep) != UString::npos;
-    return lines.Holds(i, sep);
+  // Each line is read once for what every candidate asks of it.
+  std::vector<LineFacts> facts(count);
+  for (size_t i = 0; i < count; ++i)
+    if (!copied[i])
+      facts[i] = lines.IsNarrow(i) ? ReadLineFacts(lines.Latin1(i), candidates)
+                                   : ReadLineFacts(lines.View(i, scratch), candidates);
+  auto holds = [&](size_t i, size_t k) {
+    if (copied[i]) return without[i].find(candidates[k]) != UString::npos;
+    if (k < kFactCandidates) return (facts[i].holds >> k & 1u) != 0;
+    return lines.Holds(i, candidates[k]);
   };
   std::vector<long long> withoutAny(count, -1);
   UString dateScratch;
@@ -286,25 +448,35 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
   // such a line.
   std::vector<char> unmarked(count, 0);
   for (size_t i = 0; i < count; ++i)
-    if (!copied[i]) unmarked[i] = lines.IsNarrow(i) ? !HoldsDateMarks(lines.Latin1(i)) : !HoldsDateMarks(lines.View(i, scratch));
+    if (!copied[i]) unmarked[i] = !facts[i].marked;
   auto quiet = [&](size_t i) { return unmarked[i] || (!copied[i] && !ctx.Dates.IsDotConsideredAsSeparator()); };
   // The count of a line without quotes, or of a quiet one, without making
   // its fields.
-  auto countWithoutFields = [&](size_t i, char16_t sep, size_t& fields) {
+  auto countWithoutFields = [&](size_t i, size_t k, size_t& fields) {
+    const char16_t sep = candidates[k];
     if (lines.IsNarrow(i)) {
       const std::string_view line = lines.Latin1(i);
-      return CountPlainLatin1(ctx, line, sep, fields, dateScratch) || (quiet(i) && CountQuotedFields(line, sep, fields));
+      const size_t separators =
+          k < kFactCandidates ? facts[i].counts[k]
+          : sep > 0xFF        ? 0
+                              : static_cast<size_t>(std::count(line.begin(), line.end(), static_cast<char>(sep)));
+      return CountPlainLatin1(ctx, line, sep, fields, dateScratch, facts[i].quote || facts[i].noBreak, separators) ||
+             (quiet(i) && CountQuotedFields(line, sep, fields, facts[i].noBreak));
     }
     const UStringView line = lines.View(i, scratch);
-    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0) || (quiet(i) && CountQuotedFields(line, sep, fields));
+    const size_t separators = k < kFactCandidates ? facts[i].counts[k]
+                                                  : static_cast<size_t>(std::count(line.begin(), line.end(), sep));
+    return CountPlainWide(ctx, line, sep, fields, unmarked[i] != 0, facts[i].quote, separators) ||
+           (quiet(i) && CountQuotedFields(line, sep, fields, facts[i].noBreak));
   };
   long long best = -1;
   char16_t result = defaultSeparator;
   std::vector<UString> fields;
-  for (char16_t sep : candidates) {
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const char16_t sep = candidates[k];
     long long score = 0;
     for (size_t i = 0; i < count; ++i) {
-      const bool absent = !holds(i, sep);
+      const bool absent = !holds(i, k);
       if (absent && withoutAny[i] < 0 && quiet(i)) withoutAny[i] = lines.Length(i) == 0 ? 0 : 1;
       if (absent && withoutAny[i] >= 0) {
         score += withoutAny[i];
@@ -316,7 +488,7 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
       size_t plainCount = 0;
       const auto fieldCount = static_cast<long long>(
           copied[i]                           ? SplitLine(ctx, without[i], fields, sep)
-          : countWithoutFields(i, sep, plainCount) ? plainCount
+          : countWithoutFields(i, k, plainCount) ? plainCount
                                               : SplitStoredLine(ctx, lines, i, fields, sep, scratch));
       if (absent) withoutAny[i] = fieldCount;
       score += fieldCount;
@@ -357,9 +529,9 @@ size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from) {
     if (c > 0xFF || from >= s.size()) return std::string_view::npos;
     return s.find(static_cast<char>(c), from);
   } else {
-    for (size_t i = from; i < s.size(); ++i)
-      if (s[i] == c) return i;
-    return UStringView::npos;
+    if (from >= s.size()) return UStringView::npos;
+    const size_t at = FindUnit16(s.data() + from, s.size() - from, c);
+    return at == s.size() - from ? UStringView::npos : from + at;
   }
 }
 
@@ -806,7 +978,6 @@ template <typename Char>
 bool IsQuotedLine(const Char* s, size_t n) {
   return n >= 4 && s[0] == u'"' && EndsInThreeQuotes(s, n) && IsOneQuotedCell(s, n);
 }
-bool IsQuotedLine(UStringView s) { return IsQuotedLine(s.data(), s.size()); }
 
 template <typename Char>
 UString DeQuote(const Char* s, size_t n) {
@@ -821,6 +992,11 @@ UString DeQuote(const Char* s, size_t n) {
   }
   return out;
 }
+
+// Whether the n characters from s hold a quote, searched for a vector at a
+// time.
+bool HoldsQuote(const uint8_t* s, size_t n) { return std::memchr(s, '"', n) != nullptr; }
+bool HoldsQuote(const char16_t* s, size_t n) { return FindUnit16(s, n, u'"') != n; }
 
 // A line of the store where it lies: its bytes while it is 8-bit, its UTF-16
 // otherwise, so that reading it widens nothing.
@@ -887,13 +1063,15 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
   // a record of its own, and when none may, the lines stay as they are.
   // Each line answers alone, so a long file is searched by several threads
   // in runs of lines, and the first run holding such a line gives it.
-  auto mayChange = [&](size_t i, UString& scratch) {
-    const UStringView line = lines.View(i, scratch);
-    if (IsQuotedLine(line)) return true;
-    if (i + 1 == lines.size() || line.find(u'"') == UStringView::npos) return false;
-    RecordScan scan(sep);
-    scan.Feed(line);
-    return scan.quoted;
+  // A line is read where it lies, an 8-bit one a byte a character.
+  auto mayChange = [&](size_t i) {
+    return StoredText(lines, i).Visit([&](const auto* s, size_t size) {
+      if (IsQuotedLine(s, size)) return true;
+      if (i + 1 == lines.size() || !HoldsQuote(s, size)) return false;
+      RecordScan scan(sep);
+      scan.Feed(s, size);
+      return scan.quoted;
+    });
   };
   constexpr size_t kRun = 16384;
   const size_t runs = (lines.size() - firstQuoted + kRun - 1) / kRun;
@@ -905,10 +1083,9 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
       [&](unsigned, size_t r) {
         // A run after one that holds such a line need not be read.
         if (earliest.load() < r) return;
-        UString scratch;
         const size_t end = std::min(lines.size(), firstQuoted + (r + 1) * kRun);
         for (size_t i = firstQuoted + r * kRun; i < end; ++i)
-          if (mayChange(i, scratch)) {
+          if (mayChange(i)) {
             firstIn[r] = i;
             KeepLowest(earliest, r);
             return;
@@ -1219,8 +1396,21 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
   }
 }
 
-int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
+namespace {
+
+// DetectBody, which leaves in kept (when given) the fields of the line it
+// found the header in, as it split them, and that line in keptOf (or
+// lines.size() when it keeps none): the header need not be split again. It
+// keeps them beside no later line longer than kLongText that a split would
+// not have held beside them anyway.
+int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std::vector<UString>* kept,
+                      size_t& keptOf) {
+  keptOf = lines.size();
   if (ctx.NoBodyDetection) return 0;
+  auto dropKept = [&] {
+    keptOf = lines.size();
+    std::vector<UString>().swap(*kept);
+  };
   static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, true);
   static const TWordMatcher total(u"\"TOTAL\"", false, true);
   static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
@@ -1232,6 +1422,11 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   size_t fieldsOf = lines.size();
   UString scratch;
   for (size_t idx = 0; idx < lines.size(); ++idx) {
+    // Kept fields stay beside a long line only as the line before's fields
+    // would.
+    if (keptOf < lines.size() && !(typeCheck && keptOf + 1 == idx) &&
+        (lines.Length(idx) > kLongText || (idx > 0 && typeCheck && lines.Length(idx - 1) > kLongText)))
+      dropKept();
     // An 8-bit line is read where it lies.
     if (lines.IsNarrow(idx)) {
       const std::string_view line = lines.Latin1(idx);
@@ -1245,24 +1440,28 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
     // The line before is split again only when it was not split just
     // now: its fields then hold no copy of a long cell beside this line's.
     // A split notes only what its fields say about dates, which a second
-    // split would note alike.
+    // split would note alike. Kept fields are read where they are.
+    const std::vector<UString>* before = &previous;
     if (idx > 0 && typeCheck) {
       if (fieldsOf == idx - 1)
         previous.swap(fields);
+      else if (keptOf == idx - 1)
+        before = kept;
       else
         SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
     }
     SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
     fieldsOf = idx;
     if (idx > 0 && typeCheck) {
-      UString before, here;
-      ParseTypes(ctx, previous, u"E", before);
+      UString typesBefore, here;
+      ParseTypes(ctx, *before, u"E", typesBefore);
       ParseTypes(ctx, fields, u"E", here);
-      typeCheck = fields.empty() && previous.empty();
+      typeCheck = fields.empty() && before->empty();
       // Read no more: a long cell's memory goes now.
       if (!typeCheck) previous = {};
-      if ((StartsStr(u"ND", before) || StartsStr(u"SD", before)) && StartsStr(u"D", here)) {
+      if ((StartsStr(u"ND", typesBefore) || StartsStr(u"SD", typesBefore)) && StartsStr(u"D", here)) {
         best = static_cast<int>(idx);
+        if (kept) dropKept();
         continue;
       }
     }
@@ -1290,10 +1489,24 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
     if (score > 2 && score > bestScore) {
       best = static_cast<int>(idx);
       bestScore = score;
+      if (kept) {
+        // The fields move to kept; the ones kept before go now.
+        kept->swap(fields);
+        fields.clear();
+        keptOf = idx;
+        fieldsOf = lines.size();
+      }
     }
     if (idx > 1000) break;
   }
   return best;
+}
+
+}  // namespace
+
+int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
+  size_t keptOf = 0;
+  return DetectBodyKeeping(ctx, lines, sep, nullptr, keptOf);
 }
 
 namespace {
@@ -1301,7 +1514,7 @@ namespace {
 // isWithHeader, leaving the fields of the line it split (if it split one)
 // in fields.
 bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine, std::vector<UString>& fields,
-                bool& split) {
+                bool& split, bool alreadySplit = false) {
   split = false;
   if (startLine < 1 || lines.size() < static_cast<size_t>(startLine)) return false;
   const size_t at = static_cast<size_t>(startLine - 1);
@@ -1325,7 +1538,9 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
     }
   }
   if (empty) return false;
-  SplitStoredLine(ctx, lines, at, fields, sep, scratch);
+  // Fields split before (by the body detection, with this separator and
+  // context) noted then what they say about dates, as a split now would.
+  if (!alreadySplit) SplitStoredLine(ctx, lines, at, fields, sep, scratch);
   split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
@@ -1562,13 +1777,25 @@ void GuessByNames(const std::vector<UString>& header, TCSVConfig& config) {
 
 }  // namespace
 
-void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
+namespace {
+
+// GuessColumnsByNames, which takes the header line's fields for the
+// header's names when they were split before (headerLine), and leaves the
+// header it made in header.
+void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
+                          std::vector<UString>* headerLine, std::vector<UString>& header) {
   TCSVConfig old = config;
   GetNewCSVConfig(ctx, old, config);
   if (lines.empty()) return;
-  std::vector<UString> header;
-  GetHeader(ctx, lines, header, config);
+  MakeHeader(ctx, lines, header, config, headerLine);
   GuessByNames(header, config);
+}
+
+}  // namespace
+
+void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
+  std::vector<UString> header;
+  GuessByNamesOfHeader(ctx, lines, config, nullptr, header);
 }
 
 // ------------------------------------------------------------------ roles by content
@@ -1606,8 +1833,20 @@ constexpr size_t kMaxAmountText = 120;
 void TakeTrimmedUpperAscii(UString& to, UString& from) {
   to.swap(from);
   TrimInPlace(to);
-  for (char16_t& c : to)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  // Eight units at a time: a long cell is upper-cased at the speed of a copy.
+  char16_t* p = to.data();
+  const size_t n = to.size();
+  size_t i = 0;
+  const __m128i beforeA = _mm_set1_epi16(u'a' - 1), afterZ = _mm_set1_epi16(u'z' + 1), step = _mm_set1_epi16(32);
+  for (; i + 8 <= n; i += 8) {
+    auto* at = reinterpret_cast<__m128i*>(p + i);
+    const __m128i v = _mm_loadu_si128(at);
+    // Units past 0x7FFF compare as negative, below "a".
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmpgt_epi16(afterZ, v));
+    _mm_storeu_si128(at, _mm_sub_epi16(v, _mm_and_si128(lower, step)));
+  }
+  for (; i < n; ++i)
+    if (p[i] >= u'a' && p[i] <= u'z') p[i] = static_cast<char16_t>(p[i] - 32);
 }
 
 // A name of a role: the header's own text when it names a column (most
@@ -1963,26 +2202,26 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
   GetNewCSVConfig(ctx, config);
   config.CDateFormat = UString(dateFormat);
   config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);
-  config.StartLine = ctx.NoBodyDetection ? 0 : DetectBody(ctx, lines, config.CFieldSeparator) + 1;
-  // The header line's fields, as the test for a header split them, become
-  // the header's names.
+  // The header line's fields, as the body detection or the test for a
+  // header split them, become the header's names.
   std::vector<UString> headerLine;
+  size_t keptOf = lines.size();
+  config.StartLine =
+      ctx.NoBodyDetection ? 0 : DetectBodyKeeping(ctx, lines, config.CFieldSeparator, &headerLine, keptOf) + 1;
+  const bool keptHeader = config.StartLine > 0 && keptOf == static_cast<size_t>(config.StartLine - 1);
+  if (!keptHeader) std::vector<UString>().swap(headerLine);
   bool split = false;
-  config.CHasHeader = config.StartLine > 0
-                          ? WithHeader(ctx, lines, config.CFieldSeparator, config.StartLine, headerLine, split)
-                          : false;
+  config.CHasHeader =
+      config.StartLine > 0
+          ? WithHeader(ctx, lines, config.CFieldSeparator, config.StartLine, headerLine, split, keptHeader)
+          : false;
   if (config.CHasHeader) {
     // GuessColumnsByNames then GuessColumnsByContent, over one header: the
     // names keep the layout's lines, separator and header, so the header
     // would be made again alike.
-    TCSVConfig old = config;
-    GetNewCSVConfig(ctx, old, config);
-    if (!lines.empty()) {
-      std::vector<UString> header;
-      MakeHeader(ctx, lines, header, config, split ? &headerLine : nullptr);
-      GuessByNames(header, config);
-      GuessByContent(ctx, lines, header, config, 0);
-    }
+    std::vector<UString> header;
+    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header);
+    if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0);
     config.ReadyWithoutReview = true;
   } else {
     // A first line that is no header is split again as a row: its fields,

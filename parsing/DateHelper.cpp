@@ -9,6 +9,7 @@
 #include "parsing/TextLists.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/FindUnit16.h"
 #include "platform/KeyedHash.h"
 
 namespace kestrow {
@@ -478,20 +479,34 @@ size_t FindIgnoringAsciiCase(UStringView s, UStringView word) {
 // the text, upper-cased or not: these characters and words read alike in
 // both, and upper-casing keeps each character in its place.
 size_t KeptByCuts(UStringView s) {
-  const size_t colon = s.find(u':');
-  if (colon != UStringView::npos) {
-    // The last blank or "T" before the colon, at most three places before it.
-    const size_t mark = s.substr(0, colon).find_last_of(u" Tt");
-    const size_t p = mark == UStringView::npos ? 0 : mark + 1;  // 1-based, 0 for none
-    if (colon + 1 - p <= 3) s = s.substr(0, p == 0 ? 0 : p - 1);
+  // A text may be long: its first colon and first bracket are found in one
+  // reading of it, eight units at a time.
+  constexpr size_t npos = UStringView::npos;
+  size_t colon = npos, bracket = npos;
+  const size_t first = FindEitherUnit16(s.data(), s.size(), u':', u'(');
+  if (first < s.size()) {
+    const bool isColon = s[first] == u':';
+    const size_t after = first + 1;
+    const size_t other = after + FindUnit16(s.data() + after, s.size() - after, isColon ? u'(' : u':');
+    (isColon ? colon : bracket) = first;
+    if (other < s.size()) (isColon ? bracket : colon) = other;
   }
-  const size_t blank = s.find(u' ');
-  if (blank != UStringView::npos) {
-    const size_t bracket = s.find(u'(');
-    if (bracket != UStringView::npos && bracket > blank) {
-      const size_t zone = FindIgnoringAsciiCase(s, u"UTC");
-      if (zone != UStringView::npos && zone > bracket) s = s.substr(0, blank);
-    }
+  if (colon != npos) {
+    // The last blank or "T" before the colon, at most three places before
+    // it: only those places are read. With none there, a colon within the
+    // first three places cuts everything.
+    const size_t from = colon >= 3 ? colon - 3 : 0;
+    const size_t mark = s.substr(from, colon - from).find_last_of(u" Tt");
+    if (mark != npos)
+      s = s.substr(0, from + mark);
+    else if (colon <= 2)
+      s = s.substr(0, 0);
+  }
+  const size_t blank = FindUnit16(s.data(), s.size(), u' ');
+  // The first bracket of what the colon kept, if it kept it.
+  if (blank < s.size() && bracket < s.size() && bracket > blank) {
+    const size_t zone = FindIgnoringAsciiCase(s, u"UTC");
+    if (zone != npos && zone > bracket) s = s.substr(0, blank);
   }
   return s.size();
 }
@@ -511,9 +526,14 @@ bool TDateHelper::ConvertLong(UStringView text, TDate& aDate, UStringView dateFo
   // A time cuts a text at most three places before its first colon, a
   // zone at its first blank: a text whose start holds neither keeps more
   // than a date's length, which its start alone tells.
+  // Without a colon there, only the first blank can cut it to a date's
+  // length, and what comes before that blank is then all it keeps: without
+  // a significant digit there it is no date, whatever follows.
   const UStringView start = text.substr(0, kLongestDateText + 4);
-  if (start.find(u':') == UStringView::npos && start.substr(0, kLongestDateText + 1).find(u' ') == UStringView::npos)
-    return false;
+  if (start.find(u':') == UStringView::npos) {
+    const size_t blank = start.substr(0, kLongestDateText + 1).find(u' ');
+    if (blank == UStringView::npos || !HasSignificantDigit(text.substr(0, blank))) return false;
+  }
   const UStringView head = text.substr(0, KeptByCuts(text));
   if (head.size() > kLongestDateText || !HasSignificantDigit(head)) return false;
   if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;

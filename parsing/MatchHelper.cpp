@@ -1,5 +1,7 @@
 #include "parsing/MatchHelper.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <type_traits>
@@ -196,7 +198,9 @@ struct TWordSearch {
         }
     ++classes;  // class 0: characters of no word
     std::vector<int> edges(classes, -1);
-    ends.assign(1, 0);
+    // Of each state, whether a word ends there, and its step by each class.
+    std::vector<uint8_t> ends(1, 0);
+    std::vector<uint32_t> next;
     for (const UString& w : words) {
       if (w.empty()) continue;
       size_t state = 0;
@@ -236,9 +240,34 @@ struct TWordSearch {
         queue.push_back(to);
       }
     }
+    // Only the table of steps made below is kept: what built it goes first.
+    std::vector<int>().swap(edges);
+    std::vector<uint32_t>().swap(fail);
+    std::vector<uint32_t>().swap(queue);
     for (char16_t c = 0; c < 256; ++c) {
       ignored[c] = IsIgnored(c);
       upper[c] = UpperCase(UStringView(&c, 1))[0];
+    }
+    for (char16_t c = 0; c < 128; ++c) {
+      const char16_t up = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+      restsAtStart[c] = ignored[c] || c == u' ' || ((c | 0x20) != u'p' && next[ClassOf(up)] == 0);
+    }
+    for (size_t c = 0; c < 256; ++c) classOfUpper[c] = static_cast<uint32_t>(ClassOf(upper[c]));
+    const size_t stride = classes + 1;
+    steps.resize(ends.size() * stride);
+    for (size_t state = 0; state < ends.size(); ++state) {
+      for (size_t c = 0; c < classes; ++c) {
+        const uint32_t to = next[state * classes + c];
+        steps[state * stride + c] = static_cast<uint32_t>(to * stride) | (ends[to] ? kEnds : 0);
+      }
+      steps[state * stride + classes] = static_cast<uint32_t>(state * stride) | (ends[state] ? kEnds : 0);
+    }
+    static constexpr char kPayment[] = "payment";
+    for (char16_t c = 0; c < 128; ++c) {
+      asciiClass[c] = ignored[c] || c == u' ' ? static_cast<uint32_t>(classes) : classOfUpper[c];
+      const char16_t folded = c | 0x20;
+      for (uint8_t p = 0; p < 7; ++p)
+        paymentSteps[p][c] = ignored[c] ? p : folded == kPayment[p] ? p + 1 : (folded == u'p' ? 1 : 0);
     }
   }
   size_t ClassOf(char16_t c) const {
@@ -246,29 +275,77 @@ struct TWordSearch {
     const auto it = std::lower_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0}));
     return it != wider.end() && it->first == c ? it->second : 0;
   }
-  // The state after the character c, from the one before it.
-  uint32_t Step(uint32_t state, char16_t c) const { return next[state * classes + ClassOf(c)]; }
+  // The state after the character c (of its own class), from the one
+  // before it: the next state's place in the table of steps, with kEnds set
+  // where a word ends.
+  uint32_t Step(uint32_t state, char16_t c) const { return steps[state + ClassOf(c)]; }
 
   uint16_t classOf[256] = {};
   std::vector<std::pair<char16_t, uint16_t>> wider;  // by character
   size_t classes = 0;
-  std::vector<uint32_t> next;
-  std::vector<uint8_t> ends;
   // Of each 8-bit character: whether NormalizeValue drops it, and its
   // upper case (a character of its own, which may lie beyond 8 bits).
   bool ignored[256] = {};
   char16_t upper[256] = {};
+  // Of each ASCII character: whether, read at the start state with no
+  // "payment" begun, it leaves both so (dropped, a blank, or a character
+  // that starts neither a word nor "payment").
+  bool restsAtStart[128] = {};
+  // The automaton as the long reads step it: a state stands for its place
+  // in the table (state times the classes and one), and the table gives of
+  // a place and a class the next state's place, with kEnds set where a word
+  // ends. The one class more is that of the dropped characters and blanks,
+  // which leave every state as it is. A step is then one load after
+  // another.
+  static constexpr uint32_t kEnds = 0x80000000u;
+  std::vector<uint32_t> steps;
+  // Of each 8-bit character, the class of its upper case; of each ASCII
+  // one, its class in an ASCII value (a dropped one or a blank that of
+  // their own); and how much of "payment" the kept characters end with,
+  // after each ASCII character.
+  uint32_t classOfUpper[256] = {};
+  uint32_t asciiClass[128] = {};
+  uint8_t paymentSteps[7][128] = {};
 };
 
 namespace {
+
+// MatchLongAscii's answer for words that may stand anywhere: a step a
+// character through tables, with no branch on what the character is but
+// at the start state, where runs that leave the search there are passed
+// over at once.
+template <class Char>
+int SearchLongAscii(const TWordSearch& search, const Char* value, size_t n) {
+  using Unit = std::make_unsigned_t<Char>;
+  uint32_t state = 0;
+  uint32_t found = 0;
+  uint32_t payment = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<Unit>(value[i]);
+    if (c >= 128) return -2;
+    if ((state | payment) == 0 && search.restsAtStart[c]) {
+      while (i + 1 < n && static_cast<Unit>(value[i + 1]) < 128 && search.restsAtStart[static_cast<Unit>(value[i + 1])])
+        ++i;
+      continue;
+    }
+    payment = search.paymentSteps[payment][c];
+    if (payment == 7) return -1;
+    const uint32_t to = search.steps[state + search.asciiClass[c]];
+    state = to & ~TWordSearch::kEnds;
+    found |= to;
+  }
+  return (found & TWordSearch::kEnds) != 0 ? 1 : 0;
+}
 
 // What a word matcher of ASCII words answers for a long ASCII value (of
 // chars or char16_ts), normalised as NormalizeValue would normalise it and
 // read as it is normalised, with no copy of it: 1 a match, 0 none, -1 when
 // the value holds "payment" (which NormalizeValue may mark) and takes the
-// general way. Words that may stand anywhere are searched for all at once
-// (search); an equal word or one at the start needs only the normalised
-// value's first characters, as many as the longest word and one more.
+// general way, -2 at a character beyond ASCII (only the search for words
+// that may stand anywhere reads the value to its end). Words that may stand
+// anywhere are searched for all at once (search); an equal word or one at
+// the start needs only the normalised value's first characters, as many as
+// the longest word and one more.
 template <class Char>
 int MatchLongAscii(const std::vector<std::string>& words, const TWordSearch* search, bool exact,
                    bool startsWith, const Char* value, size_t n) {
@@ -277,8 +354,6 @@ int MatchLongAscii(const std::vector<std::string>& words, const TWordSearch* sea
   for (const std::string& w : words) longest = std::max(longest, w.size());
   std::string start;  // the normalised value's first characters
   size_t normalised = 0;
-  uint32_t state = 0;
-  bool found = false;
   // How much of "payment" the kept characters end with; the word repeats
   // no letter of its start, so a miss starts again at its first letter.
   size_t payment = 0;
@@ -291,24 +366,19 @@ int MatchLongAscii(const std::vector<std::string>& words, const TWordSearch* sea
     for (char16_t c = 0; c < 128; ++c) out[c] = IsIgnored(c);
     return out;
   }();
+  if (!atStart) return SearchLongAscii(*search, value, n);
   for (size_t i = 0; i < n; ++i) {
     const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(value[i]));
     if (ignored[c & 0x7F]) continue;
     const char16_t folded = c | 0x20;
     payment = folded == kPayment[payment] ? payment + 1 : (folded == u'p' ? 1 : 0);
     if (payment == 7) return -1;
-    if (c == u' ' || found) continue;
+    if (c == u' ') continue;
     const char upper = static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c);
-    if (atStart && normalised > longest + 16) break;
+    if (normalised > longest + 16) break;
     ++normalised;
-    if (!exact && !startsWith && search) {
-      state = search->Step(state, static_cast<char16_t>(upper));
-      found = search->ends[state] != 0;
-    } else if (start.size() <= longest) {
-      start.push_back(upper);
-    }
+    if (start.size() <= longest) start.push_back(upper);
   }
-  if (!exact && !startsWith && search) return found ? 1 : 0;
   for (const std::string& w : words) {
     if (exact) {
       if (w.size() == normalised && w == start) return 1;
@@ -329,7 +399,7 @@ int MatchLongAscii(const std::vector<std::string>& words, const TWordSearch* sea
 template <class Char>
 int MatchLong8Bit(const TWordSearch& search, const Char* value, size_t n) {
   static constexpr char kPayment[] = "payment";
-  uint32_t state = 0;
+  uint32_t state = 0;  // by its place in the table of steps
   bool found = false;
   size_t payment = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -339,8 +409,9 @@ int MatchLong8Bit(const TWordSearch& search, const Char* value, size_t n) {
     payment = folded == kPayment[payment] ? payment + 1 : (folded == u'p' ? 1 : 0);
     if (payment == 7) return -1;
     if (c == ' ' || found) continue;
-    state = search.Step(state, search.upper[c]);
-    found = search.ends[state] != 0;
+    const uint32_t to = search.steps[state + search.classOfUpper[c]];
+    state = to & ~TWordSearch::kEnds;
+    found = (to & TWordSearch::kEnds) != 0;
   }
   return found ? 1 : 0;
 }
@@ -358,12 +429,13 @@ int MatchLongWide(const TWordSearch& search, const char16_t* value, size_t n) {
       if (IsIgnored(static_cast<char16_t>(c))) out[c] = 0;
     return out;
   }();
-  uint32_t state = 0;
+  uint32_t state = 0;  // by its place in the table of steps
   size_t payment = 0;
   char16_t lead = 0;  // a lead surrogate waiting for the next kept character
   auto step = [&](char16_t c) {
-    state = search.Step(state, c);
-    return search.ends[state] != 0;
+    const uint32_t to = search.Step(state, c);
+    state = to & ~TWordSearch::kEnds;
+    return (to & TWordSearch::kEnds) != 0;
   };
   for (size_t i = 0; i < n; ++i) {
     const char16_t c = value[i];
@@ -445,13 +517,19 @@ bool TWordMatcher::Match(UStringView value) const {
   // ASCII character beyond those neither occurs in it nor equals it. The
   // recognisers test every line of a statement, so most are answered here
   // without normalising them.
-  if (IsAsciiText(value)) {
+  constexpr size_t kShort = 256;
+  // A long value whose words may stand anywhere is read once, by
+  // MatchLongAscii, which stops at a character beyond ASCII; the others are
+  // tested for ASCII first.
+  const bool longSearch = wordSearch_ && value.size() > kShort;
+  const int searched =
+      longSearch ? MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, value.data(), value.size()) : -2;
+  if (searched >= 0) return searched == 1;
+  if (!longSearch && IsAsciiText(value)) {
     // The value normalised as NormalizeValue does, byte by byte and without
     // an allocation: its kept characters with ASCII letters upper-cased. A
     // "payment s" (marked by NormalizeValue) or a long value takes the
-    // general way. A long value is read once, by MatchLongAscii, without
-    // the check of its characters first.
-    constexpr size_t kShort = 256;
+    // general way.
     if (value.size() <= kShort && !MayHoldAWord(value)) return false;
     if (!asciiWords_.empty() && value.size() <= kShort) {
       // First the kept characters with their blanks, where "payment" is
@@ -497,11 +575,37 @@ bool TWordMatcher::Match(UStringView value) const {
   return MatchNormalized(TMatchHelper::NormalizeValue(value));
 }
 
+namespace {
+
+// Whether every byte of s is ASCII: sixteen at a time, a long text stopping
+// at the first stretch that holds one beyond.
+bool AllAsciiBytes(std::string_view s) {
+  size_t i = 0;
+  while (i + 16 <= s.size()) {
+    __m128i any = _mm_setzero_si128();
+    const size_t end = std::min(s.size() & ~size_t{15}, i + 4096);
+    for (; i < end; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+    if (_mm_movemask_epi8(any) != 0) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<uint8_t>(s[i]) >= 128) return false;
+  return true;
+}
+
+}  // namespace
+
 bool TWordMatcher::Match(std::string_view latin1) const {
   constexpr size_t kShort = 256;
-  // Only a long value is read byte by byte, so only its characters are checked.
-  if (latin1.size() <= kShort ||
-      !std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<uint8_t>(c) < 128; })) {
+  // Only a long value is read byte by byte, so only its characters are
+  // checked: by MatchLongAscii itself when it reads the whole value (it
+  // stops at a character beyond ASCII), before it otherwise.
+  const bool longSearch = wordSearch_ && latin1.size() > kShort;
+  int answer = longSearch ? MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size())
+                          : -2;
+  if (answer >= 0) return answer == 1;
+  if (answer == -2 &&
+      (longSearch || latin1.size() <= kShort ||
+       !AllAsciiBytes(latin1))) {
     // A short value is widened on the stack, any other value beyond ASCII
     // into a copy.
     char16_t shortText[kShort];
@@ -509,8 +613,8 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     char16_t* wide = shortText;
     if (latin1.size() > kShort) {
       if (wordSearch_) {
-        const int answer = MatchLong8Bit(*wordSearch_, latin1.data(), latin1.size());
-        if (answer >= 0) return answer == 1;
+        const int eightBit = MatchLong8Bit(*wordSearch_, latin1.data(), latin1.size());
+        if (eightBit >= 0) return eightBit == 1;
       }
       const int start = MatchLongStart(nullptr, latin1.data(), latin1.size());
       if (start >= 0) return start == 1;
@@ -520,9 +624,7 @@ bool TWordMatcher::Match(std::string_view latin1) const {
     WidenLatin1(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), wide);
     return Match(UStringView(wide, latin1.size()));
   }
-  // A long value is read once, by MatchLongAscii, without the check of its
-  // characters first.
-  const int answer = MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size());
+  if (!longSearch) answer = MatchLongAscii(asciiSubset_, wordSearch_.get(), exact_, startsWith_, latin1.data(), latin1.size());
   if (answer >= 0) return answer == 1;
   UString wide;
   AssignWidened(wide, latin1);
@@ -654,6 +756,15 @@ UString BoundedNormalized(UStringView name) {
 // SameText compares them character by character.
 uint64_t FoldedHash(UStringView name) {
   uint64_t h = 1469598103934665603ull ^ name.size();
+  // Of a long name only the length and a start are hashed: names equal
+  // ignoring case agree there too, and a long header cell is not read
+  // whole for its hash (equal hashes are told apart by SameName).
+  constexpr size_t kHashed = 4096;
+  if (name.size() > 4 * kHashed) {
+    size_t end = kHashed;
+    while (end < name.size() && name[end - 1] >= 0xD800 && name[end - 1] <= 0xDBFF) ++end;
+    name = name.substr(0, end);
+  }
   ForEachUpperPiece(name, [&](UStringView piece) {
     for (char16_t c : piece) {
       // An ASCII character folds to its lower case.

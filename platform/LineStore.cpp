@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include "platform/Errors.h"
+#include "platform/FindUnit16.h"
 #include "platform/LargeBlocks.h"
 #include "platform/Latin1.h"
 
@@ -41,8 +42,7 @@ bool TLineStore::Holds(size_t i, char16_t c) const {
   const Place& p = At(i);
   const size_t length = Size(p);
   if (Wide(p)) {
-    const char16_t* from = wideText_.data() + p.start;
-    return std::find(from, from + length, c) != from + length;
+    return FindUnit16(wideText_.data() + p.start, length, c) != length;
   }
   if (c > 0xFF) return false;
   return std::memchr(narrowText_.data() + p.start, c, length) != nullptr;

@@ -341,6 +341,46 @@ TEST_F(CSVLinesTest, NormalizeLinesReadsQuotesWithTheFieldRules) {
   }
 }
 
+// Inside quotes the record reading jumps to the next quote a vector at a
+// time: it leaves a line open or closed as reading it a character at a time
+// does, wherever the quotes fall among the vectors (random lines of quotes
+// single and doubled, separators, blanks and runs of text of every length).
+TEST_F(CSVLinesTest, TakeAnotherLineReadsQuotesAsACharacterAtATime) {
+  auto reference = [](UStringView s, char16_t sep) {
+    bool quoted = false, opened = false, text = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char16_t c = s[i];
+      if (quoted) {
+        if (c != u'"') continue;
+        if (i + 1 < s.size() && s[i + 1] == u'"')
+          ++i;
+        else
+          quoted = false;
+      } else if (c == sep) {
+        opened = text = false;
+      } else if (c == u'"') {
+        if (opened || !text) quoted = opened = true;
+      } else if (!(c <= u' ' || c == u'\u00A0' || c == u'\uC2A0')) {
+        text = true;
+      }
+    }
+    return quoted;
+  };
+  static const char16_t* const kPieces[] = {u"\"", u"\"\"", u",", u" ", u"a", u"\u2019", u"\u00A0"};
+  std::mt19937 rng(5);
+  for (int k = 0; k < 4000; ++k) {
+    UString line;
+    const size_t pieces = rng() % 12;
+    for (size_t p = 0; p < pieces; ++p) {
+      if (rng() % 3 == 0)
+        line += UString(rng() % 40, u'x');
+      else
+        line += kPieces[rng() % std::size(kPieces)];
+    }
+    ASSERT_EQ(TakeAnotherLine(line, u','), reference(line, u',')) << ToUtf8(line);
+  }
+}
+
 // A record joins at most 50 lines, of any length; a quote that does not
 // close within them opened no field, and the lines stay as they were.
 TEST_F(CSVLinesTest, NormalizeLinesJoinsBoundedRecords) {

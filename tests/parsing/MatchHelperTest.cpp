@@ -112,6 +112,48 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
   }
 }
 
+// A long value is searched for words that may stand anywhere as the general
+// match reads it, though the search passes over runs that leave it at rest:
+// random values of word pieces, word starts cut short, "payment" whole and
+// cut, dropped characters, blanks, digits and now and then a character
+// beyond ASCII, at any place.
+TEST(MatchHelper, AWordMatcherSearchesARandomLongValueAsTheGeneralMatch) {
+  static const char16_t* const kPieces[] = {
+      u"AMOUNT", u"amo", u"DATE", u"dat", u"Descr", u"iption", u"p", u"P", u"pay", u"PAYMENT", u"payment s",
+      u"paymen", u"t s", u" ", u"  ", u".", u"-", u"/", u"(", u"0", u"12", u"xyz", u"QQ", u"\u00E9", u"\u20AC",
+      u"CREDIT", u"cr", u"BAL", u"ANCE", u"TOTAL", u"zz", u"k"};
+  const struct {
+    const char16_t* words;
+  } matchers[] = {{vocabulary::kHeaderWords},
+                  {u"\"PAYMENTS\",\"TOTAL\""},
+                  {u"\"AMOUNT\",\"BALANCE\",\"DATE\""},
+                  // words that a marked "payment s" hides, none of them
+                  // starting with its "P"
+                  {u"\"MENTS\",\"NTS\""}};
+  std::mt19937 rng(23);
+  for (int k = 0; k < 400; ++k) {
+    UString value;
+    const size_t length = 257 + rng() % 1500;
+    // Mostly runs of one piece, so that long stretches rest.
+    while (value.size() < length) {
+      const UString piece = kPieces[rng() % std::size(kPieces)];
+      const bool beyondAscii = piece.front() >= 0x80;
+      if (beyondAscii && rng() % 8 != 0) continue;
+      for (size_t r = rng() % 4 == 0 ? 1 + rng() % 60 : 1; r > 0; --r) value += piece;
+    }
+    for (const auto& m : matchers) {
+      const TWordMatcher matcher(m.words, false, false);
+      const bool expected = TMatchHelper::Match(value, m.words, false, false);
+      ASSERT_EQ(matcher.Match(UStringView(value)), expected) << k << " " << ToUtf8(value);
+      if (FitsLatin1(value)) {
+        std::string bytes(value.size(), '\0');
+        NarrowLatin1(value, reinterpret_cast<uint8_t*>(bytes.data()));
+        ASSERT_EQ(matcher.Match(std::string_view(bytes)), expected) << k << " " << ToUtf8(value);
+      }
+    }
+  }
+}
+
 // A long value of 8-bit characters beyond ASCII (UTF-16 or bytes) is read
 // once by a matcher whose words may stand anywhere, as the general match
 // normalises it: characters dropped (£, ¥, Â, ®), blanks dropped, each

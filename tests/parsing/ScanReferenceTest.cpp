@@ -1263,6 +1263,54 @@ TEST_F(ScanReference, SeparatorGuessCountsAsTheSplitDoes) {
     }
     return result;
   };
+  // A date among the first fields the split makes settles the dot rule,
+  // one beyond them does not, whatever plain fields lie between the marks.
+  for (const size_t at : {size_t{0}, size_t{1}, kMaxSplitFields - 2, kMaxSplitFields - 1, kMaxSplitFields,
+                          kMaxSplitFields + 1})
+    for (const UStringView field : {u" 01/02/2024 ", u"1-2", u"a/b-", u"31-12-2024"})
+      for (const UStringView sep : {u",", u";", u"\t"}) {
+        UString line;
+        for (size_t f = 0; f < kMaxSplitFields + 3; ++f) {
+          if (f) line += sep;
+          line += f == at ? UString(field) : f % 7 == 3 ? UString(u"x-") : UString(u"ab");
+        }
+        TLines lines(std::vector<UString>{u"Date,Memo,Amount", line, u"1.2.2024,a,1"});
+        for (const FormatSettings& fs : {UsSettings(), GermanSettings()}) {
+          TParseContext refCtx(fs, 2025);
+          TParseContext nowCtx(fs, 2025);
+          ASSERT_EQ(GuessSeparator(nowCtx, lines, fs.ListSeparator), reference(refCtx, lines)) << at;
+          ASSERT_EQ(nowCtx.Dates.IsDotConsideredAsSeparator(), refCtx.Dates.IsDotConsideredAsSeparator()) << at;
+        }
+      }
+  // Separators are counted in vectors whose lanes are given over to the
+  // counts every few thousand characters: long lines holding two candidates
+  // about as often as each other, 8-bit and wide, tell a count one off.
+  {
+    std::mt19937 rng(41);
+    for (int k = 0; k < 24; ++k) {
+      const bool wide = k % 3 == 2;
+      const size_t length = wide ? 600000 : 4080 * (2 + k % 4);
+      // Runs of one character, as long as a lane counts, and single ones.
+      UString line = wide ? u"\u2019" : u"";
+      size_t commas = 0, semicolons = 0;
+      while (line.size() < length) {
+        const size_t r = rng() % 6;
+        const char16_t c = r % 3 == 0 ? u',' : r % 3 == 1 ? u';' : u'x';
+        const size_t run = r < 3 ? 1 + rng() % (wide ? 300000 : 6000) : 1;
+        commas += c == u',' ? run : 0;
+        semicolons += c == u';' ? run : 0;
+        line.append(run, c);
+      }
+      // As many of each, or one semicolon more: the exact counts decide.
+      for (; commas < semicolons; ++commas) line += u',';
+      for (; semicolons < commas; ++semicolons) line += u';';
+      if (k % 2 == 0) line += u';';
+      const TLines lines(std::vector<UString>{line});
+      TParseContext refCtx(UsSettings(), 2025);
+      TParseContext nowCtx(UsSettings(), 2025);
+      ASSERT_EQ(GuessSeparator(nowCtx, lines, u','), reference(refCtx, lines)) << k;
+    }
+  }
   Maker m(17);
   for (int k = 0; k < 3000; ++k) {
     TLines lines = MakeStatement(m, m.Below(3) != 0);
@@ -1311,6 +1359,44 @@ TEST_F(ScanReference, SeparatorGuessCountsWideLinesAsTheSplitDoes) {
     TParseContext ctx(UsSettings(), 2025);
     EXPECT_EQ(GuessSeparator(ctx, lines, u','), c.expected) << Quoted(lines[2]);
     EXPECT_FALSE(ctx.Dates.IsDotConsideredAsSeparator());
+  }
+}
+
+// The layout detection reads the header's fields as the body detection
+// split them, without splitting the header again: the layout, and what the
+// context learnt about dates, are those of the steps taken one by one, for
+// statements with a header, without one, and with a long header cell.
+TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
+  auto same = [](const TLines& lines, const FormatSettings& fs, UStringView order) -> ::testing::AssertionResult {
+    TParseContext refCtx(fs, 2025);
+    TParseContext nowCtx(fs, 2025);
+    TCSVConfig expected = Prepared(refCtx, lines, order);
+    const bool ready = GuessColumnsByContent(refCtx, lines, expected);
+    expected.ReadyWithoutReview = expected.CHasHeader || ready;
+    TCSVConfig now;
+    DetectCSVConfig(nowCtx, lines, order, now);
+    if (!(now == expected) || now.ReadyWithoutReview != expected.ReadyWithoutReview ||
+        nowCtx.Dates.ConfirmedDateFormat() != refCtx.Dates.ConfirmedDateFormat() ||
+        nowCtx.Dates.IsDotConsideredAsSeparator() != refCtx.Dates.IsDotConsideredAsSeparator())
+      return ::testing::AssertionFailure() << "differs on " << Quoted(lines.front());
+    return ::testing::AssertionSuccess();
+  };
+  for (const TLines& file : GoldenLines()) ASSERT_TRUE(same(file, UsSettings(), u"m/d/y"));
+  Maker m(29);
+  for (int k = 0; k < 800; ++k) {
+    const TLines made = MakeStatement(m, m.Below(4) != 0);
+    // A header cell longer than kLongText now and then, beside or before
+    // long rows, and blank lines, which keep the body detection comparing
+    // the types of neighbouring lines.
+    const bool longCell = k % 25 == 0;
+    TLines lines;
+    for (size_t i = 0; i < made.size(); ++i) {
+      lines.push_back(longCell && (i == 0 || (k % 2 == 0 && i == 2))
+                          ? made[i] + u",Description " + UString(kLongText + 1, u'x')
+                          : made[i]);
+      if (m.Below(4) == 0) lines.push_back(m.Below(2) == 0 ? u"" : u" , ");
+    }
+    ASSERT_TRUE(same(lines, k % 4 == 0 ? GermanSettings() : UsSettings(), k % 3 == 1 ? u"d/m/y" : u"m/d/y")) << k;
   }
 }
 
