@@ -15,6 +15,7 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Errors.h"
+#include "platform/LargeBlocks.h"
 #include "platform/Latin1.h"
 #include "platform/OrderedWork.h"
 
@@ -771,7 +772,11 @@ void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t 
 }
 
 void ReleaseIfLong(UString& text) {
-  if (text.capacity() > kLongText) UString().swap(text);
+  if (text.capacity() <= kLongText) return;
+  // Given back before it is freed: an allocator that keeps freed blocks in
+  // its heap would keep the pages resident.
+  ReleasePages(text.data(), text.capacity() * sizeof(char16_t));
+  UString().swap(text);
 }
 
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
