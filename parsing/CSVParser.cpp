@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -389,8 +390,55 @@ std::basic_string<Char> NoBreakAsBlanks(std::basic_string_view<Char> s) {
   return out;
 }
 
+// A line whose characters are done with once a split has passed them: the
+// split tells how far it has read, and the owner gives that front back,
+// so that a long field is made while the line it comes from goes.
+struct LinePassed {
+  const void* begin = nullptr;
+  const void* end = nullptr;
+  size_t charSize = sizeof(char16_t);
+  std::function<void(size_t chars)> upTo;
+  // The characters before at (a place in the line; a place elsewhere, as in
+  // a copy of the line, tells nothing).
+  void Passed(const void* at) const {
+    const auto* p = static_cast<const char*>(at);
+    if (p < static_cast<const char*>(begin) || p > static_cast<const char*>(end)) return;
+    upTo(static_cast<size_t>(p - static_cast<const char*>(begin)) / charSize);
+  }
+};
+
+// A long part is copied a piece at a time, each piece's front of the line
+// given back after it, so that the line and the field never both stand
+// whole.
+constexpr size_t kPassedPiece = size_t{1} << 20;
+
 template <typename Char>
-size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields, char16_t sep) {
+void AppendPassing(UString& to, std::basic_string_view<Char> part, const LinePassed* passed) {
+  if (!passed || part.size() <= kPassedPiece) {
+    AppendChars(to, part);
+    return;
+  }
+  for (size_t at = 0; at < part.size(); at += kPassedPiece) {
+    const size_t n = std::min(kPassedPiece, part.size() - at);
+    AppendChars(to, part.substr(at, n));
+    passed->Passed(part.data() + at + n);
+  }
+}
+
+template <typename Char>
+void AssignPassing(UString& to, std::basic_string_view<Char> part, const LinePassed* passed) {
+  if (!passed || part.size() <= kPassedPiece) {
+    AssignChars(to, part);
+    return;
+  }
+  to.clear();
+  to.reserve(part.size());
+  AppendPassing(to, part, passed);
+}
+
+template <typename Char>
+size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields, char16_t sep,
+                 const LinePassed* passed = nullptr) {
   using View = std::basic_string_view<Char>;
   // The fields are written into the strings the vector already holds, so a
   // caller that splits line after line into one vector reuses their memory.
@@ -426,7 +474,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     size_t from = 0;
     for (;;) {
       const size_t to = std::min(FindUnit(s, sep, from), s.size());
-      AssignChars(next(), TrimBlanks(s.substr(from, to - from)));
+      AssignPassing(next(), TrimBlanks(s.substr(from, to - from)), passed);
       if (to == s.size()) break;
       from = to + 1;
       if (filled == kMaxSplitFields) {
@@ -463,7 +511,10 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
   // quotes, a quote, blanks), as most quoting exports write them, is cut
   // field by field: what the reading below gives it. At the first field of
   // any other shape the line goes to the reading below from its start.
-  {
+  // A line given back as it is read is first walked without making
+  // anything: once it has been given back, it cannot be read again from its
+  // start.
+  auto byField = [&](bool make) -> bool {
     const size_t n = s.size();
     size_t at = 0;
     for (;;) {
@@ -473,35 +524,37 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
       View content;
       if (b < n && Unit(s[b]) == u'"') {
         const size_t close = FindUnit(s, u'"', b + 1);
-        if (close == View::npos) break;
+        if (close == View::npos) return false;
         end = close + 1;
         while (end < n && blank(s[end]) && Unit(s[end]) != sep) ++end;
-        if (end < n && Unit(s[end]) != sep) break;
+        if (end < n && Unit(s[end]) != sep) return false;
         content = s.substr(b + 1, close - b - 1);
       } else {
         end = std::min(FindUnit(s, sep, at), n);
         content = s.substr(at, end - at);
-        if (FindUnit(content, u'"', 0) != View::npos) break;
+        if (FindUnit(content, u'"', 0) != View::npos) return false;
       }
-      if (noBreak) {
+      if (!make) {
+      } else if (noBreak) {
         size_t from = 0, to = content.size();
         while (from < to && blank(content[from])) ++from;
         while (to > from && blank(content[to - 1])) --to;
         UString& f = next();
-        AssignChars(f, content.substr(from, to - from));
+        AssignPassing(f, content.substr(from, to - from), passed);
         std::replace_if(f.begin(), f.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; }, u' ');
       } else {
-        AssignChars(next(), TrimBlanks(content));
+        AssignPassing(next(), TrimBlanks(content), passed);
       }
-      if (end == n) {
-        fields.resize(filled);
-        return counted;
-      }
+      if (end == n) return true;
       at = end + 1;
     }
-    filled = 0;
-    counted = 0;
+  };
+  if ((!passed || byField(false)) && byField(true)) {
+    fields.resize(filled);
+    return counted;
   }
+  filled = 0;
+  counted = 0;
   // No-break spaces are read as blanks where they lie: only the characters
   // a field takes are made blank, so the line is never copied whole. At a
   // blank separator a no-break space made blank ends a field too: such a
@@ -546,7 +599,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
   };
   auto append = [&](auto part, size_t i) {
     if (!field) take(i);
-    AppendChars(*field, part);
+    AppendPassing(*field, part, passed);
   };
   auto endField = [&] {
     if (!field) field = &next();
@@ -556,7 +609,14 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     opened = false;
     text = false;
   };
+  // Short runs (between doubled quotes) give the line back too, a piece at a
+  // time.
+  size_t nextPassed = kPassedPiece;
   for (size_t i = 0; i < total; ++i) {
+    if (passed && i >= nextPassed && i < s.size()) {
+      passed->Passed(s.data() + i);
+      nextPassed = i + kPassedPiece;
+    }
     bool endsHere = false;
     if (i < s.size()) {
       const char16_t c = Unit(s[i]);
@@ -769,6 +829,22 @@ namespace {
 void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
                                 char16_t sep, UString& scratch) {
   if (SplitStoredLine(ctx, lines, i, fields, sep, scratch) > static_cast<size_t>(kMaxColumns)) TooManyColumns();
+}
+
+void SplitLastReadingWithinLimit(TParseContext& ctx, TLines& lines, size_t i, std::vector<UString>& fields,
+                                 char16_t sep, UString& scratch) {
+  if (lines.IsNarrow(i)) {
+    SplitStoredLineWithinLimit(ctx, lines, i, fields, sep, scratch);
+    return;
+  }
+  const UStringView line = lines.View(i, scratch);
+  LinePassed passed;
+  passed.begin = line.data();
+  passed.end = line.data() + line.size();
+  passed.upTo = [&](size_t chars) { lines.ReleaseLineFront(i, chars); };
+  const size_t count = ParseLine(line, fields, sep, &passed);
+  NoteDateSeparators(ctx, fields);
+  if (count > static_cast<size_t>(kMaxColumns)) TooManyColumns();
 }
 
 void ReleaseIfLong(UString& text) {

@@ -199,6 +199,12 @@ size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::v
 // SplitStoredLine for a line that must fit (see SplitLineWithinLimit).
 void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
                                 char16_t sep, UString& scratch);
+// SplitStoredLineWithinLimit for the last reading of line i: the whole
+// pages of a wide line go back to the system as its fields are made (see
+// TLineStore::ReleaseLineFront), so that a long field and its line never
+// stand whole together. Line i must not be read again.
+void SplitLastReadingWithinLimit(TParseContext& ctx, TLines& lines, size_t i, std::vector<UString>& fields,
+                                 char16_t sep, UString& scratch);
 // A text longer than this many characters is a long one: the memory of a
 // scratch copy of it is given back once it is read, rather than held for
 // the next line.

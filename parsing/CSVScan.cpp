@@ -551,9 +551,14 @@ class Scanner {
   enum class Split { kNoRow, kRow, kEnd };
   // Line i split into fields with ctx: no row (no separator, or every field
   // blank), a row, or a last line of totals, which ends the body.
-  Split SplitBodyLine(TParseContext& ctx, size_t i, std::vector<UString>& fields, UString& scratch) const {
+  // With lastReading the line's memory goes as its fields are made.
+  Split SplitBodyLine(TParseContext& ctx, size_t i, std::vector<UString>& fields, UString& scratch,
+                      bool lastReading = false) const {
     if (!lines_.Holds(i, sep_)) return Split::kNoRow;
-    SplitStoredLineWithinLimit(ctx, lines_, i, fields, sep_, scratch);
+    if (lastReading)
+      SplitLastReadingWithinLimit(ctx, lines_, i, fields, sep_, scratch);
+    else
+      SplitStoredLineWithinLimit(ctx, lines_, i, fields, sep_, scratch);
     ReleaseIfLong(scratch);
     if (fields.size() < names_.size()) fields.resize(names_.size());
     if (AllEmpty(fields)) return Split::kNoRow;
@@ -563,10 +568,10 @@ class Scanner {
 
   // Line i on this thread; false at the line that ends the body.
   bool Line(size_t i) {
-    const Split split = SplitBodyLine(ctx_, i, fields_, lineScratch_);
-    // A long line is not read again: on this thread its memory goes before
-    // the row is made, and its fields' once the row is made.
+    // A long line is not read again: on this thread its memory goes while
+    // its fields are made, and its fields' once the row is made.
     const bool longLine = lines_.Length(i) > kLongText;
+    const Split split = SplitBodyLine(ctx_, i, fields_, lineScratch_, longLine && serial_ && release_);
     if (longLine && serial_ && release_) lines_.ReleaseBefore(i + 1);
     if (split != Split::kRow) return split == Split::kNoRow;
     if (onRow_) onRow_(static_cast<uint32_t>(i), names_, fields_, config_, fileName_);

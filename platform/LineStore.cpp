@@ -278,6 +278,15 @@ void TLineStore::ReleaseBefore(size_t i) {
     release(wideText_.data(), wideReleased_, wideEnd * sizeof(char16_t), wideText_.size() * sizeof(char16_t));
 }
 
+void TLineStore::ReleaseLineFront(size_t i, size_t chars) {
+  const Place& p = At(i);
+  chars = std::min(chars, Size(p));
+  if (Wide(p))
+    ReleasePages(wideText_.data() + p.start, chars * sizeof(char16_t));
+  else
+    ReleasePages(narrowText_.data() + p.start, chars);
+}
+
 void TLineStore::Truncate(size_t n) {
   if (n < size()) places_.resize(first_ + n);
 }

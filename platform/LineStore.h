@@ -101,6 +101,9 @@ class TLineStore {
   // not be read again (a reader that is done with each line as it passes,
   // when nothing reads the lines afterwards).
   void ReleaseBefore(size_t i);
+  // Gives back the whole pages of the first chars characters of line i,
+  // which must not be read again (a split that is done with them).
+  void ReleaseLineFront(size_t i, size_t chars);
   // Keeps the first n lines.
   void Truncate(size_t n);
   // Every line as a string of its own.

@@ -1,4 +1,8 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "TestSupport.h"
@@ -179,6 +183,69 @@ TEST_F(CSVLinesTest, LongFieldsOfOneLineTakeRoomWithinTheLine) {
       size_t room = 0;
       for (const UString& f : fields) room += f.capacity();
       EXPECT_LE(room, 3 * line.size()) << narrow;
+    }
+  }
+}
+
+// The bytes of the whole pages within bytes at memory that are resident.
+size_t ResidentBytes(const void* memory, size_t bytes) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
+  if (to <= from) return 0;
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return 0;
+  size_t resident = 0;
+  for (unsigned char c : in) resident += c & 1;
+  return resident * page;
+}
+
+// A wide line split for the last time, its memory going as its fields are
+// made, splits as its text does, whatever its shape (plain, no-break
+// spaces, quoted, doubled quotes, a field that sends it to the general
+// reading at its end) and wherever quotes, separators and wide characters
+// fall against the pieces it is given back in; and a long field's line
+// does not stay resident beside the field.
+TEST_F(CSVLinesTest, ALineReadForTheLastTimeSplitsAsItsText) {
+  std::mt19937 random(7);
+  const UStringView pieces[] = {u"a", u"bc ", u" ", u"\u00A0", u"\u20AC", u"\u00E9", u"\"\"", u"\"", u",", u";"};
+  // Text of about n characters from the pieces, the first `kinds` of them.
+  auto text = [&](size_t n, size_t kinds) {
+    UString t;
+    while (t.size() < n) t += pieces[random() % kinds];
+    return t;
+  };
+  const size_t n = 3 * kLongText;
+  const struct {
+    const char* name;
+    UString line;
+  } cases[] = {
+      {"plain", u"01/03/2024," + text(n, 6) + u",-2.00"},
+      {"quoted", u"01/03/2024, \"" + text(n, 6) + u",x\" ,-2.00"},
+      {"doubled quotes", u"01/03/2024,\"" + text(n, 7) + u"\",-2.00"},
+      {"sent to the general reading at its end", u"01/03/2024," + text(n, 6) + u",\"a\" b"},
+      {"any characters", text(50000, std::size(pieces))},
+      {"one field", text(n, 5)},
+  };
+  for (const auto& c : cases) {
+    for (char16_t sep : {u',', u';'}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << static_cast<char>(sep));
+      TLines store;
+      store.push_back(u"a,b");
+      store.push_back(c.line);
+      ASSERT_FALSE(store.IsNarrow(1));
+      UString scratch;
+      const char16_t* at = store.View(1, scratch).data();
+      std::vector<UString> passing, whole;
+      SplitLastReadingWithinLimit(Ctx(), store, 1, passing, sep, scratch);
+      ParseCSVLine(c.line, whole, sep);
+      EXPECT_EQ(passing, whole);
+      EXPECT_EQ(store.View(0, scratch), u"a,b");
+      // The line's front is given back once a field of most of it is made.
+      size_t longest = 0;
+      for (const UString& f : whole) longest = std::max(longest, f.size());
+      if (longest > c.line.size() / 2)
+        EXPECT_LT(ResidentBytes(at, c.line.size() * sizeof(char16_t)), c.line.size()) << longest;
     }
   }
 }
