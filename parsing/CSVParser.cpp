@@ -436,9 +436,16 @@ void AssignPassing(UString& to, std::basic_string_view<Char> part, const LinePas
   AppendPassing(to, part, passed);
 }
 
+// Fields a split leaves unmade: every field of more than kLongText
+// characters is left empty and its index listed (a field listed may be
+// shorter), for a reader that may not need them.
+struct UnmadeFields {
+  std::vector<size_t> at;
+};
+
 template <typename Char>
 size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields, char16_t sep,
-                 const LinePassed* passed = nullptr) {
+                 const LinePassed* passed = nullptr, UnmadeFields* unmade = nullptr) {
   using View = std::basic_string_view<Char>;
   // The fields are written into the strings the vector already holds, so a
   // caller that splits line after line into one vector reuses their memory.
@@ -462,6 +469,10 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     ++filled;
     return fields.emplace_back();
   };
+  // Lists f (the field just taken) as unmade.
+  auto leave = [&](UString& f) {
+    if (&f != &dropped) unmade->at.push_back(static_cast<size_t>(&f - fields.data()));
+  };
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
   View s = TrimKeeping(line, sep);
   // A line without quotes and no-break spaces (most lines) is its text cut
@@ -474,7 +485,11 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     size_t from = 0;
     for (;;) {
       const size_t to = std::min(FindUnit(s, sep, from), s.size());
-      AssignPassing(next(), TrimBlanks(s.substr(from, to - from)), passed);
+      const View part = TrimBlanks(s.substr(from, to - from));
+      if (unmade && part.size() > kLongText)
+        leave(next());
+      else
+        AssignPassing(next(), part, passed);
       if (to == s.size()) break;
       from = to + 1;
       if (filled == kMaxSplitFields) {
@@ -535,6 +550,8 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
         if (FindUnit(content, u'"', 0) != View::npos) return false;
       }
       if (!make) {
+      } else if (unmade && content.size() > kLongText) {
+        leave(next());
       } else if (noBreak) {
         size_t from = 0, to = content.size();
         while (from < to && blank(content[from])) ++from;
@@ -555,6 +572,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
   }
   filled = 0;
   counted = 0;
+  if (unmade) unmade->at.clear();
   // No-break spaces are read as blanks where they lie: only the characters
   // a field takes are made blank, so the line is never copied whole. At a
   // blank separator a no-break space made blank ends a field too: such a
@@ -565,6 +583,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
   }
   const bool mapNoBreak = noBreak && fixed.empty();
   UString* field = nullptr;  // the field being read, taken on its first character
+  bool unmadeField = false;  // the field being read is left unmade
   bool quoted = false;
   bool opened = false;  // the field began with a quote
   bool text = false;    // the field holds a character other than a blank
@@ -595,13 +614,20 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
         t = true;
       }
     }
-    if (j - i > kLongText) field->reserve(field->size() + (j - i));
+    if (j - i <= kLongText) return;
+    if (unmade) {
+      unmadeField = true;
+      leave(*field);
+    } else {
+      field->reserve(field->size() + (j - i));
+    }
   };
   auto append = [&](auto part, size_t i) {
     if (!field) take(i);
-    AppendPassing(*field, part, passed);
+    if (!unmadeField) AppendPassing(*field, part, passed);
   };
   auto endField = [&] {
+    unmadeField = false;
     if (!field) field = &next();
     TrimInPlace(*field);
     StripOuterQuotes(*field);
@@ -671,6 +697,16 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
 
 size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
   return ParseLine(line, fields, sep);
+}
+
+size_t SplitLeavingLongFields(UStringView line, std::vector<UString>& fields, char16_t sep,
+                              std::vector<size_t>& unmade) {
+  UnmadeFields left;
+  left.at.swap(unmade);
+  left.at.clear();
+  const size_t count = ParseLine(line, fields, sep, nullptr, &left);
+  unmade.swap(left.at);
+  return count;
 }
 
 namespace {
@@ -855,8 +891,12 @@ void ReleaseIfLong(UString& text) {
   UString().swap(text);
 }
 
-void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
-  for (const UString& f : fields) {
+namespace {
+
+// NoteDateSeparators for fields [from, to).
+void NoteDateSeparatorsIn(TParseContext& ctx, const std::vector<UString>& fields, size_t from, size_t to) {
+  for (size_t k = from; k < to; ++k) {
+    const UString& f = fields[k];
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
     // A field longer than a date is searched for a mark before it is read
     // as a date, which costs more; the two tests have no side effects.
@@ -866,6 +906,12 @@ void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) 
     if (marked && (isLong || ctx.Dates.LooksLikeDate(f)))
       ctx.Dates.ConsiderDotAsSeparator(false);
   }
+}
+
+}  // namespace
+
+void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
+  NoteDateSeparatorsIn(ctx, fields, 0, fields.size());
 }
 
 size_t SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep) {
@@ -1311,6 +1357,15 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
   // The line whose fields `fields` holds.
   size_t fieldsOf = lines.size();
   UString scratch;
+  // The fields of line fieldsOf left unmade, ascending.
+  UnmadeFields unmade;
+  auto isUnmade = [&](size_t k) { return std::binary_search(unmade.at.begin(), unmade.at.end(), k); };
+  // Makes them, splitting the line again (its dates are noted already).
+  auto makeAll = [&] {
+    if (unmade.at.empty()) return;
+    ParseLine(lines.View(fieldsOf, scratch), fields, sep);
+    unmade.at.clear();
+  };
   for (size_t idx = 0; idx < lines.size(); ++idx) {
     // An 8-bit line is read where it lies.
     if (lines.IsNarrow(idx)) {
@@ -1332,7 +1387,24 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
       else
         SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
     }
-    SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    // Past the type check a long wide line's long fields are made only when
+    // read: the scoring below mostly stops at a date or amount before them,
+    // and the line and such a field would stand whole together. A field
+    // left unmade is made, with the rest of the line, where it is read; the
+    // fields before it are the same either way.
+    unmade.at.clear();
+    if (!typeCheck && !lines.IsNarrow(idx) && lines.Length(idx) > kLongText) {
+      fieldsOf = idx;
+      SplitLeavingLongFields(lines.View(idx, scratch), fields, sep, unmade.at);
+      const size_t firstUnmade = unmade.at.empty() ? fields.size() : unmade.at.front();
+      NoteDateSeparatorsIn(ctx, fields, 0, firstUnmade);
+      if (firstUnmade < fields.size() && ctx.Dates.IsDotConsideredAsSeparator()) {
+        makeAll();
+        NoteDateSeparatorsIn(ctx, fields, firstUnmade, fields.size());
+      }
+    } else {
+      SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    }
     fieldsOf = idx;
     if (idx > 0 && typeCheck) {
       UString before, here;
@@ -1346,12 +1418,15 @@ int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
         continue;
       }
     }
+    if (!unmade.at.empty() && AllBlank(fields)) makeAll();
     if (AllBlank(fields)) continue;
     // A line wider than any statement can be no header; scoring its cells
     // one by one would only cost time.
     if (fields.size() > static_cast<size_t>(kMaxColumns)) continue;
     int score = 0;
-    for (const UString& f : fields) {
+    for (size_t k = 0; k < fields.size(); ++k) {
+      if (isUnmade(k)) makeAll();
+      const UString& f = fields[k];
       if (f.empty()) continue;
       if (ctx.Dates.IsDate(f) || ctx.Amounts.isThisAmount(f)) {
         score = -1000;

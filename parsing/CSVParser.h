@@ -184,6 +184,12 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
 // splits: nothing is learnt from the fields. Makes at most kMaxSplitFields
 // fields and answers how many the line holds.
 size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep);
+// ParseCSVLine, but every field of more than kLongText characters is left
+// empty and its index listed in unmade, ascending (a field listed may be
+// shorter): for a reader that mostly needs the short fields of a long line.
+// The other fields are those ParseCSVLine makes.
+size_t SplitLeavingLongFields(UStringView line, std::vector<UString>& fields, char16_t sep,
+                              std::vector<size_t>& unmade);
 // A field that reads as a date written with "/" or "-" shows the statement
 // does not separate date fields with ".": from then on a dotted number is no
 // date. Only such fields are tested, and the test confirms no date order.

@@ -250,6 +250,74 @@ TEST_F(CSVLinesTest, ALineReadForTheLastTimeSplitsAsItsText) {
   }
 }
 
+// A split that leaves long fields unmade makes every other field as the
+// whole split does, and lists every field of more than kLongText
+// characters, whatever the line's shape and wherever the long fields lie.
+TEST_F(CSVLinesTest, ASplitLeavingLongFieldsMakesTheOthersAlike) {
+  std::mt19937 random(11);
+  const UStringView pieces[] = {u"a", u"bc ", u" ", u"\u00A0", u"\u20AC", u"\"\"", u"\"", u","};
+  auto text = [&](size_t n, size_t kinds) {
+    UString t;
+    while (t.size() < n) t += pieces[random() % kinds];
+    return t;
+  };
+  const size_t n = kLongText + 5000;
+  const UString cases[] = {
+      u"01/03/2024," + text(n, 5) + u",-2.00",
+      text(n, 5) + u",01/03/2024,-2.00," + text(n, 4),
+      u"01/03/2024, \"" + text(n, 5) + u",x\" ,-2.00",
+      u"01/03/2024,\"" + text(n, 6) + u"\",-2.00",
+      u"\"" + text(n, 6) + u"\"x," + text(1000, 8) + u"," + text(n, 4),
+      u"a,\"" + text(n, 4) + u"\" ,\"b\" c," + text(n, 3),
+      text(n, 3) + u",b",
+      text(60000, 8),
+  };
+  for (const UString& line : cases) {
+    SCOPED_TRACE(::testing::Message() << line.size() << " " << ToUtf8(UStringView(line).substr(0, 20)));
+    std::vector<UString> whole, some;
+    std::vector<size_t> unmade;
+    const size_t count = ParseCSVLine(line, whole, u',');
+    EXPECT_EQ(SplitLeavingLongFields(line, some, u',', unmade), count);
+    ASSERT_EQ(some.size(), whole.size());
+    EXPECT_TRUE(std::is_sorted(unmade.begin(), unmade.end()));
+    for (size_t k = 0; k < whole.size(); ++k) {
+      const bool listed = std::binary_search(unmade.begin(), unmade.end(), k);
+      if (whole[k].size() > kLongText) EXPECT_TRUE(listed) << k;
+      if (listed)
+        EXPECT_TRUE(some[k].empty()) << k;
+      else
+        EXPECT_EQ(some[k], whole[k]) << k;
+    }
+  }
+}
+
+// Body detection finds the same first row whether a row's long memo is
+// long or short, wherever it lies in the row: long fields it needs are made
+// where it reads them.
+TEST_F(CSVLinesTest, BodyDetectionReadsALongMemoAsAShortOne) {
+  const UString rows[] = {
+      u"01/03/2024,MEMO \u20AC\u00A0,-2.00",
+      u"MEMO \u20AC\u00A0,01/03/2024,-2.00",
+      u"DATE DESCRIPTION AMOUNT MEMO \u20AC,TYPE,BALANCE",
+      u"\u20AC,\"MEMO \u00A0\",DATE",
+  };
+  for (const UString& row : rows) {
+    for (const UString& head : {UString(u"Date,Description,Amount"), UString(u"Statement \u20AC")}) {
+      SCOPED_TRACE(::testing::Message() << ToUtf8(row) << " after " << ToUtf8(head));
+      auto detect = [&](const UString& filler) {
+        UString longRow = row;
+        const size_t at = longRow.find(u"MEMO");
+        if (at != UString::npos) longRow.insert(at + 4, filler);
+        TLines lines{head, u"01/02/2024,COFFEE,-4.50", longRow, u"01/04/2024,TEA,-1.75"};
+        PinParser();
+        return DetectBody(Ctx(), lines, u',');
+      };
+      EXPECT_EQ(detect(UString(kLongText + 10, u' ')), detect(u" "));
+      EXPECT_EQ(detect(u" " + UString(kLongText + 10, u'x')), detect(u" x"));
+    }
+  }
+}
+
 TEST_F(CSVLinesTest, SlashDatesSwitchOffTheDotSeparator) {
   std::vector<UString> fields;
   // Splitting alone learns nothing.
