@@ -152,6 +152,17 @@ TText TTextArena::Make(UStringView s) {
   return text;
 }
 
+TText TTextArena::MakeRoom(size_t size, bool narrow) {
+  TText text;
+  if (size == 0) return text;
+  TText::CheckLength(size);
+  auto* b = static_cast<TText::Block*>(Allocate(sizeof(TText::Block) + size * (narrow ? 1 : sizeof(char16_t))));
+  b->sizeWord = static_cast<uint32_t>(size) | (narrow ? TText::Block::kTop : 0);
+  b->countWord = 0;
+  text.bits_ = reinterpret_cast<uintptr_t>(b) | TText::kArenaBit;
+  return text;
+}
+
 void TTextArena::Expect(size_t chars) {
   const size_t bytes = std::min(chars, kLargestChunk / sizeof(char16_t)) * sizeof(char16_t);
   if (nextChunk_ < bytes) nextChunk_ = bytes;

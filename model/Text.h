@@ -205,6 +205,11 @@ class TTextArena {
   // TText::Mapped, in the arena.
   template <class Map>
   TText MakeMapped(UStringView s, Map map);
+  // Room for a text of size characters (a byte each when narrow, else
+  // UTF-16), written through NarrowRoom or WideRoom before it is read or
+  // copied: a long text made a piece at a time from what it replaces. The
+  // caller keeps the narrow form for every text that fits it.
+  TText MakeRoom(size_t size, bool narrow);
   // A hint that about this many characters will be made, so that the
   // blocks are sized for them from the start.
   void Expect(size_t chars);

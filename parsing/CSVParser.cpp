@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/Errors.h"
 #include "platform/FindUnit16.h"
 #include "platform/KeyedHash.h"
+#include "platform/LargeBlocks.h"
 #include "platform/Latin1.h"
 #include "platform/OrderedWork.h"
 
@@ -561,8 +563,62 @@ std::basic_string<Char> NoBreakAsBlanks(std::basic_string_view<Char> s) {
   return out;
 }
 
+// A line whose characters are done with once a split has passed them: the
+// split tells how far it has read, and the owner gives that front back,
+// so that a long field is made while the line it comes from goes.
+struct LinePassed {
+  const void* begin = nullptr;
+  const void* end = nullptr;
+  size_t charSize = sizeof(char16_t);
+  std::function<void(size_t chars)> upTo;
+  // The characters before at (a place in the line; a place elsewhere, as in
+  // a copy of the line, tells nothing).
+  void Passed(const void* at) const {
+    const auto* p = static_cast<const char*>(at);
+    if (p < static_cast<const char*>(begin) || p > static_cast<const char*>(end)) return;
+    upTo(static_cast<size_t>(p - static_cast<const char*>(begin)) / charSize);
+  }
+};
+
+// A long part is copied a piece at a time, each piece's front of the line
+// given back after it, so that the line and the field never both stand
+// whole.
+constexpr size_t kPassedPiece = size_t{1} << 20;
+
 template <typename Char>
-size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields, char16_t sep) {
+void AppendPassing(UString& to, std::basic_string_view<Char> part, const LinePassed* passed) {
+  if (!passed || part.size() <= kPassedPiece) {
+    AppendChars(to, part);
+    return;
+  }
+  for (size_t at = 0; at < part.size(); at += kPassedPiece) {
+    const size_t n = std::min(kPassedPiece, part.size() - at);
+    AppendChars(to, part.substr(at, n));
+    passed->Passed(part.data() + at + n);
+  }
+}
+
+template <typename Char>
+void AssignPassing(UString& to, std::basic_string_view<Char> part, const LinePassed* passed) {
+  if (!passed || part.size() <= kPassedPiece) {
+    AssignChars(to, part);
+    return;
+  }
+  to.clear();
+  to.reserve(part.size());
+  AppendPassing(to, part, passed);
+}
+
+// Fields a split leaves unmade: every field of more than kLongText
+// characters is left empty and its index listed (a field listed may be
+// shorter), for a reader that may not need them.
+struct UnmadeFields {
+  std::vector<size_t> at;
+};
+
+template <typename Char>
+size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields, char16_t sep,
+                 const LinePassed* passed = nullptr, UnmadeFields* unmade = nullptr) {
   using View = std::basic_string_view<Char>;
   // The fields are written into the strings the vector already holds, so a
   // caller that splits line after line into one vector reuses their memory.
@@ -586,6 +642,10 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     ++filled;
     return fields.emplace_back();
   };
+  // Lists f (the field just taken) as unmade.
+  auto leave = [&](UString& f) {
+    if (&f != &dropped) unmade->at.push_back(static_cast<size_t>(&f - fields.data()));
+  };
   const size_t total = line.size();  // positions beyond the trimmed text read as nothing
   View s = TrimKeeping(line, sep);
   // A line without quotes and no-break spaces (most lines) is its text cut
@@ -598,7 +658,11 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     size_t from = 0;
     for (;;) {
       const size_t to = std::min(FindUnit(s, sep, from), s.size());
-      AssignChars(next(), TrimBlanks(s.substr(from, to - from)));
+      const View part = TrimBlanks(s.substr(from, to - from));
+      if (unmade && part.size() > kLongText)
+        leave(next());
+      else
+        AssignPassing(next(), part, passed);
       if (to == s.size()) break;
       from = to + 1;
       if (filled == kMaxSplitFields) {
@@ -635,7 +699,10 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
   // quotes, a quote, blanks), as most quoting exports write them, is cut
   // field by field: what the reading below gives it. At the first field of
   // any other shape the line goes to the reading below from its start.
-  {
+  // A line given back as it is read is first walked without making
+  // anything: once it has been given back, it cannot be read again from its
+  // start.
+  auto byField = [&](bool make) -> bool {
     const size_t n = s.size();
     size_t at = 0;
     for (;;) {
@@ -645,35 +712,40 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
       View content;
       if (b < n && Unit(s[b]) == u'"') {
         const size_t close = FindUnit(s, u'"', b + 1);
-        if (close == View::npos) break;
+        if (close == View::npos) return false;
         end = close + 1;
         while (end < n && blank(s[end]) && Unit(s[end]) != sep) ++end;
-        if (end < n && Unit(s[end]) != sep) break;
+        if (end < n && Unit(s[end]) != sep) return false;
         content = s.substr(b + 1, close - b - 1);
       } else {
         end = std::min(FindUnit(s, sep, at), n);
         content = s.substr(at, end - at);
-        if (FindUnit(content, u'"', 0) != View::npos) break;
+        if (FindUnit(content, u'"', 0) != View::npos) return false;
       }
-      if (noBreak) {
+      if (!make) {
+      } else if (unmade && content.size() > kLongText) {
+        leave(next());
+      } else if (noBreak) {
         size_t from = 0, to = content.size();
         while (from < to && blank(content[from])) ++from;
         while (to > from && blank(content[to - 1])) --to;
         UString& f = next();
-        AssignChars(f, content.substr(from, to - from));
+        AssignPassing(f, content.substr(from, to - from), passed);
         std::replace_if(f.begin(), f.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; }, u' ');
       } else {
-        AssignChars(next(), TrimBlanks(content));
+        AssignPassing(next(), TrimBlanks(content), passed);
       }
-      if (end == n) {
-        fields.resize(filled);
-        return counted;
-      }
+      if (end == n) return true;
       at = end + 1;
     }
-    filled = 0;
-    counted = 0;
+  };
+  if ((!passed || byField(false)) && byField(true)) {
+    fields.resize(filled);
+    return counted;
   }
+  filled = 0;
+  counted = 0;
+  if (unmade) unmade->at.clear();
   // No-break spaces are read as blanks where they lie: only the characters
   // a field takes are made blank, so the line is never copied whole. At a
   // blank separator a no-break space made blank ends a field too: such a
@@ -684,6 +756,7 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
   }
   const bool mapNoBreak = noBreak && fixed.empty();
   UString* field = nullptr;  // the field being read, taken on its first character
+  bool unmadeField = false;  // the field being read is left unmade
   bool quoted = false;
   bool opened = false;  // the field began with a quote
   bool text = false;    // the field holds a character other than a blank
@@ -714,13 +787,20 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
         t = true;
       }
     }
-    if (j - i > kLongText) field->reserve(field->size() + (j - i));
+    if (j - i <= kLongText) return;
+    if (unmade) {
+      unmadeField = true;
+      leave(*field);
+    } else {
+      field->reserve(field->size() + (j - i));
+    }
   };
   auto append = [&](auto part, size_t i) {
     if (!field) take(i);
-    AppendChars(*field, part);
+    if (!unmadeField) AppendPassing(*field, part, passed);
   };
   auto endField = [&] {
+    unmadeField = false;
     if (!field) field = &next();
     TrimInPlace(*field);
     StripOuterQuotes(*field);
@@ -728,7 +808,14 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     opened = false;
     text = false;
   };
+  // Short runs (between doubled quotes) give the line back too, a piece at a
+  // time.
+  size_t nextPassed = kPassedPiece;
   for (size_t i = 0; i < total; ++i) {
+    if (passed && i >= nextPassed && i < s.size()) {
+      passed->Passed(s.data() + i);
+      nextPassed = i + kPassedPiece;
+    }
     bool endsHere = false;
     if (i < s.size()) {
       const char16_t c = Unit(s[i]);
@@ -783,6 +870,16 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
 
 size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
   return ParseLine(line, fields, sep);
+}
+
+size_t SplitLeavingLongFields(UStringView line, std::vector<UString>& fields, char16_t sep,
+                              std::vector<size_t>& unmade) {
+  UnmadeFields left;
+  left.at.swap(unmade);
+  left.at.clear();
+  const size_t count = ParseLine(line, fields, sep, nullptr, &left);
+  unmade.swap(left.at);
+  return count;
 }
 
 namespace {
@@ -943,12 +1040,36 @@ void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t 
   if (SplitStoredLine(ctx, lines, i, fields, sep, scratch) > static_cast<size_t>(kMaxColumns)) TooManyColumns();
 }
 
-void ReleaseIfLong(UString& text) {
-  if (text.capacity() > kLongText) UString().swap(text);
+void SplitLastReadingWithinLimit(TParseContext& ctx, TLines& lines, size_t i, std::vector<UString>& fields,
+                                 char16_t sep, UString& scratch) {
+  if (lines.IsNarrow(i)) {
+    SplitStoredLineWithinLimit(ctx, lines, i, fields, sep, scratch);
+    return;
+  }
+  const UStringView line = lines.View(i, scratch);
+  LinePassed passed;
+  passed.begin = line.data();
+  passed.end = line.data() + line.size();
+  passed.upTo = [&](size_t chars) { lines.ReleaseLineFront(i, chars); };
+  const size_t count = ParseLine(line, fields, sep, &passed);
+  NoteDateSeparators(ctx, fields);
+  if (count > static_cast<size_t>(kMaxColumns)) TooManyColumns();
 }
 
-void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
-  for (const UString& f : fields) {
+void ReleaseIfLong(UString& text) {
+  if (text.capacity() <= kLongText) return;
+  // Given back before it is freed: an allocator that keeps freed blocks in
+  // its heap would keep the pages resident.
+  ReleasePages(text.data(), text.capacity() * sizeof(char16_t));
+  UString().swap(text);
+}
+
+namespace {
+
+// NoteDateSeparators for fields [from, to).
+void NoteDateSeparatorsIn(TParseContext& ctx, const std::vector<UString>& fields, size_t from, size_t to) {
+  for (size_t k = from; k < to; ++k) {
+    const UString& f = fields[k];
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
     // A field longer than a date is searched for a mark before it is read
     // as a date, which costs more; the two tests have no side effects.
@@ -958,6 +1079,12 @@ void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) 
     if (marked && (isLong || ctx.Dates.LooksLikeDate(f)))
       ctx.Dates.ConsiderDotAsSeparator(false);
   }
+}
+
+}  // namespace
+
+void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
+  NoteDateSeparatorsIn(ctx, fields, 0, fields.size());
 }
 
 size_t SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep) {
@@ -1421,6 +1548,15 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   // The line whose fields `fields` holds.
   size_t fieldsOf = lines.size();
   UString scratch;
+  // The fields of line fieldsOf left unmade, ascending.
+  UnmadeFields unmade;
+  auto isUnmade = [&](size_t k) { return std::binary_search(unmade.at.begin(), unmade.at.end(), k); };
+  // Makes them, splitting the line again (its dates are noted already).
+  auto makeAll = [&] {
+    if (unmade.at.empty()) return;
+    ParseLine(lines.View(fieldsOf, scratch), fields, sep);
+    unmade.at.clear();
+  };
   for (size_t idx = 0; idx < lines.size(); ++idx) {
     // Kept fields stay beside a long line only as the line before's fields
     // would.
@@ -1450,7 +1586,24 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
       else
         SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
     }
-    SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    // Past the type check a long wide line's long fields are made only when
+    // read: the scoring below mostly stops at a date or amount before them,
+    // and the line and such a field would stand whole together. A field
+    // left unmade is made, with the rest of the line, where it is read; the
+    // fields before it are the same either way.
+    unmade.at.clear();
+    if (!typeCheck && !lines.IsNarrow(idx) && lines.Length(idx) > kLongText) {
+      fieldsOf = idx;
+      SplitLeavingLongFields(lines.View(idx, scratch), fields, sep, unmade.at);
+      const size_t firstUnmade = unmade.at.empty() ? fields.size() : unmade.at.front();
+      NoteDateSeparatorsIn(ctx, fields, 0, firstUnmade);
+      if (firstUnmade < fields.size() && ctx.Dates.IsDotConsideredAsSeparator()) {
+        makeAll();
+        NoteDateSeparatorsIn(ctx, fields, firstUnmade, fields.size());
+      }
+    } else {
+      SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    }
     fieldsOf = idx;
     if (idx > 0 && typeCheck) {
       UString typesBefore, here;
@@ -1465,12 +1618,15 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
         continue;
       }
     }
+    if (!unmade.at.empty() && AllBlank(fields)) makeAll();
     if (AllBlank(fields)) continue;
     // A line wider than any statement can be no header; scoring its cells
     // one by one would only cost time.
     if (fields.size() > static_cast<size_t>(kMaxColumns)) continue;
     int score = 0;
-    for (const UString& f : fields) {
+    for (size_t k = 0; k < fields.size(); ++k) {
+      if (isUnmade(k)) makeAll();
+      const UString& f = fields[k];
       if (f.empty()) continue;
       if (ctx.Dates.IsDate(f) || ctx.Amounts.isThisAmount(f)) {
         score = -1000;

@@ -184,6 +184,12 @@ char16_t GuessSeparator(TParseContext& ctx, const TLines& lines, char16_t defaul
 // splits: nothing is learnt from the fields. Makes at most kMaxSplitFields
 // fields and answers how many the line holds.
 size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep);
+// ParseCSVLine, but every field of more than kLongText characters is left
+// empty and its index listed in unmade, ascending (a field listed may be
+// shorter): for a reader that mostly needs the short fields of a long line.
+// The other fields are those ParseCSVLine makes.
+size_t SplitLeavingLongFields(UStringView line, std::vector<UString>& fields, char16_t sep,
+                              std::vector<size_t>& unmade);
 // A field that reads as a date written with "/" or "-" shows the statement
 // does not separate date fields with ".": from then on a dotted number is no
 // date. Only such fields are tested, and the test confirms no date order.
@@ -199,6 +205,12 @@ size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::v
 // SplitStoredLine for a line that must fit (see SplitLineWithinLimit).
 void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
                                 char16_t sep, UString& scratch);
+// SplitStoredLineWithinLimit for the last reading of line i: the whole
+// pages of a wide line go back to the system as its fields are made (see
+// TLineStore::ReleaseLineFront), so that a long field and its line never
+// stand whole together. Line i must not be read again.
+void SplitLastReadingWithinLimit(TParseContext& ctx, TLines& lines, size_t i, std::vector<UString>& fields,
+                                 char16_t sep, UString& scratch);
 // A text longer than this many characters is a long one: the memory of a
 // scratch copy of it is given back once it is read, rather than held for
 // the next line.

@@ -14,6 +14,8 @@
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "platform/KeyedHash.h"
+#include "platform/LargeBlocks.h"
+#include "platform/Latin1.h"
 #include "platform/OrderedWork.h"
 
 namespace kestrow {
@@ -158,12 +160,45 @@ void StoreSigned(TParsedTransaction& T, double a) {
 // What the texts of the recent rows were made for (see TRecentTexts).
 enum TextKind : uint32_t { kRawDateText, kTypeText, kCheckText, kCheckInText, kNameText, kMemoText, kCategoryText };
 
+// The memo text CleanText makes of memo, a long view into field, made in
+// arena from field itself: cleaned where it lies, then copied a piece at a
+// time, the pages of field behind each piece given back, so that the field
+// and the memo never stand whole together. field is not read again.
+TText TakeLongMemo(TTextArena& arena, UString& field, UStringView memo) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  char16_t* chars = field.data() + (memo.data() - field.data());
+  const size_t size = memo.size();
+  CleanTextInPlace(chars, size);
+  const bool narrow = FitsLatin1(UStringView(chars, size));
+  TText text = arena.MakeRoom(size, narrow);
+  for (size_t at = 0; at < size; at += kPiece) {
+    const size_t n = std::min(kPiece, size - at);
+    if (narrow)
+      NarrowLatin1(UStringView(chars + at, n), text.NarrowRoom() + at);
+    else
+      std::copy(chars + at, chars + at + n, text.WideRoom() + at);
+    ReleasePages(chars, (at + n) * sizeof(char16_t));
+  }
+  text.MarkClean();
+  return text;
+}
+
+// Whether column at is read by the memo role alone.
+bool OnlyTheMemoReads(const Columns& col, int at) {
+  int readers = 0;
+  for (size_t r = 0; r < kColumnRoleCount; ++r) readers += col.at_[r] == at ? 1 : 0;
+  return readers == 1 && std::find(col.memoMore.begin(), col.memoMore.end(), at) == col.memoMore.end();
+}
+
 // Fills T from a row. Its texts live in arena. With accountLater the row
 // is marked as filed and its caller files it under the default account: a
-// layout without account columns gives every row that one.
+// layout without account columns gives every row that one. With own (the
+// row's fields, as fields) a long memo's field may be taken for the memo:
+// it is not read again.
 bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
              TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
-             TTextArena& arena, AccountIndex* accounts, TRecentTexts& texts, bool accountLater = false) {
+             TTextArena& arena, AccountIndex* accounts, TRecentTexts& texts, bool accountLater = false,
+             std::vector<UString>* own = nullptr) {
   auto plain = [&](UStringView v) { return arena.Make(v); };
   auto clean = [&](UStringView v) { return CleanText(arena, v); };
   auto cleanCheckIn = [&](UStringView s) { return CleanText(arena, ExtractCheckFromMemo(s)); };
@@ -247,10 +282,16 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   // 7. Memo, continued over the numbered memo columns.
   if (!c.MemoField.empty()) {
     const UStringView v = Value(fields, col[R::Memo]);
+    // A long memo whose field nothing else reads becomes the memo in the
+    // field's place; the check number it holds is read from it first.
+    const bool take = own && v.size() > kLongText && OnlyTheMemoReads(col, col[R::Memo]);
+    if (take && T.CheckNum().empty()) T.SetCheckNum(cleanCheckIn(v));
     if (!v.empty()) {
       // A long memo is met once: made without the recent texts, whose slot
       // would keep a copy of its key when cleaning changes it.
-      const TText memo = v.size() > kLongText ? clean(v) : texts.Get(kMemoText, v, clean);
+      const TText memo = take                  ? TakeLongMemo(arena, (*own)[static_cast<size_t>(col[R::Memo])], v)
+                         : v.size() > kLongText ? clean(v)
+                                                : texts.Get(kMemoText, v, clean);
       T.SetMemo(memo);
       T.SetRawMemo(memo);
     }
@@ -263,7 +304,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
       T.SetRawMemo(joined);
       T.SetMemo(T.RawMemo());
     }
-    if (T.CheckNum().empty()) {
+    if (T.CheckNum().empty() && !take) {
       // The memo's text when it is the cell's, found by the memo's block.
       if (v.size() > kLongText) {
         // A long memo is met once: it is read where it lies, not widened
@@ -551,9 +592,14 @@ class Scanner {
   enum class Split { kNoRow, kRow, kEnd };
   // Line i split into fields with ctx: no row (no separator, or every field
   // blank), a row, or a last line of totals, which ends the body.
-  Split SplitBodyLine(TParseContext& ctx, size_t i, std::vector<UString>& fields, UString& scratch) const {
+  // With lastReading the line's memory goes as its fields are made.
+  Split SplitBodyLine(TParseContext& ctx, size_t i, std::vector<UString>& fields, UString& scratch,
+                      bool lastReading = false) const {
     if (!lines_.Holds(i, sep_)) return Split::kNoRow;
-    SplitStoredLineWithinLimit(ctx, lines_, i, fields, sep_, scratch);
+    if (lastReading)
+      SplitLastReadingWithinLimit(ctx, lines_, i, fields, sep_, scratch);
+    else
+      SplitStoredLineWithinLimit(ctx, lines_, i, fields, sep_, scratch);
     ReleaseIfLong(scratch);
     if (fields.size() < names_.size()) fields.resize(names_.size());
     if (AllEmpty(fields)) return Split::kNoRow;
@@ -563,10 +609,10 @@ class Scanner {
 
   // Line i on this thread; false at the line that ends the body.
   bool Line(size_t i) {
-    const Split split = SplitBodyLine(ctx_, i, fields_, lineScratch_);
-    // A long line is not read again: on this thread its memory goes before
-    // the row is made, and its fields' once the row is made.
+    // A long line is not read again: on this thread its memory goes while
+    // its fields are made, and its fields' once the row is made.
     const bool longLine = lines_.Length(i) > kLongText;
+    const Split split = SplitBodyLine(ctx_, i, fields_, lineScratch_, longLine && serial_ && release_);
     if (longLine && serial_ && release_) lines_.ReleaseBefore(i + 1);
     if (split != Split::kRow) return split == Split::kNoRow;
     if (onRow_) onRow_(static_cast<uint32_t>(i), names_, fields_, config_, fileName_);
@@ -574,8 +620,9 @@ class Scanner {
 
     // The row is made in place and taken back when it is no transaction.
     TParsedTransaction* t = transactions_->AddNew();
+    // The fields of a long line are not read after the row is made.
     const bool keep = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
-                              texts_) &&
+                              texts_, false, longLine && serial_ && release_ ? &fields_ : nullptr) &&
                       !SummaryRow(*t, config_);
     if (longLine)
       for (UString& f : fields_) ReleaseIfLong(f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include "platform/Errors.h"
 #include "platform/FindUnit16.h"
 #include "platform/LargeBlocks.h"
@@ -186,7 +187,31 @@ void TLineStore::reserve(size_t lines, size_t chars) {
   if (narrowText_.capacity() != hadText) AdviseLargePages(narrowText_.data(), narrowText_.capacity());
 }
 
+void TLineStore::GiveBackPages() noexcept {
+  ReleasePages(narrowText_.data(), narrowText_.capacity());
+  ReleasePages(wideText_.data(), wideText_.capacity() * sizeof(char16_t));
+  ReleasePages(places_.data(), places_.capacity() * sizeof(Place));
+}
+
+TLineStore& TLineStore::operator=(TLineStore&& other) noexcept {
+  if (this == &other) return *this;
+  GiveBackPages();
+  narrowText_ = std::move(other.narrowText_);
+  wideText_ = std::move(other.wideText_);
+  places_ = std::move(other.places_);
+  first_ = std::exchange(other.first_, 0);
+  narrowReleased_ = std::exchange(other.narrowReleased_, 0);
+  wideReleased_ = std::exchange(other.wideReleased_, 0);
+  placesReleased_ = std::exchange(other.placesReleased_, 0);
+  expectedChars_ = std::exchange(other.expectedChars_, 0);
+  open_ = std::exchange(other.open_, false);
+  openWide_ = std::exchange(other.openWide_, false);
+  openStart_ = std::exchange(other.openStart_, 0);
+  return *this;
+}
+
 void TLineStore::clear() {
+  GiveBackPages();
   narrowReleased_ = 0;
   wideReleased_ = 0;
   placesReleased_ = 0;
@@ -251,6 +276,15 @@ void TLineStore::ReleaseBefore(size_t i) {
   if (narrowFound || allSeen) release(narrowText_.data(), narrowReleased_, narrowEnd, narrowText_.size());
   if (wideFound || allSeen)
     release(wideText_.data(), wideReleased_, wideEnd * sizeof(char16_t), wideText_.size() * sizeof(char16_t));
+}
+
+void TLineStore::ReleaseLineFront(size_t i, size_t chars) {
+  const Place& p = At(i);
+  chars = std::min(chars, Size(p));
+  if (Wide(p))
+    ReleasePages(wideText_.data() + p.start, chars * sizeof(char16_t));
+  else
+    ReleasePages(narrowText_.data() + p.start, chars);
 }
 
 void TLineStore::Truncate(size_t n) {

@@ -27,6 +27,13 @@ class TLineStore {
   TLineStore(const std::vector<UString>& lines);
   // count lines that are all line.
   TLineStore(size_t count, UStringView line);
+  TLineStore(const TLineStore&) = default;
+  TLineStore(TLineStore&&) noexcept = default;
+  TLineStore& operator=(const TLineStore&) = default;
+  // The lines replaced give their memory back to the system at once (see
+  // clear).
+  TLineStore& operator=(TLineStore&& other) noexcept;
+  ~TLineStore() { GiveBackPages(); }
 
   size_t size() const { return places_.size() - first_; }
   bool empty() const { return size() == 0; }
@@ -83,6 +90,9 @@ class TLineStore {
   // until it is written), instead of being copied at each doubling.
   void reserve(size_t lines, size_t chars);
   void reserve(size_t lines) { reserve(lines, 0); }
+  // Drops every line. The pages of large buffers go back to the system at
+  // once: an allocator that keeps freed memory in its heap (as it does once
+  // large blocks have come and gone) would otherwise keep them resident.
   void clear();
   // Drops the first n lines.
   void EraseFront(size_t n);
@@ -91,6 +101,9 @@ class TLineStore {
   // not be read again (a reader that is done with each line as it passes,
   // when nothing reads the lines afterwards).
   void ReleaseBefore(size_t i);
+  // Gives back the whole pages of the first chars characters of line i,
+  // which must not be read again (a split that is done with them).
+  void ReleaseLineFront(size_t i, size_t chars);
   // Keeps the first n lines.
   void Truncate(size_t n);
   // Every line as a string of its own.
@@ -142,6 +155,8 @@ class TLineStore {
   // Room in the UTF-16 buffer for more characters after those it holds,
   // moving of them 8-bit characters already counted in Chars().
   void RoomForWide(size_t more, size_t moving = 0);
+  // Gives the whole large pages of the buffers back (they are dropped next).
+  void GiveBackPages() noexcept;
 
   std::string narrowText_;  // the 8-bit lines' characters
   UString wideText_;        // the other lines' characters

@@ -22,6 +22,7 @@
 #include "platform/Latin1.h"
 #include "tests/support/PinnedSettings.h"
 #include "tests/support/HostileFields.h"
+#include "tests/support/HostileMemos.h"
 #include "tests/support/HostileWorkbooks.h"
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/core/Pinned.h"
@@ -697,6 +698,62 @@ TEST_F(StatementRoad, LongRecordsBrokenOverLinesInEveryForm) {
           }
         }
       }
+}
+
+// A long memo that becomes the memo text in its field's place (the lines
+// given back as they are read) gives the memo, check number, payee and IIF
+// file that it gives when the lines are kept: cleaned typographic marks, a
+// check number inside it, 8-bit or wide, plain or in doubled quotes.
+TEST_F(StatementRoad, ALongMemoTakenFromItsFieldReadsAsWhenTheLinesAreKept) {
+  namespace hostile = kestrow::testing::hostile;
+  const size_t length = kLongText + 3000;
+  UString marks = u"CHECK 1234 \u00B7 \u2022 \u2018x ";
+  UString wide = marks + u"\u20AC ";
+  const struct {
+    const char* name;
+    UString memo;
+    hostile::MemoShape shape;
+  } cases[] = {
+      {"8-bit", marks + UString(length, u'a'), hostile::MemoShape::Plain},
+      {"wide", wide + hostile::MemoText(hostile::MemoWords::LatinControls, length), hostile::MemoShape::Plain},
+      {"wide in doubled quotes", wide + UString(length, u'b'), hostile::MemoShape::DoubledQuotes},
+      {"only row", hostile::MemoText(hostile::MemoWords::LatinControls, length) + u" CHECK 77",
+       hostile::MemoShape::OnlyRow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        hostile::MemoStatementBytes(hostile::MemoStatement(c.memo, c.shape), hostile::MemoEncoding::Utf16);
+    struct Read {
+      std::vector<UString> memos, payees, checks;
+      std::vector<uint8_t> iif;
+    };
+    auto read = [&](bool keepLines) {
+      TStatementOptions options;
+      options.Settings = UsSettings();
+      options.TodayYear = 2025;
+      options.KeepLines = keepLines;
+      TStatement statement;
+      TStatementSet set;
+      DecodeStatement(std::vector<uint8_t>(text.begin(), text.end()), u"memo.csv", options, statement);
+      ParseStatement(statement, options, true, set);
+      Read r;
+      for (int k = 0; k < set.Transactions.Count(); ++k) {
+        r.memos.push_back(set.Transactions[k]->Memo().Str());
+        r.payees.push_back(set.Transactions[k]->Payee().Str());
+        r.checks.push_back(set.Transactions[k]->CheckNum().Str());
+      }
+      VectorSink sink(r.iif);
+      WriteIIF(sink, set.Transactions, options.Settings);
+      return r;
+    };
+    const Read kept = read(true), given = read(false);
+    ASSERT_FALSE(kept.memos.empty());
+    EXPECT_EQ(given.memos, kept.memos);
+    EXPECT_EQ(given.payees, kept.payees);
+    EXPECT_EQ(given.checks, kept.checks);
+    EXPECT_TRUE(given.iif == kept.iif);
+  }
 }
 
 TEST_F(StatementRoad, IifFileIsWrittenWholeOrNotAtAll) {

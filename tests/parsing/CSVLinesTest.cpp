@@ -1,4 +1,8 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "TestSupport.h"
@@ -179,6 +183,137 @@ TEST_F(CSVLinesTest, LongFieldsOfOneLineTakeRoomWithinTheLine) {
       size_t room = 0;
       for (const UString& f : fields) room += f.capacity();
       EXPECT_LE(room, 3 * line.size()) << narrow;
+    }
+  }
+}
+
+// The bytes of the whole pages within bytes at memory that are resident.
+size_t ResidentBytes(const void* memory, size_t bytes) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
+  if (to <= from) return 0;
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return 0;
+  size_t resident = 0;
+  for (unsigned char c : in) resident += c & 1;
+  return resident * page;
+}
+
+// A wide line split for the last time, its memory going as its fields are
+// made, splits as its text does, whatever its shape (plain, no-break
+// spaces, quoted, doubled quotes, a field that sends it to the general
+// reading at its end) and wherever quotes, separators and wide characters
+// fall against the pieces it is given back in; and a long field's line
+// does not stay resident beside the field.
+TEST_F(CSVLinesTest, ALineReadForTheLastTimeSplitsAsItsText) {
+  std::mt19937 random(7);
+  const UStringView pieces[] = {u"a", u"bc ", u" ", u"\u00A0", u"\u20AC", u"\u00E9", u"\"\"", u"\"", u",", u";"};
+  // Text of about n characters from the pieces, the first `kinds` of them.
+  auto text = [&](size_t n, size_t kinds) {
+    UString t;
+    while (t.size() < n) t += pieces[random() % kinds];
+    return t;
+  };
+  const size_t n = 3 * kLongText;
+  const struct {
+    const char* name;
+    UString line;
+  } cases[] = {
+      {"plain", u"01/03/2024," + text(n, 6) + u",-2.00"},
+      {"quoted", u"01/03/2024, \"" + text(n, 6) + u",x\" ,-2.00"},
+      {"doubled quotes", u"01/03/2024,\"" + text(n, 7) + u"\",-2.00"},
+      {"sent to the general reading at its end", u"01/03/2024," + text(n, 6) + u",\"a\" b"},
+      {"any characters", text(50000, std::size(pieces))},
+      {"one field", text(n, 5)},
+  };
+  for (const auto& c : cases) {
+    for (char16_t sep : {u',', u';'}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << static_cast<char>(sep));
+      TLines store;
+      store.push_back(u"a,b");
+      store.push_back(c.line);
+      ASSERT_FALSE(store.IsNarrow(1));
+      UString scratch;
+      const char16_t* at = store.View(1, scratch).data();
+      std::vector<UString> passing, whole;
+      SplitLastReadingWithinLimit(Ctx(), store, 1, passing, sep, scratch);
+      ParseCSVLine(c.line, whole, sep);
+      EXPECT_EQ(passing, whole);
+      EXPECT_EQ(store.View(0, scratch), u"a,b");
+      // The line's front is given back once a field of most of it is made.
+      size_t longest = 0;
+      for (const UString& f : whole) longest = std::max(longest, f.size());
+      if (longest > c.line.size() / 2)
+        EXPECT_LT(ResidentBytes(at, c.line.size() * sizeof(char16_t)), c.line.size()) << longest;
+    }
+  }
+}
+
+// A split that leaves long fields unmade makes every other field as the
+// whole split does, and lists every field of more than kLongText
+// characters, whatever the line's shape and wherever the long fields lie.
+TEST_F(CSVLinesTest, ASplitLeavingLongFieldsMakesTheOthersAlike) {
+  std::mt19937 random(11);
+  const UStringView pieces[] = {u"a", u"bc ", u" ", u"\u00A0", u"\u20AC", u"\"\"", u"\"", u","};
+  auto text = [&](size_t n, size_t kinds) {
+    UString t;
+    while (t.size() < n) t += pieces[random() % kinds];
+    return t;
+  };
+  const size_t n = kLongText + 5000;
+  const UString cases[] = {
+      u"01/03/2024," + text(n, 5) + u",-2.00",
+      text(n, 5) + u",01/03/2024,-2.00," + text(n, 4),
+      u"01/03/2024, \"" + text(n, 5) + u",x\" ,-2.00",
+      u"01/03/2024,\"" + text(n, 6) + u"\",-2.00",
+      u"\"" + text(n, 6) + u"\"x," + text(1000, 8) + u"," + text(n, 4),
+      u"a,\"" + text(n, 4) + u"\" ,\"b\" c," + text(n, 3),
+      text(n, 3) + u",b",
+      text(60000, 8),
+  };
+  for (const UString& line : cases) {
+    SCOPED_TRACE(::testing::Message() << line.size() << " " << ToUtf8(UStringView(line).substr(0, 20)));
+    std::vector<UString> whole, some;
+    std::vector<size_t> unmade;
+    const size_t count = ParseCSVLine(line, whole, u',');
+    EXPECT_EQ(SplitLeavingLongFields(line, some, u',', unmade), count);
+    ASSERT_EQ(some.size(), whole.size());
+    EXPECT_TRUE(std::is_sorted(unmade.begin(), unmade.end()));
+    for (size_t k = 0; k < whole.size(); ++k) {
+      const bool listed = std::binary_search(unmade.begin(), unmade.end(), k);
+      if (whole[k].size() > kLongText) EXPECT_TRUE(listed) << k;
+      if (listed)
+        EXPECT_TRUE(some[k].empty()) << k;
+      else
+        EXPECT_EQ(some[k], whole[k]) << k;
+    }
+  }
+}
+
+// Body detection finds the same first row whether a row's long memo is
+// long or short, wherever it lies in the row: long fields it needs are made
+// where it reads them.
+TEST_F(CSVLinesTest, BodyDetectionReadsALongMemoAsAShortOne) {
+  const UString rows[] = {
+      u"01/03/2024,MEMO \u20AC\u00A0,-2.00",
+      u"MEMO \u20AC\u00A0,01/03/2024,-2.00",
+      u"DATE DESCRIPTION AMOUNT MEMO \u20AC,TYPE,BALANCE",
+      u"\u20AC,\"MEMO \u00A0\",DATE",
+  };
+  for (const UString& row : rows) {
+    for (const UString& head : {UString(u"Date,Description,Amount"), UString(u"Statement \u20AC")}) {
+      SCOPED_TRACE(::testing::Message() << ToUtf8(row) << " after " << ToUtf8(head));
+      auto detect = [&](const UString& filler) {
+        UString longRow = row;
+        const size_t at = longRow.find(u"MEMO");
+        if (at != UString::npos) longRow.insert(at + 4, filler);
+        TLines lines{head, u"01/02/2024,COFFEE,-4.50", longRow, u"01/04/2024,TEA,-1.75"};
+        PinParser();
+        return DetectBody(Ctx(), lines, u',');
+      };
+      EXPECT_EQ(detect(UString(kLongText + 10, u' ')), detect(u" "));
+      EXPECT_EQ(detect(u" " + UString(kLongText + 10, u'x')), detect(u" x"));
     }
   }
 }

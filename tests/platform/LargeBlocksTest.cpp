@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/LargeBlocks.h"
 #include "platform/LineStore.h"
@@ -77,6 +83,59 @@ TEST(LargeBlocks, LinesGiveBackWhatWasReadAndKeepTheRest) {
       }
     }
     EXPECT_EQ(store.size(), count);
+  }
+}
+
+// The resident pages of the whole pages within bytes at memory; memory that
+// is no longer mapped counts none.
+size_t ResidentPages(const void* memory, size_t bytes) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
+  if (to <= from) return 0;
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return 0;
+  size_t resident = 0;
+  for (unsigned char c : in) resident += c & 1;
+  return resident;
+}
+
+// Lines dropped (the store replaced, cleared or destroyed) leave none of
+// their large buffers' pages resident, also where the allocator keeps large
+// freed blocks in its heap (as it does once large blocks have come and
+// gone): a statement's lines replaced by their repaired records would
+// otherwise stay resident beside them. The first and last large page of
+// each buffer are not looked at: the allocator may write there.
+TEST(LargeBlocks, DroppedLinesLeaveNoPageResident) {
+  // Large blocks from the heap, as after large blocks came and went.
+  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 64 << 20), 1);
+  const size_t chars = 12 * kLargePage;
+  const std::string narrow(chars, 'a');
+  UString wide(chars / 2, u'b');
+  wide += u"\u20AC";
+  for (const char* way : {"replaced", "cleared", "destroyed"}) {
+    SCOPED_TRACE(way);
+    auto store = std::make_unique<TLineStore>();
+    store->PushNarrow(narrow);
+    store->push_back(wide);
+    ASSERT_TRUE(store->IsNarrow(0));
+    ASSERT_FALSE(store->IsNarrow(1));
+    const char* bytes = store->Latin1(0).data();
+    UString scratch;
+    const char16_t* units = store->View(1, scratch).data();
+    auto inner = [](const void* at, size_t size) {
+      return ResidentPages(static_cast<const char*>(at) + kLargePage, size - 2 * kLargePage);
+    };
+    ASSERT_GT(inner(bytes, chars), 0u);
+    ASSERT_GT(inner(units, wide.size() * 2), 0u);
+    if (std::string_view(way) == "replaced")
+      *store = TLineStore{u"x"};
+    else if (std::string_view(way) == "cleared")
+      store->clear();
+    else
+      store.reset();
+    EXPECT_EQ(inner(bytes, chars), 0u);
+    EXPECT_EQ(inner(units, wide.size() * 2), 0u);
   }
 }
 
