@@ -50,6 +50,9 @@ class Encoding {
   // (UTF-8, UTF-16 and the single-byte code pages): a text of characters
   // U+0000-U+00FF is then written as their bytes one after another.
   bool EncodesCharactersAlone() const { return kind_ != Kind::CodePage || SingleByte(); }
+  // Whether it is a code page of one byte a character (which may still
+  // write a character it lacks as a letter and combining marks).
+  bool SingleByteCodePage() const { return kind_ == Kind::CodePage && SingleByte(); }
   // The byte-order mark written before text; empty for code pages.
   std::vector<uint8_t> Preamble() const;
 
