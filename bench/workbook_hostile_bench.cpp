@@ -1101,12 +1101,15 @@ namespace {
 
 void LongCellWrite(benchmark::State& state, hostile::MemoWords words, int page) {
   const auto length = static_cast<size_t>(state.range(0));
-  const UString text = hostile::MemoText(words, length);
   TParsedTransaction t;
   t.SetDate(45000);
   t.SetAmount(-2);
-  t.SetMemo(text);
-  t.SetMappedPayee(text);
+  {
+    // Only the transaction's texts are held while it is written.
+    const UString text = hostile::MemoText(words, length);
+    t.SetMemo(text);
+    t.SetMappedPayee(text);
+  }
   const Encoding ansi = Encoding::ANSI(page);
   const FormatSettings fs = IIFFormatSettings(FormatSettings::Invariant());
   struct Made {
