@@ -523,12 +523,14 @@ TEST_F(IIFWriterTest, LongTextsAreTheLinesInAnsi) {
 // characters and of chunks: TAB, CR, LF, CR LF, other controls, brackets,
 // characters a page lacks or writes in more bytes, surrogate pairs whole
 // and split by TABs, lone halves. Held a byte a character and in UTF-16,
-// as payee and memo, in every kind of code page: the bytes are the lines'
-// in the code page, as they are for short cells.
+// as payee and memo, in every kind of code page (the East Asian ones
+// written a character at a time too): the bytes are the lines' in the code
+// page, as they are for short cells.
 TEST_F(IIFWriterTest, LongTextsWithEveryKindOfCharacterAtBlockEdges) {
   std::mt19937 random(11);
   const std::u16string_view narrowOdd = u"\t\r\n\x01\x1F\x7F[]\u0080\u0081\u009F\u00A0\u00FF\"";
-  const std::u16string_view wideOdd = u"\u20AC\u2019\u0152\u0141\u4E2D\u1EC5\u0303\uFFFD\u0416";
+  const std::u16string_view wideOdd =
+      u"\u20AC\u2019\u0152\u0141\u4E2D\u1EC5\u0303\uFFFD\u0416\u3042\uFF71\uD55C\u9AD4\u00A5\u203E";
   const std::vector<std::u16string_view> wideRuns = {u"\xD83D\xDE00", u"\xD83D\t\xDE00", u"\xD83D\t\t\xDE00",
                                                      u"\xD800",       u"\xDC00",         u"\xDC00\xD800",
                                                      u"\xD83D\r\n\xDE00", u"\r\n",    u"\r\t\n"};
@@ -556,7 +558,7 @@ TEST_F(IIFWriterTest, LongTextsWithEveryKindOfCharacterAtBlockEdges) {
     t.SetMappedPayee(text.substr(k));
     ASSERT_EQ(t.Memo().Latin1().empty(), wide);
   }
-  for (const int page : {1252, 1250, 1258, 65001, 932}) {
+  for (const int page : {1252, 1250, 1258, 65001, 932, 936, 949, 950}) {
     const Encoding ansi = Encoding::ANSI(page);
     TStringList lines;
     IIFTransactionsHeader(lines, IIFGeneralLedger);
