@@ -804,6 +804,10 @@ void IIFFileWriter::SendChars(const Char* chars, size_t n, bool clean) {
     return next;
   };
   size_t i = 0;
+  // With a byte a character, the blocks after one that is not all its own
+  // bytes go straight to the table, but for one in eight: in a text that
+  // mixes other characters in, the test would fail again.
+  uint32_t skipPack = 0;
   while (i < n) {
     bool done = false;
     if (n - i >= kBlock) {
@@ -811,7 +815,13 @@ void IIFFileWriter::SendChars(const Char* chars, size_t n, bool clean) {
       // others from a table; written again one by one below when any of
       // them is not in it.
       uint8_t* const to = out.data() + used;
-      const uint32_t rest = PackBlock(chars + i, to, clean, highAsIs_);
+      uint32_t rest = 1;
+      if (skipPack == 0) {
+        rest = PackBlock(chars + i, to, clean, highAsIs_);
+        if (rest != 0 && byteTable) skipPack = 7;
+      } else {
+        --skipPack;
+      }
       size_t written = kBlock;
       if (rest == 0) {
         done = true;
