@@ -1110,3 +1110,75 @@ BENCHMARK_CAPTURE(LongNamesOfOneLengthForm, Equal, false)->Arg(kLongLine)->Unit(
 
 }  // namespace
 }  // namespace kestrow
+
+// ---- One long text written as IIF cells ----
+// A transaction whose payee and memo are each a long text (25 MB of the
+// memo words), written to a sink that only counts: the writer alone, its
+// memo cell twice (TRNS and SPL) and its payee once, in the page given.
+// Held a byte a character (Latin) or in UTF-16 (LatinControls). write_s:
+// the fastest of five writes.
+#include "output/IIFWriter.h"
+
+namespace kestrow {
+namespace {
+
+void LongCellWrite(benchmark::State& state, hostile::MemoWords words, int page) {
+  const auto length = static_cast<size_t>(state.range(0));
+  TParsedTransaction t;
+  t.SetDate(45000);
+  t.SetAmount(-2);
+  {
+    // Only the transaction's texts are held while it is written.
+    const UString text = hostile::MemoText(words, length);
+    t.SetMemo(text);
+    t.SetMappedPayee(text);
+  }
+  const Encoding ansi = Encoding::ANSI(page);
+  const FormatSettings fs = IIFFormatSettings(FormatSettings::Invariant());
+  struct Made {
+    double seconds = 0;
+    double bytes = 0;
+  } made;
+  double peakKiB = 0;
+  for (auto _ : state) {
+    peakKiB = bench::PeakOfChild(
+        [&] {
+          // The fastest of a few writes: the machine may be busy.
+          Made best{1e9, 0};
+          for (int round = 0; round < 5; ++round) {
+            struct Counter : ByteSink {
+              size_t bytes = 0;
+              void Write(const uint8_t*, size_t size) override { bytes += size; }
+            } sink;
+            const auto start = std::chrono::steady_clock::now();
+            IIFFileWriter writer(sink, ansi);
+            writer.Header(IIFGeneralLedger);
+            writer.Add(t, IIFGeneralLedger, fs);
+            writer.Flush();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = Made{std::min(best.seconds, took.count()), static_cast<double>(sink.bytes)};
+          }
+          return best;
+        },
+        made);
+  }
+  state.counters["write_s"] = made.seconds;
+  state.counters["iif_bytes"] = made.bytes;
+  state.counters["peak_mb"] = peakKiB / 1024;
+}
+
+BENCHMARK_CAPTURE(LongCellWrite, Latin/1252, hostile::MemoWords::Latin, 1252)
+    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongCellWrite, LatinControls/1252, hostile::MemoWords::LatinControls, 1252)
+    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongCellWrite, Random/1252, hostile::MemoWords::Random, 1252)
+    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongCellWrite, Latin/65001, hostile::MemoWords::Latin, 65001)
+    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongCellWrite, LatinControls/65001, hostile::MemoWords::LatinControls, 65001)
+    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(LongCellWrite, LatinControls/932, hostile::MemoWords::LatinControls, 932)
+    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace kestrow

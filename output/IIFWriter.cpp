@@ -1,6 +1,7 @@
 #include "output/IIFWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -602,159 +603,283 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
   // characters (CR LF together) as one blank, clean "[" and "]" as "-", and
   // each run of characters beyond ASCII through the code page whole, as the
   // cell encodes them. They go to the sink a chunk at a time.
+  const std::string_view bytes = text.Latin1();
+  UString unused;
+  const UStringView chars = bytes.empty() ? text.View(unused) : UStringView();  // in place: never narrow here
+  const auto* narrow = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (ansi_.EncodesCharactersAlone()) {
+    if (!bytes.empty())
+      SendChars(narrow, bytes.size(), clean);
+    else
+      SendChars(chars.data(), chars.size(), clean);
+  } else {
+    if (!bytes.empty())
+      SendRuns(narrow, bytes.size(), clean);
+    else
+      SendRuns(chars.data(), chars.size(), clean);
+  }
+}
+
+namespace {
+
+constexpr size_t kBlock = 16;
+// The tables' entries are stored whole, their first byte first.
+static_assert(std::endian::native == std::endian::little);
+
+bool IsLeadSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Writes the block of kBlock characters at p to out as bytes, each
+// character as its low byte, and gives the characters (bit k for p[k]) for
+// which that is not the cell's byte: all but printable ASCII (and, when
+// clean, "[" and "]"), unless highAsIs (a code page that writes each of
+// U+00A0-U+00FF as its own byte), when those are written as they are too.
+template <class Char>
+uint32_t PackBlock(const Char* p, uint8_t* out, bool clean, bool highAsIs) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(Char) == 1) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // x - 0x20 wraps below 0x20, so one unsigned bound tests both ends.
+    __m128i plain =
+        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x7E - 0x20)),
+                       _mm_setzero_si128());
+    if (clean)
+      plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('[')), _mm_cmpeq_epi8(x, _mm_set1_epi8(']'))),
+                               plain);
+    if (highAsIs)
+      plain = _mm_or_si128(plain, _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(static_cast<char>(0xA0))), x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(plain)) & 0xFFFF;
+  } else {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    auto within = [](__m128i x, int16_t from, int16_t to) {
+      return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, _mm_set1_epi16(from)), _mm_set1_epi16(to - from)),
+                             _mm_setzero_si128());
+    };
+    __m128i plainA = within(a, 0x20, 0x7E), plainB = within(b, 0x20, 0x7E);
+    if (clean) {
+      const __m128i open = _mm_set1_epi16(u'['), close = _mm_set1_epi16(u']');
+      plainA = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(a, open), _mm_cmpeq_epi16(a, close)), plainA);
+      plainB = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(b, open), _mm_cmpeq_epi16(b, close)), plainB);
+    }
+    if (highAsIs) {
+      plainA = _mm_or_si128(plainA, within(a, 0xA0, 0xFF));
+      plainB = _mm_or_si128(plainB, within(b, 0xA0, 0xFF));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+    // A lane of 0 or -1 packs to a byte of the same.
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(plainA, plainB))) & 0xFFFF;
+  }
+#else
+  (void)p;
+  (void)out;
+  (void)clean;
+  (void)highAsIs;
+  return (uint32_t{1} << kBlock) - 1;
+#endif
+}
+
+// Writes the block of kBlock characters at p through the table of their
+// bytes (see IIFFileWriter::charBytes_), four bytes an entry of which the
+// next entry overwrites those past its count; the count written. all: the
+// entries' bits all share.
+template <class Char>
+inline size_t TableBlock(const Char* __restrict p, const uint32_t* __restrict table, uint8_t* __restrict out,
+                         uint32_t& all) {
+  uint32_t shared = ~uint32_t{0};
+  size_t written = 0;
+#pragma GCC unroll 16
+  for (size_t k = 0; k < kBlock; ++k) {
+    const uint32_t entry = table[p[k]];
+    shared &= entry;
+    std::memcpy(out + written, &entry, 4);
+    written += entry >> 24 & 3;
+  }
+  all = shared;
+  return written;
+}
+
+// The same through a table of one byte a character (0: none), for a code
+// page of one byte a character; false, with out written in part, when a
+// character has none.
+template <class Char>
+inline bool ByteBlock(const Char* __restrict p, const uint8_t* __restrict table, uint8_t* __restrict out) {
+  // Eight bytes made in a register and stored at once (stored one by one,
+  // they invite the compiler to gather them through memory).
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  uint64_t zero = 0;
+  for (size_t half = 0; half < kBlock; half += 8) {
+    uint64_t word = 0;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) word |= uint64_t{table[p[half + k]]} << (8 * k);
+    std::memcpy(out + half, &word, 8);
+    zero |= (word - kOnes) & ~word & (kOnes << 7);  // nonzero when a byte is 0
+  }
+  return zero == 0;
+}
+
+}  // namespace
+
+void IIFFileWriter::PrepareCharBytes(size_t size, bool clean) {
+  if (charBytes_.size() < size) charBytes_.resize(size, 0);
+  if (ansi_.SingleByteCodePage() && charByte_.size() < size) {
+    if (charByte_.empty()) {
+      // Whether the page writes U+00A0-U+00FF as their own bytes, as
+      // Windows-1252 and ISO 8859-1 do: their blocks are then copied.
+      std::vector<uint8_t> bytes;
+      highAsIs_ = true;
+      for (char16_t c = 0xA0; c <= 0xFF && highAsIs_; ++c) {
+        bytes.clear();
+        ansi_.EncodeAppend(UStringView(&c, 1), bytes);
+        highAsIs_ = bytes.size() == 1 && bytes[0] == c;
+      }
+    }
+    charByte_.resize(size, 0);
+  }
+  // ASCII as a cell writes it; CR alone is left to the character by
+  // character path, which looks at what follows it, and so, in charByte_,
+  // is TAB, which writes no byte.
+  for (char16_t c = 0; c < 0x80; ++c) {
+    const uint8_t b = IsControl(c) ? ' ' : clean && (c == u'[' || c == u']') ? '-' : static_cast<uint8_t>(c);
+    charBytes_[c] = c == u'\r' ? 0 : c == u'\t' ? kCharReady : kCharReady | uint32_t{1} << kCharCountShift | b;
+    if (!charByte_.empty()) charByte_[c] = c == u'\r' || c == u'\t' ? 0 : b;
+  }
+}
+
+template <class Char>
+void IIFFileWriter::SendChars(const Char* chars, size_t n, bool clean) {
+  constexpr bool wide = sizeof(Char) == 2;
+  static_assert(kCharCountShift == 24, "TableBlock reads the count there");
+  PrepareCharBytes(wide ? 0x10000 : 0x100, clean);
+  uint32_t* const table = charBytes_.data();
+  uint8_t* const byteTable = charByte_.empty() ? nullptr : charByte_.data();
+  // A chunk and what one more block adds: a block writes at most three
+  // bytes a character (and one past them, overwritten later), the
+  // character by character path a few a character.
+  constexpr size_t kSlack = 4 * kBlock + 64;
+  std::vector<uint8_t> out(chunk_ + kSlack);
+  size_t used = 0;
+  std::vector<uint8_t> apart;  // the bytes of a character the code page writes
+  // One character (or a surrogate pair a dropped TAB may split) at i, the
+  // way Lines::Cell writes it; the index after it.
+  auto one = [&](size_t i) {
+    const Char c = chars[i];
+    const uint32_t entry = table[c];
+    if (entry & kCharReady) {
+      std::memcpy(out.data() + used, &entry, 4);
+      used += entry >> kCharCountShift & 3;
+      return i + 1;
+    }
+    if (c == u'\r') {
+      out[used++] = ' ';
+      return i + (i + 1 < n && chars[i + 1] == u'\n' ? 2 : 1);
+    }
+    char16_t unit[2] = {static_cast<char16_t>(c), 0};
+    size_t units = 1, next = i + 1;
+    if constexpr (wide) {
+      if (IsLeadSurrogate(c)) {
+        size_t j = next;
+        while (j < n && chars[j] == u'\t') ++j;
+        if (j < n && IsTrailSurrogate(chars[j])) {
+          unit[1] = chars[j];
+          units = 2;
+          next = j + 1;
+        }
+      }
+    }
+    apart.clear();
+    ansi_.EncodeAppend(UStringView(unit, units), apart);
+    // A character of up to three bytes is kept for the next time; a
+    // surrogate half depends on its neighbour.
+    if (units == 1 && !IsLeadSurrogate(unit[0]) && !IsTrailSurrogate(unit[0]) && !apart.empty() && apart.size() <= 3) {
+      uint32_t made = kCharReady | static_cast<uint32_t>(apart.size()) << kCharCountShift;
+      for (size_t k = 0; k < apart.size(); ++k) made |= uint32_t{apart[k]} << (8 * k);
+      table[c] = made;
+      if (byteTable && apart.size() == 1) byteTable[c] = apart[0];
+    }
+    if (out.size() - used < apart.size() + kSlack) out.resize(used + apart.size() + kSlack);
+    std::memcpy(out.data() + used, apart.data(), apart.size());
+    used += apart.size();
+    return next;
+  };
+  size_t i = 0;
+  // With a byte a character, the blocks after one that is not all its own
+  // bytes go straight to the table, but for one in eight: in a text that
+  // mixes other characters in, the test would fail again.
+  uint32_t skipPack = 0;
+  while (i < n) {
+    bool done = false;
+    if (n - i >= kBlock) {
+      // The block as bytes where its characters are their own bytes, the
+      // others from a table; written again one by one below when any of
+      // them is not in it.
+      uint8_t* const to = out.data() + used;
+      uint32_t rest = 1;
+      if (skipPack == 0) {
+        rest = PackBlock(chars + i, to, clean, highAsIs_);
+        if (rest != 0 && byteTable) skipPack = 7;
+      } else {
+        --skipPack;
+      }
+      size_t written = kBlock;
+      if (rest == 0) {
+        done = true;
+      } else if (byteTable) {
+        // A byte a character, all from the table (a loop over the few
+        // characters not written as they are branches at random).
+        done = ByteBlock(chars + i, byteTable, to);
+      } else {
+        uint32_t all = 0;
+        written = TableBlock(chars + i, table, to, all);
+        done = (all & kCharReady) != 0;
+      }
+      if (done) used += written;
+    }
+    if (done) {
+      i += kBlock;
+    } else {
+      for (const size_t end = std::min(n, i + kBlock); i < end;) i = one(i);
+    }
+    if (used >= chunk_) {
+      sink_.Write(out.data(), used);
+      used = 0;
+    }
+  }
+  if (used > 0) sink_.Write(out.data(), used);
+}
+
+template <class Char>
+void IIFFileWriter::SendRuns(const Char* chars, size_t n, bool clean) {
+  // A code page that may write a character by what stands around it gets
+  // each run of characters beyond ASCII whole, as Lines::Cell gives it.
   std::vector<uint8_t> out;
   out.reserve(chunk_ + 8);
   UString run;
-  auto send = [&](const auto* chars, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      const char16_t c = chars[i];
-      if (c >= 0x80) {
-        run += c;
-        continue;
-      }
-      if (c == u'\t') continue;
-      if (!run.empty()) {
-        ansi_.EncodeAppend(run, out);
-        run.clear();
-      }
-      if (IsControl(c)) {
-        if (c == u'\r' && i + 1 < n && chars[i + 1] == u'\n') ++i;
-        out.push_back(' ');
-      } else {
-        out.push_back(static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c));
-      }
-      if (out.size() >= chunk_) {
-        sink_.Write(out.data(), out.size());
-        out.clear();
-      }
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = chars[i];
+    if (c >= 0x80) {
+      run += c;
+      continue;
     }
-    if (!run.empty()) ansi_.EncodeAppend(run, out);
-    if (!out.empty()) sink_.Write(out.data(), out.size());
-  };
-  const std::string_view bytes = text.Latin1();
-  if (!bytes.empty() && ansi_.EncodesCharactersAlone()) {
-    // Each 8-bit character beyond ASCII is written as the code page writes
-    // it alone, which is what its run gives it.
-    if (highAt_.empty()) {
-      highAt_.push_back(0);
-      for (char16_t c = 0x80; c <= 0xFF; ++c) {
-        ansi_.EncodeAppend(UStringView(&c, 1), highBytes_);
-        highAt_.push_back(static_cast<uint32_t>(highBytes_.size()));
-      }
+    if (c == u'\t') continue;
+    if (!run.empty()) {
+      ansi_.EncodeAppend(run, out);
+      run.clear();
     }
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-    const size_t n = bytes.size();
-    // The cell's bytes of each byte of the text, when each takes one: TAB
-    // none (0), other control characters a blank, clean brackets "-".
-    const bool oneEach = highBytes_.size() == 0x80;
-    uint8_t map[256];
-    for (int c = 0; c < 256; ++c) {
-      const bool control = c < 0x20 || c == 0x7F;
-      map[c] = static_cast<uint8_t>(c >= 0x80 ? (oneEach ? highBytes_[static_cast<size_t>(c - 0x80)] : 0)
-                                    : c == '\t' ? 0
-                                    : control    ? ' '
-                                    : clean && (c == '[' || c == ']') ? '-'
-                                                                        : c);
+    if (IsControl(c)) {
+      if (c == u'\r' && i + 1 < n && chars[i + 1] == u'\n') ++i;
+      out.push_back(' ');
+    } else {
+      out.push_back(static_cast<uint8_t>(clean && (c == u'[' || c == u']') ? u'-' : c));
     }
-    out.resize(chunk_ + 8);
-    size_t used = 0;
-    if (oneEach) {
-      // Control characters are the only ones read twice.
-      for (size_t i = 0; i < n;) {
-        const size_t end = std::min(n, i + chunk_ - used);
-        for (; i < end; ++i) {
-          const uint8_t c = b[i];
-          if (c < 0x20) [[unlikely]] {
-            if (c == '\t') continue;
-            if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
-          }
-          out[used++] = map[c];
-        }
-        if (used >= chunk_ || (i == n && used > 0)) {
-          sink_.Write(out.data(), used);
-          used = 0;
-        }
-      }
-      return;
+    if (out.size() >= chunk_) {
+      sink_.Write(out.data(), out.size());
+      out.clear();
     }
-    out.clear();
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t c = b[i];
-      if (c >= 0x80) {
-        for (uint32_t k = highAt_[c - 0x80]; k < highAt_[c - 0x7F]; ++k) out.push_back(highBytes_[k]);
-      } else if (c == '\t') {
-        continue;
-      } else {
-        if (c == '\r' && i + 1 < n && b[i + 1] == '\n') ++i;
-        out.push_back(map[c]);
-      }
-      if (out.size() >= chunk_) {
-        sink_.Write(out.data(), out.size());
-        out.clear();
-      }
-    }
-    if (!out.empty()) sink_.Write(out.data(), out.size());
-  } else if (!bytes.empty()) {
-    send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  } else {
-    UString unused;
-    const UStringView chars = text.View(unused);
-    const bool pairs = std::any_of(chars.begin(), chars.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
-    if (pairs || !ansi_.EncodesCharactersAlone()) {
-      send(chars.data(), chars.size());
-      return;
-    }
-    // Without surrogates each character is written as the code page writes
-    // it alone, which is what its run gives it: its bytes are made once,
-    // when the character is first met, and kept. Each character's entry
-    // holds its bytes (up to three, the rest kept in wideBytes_), so that
-    // a text mixing ASCII and other characters is written without a
-    // branch on which kind each is.
-    if (wideAt_.empty()) wideAt_.assign(0x10000, 0);
-    for (char16_t c = 0; c < 0x80; ++c) {
-      const bool drop = c == u'\t';
-      const char16_t b = IsControl(c) ? u' ' : clean && (c == u'[' || c == u']') ? u'-' : c;
-      wideAt_[c] = kWideKnown | (drop ? 0 : 1u << kWideLengthShift | b);
-    }
-    // A character writes at most 7 bytes, and the chunk goes out once it
-    // holds chunk_: the bytes are written in place, never grown into.
-    out.resize(chunk_ + 8);
-    size_t used = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
-      const char16_t c = chars[i];
-      uint32_t at = wideAt_[c];
-      if (!(at & kWideKnown)) [[unlikely]] {
-        const size_t from = wideBytes_.size();
-        ansi_.EncodeAppend(UStringView(&c, 1), wideBytes_);
-        const size_t count = wideBytes_.size() - from;
-        if (count <= 3) {
-          at = kWideKnown | static_cast<uint32_t>(count) << kWideLengthShift;
-          for (size_t k = 0; k < count; ++k) at |= uint32_t{wideBytes_[from + k]} << (8 * k);
-          wideBytes_.resize(from);
-        } else {
-          at = kWideKnown | kWideKept | static_cast<uint32_t>(count) << kWideLengthShift | static_cast<uint32_t>(from);
-        }
-        wideAt_[c] = at;
-      }
-      const uint32_t count = at >> kWideLengthShift & 7;
-      if (at & kWideKept) [[unlikely]] {
-        const uint8_t* from = wideBytes_.data() + (at & kWideBytes);
-        for (uint32_t k = 0; k < count; ++k) out[used + k] = from[k];
-      } else {
-        out[used] = static_cast<uint8_t>(at);
-        out[used + 1] = static_cast<uint8_t>(at >> 8);
-        out[used + 2] = static_cast<uint8_t>(at >> 16);
-      }
-      used += count;
-      if (c == u'\r' && i + 1 < chars.size() && chars[i + 1] == u'\n') [[unlikely]]
-        ++i;
-      if (used >= chunk_) {
-        sink_.Write(out.data(), used);
-        used = 0;
-      }
-    }
-    if (used > 0) sink_.Write(out.data(), used);
   }
+  if (!run.empty()) ansi_.EncodeAppend(run, out);
+  if (!out.empty()) sink_.Write(out.data(), out.size());
 }
 
 void IIFTransactionsHeader(TStringList& lines, uint8_t kind) {

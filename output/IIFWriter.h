@@ -93,23 +93,30 @@ class IIFFileWriter {
   };
   // Sends a long cell's text as a cell of it is written (see LongCell).
   void SendCellText(const TText& text, bool clean);
+  // The same for a code page that writes each character by itself, through
+  // charBytes_, and for any other, run by run. Char: uint8_t for a text held a byte a character, else char16_t.
+  template <class Char>
+  void SendChars(const Char* chars, size_t n, bool clean);
+  template <class Char>
+  void SendRuns(const Char* chars, size_t n, bool clean);
+  // Makes room in charBytes_ for characters below size, and writes its
+  // ASCII entries for a cell cleaned or not.
+  void PrepareCharBytes(size_t size, bool clean);
   std::vector<LongCell> longCells_;
-  // The bytes of each character U+0080-U+00FF in the code page, made when
-  // a long 8-bit text first needs them, for a code page that writes each
-  // character by itself: highBytes_[highAt_[c - 0x80], highAt_[c - 0x7F]).
-  std::vector<uint8_t> highBytes_;
-  std::vector<uint32_t> highAt_;
-  // The bytes each character of a long UTF-16 text writes (a character
-  // beyond ASCII's made when it is first met): an entry with kWideKnown
-  // holds their count at kWideLengthShift and, up to three, the bytes
-  // themselves from its lowest byte on; with kWideKept, they are kept in
-  // wideBytes_ from the entry's kWideBytes on. 0: not made yet.
-  static constexpr uint32_t kWideKnown = uint32_t{1} << 31;
-  static constexpr uint32_t kWideKept = uint32_t{1} << 30;
-  static constexpr int kWideLengthShift = 24;
-  static constexpr uint32_t kWideBytes = (uint32_t{1} << 24) - 1;
-  std::vector<uint8_t> wideBytes_;
-  std::vector<uint32_t> wideAt_;
+  // The bytes each character of a long text writes in the cell, by the
+  // character: an entry with kCharReady holds their count (up to three) at
+  // kCharCountShift and the bytes themselves from its lowest byte on.
+  // Without it (0), the character is written by itself: CR, which takes
+  // an LF after it, a surrogate half, a character written in more bytes,
+  // or one not met yet (whose entry is made when it is). Entries beyond
+  // ASCII are made when a long text first meets their character.
+  static constexpr uint32_t kCharReady = uint32_t{1} << 31;
+  static constexpr int kCharCountShift = 24;
+  std::vector<uint32_t> charBytes_;
+  // For a code page of one byte a character: that byte, for the
+  // characters that write one byte in a cell (0 for any other, as yet).
+  std::vector<uint8_t> charByte_;
+  bool highAsIs_ = false;  // the page writes U+00A0-U+00FF as their own bytes
 };
 
 // A copy of fs with "." as decimal and "/" as date separator, the settings an

@@ -47,9 +47,16 @@ class Encoding {
   // code pages, false for UTF-16 or EBCDIC.
   bool WritesAsciiAsIs() const;
   // Whether each character is written by itself, whatever stands around it
-  // (UTF-8, UTF-16 and the single-byte code pages): a text of characters
-  // U+0000-U+00FF is then written as their bytes one after another.
-  bool EncodesCharactersAlone() const { return kind_ != Kind::CodePage || SingleByte(); }
+  // (UTF-8, UTF-16, the single-byte code pages, and the double-byte ANSI
+  // pages 932, 936, 949 and 950, which keep no shift state): a text is then
+  // written as its characters' bytes one after another.
+  bool EncodesCharactersAlone() const {
+    return kind_ != Kind::CodePage || SingleByte() || codePage_ == 932 || codePage_ == 936 || codePage_ == 949 ||
+           codePage_ == 950;
+  }
+  // Whether it is a code page of one byte a character (which may still
+  // write a character it lacks as a letter and combining marks).
+  bool SingleByteCodePage() const { return kind_ == Kind::CodePage && SingleByte(); }
   // The byte-order mark written before text; empty for code pages.
   std::vector<uint8_t> Preamble() const;
 

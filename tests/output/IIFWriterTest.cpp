@@ -517,6 +517,71 @@ TEST_F(IIFWriterTest, LongTextsAreTheLinesInAnsi) {
   }
 }
 
+// Long texts of mostly ordinary characters (printable ASCII, and
+// U+00A0-U+00FF, which some code pages write as they are) with every
+// character a cell writes otherwise placed around the edges of 8 and 16
+// characters and of chunks: TAB, CR, LF, CR LF, other controls, brackets,
+// characters a page lacks or writes in more bytes, surrogate pairs whole
+// and split by TABs, lone halves. Held a byte a character and in UTF-16,
+// as payee and memo, in every kind of code page (the East Asian ones
+// written a character at a time too): the bytes are the lines' in the code
+// page, as they are for short cells.
+TEST_F(IIFWriterTest, LongTextsWithEveryKindOfCharacterAtBlockEdges) {
+  std::mt19937 random(11);
+  const std::u16string_view narrowOdd = u"\t\r\n\x01\x1F\x7F[]\u0080\u0081\u009F\u00A0\u00FF\"";
+  const std::u16string_view wideOdd =
+      u"\u20AC\u2019\u0152\u0141\u4E2D\u1EC5\u0303\uFFFD\u0416\u3042\uFF71\uD55C\u9AD4\u00A5\u203E";
+  const std::vector<std::u16string_view> wideRuns = {u"\xD83D\xDE00", u"\xD83D\t\xDE00", u"\xD83D\t\t\xDE00",
+                                                     u"\xD800",       u"\xDC00",         u"\xDC00\xD800",
+                                                     u"\xD83D\r\n\xDE00", u"\r\n",    u"\r\t\n"};
+  constexpr size_t kLength = 700;
+  for (int k = 0; k < 12; ++k) {
+    const bool wide = k % 2 == 1;
+    UString text;
+    while (text.size() < kLength) {
+      // An ordinary run up to the next edge of 8 or 16, give or take one,
+      // then something else.
+      const size_t edge = (text.size() / 8 + 1) * 8 + random() % 3 - 1;
+      while (text.size() < edge) {
+        text += random() % 3 ? static_cast<char16_t>(0x20 + random() % 0x5F) : static_cast<char16_t>(0xA0 + random() % 0x60);
+      }
+      if (random() % 4 == 0) continue;  // whole blocks of ordinary characters
+      if (wide && random() % 3 == 0)
+        text += wideRuns[random() % wideRuns.size()];
+      else if (wide && random() % 2)
+        text += wideOdd[random() % wideOdd.size()];
+      else
+        text += narrowOdd[random() % narrowOdd.size()];
+    }
+    auto& t = Add(-1 - k);
+    t.SetMemo(text);
+    t.SetMappedPayee(text.substr(k));
+    ASSERT_EQ(t.Memo().Latin1().empty(), wide);
+  }
+  for (const int page : {1252, 1250, 1258, 65001, 932, 936, 949, 950}) {
+    const Encoding ansi = Encoding::ANSI(page);
+    TStringList lines;
+    IIFTransactionsHeader(lines, IIFGeneralLedger);
+    for (const auto& item : list) IIFTransactionsAdd(lines, *item, IIFGeneralLedger, DotSettings());
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < lines.Count(); ++i) {
+      const std::vector<uint8_t> line = ansi.Encode(lines[i]);
+      expected.insert(expected.end(), line.begin(), line.end());
+      expected.push_back('\n');
+    }
+    // Chunks that make every text long, cut mid-block or not.
+    for (size_t chunk : {size_t{16}, size_t{37}, size_t{64}, size_t{200}}) {
+      std::vector<uint8_t> bytes;
+      VectorSink sink(bytes);
+      IIFFileWriter writer(sink, ansi, chunk);
+      writer.Header(IIFGeneralLedger);
+      for (const auto& item : list) writer.Add(*item, IIFGeneralLedger, DotSettings());
+      writer.Flush();
+      EXPECT_TRUE(bytes == expected) << "page " << page << ", chunk " << chunk;
+    }
+  }
+}
+
 TEST_F(IIFWriterTest, BillLayout) {
   TParsedTransaction& t = Add(-20, u"Vendor");
   const std::vector<UString> block = Block(t, IIFBill);
