@@ -89,7 +89,7 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
     // leaves keep their blocks too (a leaf is a block of kDateBlock slots,
     // or, while there is one leaf, all of them), so only the inner nodes
     // over the new leaves are made.
-    size_t capacity = FCapacity * 2;
+    size_t capacity = size_t{FCapacity} * 2;
     while (capacity < atLeast) capacity *= 2;
     const size_t leaves = std::max<size_t>(1, capacity / kDateBlock);
     if (leaves != FTreeLeaves) {
@@ -106,7 +106,7 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
       FTreeNodes = std::move(nodes);
       FTreeLeaves = leaves;
     }
-    FCapacity = capacity;
+    FCapacity = static_cast<uint32_t>(capacity);
     FSlots.reserve(capacity);
     return;
   }
@@ -117,7 +117,7 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
   // times the live count.
   size_t capacity = 2;
   while (capacity < std::max(live.size() + live.size() / 2 + 1, atLeast)) capacity *= 2;
-  FCapacity = capacity;
+  FCapacity = static_cast<uint32_t>(capacity);
   ResetTrees(std::max<size_t>(1, capacity / kDateBlock));
   FSlots.clear();
   FSlots.reserve(capacity);

@@ -2,6 +2,7 @@
 // and the list that owns them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -93,6 +94,51 @@ class TSharedText {
   std::shared_ptr<const UString> FText;
 };
 
+// The transaction slots of an account: room for two in place, which is all
+// most accounts need (a statement may name an account on every row), and a
+// block of their own past that. Grows as a vector does; clear keeps the room.
+class TAccountSlots {
+ public:
+  TAccountSlots() : FInline{nullptr, nullptr} {}
+  ~TAccountSlots() {
+    if (!InPlace()) delete[] FHeap;
+  }
+  TAccountSlots(const TAccountSlots&) = delete;
+  TAccountSlots& operator=(const TAccountSlots&) = delete;
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  TParsedTransaction*& operator[](size_t i) { return Data()[i]; }
+  TParsedTransaction* operator[](size_t i) const { return Data()[i]; }
+  TParsedTransaction* const* begin() const { return Data(); }
+  TParsedTransaction* const* end() const { return Data() + FSize; }
+  void clear() { FSize = 0; }
+  void push_back(TParsedTransaction* t) {
+    if (FSize == FCapacity) reserve(size_t{FCapacity} * 2);
+    Data()[FSize++] = t;
+  }
+  void reserve(size_t capacity) {
+    if (capacity <= FCapacity) return;
+    auto* room = new TParsedTransaction*[capacity];
+    std::copy_n(Data(), FSize, room);
+    if (!InPlace()) delete[] FHeap;
+    FHeap = room;
+    FCapacity = static_cast<uint32_t>(capacity);
+  }
+
+ private:
+  static constexpr uint32_t kInPlace = 2;
+  bool InPlace() const { return FCapacity <= kInPlace; }
+  TParsedTransaction** Data() { return InPlace() ? FInline : FHeap; }
+  TParsedTransaction* const* Data() const { return InPlace() ? FInline : FHeap; }
+  union {
+    TParsedTransaction** FHeap;
+    TParsedTransaction* FInline[kInPlace];
+  };
+  uint32_t FSize = 0;
+  uint32_t FCapacity = kInPlace;
+};
+
 class TParsedAccount {
  public:
   ~TParsedAccount();
@@ -149,13 +195,13 @@ class TParsedAccount {
   TSparseText AccountID;
   UString AccountName;
   TSparseText AccountRawType, SubAccountID, BankID, BranchID;
-  uint8_t AccountType = 0;
   TSparseText Currency, RawBalance;
   double Balance = 0;
   TSharedText FileName;
   TSparseText IntuBID, FinancialOrganization, FinancialOrganizationID;
   TSparseText TargetAccountRawType, TargetAccountID, TargetAccountName;
   int32_t OrderID = 0;
+  uint8_t AccountType = 0;
 
  private:
   explicit TParsedAccount(std::shared_ptr<const UString> AFileName);
@@ -211,7 +257,7 @@ class TParsedAccount {
   // then costs its used slots and not the room it holds.
   void ClearUsedRanges();
   size_t FRangeNodesCleared = 0;
-  std::vector<TParsedTransaction*> FSlots;
+  TAccountSlots FSlots;
   // The min and max trees, 2 * FTreeLeaves entries each, leaves from
   // FTreeLeaves on: a tree of one leaf (an account of up to kDateBlock
   // slots, as most are) in place, larger ones on the heap, min tree first.
@@ -224,9 +270,9 @@ class TParsedAccount {
   const double* MaxTree() const { return MinTree() + 2 * FTreeLeaves; }
   // Empty trees of leaves leaves.
   void ResetTrees(size_t leaves);
-  size_t FCapacity = 0;
-  size_t FTreeLeaves = 1;
+  uint32_t FCapacity = 0;
   int FLiveCount = 0;
+  size_t FTreeLeaves = 1;
   // The slots of transactions dated 0, made on the first.
   std::unique_ptr<std::set<size_t>> FZeroDateSlots;
   std::set<size_t>& ZeroDateSlots() {
