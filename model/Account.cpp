@@ -576,12 +576,14 @@ TLabelPieces PiecesOf(const TParsedAccount& a) { return LabelPieces(a.AccountNam
 
 }  // namespace
 
-TAccountLabelIndex::TAccountLabelIndex(const TParsedAccountList& accounts) {
+TAccountLabelIndex::TAccountLabelIndex(const TParsedAccountList& accounts) : FList(&accounts) {
+  size_t place = 0;
   for (const auto& a : accounts) {
     const TLabelPieces p = PiecesOf(*a);
     const uint64_t hash = HashPieces(p);
     const size_t at = Probe(hash, a->AccountName, a->AccountID, a->AccountRawType);
-    if (FSlots.empty() || !FSlots[at].account) Insert(hash, a.get());
+    if (FSlots.empty() || FSlots[at].place == 0) Insert(hash, place);
+    ++place;
   }
 }
 
@@ -589,42 +591,46 @@ size_t TAccountLabelIndex::Probe(uint64_t hash, UStringView name, UStringView id
   if (FSlots.empty()) return 0;
   const TLabelPieces wanted = LabelPieces(name, id, rawType);
   const size_t mask = FSlots.size() - 1;
-  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+  const uint32_t low = static_cast<uint32_t>(hash);
+  for (size_t i = Start(hash) & mask;; i = (i + 1) & mask) {
     const TSlot& s = FSlots[i];
-    if (!s.account || (s.hash == hash && SamePieces(PiecesOf(*s.account), wanted))) return i;
+    if (s.place == 0 || (s.hash == low && SamePieces(PiecesOf(*At(s)), wanted))) return i;
   }
 }
 
-void TAccountLabelIndex::Insert(uint64_t hash, TParsedAccount* account) {
+void TAccountLabelIndex::Insert(uint64_t hash, size_t place) {
   if ((FCount + 1) * 4 > FSlots.size() * 3) {
     std::vector<TSlot> old(std::max<size_t>(16, FSlots.size() * 2));
     old.swap(FSlots);
     const size_t mask = FSlots.size() - 1;
     for (const TSlot& s : old) {
-      if (!s.account) continue;
-      size_t i = static_cast<size_t>(s.hash) & mask;
-      while (FSlots[i].account) i = (i + 1) & mask;
+      if (s.place == 0) continue;
+      size_t i = Start(s.hash) & mask;
+      while (FSlots[i].place != 0) i = (i + 1) & mask;
       FSlots[i] = s;
     }
   }
   const size_t mask = FSlots.size() - 1;
-  size_t i = static_cast<size_t>(hash) & mask;
-  while (FSlots[i].account) i = (i + 1) & mask;
-  FSlots[i] = {hash, account};
+  size_t i = Start(hash) & mask;
+  while (FSlots[i].place != 0) i = (i + 1) & mask;
+  FSlots[i] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(place + 1)};
   ++FCount;
 }
 
 TParsedAccount* TAccountLabelIndex::FindOrCreate(TParsedAccountList& accounts, UStringView name, UStringView id,
-                                                 UStringView rawType, const UString& fileName) {
+                                                 UStringView rawType, const UString& fileName, UString* ownName) {
   const uint64_t hash = HashPieces(LabelPieces(name, id, rawType));
   const size_t at = Probe(hash, name, id, rawType);
-  if (!FSlots.empty() && FSlots[at].account) return FSlots[at].account;
+  if (!FSlots.empty() && FSlots[at].place != 0) return At(FSlots[at]);
   TParsedAccount* a = accounts.Create(fileName);
   // The label the account answers to from now on.
-  a->AccountName = name;
+  if (ownName && ownName->data() == name.data() && ownName->size() == name.size())
+    a->AccountName = std::move(*ownName);
+  else
+    a->AccountName = name;
   a->AccountID = id;
   a->AccountRawType = rawType;
-  Insert(hash, a);
+  Insert(hash, static_cast<size_t>(accounts.Count() - 1));
   return a;
 }
 

@@ -338,8 +338,10 @@ class TParsedAccountList {
 // The accounts of a list by label, for a scan that looks one up for every
 // row. It keeps no copy of a label: a label is made of an account's name,
 // number and type text (GetAccountLabel), so a lookup compares those pieces
-// with the account's own and an entry costs a hash and a pointer. The labels
-// of the accounts it holds must not change while it is used.
+// with the account's own, and an entry costs part of a hash and the
+// account's place in the list. The labels of the accounts it holds must not
+// change while it is used, nor may an account leave the list (which would
+// move the later ones); accounts are added through FindOrCreate alone.
 class TAccountLabelIndex {
  public:
   // Every account of the list; of accounts with one label, the first.
@@ -348,19 +350,26 @@ class TAccountLabelIndex {
   TAccountLabelIndex& operator=(const TAccountLabelIndex&) = delete;
 
   // The account whose label GetAccountLabel(name, id, rawType) gives, or
-  // one made in accounts with that name, number and type text.
+  // one made in accounts with that name, number and type text. A new
+  // account takes ownName's characters instead of a copy, when given: a
+  // text whose whole is name, left empty then.
   TParsedAccount* FindOrCreate(TParsedAccountList& accounts, UStringView name, UStringView id, UStringView rawType,
-                               const UString& fileName);
+                               const UString& fileName, UString* ownName = nullptr);
   size_t Count() const { return FCount; }
 
  private:
+  // The low half of the label's hash: it picks the first slot to try, and
+  // tells most other labels apart without reading their account.
   struct TSlot {
-    uint64_t hash = 0;
-    TParsedAccount* account = nullptr;  // none: a free slot
+    uint32_t hash = 0;
+    uint32_t place = 0;  // 1 + the account's place in the list; 0: a free slot
   };
   // The slot of the label, the free slot where it would go if none holds it.
   size_t Probe(uint64_t hash, UStringView name, UStringView id, UStringView rawType) const;
-  void Insert(uint64_t hash, TParsedAccount* account);
+  void Insert(uint64_t hash, size_t place);
+  TParsedAccount* At(const TSlot& s) const { return (*FList)[static_cast<int>(s.place - 1)]; }
+  static size_t Start(uint64_t hash) { return static_cast<uint32_t>(hash); }
+  const TParsedAccountList* FList;
   std::vector<TSlot> FSlots;  // a power of two, at most three quarters used
   size_t FCount = 0;
 };

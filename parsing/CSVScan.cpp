@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "parsing/AmountHelper.h"
@@ -122,8 +123,9 @@ UStringView Value(const std::vector<UString>& fields, int at) {
 class AccountIndex {
  public:
   explicit AccountIndex(TParsedAccountList& accounts) : accounts_(accounts), byLabel_(accounts) {}
-  TParsedAccount* FindOrCreate(UStringView name, UStringView number, UStringView typeText, const UString& fileName) {
-    return byLabel_.FindOrCreate(accounts_, name, number, typeText, fileName);
+  TParsedAccount* FindOrCreate(UStringView name, UStringView number, UStringView typeText, const UString& fileName,
+                               UString* ownName = nullptr) {
+    return byLabel_.FindOrCreate(accounts_, name, number, typeText, fileName, ownName);
   }
   // The account of rows without account values: the one labelled as an
   // account without name, number and type text, looked up once, with room
@@ -143,6 +145,10 @@ class AccountIndex {
   TParsedAccountList& accounts_;
   TAccountLabelIndex byLabel_;
 };
+
+// Thrown by a row whose account cells its run's notes cannot hold: the run
+// is then made again in order on the joining thread.
+struct TooMuchForNotes {};
 
 // The account cells of a row.
 struct AccountCells {
@@ -168,11 +174,15 @@ AccountCells ReadAccountCells(const Columns& col, const std::vector<UString>& fi
 // thread that files the rows under their accounts: one text, five ends a row.
 class AccountNotes {
  public:
-  void Add(const AccountCells& a) {
+  // False, noting nothing, when the text would pass what an end holds.
+  bool Add(const AccountCells& a) {
+    const size_t more = a.bankId.size() + a.name.size() + a.number.size() + a.currency.size() + a.typeText.size();
+    if (chars_.size() + more > std::numeric_limits<uint32_t>::max()) return false;
     for (UStringView v : {a.bankId, a.name, a.number, a.currency, a.typeText}) {
       chars_ += v;
-      ends_.push_back(chars_.size());
+      ends_.push_back(static_cast<uint32_t>(chars_.size()));
     }
+    return true;
   }
   size_t Rows() const { return ends_.size() / 5; }
   AccountCells Get(size_t row) const {
@@ -187,22 +197,25 @@ class AccountNotes {
 
  private:
   UString chars_;
-  std::vector<size_t> ends_;
+  std::vector<uint32_t> ends_;
 };
 
 // Files T under the account its cells name, as a row read on its own: the
 // default account without any, else the one of its label, made when none
 // has it; the account takes the cells' values. With accounts none, the
-// account is looked up by label in the set's list.
-void FileUnderAccount(TParsedTransaction& T, const AccountCells& a, TStatementSet& set, AccountIndex* accounts,
-                      const UString& fileName) {
+// account is looked up by label in the set's list. A new account takes
+// ownName (the cell whose whole text is the name) instead of a copy.
+void FileUnderAccount(TParsedTransaction& T, AccountCells a, TStatementSet& set, AccountIndex* accounts,
+                      const UString& fileName, UString* ownName = nullptr) {
   const bool accountValues = a.Any();
   if (accounts && !accountValues) {
     T.SwitchAccount(accounts->Default(fileName));
     T.SetTouched();
   } else if (accounts) {
-    T.SwitchAccount(accounts->FindOrCreate(a.name, a.number, a.typeText, fileName));
+    T.SwitchAccount(accounts->FindOrCreate(a.name, a.number, a.typeText, fileName, ownName));
     T.SetTouched();
+    // The name may have moved into the account.
+    if (ownName && ownName->empty()) a.name = T.Account()->AccountName;
   } else {
     T.AssignAccount(set.Accounts,
                     TParsedAccount::GetAccountLabel(UString(a.name), UString(a.number), UString(a.typeText)),
@@ -210,7 +223,7 @@ void FileUnderAccount(TParsedTransaction& T, const AccountCells& a, TStatementSe
   }
   if (accountValues) {
     TParsedAccount* acc = T.Account();
-    acc->AccountName = a.name;
+    if (UStringView(acc->AccountName).data() != a.name.data()) acc->AccountName = a.name;
     acc->AccountRawType = a.typeText;
     if (!a.typeText.empty()) acc->AccountType = TParsedAccount::GetAccountType(a.typeText);
     if (acc->AccountType == 0) acc->AccountType = TParsedAccount::GetAccountType(a.name);
@@ -241,7 +254,7 @@ enum TextKind : uint32_t { kRawDateText, kTypeText, kCheckText, kCheckInText, kN
 bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
              TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
              TTextArena& arena, AccountIndex* accounts, TRecentTexts& texts, bool accountLater = false,
-             AccountNotes* notes = nullptr) {
+             AccountNotes* notes = nullptr, std::vector<UString>* ownFields = nullptr) {
   auto plain = [&](UStringView v) { return arena.Make(v); };
   auto clean = [&](UStringView v) { return CleanText(arena, v); };
   auto cleanCheckIn = [&](UStringView s) { return CleanText(arena, ExtractCheckFromMemo(s)); };
@@ -393,9 +406,16 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   const AccountCells cells = ReadAccountCells(col, fields);
   if (accountLater) {
     T.SetTouched();
-    if (notes) notes->Add(cells);
+    if (notes && !notes->Add(cells)) throw TooMuchForNotes();
   } else {
-    FileUnderAccount(T, cells, set, accounts, fileName);
+    // A long name is met once: its cell becomes the name of an account made
+    // for it, instead of a copy beside it.
+    UString* ownName = nullptr;
+    if (ownFields && cells.name.size() > kLongText) {
+      UString& cell = (*ownFields)[static_cast<size_t>(col[R::Account])];
+      if (cell.data() == cells.name.data() && cell.size() == cells.name.size()) ownName = &cell;
+    }
+    FileUnderAccount(T, cells, set, accounts, fileName, ownName);
   }
 
   // 11. Splits, one part per split column.
@@ -631,7 +651,7 @@ class Scanner {
     // The row is made in place and taken back when it is no transaction.
     TParsedTransaction* t = transactions_->AddNew();
     const bool keep = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
-                              texts_) &&
+                              texts_, false, nullptr, &fields_) &&
                       !SummaryRow(*t, config_);
     if (longLine)
       for (UString& f : fields_) ReleaseIfLong(f);
@@ -698,6 +718,8 @@ class Scanner {
         b.marks.back() = mark;
         if (keep && m.finish) m.finish(*t);
       }
+    } catch (const TooMuchForNotes&) {
+      b.again = true;
     } catch (...) {
       b.error = std::current_exception();
     }
