@@ -339,6 +339,21 @@ uint8_t TParsedAccount::GetAccountType(UStringView s) {
       {u"AMERICAN EXPRESS", 2}, {u"CREDITCARD", 2}, {u"CREDIT CARD", 2}, {u"CCARD", 2},
   };
   constexpr size_t kWordCount = std::size(kWords);
+  // A short ASCII text, as most names and type texts are, is upper-cased
+  // in place (ASCII upper-cases to ASCII alone): an account made for every
+  // row then costs no copies here.
+  constexpr size_t kShort = 128;
+  if (s.size() <= kShort && IsAsciiText(s)) {
+    char16_t buffer[kShort];
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char16_t c = s[i];
+      buffer[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    }
+    const UStringView upper(buffer, s.size());
+    for (const Word& w : kWords)
+      if (upper.find(w.text) != UStringView::npos) return w.code;
+    return 0;
+  }
   // Upper case maps code point by code point and keeps the length, so the
   // text is read in pieces that end at whole code points, each after the
   // last characters of the one before (enough to hold a word that crosses
