@@ -89,7 +89,7 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
     // leaves keep their blocks too (a leaf is a block of kDateBlock slots,
     // or, while there is one leaf, all of them), so only the inner nodes
     // over the new leaves are made.
-    size_t capacity = FCapacity * 2;
+    size_t capacity = size_t{FCapacity} * 2;
     while (capacity < atLeast) capacity *= 2;
     const size_t leaves = std::max<size_t>(1, capacity / kDateBlock);
     if (leaves != FTreeLeaves) {
@@ -106,7 +106,7 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
       FTreeNodes = std::move(nodes);
       FTreeLeaves = leaves;
     }
-    FCapacity = capacity;
+    FCapacity = static_cast<uint32_t>(capacity);
     FSlots.reserve(capacity);
     return;
   }
@@ -117,7 +117,7 @@ void TParsedAccount::GrowOrCompact(size_t atLeast) {
   // times the live count.
   size_t capacity = 2;
   while (capacity < std::max(live.size() + live.size() / 2 + 1, atLeast)) capacity *= 2;
-  FCapacity = capacity;
+  FCapacity = static_cast<uint32_t>(capacity);
   ResetTrees(std::max<size_t>(1, capacity / kDateBlock));
   FSlots.clear();
   FSlots.reserve(capacity);
@@ -339,6 +339,21 @@ uint8_t TParsedAccount::GetAccountType(UStringView s) {
       {u"AMERICAN EXPRESS", 2}, {u"CREDITCARD", 2}, {u"CREDIT CARD", 2}, {u"CCARD", 2},
   };
   constexpr size_t kWordCount = std::size(kWords);
+  // A short ASCII text, as most names and type texts are, is upper-cased
+  // in place (ASCII upper-cases to ASCII alone): an account made for every
+  // row then costs no copies here.
+  constexpr size_t kShort = 128;
+  if (s.size() <= kShort && IsAsciiText(s)) {
+    char16_t buffer[kShort];
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char16_t c = s[i];
+      buffer[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    }
+    const UStringView upper(buffer, s.size());
+    for (const Word& w : kWords)
+      if (upper.find(w.text) != UStringView::npos) return w.code;
+    return 0;
+  }
   // Upper case maps code point by code point and keeps the length, so the
   // text is read in pieces that end at whole code points, each after the
   // last characters of the one before (enough to hold a word that crosses
@@ -576,12 +591,14 @@ TLabelPieces PiecesOf(const TParsedAccount& a) { return LabelPieces(a.AccountNam
 
 }  // namespace
 
-TAccountLabelIndex::TAccountLabelIndex(const TParsedAccountList& accounts) {
+TAccountLabelIndex::TAccountLabelIndex(const TParsedAccountList& accounts) : FList(&accounts) {
+  size_t place = 0;
   for (const auto& a : accounts) {
     const TLabelPieces p = PiecesOf(*a);
     const uint64_t hash = HashPieces(p);
     const size_t at = Probe(hash, a->AccountName, a->AccountID, a->AccountRawType);
-    if (FSlots.empty() || !FSlots[at].account) Insert(hash, a.get());
+    if (FSlots.empty() || FSlots[at].place == 0) Insert(hash, place);
+    ++place;
   }
 }
 
@@ -589,42 +606,46 @@ size_t TAccountLabelIndex::Probe(uint64_t hash, UStringView name, UStringView id
   if (FSlots.empty()) return 0;
   const TLabelPieces wanted = LabelPieces(name, id, rawType);
   const size_t mask = FSlots.size() - 1;
-  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+  const uint32_t low = static_cast<uint32_t>(hash);
+  for (size_t i = Start(hash) & mask;; i = (i + 1) & mask) {
     const TSlot& s = FSlots[i];
-    if (!s.account || (s.hash == hash && SamePieces(PiecesOf(*s.account), wanted))) return i;
+    if (s.place == 0 || (s.hash == low && SamePieces(PiecesOf(*At(s)), wanted))) return i;
   }
 }
 
-void TAccountLabelIndex::Insert(uint64_t hash, TParsedAccount* account) {
+void TAccountLabelIndex::Insert(uint64_t hash, size_t place) {
   if ((FCount + 1) * 4 > FSlots.size() * 3) {
     std::vector<TSlot> old(std::max<size_t>(16, FSlots.size() * 2));
     old.swap(FSlots);
     const size_t mask = FSlots.size() - 1;
     for (const TSlot& s : old) {
-      if (!s.account) continue;
-      size_t i = static_cast<size_t>(s.hash) & mask;
-      while (FSlots[i].account) i = (i + 1) & mask;
+      if (s.place == 0) continue;
+      size_t i = Start(s.hash) & mask;
+      while (FSlots[i].place != 0) i = (i + 1) & mask;
       FSlots[i] = s;
     }
   }
   const size_t mask = FSlots.size() - 1;
-  size_t i = static_cast<size_t>(hash) & mask;
-  while (FSlots[i].account) i = (i + 1) & mask;
-  FSlots[i] = {hash, account};
+  size_t i = Start(hash) & mask;
+  while (FSlots[i].place != 0) i = (i + 1) & mask;
+  FSlots[i] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(place + 1)};
   ++FCount;
 }
 
 TParsedAccount* TAccountLabelIndex::FindOrCreate(TParsedAccountList& accounts, UStringView name, UStringView id,
-                                                 UStringView rawType, const UString& fileName) {
+                                                 UStringView rawType, const UString& fileName, UString* ownName) {
   const uint64_t hash = HashPieces(LabelPieces(name, id, rawType));
   const size_t at = Probe(hash, name, id, rawType);
-  if (!FSlots.empty() && FSlots[at].account) return FSlots[at].account;
+  if (!FSlots.empty() && FSlots[at].place != 0) return At(FSlots[at]);
   TParsedAccount* a = accounts.Create(fileName);
   // The label the account answers to from now on.
-  a->AccountName = name;
+  if (ownName && ownName->data() == name.data() && ownName->size() == name.size())
+    a->AccountName = std::move(*ownName);
+  else
+    a->AccountName = name;
   a->AccountID = id;
   a->AccountRawType = rawType;
-  Insert(hash, a);
+  Insert(hash, static_cast<size_t>(accounts.Count() - 1));
   return a;
 }
 

@@ -2,6 +2,7 @@
 // and the list that owns them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -93,6 +94,51 @@ class TSharedText {
   std::shared_ptr<const UString> FText;
 };
 
+// The transaction slots of an account: room for two in place, which is all
+// most accounts need (a statement may name an account on every row), and a
+// block of their own past that. Grows as a vector does; clear keeps the room.
+class TAccountSlots {
+ public:
+  TAccountSlots() : FInline{nullptr, nullptr} {}
+  ~TAccountSlots() {
+    if (!InPlace()) delete[] FHeap;
+  }
+  TAccountSlots(const TAccountSlots&) = delete;
+  TAccountSlots& operator=(const TAccountSlots&) = delete;
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  TParsedTransaction*& operator[](size_t i) { return Data()[i]; }
+  TParsedTransaction* operator[](size_t i) const { return Data()[i]; }
+  TParsedTransaction* const* begin() const { return Data(); }
+  TParsedTransaction* const* end() const { return Data() + FSize; }
+  void clear() { FSize = 0; }
+  void push_back(TParsedTransaction* t) {
+    if (FSize == FCapacity) reserve(size_t{FCapacity} * 2);
+    Data()[FSize++] = t;
+  }
+  void reserve(size_t capacity) {
+    if (capacity <= FCapacity) return;
+    auto* room = new TParsedTransaction*[capacity];
+    std::copy_n(Data(), FSize, room);
+    if (!InPlace()) delete[] FHeap;
+    FHeap = room;
+    FCapacity = static_cast<uint32_t>(capacity);
+  }
+
+ private:
+  static constexpr uint32_t kInPlace = 2;
+  bool InPlace() const { return FCapacity <= kInPlace; }
+  TParsedTransaction** Data() { return InPlace() ? FInline : FHeap; }
+  TParsedTransaction* const* Data() const { return InPlace() ? FInline : FHeap; }
+  union {
+    TParsedTransaction** FHeap;
+    TParsedTransaction* FInline[kInPlace];
+  };
+  uint32_t FSize = 0;
+  uint32_t FCapacity = kInPlace;
+};
+
 class TParsedAccount {
  public:
   ~TParsedAccount();
@@ -149,13 +195,13 @@ class TParsedAccount {
   TSparseText AccountID;
   UString AccountName;
   TSparseText AccountRawType, SubAccountID, BankID, BranchID;
-  uint8_t AccountType = 0;
   TSparseText Currency, RawBalance;
   double Balance = 0;
   TSharedText FileName;
   TSparseText IntuBID, FinancialOrganization, FinancialOrganizationID;
   TSparseText TargetAccountRawType, TargetAccountID, TargetAccountName;
   int32_t OrderID = 0;
+  uint8_t AccountType = 0;
 
  private:
   explicit TParsedAccount(std::shared_ptr<const UString> AFileName);
@@ -211,7 +257,7 @@ class TParsedAccount {
   // then costs its used slots and not the room it holds.
   void ClearUsedRanges();
   size_t FRangeNodesCleared = 0;
-  std::vector<TParsedTransaction*> FSlots;
+  TAccountSlots FSlots;
   // The min and max trees, 2 * FTreeLeaves entries each, leaves from
   // FTreeLeaves on: a tree of one leaf (an account of up to kDateBlock
   // slots, as most are) in place, larger ones on the heap, min tree first.
@@ -224,9 +270,9 @@ class TParsedAccount {
   const double* MaxTree() const { return MinTree() + 2 * FTreeLeaves; }
   // Empty trees of leaves leaves.
   void ResetTrees(size_t leaves);
-  size_t FCapacity = 0;
-  size_t FTreeLeaves = 1;
+  uint32_t FCapacity = 0;
   int FLiveCount = 0;
+  size_t FTreeLeaves = 1;
   // The slots of transactions dated 0, made on the first.
   std::unique_ptr<std::set<size_t>> FZeroDateSlots;
   std::set<size_t>& ZeroDateSlots() {
@@ -292,8 +338,10 @@ class TParsedAccountList {
 // The accounts of a list by label, for a scan that looks one up for every
 // row. It keeps no copy of a label: a label is made of an account's name,
 // number and type text (GetAccountLabel), so a lookup compares those pieces
-// with the account's own and an entry costs a hash and a pointer. The labels
-// of the accounts it holds must not change while it is used.
+// with the account's own, and an entry costs part of a hash and the
+// account's place in the list. The labels of the accounts it holds must not
+// change while it is used, nor may an account leave the list (which would
+// move the later ones); accounts are added through FindOrCreate alone.
 class TAccountLabelIndex {
  public:
   // Every account of the list; of accounts with one label, the first.
@@ -302,19 +350,26 @@ class TAccountLabelIndex {
   TAccountLabelIndex& operator=(const TAccountLabelIndex&) = delete;
 
   // The account whose label GetAccountLabel(name, id, rawType) gives, or
-  // one made in accounts with that name, number and type text.
+  // one made in accounts with that name, number and type text. A new
+  // account takes ownName's characters instead of a copy, when given: a
+  // text whose whole is name, left empty then.
   TParsedAccount* FindOrCreate(TParsedAccountList& accounts, UStringView name, UStringView id, UStringView rawType,
-                               const UString& fileName);
+                               const UString& fileName, UString* ownName = nullptr);
   size_t Count() const { return FCount; }
 
  private:
+  // The low half of the label's hash: it picks the first slot to try, and
+  // tells most other labels apart without reading their account.
   struct TSlot {
-    uint64_t hash = 0;
-    TParsedAccount* account = nullptr;  // none: a free slot
+    uint32_t hash = 0;
+    uint32_t place = 0;  // 1 + the account's place in the list; 0: a free slot
   };
   // The slot of the label, the free slot where it would go if none holds it.
   size_t Probe(uint64_t hash, UStringView name, UStringView id, UStringView rawType) const;
-  void Insert(uint64_t hash, TParsedAccount* account);
+  void Insert(uint64_t hash, size_t place);
+  TParsedAccount* At(const TSlot& s) const { return (*FList)[static_cast<int>(s.place - 1)]; }
+  static size_t Start(uint64_t hash) { return static_cast<uint32_t>(hash); }
+  const TParsedAccountList* FList;
   std::vector<TSlot> FSlots;  // a power of two, at most three quarters used
   size_t FCount = 0;
 };

@@ -55,10 +55,8 @@ void TParsedTransaction::PopulateSecurityByName(const TSecurityRegistry& registr
   // Nothing is touched before anything was registered.
   if (registry.Count() == 0) return;
   if (SecurityName().empty()) {
-    if (FRare) {
-      for (TRareTexts::Field field : {TRareTexts::kSecurityID, TRareTexts::kSecurityType})
-        if (FRare->Texts.Find(field) != nullptr) RareTextSlot(field).clear();
-    }
+    for (TRareTexts::Field field : {TRareTexts::kSecurityID, TRareTexts::kSecurityType})
+      if (FRare.FindText(field) != nullptr) RareTextSlot(field).clear();
     return;
   }
   if (const TSecurity* s = registry.Find(Trim(UpperCase(SecurityName())))) {

@@ -310,12 +310,19 @@ class TParsedTransaction {
       kReference2, kAddress, kAddress2, kRawTag,
       kRawInvestmentAction, kCurrency
     };
-    // The text, or nullptr while none was written.
-    const UString* Find(Field field) const {
-      for (const TNode* n = FFirst.get(); n != nullptr; n = n->next.get())
+    struct TNode {
+      Field field = kRawClass;
+      UString text;
+      std::unique_ptr<TNode> next;
+    };
+    // The text in the list that starts at first, or nullptr while none was
+    // written.
+    static const UString* Find(const TNode* first, Field field) {
+      for (const TNode* n = first; n != nullptr; n = n->next.get())
         if (n->field == field) return &n->text;
       return nullptr;
     }
+    const UString* Find(Field field) const { return Find(FFirst.get(), field); }
     // The text to write, made empty on first use.
     UString& Slot(Field field) {
       for (TNode* n = FFirst.get(); n != nullptr; n = n->next.get())
@@ -326,13 +333,6 @@ class TParsedTransaction {
       FFirst = std::move(node);
       return FFirst->text;
     }
-
-   private:
-    struct TNode {
-      Field field = kRawClass;
-      UString text;
-      std::unique_ptr<TNode> next;
-    };
     std::unique_ptr<TNode> FFirst;
   };
   // The other fields few rows fill (split parts and their parents fill
@@ -359,16 +359,59 @@ class TParsedTransaction {
   };
   static const TRare& RareDefaults();
   static const UString& NoText();
-  TRare& Rare() {
-    if (!FRare) FRare = std::make_unique<TRare>();
-    return *FRare;
-  }
-  UString& RareTextSlot(TRareTexts::Field field) { return Rare().Texts.Slot(field); }
+  // The rare fields: none, a TRare, or only rare texts. A row that fills a
+  // text few rows fill (a class column) costs that text's node, not a whole
+  // TRare: while no other rare field is written the holder keeps the texts'
+  // first node itself, marked by the low bit, and a TRare takes them over
+  // once one is. Tests as a pointer to the TRare, null while there is none.
+  class TRareHolder {
+   public:
+    TRareHolder() = default;
+    TRareHolder(const TRareHolder&) = delete;
+    TRareHolder& operator=(const TRareHolder&) = delete;
+    ~TRareHolder() {
+      if (TextsAlone())
+        delete Head();
+      else
+        delete get();
+    }
+    TRare* get() const { return TextsAlone() ? nullptr : reinterpret_cast<TRare*>(FBits); }
+    explicit operator bool() const { return get() != nullptr; }
+    TRare* operator->() const { return get(); }
+    TRare& operator*() const { return *get(); }
+    TRare& Make() {
+      if (TRare* rare = get()) return *rare;
+      auto rare = std::make_unique<TRare>();
+      rare->Texts.FFirst.reset(Head());
+      FBits = reinterpret_cast<uintptr_t>(rare.release());
+      return *get();
+    }
+    const UString* FindText(TRareTexts::Field field) const {
+      if (FBits == 0) return nullptr;
+      return TRareTexts::Find(TextsAlone() ? Head() : get()->Texts.FFirst.get(), field);
+    }
+    UString& TextSlot(TRareTexts::Field field) {
+      if (TRare* rare = get()) return rare->Texts.Slot(field);
+      // The texts alone: the list is lent to a TRareTexts and taken back.
+      TRareTexts texts;
+      texts.FFirst.reset(Head());
+      UString& slot = texts.Slot(field);
+      FBits = reinterpret_cast<uintptr_t>(texts.FFirst.release()) | 1;
+      return slot;
+    }
+
+   private:
+    bool TextsAlone() const { return (FBits & 1) != 0; }
+    TRareTexts::TNode* Head() const { return reinterpret_cast<TRareTexts::TNode*>(FBits & ~uintptr_t{1}); }
+    uintptr_t FBits = 0;
+  };
+  TRare& Rare() { return FRare.Make(); }
+  UString& RareTextSlot(TRareTexts::Field field) { return FRare.TextSlot(field); }
   const UString& RareText(TRareTexts::Field field) const {
-    const UString* text = FRare ? FRare->Texts.Find(field) : nullptr;
+    const UString* text = FRare.FindText(field);
     return text != nullptr ? *text : NoText();
   }
-  std::unique_ptr<TRare> FRare;
+  TRareHolder FRare;
 };
 
 // A list that owns its transactions, in the order they were added.

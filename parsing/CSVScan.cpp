@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "parsing/AmountHelper.h"
@@ -124,8 +125,9 @@ UStringView Value(const std::vector<UString>& fields, int at) {
 class AccountIndex {
  public:
   explicit AccountIndex(TParsedAccountList& accounts) : accounts_(accounts), byLabel_(accounts) {}
-  TParsedAccount* FindOrCreate(UStringView name, UStringView number, UStringView typeText, const UString& fileName) {
-    return byLabel_.FindOrCreate(accounts_, name, number, typeText, fileName);
+  TParsedAccount* FindOrCreate(UStringView name, UStringView number, UStringView typeText, const UString& fileName,
+                               UString* ownName = nullptr) {
+    return byLabel_.FindOrCreate(accounts_, name, number, typeText, fileName, ownName);
   }
   // The account of rows without account values: the one labelled as an
   // account without name, number and type text, looked up once, with room
@@ -145,6 +147,93 @@ class AccountIndex {
   TParsedAccountList& accounts_;
   TAccountLabelIndex byLabel_;
 };
+
+// Thrown by a row whose account cells its run's notes cannot hold: the run
+// is then made again in order on the joining thread.
+struct TooMuchForNotes {};
+
+// The account cells of a row.
+struct AccountCells {
+  UStringView bankId, name, number, currency, typeText;
+  bool Any() const {
+    return !bankId.empty() || !name.empty() || !number.empty() || !currency.empty() || !typeText.empty();
+  }
+};
+
+AccountCells ReadAccountCells(const Columns& col, const std::vector<UString>& fields) {
+  AccountCells a;
+  a.bankId = Value(fields, col[R::BankID]);
+  a.name = Value(fields, col[R::Account]);
+  a.number = Value(fields, col[R::AccountID]);
+  a.currency = Value(fields, col[R::Currency]);
+  int32_t ignored = 0;
+  if (a.currency.size() != 3 || TryStrToInt(a.currency, ignored)) a.currency = {};
+  a.typeText = Value(fields, col[R::AccountType]);
+  return a;
+}
+
+// The account cells of the rows a thread made, kept in row order for the
+// thread that files the rows under their accounts: one text, five ends a row.
+class AccountNotes {
+ public:
+  // False, noting nothing, when the text would pass what an end holds.
+  bool Add(const AccountCells& a) {
+    const size_t more = a.bankId.size() + a.name.size() + a.number.size() + a.currency.size() + a.typeText.size();
+    if (chars_.size() + more > std::numeric_limits<uint32_t>::max()) return false;
+    for (UStringView v : {a.bankId, a.name, a.number, a.currency, a.typeText}) {
+      chars_ += v;
+      ends_.push_back(static_cast<uint32_t>(chars_.size()));
+    }
+    return true;
+  }
+  size_t Rows() const { return ends_.size() / 5; }
+  AccountCells Get(size_t row) const {
+    UStringView v[5];
+    for (size_t k = 0; k < 5; ++k) {
+      const size_t end = ends_[5 * row + k];
+      const size_t begin = 5 * row + k == 0 ? 0 : ends_[5 * row + k - 1];
+      v[k] = UStringView(chars_).substr(begin, end - begin);
+    }
+    return {v[0], v[1], v[2], v[3], v[4]};
+  }
+
+ private:
+  UString chars_;
+  std::vector<uint32_t> ends_;
+};
+
+// Files T under the account its cells name, as a row read on its own: the
+// default account without any, else the one of its label, made when none
+// has it; the account takes the cells' values. With accounts none, the
+// account is looked up by label in the set's list. A new account takes
+// ownName (the cell whose whole text is the name) instead of a copy.
+void FileUnderAccount(TParsedTransaction& T, AccountCells a, TStatementSet& set, AccountIndex* accounts,
+                      const UString& fileName, UString* ownName = nullptr) {
+  const bool accountValues = a.Any();
+  if (accounts && !accountValues) {
+    T.SwitchAccount(accounts->Default(fileName));
+    T.SetTouched();
+  } else if (accounts) {
+    T.SwitchAccount(accounts->FindOrCreate(a.name, a.number, a.typeText, fileName, ownName));
+    T.SetTouched();
+    // The name may have moved into the account.
+    if (ownName && ownName->empty()) a.name = T.Account()->AccountName;
+  } else {
+    T.AssignAccount(set.Accounts,
+                    TParsedAccount::GetAccountLabel(UString(a.name), UString(a.number), UString(a.typeText)),
+                    fileName);
+  }
+  if (accountValues) {
+    TParsedAccount* acc = T.Account();
+    if (UStringView(acc->AccountName).data() != a.name.data()) acc->AccountName = a.name;
+    acc->AccountRawType = a.typeText;
+    if (!a.typeText.empty()) acc->AccountType = TParsedAccount::GetAccountType(a.typeText);
+    if (acc->AccountType == 0) acc->AccountType = TParsedAccount::GetAccountType(a.name);
+    acc->BankID = a.bankId;
+    acc->AccountID = a.number;
+    acc->Currency = a.currency;
+  }
+}
 
 
 void StoreSigned(TParsedTransaction& T, double a) {
@@ -191,14 +280,16 @@ bool OnlyTheMemoReads(const Columns& col, int at) {
 }
 
 // Fills T from a row. Its texts live in arena. With accountLater the row
-// is marked as filed and its caller files it under the default account: a
-// layout without account columns gives every row that one. With own (the
-// row's fields, as fields) a long memo's field may be taken for the memo:
-// it is not read again.
+// is marked as filed and its caller files it under its account later, in
+// row order: the default account's for a layout without account columns,
+// else the one of the cells noted in notes. ownFields are the row's fields,
+// as fields, which are not read again: a long account name's cell may be
+// taken for the name and, with takeLongMemo, a long memo's field for the memo.
 bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
              TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
              TTextArena& arena, AccountIndex* accounts, TRecentTexts& texts, bool accountLater = false,
-             std::vector<UString>* own = nullptr) {
+             AccountNotes* notes = nullptr, std::vector<UString>* ownFields = nullptr,
+             bool takeLongMemo = false) {
   auto plain = [&](UStringView v) { return arena.Make(v); };
   auto clean = [&](UStringView v) { return CleanText(arena, v); };
   auto cleanCheckIn = [&](UStringView s) { return CleanText(arena, ExtractCheckFromMemo(s)); };
@@ -284,12 +375,12 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     const UStringView v = Value(fields, col[R::Memo]);
     // A long memo whose field nothing else reads becomes the memo in the
     // field's place; the check number it holds is read from it first.
-    const bool take = own && v.size() > kLongText && OnlyTheMemoReads(col, col[R::Memo]);
+    const bool take = takeLongMemo && ownFields && v.size() > kLongText && OnlyTheMemoReads(col, col[R::Memo]);
     if (take && T.CheckNum().empty()) T.SetCheckNum(cleanCheckIn(v));
     if (!v.empty()) {
       // A long memo is met once: made without the recent texts, whose slot
       // would keep a copy of its key when cleaning changes it.
-      const TText memo = take                  ? TakeLongMemo(arena, (*own)[static_cast<size_t>(col[R::Memo])], v)
+      const TText memo = take                  ? TakeLongMemo(arena, (*ownFields)[static_cast<size_t>(col[R::Memo])], v)
                          : v.size() > kLongText ? clean(v)
                                                 : texts.Get(kMemoText, v, clean);
       T.SetMemo(memo);
@@ -353,38 +444,19 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   if (!c.BalanceField.empty()) T.SetBalance(amounts.ConvertAmount(Value(fields, col[R::Balance])));
 
   // 10. Account.
-  const UStringView bankId = Value(fields, col[R::BankID]);
-  const UStringView name = Value(fields, col[R::Account]);
-  const UStringView number = Value(fields, col[R::AccountID]);
-  UStringView currency = Value(fields, col[R::Currency]);
-  int32_t ignored = 0;
-  if (currency.size() != 3 || TryStrToInt(currency, ignored)) currency = {};
-  const UStringView typeText = Value(fields, col[R::AccountType]);
-  const bool accountValues =
-      !bankId.empty() || !name.empty() || !number.empty() || !currency.empty() || !typeText.empty();
+  const AccountCells cells = ReadAccountCells(col, fields);
   if (accountLater) {
     T.SetTouched();
-  } else if (accounts && !accountValues) {
-    T.SwitchAccount(accounts->Default(fileName));
-    T.SetTouched();
+    if (notes && !notes->Add(cells)) throw TooMuchForNotes();
   } else {
-    if (accounts) {
-      T.SwitchAccount(accounts->FindOrCreate(name, number, typeText, fileName));
-      T.SetTouched();
-    } else {
-      T.AssignAccount(set.Accounts, TParsedAccount::GetAccountLabel(UString(name), UString(number), UString(typeText)),
-                      fileName);
+    // A long name is met once: its cell becomes the name of an account made
+    // for it, instead of a copy beside it.
+    UString* ownName = nullptr;
+    if (ownFields && cells.name.size() > kLongText) {
+      UString& cell = (*ownFields)[static_cast<size_t>(col[R::Account])];
+      if (cell.data() == cells.name.data() && cell.size() == cells.name.size()) ownName = &cell;
     }
-  }
-  if (accountValues) {
-    TParsedAccount* acc = T.Account();
-    acc->AccountName = name;
-    acc->AccountRawType = typeText;
-    if (!typeText.empty()) acc->AccountType = TParsedAccount::GetAccountType(typeText);
-    if (acc->AccountType == 0) acc->AccountType = TParsedAccount::GetAccountType(name);
-    acc->BankID = bankId;
-    acc->AccountID = number;
-    acc->Currency = currency;
+    FileUnderAccount(T, cells, set, accounts, fileName, ownName);
   }
 
   // 11. Splits, one part per split column.
@@ -553,6 +625,8 @@ class Scanner {
     // the row confirmed, as 1 + its place in orders.
     std::vector<uint8_t> marks;
     std::vector<UString> orders;
+    // The account cells of the rows, for a layout with account columns.
+    AccountNotes notes;
     std::exception_ptr error;
     // Made again in order by the joining thread.
     bool again = false;
@@ -574,12 +648,14 @@ class Scanner {
   };
 
   // Only rows that every thread can make alike: no callbacks or log that
-  // watch the rows go by, and no account or security columns, whose rows
-  // fill shared tables.
+  // watch the rows go by, and no security columns, whose rows fill a shared
+  // table. The accounts are shared too, but a row's account cells are noted
+  // and the joining thread files the rows under their accounts in order, so
+  // the accounts are made as one thread makes them.
   bool Parallel(size_t firstLine) const {
     if (!threads_ || threads_->Count < 2 || !threads_->MakeFinisher || !transactions_ || onRow_ || logging_)
       return false;
-    if (AccountColumns() || col_[R::SecurityName] >= 0 || col_[R::Ticker] >= 0) return false;
+    if (col_[R::SecurityName] >= 0 || col_[R::Ticker] >= 0) return false;
     return count_ > firstLine + 2 * kScanChunk;
   }
   // Whether rows may name their accounts.
@@ -622,7 +698,7 @@ class Scanner {
     TParsedTransaction* t = transactions_->AddNew();
     // The fields of a long line are not read after the row is made.
     const bool keep = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
-                              texts_, false, longLine && serial_ && release_ ? &fields_ : nullptr) &&
+                              texts_, false, nullptr, &fields_, longLine && serial_ && release_) &&
                       !SummaryRow(*t, config_);
     if (longLine)
       for (UString& f : fields_) ReleaseIfLong(f);
@@ -655,6 +731,7 @@ class Scanner {
   // confirms is noted.
   void Make(Maker& m, Batch& b) {
     TDateHelper& dates = m.ctx->Dates;
+    const bool accountColumns = AccountColumns();
     dates.ConsiderDotAsSeparator(b.dotBefore);
     b.rows.ReserveStorage(b.end - b.first);
     try {
@@ -667,7 +744,8 @@ class Scanner {
         b.marks.push_back(0);
         dates.SetConfirmedDateFormat(u"");
         const bool keep =
-            Convert(*m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true) &&
+            Convert(*m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true,
+                    accountColumns ? &b.notes : nullptr) &&
             !SummaryRow(*t, config_);
         if (lines_.Length(i) > kLongText)
           for (UString& f : m.fields) ReleaseIfLong(f);
@@ -687,6 +765,8 @@ class Scanner {
         b.marks.back() = mark;
         if (keep && m.finish) m.finish(*t);
       }
+    } catch (const TooMuchForNotes&) {
+      b.again = true;
     } catch (...) {
       b.error = std::current_exception();
     }
@@ -697,12 +777,20 @@ class Scanner {
   void Join(Batch& b) {
     TDateHelper& dates = ctx_.Dates;
     std::vector<TParsedTransaction*> rows = transactions_->TakeFrom(b.rows);
+    const bool accountColumns = AccountColumns();
     size_t k = 0;
     try {
       for (; k < rows.size(); ++k) {
         TParsedTransaction* t = transactions_->AddTaken(rows[k]);
-        t->SwitchAccount(accounts_->Default(fileName_));
-        t->SetTouched();
+        // Every row joins its account here, the dropped ones too, as on one
+        // thread, where a row is filed before it proves no transaction (a
+        // row whose making failed has no cells and joins none).
+        if (!accountColumns) {
+          t->SwitchAccount(accounts_->Default(fileName_));
+          t->SetTouched();
+        } else if (k < b.notes.Rows()) {
+          FileUnderAccount(*t, b.notes.Get(k), *set_, accounts_.get(), fileName_);
+        }
         const uint8_t mark = b.marks[k];
         if (mark >> kOrderShift) dates.SetConfirmedDateFormat(b.orders[(mark >> kOrderShift) - 1]);
         if (mark & kDropped) {
@@ -721,6 +809,7 @@ class Scanner {
     }
     b.marks = {};
     b.orders = {};
+    b.notes = {};
     if (b.error) std::rethrow_exception(b.error);
   }
 
@@ -755,6 +844,7 @@ class Scanner {
       if (b.again || b.dotBefore != dot) {
         // Made in the wrong belief: made again here, in order.
         b.rows.Clear();
+        b.notes = {};
         ctx_.Dates.ConsiderDotAsSeparator(dot);
         bool more = true;
         for (size_t i = b.first; i < b.end && more; ++i) more = Line(i);

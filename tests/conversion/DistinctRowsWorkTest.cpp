@@ -38,7 +38,7 @@ TEST(DistinctRowsWork, RowsOfTheirOwnTextsCostAboutWhatOrdinaryRowsCost) {
     bool converted;  // whether the rows become transactions
     double times;    // the most held at once, in times what ordinary rows hold
   } cases[] = {
-      {"a class per row", hostile::DistinctRowForm::Classes, true, 1.5},
+      {"a class per row", hostile::DistinctRowForm::Classes, true, 1.1},
       {"dates that are no dates", hostile::DistinctRowForm::NonDates, false, 1.5},
   };
   for (const auto& c : cases) {
@@ -65,7 +65,7 @@ TEST(DistinctRowsWork, AccountsOfTheirOwnCostAboutWhatTheirBytesCost) {
     double times;  // the most held at once, in times what ordinary rows hold
   } cases[] = {
       {"an account per row", hostile::DistinctAccountRows(kBytes), 10'000, 1.8},
-      {"one long account name", hostile::LongAccountNameRows(kBytes, "savings"), 3, 0.7},
+      {"one long account name", hostile::LongAccountNameRows(kBytes, "savings"), 3, 0.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,68 @@ TEST(RoadPayees, ALargeStatementFilledByThreadsMatchesOneThread) {
       EXPECT_EQ(many.memos, one.memos) << workers << reportRows;
       EXPECT_EQ(many.iif, one.iif) << workers << reportRows;
     }
+}
+
+// Rows that name their accounts, read by several threads, make the accounts
+// in the order one thread makes them, with the same names, numbers and
+// types, and the same IIF bytes: random statements of accounts met again
+// and first met anywhere (at the runs' edges too), rows without account
+// cells, a class per row now and then, and rows that prove no transaction
+// after their account was made.
+TEST(RoadAccounts, RowsNamingAccountsReadByThreadsWriteAsOneThread) {
+  constexpr int kRows = 30000;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
+    std::string csv = "Date,Description,Account,Account Number,Account Type,Class,Amount\r\n";
+    int newAccounts = 0;
+    for (int i = 0; i < kRows; ++i) {
+      // New accounts cluster around the runs of rows a thread takes.
+      const bool atEdge = i % 4096 < 3 || i % 4096 > 4093;
+      std::string name, number, type;
+      if (atEdge || pick(50) == 0)
+        name = "Acct" + std::to_string(++newAccounts);
+      else if (pick(6) > 0)
+        name = "Acct" + std::to_string(1 + pick(static_cast<unsigned>(newAccounts) + 1));
+      if (pick(4) == 0) number = std::to_string(100 + pick(5));
+      if (pick(5) == 0) type = pick(2) ? "Savings" : "Visa";
+      const std::string date =
+          pick(40) == 0 ? "" : std::to_string(1 + pick(12)) + "/" + std::to_string(1 + pick(28)) + "/2024";
+      const std::string memo = pick(60) == 0 ? "CLOSING BALANCE" : "ITEM " + std::to_string(i);
+      const std::string cls = pick(8) == 0 ? "Class" + std::to_string(pick(1000)) : "";
+      csv += date + "," + memo + "," + name + "," + number + "," + type + "," + cls + ",-" +
+             std::to_string(1 + pick(500)) + ".25\r\n";
+    }
+    const std::vector<uint8_t> bytes(csv.begin(), csv.end());
+    struct Parsed {
+      std::vector<UString> accounts;
+      std::vector<uint8_t> iif;
+    };
+    auto parse = [&](unsigned workers) {
+      TStatementOptions options;
+      options.Settings = UsSettings();
+      options.TodayYear = 2025;
+      options.EncodingItem = u"UTF8";
+      options.Workers = workers;
+      TStatement statement;
+      DecodeStatement(bytes, u"accounts.csv", options, statement);
+      TStatementSet set;
+      EXPECT_GT(ParseStatement(statement, options, true, set), kRows / 2);
+      Parsed p;
+      for (const auto& a : set.Accounts)
+        p.accounts.push_back(a->AccountLabel() + u"|" + a->AccountName + u"|" + a->AccountID.Str() + u"|" +
+                             a->AccountRawType.Str() + u"|" + IntToStr(a->AccountType) + u"|" +
+                             IntToStr(a->TransactionCount()));
+      VectorSink sink(p.iif);
+      WriteIIF(sink, set.Transactions, options.Settings, workers);
+      return p;
+    };
+    const Parsed one = parse(1);
+    ASSERT_GT(one.accounts.size(), 100u);
+    const Parsed many = parse(8);
+    EXPECT_EQ(many.accounts, one.accounts) << seed;
+    EXPECT_TRUE(many.iif == one.iif) << seed;
+  }
 }
 
 // ------------------------------------------------------------------ writing

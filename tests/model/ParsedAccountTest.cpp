@@ -404,8 +404,8 @@ TEST_F(AccountTest, AccountTypeWordsAnywhereInALongText) {
   }
 }
 
-// Read in pieces, a text decides the type as the whole text upper-cased at
-// once does: random texts of type words, letters that upper-case to ASCII
+// Read in pieces or, short, at once, a text decides the type as the whole
+// text upper-cased at once does: random texts of type words, letters that upper-case to ASCII
 // and surrogates, around the joints of the pieces.
 TEST_F(AccountTest, AccountTypeOfPiecesIsTheTypeOfTheWholeText) {
   static const char16_t* const kWords[] = {u"DEBIT", u"BANK", u"CREDITUNION", u"CHECKING", u"CHEQUING", u"CASH",
@@ -423,7 +423,8 @@ TEST_F(AccountTest, AccountTypeOfPiecesIsTheTypeOfTheWholeText) {
                                           u"debit", u"credit card", u"invst", u"ccard"};
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
-    UString text(static_cast<size_t>(random() % 9'000), u'q');
+    // Every other text short, as most names are, read at once.
+    UString text(static_cast<size_t>(random() % (round % 2 ? 9'000 : 130)), u'q');
     for (int k = static_cast<int>(random() % 4); k > 0; --k) {
       const size_t at = std::min(text.size(), static_cast<size_t>(random() % 13'000));
       text.insert(at, kBits[random() % std::size(kBits)]);
