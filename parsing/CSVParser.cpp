@@ -1515,7 +1515,13 @@ void GuessByNames(const std::vector<UString>& header, TCSVConfig& config) {
   constexpr size_t kSteps = sizeof(steps) / sizeof(steps[0]);
   const char16_t* const dateWords[3] = {kDateWords1, kDateWords2, kDateWords3};
 
-  const std::vector<TMatchHelper::PreparedName> names = TMatchHelper::PrepareNames(header);
+  // Every list asked below, so that a long name is read once for all.
+  std::vector<UStringView> lists(std::begin(dateWords), std::end(dateWords));
+  for (const RoleStep& step : steps) {
+    if (step.words) lists.emplace_back(step.words);
+    if (step.negative) lists.emplace_back(step.negative);
+  }
+  const std::vector<TMatchHelper::PreparedName> names = TMatchHelper::PrepareNames(header, lists);
   std::vector<int> column(kSteps, -1);
   std::vector<bool> excluded;
   auto has = [&](TColumnRole role) {
