@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include <unicode/uchar.h>
@@ -848,6 +849,59 @@ struct TFormHits {
   bool bounded = false;  // past kLongestName: the hits are of its first characters
 };
 
+// SearchForm for a text that turns out ASCII, read in one pass with nothing
+// copied: each unit upper-cases by itself and the kept ones are the
+// normalised form. None when a unit beyond ASCII comes.
+std::optional<TFormHits> SearchAsciiForm(const TListSearch& search, UStringView text, bool mayBound) {
+  constexpr size_t kLongest = TMatchHelper::kLongestName;
+  constexpr size_t kKept = kLongest + 16;
+  static constexpr char16_t kPayment[] = u"PAYMENT";
+  static const auto ignored = [] {
+    std::array<bool, 128> out{};
+    for (char16_t c = 0; c < 128; ++c) out[c] = IsIgnored(c);
+    return out;
+  }();
+  TFormHits out;
+  TFormHits atLongest;
+  size_t state = 0;
+  bool onPath = true;
+  size_t counted = 0, payment = 0;
+  bool pending = false;
+  const size_t classes = search.classes;
+  const TListSearch::State* next = search.next.data();
+  const uint64_t* holds = search.holds.data();
+  auto step = [&](char16_t c) {
+    state = next[state * classes + search.classOf[c]];
+    out.holds |= holds[state];
+    if (onPath) {
+      onPath = search.depth[state] == out.length + 1;
+      if (onPath) out.starts |= search.own[state];
+    }
+    if (++out.length == kLongest) atLongest = out;
+  };
+  for (char16_t c : text) {
+    if (c >= 128) return std::nullopt;
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    if (ignored[c]) continue;
+    if (c == u' ') {
+      pending = payment == 7;
+      payment = 0;
+      continue;
+    }
+    if (pending) {
+      pending = false;
+      if (c == u'S') step(u'_');
+    }
+    payment = payment < 7 && c == kPayment[payment] ? payment + 1 : (c == u'P' ? 1 : 0);
+    step(c);
+    if (mayBound && ++counted > kKept) {
+      atLongest.bounded = true;
+      return atLongest;
+    }
+  }
+  return out;
+}
+
 // The lists' words in NormalizeValue(UpperCase(text)), read a piece at a
 // time with no copy of the text. With mayBound set, a text that keeps more
 // than kLongestName characters and a margin is read only that far, as
@@ -863,6 +917,7 @@ TFormHits SearchForm(const TListSearch& search, UStringView text, bool mayBound)
     for (char16_t c = 0; c < 128; ++c) out[c] = IsIgnored(c);
     return out;
   }();
+  if (const std::optional<TFormHits> ascii = SearchAsciiForm(search, text, mayBound)) return *ascii;
   TFormHits out;
   TFormHits atLongest;  // the hits when kLongest characters were read
   TListSearch::State state = 0;
