@@ -1408,7 +1408,13 @@ void NumberRepeatedNames(std::vector<UString>& names, THeaderNameWork* work) {
       auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
       if (pos == same->indexes.end()) break;
       cursor = *pos + 1;
-      names[j] += IntToStr(static_cast<int64_t>(j));
+      // Made anew at its length: appending to a name that fills its room
+      // would double the room, and a header of long names with it.
+      const UString number = IntToStr(static_cast<int64_t>(j));
+      UString renamed;
+      renamed.reserve(names[j].size() + number.size());
+      renamed.append(names[j]).append(number);
+      names[j].swap(renamed);
       key = TrimToView(names[j]);
       same = find(key, hash);
     }
