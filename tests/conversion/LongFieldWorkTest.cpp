@@ -100,6 +100,31 @@ TEST(LongFieldWork, PreparingLongNamesCopiesNone) {
 }
 
 
+// A header of many long names, distinct or all one name (renamed then with
+// their index): the names are held once, at their length, and role
+// guessing keeps no form of them.
+TEST(LongFieldWork, ManyLongNamesAreHeldOnce) {
+  constexpr size_t kBytes = 2 << 20;
+  TStatementOptions options = testing::WorkOptions();
+  const struct {
+    bool distinct;
+    // The most held at once, and all allocated, in bytes of the file: the
+    // names widened are twice it.
+    double peak;
+    double total;
+  } cases[] = {{true, 4.5, 11}, {false, 4.25, 13.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distinct ? "distinct" : "one name");
+    const std::string text = hostile::LongNamesOfOneLength(kBytes, 4200, c.distinct);
+    const auto counted = testing::ConvertCounted(text, u"names.csv", options);
+    EXPECT_EQ(counted.rows, 3);
+    const auto file = static_cast<double>(text.size());
+    EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
+    EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
+  }
+}
+
+
 // A long column name is held once at a time: the header holds it whole,
 // and the layout, the guesses made from the header and the scan's header
 // hold it cut or not at all. The name widened to UTF-16 is twice an 8-bit
