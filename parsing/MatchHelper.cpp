@@ -861,23 +861,28 @@ std::optional<TFormHits> SearchAsciiForm(const TListSearch& search, UStringView 
     for (char16_t c = 0; c < 128; ++c) out[c] = IsIgnored(c);
     return out;
   }();
-  TFormHits out;
+  // In locals, which the compiler keeps in registers.
+  uint64_t holdsSeen = 0, startsSeen = 0;
+  size_t length = 0;
   TFormHits atLongest;
   size_t state = 0;
   bool onPath = true;
   size_t counted = 0, payment = 0;
   bool pending = false;
   const size_t classes = search.classes;
+  const uint16_t* classOf = search.classOf;
   const TListSearch::State* next = search.next.data();
   const uint64_t* holds = search.holds.data();
+  const uint64_t* own = search.own.data();
+  const uint16_t* depth = search.depth.data();
   auto step = [&](char16_t c) {
-    state = next[state * classes + search.classOf[c]];
-    out.holds |= holds[state];
+    state = next[state * classes + classOf[c]];
+    holdsSeen |= holds[state];
     if (onPath) {
-      onPath = search.depth[state] == out.length + 1;
-      if (onPath) out.starts |= search.own[state];
+      onPath = depth[state] == length + 1;
+      if (onPath) startsSeen |= own[state];
     }
-    if (++out.length == kLongest) atLongest = out;
+    if (++length == kLongest) atLongest = TFormHits{holdsSeen, startsSeen, length, false};
   };
   for (char16_t c : text) {
     if (c >= 128) return std::nullopt;
@@ -899,7 +904,7 @@ std::optional<TFormHits> SearchAsciiForm(const TListSearch& search, UStringView 
       return atLongest;
     }
   }
-  return out;
+  return TFormHits{holdsSeen, startsSeen, length, false};
 }
 
 // The lists' words in NormalizeValue(UpperCase(text)), read a piece at a
