@@ -1779,7 +1779,13 @@ void NumberRepeatedNames(std::vector<UString>& names, THeaderNameWork* work) {
       auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
       if (pos == same->indexes.end()) break;
       cursor = *pos + 1;
-      names[j] += IntToStr(static_cast<int64_t>(j));
+      // Made anew at its length: appending to a name that fills its room
+      // would double the room, and a header of long names with it.
+      const UString number = IntToStr(static_cast<int64_t>(j));
+      UString renamed;
+      renamed.reserve(names[j].size() + number.size());
+      renamed.append(names[j]).append(number);
+      names[j].swap(renamed);
       key = TrimToView(names[j]);
       same = find(key, hash);
     }
@@ -1886,7 +1892,13 @@ void GuessByNames(const std::vector<UString>& header, TCSVConfig& config) {
   constexpr size_t kSteps = sizeof(steps) / sizeof(steps[0]);
   const char16_t* const dateWords[3] = {kDateWords1, kDateWords2, kDateWords3};
 
-  const std::vector<TMatchHelper::PreparedName> names = TMatchHelper::PrepareNames(header);
+  // Every list asked below, so that a long name is read once for all.
+  std::vector<UStringView> lists(std::begin(dateWords), std::end(dateWords));
+  for (const RoleStep& step : steps) {
+    if (step.words) lists.emplace_back(step.words);
+    if (step.negative) lists.emplace_back(step.negative);
+  }
+  const std::vector<TMatchHelper::PreparedName> names = TMatchHelper::PrepareNames(header, lists);
   std::vector<int> column(kSteps, -1);
   std::vector<bool> excluded;
   auto has = [&](TColumnRole role) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include <unicode/uchar.h>
@@ -790,14 +791,14 @@ bool SameTextAsUpper(UStringView text, UStringView name) {
 // Whether the prepared names equal each other ignoring case (SameText of
 // their upper-cased forms).
 bool SameName(const TMatchHelper::PreparedName& a, const TMatchHelper::PreparedName& b) {
-  if (!a.bounded && !b.bounded) return SameText(a.upper, b.upper);
+  if (!a.FromSource() && !b.FromSource()) return SameText(a.upper, b.upper);
   const UStringView x = *a.source, y = *b.source;
   return x.size() == y.size() && AllUpperPieces(x, y, [](UStringView p, UStringView q) { return SameText(p, q); });
 }
 
 // Whether exclude holds the prepared name, ignoring case.
 bool Excludes(const std::vector<UString>& exclude, const TMatchHelper::PreparedName& name) {
-  if (!name.bounded) return ContainsName(exclude, name.upper);
+  if (!name.FromSource()) return ContainsName(exclude, name.upper);
   for (const UString& e : exclude)
     if (SameTextAsUpper(e, *name.source)) return true;
   return false;
@@ -805,20 +806,342 @@ bool Excludes(const std::vector<UString>& exclude, const TMatchHelper::PreparedN
 
 }  // namespace
 
-std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
-    const std::vector<UString>& names) {
+namespace {
+
+// A name as MatchPrepared tests it, its normalised forms made whole (or,
+// for a name past kLongestName, from its start).
+TMatchHelper::PreparedName PrepareForms(const UString& n) {
+  TMatchHelper::PreparedName p;
+  p.source = &n;
+  // A long name is matched by its start, and no copy of it is kept.
+  p.normalizedUpper = BoundedNormalized(n);
+  p.bounded = !p.normalizedUpper.empty();
+  if (p.bounded) {
+    // Only the first characters are tested, so a "#n" suffix at the end
+    // plays no part.
+    p.testedIsUpper = true;
+    p.upperChars = AsciiChars(p.normalizedUpper);
+    return p;
+  }
+  // An ASCII name upper-cases once (UpperCase of it is UpperCaseAscii).
+  p.upper = IsAsciiText(n) ? UpperCaseAscii(n) : UpperCaseAscii(UpperCase(n));
+  p.normalizedUpper = TMatchHelper::NormalizeValue(p.upper);
+  // Most names have no "#n" suffix and are tested as they are, without a
+  // copy of their own.
+  int hash = Pos(u"#", p.upper);
+  int32_t number = 0;
+  p.testedIsUpper = true;
+  if (hash > 0 && TryStrToInt(CopyFrom(p.upper, hash + 1), number)) {
+    const UString tested = Trim(Copy(p.upper, 1, hash - 1));
+    p.testedIsUpper = tested == p.upper;
+    if (!p.testedIsUpper) p.normalizedTested = TMatchHelper::NormalizeValue(tested);
+  }
+  if (p.normalizedUpper.size() > 64) p.upperChars = AsciiChars(p.normalizedUpper);
+  if (p.normalizedTested.size() > 64) p.testedChars = AsciiChars(p.normalizedTested);
+  return p;
+}
+
+// A name longer than this is read through TListSearch when the lists are
+// known; a shorter one is cheap to prepare whole.
+constexpr size_t kSearchedName = 256;
+
+}  // namespace
+
+// The words of several lists (at most 64) as one Aho-Corasick automaton: a
+// full table of transitions over the characters the words use, and for
+// each state the lists with a word ending there (own) and with one ending
+// there or at a suffix of it (holds). A state reached after i characters
+// at depth i is the text read so far, so the words a text starts with are
+// those of its states while that holds.
+struct TListSearch {
+  // States are numbered in 16 bits, which keeps the table small beside the
+  // header: lists past what that numbers are left out (and asked of forms
+  // made anew).
+  using State = uint16_t;
+  static constexpr State kNone = 0xFFFF;
+  explicit TListSearch(const std::vector<UStringView>& given) {
+    std::vector<std::pair<UString, size_t>> words;
+    size_t characters = 0;
+    for (size_t k = 0; k < given.size() && k < 64; ++k) {
+      const std::vector<UString>& list = TMatchHelper::NormalizedWords(given[k]);
+      size_t more = 0;
+      for (const UString& w : list) more += w.size();
+      if (characters + more + 1 >= kNone) break;
+      characters += more;
+      lists.emplace_back(given[k]);
+      for (const UString& w : list)
+        if (!w.empty()) words.emplace_back(w, k);
+    }
+    for (const auto& [w, k] : words) {
+      longest = std::max(longest, w.size());
+      for (const char16_t c : w)
+        if (ClassOf(c) == 0) {
+          ++classes;
+          if (c < 256)
+            classOf[c] = static_cast<uint16_t>(classes);
+          else
+            wider.insert(std::upper_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0})),
+                         {c, static_cast<uint16_t>(classes)});
+        }
+    }
+    ++classes;  // class 0: characters of no word
+    // The trie's edges first, kNone where there is none; then, a state
+    // after the ones nearer the start, each missing edge becomes the one
+    // of the state's longest proper suffix, in place.
+    next.assign(classes, kNone);
+    own.assign(1, 0);
+    depth.assign(1, 0);
+    for (const auto& [w, k] : words) {
+      size_t state = 0;
+      for (const char16_t c : w) {
+        const size_t at = state * classes + ClassOf(c);
+        if (next[at] == kNone) {
+          next[at] = static_cast<State>(own.size());
+          own.push_back(0);
+          depth.push_back(static_cast<uint16_t>(depth[state] + 1));
+          next.resize(next.size() + classes, kNone);
+        }
+        state = next[at];
+      }
+      own[state] |= uint64_t{1} << k;
+    }
+    holds = own;
+    std::vector<State> fail(own.size(), 0);
+    std::vector<State> queue;
+    for (size_t c = 0; c < classes; ++c) {
+      if (next[c] == kNone)
+        next[c] = 0;
+      else
+        queue.push_back(next[c]);
+    }
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const State state = queue[head];
+      for (size_t c = 0; c < classes; ++c) {
+        const State viaFail = next[fail[state] * classes + c];
+        State& to = next[state * classes + c];
+        if (to == kNone) {
+          to = viaFail;
+          continue;
+        }
+        fail[to] = viaFail;
+        holds[to] |= holds[viaFail];
+        queue.push_back(to);
+      }
+    }
+  }
+  size_t ClassOf(char16_t c) const {
+    if (c < 256) return classOf[c];
+    const auto it = std::lower_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0}));
+    return it != wider.end() && it->first == c ? it->second : 0;
+  }
+  // The index of a list given, or -1.
+  int IndexOf(UStringView words) const {
+    for (size_t k = 0; k < lists.size(); ++k)
+      if (lists[k] == words) return static_cast<int>(k);
+    return -1;
+  }
+
+  std::vector<UString> lists;
+  size_t longest = 0;  // the longest word's length
+  uint16_t classOf[256] = {};
+  std::vector<std::pair<char16_t, uint16_t>> wider;  // by character
+  size_t classes = 0;
+  std::vector<State> next;
+  std::vector<uint64_t> own, holds;
+  std::vector<uint16_t> depth;
+};
+
+namespace {
+
+// What a normalised form of a name holds of the lists' words.
+struct TFormHits {
+  uint64_t holds = 0, starts = 0;
+  size_t length = 0;     // of the normalised form read
+  bool bounded = false;  // past kLongestName: the hits are of its first characters
+};
+
+// SearchForm for a text that turns out ASCII, read in one pass with nothing
+// copied: each unit upper-cases by itself and the kept ones are the
+// normalised form. None when a unit beyond ASCII comes.
+std::optional<TFormHits> SearchAsciiForm(const TListSearch& search, UStringView text, bool mayBound) {
+  constexpr size_t kLongest = TMatchHelper::kLongestName;
+  constexpr size_t kKept = kLongest + 16;
+  static constexpr char16_t kPayment[] = u"PAYMENT";
+  static const auto ignored = [] {
+    std::array<bool, 128> out{};
+    for (char16_t c = 0; c < 128; ++c) out[c] = IsIgnored(c);
+    return out;
+  }();
+  // In locals, which the compiler keeps in registers.
+  uint64_t holdsSeen = 0, startsSeen = 0;
+  size_t length = 0;
+  TFormHits atLongest;
+  size_t state = 0;
+  bool onPath = true;
+  size_t counted = 0, payment = 0;
+  bool pending = false;
+  const size_t classes = search.classes;
+  const uint16_t* classOf = search.classOf;
+  const TListSearch::State* next = search.next.data();
+  const uint64_t* holds = search.holds.data();
+  const uint64_t* own = search.own.data();
+  const uint16_t* depth = search.depth.data();
+  auto step = [&](char16_t c) {
+    state = next[state * classes + classOf[c]];
+    holdsSeen |= holds[state];
+    if (onPath) {
+      onPath = depth[state] == length + 1;
+      if (onPath) startsSeen |= own[state];
+    }
+    if (++length == kLongest) atLongest = TFormHits{holdsSeen, startsSeen, length, false};
+  };
+  for (char16_t c : text) {
+    if (c >= 128) return std::nullopt;
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    if (ignored[c]) continue;
+    if (c == u' ') {
+      pending = payment == 7;
+      payment = 0;
+      continue;
+    }
+    if (pending) {
+      pending = false;
+      if (c == u'S') step(u'_');
+    }
+    payment = payment < 7 && c == kPayment[payment] ? payment + 1 : (c == u'P' ? 1 : 0);
+    step(c);
+    if (mayBound && ++counted > kKept) {
+      atLongest.bounded = true;
+      return atLongest;
+    }
+  }
+  return TFormHits{holdsSeen, startsSeen, length, false};
+}
+
+// The lists' words in NormalizeValue(UpperCase(text)), read a piece at a
+// time with no copy of the text. With mayBound set, a text that keeps more
+// than kLongestName characters and a margin is read only that far, as
+// BoundedNormalized cuts it, and its hits are those of its first
+// kLongestName normalised characters.
+TFormHits SearchForm(const TListSearch& search, UStringView text, bool mayBound) {
+  constexpr size_t kLongest = TMatchHelper::kLongestName;
+  constexpr size_t kMargin = 16;
+  constexpr size_t kPiece = 4096;
+  static constexpr char16_t kPayment[] = u"PAYMENT";
+  static const auto ignoredAscii = [] {
+    std::bitset<128> out;
+    for (char16_t c = 0; c < 128; ++c) out[c] = IsIgnored(c);
+    return out;
+  }();
+  if (const std::optional<TFormHits> ascii = SearchAsciiForm(search, text, mayBound)) return *ascii;
+  TFormHits out;
+  TFormHits atLongest;  // the hits when kLongest characters were read
+  TListSearch::State state = 0;
+  bool onPath = true;
+  // Second, NormalizeValue upper-cases what it kept: the kept characters
+  // wait here, and go through the case table a piece at a time, never with
+  // a lead surrogate cut from what follows it.
+  char16_t kept[kPiece + 2];
+  size_t waiting = 0;
+  auto step = [&](char16_t c) {
+    state = search.next[state * search.classes + search.ClassOf(c)];
+    out.holds |= search.holds[state];
+    if (onPath) {
+      onPath = search.depth[state] == out.length + 1;
+      if (onPath) out.starts |= search.own[state];
+    }
+    if (++out.length == kLongest) atLongest = out;
+  };
+  auto flush = [&](bool last) {
+    size_t n = waiting;
+    if (!last && n > 0 && U16_IS_LEAD(kept[n - 1])) --n;
+    ForEachUpperPiece(UStringView(kept, n), [&](UStringView piece) {
+      for (const char16_t c : piece) step(c);
+    });
+    if (n < waiting) kept[0] = kept[n];
+    waiting -= n;
+  };
+  auto emit = [&](char16_t c) {
+    kept[waiting++] = c;
+    if (waiting >= kPiece) flush(false);
+  };
+  // First, the text upper-cased: its ignored characters and blanks go, but
+  // a blank between "PAYMENT" and "S" is marked.
+  size_t counted = 0;  // characters kept but blanks
+  size_t payment = 0;  // how much of "PAYMENT" the kept characters end with
+  bool pending = false;  // a blank after "PAYMENT"
+  auto take = [&](char16_t c) {
+    if (c < 128 ? ignoredAscii[c] : IsIgnored(c)) return true;
+    if (c == u' ') {
+      pending = payment == 7;
+      payment = 0;
+      return true;
+    }
+    if (pending) {
+      pending = false;
+      if (c == u'S') emit(u'_');
+    }
+    payment = payment < 7 && c == kPayment[payment] ? payment + 1 : (c == u'P' ? 1 : 0);
+    emit(c);
+    return !mayBound || ++counted <= kLongest + kMargin;
+  };
+  bool more = true;
+  for (size_t i = 0; more && i < text.size();) {
+    size_t end = std::min(text.size(), i + kPiece);
+    while (end < text.size() && U16_IS_LEAD(text[end - 1])) ++end;
+    ForEachUpperPiece(text.substr(i, end - i), [&](UStringView piece) {
+      for (size_t k = 0; more && k < piece.size(); ++k) more = take(piece[k]);
+    });
+    i = end;
+  }
+  flush(true);
+  if (!more) {
+    atLongest.bounded = true;
+    return atLongest;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(const std::vector<UString>& names,
+                                                                   const std::vector<UStringView>& lists) {
   std::vector<PreparedName> out;
   out.reserve(names.size());
+  std::shared_ptr<const TListSearch> search;
   // The names met so far by their hash, for finding each one's first equal.
   std::unordered_map<uint64_t, std::vector<size_t>> byHash;
   for (const UString& n : names) {
     PreparedName p;
     p.source = &n;
-    // A long name is matched by its start, and no copy of it is kept.
-    p.normalizedUpper = BoundedNormalized(n);
-    p.bounded = !p.normalizedUpper.empty();
-    // An ASCII name upper-cases once (UpperCase of it is UpperCaseAscii).
-    if (!p.bounded) p.upper = IsAsciiText(n) ? UpperCaseAscii(n) : UpperCaseAscii(UpperCase(n));
+    bool searched = false;
+    if (!lists.empty() && n.size() > kSearchedName) {
+      if (!search) search = std::make_shared<const TListSearch>(lists);
+      // A long name is read for every list at once, its forms not kept: the
+      // whole normalised form for the negative lists, and the one tested,
+      // which leaves out a "#n" suffix.
+      const TFormHits whole = SearchForm(*search, n, true);
+      TFormHits tested = whole;
+      if (!whole.bounded) {
+        const size_t hash = n.find(u'#');
+        int32_t number = 0;
+        // The suffix is read upper-cased, as PrepareForms reads it.
+        if (hash != UString::npos && TryStrToInt(UpperCase(UStringView(n).substr(hash + 1)), number))
+          tested = SearchForm(*search, TrimToView(UStringView(n).substr(0, hash)), false);
+      }
+      // A name whose tested form is no longer than a word may equal one,
+      // and is prepared whole.
+      if (tested.bounded || tested.length > search->longest) {
+        searched = true;
+        p.search = search;
+        p.bounded = whole.bounded;
+        p.upperHolds = whole.holds;
+        p.upperStarts = whole.starts;
+        p.testedHolds = tested.holds;
+        p.testedStarts = tested.starts;
+      }
+    }
+    if (!searched) p = PrepareForms(n);
     p.sameAs = out.size();
     std::vector<size_t>& same = byHash[FoldedHash(n)];
     for (size_t j : same)
@@ -827,27 +1150,6 @@ std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(
         break;
       }
     if (p.sameAs == out.size()) same.push_back(out.size());
-    if (p.bounded) {
-      // Only the first characters are tested, so a "#n" suffix at the end
-      // plays no part.
-      p.testedIsUpper = true;
-      p.upperChars = AsciiChars(p.normalizedUpper);
-      out.push_back(std::move(p));
-      continue;
-    }
-    p.normalizedUpper = NormalizeValue(p.upper);
-    // Most names have no "#n" suffix and are tested as they are, without a
-    // copy of their own.
-    int hash = Pos(u"#", p.upper);
-    int32_t number = 0;
-    p.testedIsUpper = true;
-    if (hash > 0 && TryStrToInt(CopyFrom(p.upper, hash + 1), number)) {
-      const UString tested = Trim(Copy(p.upper, 1, hash - 1));
-      p.testedIsUpper = tested == p.upper;
-      if (!p.testedIsUpper) p.normalizedTested = NormalizeValue(tested);
-    }
-    if (p.normalizedUpper.size() > 64) p.upperChars = AsciiChars(p.normalizedUpper);
-    if (p.normalizedTested.size() > 64) p.testedChars = AsciiChars(p.normalizedTested);
     out.push_back(std::move(p));
   }
   return out;
@@ -865,19 +1167,45 @@ namespace {
 // The first name, not excluded, that matches the list and not the negative
 // one; -1 for none. Only the first match counts and the tests have no side
 // effects, so the walk stops there.
+// Whether a prepared name is taken by the negative list, and whether it
+// matches the list; a name read through the lists answers from its hits.
+bool MatchesNegative(const TMatchHelper::PreparedName& name, UStringView negativeWords, bool negativeStartsWith) {
+  return MatchNormalizedWith(name.normalizedUpper, &name.upperChars, negativeWords, false, negativeStartsWith, {});
+}
+
 template <class Excluded>
 int FirstMatch(const std::vector<TMatchHelper::PreparedName>& names, UStringView words, bool exact,
                bool startsWith, UStringView extra, UStringView negativeWords, bool negativeStartsWith,
                const Excluded& excluded) {
+  // The lists' places in the search of the names read through it.
+  const TListSearch* known = nullptr;
+  int wordsAt = -1, negativeAt = -1;
   for (size_t i = 0; i < names.size(); ++i) {
     const TMatchHelper::PreparedName& name = names[i];
     if (excluded(name)) continue;
-    if (!negativeWords.empty() &&
-        MatchNormalizedWith(name.normalizedUpper, &name.upperChars, negativeWords, false, negativeStartsWith, {}))
-      continue;
+    if (name.search) {
+      if (name.search.get() != known) {
+        known = name.search.get();
+        wordsAt = known->IndexOf(words);
+        negativeAt = negativeWords.empty() ? 0 : known->IndexOf(negativeWords);
+      }
+      if (wordsAt >= 0 && negativeAt >= 0 && extra.empty()) {
+        const uint64_t bit = uint64_t{1} << negativeAt;
+        if (!negativeWords.empty() && ((negativeStartsWith ? name.upperStarts : name.upperHolds) & bit) != 0)
+          continue;
+        // A long name equals no word.
+        if (exact) continue;
+        if (((startsWith ? name.testedStarts : name.testedHolds) >> wordsAt) & 1) return static_cast<int>(i);
+        continue;
+      }
+    }
+    // A list the search does not hold is tested on forms made anew.
+    TMatchHelper::PreparedName made;
+    const TMatchHelper::PreparedName& forms = name.search ? (made = PrepareForms(*name.source), made) : name;
+    if (!negativeWords.empty() && MatchesNegative(forms, negativeWords, negativeStartsWith)) continue;
     // A long name equals no word.
-    if (exact && name.bounded) continue;
-    if (MatchNormalizedWith(name.Tested(), &name.TestedChars(), words, exact, startsWith, extra))
+    if (exact && forms.bounded) continue;
+    if (MatchNormalizedWith(forms.Tested(), &forms.TestedChars(), words, exact, startsWith, extra))
       return static_cast<int>(i);
   }
   return -1;
@@ -893,7 +1221,7 @@ int TMatchHelper::MatchPrepared(const std::vector<PreparedName>& names, UStringV
                                [&](const PreparedName& name) { return exclude && Excludes(*exclude, name); });
   if (found >= 0 && exclude && !names[static_cast<size_t>(found)].Empty() && !dryRun) {
     const PreparedName& name = names[static_cast<size_t>(found)];
-    exclude->push_back(name.bounded ? UpperCase(*name.source) : name.upper);
+    exclude->push_back(name.FromSource() ? UpperCase(*name.source) : name.upper);
   }
   return found;
 }

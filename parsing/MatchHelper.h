@@ -77,6 +77,8 @@ bool SameUpperCase(UStringView a, UStringView b);
 uint64_t UpperCaseHash(UStringView s);
 // The words of a word matcher as one automaton, for long values.
 struct TWordSearch;
+// The words of several lists as one automaton, for long header names.
+struct TListSearch;
 
 class TMatchHelper {
  public:
@@ -113,7 +115,16 @@ class TMatchHelper {
     // A name longer than kLongestName is matched by its first characters:
     // its normalised forms hold only those, and it equals no word.
     bool bounded = false;
-    bool Empty() const { return upper.empty() && !bounded; }
+    // A long name prepared with the lists it is to be matched against keeps
+    // no normalised form: it was read once, through the words of all the
+    // lists, and bit k of these tells whether a word of list k occurs in
+    // (or starts) its tested form or its whole normalised form. Such a
+    // name equals no word. Any other list is tested on forms made anew.
+    std::shared_ptr<const TListSearch> search;
+    uint64_t testedHolds = 0, testedStarts = 0, upperHolds = 0, upperStarts = 0;
+    // Whether the name is read from source, its upper-cased form not kept.
+    bool FromSource() const { return bounded || search != nullptr; }
+    bool Empty() const { return upper.empty() && !FromSource(); }
     // The name as tested, and its ASCII characters.
     const UString& Tested() const { return testedIsUpper ? normalizedUpper : normalizedTested; }
     const std::bitset<128>& TestedChars() const { return testedIsUpper ? upperChars : testedChars; }
@@ -123,7 +134,10 @@ class TMatchHelper {
   // matched by what it begins with, so that a long cell is not normalised
   // and searched whole for every list.
   static constexpr size_t kLongestName = 4096;
-  static std::vector<PreparedName> PrepareNames(const std::vector<UString>& names);
+  // lists, when given, are the word lists the names will be matched
+  // against: a long name is then read once for all of them.
+  static std::vector<PreparedName> PrepareNames(const std::vector<UString>& names,
+                                                const std::vector<UStringView>& lists = {});
   // MatchPrepared for a caller that excludes names by their index:
   // excluded[names[i].sameAs] tells whether name i is taken, and a match
   // marks its own. Gives what MatchPrepared gives with the upper-cased

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "conversion/statement_road.h"
+#include "parsing/MatchHelper.h"
+#include "parsing/Vocabulary.h"
+#include "tests/support/CountedAllocations.h"
 #include "output/IIFWriter.h"
 #include "tests/support/HostileFields.h"
 #include "tests/support/HostileMemos.h"
@@ -54,6 +57,67 @@ TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
     const auto counted = testing::ConvertCounted(text, u"field.csv", options);
     EXPECT_EQ(counted.rows, c.rows);
     EXPECT_GT(counted.iifBytes, 0u);
+    const auto file = static_cast<double>(text.size());
+    EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
+    EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
+  }
+}
+
+
+// Long column names prepared for role guessing are read through the lists'
+// words once and keep no form of their own: what each further name costs
+// is a few bytes of bookkeeping, not a copy of it (one copy of a name below
+// is 8,400 bytes). Names with a word inside, a "#n" suffix, and beyond 8
+// bits are among them; the lists' automaton is made once for all.
+TEST(LongFieldWork, PreparingLongNamesCopiesNone) {
+  using namespace vocabulary;
+  const std::vector<UStringView> lists = {kDateWords1, kDateWords2, kDateWords3, kAmountWords, kPayeeWords,
+                                          kMemoWords, kCategoryWords, kInvItemWords, kMoneyWords};
+  auto names = [](size_t count) {
+    std::vector<UString> out;
+    for (size_t i = 0; i < count; ++i) {
+      UString name;
+      while (name.size() < 4200) name += i % 3 == 0 ? u"abcdefghij " : (i % 3 == 1 ? u"Memo " : u"caf\u00E9 \u20AC ");
+      name += (i % 2 ? u"#" : u"") + IntToStr(static_cast<int64_t>(i));
+      out.push_back(std::move(name));
+    }
+    return out;
+  };
+  auto allocated = [&](const std::vector<UString>& header) {
+    testing::TCountedAllocations counted;
+    const auto prepared = TMatchHelper::PrepareNames(header, lists);
+    counted.Stop();
+    EXPECT_TRUE(prepared.back().search != nullptr);
+    return counted.totalBytes;
+  };
+  const std::vector<UString> few = names(100), many = names(400);
+  // The first call fills the tables kept for good (the lists' words, the
+  // case table).
+  allocated(few);
+  const double fewBytes = allocated(few);
+  const double perName = (allocated(many) - fewBytes) / 300;
+  EXPECT_LE(perName, 512) << perName << " bytes allocated for each further name";
+}
+
+
+// A header of many long names, distinct or all one name (renamed then with
+// their index): the names are held once, at their length, and role
+// guessing keeps no form of them.
+TEST(LongFieldWork, ManyLongNamesAreHeldOnce) {
+  constexpr size_t kBytes = 2 << 20;
+  TStatementOptions options = testing::WorkOptions();
+  const struct {
+    bool distinct;
+    // The most held at once, and all allocated, in bytes of the file: the
+    // names widened are twice it.
+    double peak;
+    double total;
+  } cases[] = {{true, 4.5, 11}, {false, 4.25, 13.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distinct ? "distinct" : "one name");
+    const std::string text = hostile::LongNamesOfOneLength(kBytes, 4200, c.distinct);
+    const auto counted = testing::ConvertCounted(text, u"names.csv", options);
+    EXPECT_EQ(counted.rows, 3);
     const auto file = static_cast<double>(text.size());
     EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
     EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";

@@ -392,5 +392,95 @@ TEST(MatchHelper, NamesCompareAndHashAsTheirUpperCasesDo) {
   }
 }
 
+// Long names prepared with the lists they are matched against are read once
+// through all the lists' words; the answers must be those of the names'
+// forms made whole (or cut at kLongestName), for every list in every mode.
+// The names are random: lengths on both sides of 256 and of the cut,
+// column words at the start, in the middle and at the end, letters of any
+// case, characters left out of comparisons (one of them only once
+// upper-cased), "payment s", surrogates paired and alone, "#n" suffixes.
+TEST(MatchHelper, LongNamesReadThroughTheListsMatchAsTheirWholeForms) {
+  using namespace vocabulary;
+  const struct {
+    const char16_t* words;
+    const char16_t* negative;
+    bool negativeStartsWith;
+  } steps[] = {
+      {kDateWords1, kMoneyWords, false}, {kDateWords2, u"", false},  {kDateWords3, u"", false},
+      {kAmountWords, u"", false},        {kCheckWords, kAccountNumberWords, false},
+      {kPayeeWords, u"", false},         {kMemoWords, u"", false},   {kCategoryWords, kInvItemWords, true},
+      {u"\"PAYMENT_S\",\"S\u00C9\u00DF\",\"\U00010400X\"", u"", false},
+      // a list not given to PrepareNames
+      {u"\"FGHIJK\",\"QUUX\"", u"\"AMOUNT\"", true},
+  };
+  std::vector<UStringView> lists;
+  for (const auto& step : std::span(steps).first(std::size(steps) - 1)) {
+    lists.emplace_back(step.words);
+    if (*step.negative) lists.emplace_back(step.negative);
+  }
+  const UString pieces[] = {u"abcdefghij ", u"x", u" ", u".", u"-", u"#", u"\u00E2", u"\u00E9", u"\u00DF",
+                            u"\u0131", u"\U00010428", UString(1, u'\xD801'), u"\u212A", u"7", u"payment s",
+                            u"PAYMENT  S", u"Pay.ment s"};
+  const UString words[] = {u"Amount", u"date", u"Payee", u"memo", u"Category", u"Check", u"Account Number",
+                           u"s\u00E9\u00DF", u"\U00010428x", u"fghijk", u"Cost Basis"};
+  const size_t lengths[] = {200, 257, 300, 4090, 4100, 4110, 4115, 4120, 4200, 4500, 9000};
+  std::mt19937 random(20261214);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  std::vector<UString> names;
+  for (int i = 0; i < 300; ++i) {
+    const size_t length = lengths[pick(std::size(lengths))];
+    // Mostly one filler, so that the kept length lands near its target.
+    const UString& filler = pick(3) == 0 ? pieces[pick(std::size(pieces))] : pieces[0];
+    UString name;
+    const int at = static_cast<int>(pick(4));  // word at the start, middle, end, or none
+    if (at == 0) name += words[pick(std::size(words))];
+    while (name.size() < length) {
+      name += pick(8) == 0 ? pieces[pick(std::size(pieces))] : filler;
+      if (at == 1 && name.size() >= length / 2 && name.size() < length / 2 + filler.size() + 16)
+        name += words[pick(std::size(words))];
+    }
+    if (at == 2) name += words[pick(std::size(words))];
+    if (pick(3) == 0) name += pick(2) ? u"#" + IntToStr(static_cast<int64_t>(pick(100))) : UString(u"#x");
+    if (pick(2)) name = UpperCase(name);
+    names.push_back(std::move(name));
+  }
+  // Each name alone, every list in every mode.
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<UString> one = {names[i]};
+    const auto whole = TMatchHelper::PrepareNames(one);
+    const auto read = TMatchHelper::PrepareNames(one, lists);
+    if (names[i].size() <= 256) EXPECT_EQ(read[0].search, nullptr);
+    for (const auto& step : steps)
+      for (int pass = 0; pass < 3; ++pass) {
+        std::vector<bool> a, b;
+        EXPECT_EQ(TMatchHelper::MatchPreparedExcluding(read, step.words, pass == 0, pass == 1, a, step.negative,
+                                                       step.negativeStartsWith),
+                  TMatchHelper::MatchPreparedExcluding(whole, step.words, pass == 0, pass == 1, b, step.negative,
+                                                       step.negativeStartsWith))
+            << ToUtf8(step.words) << " pass " << pass;
+      }
+  }
+  // All at once, the names taken as role guessing takes them.
+  const auto whole = TMatchHelper::PrepareNames(names);
+  const auto read = TMatchHelper::PrepareNames(names, lists);
+  std::vector<bool> a, b;
+  for (int pass = 0; pass < 3; ++pass)
+    for (const auto& step : steps)
+      EXPECT_EQ(TMatchHelper::MatchPreparedExcluding(read, step.words, pass == 0, pass == 1, a, step.negative,
+                                                     step.negativeStartsWith),
+                TMatchHelper::MatchPreparedExcluding(whole, step.words, pass == 0, pass == 1, b, step.negative,
+                                                     step.negativeStartsWith));
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(read[i].sameAs, whole[i].sameAs);
+  size_t searched = 0, bounded = 0;
+  for (const auto& name : read) {
+    searched += name.search != nullptr;
+    bounded += name.search != nullptr && name.bounded;
+  }
+  // Both kinds of long name were met.
+  EXPECT_GT(bounded, 20u);
+  EXPECT_GT(searched - bounded, 20u);
+}
+
 }  // namespace
 }  // namespace kestrow
