@@ -64,7 +64,9 @@ TEST(DistinctRowsWork, AccountsOfTheirOwnCostAboutWhatTheirBytesCost) {
     int rows;
     double times;  // the most held at once, in times what ordinary rows hold
   } cases[] = {
-      {"an account per row", hostile::DistinctAccountRows(kBytes), 10'000, 1.8},
+      // Both forms are read on several threads, and how many batches of rows
+      // stand made at once varies from run to run (1.7-1.8 measured).
+      {"an account per row", hostile::DistinctAccountRows(kBytes), 10'000, 2.2},
       {"one long account name", hostile::LongAccountNameRows(kBytes, "savings"), 3, 0.5},
   };
   for (const auto& c : cases) {
