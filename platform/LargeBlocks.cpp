@@ -31,8 +31,13 @@ void* AllocateLargeBlock(size_t bytes) {
     if (aligned > start) munmap(memory, aligned - start);
     const uintptr_t end = start + mapped;
     if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    // Only a hint: without large pages the block works the same.
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    // Only a hint: without large pages the block works the same. Only the
+    // large pages the block fills: a last one that it only starts would be
+    // resident whole once its first byte is written, up to 2 MiB for a few
+    // bytes (a text just over a page size), so its small pages come as
+    // they are written.
+    const size_t whole = bytes & ~(kLargePage - 1);
+    madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
   }
 #endif

@@ -139,5 +139,26 @@ TEST(LargeBlocks, DroppedLinesLeaveNoPageResident) {
   }
 }
 
+
+// A block that only starts its last large page (a text a few bytes over a
+// page size) has there only the small pages it writes, not a whole large
+// page of them; the large pages it fills are written as ever.
+TEST(LargeBlocks, ALastLargePageBarelyUsedHoldsOnlyWhatIsWritten) {
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  for (size_t over : {size_t{1}, size_t{12}, page + 1}) {
+    const size_t bytes = 3 * kLargePage + over;
+    auto* block = static_cast<unsigned char*>(AllocateLargeBlock(bytes));
+    std::memset(block, 0x5A, bytes);
+    // Resident pages of the last large page's room, whether or not the
+    // block's address lets it be a large page.
+    const uintptr_t end = reinterpret_cast<uintptr_t>(block) + bytes;
+    const uintptr_t lastFrom = (end - over) & ~(page - 1);
+    EXPECT_LE(ResidentPages(reinterpret_cast<const void*>(lastFrom), kLargePage), (over + page - 1) / page + 1)
+        << over;
+    EXPECT_EQ(block[bytes - 1], 0x5A);
+    EXPECT_EQ(block[0], 0x5A);
+    FreeLargeBlock(block, bytes);
+  }
+}
 }  // namespace
 }  // namespace kestrow
