@@ -65,7 +65,7 @@ TEST(DistinctRowsWork, AccountsOfTheirOwnCostAboutWhatTheirBytesCost) {
     double times;  // the most held at once, in times what ordinary rows hold
   } cases[] = {
       {"an account per row", hostile::DistinctAccountRows(kBytes), 10'000, 1.8},
-      {"one long account name", hostile::LongAccountNameRows(kBytes, "savings"), 3, 0.5},
+      {"one long account name", hostile::LongAccountNameRows(kBytes, "savings"), 3, 0.4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
