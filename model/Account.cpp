@@ -1,6 +1,7 @@
 #include "model/Account.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -339,6 +340,10 @@ uint8_t TParsedAccount::GetAccountType(UStringView s) {
       {u"AMERICAN EXPRESS", 2}, {u"CREDITCARD", 2}, {u"CREDIT CARD", 2}, {u"CCARD", 2},
   };
   constexpr size_t kWordCount = std::size(kWords);
+  // The letters the words begin with, bit c - 'A' for letter c.
+  constexpr uint32_t kFirstLetters = (1u << ('D' - 'A')) | (1u << ('B' - 'A')) | (1u << ('C' - 'A')) |
+                                     (1u << ('S' - 'A')) | (1u << ('I' - 'A')) | (1u << ('V' - 'A')) |
+                                     (1u << ('M' - 'A')) | (1u << ('A' - 'A'));
   // A short ASCII text, as most names and type texts are, is upper-cased
   // in place (ASCII upper-cases to ASCII alone): an account made for every
   // row then costs no copies here.
@@ -349,10 +354,23 @@ uint8_t TParsedAccount::GetAccountType(UStringView s) {
       const char16_t c = s[i];
       buffer[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
     }
-    const UStringView upper(buffer, s.size());
-    for (const Word& w : kWords)
-      if (upper.find(w.text) != UStringView::npos) return w.code;
-    return 0;
+    // One pass: at each place only the words of its letter are tried (a
+    // name without any costs its characters alone), and of the words met the
+    // first in the table's order decides, as one search a word would find.
+    const size_t n = s.size();
+    uint32_t met = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const char16_t c = buffer[i];
+      if (c < u'A' || c > u'V' || ((kFirstLetters >> (c - u'A')) & 1) == 0) continue;
+      for (size_t k = 0; k < kWordCount; ++k) {
+        const char16_t* w = kWords[k].text;
+        if (w[0] != c) continue;
+        size_t j = 1;
+        while (w[j] != 0 && i + j < n && buffer[i + j] == w[j]) ++j;
+        if (w[j] == 0) met |= uint32_t{1} << k;
+      }
+    }
+    return met == 0 ? 0 : kWords[std::countr_zero(met)].code;
   }
   // Upper case maps code point by code point and keeps the length, so the
   // text is read in pieces that end at whole code points, each after the
