@@ -393,7 +393,18 @@ uint8_t TParsedAccount::GetAccountType(UStringView s) {
     size_t to = std::min(s.size(), from + kPiece);
     while (to < s.size() && (s[to - 1] & 0xFC00) == 0xD800) ++to;  // a lead surrogate
     if (upper.size() > kOverlap) upper.erase(0, upper.size() - kOverlap);
-    upper += UpperCase(s.substr(from, to - from));
+    const UStringView piece = s.substr(from, to - from);
+    if (IsAsciiText(piece)) {
+      // As the short text above: upper-cased where it goes, no copy made.
+      const size_t at = upper.size();
+      upper.resize(at + piece.size());
+      for (size_t i = 0; i < piece.size(); ++i) {
+        const char16_t c = piece[i];
+        upper[at + i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+      }
+    } else {
+      upper += UpperCase(piece);
+    }
     mark(upper.data(), upper.size(), met);
     // The first word in the table's order decides.
     if (met & 1) break;
