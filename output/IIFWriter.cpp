@@ -66,6 +66,7 @@ class TextLines {
     return *this;
   }
   TextLines& Quoted(const TText& text, bool clean = false) { return Quoted(text.View(scratch_), clean); }
+  TextLines& QuotedLasting(UStringView text) { return Quoted(text); }
   void End() {
     lines_.Add(std::move(line_));
     line_.clear();
@@ -229,7 +230,7 @@ void AddLedgerBlock(Lines& out, const TParsedTransaction& T, bool bill, const Fo
   out.Bare(u"TRNS")
       .Quoted(date.View())
       .Quoted(OrDefault(T.IIFType(), defaultType))
-      .Quoted(AccountOf(T))
+      .QuotedLasting(AccountOf(T))
       .Quoted(T.CheckNum())
       .Quoted(T.MappedPayee(), true)
       .Bare(trnsAmount.View())
@@ -272,7 +273,7 @@ void AddCashSaleBlock(Lines& out, const TParsedTransaction& T, const FormatSetti
   out.Bare(u"TRNS")
       .Quoted(type)
       .Quoted(date)
-      .Quoted(AccountOf(T))
+      .QuotedLasting(AccountOf(T))
       .Quoted(T.MappedPayee(), true)
       .Quoted(T.RawClass())
       .Bare(AmountText(T.Amount(), fs).View())
@@ -447,6 +448,16 @@ class IIFFileWriter::Lines {
     Cell(text, true, clean);
     return *this;
   }
+  // A cell of text that outlasts the block (the block's writing ends with
+  // sending its long cells): a long one is sent from where it is, not
+  // first copied whole into the buffer.
+  Lines& QuotedLasting(UStringView text) {
+    if (text.size() < w_.chunk_) return Quoted(text);
+    Close(Open(0, true));
+    w_.longCells_.push_back({w_.used_, TText(), false, false, text});
+    Byte('"');
+    return *this;
+  }
   Lines& Quoted(const TText& text, bool clean = false) {
     // A text held a byte a character is most often printable ASCII, whose
     // bytes are the cell's; any other is written as its characters.
@@ -587,7 +598,9 @@ void IIFFileWriter::Flush() {
   size_t from = 0;
   for (const LongCell& cell : cells) {
     sink_.Write(buffer_.data() + from, cell.at - from);
-    if (cell.plain) {
+    if (cell.chars.data() != nullptr) {
+      SendCellChars(nullptr, 0, cell.chars, cell.clean);
+    } else if (cell.plain) {
       const std::string_view bytes = cell.text.Latin1();
       sink_.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     } else {
@@ -606,15 +619,18 @@ void IIFFileWriter::SendCellText(const TText& text, bool clean) {
   const std::string_view bytes = text.Latin1();
   UString unused;
   const UStringView chars = bytes.empty() ? text.View(unused) : UStringView();  // in place: never narrow here
-  const auto* narrow = reinterpret_cast<const uint8_t*>(bytes.data());
+  SendCellChars(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), chars, clean);
+}
+
+void IIFFileWriter::SendCellChars(const uint8_t* narrow, size_t narrowSize, UStringView chars, bool clean) {
   if (ansi_.EncodesCharactersAlone()) {
-    if (!bytes.empty())
-      SendChars(narrow, bytes.size(), clean);
+    if (narrowSize != 0)
+      SendChars(narrow, narrowSize, clean);
     else
       SendChars(chars.data(), chars.size(), clean);
   } else {
-    if (!bytes.empty())
-      SendRuns(narrow, bytes.size(), clean);
+    if (narrowSize != 0)
+      SendRuns(narrow, narrowSize, clean);
     else
       SendRuns(chars.data(), chars.size(), clean);
   }

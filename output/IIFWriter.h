@@ -90,9 +90,14 @@ class IIFFileWriter {
     TText text;
     bool plain = true;
     bool clean = false;
+    // Instead of text, characters that outlast the block (an account's
+    // name): sent from where they are, never copied into the buffer.
+    UStringView chars = {};
   };
   // Sends a long cell's text as a cell of it is written (see LongCell).
   void SendCellText(const TText& text, bool clean);
+  // The same for narrowSize bytes at narrow (a character each) or, with none, chars.
+  void SendCellChars(const uint8_t* narrow, size_t narrowSize, UStringView chars, bool clean);
   // The same for a code page that writes each character by itself, through
   // charBytes_, and for any other, run by run. Char: uint8_t for a text held a byte a character, else char16_t.
   template <class Char>

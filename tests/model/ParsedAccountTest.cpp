@@ -420,7 +420,8 @@ TEST_F(AccountTest, AccountTypeOfPiecesIsTheTypeOfTheWholeText) {
   };
   static const char16_t* const kBits[] = {u"x", u" ", u"saving", u"\u017Faving", u"visa", u"american express",
                                           u"ca\u017Fh", u"\xD835\xDC00", u"\xD835", u"\xDC00", u"\u00DF", u"\uFB01",
-                                          u"debit", u"credit card", u"invst", u"ccard"};
+                                          u"debit", u"credit card", u"invst", u"ccard", u"cred", u"chec",
+                                          u"americ", u"Master", u"creditcard"};
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
     // Every other text short, as most names are, read at once.

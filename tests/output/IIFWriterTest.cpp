@@ -557,12 +557,17 @@ TEST_F(IIFWriterTest, LongTextsWithEveryKindOfCharacterAtBlockEdges) {
     t.SetMemo(text);
     t.SetMappedPayee(text.substr(k));
     ASSERT_EQ(t.Memo().Latin1().empty(), wide);
+    // Its account's name too, a cell sent from the account itself.
+    TParsedAccount* own = Accounts().Create(u"bank.csv");
+    own->AccountName = text.substr(k / 2);
+    t.SwitchAccount(own);
   }
-  for (const int page : {1252, 1250, 1258, 65001, 932, 936, 949, 950}) {
+  for (const int page : {1252, 1250, 1258, 65001, 932, 936, 949, 950})
+  for (uint8_t kind : {IIFGeneralLedger, IIFCashSale}) {
     const Encoding ansi = Encoding::ANSI(page);
     TStringList lines;
-    IIFTransactionsHeader(lines, IIFGeneralLedger);
-    for (const auto& item : list) IIFTransactionsAdd(lines, *item, IIFGeneralLedger, DotSettings());
+    IIFTransactionsHeader(lines, kind);
+    for (const auto& item : list) IIFTransactionsAdd(lines, *item, kind, DotSettings());
     std::vector<uint8_t> expected;
     for (int i = 0; i < lines.Count(); ++i) {
       const std::vector<uint8_t> line = ansi.Encode(lines[i]);
@@ -574,10 +579,10 @@ TEST_F(IIFWriterTest, LongTextsWithEveryKindOfCharacterAtBlockEdges) {
       std::vector<uint8_t> bytes;
       VectorSink sink(bytes);
       IIFFileWriter writer(sink, ansi, chunk);
-      writer.Header(IIFGeneralLedger);
-      for (const auto& item : list) writer.Add(*item, IIFGeneralLedger, DotSettings());
+      writer.Header(kind);
+      for (const auto& item : list) writer.Add(*item, kind, DotSettings());
       writer.Flush();
-      EXPECT_TRUE(bytes == expected) << "page " << page << ", chunk " << chunk;
+      EXPECT_TRUE(bytes == expected) << "page " << page << ", kind " << int(kind) << ", chunk " << chunk;
     }
   }
 }
