@@ -527,6 +527,18 @@ size_t Encoding::LineWriter::Decode(const uint8_t* bytes, size_t count, bool las
     for (size_t i = 0; i < count;) {
       if (used_ == kRun) Flush();
       const size_t stop = std::min(count, i + (kRun - used_));
+      // The table reads ASCII as it is (WritesLines): a block of sixteen
+      // such bytes is widened at once.
+      for (; i + 16 <= stop; i += 16, used_ += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(v) != 0) {
+          for (size_t k = 0; k < 16; ++k) run_[used_ + k] = (*table_)[bytes[i + k]];
+          continue;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_ + 8), _mm_unpackhi_epi8(v, zero));
+      }
       for (; i < stop; ++i) run_[used_++] = (*table_)[bytes[i]];
     }
     return count;
