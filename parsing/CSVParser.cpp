@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "model/CharScan.h"
 #include "model/TextHelpers.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
@@ -537,6 +538,22 @@ size_t FindUnit(std::basic_string_view<Char> s, char16_t c, size_t from) {
   }
 }
 
+// The first place from `from` on holding a quote or, when inQuotes is
+// false, the separator; s.size() when none does. A long quoted field is
+// crossed a vector at a time instead of a character at a time.
+template <typename Char>
+size_t FindQuoteOrSep(std::basic_string_view<Char> s, char16_t sep, bool inQuotes, size_t from) {
+  if (from >= s.size()) return s.size();
+  const char16_t other = inQuotes ? u'"' : sep;
+  if constexpr (std::is_same_v<Char, char>) {
+    // An 8-bit line holds a character of one byte at most.
+    const char set[2] = {'"', other > 0xFF ? '"' : static_cast<char>(other)};
+    return FindAnyOf(s.data(), s.size(), from, set);
+  } else {
+    return from + FindEitherUnit16(s.data() + from, s.size() - from, u'"', other);
+  }
+}
+
 template <typename Char>
 std::basic_string_view<Char> TrimBlanks(std::basic_string_view<Char> s) {
   size_t b = 0, e = s.size();
@@ -553,6 +570,24 @@ std::basic_string_view<Char> TrimKeeping(std::basic_string_view<Char> s, char16_
   while (b < e && Unit(s[b]) <= u' ' && Unit(s[b]) != sep) ++b;
   while (e > b && Unit(s[e - 1]) <= u' ' && Unit(s[e - 1]) != sep) --e;
   return s.substr(b, e - b);
+}
+
+// Makes every no-break space of the n units from p a blank, eight units a
+// step.
+void NoBreakToBlank(char16_t* p, size_t n) {
+  size_t i = 0;
+  const __m128i a = _mm_set1_epi16(static_cast<short>(0x00A0));
+  const __m128i b = _mm_set1_epi16(static_cast<short>(0xC2A0));
+  const __m128i blank = _mm_set1_epi16(static_cast<short>(u' '));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b));
+    if (_mm_movemask_epi8(hit) == 0) continue;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                     _mm_or_si128(_mm_and_si128(hit, blank), _mm_andnot_si128(hit, v)));
+  }
+  for (; i < n; ++i)
+    if (p[i] == u'\u00A0' || p[i] == u'\uC2A0') p[i] = u' ';
 }
 
 template <typename Char>
@@ -771,6 +806,12 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
     bool q = quoted, o = opened, t = text;
     size_t j = i;
     for (; j < s.size(); ++j) {
+      // Inside quotes only a quote changes anything; past the field's first
+      // text (outside quotes) only a quote or the separator does.
+      if (q || t) {
+        j = FindQuoteOrSep(s, sep, q, j);
+        if (j == s.size()) break;
+      }
       const char16_t c = Unit(s[j]);
       if (c == u'"') {
         if (q) {
@@ -841,15 +882,12 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
         // The run of characters up to the next quote or separator that
         // ends the field joins it at once; only its last position can be
         // the line's last.
-        size_t j = i + 1;
-        while (j < s.size() && Unit(s[j]) != u'"' && (quoted || Unit(s[j]) != sep)) ++j;
+        const size_t j = FindQuoteOrSep(s, sep, quoted, i + 1);
         const View run = s.substr(i, j - i);
         if (!field) take(i);
         const size_t before = field->size();
         append(run, i);
-        if (mapNoBreak)
-          std::replace_if(field->begin() + static_cast<std::ptrdiff_t>(before), field->end(),
-                          [](char16_t u) { return u == u'\u00A0' || u == u'\uC2A0'; }, u' ');
+        if (mapNoBreak) NoBreakToBlank(field->data() + before, field->size() - before);
         if (!text)
           for (Char r : run)
             if (!blank(r)) {

@@ -1,4 +1,5 @@
 #include "platform/Encoding.h"
+#include "platform/FindUnit16.h"
 #include "platform/Utf8Sequence.h"
 
 #include <iconv.h>
@@ -422,8 +423,7 @@ void Encoding::LineWriter::Flush() {
     if (u[0] == u'\n') i = 1;
   }
   while (i < n) {
-    size_t j = i;
-    while (j < n && u[j] != u'\r' && u[j] != u'\n') ++j;
+    size_t j = i + FindEitherUnit16(u + i, n - i, u'\r', u'\n');
     if (j > i) lines_.AppendToLine(u + i, j - i);
     if (j == n) break;
     lines_.EndLine();
@@ -443,6 +443,20 @@ size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
   while (i < n) {
     if (kRun - used_ < 2) Flush();
     const uint8_t b = s[i];
+    if (b < 0x80 && i + 16 <= n && kRun - used_ >= 16) {
+      // Sixteen bytes at a time: all are widened into the run, and those
+      // before the first that is not ASCII are kept (the rest are written
+      // over by what follows).
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_ + 8), _mm_unpackhi_epi8(v, zero));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const size_t ascii = high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
+      used_ += ascii;
+      i += ascii;
+      continue;
+    }
     if (b < 0x80) {
       const size_t stop = std::min(n, i + (kRun - used_));
       while (i < stop && s[i] < 0x80) run_[used_++] = s[i++];
@@ -513,6 +527,18 @@ size_t Encoding::LineWriter::Decode(const uint8_t* bytes, size_t count, bool las
     for (size_t i = 0; i < count;) {
       if (used_ == kRun) Flush();
       const size_t stop = std::min(count, i + (kRun - used_));
+      // The table reads ASCII as it is (WritesLines): a block of sixteen
+      // such bytes is widened at once.
+      for (; i + 16 <= stop; i += 16, used_ += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(v) != 0) {
+          for (size_t k = 0; k < 16; ++k) run_[used_ + k] = (*table_)[bytes[i + k]];
+          continue;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_ + 8), _mm_unpackhi_epi8(v, zero));
+      }
       for (; i < stop; ++i) run_[used_++] = (*table_)[bytes[i]];
     }
     return count;

@@ -678,5 +678,71 @@ TEST_F(CSVLinesTest, NoBreakSpacesOfTheGeneralReadingReadAsBlanks) {
   EXPECT_LE(fields[1].capacity(), text.size() + 3);
 }
 
+// Fields written as a quoting export writes them (quoted where they hold a
+// quote, a separator or a line break, each quote doubled) read back as
+// written, whatever falls at the edges of the blocks the reading searches
+// a vector at a time: random fields from a table of pieces, after a lead of
+// every length up to two blocks, wide and held a byte a character, and one
+// field past kLongText that a split leaving long fields lists.
+TEST_F(CSVLinesTest, QuotedFieldsReadBackWhereverTheirQuotesFall) {
+  std::mt19937 random(5);
+  const UStringView pieces[] = {u"a",      u"bc",     u"\"",     u"\"\"", u",",  u";", u"\r", u"\n", u"\r\n",
+                                u"\t",     u" ",      u"\u00A0", u"\u00E9", u"\u20AC", u"\uC2A0", u"xyzw0123456789"};
+  auto field = [&](size_t n) {
+    // Starts and ends with a letter: blanks and quotes at a field's edges
+    // have rules of their own.
+    UString t = u"f";
+    while (t.size() < n) t += pieces[random() % std::size(pieces)];
+    return t + u"g";
+  };
+  auto quoted = [](const UString& f, char16_t sep) {
+    if (f.find_first_of(UString{u'"', sep, u'\r', u'\n'}) == UString::npos) return f;
+    return u"\"" + ReplaceAll(f, u"\"", u"\"\"") + u"\"";
+  };
+  auto readAs = [](UString f) {
+    std::replace_if(f.begin(), f.end(), [](char16_t c) { return c == u'\u00A0' || c == u'\uC2A0'; }, u' ');
+    return f;
+  };
+  for (char16_t sep : {u',', u';'}) {
+    for (size_t lead = 0; lead <= 40; ++lead) {
+      for (int round = 0; round < 6; ++round) {
+        std::vector<UString> written = {UString(lead, u'd')};
+        if (lead == 0) written[0] = u"d";
+        const size_t count = 1 + random() % 4;
+        for (size_t k = 0; k < count; ++k) written.push_back(field(random() % 70));
+        UString line;
+        std::vector<UString> expected;
+        for (const UString& f : written) {
+          if (!line.empty() || &f != &written[0]) line += sep;
+          line += quoted(f, sep);
+          expected.push_back(readAs(f));
+        }
+        SCOPED_TRACE(::testing::Message() << ToUtf8(line));
+        EXPECT_EQ(Split(line, sep), expected);
+        const UString narrow = ReplaceAll(ReplaceAll(line, u"\u20AC", u"\u00B7"), u"\uC2A0", u"\u00A0");
+        std::vector<UString> narrowExpected = Split(narrow, sep);
+        TLines store;
+        store.push_back(narrow);
+        ASSERT_TRUE(store.IsNarrow(0));
+        std::vector<UString> stored;
+        UString scratch;
+        SplitStoredLine(Ctx(), store, 0, stored, sep, scratch);
+        EXPECT_EQ(stored, narrowExpected);
+        EXPECT_EQ(narrowExpected.size(), expected.size());
+      }
+    }
+  }
+  UString memo = field(kLongText + 100);
+  const UString line = u"01/02/2024," + quoted(memo, u',') + u",-1.00";
+  std::vector<UString> whole, some;
+  std::vector<size_t> unmade;
+  ParseCSVLine(line, whole, u',');
+  ASSERT_EQ(whole.size(), 3u);
+  EXPECT_EQ(whole[1], readAs(memo));
+  SplitLeavingLongFields(line, some, u',', unmade);
+  EXPECT_EQ(unmade, std::vector<size_t>{1});
+  EXPECT_EQ(some[2], u"-1.00");
+}
+
 }  // namespace
 }  // namespace kestrow

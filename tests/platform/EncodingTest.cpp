@@ -617,5 +617,38 @@ TEST(Encoding, LinesAreTheSameWhereverThePiecesAreCut) {
   }
 }
 
+// UTF-8 and a single-byte page read sixteen bytes at a time give the lines
+// of the text decoded whole, a character at a time: random texts from a table of sequences
+// (ASCII runs, sequences of two to four bytes, invalid and cut-short ones,
+// CR, LF and CR LF) after a lead of every length up to two blocks, so that
+// each falls at every place of a block, handed over in pieces cut at and
+// next to the block and run edges.
+TEST(Encoding, LinesReadByBlocksAreTheSameWhereverTheBlocksFall) {
+  const Bytes pieces[] = {{'a'},       {'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r'},
+                          {0xC3, 0xA9}, {0xE2, 0x82, 0xAC}, {0xF0, 0x9F, 0x98, 0x80}, {0x80}, {0xFF}, {0xC0, 0xAF},
+                          {0xE2, 0x82}, {0xED, 0xA0, 0x80}, {'\r'}, {'\n'}, {'\r', '\n'}, {' '}, {0x7F}};
+  uint32_t seed = 3;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+  for (size_t lead = 0; lead <= 33; ++lead) {
+    Bytes b(lead, 'x');
+    while (b.size() < lead + 9000) {
+      const Bytes& p = pieces[next() % std::size(pieces)];
+      b.insert(b.end(), p.begin(), p.end());
+    }
+    for (const Encoding& encoding : {Encoding::UTF8NoBOM(), Encoding::ANSI(1252)}) {
+      std::vector<UString> reference;
+      SplitLinesInto(encoding.Decode(b), reference);
+      for (size_t piece : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{4095}, size_t{4096}, b.size()}) {
+        SCOPED_TRACE(::testing::Message() << encoding.CodePage() << " " << lead << " in pieces of " << piece);
+        TLineStore store;
+        Encoding::LineDecoder decoder(encoding, store, b.size());
+        for (size_t at = 0; at < b.size(); at += piece) decoder.Feed(b.data() + at, std::min(piece, b.size() - at));
+        decoder.Finish();
+        ASSERT_TRUE(store.ToVector() == reference);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrow
