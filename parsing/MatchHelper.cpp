@@ -740,13 +740,22 @@ uint64_t HashUpperUnits(UStringView s, Ascii4 ascii4, Unit unit) {
     while (end < s.size() && s[end - 1] >= 0xD800 && s[end - 1] <= 0xDBFF) ++end;
     size_t k = i;
     if constexpr (std::endian::native == std::endian::little) {
-      if (units == 0)
+      if (units == 0) {
+        // Hashed a batch of words at a time.
+        uint64_t batch[64];
+        size_t held = 0;
         for (; k + 4 <= end; k += 4) {
           uint64_t w;
           std::memcpy(&w, s.data() + k, sizeof w);
           if ((w & kNotAscii) != 0) break;
-          h.Add(ascii4(w));
+          batch[held++] = ascii4(w);
+          if (held == std::size(batch)) {
+            h.AddWords(batch, held);
+            held = 0;
+          }
         }
+        h.AddWords(batch, held);
+      }
     }
     // The rest of the piece starts after ASCII, so no pair is cut there.
     if (k < end) ForEachUpperPiece(s.substr(k, end - k), feed);
