@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <type_traits>
 
@@ -678,48 +679,98 @@ bool SameUpperCase(UStringView a, UStringView b) {
   // map through the table as UpperCase maps them, and all before them is
   // alike or maps one to one, so their upper cases stand at one place. A
   // surrogate where they differ has its pair mapped with it, a piece at a
-  // time.
+  // time. Stretches alike unit for unit, the usual case of repeated names,
+  // are passed eight units at a time.
   const char16_t* upper = UpperCaseUnits();
   auto surrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; };
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char16_t x = a[i];
-    const char16_t y = b[i];
-    if (x == y) continue;
-    if (surrogate(x) || surrogate(y))
-      return AllUpperPieces(a, b, [](UStringView p, UStringView q) { return p == q; });
-    if (upper[x] != upper[y]) return false;
+  const size_t n = a.size();
+  for (size_t i = 0; i < n;) {
+    if (n - i >= 8 && std::memcmp(a.data() + i, b.data() + i, 8 * sizeof(char16_t)) == 0) {
+      i += 8;
+      continue;
+    }
+    for (const size_t end = std::min(n, i + 8); i < end; ++i) {
+      const char16_t x = a[i];
+      const char16_t y = b[i];
+      if (x == y) continue;
+      if (surrogate(x) || surrogate(y))
+        return AllUpperPieces(a, b, [](UStringView p, UStringView q) { return p == q; });
+      if (upper[x] != upper[y]) return false;
+    }
   }
   return true;
 }
 
-uint64_t UpperCaseHash(UStringView s) {
-  // Keyed, as the texts hashed are the file's; four units a value, carried
-  // across pieces, so that where the pieces are cut does not count.
+namespace {
+
+// Four UTF-16 units read as one word, the first in the low bits.
+constexpr uint64_t kLanes = 0x0001000100010001ull;
+// Set in a word of four units when one of them is not ASCII.
+constexpr uint64_t kNotAscii = 0xFF80FF80FF80FF80ull;
+
+// Of a word of four ASCII units, the bit 0x80 of each unit from lo to hi.
+constexpr uint64_t AsciiRange(uint64_t w, char16_t lo, char16_t hi) {
+  return (w + (0x80 - lo) * kLanes) & ~(w + (0x80 - hi - 1) * kLanes) & (0x80 * kLanes);
+}
+static_assert(AsciiRange(0x0061'007A'0060'007Bull, u'a', u'z') == 0x0080'0080'0000'0000ull);
+
+// A keyed hash of the length of s and of unit(c) for every unit c of its
+// upper case (UpperCase), four units a word, carried across pieces so
+// that where the pieces are cut does not count. Whole words of ASCII go
+// by ascii4, which gives the four units' values at once.
+template <class Ascii4, class Unit>
+uint64_t HashUpperUnits(UStringView s, Ascii4 ascii4, Unit unit) {
   TKeyedHasher h;
   h.Add(static_cast<uint64_t>(s.size()));
   uint64_t word = 0;
   int units = 0;
-  ForEachUpperPiece(s, [&](UStringView piece) {
-    uint64_t w = word;
-    int n = units;
-    size_t i = 0;
-    for (; n != 0 && i < piece.size(); ++i) {
-      w = (w << 16) | piece[i];
-      if (++n == 4) {
-        h.Add(w);
-        w = 0;
-        n = 0;
+  auto feed = [&](UStringView piece) {
+    for (const char16_t c : piece) {
+      word |= static_cast<uint64_t>(unit(c)) << (16 * units);
+      if (++units == 4) {
+        h.Add(word);
+        word = 0;
+        units = 0;
       }
     }
-    for (; i + 4 <= piece.size(); i += 4)
-      h.Add((uint64_t{piece[i]} << 48) | (uint64_t{piece[i + 1]} << 32) | (uint64_t{piece[i + 2]} << 16) |
-            piece[i + 3]);
-    for (; i < piece.size(); ++i, ++n) w = (w << 16) | piece[i];
-    word = w;
-    units = n;
-  });
+  };
+  constexpr size_t kPiece = 4096;
+  for (size_t i = 0; i < s.size();) {
+    size_t end = std::min(s.size(), i + kPiece);
+    while (end < s.size() && s[end - 1] >= 0xD800 && s[end - 1] <= 0xDBFF) ++end;
+    size_t k = i;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (units == 0) {
+        // Hashed a batch of words at a time.
+        uint64_t batch[64];
+        size_t held = 0;
+        for (; k + 4 <= end; k += 4) {
+          uint64_t w;
+          std::memcpy(&w, s.data() + k, sizeof w);
+          if ((w & kNotAscii) != 0) break;
+          batch[held++] = ascii4(w);
+          if (held == std::size(batch)) {
+            h.AddWords(batch, held);
+            held = 0;
+          }
+        }
+        h.AddWords(batch, held);
+      }
+    }
+    // The rest of the piece starts after ASCII, so no pair is cut there.
+    if (k < end) ForEachUpperPiece(s.substr(k, end - k), feed);
+    i = end;
+  }
   if (units > 0) h.Add(word);
   return h.Finish();
+}
+
+}  // namespace
+
+uint64_t UpperCaseHash(UStringView s) {
+  // Keyed, as the texts hashed are the file's.
+  return HashUpperUnits(
+      s, [](uint64_t w) { return w - (AsciiRange(w, u'a', u'z') >> 2); }, [](char16_t c) { return c; });
 }
 
 namespace {
@@ -754,26 +805,28 @@ UString BoundedNormalized(UStringView name) {
 }
 
 // A hash of an upper-cased name that names equal ignoring case share, as
-// SameText compares them character by character.
+// SameText compares them character by character. Keyed, as the names are
+// the file's.
 uint64_t FoldedHash(UStringView name) {
-  uint64_t h = 1469598103934665603ull ^ name.size();
   // Of a long name only the length and a start are hashed: names equal
   // ignoring case agree there too, and a long header cell is not read
   // whole for its hash (equal hashes are told apart by SameName).
   constexpr size_t kHashed = 4096;
+  const size_t length = name.size();
   if (name.size() > 4 * kHashed) {
     size_t end = kHashed;
     while (end < name.size() && name[end - 1] >= 0xD800 && name[end - 1] <= 0xDBFF) ++end;
     name = name.substr(0, end);
   }
-  ForEachUpperPiece(name, [&](UStringView piece) {
-    for (char16_t c : piece) {
-      // An ASCII character folds to its lower case.
-      const UChar32 f = c < 128 ? (c >= u'A' && c <= u'Z' ? c + 32 : c) : u_foldCase(c, U_FOLD_CASE_DEFAULT);
-      h = (h ^ static_cast<uint64_t>(f <= 0xFFFF ? f : c)) * 1099511628211ull;
-    }
-  });
-  return h;
+  // An ASCII character folds to its lower case (its upper case's).
+  const uint64_t h = HashUpperUnits(
+      name, [](uint64_t w) { return w | (AsciiRange(w, u'A', u'Z') >> 2); },
+      [](char16_t c) -> char16_t {
+        if (c < 128) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
+      });
+  return h ^ length;
 }
 
 // SameText(text, UpperCase(name)), a piece of the name at a time.

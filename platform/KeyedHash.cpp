@@ -115,6 +115,12 @@ TKeyedHasher& TKeyedHasher::Add(uint64_t value) {
   return *this;
 }
 
+TKeyedHasher& TKeyedHasher::AddWords(const uint64_t* values, size_t n) {
+  for (size_t i = 0; i < n; ++i) Compress<1>(v_, values[i]);
+  bytes_ += 8 * n;
+  return *this;
+}
+
 TKeyedHasher& TKeyedHasher::Add(UStringView text) {
   Add(static_cast<uint64_t>(text.size()));
   // Four code units to a word, the last word filled up with zeros.

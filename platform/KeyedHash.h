@@ -44,6 +44,8 @@ class TKeyedHasher {
   explicit TKeyedHasher(const THashKey& key);
 
   TKeyedHasher& Add(uint64_t value);
+  // Add of each of n values in turn, in one call.
+  TKeyedHasher& AddWords(const uint64_t* values, size_t n);
   TKeyedHasher& Add(UStringView text);
   TKeyedHasher& Add(const char16_t* text) { return Add(UStringView(text)); }
   TKeyedHasher& Add(double value);  // 0 and -0 alike

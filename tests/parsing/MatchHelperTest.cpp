@@ -364,13 +364,14 @@ TEST(MatchHelper, LongTextsUpperCaseThroughTheTableAsUpperCaseDoes) {
 // Long names compared and hashed unit by unit stand as UpperCase stands
 // them: over random texts of letters with and without a case, pairs of
 // surrogates and lone ones, differing in case or in a unit, around the
-// pieces' seams.
+// pieces' seams and at every place within a word of four units (hashed
+// a word of ASCII at a time); names equal so are prepared as one.
 TEST(MatchHelper, NamesCompareAndHashAsTheirUpperCasesDo) {
   const std::vector<UString> units{u"a", u"A", u"\u00E9", u"\u00C9", u"\u0131", u"I", u"i", u"\u00DF", u"1",
-                                   u"\U00010428", u"\U00010400", u"\xD801", u"\xDC28", u" "};
+                                   u"\U00010428", u"\U00010400", u"\xD801", u"\xDC28", u" ", u"z", u"\u017F"};
   std::mt19937 random(11);
-  for (int pair = 0; pair < 400; ++pair) {
-    UString a(random() % 2 ? 4090 : 0, u'x');
+  for (int pair = 0; pair < 600; ++pair) {
+    UString a(random() % 2 ? 4090 : random() % 8, u'x');
     const size_t tail = random() % 16;
     for (size_t i = 0; i < tail; ++i) a += units[random() % units.size()];
     UString b = a;
@@ -388,6 +389,7 @@ TEST(MatchHelper, NamesCompareAndHashAsTheirUpperCasesDo) {
     EXPECT_EQ(SameUpperCase(a, b), same);
     if (same) {
       EXPECT_EQ(UpperCaseHash(a), UpperCaseHash(b));
+      EXPECT_EQ(TMatchHelper::PrepareNames({a, b})[1].sameAs, 0u);
     }
   }
 }

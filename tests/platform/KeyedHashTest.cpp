@@ -69,6 +69,10 @@ TEST(KeyedHash, ATextHashesItsCodeUnitsAndAHasherItsWords) {
        TKeyedHasher(key).Add(u"a").Add(u"bc").Finish(), false},
       {"a text and the same code units as a number",
        TKeyedHasher(key).Add(u"\u0001").Finish(), TKeyedHasher(key).Add(1).Add(1).Finish(), true},
+      {"words added at once and in turn", [&] {
+         const uint64_t w[] = {1, 2, 3};
+         return TKeyedHasher(key).Add(9).AddWords(w, 3).AddWords(w, 0).Finish();
+       }(), TKeyedHasher(key).Add(9).Add(1).Add(2).Add(3).Finish(), true},
       {"zero and minus zero", TKeyedHasher(key).Add(0.0).Finish(), TKeyedHasher(key).Add(-0.0).Finish(), true},
       {"one and minus one", TKeyedHasher(key).Add(1.0).Finish(), TKeyedHasher(key).Add(-1.0).Finish(), false},
   };
