@@ -179,25 +179,37 @@ bool TMatchHelper::MatchNormalized(const UString& v, UStringView words, bool exa
   return MatchNormalizedWith(v, nullptr, words, exact, startsWith, extra);
 }
 
-namespace {
+// The characters some words use, each of a class of its own numbered from
+// 1 as first met; every other character is of class 0.
+struct TWordClasses {
+  void AddClasses(UStringView word) {
+    for (const char16_t c : word)
+      if (ClassOf(c) == 0) {
+        ++classes;
+        if (c < 256)
+          classOf[c] = static_cast<uint16_t>(classes);
+        else
+          wider.insert(std::upper_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0})),
+                       {c, static_cast<uint16_t>(classes)});
+      }
+  }
+  size_t ClassOf(char16_t c) const {
+    if (c < 256) return classOf[c];
+    const auto it = std::lower_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0}));
+    return it != wider.end() && it->first == c ? it->second : 0;
+  }
 
-}  // namespace
+  uint16_t classOf[256] = {};
+  std::vector<std::pair<char16_t, uint16_t>> wider;  // by character
+  size_t classes = 0;
+};
 
 // Words as an Aho-Corasick automaton: a full table of transitions over the
 // characters the words use (every other character leads back to the
 // start), and for each state whether a word ends there.
-struct TWordSearch {
+struct TWordSearch : TWordClasses {
   explicit TWordSearch(const std::vector<UString>& words) {
-    for (const UString& w : words)
-      for (const char16_t c : w)
-        if (ClassOf(c) == 0) {
-          ++classes;
-          if (c < 256)
-            classOf[c] = static_cast<uint16_t>(classes);
-          else
-            wider.insert(std::upper_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0})),
-                         {c, static_cast<uint16_t>(classes)});
-        }
+    for (const UString& w : words) AddClasses(w);
     ++classes;  // class 0: characters of no word
     std::vector<int> edges(classes, -1);
     // Of each state, whether a word ends there, and its step by each class.
@@ -272,19 +284,11 @@ struct TWordSearch {
         paymentSteps[p][c] = ignored[c] ? p : folded == kPayment[p] ? p + 1 : (folded == u'p' ? 1 : 0);
     }
   }
-  size_t ClassOf(char16_t c) const {
-    if (c < 256) return classOf[c];
-    const auto it = std::lower_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0}));
-    return it != wider.end() && it->first == c ? it->second : 0;
-  }
   // The state after the character c (of its own class), from the one
   // before it: the next state's place in the table of steps, with kEnds set
   // where a word ends.
   uint32_t Step(uint32_t state, char16_t c) const { return steps[state + ClassOf(c)]; }
 
-  uint16_t classOf[256] = {};
-  std::vector<std::pair<char16_t, uint16_t>> wider;  // by character
-  size_t classes = 0;
   // Of each 8-bit character: whether NormalizeValue drops it, and its
   // upper case (a character of its own, which may lie beyond 8 bits).
   bool ignored[256] = {};
@@ -906,7 +910,7 @@ constexpr size_t kSearchedName = 256;
 // there or at a suffix of it (holds). A state reached after i characters
 // at depth i is the text read so far, so the words a text starts with are
 // those of its states while that holds.
-struct TListSearch {
+struct TListSearch : TWordClasses {
   // States are numbered in 16 bits, which keeps the table small beside the
   // header: lists past what that numbers are left out (and asked of forms
   // made anew).
@@ -927,15 +931,7 @@ struct TListSearch {
     }
     for (const auto& [w, k] : words) {
       longest = std::max(longest, w.size());
-      for (const char16_t c : w)
-        if (ClassOf(c) == 0) {
-          ++classes;
-          if (c < 256)
-            classOf[c] = static_cast<uint16_t>(classes);
-          else
-            wider.insert(std::upper_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0})),
-                         {c, static_cast<uint16_t>(classes)});
-        }
+      AddClasses(w);
     }
     ++classes;  // class 0: characters of no word
     // The trie's edges first, kNone where there is none; then, a state
@@ -982,11 +978,6 @@ struct TListSearch {
       }
     }
   }
-  size_t ClassOf(char16_t c) const {
-    if (c < 256) return classOf[c];
-    const auto it = std::lower_bound(wider.begin(), wider.end(), std::pair(c, uint16_t{0}));
-    return it != wider.end() && it->first == c ? it->second : 0;
-  }
   // The index of a list given, or -1.
   int IndexOf(UStringView words) const {
     for (size_t k = 0; k < lists.size(); ++k)
@@ -996,9 +987,6 @@ struct TListSearch {
 
   std::vector<UString> lists;
   size_t longest = 0;  // the longest word's length
-  uint16_t classOf[256] = {};
-  std::vector<std::pair<char16_t, uint16_t>> wider;  // by character
-  size_t classes = 0;
   std::vector<State> next;
   std::vector<uint64_t> own, holds;
   std::vector<uint16_t> depth;

@@ -1,4 +1,3 @@
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <random>
 
 #include "TestSupport.h"
+#include "tests/support/ResidentPages.h"
 #include "platform/Latin1.h"
 
 namespace kestrow {
@@ -189,15 +189,7 @@ TEST_F(CSVLinesTest, LongFieldsOfOneLineTakeRoomWithinTheLine) {
 
 // The bytes of the whole pages within bytes at memory that are resident.
 size_t ResidentBytes(const void* memory, size_t bytes) {
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
-  if (to <= from) return 0;
-  std::vector<unsigned char> in((to - from) / page);
-  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return 0;
-  size_t resident = 0;
-  for (unsigned char c : in) resident += c & 1;
-  return resident * page;
+  return testing::ResidentPages(memory, bytes) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // A wide line split for the last time, its memory going as its fields are
@@ -244,8 +236,9 @@ TEST_F(CSVLinesTest, ALineReadForTheLastTimeSplitsAsItsText) {
       // The line's front is given back once a field of most of it is made.
       size_t longest = 0;
       for (const UString& f : whole) longest = std::max(longest, f.size());
-      if (longest > c.line.size() / 2)
+      if (longest > c.line.size() / 2) {
         EXPECT_LT(ResidentBytes(at, c.line.size() * sizeof(char16_t)), c.line.size()) << longest;
+      }
     }
   }
 }
@@ -282,11 +275,14 @@ TEST_F(CSVLinesTest, ASplitLeavingLongFieldsMakesTheOthersAlike) {
     EXPECT_TRUE(std::is_sorted(unmade.begin(), unmade.end()));
     for (size_t k = 0; k < whole.size(); ++k) {
       const bool listed = std::binary_search(unmade.begin(), unmade.end(), k);
-      if (whole[k].size() > kLongText) EXPECT_TRUE(listed) << k;
-      if (listed)
+      if (whole[k].size() > kLongText) {
+        EXPECT_TRUE(listed) << k;
+      }
+      if (listed) {
         EXPECT_TRUE(some[k].empty()) << k;
-      else
+      } else {
         EXPECT_EQ(some[k], whole[k]) << k;
+      }
     }
   }
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "platform/LargeBlocks.h"
 #include "platform/LineStore.h"
 #include "platform/UString.h"
+#include "tests/support/ResidentPages.h"
 
 namespace kestrow {
 namespace {
@@ -86,19 +86,7 @@ TEST(LargeBlocks, LinesGiveBackWhatWasReadAndKeepTheRest) {
   }
 }
 
-// The resident pages of the whole pages within bytes at memory; memory that
-// is no longer mapped counts none.
-size_t ResidentPages(const void* memory, size_t bytes) {
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
-  if (to <= from) return 0;
-  std::vector<unsigned char> in((to - from) / page);
-  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return 0;
-  size_t resident = 0;
-  for (unsigned char c : in) resident += c & 1;
-  return resident;
-}
+using testing::ResidentPages;
 
 // Lines dropped (the store replaced, cleared or destroyed) leave none of
 // their large buffers' pages resident, also where the allocator keeps large
