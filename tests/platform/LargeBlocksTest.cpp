@@ -96,7 +96,9 @@ using testing::ResidentPages;
 // each buffer are not looked at: the allocator may write there.
 TEST(LargeBlocks, DroppedLinesLeaveNoPageResident) {
   // Large blocks from the heap, as after large blocks came and went.
-  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 64 << 20), 1);
+  // A checking allocator (the sanitizers') takes no such setting and hands
+  // out large blocks its own way: there is nothing to look at then.
+  if (mallopt(M_MMAP_THRESHOLD, 64 << 20) != 1) GTEST_SKIP() << "the allocator takes no mmap threshold";
   const size_t chars = 12 * kLargePage;
   const std::string narrow(chars, 'a');
   UString wide(chars / 2, u'b');
