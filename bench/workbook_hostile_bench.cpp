@@ -957,8 +957,10 @@ namespace hostile = testing::hostile;
 void LongMemoForm(benchmark::State& state, hostile::MemoWords words, hostile::MemoShape shape,
                   hostile::MemoEncoding encoding) {
   const auto length = static_cast<size_t>(state.range(0));
-  const double ordinarySeconds = TimeOrdinaryRows(state, length);
   std::string bytes = hostile::LongMemo(words, shape, encoding, length);
+  // As many bytes of ordinary rows: a memo in UTF-8 or UTF-16 takes more
+  // bytes than its characters.
+  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
   const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
   const int rows = ConvertStatementFile(state, std::move(bytes), ".csv");
   const int expected = shape == hostile::MemoShape::OnlyRow ? 1 : 3;
