@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "model/CharScan.h"
+#include "platform/CharScan.h"
 #include "platform/Latin1.h"
 
 namespace kestrow {

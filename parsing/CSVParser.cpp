@@ -13,14 +13,13 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "model/CharScan.h"
+#include "platform/CharScan.h"
 #include "model/TextHelpers.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
 #include "parsing/Vocabulary.h"
 #include "platform/Errors.h"
-#include "platform/FindUnit16.h"
 #include "platform/KeyedHash.h"
 #include "platform/LargeBlocks.h"
 #include "platform/Latin1.h"
@@ -572,22 +571,10 @@ std::basic_string_view<Char> TrimKeeping(std::basic_string_view<Char> s, char16_
   return s.substr(b, e - b);
 }
 
-// Makes every no-break space of the n units from p a blank, eight units a
-// step.
+// Makes every no-break space of the n units from p a blank.
 void NoBreakToBlank(char16_t* p, size_t n) {
-  size_t i = 0;
-  const __m128i a = _mm_set1_epi16(static_cast<short>(0x00A0));
-  const __m128i b = _mm_set1_epi16(static_cast<short>(0xC2A0));
-  const __m128i blank = _mm_set1_epi16(static_cast<short>(u' '));
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b));
-    if (_mm_movemask_epi8(hit) == 0) continue;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
-                     _mm_or_si128(_mm_and_si128(hit, blank), _mm_andnot_si128(hit, v)));
-  }
-  for (; i < n; ++i)
-    if (p[i] == u'\u00A0' || p[i] == u'\uC2A0') p[i] = u' ';
+  static constexpr char16_t kNoBreaks[] = {u'\u00A0', u'\uC2A0'};
+  ReplaceAnyOf(p, n, kNoBreaks, u' ');
 }
 
 template <typename Char>

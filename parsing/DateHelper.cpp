@@ -9,7 +9,7 @@
 #include "parsing/TextLists.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
-#include "platform/FindUnit16.h"
+#include "platform/CharScan.h"
 #include "platform/KeyedHash.h"
 
 namespace kestrow {

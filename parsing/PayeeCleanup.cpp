@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/CharScan.h"
+#include "platform/CharScan.h"
 #include "model/TextCleanup.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"

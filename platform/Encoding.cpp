@@ -1,5 +1,5 @@
 #include "platform/Encoding.h"
-#include "platform/FindUnit16.h"
+#include "platform/CharScan.h"
 #include "platform/Utf8Sequence.h"
 
 #include <iconv.h>

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 #include "platform/Errors.h"
-#include "platform/FindUnit16.h"
+#include "platform/CharScan.h"
 #include "platform/LargeBlocks.h"
 #include "platform/Latin1.h"
 

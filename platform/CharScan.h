@@ -1,6 +1,7 @@
 // Searches of a long text for any of a few characters, 16 bytes at a time
-// where the machine has SSE2: the clean-ups of a long memo look for the
-// few characters that matter to them instead of testing every character.
+// where the machine has SSE2: a long line, field or memo is searched many
+// times while its layout is guessed and it is cleaned up, and the standard
+// finds go a character at a time.
 #pragma once
 
 #include <cstddef>
@@ -99,25 +100,40 @@ size_t FindPairOf(const C* t, size_t n, size_t from, const C (&first)[Count], co
   return n;
 }
 
-// Every `from` in t[0, n) becomes `to`.
-template <class C>
-void ReplaceEvery(C* t, size_t n, C from, C to) {
+// Every character of t[0, n) that is one of `from` (given as Count
+// characters) becomes `to`.
+template <class C, size_t Count>
+void ReplaceAnyOf(C* t, size_t n, const C (&from)[Count], C to) {
+  static_assert(Count >= 1 && Count <= 4);
   size_t i = 0;
 #if defined(__SSE2__)
   using namespace charscan;
   constexpr size_t kLanes = 16 / sizeof(C);
-  const __m128i match = Splat(from);
+  __m128i match[Count];
+  for (size_t k = 0; k < Count; ++k) match[k] = Splat(from[k]);
   const __m128i with = Splat(to);
   for (; i + kLanes <= n; i += kLanes) {
     const __m128i v = Load(t + i);
-    const __m128i hit = Equal(v, match, C());
+    __m128i hit = Equal(v, match[0], C());
+    for (size_t k = 1; k < Count; ++k) hit = _mm_or_si128(hit, Equal(v, match[k], C()));
     if (_mm_movemask_epi8(hit) == 0) continue;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
                      _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, with)));
   }
 #endif
   for (; i < n; ++i)
-    if (t[i] == from) t[i] = to;
+    for (size_t k = 0; k < Count; ++k)
+      if (t[i] == from[k]) {
+        t[i] = to;
+        break;
+      }
+}
+
+// Every `from` in t[0, n) becomes `to`.
+template <class C>
+void ReplaceEvery(C* t, size_t n, C from, C to) {
+  const C set[1] = {from};
+  ReplaceAnyOf(t, n, set, to);
 }
 
 // The first place from `from` on whose character lies in [low, high], or
@@ -144,6 +160,18 @@ inline size_t FindInRange(const char16_t* t, size_t n, size_t from, char16_t low
   for (; i < n; ++i)
     if (static_cast<unsigned>(static_cast<char16_t>(t[i] - low)) <= width) return i;
   return n;
+}
+
+// Where a or b first stands in the n units from p, or n when neither does.
+inline size_t FindEitherUnit16(const char16_t* p, size_t n, char16_t a, char16_t b) {
+  const char16_t set[2] = {a, b};
+  return FindAnyOf(p, n, 0, set);
+}
+
+// Where c first stands in the n units from p, or n when it does not.
+inline size_t FindUnit16(const char16_t* p, size_t n, char16_t c) {
+  const char16_t set[1] = {c};
+  return FindAnyOf(p, n, 0, set);
 }
 
 }  // namespace kestrow
