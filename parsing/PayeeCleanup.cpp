@@ -8,15 +8,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "platform/CharScan.h"
 #include "model/TextCleanup.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
+#include "platform/CharScan.h"
 #include "platform/Latin1.h"
+#include "platform/OrderedWork.h"
 
 namespace kestrow {
 
@@ -786,24 +785,15 @@ class PhraseTrack {
   }
 
   // Runs read(piece, begin, end) for kPieces pieces of [0, n) side by side,
-  // all but the first on threads of their own: the pieces read nothing but
-  // the text and the index, and each writes only what is its own.
+  // the calling thread among those reading: the pieces read nothing but the
+  // text and the index, and each writes only what is its own.
   template <class Read>
   static void InPieces(size_t n, Read&& read) {
-    std::vector<std::thread> threads;
-    threads.reserve(kPieces - 1);
     auto bounds = [&](size_t piece) { return piece * (n / kPieces); };
-    auto readPiece = [&](size_t piece) { read(piece, bounds(piece), piece + 1 == kPieces ? n : bounds(piece + 1)); };
-    for (size_t piece = 1; piece < kPieces; ++piece) {
-      // A piece whose thread cannot start is read here.
-      try {
-        threads.emplace_back(readPiece, piece);
-      } catch (const std::system_error&) {
-        readPiece(piece);
-      }
-    }
-    readPiece(0);
-    for (std::thread& thread : threads) thread.join();
+    RunOrdered(
+        kPieces, kPieces, kPieces,
+        [&](unsigned, size_t piece) { read(piece, bounds(piece), piece + 1 == kPieces ? n : bounds(piece + 1)); },
+        [](size_t) {});
   }
 
   // The occurrences of each phrase in text, counted in one pass: each
