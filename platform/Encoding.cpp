@@ -437,6 +437,21 @@ void Encoding::LineWriter::Flush() {
   }
 }
 
+namespace {
+
+// Widens the sixteen bytes at from into sixteen units at to, each as its
+// own code; gives the mask of the bytes beyond ASCII (bit k for byte k),
+// whose units the caller writes over.
+inline unsigned WidenSixteen(const uint8_t* from, char16_t* to) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(v, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, zero));
+  return static_cast<unsigned>(_mm_movemask_epi8(v));
+}
+
+}  // namespace
+
 size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
   // As FromUtf8 decodes, a bounded run at a time.
   size_t i = 0;
@@ -447,11 +462,7 @@ size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
       // Sixteen bytes at a time: all are widened into the run, and those
       // before the first that is not ASCII are kept (the rest are written
       // over by what follows).
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_ + 8), _mm_unpackhi_epi8(v, zero));
-      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const unsigned high = WidenSixteen(s + i, run_ + used_);
       const size_t ascii = high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
       used_ += ascii;
       i += ascii;
@@ -529,16 +540,9 @@ size_t Encoding::LineWriter::Decode(const uint8_t* bytes, size_t count, bool las
       const size_t stop = std::min(count, i + (kRun - used_));
       // The table reads ASCII as it is (WritesLines): a block of sixteen
       // such bytes is widened at once.
-      for (; i + 16 <= stop; i += 16, used_ += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        if (_mm_movemask_epi8(v) != 0) {
+      for (; i + 16 <= stop; i += 16, used_ += 16)
+        if (WidenSixteen(bytes + i, run_ + used_) != 0)
           for (size_t k = 0; k < 16; ++k) run_[used_ + k] = (*table_)[bytes[i + k]];
-          continue;
-        }
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(run_ + used_ + 8), _mm_unpackhi_epi8(v, zero));
-      }
       for (; i < stop; ++i) run_[used_++] = (*table_)[bytes[i]];
     }
     return count;
