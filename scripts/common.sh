@@ -14,7 +14,7 @@ configure() {
   local dir="$1"; shift
   case "$dir" in /*) ;; *) dir="$root/$dir" ;; esac
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKESTROW_TESTS=ON -DKESTROW_BENCH=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF "$@" >/dev/null
+    -DKESTROW_TESTS=ON -DKESTROW_BENCH=ON -DKESTROW_SANITIZE=OFF -DKESTROW_FUZZ=OFF -DKESTROW_VECTOR=ON "$@" >/dev/null
 }
 
 # first_build_notice <program>: says, while the program has never been

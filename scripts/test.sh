@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
-# build, and one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build with vector instructions, and one under AddressSanitizer and
+# UndefinedBehaviorSanitizer that takes the scalar forms, so both are tested.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bash "$here/deps.sh"
@@ -13,6 +14,6 @@ configure build/release
 cmake --build "$root/build/release" -j "$jobs"
 ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure
 
-configure build/asan -DKESTROW_SANITIZE=ON -DKESTROW_BENCH=OFF
+configure build/asan -DKESTROW_SANITIZE=ON -DKESTROW_BENCH=OFF -DKESTROW_VECTOR=OFF
 cmake --build "$root/build/asan" -j "$jobs"
 ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure
