@@ -9,7 +9,8 @@ BUDGET is a count of inputs (e.g. 20000) or seconds with an "s" (e.g. 300s);
   KESTROW_COMPARE_JOBS    processes at once (default: every core)
   KESTROW_COMPARE_SEED    the first seed (default 1); input k takes seed+k,
                           so a difference is made again from its seed alone
-  KESTROW_COMPARE_KINDS   the kinds to draw from (default "csv xlsx xls")
+  KESTROW_COMPARE_KINDS   the kinds to draw from, a kind named twice being
+                          drawn twice as often (default "csv csv xlsx xls")
   KESTROW_COMPARE_KEEP    the folder for the differing inputs (default
                           /tmp/kestrow_compare_diffs); the first 50 are kept
   KESTROW_COMPARE_TIMEOUT seconds one run may take (default 30)
@@ -116,10 +117,10 @@ def main():
     count = None if seconds is not None else int(budget)
     jobs = int(os.environ.get("KESTROW_COMPARE_JOBS", "0") or 0) or os.cpu_count() or 1
     first = int(os.environ.get("KESTROW_COMPARE_SEED", "1"))
-    kinds = os.environ.get("KESTROW_COMPARE_KINDS", "csv xlsx xls").split()
+    kinds = os.environ.get("KESTROW_COMPARE_KINDS", "csv csv xlsx xls").split()
     if "xls" in kinds and random_inputs.xlwt is None:
         print("python3-xlwt is missing (Debian package python3-xlwt): no .xls inputs", file=sys.stderr)
-        kinds.remove("xls")
+        kinds = [k for k in kinds if k != "xls"]
     folder = os.environ.get("KESTROW_COMPARE_KEEP", "/tmp/kestrow_compare_diffs")
     timeout = float(os.environ.get("KESTROW_COMPARE_TIMEOUT", "30"))
     tools = {name: (driver(old_build, name), driver(new_build, name))

@@ -17,11 +17,14 @@ import glob
 import io
 import os
 import re
+import sys
 import zipfile
 from xml.sax.saxutils import escape, quoteattr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+import statement_gen  # noqa: E402
 
 # ---------------------------------------------------------------- words
 
@@ -128,6 +131,7 @@ class Statement:
                                     "Ymd", "mixed"])
         self.decimal = r.choice([".", ".", ","])
         self.mark = r.random()  # how often fields carry marks, long runs, odd bytes
+        self.writer = statement_gen.Writer(r.randrange(1 << 30))  # real banks' memos
 
     # -- small pieces
     def digits(self, n):
@@ -232,7 +236,7 @@ class Statement:
 
     def value(self, role, i):
         r = self.r
-        long = r.random() < 0.2 + 0.5 * self.mark
+        long = r.random() < 0.05 + 0.5 * self.mark * self.mark
         if role == "date":
             return self.date(i)
         if role in ("amount", "debit", "credit", "balance"):
@@ -263,6 +267,8 @@ class Statement:
         # text
         if long:
             return self.long_text(self.edge_length())
+        if r.random() < 0.5:
+            return self.writer.memo(r.randrange(100), "%02d/%02d" % (r.randrange(1, 13), r.randrange(1, 29)))[0]
         return " ".join(self.word() for _ in range(r.randrange(1, 5)))
 
     def header(self, layout):
@@ -506,10 +512,13 @@ def _col(c):
     return name
 
 
-def _xml_text(s):
+def _xml_clean(s):
     # Characters XML 1.0 cannot hold become spaces; they are not what is compared.
-    s = "".join(ch if ch in "\t\n\r" or ord(ch) >= 0x20 else " " for ch in s)
-    return escape(s)
+    return "".join(ch if ch in "\t\n\r" or ord(ch) >= 0x20 else " " for ch in s)
+
+
+def _xml_text(s):
+    return escape(_xml_clean(s))
 
 
 def xlsx(r):
@@ -520,7 +529,7 @@ def xlsx(r):
     xfs += [r.choice([0, 1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 37, 38, 39, 40, 45, 46,
                       47, 48, 49, 27, 30, 36, 50, 57, 81, 163]) for _ in range(r.randrange(0, 4))]
     xfs.insert(0, 0)
-    numfmts = "".join('<numFmt numFmtId="%d" formatCode=%s/>' % (164 + i, quoteattr(_xml_text(f)))
+    numfmts = "".join('<numFmt numFmtId="%d" formatCode=%s/>' % (164 + i, quoteattr(_xml_clean(f)))
                       for i, f in enumerate(fmts))
     styles = (HEAD + '<styleSheet xmlns="%s"><numFmts count="%d">%s</numFmts><fonts count="1"><font><sz val="11"/>'
               '</font></fonts><fills count="1"><fill><patternFill patternType="none"/></fill></fills><borders '
