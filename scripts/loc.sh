@@ -11,7 +11,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 for rev in "$@"; do
   git -C "$root" rev-parse --verify --quiet "$rev^{commit}" >/dev/null || { echo "unknown revision $rev" >&2; exit 2; }
 done
-exec python3 - "$root" "$@" <<'PY'
+python=/usr/bin/python3
+[ -x "$python" ] || python="$(command -v python3)"
+exec "$python" - "$root" "$@" <<'PY'
 import subprocess, sys
 root, revs = sys.argv[1], sys.argv[2:]
 folders = ["platform", "model", "parsing", "output", "conversion", "app", "app/ui", "workbook/core", "workbook/io",

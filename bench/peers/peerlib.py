@@ -96,10 +96,14 @@ def side_by_side(ours, peer, baseline=None):
     without one) and OURS's exit statuses."""
     a, b, statuses = Run(), Run(), []
     c = Run() if baseline else None
-    for _ in range(REPEATS):
+    for turn in range(REPEATS):
+        # The two builds swap places every turn, so that neither always
+        # runs right after the peer.
+        if baseline and turn % 2 == 1:
+            timed(baseline[0], baseline[1], c, baseline[2] if len(baseline) > 2 else None)
         statuses.append(timed(ours[0], ours[1], a, ours[2] if len(ours) > 2 else None))
         timed(peer[0], peer[1], b, peer[2] if len(peer) > 2 else None)
-        if baseline:
+        if baseline and turn % 2 == 0:
             timed(baseline[0], baseline[1], c, baseline[2] if len(baseline) > 2 else None)
     if baseline:
         return a, b, c, statuses
