@@ -68,11 +68,10 @@ _work = None
 _config = None
 
 
-def init(config):
+def init(config, parent):
     global _work, _config
     _config = config
-    base = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
-    _work = tempfile.mkdtemp(prefix="kestrow_compare_", dir=base)
+    _work = tempfile.mkdtemp(dir=parent)
 
 
 def compare(seed):
@@ -126,12 +125,22 @@ def main():
     tools = {name: (driver(old_build, name), driver(new_build, name))
              for name in ("statement_to_iif", "workbook_to_text")}
     shutil.rmtree(folder, ignore_errors=True)
+    # The inputs are written to memory where it can be, in a folder of each
+    # process under one that goes at the end.
+    shm = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
+    parent = tempfile.mkdtemp(prefix="kestrow_compare_", dir=shm)
+    try:
+        return compare_all(jobs, kinds, tools, timeout, parent, seconds, count, first, folder)
+    finally:
+        shutil.rmtree(parent, ignore_errors=True)
 
+
+def compare_all(jobs, kinds, tools, timeout, parent, seconds, count, first, folder):
     start = time.time()
     seeds = iter(range(first, first + count)) if count is not None else iter(range(first, 1 << 62))
     totals = {}
     differed, stderr_only, timeouts, kept, done = [], [], 0, 0, 0
-    with multiprocessing.Pool(jobs, initializer=init, initargs=((kinds, tools, timeout),)) as pool:
+    with multiprocessing.Pool(jobs, initializer=init, initargs=((kinds, tools, timeout), parent)) as pool:
         # Seeds go out while time is left, a few per process ahead of the
         # answers, which come back in any order.
         ahead = threading.Semaphore(jobs * 8)
