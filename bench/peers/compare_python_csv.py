@@ -6,9 +6,10 @@ reads every row and writes it back out tab-separated (python_csv_peer.py).
     compare_python_csv.py [ROWS...]   (default: 100000 1000000)
 KESTROW_STATEMENT_SHAPES lists the shapes (default: repetitive bank card
 quoted). With KESTROW_BASELINE_DRIVER naming another build of the driver (an
-older commit's, say), that one converts the same files too, in the same
-turns as ours and into a file as ours does: its time, its peak memory and
-its time over ours are printed as well."""
+older commit's, say), or KESTROW_BASELINE_BUILD another build folder, that
+one converts the same files too, in the same turns as ours and into a file
+as ours does: its time, CPU, peak memory and its time over ours are printed
+as well."""
 import os
 import shutil
 import subprocess
@@ -18,7 +19,7 @@ import tempfile
 import peerlib
 
 driver = peerlib.tool("statement_to_iif")
-baseline = os.environ.get("KESTROW_BASELINE_DRIVER", "")
+baseline = os.environ.get("KESTROW_BASELINE_DRIVER", "") or peerlib.baseline_tool("statement_to_iif") or ""
 if baseline and not os.access(baseline, os.X_OK):
     sys.exit("KESTROW_BASELINE_DRIVER is not an executable: " + baseline)
 rows = [int(a) for a in sys.argv[1:]] or [100000, 1000000]
@@ -28,7 +29,7 @@ columns = [("shape", -10, "%s"), ("rows", 8, "%d"), ("file_MB", 8, "%.1f"), ("ke
            ("cpu_s", 6, "%.2f"), ("peak_MB", 8, "%.1f"), ("peak/file", 9, "%.1fx"), ("python_s", 8, "%.2f"),
            ("cpu_s", 6, "%.2f"), ("peak_MB", 8, "%.1f"), ("ratio", 6, "%.2f"), ("cpu_ratio", 9, "%.2f")]
 if baseline:
-    columns += [("baseline_s", 10, "%.2f"), ("peak_MB", 8, "%.1f"), ("speedup", 7, "%.2f")]
+    columns += [("baseline_s", 10, "%.2f"), ("cpu_s", 6, "%.2f"), ("peak_MB", 8, "%.1f"), ("speedup", 7, "%.2f")]
 
 work = tempfile.mkdtemp(prefix="kestrow_csv_peers_")
 try:
@@ -55,9 +56,13 @@ try:
             values = [shape, n, size / 1e6, ours.wall(), ours.cpu(), peerlib.mb(ours.peak_kb),
                       ours.peak_kb * 1024.0 / size, peer.wall(), peer.cpu(), peerlib.mb(peer.peak_kb),
                       ours.wall() / max(peer.wall(), 0.01), ours.cpu() / max(peer.cpu(), 0.01)]
+            fields = dict(form="statement %s %d rows" % (shape, n), file_mb=size / 1e6, peer="python csv",
+                          **peerlib.figures("new", ours), **peerlib.figures("peer", peer))
             if baseline:
                 base = runs[2]
-                values += [base.wall(), peerlib.mb(base.peak_kb), base.wall() / max(ours.wall(), 0.01)]
+                values += [base.wall(), base.cpu(), peerlib.mb(base.peak_kb), base.wall() / max(ours.wall(), 0.01)]
+                fields.update(peerlib.figures("old", base))
             table.row(*values)
+            peerlib.record(**fields)
 finally:
     shutil.rmtree(work, ignore_errors=True)

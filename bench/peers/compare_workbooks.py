@@ -13,7 +13,10 @@ merchants package again (its own shared strings and styles). The .xls files
 come from python3-xlwt (xls_gen.py: repetitive, realistic, merchants) and,
 with LibreOffice, from it saving the repetitive and realistic packages as
 "MS Excel 97". KESTROW_WORKBOOK_SHAPES limits the rows of the table to the
-shapes named (writer-shape, e.g. "xlwt-realistic lo-realistic")."""
+shapes named (writer-shape, e.g. "xlwt-realistic lo-realistic"). With
+KESTROW_BASELINE_BUILD naming another build folder (an older commit's), its
+workbook_to_text reads the same files in the same turns, and its time, CPU
+and peak memory and its time over ours are printed as well."""
 import os
 import shutil
 import subprocess
@@ -29,6 +32,7 @@ if kind not in ("xlsx", "xls"):
 rows = int(sys.argv[2]) if len(sys.argv) > 2 else (100000 if kind == "xlsx" else 65536)
 only = os.environ.get("KESTROW_WORKBOOK_SHAPES", "").split()
 driver = peerlib.tool("workbook_to_text")
+baseline = peerlib.baseline_tool("workbook_to_text")
 work = tempfile.mkdtemp(prefix="kestrow_%s_peers_" % kind)
 profile = os.path.join(work, "lo_profile")
 
@@ -80,10 +84,13 @@ else:
 
 try:
     os.makedirs(os.path.join(work, "lo"))
-    table = peerlib.Table([("writer-shape", -16, "%s"), ("rows", 7, "%d"), ("file_MB", 7, "%.1f"),
-                           ("kestrow_s", 9, "%.2f"), ("cpu_s", 6, "%.2f"), ("peak_MB", 7, "%.1f"),
-                           (peer_name + "_s", 7, "%.2f"), ("cpu_s", 6, "%.2f"), ("peak_MB", 7, "%.1f"),
-                           ("ratio", 6, "%.2f"), ("cpu_ratio", 9, "%.2f"), ("aim", 4, "%.1f")])
+    columns = [("writer-shape", -16, "%s"), ("rows", 7, "%d"), ("file_MB", 7, "%.1f"),
+               ("kestrow_s", 9, "%.2f"), ("cpu_s", 6, "%.2f"), ("peak_MB", 7, "%.1f"),
+               (peer_name + "_s", 7, "%.2f"), ("cpu_s", 6, "%.2f"), ("peak_MB", 7, "%.1f"),
+               ("ratio", 6, "%.2f"), ("cpu_ratio", 9, "%.2f"), ("aim", 4, "%.1f")]
+    if baseline:
+        columns += [("baseline_s", 10, "%.2f"), ("cpu_s", 6, "%.2f"), ("peak_MB", 7, "%.1f"), ("speedup", 7, "%.2f")]
+    table = peerlib.Table(columns)
     for name, make in shapes():
         if only and name not in only:
             continue
@@ -95,12 +102,25 @@ try:
                     lambda: shutil.rmtree(csv_dir, ignore_errors=True))
         else:
             peer = ([peerlib.PYTHON, os.path.join(HERE, "xlrd_read_all.py"), path], os.devnull)
-        ours, theirs, statuses = peerlib.side_by_side(([driver, path], text), peer)
+        # The baseline reads in the same turns as ours, into a file as ours
+        # writes, so that both meet the machine in the same state.
+        runs = peerlib.side_by_side(([driver, path], text), peer,
+                                    ([baseline, path], os.path.join(work, "baseline.txt")) if baseline else None)
+        ours, theirs, statuses = runs[0], runs[1], runs[-1]
         lines = peerlib.count_lines(text)
         if set(statuses) != {0} or lines != rows:
             print("%s: workbook_to_text wrote %d lines (exit %s)" % (name, lines, statuses), file=sys.stderr)
-        table.row(name, rows, os.path.getsize(path) / 1e6, ours.wall(), ours.cpu(), peerlib.mb(ours.peak_kb),
+        size = os.path.getsize(path)
+        values = [name, rows, size / 1e6, ours.wall(), ours.cpu(), peerlib.mb(ours.peak_kb),
                   theirs.wall(), theirs.cpu(), peerlib.mb(theirs.peak_kb), ours.wall() / max(theirs.wall(), 0.01),
-                  ours.cpu() / max(theirs.cpu(), 0.01), aim)
+                  ours.cpu() / max(theirs.cpu(), 0.01), aim]
+        fields = dict(form=".%s %s %d rows" % (kind, name, rows), file_mb=size / 1e6, peer=peer_name,
+                      **peerlib.figures("new", ours), **peerlib.figures("peer", theirs))
+        if baseline:
+            base = runs[2]
+            values += [base.wall(), base.cpu(), peerlib.mb(base.peak_kb), base.wall() / max(ours.wall(), 0.01)]
+            fields.update(peerlib.figures("old", base))
+        table.row(*values)
+        peerlib.record(**fields)
 finally:
     shutil.rmtree(work, ignore_errors=True)

@@ -4,7 +4,14 @@ Each program runs as a process of its own under /usr/bin/time, the way a user
 waits for it: wall seconds, CPU seconds (user + system) and peak resident
 memory. Kestrow and its peer take turns, REPEATS times each, so a busy
 machine slows both alike; the table gives the medians of the times and the
-largest peak. KESTROW_PEER_REPEATS sets REPEATS (3 by default)."""
+largest peak. KESTROW_PEER_REPEATS sets REPEATS (3 by default).
+
+KESTROW_BUILD names the build folder whose programs are timed (build/release
+by default) and KESTROW_BASELINE_BUILD another build (an older commit's) to
+time in the same turns. With KESTROW_PEER_RECORDS naming a file, each row's
+figures are added to it as a line of JSON as well (before_after.sh reads
+them)."""
+import json
 import os
 import statistics
 import subprocess
@@ -20,11 +27,38 @@ REPEATS = max(1, int(os.environ.get("KESTROW_PEER_REPEATS", "3")))
 
 
 def tool(name):
-    """A program of the release build; exits with status 2 when it is missing."""
-    path = os.path.join(ROOT, "build", "release", "tests", "tools", name)
+    """A program of the release build (or of KESTROW_BUILD); exits with
+    status 2 when it is missing."""
+    build = os.environ.get("KESTROW_BUILD") or os.path.join(ROOT, "build", "release")
+    path = os.path.join(build, "tests", "tools", name)
     if not os.access(path, os.X_OK):
-        sys.exit("build first: source scripts/common.sh; configure build/release; cmake --build build/release")
+        sys.exit("build first: source scripts/common.sh; configure build/release; cmake --build build/release"
+                 " (no %s)" % path)
     return path
+
+
+def baseline_tool(name):
+    """The same program of KESTROW_BASELINE_BUILD, or None without one."""
+    build = os.environ.get("KESTROW_BASELINE_BUILD", "")
+    if not build:
+        return None
+    path = os.path.join(build, "tests", "tools", name)
+    if not os.access(path, os.X_OK):
+        sys.exit("KESTROW_BASELINE_BUILD has no program " + path)
+    return path
+
+
+def record(**fields):
+    """Adds FIELDS as a line of JSON to KESTROW_PEER_RECORDS when it is set."""
+    path = os.environ.get("KESTROW_PEER_RECORDS", "")
+    if path:
+        with open(path, "a") as f:
+            f.write(json.dumps(fields) + "\n")
+
+
+def figures(prefix, run):
+    """RUN's wall and CPU medians and peak (MB) under keys with PREFIX."""
+    return {prefix + "_wall": run.wall(), prefix + "_cpu": run.cpu(), prefix + "_peak_mb": mb(run.peak_kb)}
 
 
 class Run:
@@ -62,10 +96,14 @@ def side_by_side(ours, peer, baseline=None):
     without one) and OURS's exit statuses."""
     a, b, statuses = Run(), Run(), []
     c = Run() if baseline else None
-    for _ in range(REPEATS):
+    for turn in range(REPEATS):
+        # The two builds swap places every turn, so that neither always
+        # runs right after the peer.
+        if baseline and turn % 2 == 1:
+            timed(baseline[0], baseline[1], c, baseline[2] if len(baseline) > 2 else None)
         statuses.append(timed(ours[0], ours[1], a, ours[2] if len(ours) > 2 else None))
         timed(peer[0], peer[1], b, peer[2] if len(peer) > 2 else None)
-        if baseline:
+        if baseline and turn % 2 == 0:
             timed(baseline[0], baseline[1], c, baseline[2] if len(baseline) > 2 else None)
     if baseline:
         return a, b, c, statuses
