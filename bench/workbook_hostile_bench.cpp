@@ -1090,6 +1090,49 @@ BENCHMARK_CAPTURE(AccountRowsForm, LongName, true)->Arg(kLongLine)->Unit(benchma
 }  // namespace
 }  // namespace kestrow
 
+// ---- One long text in a column few statements fill ----
+// A security name, a debit/credit type, a transaction type or a class of
+// 25 MB in a statement of 1, 3 or 1,000 rows (tests/support/HostileRows.h):
+// the row keeps the one text of it, the security table shares the row's
+// name. Aim, as for a long field: twice the time of as many bytes of
+// ordinary rows converted in the same run, and four times the file in
+// memory.
+namespace kestrow {
+namespace {
+
+void LongColumnForm(benchmark::State& state, hostile::LongColumn column, size_t rows) {
+  std::string bytes = hostile::LongColumnRows(column, static_cast<size_t>(state.range(0)), rows);
+  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
+  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
+  const int made = ConvertStatementFile(state, std::move(bytes), ".csv");
+  if (made >= 0 && made != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
+  state.counters["aim_s"] = 2 * ordinarySeconds;
+  state.counters["aim_mb"] = 4 * mb;
+}
+
+using LC = hostile::LongColumn;
+
+#define KESTROW_LONG_COLUMN(name, column, rows) \
+  BENCHMARK_CAPTURE(LongColumnForm, name, column, rows)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+KESTROW_LONG_COLUMN(Security/OnlyRow, LC::Security, 1);
+KESTROW_LONG_COLUMN(Security/3Rows, LC::Security, 3);
+KESTROW_LONG_COLUMN(Security/1000Rows, LC::Security, 1000);
+KESTROW_LONG_COLUMN(Type/OnlyRow, LC::Type, 1);
+KESTROW_LONG_COLUMN(Type/3Rows, LC::Type, 3);
+KESTROW_LONG_COLUMN(Type/1000Rows, LC::Type, 1000);
+KESTROW_LONG_COLUMN(TrnsType/OnlyRow, LC::TrnsType, 1);
+KESTROW_LONG_COLUMN(TrnsType/3Rows, LC::TrnsType, 3);
+KESTROW_LONG_COLUMN(TrnsType/1000Rows, LC::TrnsType, 1000);
+KESTROW_LONG_COLUMN(Class/OnlyRow, LC::Class, 1);
+KESTROW_LONG_COLUMN(Class/3Rows, LC::Class, 3);
+KESTROW_LONG_COLUMN(Class/1000Rows, LC::Class, 1000);
+
+#undef KESTROW_LONG_COLUMN
+
+}  // namespace
+}  // namespace kestrow
+
 // ---- Many long column names of one length ----
 // A 25 MB header of some 6,000 names of 4,200 characters each, distinct
 // (each ending in its own number) or all one name (each renamed with its

@@ -116,10 +116,16 @@ class TParsedTransaction {
     FTouched = true;                                                      \
   }
 // Texts few statements fill live further out of line (see TRareTexts).
+// Take##Name keeps v itself: a long text read from a field is kept without
+// a copy beside it.
 #define KESTROW_RARE_TEXT(Name)                                           \
   const UString& Name() const { return RareText(TRareTexts::k##Name); }  \
   void Set##Name(UStringView v) {                                         \
     RareTextSlot(TRareTexts::k##Name).assign(v);                          \
+    FTouched = true;                                                      \
+  }                                                                       \
+  void Take##Name(UString&& v) {                                          \
+    RareTextSlot(TRareTexts::k##Name) = std::move(v);                     \
     FTouched = true;                                                      \
   }
 #define KESTROW_RARE_CLEANED(Name)                                        \
@@ -150,7 +156,6 @@ class TParsedTransaction {
   KESTROW_RARE_TEXT(Cleared)
   KESTROW_RARE_TEXT(Reimbursed)
   KESTROW_RARE_TEXT(InvestmentAction)
-  KESTROW_RARE_TEXT(SecurityName)
   KESTROW_RARE_TEXT(SecurityID)
   KESTROW_RARE_TEXT(Ticker)
   KESTROW_RARE_TEXT(SecurityType)
@@ -190,6 +195,16 @@ class TParsedTransaction {
 #undef KESTROW_CLEANED
 #undef KESTROW_RARE
 #undef KESTROW_RARE_CLEANED
+
+  // The security's name, shared with the statement set's registry of
+  // securities (see TSecurityRegistry): a long name is one block however
+  // many rows and entries hold it.
+  const TText& SecurityName() const { return FRare ? FRare->SecurityName : RareDefaults().SecurityName; }
+  void SetSecurityName(UStringView v) { SetSecurityName(TText(v)); }
+  void SetSecurityName(const TText& v) {
+    Rare().SecurityName = v;
+    FTouched = true;
+  }
 
   // Stores the value without marking the transaction touched.
   const UString& RawInvestmentAction() const { return RareText(TRareTexts::kRawInvestmentAction); }
@@ -305,7 +320,7 @@ class TParsedTransaction {
     enum Field : uint8_t {
       kRawClass, kParentClass, kIIFType, kInvItem,
       kMappedCategory, kOptionSellType, kOptionBuyType, kEntry,
-      kCleared, kReimbursed, kInvestmentAction, kSecurityName,
+      kCleared, kReimbursed, kInvestmentAction,
       kSecurityID, kTicker, kSecurityType, kNameType,
       kReference2, kAddress, kAddress2, kRawTag,
       kRawInvestmentAction, kCurrency
@@ -354,6 +369,7 @@ class TParsedTransaction {
     double Markup = 0;
     double Price = 0;
     TText MappedPayee;
+    TText SecurityName;
     std::vector<std::unique_ptr<TParsedTransaction>> Split;
     TRareTexts Texts;
   };

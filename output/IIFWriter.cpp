@@ -66,7 +66,7 @@ class TextLines {
     return *this;
   }
   TextLines& Quoted(const TText& text, bool clean = false) { return Quoted(text.View(scratch_), clean); }
-  TextLines& QuotedLasting(UStringView text) { return Quoted(text); }
+  TextLines& QuotedLasting(UStringView text, bool clean = false) { return Quoted(text, clean); }
   void End() {
     lines_.Add(std::move(line_));
     line_.clear();
@@ -229,7 +229,7 @@ void AddLedgerBlock(Lines& out, const TParsedTransaction& T, bool bill, const Fo
   const AmountText trnsAmount(bill ? -T.Amount() : T.Amount(), fs);
   out.Bare(u"TRNS")
       .Quoted(date.View())
-      .Quoted(OrDefault(T.IIFType(), defaultType))
+      .QuotedLasting(OrDefault(T.IIFType(), defaultType))
       .QuotedLasting(AccountOf(T))
       .Quoted(T.CheckNum())
       .Quoted(T.MappedPayee(), true)
@@ -243,7 +243,7 @@ void AddLedgerBlock(Lines& out, const TParsedTransaction& T, bool bill, const Fo
   auto addSpl = [&](const TParsedTransaction& S, double base, UStringView amount) {
     out.Bare(u"SPL").Quoted(date.View()).Quoted(S.IIFType().empty() ? UStringView(defaultType) : UStringView());
     SplitAccount(out, S.MappedCategory(), base);
-    out.Quoted(T.CheckNum()).Quoted(S.ClassTag(), true).Bare(amount).Quoted(S.Memo()).End();
+    out.Quoted(T.CheckNum()).QuotedLasting(S.ClassTag(), true).Bare(amount).Quoted(S.Memo()).End();
   };
   auto mirrored = [&](double base) { return AmountText(bill ? base : -base, fs); };
   if (!T.SplitParent()) {
@@ -271,11 +271,11 @@ void AddCashSaleBlock(Lines& out, const TParsedTransaction& T, const FormatSetti
   const DateText dateText(T.Date(), fs);
   const UStringView date = dateText.View();
   out.Bare(u"TRNS")
-      .Quoted(type)
+      .QuotedLasting(type)
       .Quoted(date)
       .QuotedLasting(AccountOf(T))
       .Quoted(T.MappedPayee(), true)
-      .Quoted(T.RawClass())
+      .QuotedLasting(T.RawClass())
       .Bare(AmountText(T.Amount(), fs).View())
       .Quoted(T.CheckNum())
       .Quoted(T.Memo())
@@ -285,10 +285,10 @@ void AddCashSaleBlock(Lines& out, const TParsedTransaction& T, const FormatSetti
   out.Quoted(date).Quoted(u"").Quoted(u"").Quoted(u"").Quoted(date).Quoted(u"").Bare(u"N").End();
 
   // The cash-sale SPL date is the one date cell written without quotes.
-  out.Bare(u"SPL").Quoted(type).Bare(date);
+  out.Bare(u"SPL").QuotedLasting(type).Bare(date);
   SplitAccount(out, T.MappedCategory(), T.Amount());
   out.Quoted(T.MappedPayee(), true)
-      .Quoted(T.RawClass())
+      .QuotedLasting(T.RawClass())
       .Bare(AmountText(-T.Amount(), fs).View())
       .Quoted(T.CheckNum())
       .Quoted(T.Memo())
@@ -451,10 +451,10 @@ class IIFFileWriter::Lines {
   // A cell of text that outlasts the block (the block's writing ends with
   // sending its long cells): a long one is sent from where it is, not
   // first copied whole into the buffer.
-  Lines& QuotedLasting(UStringView text) {
-    if (text.size() < w_.chunk_) return Quoted(text);
+  Lines& QuotedLasting(UStringView text, bool clean = false) {
+    if (text.size() < w_.chunk_) return Quoted(text, clean);
     Close(Open(0, true));
-    w_.longCells_.push_back({w_.used_, TText(), false, false, text});
+    w_.longCells_.push_back({w_.used_, TText(), false, clean, text});
     Byte('"');
     return *this;
   }

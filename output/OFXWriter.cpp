@@ -357,7 +357,10 @@ void TOFXWriter::OFXSecurities(TStringList& lines, const TSecurityRegistry& secu
     lines.Add(u"<UNIQUEID>" + s.ID);
     lines.Add(u"<UNIQUEIDTYPE>" + s.TypeID);
     lines.Add(u"</SECID>");
-    lines.Add(u"<SECNAME>" + EscapeOFXString(Copy(s.Name, 1, 255)));
+    // The first 255 characters, read without the rest of a long name.
+    UString name;
+    for (size_t k = 0; k < std::min<size_t>(s.Name.size(), 255); ++k) name += s.Name[k];
+    lines.Add(u"<SECNAME>" + EscapeOFXString(name));
     if (!s.Ticker.empty()) lines.Add(u"<TICKER>" + s.Ticker);
     lines.Add(u"</SECINFO>");
     lines.Add(u"<MFTYPE>OTHER");

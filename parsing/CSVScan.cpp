@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -49,7 +50,14 @@ constexpr UStringView kBalanceLineWords =
 
 constexpr char16_t kInvestmentWords[] = u"BUY,SELL,PURCHASE,SALE,";
 
+// The characters of the longer list of type words: a text longer than
+// this stands in neither, however its letters read.
+constexpr size_t kTypeWordsRoom = std::max(std::size(kDebitTypeWords), std::size(kCreditTypeWords)) - 1;
+
+// Whether ",upperText," stands in words (",A,B,"); a text too long for
+// words to hold it is refused before a probe is made of it.
 bool IsTypeWord(UStringView words, UStringView upperText) {
+  if (upperText.size() + 2 > words.size()) return false;
   UString probe;
   probe.reserve(upperText.size() + 2);
   probe += u',';
@@ -249,16 +257,15 @@ void StoreSigned(TParsedTransaction& T, double a) {
 // What the texts of the recent rows were made for (see TRecentTexts).
 enum TextKind : uint32_t { kRawDateText, kTypeText, kCheckText, kCheckInText, kNameText, kMemoText, kCategoryText };
 
-// The memo text CleanText makes of memo, a long view into field, made in
-// arena from field itself: cleaned where it lies, then copied a piece at a
-// time, the pages of field behind each piece given back, so that the field
-// and the memo never stand whole together. field is not read again.
-TText TakeLongMemo(TTextArena& arena, UString& field, UStringView memo) {
+// The text of view, a long view into field, made in arena from field
+// itself: copied a piece at a time, the pages of field behind each piece
+// given back, so that the field and the text never stand whole together.
+// field is not read again.
+TText TakeLongText(TTextArena& arena, UString& field, UStringView view) {
   constexpr size_t kPiece = size_t{1} << 20;
-  char16_t* chars = field.data() + (memo.data() - field.data());
-  const size_t size = memo.size();
-  CleanTextInPlace(chars, size);
-  const bool narrow = FitsLatin1(UStringView(chars, size));
+  char16_t* chars = field.data() + (view.data() - field.data());
+  const size_t size = view.size();
+  const bool narrow = FitsLatin1(view);
   TText text = arena.MakeRoom(size, narrow);
   for (size_t at = 0; at < size; at += kPiece) {
     const size_t n = std::min(kPiece, size - at);
@@ -268,12 +275,20 @@ TText TakeLongMemo(TTextArena& arena, UString& field, UStringView memo) {
       std::copy(chars + at, chars + at + n, text.WideRoom() + at);
     ReleasePages(chars, (at + n) * sizeof(char16_t));
   }
+  return text;
+}
+
+// The memo text CleanText makes of memo, a long view into field: cleaned
+// where it lies, then taken as TakeLongText takes a text.
+TText TakeLongMemo(TTextArena& arena, UString& field, UStringView memo) {
+  CleanTextInPlace(field.data() + (memo.data() - field.data()), memo.size());
+  TText text = TakeLongText(arena, field, memo);
   text.MarkClean();
   return text;
 }
 
-// Whether column at is read by the memo role alone.
-bool OnlyTheMemoReads(const Columns& col, int at) {
+// Whether column at is read by one role alone.
+bool OnlyOneRoleReads(const Columns& col, int at) {
   int readers = 0;
   for (size_t r = 0; r < kColumnRoleCount; ++r) readers += col.at_[r] == at ? 1 : 0;
   return readers == 1 && std::find(col.memoMore.begin(), col.memoMore.end(), at) == col.memoMore.end();
@@ -284,7 +299,8 @@ bool OnlyTheMemoReads(const Columns& col, int at) {
 // row order: the default account's for a layout without account columns,
 // else the one of the cells noted in notes. ownFields are the row's fields,
 // as fields, which are not read again: a long account name's cell may be
-// taken for the name and, with takeLongMemo, a long memo's field for the memo.
+// taken for the name, a long class's or transaction type's field for the
+// text and, with takeLongMemo, a long memo's field for the memo.
 bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>& fields,
              TParsedTransaction& T, const UString& fileName, const TCSVConfig& c, TStatementSet& set,
              TTextArena& arena, AccountIndex* accounts, TRecentTexts& texts, bool accountLater = false,
@@ -296,6 +312,15 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   // The check number found in a text, cleaned.
   auto checkIn = [&](UStringView v) -> const TText& { return texts.Get(kCheckInText, v, cleanCheckIn); };
   const TAmountHelper& amounts = ctx.Amounts;
+  // The field of a role's long text v when v is the whole field and no
+  // other role reads it: the text is then made from the field itself, or is
+  // the field, instead of a copy beside it.
+  auto longField = [&](TColumnRole role, UStringView v) -> UString* {
+    const int at = col[role];
+    if (!ownFields || v.size() <= kLongText || !OnlyOneRoleReads(col, at)) return nullptr;
+    UString& field = (*ownFields)[static_cast<size_t>(at)];
+    return field.data() == v.data() && field.size() == v.size() ? &field : nullptr;
+  };
   auto ConvertLenient = [&](UStringView s, double& v) { return amounts.TryConvertAmount(s, v, false); };
   // 1. Date.
   if (!c.DateField.empty()) {
@@ -310,14 +335,23 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   // 2. Type from the flag column.
   const UStringView flag = Value(fields, col[R::ColumnType]);
   if (!c.ColumnTypeField.empty() && !flag.empty()) {
-    T.SetTransType(texts.Get(kTypeText, flag, plain));
-    const UString up = UpperCase(flag);
+    // Upper case changes no digit, sign or blank, all that a number reads;
+    // only a flag that may stand in a list of type words is upper-cased.
     int32_t number = 0;
-    if (!TryStrToInt(up, number)) number = 0;
-    if (IsTypeWord(kDebitTypeWords, up) || number >= 400)
+    if (!TryStrToInt(flag, number)) number = 0;
+    const bool mayBeWord = flag.size() + 2 <= kTypeWordsRoom;
+    const UString up = mayBeWord ? UpperCase(flag) : UString();
+    if ((mayBeWord && IsTypeWord(kDebitTypeWords, up)) || number >= 400)
       T.SetTransactionType(kTypeDebit);
-    else if (IsTypeWord(kCreditTypeWords, up))
+    else if (mayBeWord && IsTypeWord(kCreditTypeWords, up))
       T.SetTransactionType(kTypeCredit);
+    // A long flag is met once: made without the recent texts, as a long
+    // memo below, and from its field when nothing else reads it (which the
+    // flag's view is then not read after).
+    if (UString* field = longField(R::ColumnType, flag))
+      T.SetTransType(TakeLongText(arena, *field, flag));
+    else
+      T.SetTransType(flag.size() > kLongText ? plain(flag) : texts.Get(kTypeText, flag, plain));
   }
 
   // 3. Check number.
@@ -375,7 +409,7 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     const UStringView v = Value(fields, col[R::Memo]);
     // A long memo whose field nothing else reads becomes the memo in the
     // field's place; the check number it holds is read from it first.
-    const bool take = takeLongMemo && ownFields && v.size() > kLongText && OnlyTheMemoReads(col, col[R::Memo]);
+    const bool take = takeLongMemo && ownFields && v.size() > kLongText && OnlyOneRoleReads(col, col[R::Memo]);
     if (take && T.CheckNum().empty()) T.SetCheckNum(cleanCheckIn(v));
     if (!v.empty()) {
       // A long memo is met once: made without the recent texts, whose slot
@@ -417,15 +451,28 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   text(col[R::Category], [&](UStringView v) { T.SetRawCategory(texts.Get(kCategoryText, v, clean)); });
   text(col[R::Tag], [&](UStringView v) { T.SetRawTag(v); });
   text(col[R::ParentClass], [&](UStringView v) { T.SetParentClass(v); });
-  text(col[R::Class], [&](UStringView v) { T.SetRawClass(v); });
-  text(col[R::IIFType], [&](UStringView v) { T.SetIIFType(v); });
+  text(col[R::Class], [&](UStringView v) {
+    if (UString* field = longField(R::Class, v))
+      T.TakeRawClass(std::move(*field));
+    else
+      T.SetRawClass(v);
+  });
+  text(col[R::IIFType], [&](UStringView v) {
+    if (UString* field = longField(R::IIFType, v))
+      T.TakeIIFType(std::move(*field));
+    else
+      T.SetIIFType(v);
+  });
   text(col[R::InvItem], [&](UStringView v) { T.SetInvItem(v); });
   text(col[R::Address], [&](UStringView v) { T.SetAddress(v); });
   text(col[R::Cleared], [&](UStringView v) { T.SetCleared(v); });
   text(col[R::Reimbursed], [&](UStringView v) { T.SetReimbursed(v); });
   text(col[R::InvestmentAction], [&](UStringView v) { T.SetInvestmentAction(v); });
   text(col[R::SecurityName], [&](UStringView v) {
-    T.SetSecurityName(v);
+    if (UString* field = longField(R::SecurityName, v))
+      T.SetSecurityName(TakeLongText(arena, *field, v));
+    else
+      T.SetSecurityName(v);
     T.SetSecurityType(u"INTERNAL");
     T.RegisterSecurityByName(set.Securities);
   });
@@ -482,7 +529,8 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
       const size_t at = m.find(u'@');
       if (at != UString::npos) T.SetSecurityName(Trim(UStringView(m).substr(0, at)));
     }
-    if (T.InvestmentAction().empty()) {
+    // Only a type shorter than the list of investment words can stand in it.
+    if (T.InvestmentAction().empty() && T.TransType().size() < std::size(kInvestmentWords) - 1) {
       const UString probe = UpperCase(T.TransType().Str()) + u",";
       if (UStringView(kInvestmentWords).find(probe) != UStringView::npos) T.SetInvestmentAction(T.TransType().Str());
     }
@@ -609,8 +657,8 @@ class Scanner {
     return added_;
   }
 
-  const UString& FirstDebit() const { return firstDebit_; }
-  const UString& FirstCredit() const { return firstCredit_; }
+  const TText& FirstDebit() const { return firstDebit_; }
+  const TText& FirstCredit() const { return firstCredit_; }
 
  private:
   // The rows of a run of lines, made on a thread of their own.
@@ -745,7 +793,7 @@ class Scanner {
         dates.SetConfirmedDateFormat(u"");
         const bool keep =
             Convert(*m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true,
-                    accountColumns ? &b.notes : nullptr) &&
+                    accountColumns ? &b.notes : nullptr, &m.fields) &&
             !SummaryRow(*t, config_);
         if (lines_.Length(i) > kLongText)
           for (UString& f : m.fields) ReleaseIfLong(f);
@@ -891,7 +939,9 @@ class Scanner {
   const TCSVAddedCallback* finish_;
   TCSVAddedCallback ownFinisher_;
   int added_ = 0;
-  UString firstDebit_, firstCredit_;
+  // The type texts of the first debit and credit rows that have one,
+  // shared with their rows.
+  TText firstDebit_, firstCredit_;
   std::vector<UString> fields_;
   TRecentTexts texts_;
   UString lineScratch_;
@@ -922,8 +972,8 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   const int firstOfScan = transactions ? transactions->Count() : 0;
   Scanner scanner(ctx, lines, config, names, set, onRow, fileName, onAdded, threads);
   const int added = scanner.Run();
-  const UString& firstDebit = scanner.FirstDebit();
-  const UString& firstCredit = scanner.FirstCredit();
+  const TText& firstDebit = scanner.FirstDebit();
+  const TText& firstCredit = scanner.FirstCredit();
 
   if (!transactions) return added;
   const int end = transactions->Count();

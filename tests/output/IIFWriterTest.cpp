@@ -523,9 +523,9 @@ TEST_F(IIFWriterTest, LongTextsAreTheLinesInAnsi) {
 // characters and of chunks: TAB, CR, LF, CR LF, other controls, brackets,
 // characters a page lacks or writes in more bytes, surrogate pairs whole
 // and split by TABs, lone halves. Held a byte a character and in UTF-16,
-// as payee and memo, in every kind of code page (the East Asian ones
-// written a character at a time too): the bytes are the lines' in the code
-// page, as they are for short cells.
+// as payee, memo, class and transaction type, in every kind of code page
+// (the East Asian ones written a character at a time too): the bytes are
+// the lines' in the code page, as they are for short cells.
 TEST_F(IIFWriterTest, LongTextsWithEveryKindOfCharacterAtBlockEdges) {
   std::mt19937 random(11);
   const std::u16string_view narrowOdd = u"\t\r\n\x01\x1F\x7F[]\u0080\u0081\u009F\u00A0\u00FF\"";
@@ -557,6 +557,10 @@ TEST_F(IIFWriterTest, LongTextsWithEveryKindOfCharacterAtBlockEdges) {
     t.SetMemo(text);
     t.SetMappedPayee(text.substr(k));
     ASSERT_EQ(t.Memo().Latin1().empty(), wide);
+    // Its class (whose brackets a cell writes as "-") and transaction type
+    // too, cells sent from the transaction itself.
+    t.SetRawClass(text.substr(k / 3));
+    t.SetIIFType(text.substr(k / 4));
     // Its account's name too, a cell sent from the account itself.
     TParsedAccount* own = Accounts().Create(u"bank.csv");
     own->AccountName = text.substr(k / 2);

@@ -38,8 +38,16 @@ TCSVConfig Config() {
 }
 
 TEST_F(ScanTest, FlagColumnDecidesTypeAndSign) {
+  // The type words stand in a list (",A,B,"): a flag of several of them
+  // reads as one, up to the whole list; a flag longer than the list reads
+  // as none, and a long number still reads as its value.
+  const UString debits = u"DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK";
+  const UString credits = u"credit,cr,kredit,c,1,bij,cr\u017Edito,cr_dito,crdito,cr\u00E9dito,dep";
+  const UString longNumber = UString(3 << 20, u'0') + u"401";
+  UString longWords;
+  while (longWords.size() < (3 << 20)) longWords += u"DEBIT,";
   struct Case {
-    const char16_t* flag;
+    UString flag;
     const char16_t* amount;
     double expected;
     int32_t type;
@@ -49,6 +57,15 @@ TEST_F(ScanTest, FlagColumnDecidesTypeAndSign) {
       {u"1", u"-12.00", 12, kTypeCredit},   {u"0", u"12.00", -12, kTypeDebit},
       {u"POS", u"-12.00", -12, kTypeDebit}, {u"POS", u"12.00", 12, kTypeCredit},
       {u"dr", u"3", -3, kTypeDebit},        {u"", u"-7", -7, kTypeDebit},
+      {u"d\u00E9bito", u"3", -3, kTypeDebit},
+      {u"DEBIT,DR", u"3", -3, kTypeDebit},
+      {debits, u"3", -3, kTypeDebit},
+      {debits + u",", u"3", 3, kTypeCredit},
+      {credits, u"-3", 3, kTypeCredit},
+      {u"," + credits, u"-3", -3, kTypeDebit},
+      {longNumber, u"3", -3, kTypeDebit},
+      {longWords, u"3", 3, kTypeCredit},
+      {longWords, u"-3", -3, kTypeDebit},
   };
   TCSVConfig c = Config();
   c.DateField = u"Date";
@@ -57,10 +74,11 @@ TEST_F(ScanTest, FlagColumnDecidesTypeAndSign) {
   const std::vector<UString> header{u"Date", u"Amount", u"Type"};
   for (const Case& k : cases) {
     TParsedTransaction T;
-    ASSERT_TRUE(RowToTransaction(Ctx(), TestSet(), header, {u"03/14/2024", k.amount, k.flag}, T, u"f.csv", c)) << ToUtf8(k.flag);
-    EXPECT_DOUBLE_EQ(T.Amount(), k.expected) << ToUtf8(k.flag) << " " << ToUtf8(k.amount);
-    EXPECT_EQ(T.TransactionType(), k.type) << ToUtf8(k.flag);
-    EXPECT_EQ(T.TransType(), UString(k.flag));
+    const std::string name = ToUtf8(QuotedStart(k.flag, 40));
+    ASSERT_TRUE(RowToTransaction(Ctx(), TestSet(), header, {u"03/14/2024", k.amount, k.flag}, T, u"f.csv", c)) << name;
+    EXPECT_DOUBLE_EQ(T.Amount(), k.expected) << name << " " << ToUtf8(k.amount);
+    EXPECT_EQ(T.TransactionType(), k.type) << name;
+    EXPECT_TRUE(T.TransType() == k.flag) << name;
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/support/HostileWorkbooks.h"
+
 namespace kestrow::testing::hostile {
 
 enum class DistinctRowForm {
@@ -57,6 +59,63 @@ inline std::string LongAccountNameRows(size_t bytes, const std::string& tail) {
   const size_t end = out.size() + bytes;
   while (out.size() < end) out += "acct word ";
   out += tail + ",-2.00\r\n01/04/2024,z,Main,-3.00\r\n";
+  return out;
+}
+
+}  // namespace kestrow::testing::hostile
+
+namespace kestrow::testing::hostile {
+
+// The columns few statements fill: a brokerage export's security, a
+// debit/credit flag, a ledger's transaction type and a class.
+enum class LongColumn {
+  Security,  // Date,Description,Security,Quantity,Price,Amount
+  Type,      // Date,Description,Type,Amount
+  TrnsType,  // Date,Description,trnstype,Amount
+  Class,     // Date,Description,Class,Amount
+};
+
+// The column's name in the header and the ordinary values its rows take in
+// turn.
+inline const char* LongColumnName(LongColumn column) {
+  switch (column) {
+    case LongColumn::Security: return "Security";
+    case LongColumn::Type: return "Type";
+    case LongColumn::TrnsType: return "trnstype";
+    case LongColumn::Class: return "Class";
+  }
+  return "";
+}
+
+inline std::string OrdinaryColumnValue(LongColumn column, size_t row) {
+  static const char* const kValues[4][3] = {
+      {"ACME CORP", "Globex Growth Fund", "INITECH ADR"},
+      {"DEBIT", "CREDIT", "DR"},
+      {"CHECK", "DEPOSIT", "GENERAL JOURNAL"},
+      {"Office", "Travel", "Rent"},
+  };
+  return kValues[static_cast<size_t>(column)][row % 3];
+}
+
+// A statement of rows rows (one at least) under a header that names the
+// column; the middle row's column holds LongText(length, piece), the other
+// rows an ordinary value.
+inline std::string LongColumnRows(LongColumn column, size_t length, size_t rows,
+                                  const std::string& piece = "ABCDEFGHIJ ") {
+  const bool security = column == LongColumn::Security;
+  std::string out = std::string("Date,Description,") + LongColumnName(column) +
+                    (security ? ",Quantity,Price,Amount\r\n" : ",Amount\r\n");
+  out.reserve(out.size() + length + rows * 64);
+  const size_t longRow = rows / 2;
+  for (size_t i = 0; i < rows; ++i) {
+    out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024,ITEM " + std::to_string(i) + ",";
+    if (i == longRow)
+      out += LongText(length, piece);
+    else
+      out += OrdinaryColumnValue(column, i);
+    if (security) out += "," + std::to_string(1 + i % 40) + ",12.50";
+    out += ",-" + std::to_string(1 + i % 500) + ".25\r\n";
+  }
   return out;
 }
 
