@@ -9,10 +9,13 @@ namespace kestrow {
 
 namespace {
 
+// The typographic characters that cleaning replaces, and what each becomes.
+constexpr char16_t kTypographic[] = {u'\u00B7', u'\u2022', u'\u2018'};
+constexpr char16_t kTypographicPlain[] = {u'-', u'-', u'\''};
+
 // The place of the first typographic character, or the size: most texts
 // hold none, and a long one is searched 16 bytes at a time.
 size_t FirstTypographic(UStringView s) {
-  static constexpr char16_t kTypographic[] = {u'\u00B7', u'\u2022', u'\u2018'};
   return FindAnyOf(s.data(), s.size(), 0, kTypographic);
 }
 
@@ -20,26 +23,9 @@ char16_t CleanChar(char16_t c) {
   return c == u'\u00B7' || c == u'\u2022' ? u'-' : c == u'\u2018' ? u'\'' : c;
 }
 
-// CleanChar of chars[from, size), eight at a time where the machine has
-// SSE2.
+// CleanChar of chars[from, size), eight at a time where the machine can.
 void CleanCharsInPlace(char16_t* chars, size_t size, size_t from) {
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i middleDot = _mm_set1_epi16(static_cast<short>(0x00B7));
-  const __m128i bullet = _mm_set1_epi16(static_cast<short>(0x2022));
-  const __m128i leftQuote = _mm_set1_epi16(static_cast<short>(0x2018));
-  const __m128i dash = _mm_set1_epi16(u'-');
-  const __m128i apostrophe = _mm_set1_epi16(u'\'');
-  for (; i + 8 <= size; i += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
-    const __m128i toDash = _mm_or_si128(_mm_cmpeq_epi16(v, middleDot), _mm_cmpeq_epi16(v, bullet));
-    const __m128i toApostrophe = _mm_cmpeq_epi16(v, leftQuote);
-    v = _mm_andnot_si128(_mm_or_si128(toDash, toApostrophe), v);
-    v = _mm_or_si128(v, _mm_or_si128(_mm_and_si128(toDash, dash), _mm_and_si128(toApostrophe, apostrophe)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + i), v);
-  }
-#endif
-  for (; i < size; ++i) chars[i] = CleanChar(chars[i]);
+  ReplaceEachOf(chars + from, size - from, kTypographic, kTypographicPlain);
 }
 
 void CleanInPlace(UString& s, size_t from = 0) { CleanCharsInPlace(s.data(), s.size(), from); }

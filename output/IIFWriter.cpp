@@ -7,12 +7,10 @@
 #include <limits>
 #include <optional>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/DateTime.h"
 #include "platform/NumberFormat.h"
+#include "platform/Printable.h"
 
 namespace kestrow {
 
@@ -355,88 +353,6 @@ void AddBlock(Lines& out, const TParsedTransaction& T, uint8_t kind, const Forma
 // together when the next ASCII byte is due, so that they come out as encoding
 // the whole line gives them (a surrogate pair whose halves a dropped TAB
 // brings together is one character).
-namespace {
-
-// How many leading characters of text are printable ASCII (and, when clean,
-// neither "[" nor "]"), at least; those are written to out as bytes. The
-// caller writes the rest one by one. Blocks of four or eight characters
-// are read and written at once, the last block of a text overlapping the one
-// before it.
-size_t CopyPlainAscii(UStringView text, uint8_t* out, bool clean) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi16(0x20);
-  const __m128i span = _mm_set1_epi16(0x7E - 0x20);
-  const __m128i open = _mm_set1_epi16(u'['), close = _mm_set1_epi16(u']');
-  // A mask of the lanes of x that are plain, two bits a lane.
-  auto plainLanes = [&](__m128i x) {
-    // x - 0x20 wraps below 0x20, so one unsigned bound tests both ends.
-    const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(x, blank), span);
-    __m128i plain = _mm_cmpeq_epi16(beyond, _mm_setzero_si128());
-    if (clean) plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(x, open), _mm_cmpeq_epi16(x, close)), plain);
-    return _mm_movemask_epi8(plain);
-  };
-  if (text.size() < 8) {
-    // Four to seven characters: the first four and the last four.
-    if (text.size() < 4) return 0;
-    auto four = [&](size_t at) {
-      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + at));
-      if ((plainLanes(x) & 0xFF) != 0xFF) return false;
-      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(x, x));
-      std::memcpy(out + at, &bytes, 4);
-      return true;
-    };
-    if (!four(0)) return 0;
-    return four(text.size() - 4) ? text.size() : 4;
-  }
-  for (; i + 8 <= text.size(); i += 8) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    if (plainLanes(x) != 0xFFFF) return i;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(x, x));
-  }
-  // The last few characters of a text of eight or more: its last eight,
-  // some of them copied already (and written again the same).
-  if (i < text.size() && text.size() >= 8) {
-    const size_t last = text.size() - 8;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
-    if (plainLanes(x) != 0xFFFF) return i;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(x, x));
-    i = text.size();
-  }
-#else
-  (void)out;
-  (void)clean;
-#endif
-  return i;
-}
-
-// Whether every byte is printable ASCII (and, when clean, neither "[" nor
-// "]"): the bytes a cell of those characters is written as.
-bool PlainAscii(std::string_view bytes, bool clean) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(0x20);
-  const __m128i span = _mm_set1_epi8(0x7E - 0x20);
-  const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    // x - 0x20 wraps below 0x20, so one unsigned bound tests both ends.
-    __m128i plain = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, blank), span), _mm_setzero_si128());
-    if (clean) plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(x, open), _mm_cmpeq_epi8(x, close)), plain);
-    if (_mm_movemask_epi8(plain) != 0xFFFF) return false;
-  }
-#endif
-  bool plain = true;
-  for (const char c : bytes.substr(i)) {
-    const auto b = static_cast<uint8_t>(c);
-    plain &= static_cast<uint8_t>(b - 0x20) <= 0x7E - 0x20;
-    if (clean) plain &= b != '[' && b != ']';
-  }
-  return plain;
-}
-
-}  // namespace
-
 class IIFFileWriter::Lines {
  public:
   explicit Lines(IIFFileWriter& w) : w_(w) {}
@@ -462,7 +378,7 @@ class IIFFileWriter::Lines {
     // A text held a byte a character is most often printable ASCII, whose
     // bytes are the cell's; any other is written as its characters.
     const std::string_view bytes = text.Latin1();
-    if (!bytes.empty() && PlainAscii(bytes, clean)) {
+    if (!bytes.empty() && AllPrintable(bytes.data(), bytes.size(), clean)) {
       if (bytes.size() >= w_.chunk_) {
         Close(Open(0, true));
         w_.longCells_.push_back({w_.used_, text});
@@ -514,7 +430,7 @@ class IIFFileWriter::Lines {
   void Cell(UStringView text, bool quoted, bool clean) {
     // The usual cell, printable ASCII only, in one pass.
     uint8_t* out = Open(text.size(), quoted);
-    size_t i = CopyPlainAscii(text, out, clean);
+    size_t i = CopyPrintablePrefix(text.data(), text.size(), out, clean);
     out += i;
     for (; i < text.size(); ++i) {
       const char16_t c = text[i];
@@ -638,63 +554,13 @@ void IIFFileWriter::SendCellChars(const uint8_t* narrow, size_t narrowSize, UStr
 
 namespace {
 
+// The characters PackPrintable takes at once.
 constexpr size_t kBlock = 16;
 // The tables' entries are stored whole, their first byte first.
 static_assert(std::endian::native == std::endian::little);
 
 bool IsLeadSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Writes the block of kBlock characters at p to out as bytes, each
-// character as its low byte, and gives the characters (bit k for p[k]) for
-// which that is not the cell's byte: all but printable ASCII (and, when
-// clean, "[" and "]"), unless highAsIs (a code page that writes each of
-// U+00A0-U+00FF as its own byte), when those are written as they are too.
-template <class Char>
-uint32_t PackBlock(const Char* p, uint8_t* out, bool clean, bool highAsIs) {
-#if defined(__SSE2__)
-  if constexpr (sizeof(Char) == 1) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // x - 0x20 wraps below 0x20, so one unsigned bound tests both ends.
-    __m128i plain =
-        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x7E - 0x20)),
-                       _mm_setzero_si128());
-    if (clean)
-      plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('[')), _mm_cmpeq_epi8(x, _mm_set1_epi8(']'))),
-                               plain);
-    if (highAsIs)
-      plain = _mm_or_si128(plain, _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(static_cast<char>(0xA0))), x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(plain)) & 0xFFFF;
-  } else {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    auto within = [](__m128i x, int16_t from, int16_t to) {
-      return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, _mm_set1_epi16(from)), _mm_set1_epi16(to - from)),
-                             _mm_setzero_si128());
-    };
-    __m128i plainA = within(a, 0x20, 0x7E), plainB = within(b, 0x20, 0x7E);
-    if (clean) {
-      const __m128i open = _mm_set1_epi16(u'['), close = _mm_set1_epi16(u']');
-      plainA = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(a, open), _mm_cmpeq_epi16(a, close)), plainA);
-      plainB = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(b, open), _mm_cmpeq_epi16(b, close)), plainB);
-    }
-    if (highAsIs) {
-      plainA = _mm_or_si128(plainA, within(a, 0xA0, 0xFF));
-      plainB = _mm_or_si128(plainB, within(b, 0xA0, 0xFF));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-    // A lane of 0 or -1 packs to a byte of the same.
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(plainA, plainB))) & 0xFFFF;
-  }
-#else
-  (void)p;
-  (void)out;
-  (void)clean;
-  (void)highAsIs;
-  return (uint32_t{1} << kBlock) - 1;
-#endif
-}
 
 // Writes the block of kBlock characters at p through the table of their
 // bytes (see IIFFileWriter::charBytes_), four bytes an entry of which the
@@ -833,7 +699,7 @@ void IIFFileWriter::SendChars(const Char* chars, size_t n, bool clean) {
       uint8_t* const to = out.data() + used;
       uint32_t rest = 1;
       if (skipPack == 0) {
-        rest = PackBlock(chars + i, to, clean, highAsIs_);
+        rest = PackPrintable(chars + i, to, TPrintable{clean, highAsIs_});
         if (rest != 0 && byteTable) skipPack = 7;
       } else {
         --skipPack;

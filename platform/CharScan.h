@@ -2,20 +2,32 @@
 // where the machine has SSE2: a long line, field or memo is searched many
 // times while its layout is guessed and it is cleaned up, and the standard
 // finds go a character at a time.
+//
+// Each function has a scalar form (its name ending in Scalar) that gives the
+// same result and is always compiled: it is what the function runs without
+// vector instructions, the tail the vector loop leaves, and what the tests
+// compare the vector form with.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/Simd.h"
 
 namespace kestrow {
 
 namespace charscan {
 
-#if defined(__SSE2__)
+// Whether c is one of the Count characters of set.
+template <class C, size_t Count>
+inline bool In(C c, const C (&set)[Count]) {
+  for (size_t k = 0; k < Count; ++k)
+    if (c == set[k]) return true;
+  return false;
+}
+
+#if KESTROW_SSE2
 inline __m128i Splat(char c) { return _mm_set1_epi8(c); }
 inline __m128i Splat(char16_t c) { return _mm_set1_epi16(static_cast<short>(c)); }
 inline __m128i Equal(__m128i v, __m128i c, char) { return _mm_cmpeq_epi8(v, c); }
@@ -24,7 +36,7 @@ inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __
 // The place of the first lane set in a mask of _mm_movemask_epi8.
 template <class C>
 size_t FirstLane(unsigned mask) {
-  return static_cast<size_t>(__builtin_ctz(mask)) / sizeof(C);
+  return static_cast<size_t>(std::countr_zero(mask)) / sizeof(C);
 }
 #endif
 
@@ -33,10 +45,17 @@ size_t FirstLane(unsigned mask) {
 // The first place from `from` on whose character is one of `set` (given
 // as Count characters), or n.
 template <class C, size_t Count>
+size_t FindAnyOfScalar(const C* t, size_t n, size_t from, const C (&set)[Count]) {
+  for (size_t i = from; i < n; ++i)
+    if (charscan::In(t[i], set)) return i;
+  return n;
+}
+
+template <class C, size_t Count>
 size_t FindAnyOf(const C* t, size_t n, size_t from, const C (&set)[Count]) {
   static_assert(Count >= 1 && Count <= 4);
   size_t i = from;
-#if defined(__SSE2__)
+#if KESTROW_SSE2
   using namespace charscan;
   constexpr size_t kLanes = 16 / sizeof(C);
   __m128i wanted[Count];
@@ -56,19 +75,23 @@ size_t FindAnyOf(const C* t, size_t n, size_t from, const C (&set)[Count]) {
   for (; i + kLanes <= n; i += kLanes)
     if (const unsigned m = hits(t + i)) return i + FirstLane<C>(m);
 #endif
-  for (; i < n; ++i)
-    for (size_t k = 0; k < Count; ++k)
-      if (t[i] == set[k]) return i;
-  return n;
+  return FindAnyOfScalar(t, n, i, set);
 }
 
 // The first place i from `from` on whose character is one of `first` and
 // the character after it one of `second` (both given as Count
 // characters), or n.
 template <class C, size_t Count>
+size_t FindPairOfScalar(const C* t, size_t n, size_t from, const C (&first)[Count], const C (&second)[Count]) {
+  for (size_t i = from; i + 1 < n; ++i)
+    if (charscan::In(t[i], first) && charscan::In(t[i + 1], second)) return i;
+  return n;
+}
+
+template <class C, size_t Count>
 size_t FindPairOf(const C* t, size_t n, size_t from, const C (&first)[Count], const C (&second)[Count]) {
   size_t i = from;
-#if defined(__SSE2__)
+#if KESTROW_SSE2
   using namespace charscan;
   constexpr size_t kLanes = 16 / sizeof(C);
   __m128i a[Count];
@@ -90,43 +113,71 @@ size_t FindPairOf(const C* t, size_t n, size_t from, const C (&first)[Count], co
       return i + FirstLane<C>(m);
   }
 #endif
-  auto in = [](C c, const C(&set)[Count]) {
+  return FindPairOfScalar(t, n, i, first, second);
+}
+
+// Every character of t[0, n) that is from[k] becomes to[k] (the first k
+// that matches).
+template <class C, size_t Count>
+void ReplaceEachOfScalar(C* t, size_t n, const C (&from)[Count], const C (&to)[Count]) {
+  for (size_t i = 0; i < n; ++i)
     for (size_t k = 0; k < Count; ++k)
-      if (c == set[k]) return true;
-    return false;
-  };
-  for (; i + 1 < n; ++i)
-    if (in(t[i], first) && in(t[i + 1], second)) return i;
-  return n;
+      if (t[i] == from[k]) {
+        t[i] = to[k];
+        break;
+      }
+}
+
+template <class C, size_t Count>
+void ReplaceEachOf(C* t, size_t n, const C (&from)[Count], const C (&to)[Count]) {
+  static_assert(Count >= 1 && Count <= 4);
+  size_t i = 0;
+#if KESTROW_SSE2
+  using namespace charscan;
+  constexpr size_t kLanes = 16 / sizeof(C);
+  __m128i match[Count];
+  __m128i with[Count];
+  bool oneTarget = true;
+  for (size_t k = 0; k < Count; ++k) {
+    match[k] = Splat(from[k]);
+    with[k] = Splat(to[k]);
+    oneTarget &= to[k] == to[0];
+  }
+  for (; i + kLanes <= n; i += kLanes) {
+    const __m128i v = Load(t + i);
+    __m128i hit[Count];
+    __m128i any = hit[0] = Equal(v, match[0], C());
+    for (size_t k = 1; k < Count; ++k) any = _mm_or_si128(any, hit[k] = Equal(v, match[k], C()));
+    if (_mm_movemask_epi8(any) == 0) continue;
+    __m128i made;
+    if (oneTarget) {
+      made = _mm_or_si128(_mm_andnot_si128(any, v), _mm_and_si128(any, with[0]));
+    } else {
+      // Blended from the last k to the first, so that a lane several k
+      // match takes the first.
+      made = v;
+      for (size_t k = Count; k-- > 0;)
+        made = _mm_or_si128(_mm_andnot_si128(hit[k], made), _mm_and_si128(hit[k], with[k]));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i), made);
+  }
+#endif
+  ReplaceEachOfScalar(t + i, n - i, from, to);
 }
 
 // Every character of t[0, n) that is one of `from` (given as Count
 // characters) becomes `to`.
 template <class C, size_t Count>
+void ReplaceAnyOfScalar(C* t, size_t n, const C (&from)[Count], C to) {
+  for (size_t i = 0; i < n; ++i)
+    if (charscan::In(t[i], from)) t[i] = to;
+}
+
+template <class C, size_t Count>
 void ReplaceAnyOf(C* t, size_t n, const C (&from)[Count], C to) {
-  static_assert(Count >= 1 && Count <= 4);
-  size_t i = 0;
-#if defined(__SSE2__)
-  using namespace charscan;
-  constexpr size_t kLanes = 16 / sizeof(C);
-  __m128i match[Count];
-  for (size_t k = 0; k < Count; ++k) match[k] = Splat(from[k]);
-  const __m128i with = Splat(to);
-  for (; i + kLanes <= n; i += kLanes) {
-    const __m128i v = Load(t + i);
-    __m128i hit = Equal(v, match[0], C());
-    for (size_t k = 1; k < Count; ++k) hit = _mm_or_si128(hit, Equal(v, match[k], C()));
-    if (_mm_movemask_epi8(hit) == 0) continue;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i),
-                     _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, with)));
-  }
-#endif
-  for (; i < n; ++i)
-    for (size_t k = 0; k < Count; ++k)
-      if (t[i] == from[k]) {
-        t[i] = to;
-        break;
-      }
+  C targets[Count];
+  for (size_t k = 0; k < Count; ++k) targets[k] = to;
+  ReplaceEachOf(t, n, from, targets);
 }
 
 // Every `from` in t[0, n) becomes `to`.
@@ -138,14 +189,20 @@ void ReplaceEvery(C* t, size_t n, C from, C to) {
 
 // The first place from `from` on whose character lies in [low, high], or
 // n.
+inline size_t FindInRangeScalar(const char16_t* t, size_t n, size_t from, char16_t low, char16_t high) {
+  const unsigned width = static_cast<unsigned>(high - low);
+  for (size_t i = from; i < n; ++i)
+    if (static_cast<unsigned>(static_cast<char16_t>(t[i] - low)) <= width) return i;
+  return n;
+}
+
 inline size_t FindInRange(const char16_t* t, size_t n, size_t from, char16_t low, char16_t high) {
   size_t i = from;
-  const unsigned width = static_cast<unsigned>(high - low);
-#if defined(__SSE2__)
-  // c - low, read without sign, is at most width: saturating it down by
-  // width leaves 0.
+#if KESTROW_SSE2
+  // c - low, read without sign, is at most high - low: saturating it down
+  // by that leaves 0.
   const __m128i base = _mm_set1_epi16(static_cast<short>(low));
-  const __m128i span = _mm_set1_epi16(static_cast<short>(width));
+  const __m128i span = _mm_set1_epi16(static_cast<short>(high - low));
   auto hits = [&](const char16_t* p) {
     const __m128i off = _mm_sub_epi16(charscan::Load(p), base);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(off, span), _mm_setzero_si128())));
@@ -157,9 +214,7 @@ inline size_t FindInRange(const char16_t* t, size_t n, size_t from, char16_t low
     return low8 ? i + charscan::FirstLane<char16_t>(low8) : i + 8 + charscan::FirstLane<char16_t>(high8);
   }
 #endif
-  for (; i < n; ++i)
-    if (static_cast<unsigned>(static_cast<char16_t>(t[i] - low)) <= width) return i;
-  return n;
+  return FindInRangeScalar(t, n, i, low, high);
 }
 
 // Where a or b first stands in the n units from p, or n when neither does.

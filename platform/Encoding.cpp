@@ -1,5 +1,6 @@
 #include "platform/Encoding.h"
 #include "platform/CharScan.h"
+#include "platform/Latin1.h"
 #include "platform/Utf8Sequence.h"
 
 #include <iconv.h>
@@ -437,21 +438,6 @@ void Encoding::LineWriter::Flush() {
   }
 }
 
-namespace {
-
-// Widens the sixteen bytes at from into sixteen units at to, each as its
-// own code; gives the mask of the bytes beyond ASCII (bit k for byte k),
-// whose units the caller writes over.
-inline unsigned WidenSixteen(const uint8_t* from, char16_t* to) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  const __m128i zero = _mm_setzero_si128();
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(v, zero));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, zero));
-  return static_cast<unsigned>(_mm_movemask_epi8(v));
-}
-
-}  // namespace
-
 size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
   // As FromUtf8 decodes, a bounded run at a time.
   size_t i = 0;
@@ -463,7 +449,7 @@ size_t Encoding::LineWriter::DecodeUtf8(const uint8_t* s, size_t n, bool last) {
       // before the first that is not ASCII are kept (the rest are written
       // over by what follows).
       const unsigned high = WidenSixteen(s + i, run_ + used_);
-      const size_t ascii = high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
+      const size_t ascii = high == 0 ? 16 : static_cast<size_t>(std::countr_zero(high));
       used_ += ascii;
       i += ascii;
       continue;

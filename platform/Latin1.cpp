@@ -3,51 +3,53 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kestrow {
 
-bool FitsLatin1(UStringView s) {
-  const char16_t* p = s.data();
-  const size_t n = s.size();
-  size_t i = 0;
-#if defined(__SSE2__)
-  __m128i any = _mm_setzero_si128();
-  for (; i + 8 <= n; i += 8) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-  // A high byte set anywhere is a character past U+00FF.
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(any, 8), _mm_setzero_si128())) != 0xFFFF) return false;
-#endif
+bool FitsLatin1Scalar(UStringView s) {
   char16_t all = 0;
-  for (; i < n; ++i) all |= p[i];
+  for (const char16_t c : s) all |= c;
   return all <= 0xFF;
 }
 
-void NarrowLatin1(UStringView s, uint8_t* out) {
-  const char16_t* p = s.data();
-  const size_t n = s.size();
+bool FitsLatin1(UStringView s) {
   size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
+#if KESTROW_SSE2
+  const char16_t* p = s.data();
+  __m128i any = _mm_setzero_si128();
+  for (; i + 8 <= s.size(); i += 8) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  // A high byte set anywhere is a character past U+00FF.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(any, 8), _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  return FitsLatin1Scalar(s.substr(i));
+}
+
+void NarrowLatin1Scalar(UStringView s, uint8_t* out) {
+  for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<uint8_t>(s[i]);
+}
+
+void NarrowLatin1(UStringView s, uint8_t* out) {
+  size_t i = 0;
+#if KESTROW_SSE2
+  const char16_t* p = s.data();
+  for (; i + 16 <= s.size(); i += 16) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
   }
 #endif
-  for (; i < n; ++i) out[i] = static_cast<uint8_t>(p[i]);
+  NarrowLatin1Scalar(s.substr(i), out + i);
+}
+
+void WidenLatin1Scalar(const uint8_t* bytes, size_t n, char16_t* out) {
+  for (size_t i = 0; i < n; ++i) out[i] = bytes[i];
 }
 
 void WidenLatin1(const uint8_t* bytes, size_t n, char16_t* out) {
   size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, _mm_setzero_si128()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, _mm_setzero_si128()));
-  }
+#if KESTROW_SSE2
+  for (; i + 16 <= n; i += 16) WidenSixteen(bytes + i, out + i);
 #endif
-  for (; i < n; ++i) out[i] = bytes[i];
+  WidenLatin1Scalar(bytes + i, n - i, out + i);
 }
 
 void AssignWidened(UString& to, std::string_view bytes) {
@@ -67,12 +69,17 @@ void AssignWidened(UString& to, std::string_view bytes) {
   }
 }
 
+bool SameLatin1Scalar(const uint8_t* bytes, UStringView s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (bytes[i] != s[i]) return false;
+  return true;
+}
+
 bool SameLatin1(const uint8_t* bytes, UStringView s) {
-  const char16_t* p = s.data();
-  const size_t n = s.size();
   size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
+#if KESTROW_SSE2
+  const char16_t* p = s.data();
+  for (; i + 16 <= s.size(); i += 16) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i lo = _mm_cmpeq_epi16(_mm_unpacklo_epi8(b, _mm_setzero_si128()),
                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
@@ -81,9 +88,7 @@ bool SameLatin1(const uint8_t* bytes, UStringView s) {
     if (_mm_movemask_epi8(_mm_and_si128(lo, hi)) != 0xFFFF) return false;
   }
 #endif
-  for (; i < n; ++i)
-    if (bytes[i] != p[i]) return false;
-  return true;
+  return SameLatin1Scalar(bytes + i, s.substr(i));
 }
 
 }  // namespace kestrow

@@ -7,7 +7,25 @@
 
 #if defined(__SSE2__) && !defined(KESTROW_SCALAR_ONLY)
 #define KESTROW_SSE2 1
-#include <emmintrin.h>
 #else
 #define KESTROW_SSE2 0
+#endif
+
+// The SSE2 intrinsics stay declared on x86 even when KESTROW_SSE2 is 0:
+// code still written against __SSE2__, not yet behind this guard, keeps
+// compiling in a scalar-only build.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Carry-less multiplication (PCLMULQDQ, with SSE4.1) is not part of the
+// base instruction set: a function that uses it is compiled for it alone
+// (KESTROW_CLMUL_TARGET) and called only once the processor has said that
+// it has it.
+#if KESTROW_SSE2 && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define KESTROW_CLMUL 1
+#define KESTROW_CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
+#include <immintrin.h>
+#else
+#define KESTROW_CLMUL 0
 #endif

@@ -2,6 +2,7 @@
 # Installs what is missing, then builds and runs every test twice: a normal
 # build with vector instructions, and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer that takes the scalar forms, so both are tested.
+# Last, checks that the libraries below the window compile for arm64.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bash "$here/deps.sh"
@@ -17,3 +18,5 @@ ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure
 configure build/asan -DKESTROW_SANITIZE=ON -DKESTROW_BENCH=OFF -DKESTROW_VECTOR=OFF
 cmake --build "$root/build/asan" -j "$jobs"
 ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure
+
+bash "$here/arm64-check.sh"

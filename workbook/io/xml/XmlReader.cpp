@@ -1,16 +1,13 @@
 #include "workbook/io/xml/XmlReader.h"
 
 #include "platform/Errors.h"
+#include "platform/Latin1.h"
 #include "workbook/core/Messages.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kestrow {
 
@@ -159,17 +156,12 @@ void TXmlStreamReader::FillBuffer() {
       if (bytes[i] < 0x80) {
         // The ASCII run, sixteen bytes at a time where the processor can.
         int end = i;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
         while (end + 16 <= span) {
-          const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
-          if (_mm_movemask_epi8(block) != 0) break;
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
+          // A block that is not all ASCII is written over below.
+          if (WidenSixteen(bytes + end, out) != 0) break;
           out += 16;
           end += 16;
         }
-#endif
         while (end < span && bytes[end] < 0x80) *out++ = bytes[end++];
         i = end;
         continue;

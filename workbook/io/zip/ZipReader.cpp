@@ -1,6 +1,6 @@
 #include "workbook/io/zip/ZipReader.h"
 
-#include "workbook/io/zip/Crc32.h"
+#include "platform/Crc32.h"
 
 #include "platform/Encoding.h"
 #include "platform/LargeBlocks.h"

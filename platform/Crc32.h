@@ -11,5 +11,8 @@
 namespace kestrow {
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t count);
+// The same by zlib's tables alone, as it is computed without carry-less
+// multiplication; the tests compare the two.
+uint32_t Crc32Scalar(uint32_t crc, const uint8_t* data, size_t count);
 
 }  // namespace kestrow

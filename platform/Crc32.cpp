@@ -1,20 +1,14 @@
-#include "workbook/io/zip/Crc32.h"
+#include "platform/Crc32.h"
+#include "platform/Simd.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define KESTROW_CRC_FOLD 1
-#include <immintrin.h>
-#endif
-
 namespace kestrow {
 
-namespace {
-
-uint32_t TableCrc(uint32_t crc, const uint8_t* data, size_t count) {
+uint32_t Crc32Scalar(uint32_t crc, const uint8_t* data, size_t count) {
   while (count > 0) {
     const auto piece = static_cast<uInt>(std::min<size_t>(count, UINT_MAX / 2));
     crc = static_cast<uint32_t>(crc32(crc, data, piece));
@@ -24,22 +18,23 @@ uint32_t TableCrc(uint32_t crc, const uint8_t* data, size_t count) {
   return crc;
 }
 
-#ifdef KESTROW_CRC_FOLD
+namespace {
+
+#if KESTROW_CLMUL
 // Folding: four 128-bit lanes take 64 bytes a step; each lane is carried
 // forward by multiplying with x^(512+64) and x^512 modulo the polynomial
 // (bit-reflected), then the lanes fold into one, that into 64 bits, and a
 // Barrett reduction leaves 32. state is the inverted running CRC; count is
 // at least 64 and a multiple of 16.
-#define KESTROW_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
-KESTROW_FOLD_TARGET inline __m128i LoadBlock(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+KESTROW_CLMUL_TARGET inline __m128i LoadBlock(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 // x carried forward (its halves times the two constants of k) plus next.
-KESTROW_FOLD_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+KESTROW_CLMUL_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
   const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
   const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
   return _mm_xor_si128(_mm_xor_si128(hi, lo), next);
 }
 
-KESTROW_FOLD_TARGET uint32_t FoldCrc(uint32_t state, const uint8_t* p, size_t count) {
+KESTROW_CLMUL_TARGET uint32_t FoldCrc(uint32_t state, const uint8_t* p, size_t count) {
   const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596LL, 0x0154442bd4LL);
   const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009eLL, 0x01751997d0LL);
   const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124LL);
@@ -93,7 +88,7 @@ bool CanFold() {
 }  // namespace
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t count) {
-#ifdef KESTROW_CRC_FOLD
+#if KESTROW_CLMUL
   if (count >= 64 && CanFold()) {
     const size_t folded = count & ~size_t{15};
     crc = ~FoldCrc(~crc, data, folded);
@@ -101,7 +96,7 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t count) {
     count -= folded;
   }
 #endif
-  return count == 0 ? crc : TableCrc(crc, data, count);
+  return count == 0 ? crc : Crc32Scalar(crc, data, count);
 }
 
 }  // namespace kestrow
