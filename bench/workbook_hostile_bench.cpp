@@ -16,6 +16,7 @@
 #include "bench/peak_memory.h"
 #include "tests/support/HostileBiffRecords.h"
 #include "tests/support/HostileFields.h"
+#include "tests/support/HostileFormats.h"
 #include "tests/support/HostileRecords.h"
 #include "tests/support/HostileRows.h"
 #include "tests/support/HostileMemos.h"
@@ -238,8 +239,8 @@ BENCHMARK(CommaLine)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(
 // KESTROW_BUDGET_DIR set each file is also written there, for whole-process
 // runs of workbook_to_text.
 
-void OpenAndExport(benchmark::State& state, const std::string& name, const TBytes& file, double aimSeconds,
-                   double aimMegabytes) {
+// With KESTROW_BUDGET_DIR set, writes file there under name.
+void KeepForRuns(const std::string& name, const TBytes& file) {
   if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
     const bool xlsx = file.size() > 2 && file[0] == 'P' && file[1] == 'K';
     std::string file_name = name;
@@ -247,6 +248,11 @@ void OpenAndExport(benchmark::State& state, const std::string& name, const TByte
     std::ofstream(std::string(dir) + "/" + file_name + (xlsx ? ".xlsx" : ".xls"), std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
+}
+
+void OpenAndExport(benchmark::State& state, const std::string& name, const TBytes& file, double aimSeconds,
+                   double aimMegabytes) {
+  KeepForRuns(name, file);
   auto stream = TMemoryStream_Create(file);
   struct Outcome {
     int Code = 0;
@@ -938,6 +944,84 @@ void ManyCellFormats(benchmark::State& state, const std::string& format) {
 BENCHMARK_CAPTURE(ManyCellFormats, Short, std::string("0.00"))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(ManyCellFormats, Long8000, "0.0" + hostile::Repeat("\"\"", 4000))
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// ---- Many distinct number formats ----
+// 100,000 numbers over 20,000 to 60,000 distinct custom formats of 255
+// characters (a package), or 5,000 to 10,000 of 8,000 (an ".xls"), taken in
+// turn, by a stride or at random (tests/support/HostileFormats.h), against
+// the same file whose cells all take the first format, opened first
+// outside the timing: the aims are 1.5 times that form's time and 512 MB.
+// Formats that write more than the cells justify end in a refusal: the aim
+// is 2 s and 64 MB plus 20 times the file.
+using FK = hostile::FormatKind;
+using FO = hostile::FormatOrder;
+
+TBytes DistinctFormatsFile(FK kind, size_t count, bool xls, FO order) {
+  const size_t length = xls ? 8000 : 255;
+  const std::vector<std::string> formats = hostile::DistinctFormats(kind, count, length);
+  if (xls) return hostile::DistinctFormatsXls(formats, 10'000, 10, 45000.25, order);
+  return hostile::DistinctFormatsXlsx(formats, 10'000, 10, "45000.25", order);
+}
+
+void DistinctFormats(benchmark::State& state, const std::string& name, FK kind, size_t count, bool xls, FO order) {
+  const TBytes many = DistinctFormatsFile(kind, count, xls, order);
+  if (kind == FK::Long) {
+    OpenAndExport(state, name, many, 2, 64 + 20 * static_cast<double>(many.size()) / (1024 * 1024));
+    return;
+  }
+  KeepForRuns(name, many);
+  const TBytes one = DistinctFormatsFile(kind, count, xls, FO::First);
+  KeepForRuns(name + "/one", one);
+  double oneSeconds = 0;
+  const double oneMb = ExportInChild(one, oneSeconds);
+  if (oneMb < 0) {
+    state.SkipWithError("the one-format form cannot be exported");
+    return;
+  }
+  double peakMb = 0;
+  for (auto _ : state) {
+    double seconds = 0;
+    peakMb = ExportInChild(many, seconds);
+  }
+  if (peakMb < 0) state.SkipWithError("the export failed");
+  state.counters["file_bytes"] = static_cast<double>(many.size());
+  state.counters["peak_mb"] = peakMb;
+  state.counters["one_s"] = oneSeconds;
+  state.counters["one_mb"] = oneMb;
+  state.counters["aim_s"] = 1.5 * oneSeconds;
+  state.counters["aim_mb"] = 512;
+}
+
+const int kDistinctFormats = [] {
+  struct Kind {
+    const char* name;
+    FK kind;
+  };
+  struct Order {
+    const char* name;
+    FO order;
+  };
+  const Kind kinds[] = {{"Amount", FK::Amount}, {"Walk", FK::Walk},         {"Date", FK::Date},
+                        {"Elapsed", FK::Elapsed}, {"Mixed", FK::Mixed}, {"Refused", FK::Long}};
+  const Order orders[] = {{"RoundRobin", FO::RoundRobin}, {"Stride", FO::Stride}, {"Random", FO::Random}};
+  auto add = [](const std::string& name, FK kind, size_t count, bool xls, FO order) {
+    benchmark::RegisterBenchmark(("DistinctFormats/" + name).c_str(),
+                                 [=](benchmark::State& state) { DistinctFormats(state, name, kind, count, xls, order); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  };
+  for (const Kind& k : kinds)
+    for (const Order& o : orders)
+      for (size_t count : {size_t{20'000}, size_t{60'000}})
+        add(std::string("Xlsx255/") + k.name + "/" + std::to_string(count) + "/" + o.name, k.kind, count, false,
+            o.order);
+  for (const Kind& k : kinds)
+    for (size_t count : {size_t{5'000}, size_t{10'000}})
+      add(std::string("Xls8000/") + k.name + "/" + std::to_string(count) + "/RoundRobin", k.kind, count, true,
+          FO::RoundRobin);
+  return 0;
+}();
 
 }  // namespace
 }  // namespace kestrow

@@ -3,3 +3,4 @@ kestrow_fuzz(number_format_fuzz SOURCES workbook_text/NumberFormatFuzz.cpp DEPS 
 kestrow_fuzz(number_format_frame_fuzz SOURCES workbook_text/NumberFormatFrameFuzz.cpp DEPS workbook_text)
 kestrow_fuzz(raw_biff_open_fuzz SOURCES workbook_text/RawBiffOpenFuzz.cpp DEPS workbook_text)
 kestrow_fuzz(xlsx_open_fuzz SOURCES workbook_text/XlsxOpenFuzz.cpp DEPS workbook_text)
+kestrow_fuzz(plan_against_walk_fuzz SOURCES workbook_text/PlanAgainstWalkFuzz.cpp DEPS workbook_text)

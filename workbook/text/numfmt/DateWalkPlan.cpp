@@ -127,10 +127,20 @@ bool SameRecord(const TAdaptativeFormats& a, const TAdaptativeFormats& b) {
 
 }  // namespace
 
+const FormatSettings& TPlanRecords::Designated(int32_t id, const FormatSettings& record) {
+  std::lock_guard<std::mutex> lock(FLock);
+  std::unique_ptr<const FormatSettings>& kept = FRecords[id];
+  if (!kept) {
+    std::optional<FormatSettings> scratch;
+    kept = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(record, scratch));
+  }
+  return *kept;
+}
+
 std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
                                                     UStringView upper, const FormatSettings& machine,
                                                     TTaggedLocaleCache& locales,
-                                                    const FormatSettings* designatedMachine) {
+                                                    const FormatSettings* designatedMachine, TPlanRecords* records) {
   if (!hooks.EllapsedTime || !hooks.DateRun || section.empty() || upper.size() != section.size()) return nullptr;
   if (hooks.SystemDateTime) {
     bool hasDate = false, hasTime = false;
@@ -182,6 +192,10 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     }
     for (const auto& [from, copy] : kept)
       if (from == &settings) return copy;
+    if (records) {
+      const int32_t id = &settings == &machine ? TPlanRecords::kMachine : locales.IdOf(&settings);
+      if (id != TPlanRecords::kMachine || &settings == &machine) return &records->Designated(id, settings);
+    }
     std::optional<FormatSettings> scratch;
     plan->FRecords.push_back(
         std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(settings, scratch)));

@@ -24,10 +24,30 @@
 #include "workbook/text/numfmt/NumberRender.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kestrow {
+
+// The records the runs of many plans render with, with their designators
+// filled, made once for all of them (a record is some thousands of bytes,
+// and a workbook may hold tens of thousands of plans): the machine record
+// and one per tagged locale id. The records of every locale cache a plan is
+// built with must be merged over the one machine record. Safe to use from
+// any thread; the records stay in place while this lives.
+class TPlanRecords {
+ public:
+  // record (the machine's for kMachine, else the record of a locale cache
+  // for id) with its designators filled.
+  static constexpr int32_t kMachine = -1;
+  const FormatSettings& Designated(int32_t id, const FormatSettings& record);
+
+ private:
+  std::mutex FLock;
+  std::map<int32_t, std::unique_ptr<const FormatSettings>> FRecords;
+};
 
 class TDateWalkPlan {
  public:
@@ -42,9 +62,13 @@ class TDateWalkPlan {
   // value as a number or a text ("@", "General", a number part), for a
   // system date or time tag, and for a walk whose pieces differ between
   // probes: the walk renders those.
+  // With records, the plan renders with records kept there instead of
+  // copies of its own (records must then outlive the plan, and serve only
+  // plans over machine).
   static std::unique_ptr<TDateWalkPlan> Build(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                                               const FormatSettings& machine, TTaggedLocaleCache& locales,
-                                              const FormatSettings* designatedMachine = nullptr);
+                                              const FormatSettings* designatedMachine = nullptr,
+                                              TPlanRecords* records = nullptr);
 
   // What FormatNumber gives for a finite x through the section, with the
   // flags set as it sets them: text and adaptive are replaced. steps, when

@@ -442,16 +442,14 @@ TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed) {
 
 bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
                              const FormatSettings& machine, TTaggedLocaleCache* locales) {
-  // Read before it is written: every value asks, on every thread.
+  // The first record any renderer asks with is the shelf's for good.
   const FormatSettings* bound = FMachine.load(std::memory_order_acquire);
   if (!bound && FMachine.compare_exchange_strong(bound, &machine)) bound = &machine;
   if (bound != &machine) return false;
   const auto k = static_cast<size_t>(slot);
-  if (prepared.PlansMade[k].load(std::memory_order_acquire)) return true;
-  const TFormatSections& sections = prepared.Sections;
-  std::lock_guard<std::mutex> lock(ShardOf(sections.Format()).Lock);
-  if (prepared.PlansMade[k].load(std::memory_order_relaxed)) return true;
-  if (slot < sections.Count() && sections.Flag(slot)) {
+  std::call_once(prepared.PlansOnce[k], [&] {
+    const TFormatSections& sections = prepared.Sections;
+    if (slot >= sections.Count() || !sections.Flag(slot)) return;
     const UStringView text = sections.Section(slot).Text;
     const UString& upper = sections.UpperText(slot);
     TPlanShard& plans = FPlanShards[static_cast<size_t>(KeyedHash(text)) % kShards];
@@ -461,13 +459,8 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
       TPlans made;
       made.Number = TNumberSectionPlan::Build(hooks, text, upper, machine);
       if (!made.Number) made.Date = TDateSectionPlan::Build(text, upper, machine);
-      if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot)) {
-        std::call_once(FDesignatedOnce, [&] {
-          std::optional<FormatSettings> scratch;
-          FDesignated = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(machine, scratch));
-        });
-        made.DateWalk = TDateWalkPlan::Build(hooks, text, upper, machine, *locales, FDesignated.get());
-      }
+      if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot))
+        made.DateWalk = TDateWalkPlan::Build(hooks, text, upper, machine, *locales, nullptr, &FRecords);
       if (made.Number || made.Date || made.DateWalk) {
         ++FPlansBuilt;
         it = plans.Entries.emplace(text, std::move(made)).first;
@@ -478,23 +471,20 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
       prepared.DatePlans[k] = it->second.Date.get();
       prepared.DateWalkPlans[k] = it->second.DateWalk.get();
     }
-  }
-  prepared.PlansMade[k].store(true, std::memory_order_release);
+  });
   return true;
 }
 
 const TTextLayout& TFormatShelf::Layout(TPreparedFormat& prepared, const TNumberFormatHooks& hooks) {
-  if (const TTextLayout* layout = prepared.TextLayout.load(std::memory_order_acquire)) return *layout;
-  const TFormatSections& sections = prepared.Sections;
-  std::lock_guard<std::mutex> lock(ShardOf(sections.Format()).Lock);
-  if (const TTextLayout* layout = prepared.TextLayout.load(std::memory_order_relaxed)) return *layout;
-  TUIColor colour;
-  TAdaptativeFormats adaptive;
-  prepared.OwnTextLayout = std::make_unique<const TTextLayout>(
-      sections.Format().empty() ? TTextLayout::Whole()
-                                : TDzdNumberRenderer::LayOutText(sections, hooks, colour, adaptive, 0));
-  prepared.TextLayout.store(prepared.OwnTextLayout.get(), std::memory_order_release);
-  return *prepared.OwnTextLayout;
+  std::call_once(prepared.LayoutOnce, [&] {
+    const TFormatSections& sections = prepared.Sections;
+    TUIColor colour;
+    TAdaptativeFormats adaptive;
+    prepared.TextLayout = std::make_unique<const TTextLayout>(
+        sections.Format().empty() ? TTextLayout::Whole()
+                                  : TDzdNumberRenderer::LayOutText(sections, hooks, colour, adaptive, 0));
+  });
+  return *prepared.TextLayout;
 }
 
 TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, TFormatShelf* shelf)

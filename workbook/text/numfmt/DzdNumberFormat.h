@@ -146,18 +146,19 @@ struct TPreparedFormat {
   TPreparedFormat& operator=(const TPreparedFormat&) = delete;
 
   const TFormatSections Sections;  // the format's text is theirs
-  // Whether the slot's plans were looked for; set once they are in place.
-  // A text section that only texts meet (the distinct part of many
-  // workbooks' formats) gets none.
-  std::array<std::atomic<bool>, 4> PlansMade{};
+  // The slot's plans are looked for once, by the first renderer that
+  // renders a number through it; the others wait for them. A text section
+  // that only texts meet (the distinct part of many workbooks' formats)
+  // gets none.
+  std::array<std::once_flag, 4> PlansOnce;
   // Kept by the shelf, shared by every format whose slot holds the same
   // text.
   std::array<const TNumberSectionPlan*, 4> NumberPlans{};
   std::array<const TDateSectionPlan*, 4> DatePlans{};
   std::array<const TDateWalkPlan*, 4> DateWalkPlans{};
   // Made when a text first meets the format.
-  std::atomic<const TTextLayout*> TextLayout{nullptr};
-  std::unique_ptr<const TTextLayout> OwnTextLayout;
+  std::once_flag LayoutOnce;
+  std::unique_ptr<const TTextLayout> TextLayout;
 };
 
 // The prepared formats of one export, shared by the renderers of its
@@ -198,8 +199,8 @@ class TFormatShelf {
 
  private:
   // The threads of an export meet the same formats at about the same time:
-  // formats are spread over shards, each with its own lock, which also
-  // guards the making of its formats' plans and layouts.
+  // formats are spread over shards, each with its own lock. The plans and
+  // layout of a format are made under its own once flags.
   struct TShard {
     std::mutex Lock;
     // Keyed by the sections' own text, which stays in place.
@@ -224,10 +225,10 @@ class TFormatShelf {
   std::array<TShard, kShards> FShards;
   std::array<TPlanShard, kShards> FPlanShards;
   std::atomic<const FormatSettings*> FMachine{nullptr};
-  // That record with its designators filled, for the date runs of every
-  // walk plan, made once when a plan first needs it.
-  std::once_flag FDesignatedOnce;
-  std::unique_ptr<const FormatSettings> FDesignated;
+  // The records the date runs of every walk plan render with: that
+  // record and those of the tagged locales, with their designators filled,
+  // each made once when a plan first needs it.
+  TPlanRecords FRecords;
   std::atomic<size_t> FCount{0};
   std::atomic<int64_t> FPlansBuilt{0};
 };

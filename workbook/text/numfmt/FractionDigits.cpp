@@ -126,7 +126,7 @@ UString TFraction::Piece(int from, int to) const {
   from = std::clamp(from, 0, n);
   to = std::clamp(to, 0, n);
   if (to <= from) return {};
-  return FSection.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  return UString(FSection.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
 }
 
 UString TFraction::Get_FormatQuot() const { return Piece(FStart, FNumStart < 0 ? FStart : FNumStart); }

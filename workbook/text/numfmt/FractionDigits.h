@@ -36,7 +36,11 @@ class TFraction {
   // as quickly as fifteen.
   static constexpr int kMaxDenominatorDigits = 15;
 
+  // section is read (by the Get_Format pieces) only while it lives; a
+  // fraction kept beyond it forgets it first (ForgetSection), so a fraction
+  // costs no copy of its section.
   TFraction(UStringView section, int startPosition);
+  void ForgetSection() { FSection = {}; }
 
   void AddToNum(int position);
   void AddToDen(int position);
@@ -76,7 +80,7 @@ class TFraction {
  private:
   UString Piece(int from, int to) const;  // [from, to) clamped to the section
 
-  UString FSection;
+  UStringView FSection;
   int FStart;
   int FDivPos = -1;
   int FNumStart = -1, FNumEnd = -1;

@@ -357,7 +357,7 @@ const FormatSettings* TTaggedLocaleCache::Get(int32_t lcid, const FormatSettings
       ++FBuilt;
       if (FormatSettings::TryFromLocale(ToUtf8(name), locale))
         entry = std::make_unique<const FormatSettings>(TDzdLocaleTags::MergeLocale(machine, locale));
-      if (entry) FRecords.insert(entry.get());
+      if (entry) FRecords.emplace(entry.get(), lcid);
     }
     it = FEntries.emplace(lcid, std::move(entry)).first;
   }
@@ -367,6 +367,11 @@ const FormatSettings* TTaggedLocaleCache::Get(int32_t lcid, const FormatSettings
 }
 
 bool TTaggedLocaleCache::Holds(const FormatSettings* settings) const { return FRecords.count(settings) > 0; }
+
+int32_t TTaggedLocaleCache::IdOf(const FormatSettings* settings) const {
+  const auto it = FRecords.find(settings);
+  return it == FRecords.end() ? -1 : it->second;
+}
 
 bool TDzdLocaleTags::ApplyLocaleTag(TWorkingFormatSettings& settings, UStringView idText) {
   int32_t id = 0;

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace kestrow {
 
@@ -41,13 +41,16 @@ class TTaggedLocaleCache {
   int64_t Generation() const { return FGeneration; }
   // Whether settings is one of the records this cache holds.
   bool Holds(const FormatSettings* settings) const;
+  // The id of a record this cache holds, -1 for any other: caches merged
+  // over one machine record hold the same record for an id.
+  int32_t IdOf(const FormatSettings* settings) const;
   // Locale records built so far, for tests that bound the work.
   int64_t Built() const { return FBuilt; }
 
  private:
   const FormatSettings* FMachine = nullptr;
   std::map<int32_t, std::unique_ptr<const FormatSettings>> FEntries;  // null: unknown id
-  std::unordered_set<const FormatSettings*> FRecords;  // the entries that are records
+  std::unordered_map<const FormatSettings*, int32_t> FRecords;  // the entries that are records, with their ids
   // The id last asked for: a section of many tags mostly repeats one.
   int32_t FLastId = -1;
   const FormatSettings* FLast = nullptr;

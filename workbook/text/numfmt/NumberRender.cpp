@@ -1234,20 +1234,22 @@ struct TPreparedNumber {
     auto p = std::make_unique<TPreparedNumber>();
     if (position >= Length(section)) return p;
     NumberTemplate t;
-    auto fraction = std::make_unique<TFraction>(section, position);
-    if (!part.ScanFormat(section, position, t, *fraction)) {
+    TFraction fraction(section, position);
+    if (!part.ScanFormat(section, position, t, fraction)) {
       p->Kind = TKind::NoPlaceholder;
       return p;
     }
     p->PercentSigns = t.percentSigns;
-    if (fraction->Get_HasDiv() && depth < kMaxFractionDepth) {
+    if (fraction.Get_HasDiv() && depth < kMaxFractionDepth) {
       p->Kind = TKind::Fraction;
-      if (fraction->HasIntegerPart()) p->Quot = Build(part, fraction->Get_FormatQuot(), 0, depth + 1);
-      p->Num = Build(part, fraction->Get_FormatNum(), 0, depth + 1);
-      p->Den = Build(part, fraction->Get_FormatDen(), 0, depth + 1);
-      const UString last = fraction->Get_FormatLast();
+      if (fraction.HasIntegerPart()) p->Quot = Build(part, fraction.Get_FormatQuot(), 0, depth + 1);
+      p->Num = Build(part, fraction.Get_FormatNum(), 0, depth + 1);
+      p->Den = Build(part, fraction.Get_FormatDen(), 0, depth + 1);
+      const UString last = fraction.Get_FormatLast();
       if (!last.empty()) p->Rest = Build(part, u"#" + last, 0, depth + 1);
-      p->Fraction = std::move(fraction);
+      // Kept for its parts alone: the section it was cut from goes.
+      fraction.ForgetSection();
+      p->Fraction = std::make_unique<const TFraction>(std::move(fraction));
       return p;
     }
     p->Kind = TKind::Decimal;
@@ -1530,27 +1532,34 @@ bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringVie
   // A date run reads up to a "[" that opens no tag. Where nothing before
   // that bracket can start a token or hide a character (a letter of the
   // tokens, a quote, "\\", "*", "_"), the run surely finds nothing and the
-  // hook need not be asked: a long row of brackets is looked at once.
-  std::vector<int> nextBracket;
-  std::vector<int> marksBefore;
+  // hook need not be asked: a long row of brackets is looked at once. The
+  // walk only moves forward, so the next bracket and the next such mark are
+  // found by scans that only move forward too: the section is read once,
+  // with nothing kept per character.
+  int bracketAt = -1;  // the next "[" at or after the last position asked; n for none
+  int markAt = -1;     // likewise the next mark
+  int asked = -1;
   auto surelyNoDateRun = [&](int from) {
-    if (nextBracket.empty()) {
-      nextBracket.assign(static_cast<size_t>(n) + 1, n);
-      marksBefore.assign(static_cast<size_t>(n) + 1, 0);
-      for (int i = n - 1; i >= 0; --i)
-        nextBracket[static_cast<size_t>(i)] =
-            section[static_cast<size_t>(i)] == u'[' ? i : nextBracket[static_cast<size_t>(i) + 1];
-      for (int i = 0; i < n; ++i) {
-        const char16_t u = upper[static_cast<size_t>(i)];
-        const char16_t c = section[static_cast<size_t>(i)];
-        const bool mark = u == u'D' || u == u'Y' || u == u'M' || u == u'H' || u == u'S' || u == u'A' ||
-                          c == u'"' || c == u'\\' || c == u'*' || c == u'_';
-        marksBefore[static_cast<size_t>(i) + 1] = marksBefore[static_cast<size_t>(i)] + (mark ? 1 : 0);
+    if (from < asked) bracketAt = markAt = -1;  // never, as the walk goes; but then read afresh
+    asked = from;
+    if (bracketAt < from) {
+      const size_t at = section.find(u'[', static_cast<size_t>(from));
+      bracketAt = at == UStringView::npos ? n : static_cast<int>(at);
+    }
+    if (markAt < from) {
+      markAt = from;
+      while (markAt < n) {
+        const char16_t u = upper[static_cast<size_t>(markAt)];
+        const char16_t c = section[static_cast<size_t>(markAt)];
+        if (u == u'D' || u == u'Y' || u == u'M' || u == u'H' || u == u'S' || u == u'A' || c == u'"' || c == u'\\' ||
+            c == u'*' || c == u'_')
+          break;
+        ++markAt;
       }
     }
-    const int to = nextBracket[static_cast<size_t>(from)];
+    const int to = bracketAt;
     if (to + 1 < n && section[static_cast<size_t>(to) + 1] == u'$') return false;
-    return marksBefore[static_cast<size_t>(to)] == marksBefore[static_cast<size_t>(from)];
+    return markAt >= to;
   };
   bool zeroFlag = true;
   bool textFlag = false;

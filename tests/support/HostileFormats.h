@@ -1,0 +1,152 @@
+// Workbooks of many distinct number formats: tens of thousands of custom
+// formats of 255 characters in a package, or thousands of 8,000 in an
+// ".xls", each shown by some of 100,000 number cells (in turn, by a stride
+// or at random), and the same file with every cell in the first format.
+// A cell's cost is not to depend on how many formats the workbook holds.
+#pragma once
+
+#include "tests/support/HostileWorkbooks.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kestrow::testing::hostile {
+
+// What the formats' number sections ask of the renderer.
+enum class FormatKind {
+  Amount,   // a currency text and "#,##0.00": the shortest road
+  Walk,     // a bracket and empty quotes before "#,##0.00": a prepared walk
+  Date,     // a locale tag, a bracket and quotes around a date and a time
+  Elapsed,  // "[h]:mm:ss" and quotes
+  Mixed,    // the four above in turn
+  Long,     // a literal of the whole length before "0.00": more text than
+            // the cells justify, so the export is refused
+};
+// Which format each cell takes.
+enum class FormatOrder { RoundRobin, Stride, Random, First };
+
+// Format k of kind, of about length characters, distinct from every other k.
+inline std::string DistinctFormat(FormatKind kind, size_t k, size_t length) {
+  if (kind == FormatKind::Mixed) kind = static_cast<FormatKind>(k % 4);
+  const std::string id = std::to_string(k);
+  std::string head, tail;
+  switch (kind) {
+    case FormatKind::Amount:
+      // The number sections stay short; the text section takes the length.
+      head = "[$k" + id + "]#,##0.00_);([$k" + id + "]#,##0.00);0.00;\"";
+      tail = "\"@";
+      break;
+    case FormatKind::Walk:
+      head = "[k" + id + "]";
+      tail = "#,##0.00;(#,##0.00);0.00";
+      break;
+    case FormatKind::Date:
+      head = "[$-409][k" + id + "]";
+      tail = "d mmm yyyy h:mm";
+      break;
+    case FormatKind::Elapsed:
+      head = "[h]:mm:ss[k" + id + "]";
+      tail = "\\ AM/PM";
+      break;
+    case FormatKind::Long:
+      head = "\"" + id;
+      tail = "\"0.00";
+      break;
+    case FormatKind::Mixed:
+      break;
+  }
+  std::string format = head;
+  // Empty quotes write nothing; the padding of the text section and of the
+  // long literal is a letter.
+  const bool quotes = kind != FormatKind::Amount && kind != FormatKind::Long;
+  while (format.size() + tail.size() + (quotes ? 2 : 1) <= length) format += quotes ? "\"\"" : "q";
+  return format + tail;
+}
+
+inline std::vector<std::string> DistinctFormats(FormatKind kind, size_t count, size_t length) {
+  std::vector<std::string> formats;
+  formats.reserve(count);
+  for (size_t k = 0; k < count; ++k) formats.push_back(DistinctFormat(kind, k, length));
+  return formats;
+}
+
+// The format (0-based) of each of cells cells.
+inline std::vector<uint32_t> FormatOfCells(FormatOrder order, size_t formats, size_t cells) {
+  std::vector<uint32_t> of(cells, 0);
+  std::mt19937_64 random(20261214);
+  // A stride prime to every count below 65,536 but its own multiples.
+  const size_t stride = 7919;
+  for (size_t i = 0; i < cells; ++i) {
+    switch (order) {
+      case FormatOrder::RoundRobin: of[i] = static_cast<uint32_t>(i % formats); break;
+      case FormatOrder::Stride: of[i] = static_cast<uint32_t>((i * stride) % formats); break;
+      case FormatOrder::Random: of[i] = static_cast<uint32_t>(random() % formats); break;
+      case FormatOrder::First: break;
+    }
+  }
+  return of;
+}
+
+// rows rows of cols cells, all value, cell i in custom format of[i] (cell
+// format of[i] + 1, number format 164 + of[i]).
+inline Bytes DistinctFormatsXlsx(const std::vector<std::string>& formats, size_t rows, size_t cols,
+                                 const std::string& value, FormatOrder order) {
+  TXlsxParts p;
+  p.styles = "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"" + std::to_string(formats.size()) + "\">";
+  for (size_t k = 0; k < formats.size(); ++k)
+    p.styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + XmlAttribute(formats[k]) + "\"/>";
+  p.styles += "</numFmts><cellXfs count=\"" + std::to_string(formats.size() + 1) + "\"><xf numFmtId=\"0\"/>";
+  for (size_t k = 0; k < formats.size(); ++k)
+    p.styles += "<xf numFmtId=\"" + std::to_string(164 + k) + "\" applyNumberFormat=\"1\"/>";
+  p.styles += "</cellXfs></styleSheet>";
+  const std::vector<uint32_t> of = FormatOfCells(order, formats.size(), rows * cols);
+  p.sheetData.clear();
+  size_t i = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    p.sheetData += "<row>";
+    for (size_t c = 0; c < cols; ++c)
+      p.sheetData += "<c s=\"" + std::to_string(1 + of[i++]) + "\"><v>" + value + "</v></c>";
+    p.sheetData += "</row>";
+  }
+  return Xlsx(p);
+}
+
+// The same as an ".xls": FORMAT records of 8-bit characters (up to about
+// 8,200 each), rows at most 65,536.
+inline Bytes DistinctFormatsXls(const std::vector<std::string>& formats, size_t rows, size_t cols, double value,
+                                FormatOrder order) {
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  kestrow::Body font;
+  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
+  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
+  w.Record(0x0031, font.b);
+  for (size_t k = 0; k < formats.size(); ++k) {
+    kestrow::Body f;
+    f.W(static_cast<uint16_t>(164 + k)).W(static_cast<uint16_t>(formats[k].size())).B(0);
+    f.b.insert(f.b.end(), formats[k].begin(), formats[k].end());
+    w.Record(0x041E, f.b);
+  }
+  for (size_t i = 0; i <= formats.size(); ++i) {
+    kestrow::Body b;
+    b.W(0).W(static_cast<uint16_t>(i == 0 ? 0 : 163 + i)).W(i == 0 ? 0xFFF5 : 0x0001);
+    for (int k = 0; k < 14; ++k) b.B(0);
+    w.Record(0x00E0, b.b);
+  }
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  const std::vector<uint32_t> of = FormatOfCells(order, formats.size(), rows * cols);
+  size_t i = 0;
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t c = 0; c < cols; ++c)
+      w.Record(0x0203, kestrow::test::NumberBody(static_cast<uint16_t>(r), static_cast<uint16_t>(c),
+                                                 static_cast<uint16_t>(1 + of[i++]), value));
+  w.Eof();
+  return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+}  // namespace kestrow::testing::hostile

@@ -1,0 +1,135 @@
+// Every prepared plan of a format's sections against the section walk of
+// FormatNumber, the one interpreter they stand in for: a number plan, a
+// date plan and a date walk plan are built for each section as the shelf of
+// an export builds them, and each value a plan renders must come out with
+// the walk's text, padding record, colour and date and time flags. Used by
+// a unit test over a seeded table of random formats and by a fuzz target.
+// Random formats are put together from the pieces of the format language
+// (RandomFormat), so that most of them hold several kinds of token.
+#pragma once
+
+#include "platform/FormatSettings.h"
+#include "platform/UString.h"
+#include "workbook/core/FormatSettings.h"
+#include "workbook/text/numfmt/DateRendering.h"
+#include "workbook/text/numfmt/DateWalkPlan.h"
+#include "workbook/text/numfmt/DzdNumberFormat.h"
+#include "workbook/text/numfmt/FormatSections.h"
+#include "workbook/text/numfmt/LocaleTags.h"
+#include "workbook/text/numfmt/NumberRender.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kestrow::testing {
+
+// The pieces of random formats: placeholders and the number part's marks,
+// date and time tokens, elapsed brackets, colours, conditions, locale and
+// currency tags, quotes, escapes, fills, padding, "@", "General", section
+// separators and plain literals.
+inline constexpr const char16_t* kFormatPieces[] = {
+    u"0", u"#", u"?", u".", u",", u"%", u"E+", u"e-", u"/", u"0.00", u"#,##0", u"# ?/?", u"16",
+    u"d", u"dd", u"ddd", u"dddd", u"m", u"mm", u"mmm", u"mmmm", u"mmmmm", u"yy", u"yyyy", u"h", u"hh", u"s",
+    u"ss", u".00", u".0", u"AM/PM", u"A/P", u"am/pm", u":", u"[h]", u"[mm]", u"[ss]", u"[hh]", u"[Red]",
+    u"[Blue]", u"[Color12]", u"[>100]", u"[<=-5]", u"[=0]", u"[$-409]", u"[$-407]", u"[$-40C]", u"[$\u20AC-407]",
+    u"[$USD]", u"[$-F800]", u"[$-F400]", u"\"lit\"", u"\"\"", u"\"d\"", u"\\x", u"\\d", u"*-", u"* ", u"_)",
+    u"_(", u"@", u"General", u";", u";", u" ", u"-", u"(", u")", u"[x]", u"[", u"]", u"B1", u"e", u"g", u"\u00E9",
+    u"\U0001F600", u"$", u"'", u"\"", u"\\",
+};
+inline constexpr size_t kFormatPieceCount = sizeof(kFormatPieces) / sizeof(kFormatPieces[0]);
+
+// Values that reach every kind of slot: zero, signs, fractions, dates of
+// both systems, the last date and past it, large and tiny numbers.
+inline constexpr double kPlanValues[] = {0,       1,         -1,      0.5,     -0.02,    1234.5678, -1234.5,
+                                         45000.25, 45000.999999, 60,      1,       2958465.9, 2958466.5, 1e10,
+                                         -1e-5,   1e300,     123456789.987, 0.125, 7.75};
+
+// What went wrong, empty when every plan agreed.
+struct TPlanMismatch {
+  std::string What;
+  explicit operator bool() const { return !What.empty(); }
+};
+
+// The plans of every section of format, each rendering x (with both sign
+// rules) against the walk, on the machine record in force
+// (TDazaDudFormatSettings::Current). workbook gives the palette.
+inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* values, size_t valueCount,
+                                           const INumberFormatWorkbook* workbook) {
+  const FormatSettings& machine = TDazaDudFormatSettings::Current().Format();
+  TTaggedLocaleCache locales;
+  TPlanRecords records;
+  const TNumberFormatHooks hooks = TDzdNumberFormat::Hooks(workbook, &locales);
+  // The walk has hooks of its own, as a fresh rendering has.
+  TTaggedLocaleCache walkLocales;
+  const TNumberFormatHooks walkHooks = TDzdNumberFormat::Hooks(workbook, &walkLocales);
+  const TFormatSections sections{UString(format)};
+  for (int slot = 0; slot < sections.Count(); ++slot) {
+    if (!sections.Flag(slot)) continue;
+    const UStringView section = sections.Section(slot).Text;
+    const UString& upper = sections.UpperText(slot);
+    const auto number = TNumberSectionPlan::Build(hooks, section, upper, machine);
+    const auto date = number ? nullptr : TDateSectionPlan::Build(section, upper, machine);
+    const auto walkPlan = number || date || !sections.MayHoldDates(slot)
+                              ? nullptr
+                              : TDateWalkPlan::Build(hooks, section, upper, machine, locales, nullptr, &records);
+    if (!number && !date && !walkPlan) continue;
+    for (size_t v = 0; v < valueCount; ++v) {
+      const double x = values[v];
+      // The renderer hands plans finite values only; the walk writes
+      // "#NUM!" for the others.
+      if (!std::isfinite(x)) continue;
+      for (const bool dates1904 : {false, true}) {
+        for (const bool impliedSign : {false, true}) {
+          TUIColor colour;
+          bool hasDate = false, hasTime = false;
+          TAdaptativeFormats walked;
+          const UString walk = TDzdNumberRenderer::FormatNumber(walkHooks, impliedSign, section, upper, x, dates1904,
+                                                                colour, hasDate, hasTime, walked);
+          UString text;
+          TAdaptativeFormats adaptive;
+          bool planDate = false, planTime = false;
+          TUIColor planColour;
+          const char* kind = "";
+          if (number) {
+            kind = "number";
+            if (!number->Render(impliedSign, x, text, adaptive)) continue;
+            planColour = number->Colour();
+          } else if (date) {
+            kind = "date";
+            // The renderer takes it for date-times (never negative) and
+            // numbers alike, whatever the sign rule.
+            if (!date->Render(x, dates1904, text)) continue;
+            planDate = date->HasDate();
+            planTime = date->HasTime();
+          } else {
+            kind = "date walk";
+            walkPlan->Render(impliedSign, x, dates1904, text, adaptive, planDate, planTime);
+            planColour = walkPlan->Colour();
+          }
+          const bool same = text == walk && adaptive.FillPosition == walked.FillPosition &&
+                            adaptive.Separators == walked.Separators && planColour == colour &&
+                            planDate == hasDate && planTime == hasTime;
+          if (!same) {
+            return {std::string(kind) + " plan of section " + std::to_string(slot) + " \"" + ToUtf8(section) +
+                    "\" for " + std::to_string(x) + (dates1904 ? " (1904)" : "") +
+                    (impliedSign ? " (implied sign)" : "") + ": \"" + ToUtf8(text) + "\", the walk \"" +
+                    ToUtf8(walk) + "\""};
+          }
+        }
+      }
+    }
+  }
+  return {};
+}
+
+// A format of pieces pieces drawn by next (any source of random numbers).
+template <class Next>
+UString RandomFormat(Next&& next, size_t pieces) {
+  UString format;
+  for (size_t i = 0; i < pieces; ++i) format += kFormatPieces[next() % kFormatPieceCount];
+  return format;
+}
+
+}  // namespace kestrow::testing

@@ -1,0 +1,58 @@
+// Every plan a section gets (number, date, date walk) renders what the
+// section walk renders, over a seeded table of random formats put together
+// from the pieces of the format language and values of every kind, on an
+// English and a German machine.
+#include "tests/support/PlanAgainstWalk.h"
+
+#include "../../core/Pinned.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kestrow {
+namespace {
+
+TEST(PlanAgainstWalk, RandomFormatsRenderAsTheWalk) {
+  TNumberFormatWorkbookInfo workbook;
+  for (size_t i = 0; i < workbook.Palette.size(); ++i) workbook.Palette[i] = 0xFF000000u + static_cast<uint32_t>(i);
+  for (const char* locale : {"en_US", "de_DE"}) {
+    SCOPED_TRACE(locale);
+    PinnedSettings pinned(locale);
+    std::mt19937 random(20261214);
+    for (int n = 0; n < 1500; ++n) {
+      const UString format = testing::RandomFormat(random, 1 + random() % 10);
+      const testing::TPlanMismatch mismatch = testing::CheckPlansAgainstWalk(
+          format, testing::kPlanValues, std::size(testing::kPlanValues), &workbook);
+      ASSERT_FALSE(mismatch) << mismatch.What;
+    }
+  }
+}
+
+// Formats whose plans share records: a plan of a tagged locale renders with
+// the record kept once for every plan, not a copy of its own.
+TEST(PlanAgainstWalk, TaggedPlansShareTheirRecords) {
+  PinnedSettings pinned("en_US");
+  const FormatSettings& machine = TDazaDudFormatSettings::Current().Format();
+  TTaggedLocaleCache locales;
+  TPlanRecords records;
+  const TNumberFormatHooks hooks = TDzdNumberFormat::Hooks(nullptr, &locales);
+  for (const UString section : {u"[$-407]dddd \"a\" mmmm", u"[$-407][x]dddd \"b\" mmmm", u"[$-407]d \"c\" mmmm"}) {
+    const UString upper = UpperCase(section);
+    const auto plan = TDateWalkPlan::Build(hooks, section, upper, machine, locales, nullptr, &records);
+    ASSERT_TRUE(plan);
+    UString text;
+    TAdaptativeFormats adaptive;
+    bool hasDate = false, hasTime = false;
+    plan->Render(false, 45000, false, text, adaptive, hasDate, hasTime);
+    EXPECT_NE(text.find(u"M\u00E4rz"), UString::npos) << ToUtf8(text);
+  }
+  const FormatSettings* german = locales.Get(0x407, machine);
+  ASSERT_TRUE(german);
+  // One record for the locale, made when the first plan asked.
+  const FormatSettings& kept = records.Designated(0x407, *german);
+  EXPECT_EQ(&kept, &records.Designated(0x407, *german));
+}
+
+}  // namespace
+}  // namespace kestrow
