@@ -38,6 +38,8 @@ void TooManyColumns() {
 
 namespace {
 
+void AssignChars(UString& to, UStringView s) { to.assign(s); }
+void AssignChars(UString& to, std::string_view s) { AssignWidened(to, s); }
 void AppendChars(UString& to, UStringView s) { to.append(s); }
 void AppendChars(UString& to, std::string_view s) {
   const size_t before = to.size();
@@ -178,7 +180,12 @@ class FieldMaker : public TFieldSink {
       unmade_->push_back(filled_ - 1);
       field_ = nullptr;
     } else {
+      const size_t had = field_->capacity();
       field_->reserve(end - at);
+      // New room for a long text faults in large pages, a few hundred steps
+      // rather than one per small page.
+      if (field_->capacity() != had && (end - at) * sizeof(char16_t) >= kLargePage)
+        AdviseLargePages(field_->data(), field_->capacity() * sizeof(char16_t));
     }
   }
   void Text(size_t from, size_t to) {
@@ -187,7 +194,11 @@ class FieldMaker : public TFieldSink {
     if (field_->empty())
       while (from < to && IsBlankInLine(Unit(s_[from]))) ++from;
     const size_t before = field_->size();
-    AppendPassing(*field_, s_.substr(from, to - from), passed_);
+    // A field's first run is written once, not into zeroed room first.
+    if (before == 0 && !passed_)
+      AssignChars(*field_, s_.substr(from, to - from));
+    else
+      AppendPassing(*field_, s_.substr(from, to - from), passed_);
     if (mapNoBreak_) {
       static constexpr char16_t kNoBreaks[] = {u'\u00A0', u'\uC2A0'};
       ReplaceAnyOf(field_->data() + before, field_->size() - before, kNoBreaks, u' ');
