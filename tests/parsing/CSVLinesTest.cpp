@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "tests/support/ResidentPages.h"
+#include "parsing/LineSplit.h"
 #include "platform/Latin1.h"
 
 namespace kestrow {
@@ -738,6 +739,44 @@ TEST_F(CSVLinesTest, QuotedFieldsReadBackWhereverTheirQuotesFall) {
   SplitLeavingLongFields(line, some, u',', unmade);
   EXPECT_EQ(unmade, std::vector<size_t>{1});
   EXPECT_EQ(some[2], u"-1.00");
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// The field counts of the separator guess come from the reading the split
+// makes: for any line without no-break spaces, 8-bit or wide, whatever its
+// quotes, separators and blanks and wherever they fall against the vector
+// widths, the count without fields is the split's count.
+TEST(FieldCounts, CountWithoutFieldsAsTheSplitDoes) {
+  const std::vector<UString> pieces = {u"a", u"bc", u" ", u"\t", u",", u";", u"|", u"\"", u"\"\"", u"\u00E9",
+                                       u"xxxxxxxxxxxxxxx", u"\r", u"\u00A0", u"\u20AC"};
+  std::mt19937 random(20241214);
+  std::vector<UString> fields;
+  for (int trial = 0; trial < 20000; ++trial) {
+    UString line;
+    for (size_t k = random() % 16; k > 0; --k) line += pieces[random() % pieces.size()];
+    for (char16_t sep : {u',', u';', u'\t', u'|', u' '}) {
+      SCOPED_TRACE(::testing::Message() << trial << " at " << static_cast<int>(sep));
+      const size_t split = ParseCSVLine(line, fields, sep);
+      size_t count = 0;
+      const bool noBreak = line.find(u'\u00A0') != UString::npos;
+      EXPECT_EQ(CountFieldsWithoutMaking(line, sep, count), !noBreak);
+      if (!noBreak) {
+        EXPECT_EQ(count, split);
+      }
+      if (!FitsLatin1(line)) continue;
+      std::string bytes(line.size(), '\0');
+      NarrowLatin1(line, reinterpret_cast<uint8_t*>(bytes.data()));
+      EXPECT_EQ(CountFieldsWithoutMaking(std::string_view(bytes), sep, count), !noBreak);
+      if (!noBreak) {
+        EXPECT_EQ(count, split);
+      }
+    }
+  }
 }
 
 }  // namespace

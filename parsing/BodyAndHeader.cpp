@@ -1,0 +1,346 @@
+// The body and the header: the line the body starts at, whether the line
+// before it is a header, and the header's names.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+#include "model/TextHelpers.h"
+#include "parsing/AmountHelper.h"
+#include "parsing/CSVParser.h"
+#include "parsing/DateHelper.h"
+#include "parsing/LayoutSteps.h"
+#include "parsing/LineSplit.h"
+#include "parsing/MatchHelper.h"
+#include "parsing/Vocabulary.h"
+#include "platform/KeyedHash.h"
+
+namespace kestrow {
+
+namespace {
+
+bool AllBlank(const std::vector<UString>& fields) {
+  for (const UString& f : fields)
+    if (!IsBlankText(f)) return false;
+  return true;
+}
+
+UString ColumnName(size_t index) { return u"Field" + IntToStr(static_cast<int64_t>(index) + 1); }
+
+}  // namespace
+
+void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringView emptyMark,
+                UString& signature) {
+  signature.clear();
+  const char16_t dec = ctx.Settings().DecimalSeparator;
+  const UString format = ctx.Dates.GetCurrentDateFormat();
+  for (const UString& raw : fields) {
+    const UStringView f = TrimToView(raw);
+    if (f.empty()) {
+      signature += emptyMark;
+      continue;
+    }
+    TDate d = 0;
+    if (ctx.Dates.ConvertDate(f, d, format, 0)) {
+      signature += u'D';
+      continue;
+    }
+    double v = 0;
+    if (ctx.Amounts.TryConvertAmount(f, v, true)) {
+      bool fraction = v != std::trunc(v) || f.find(u'.') != UStringView::npos ||
+                      (dec != u'.' && f.find(dec) != UStringView::npos);
+      signature += fraction ? u'F' : u'N';
+      continue;
+    }
+    signature += u'S';
+  }
+}
+
+int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std::vector<UString>* kept,
+                      size_t& keptOf) {
+  keptOf = lines.size();
+  if (ctx.NoBodyDetection) return 0;
+  auto dropKept = [&] {
+    keptOf = lines.size();
+    std::vector<UString>().swap(*kept);
+  };
+  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, true);
+  static const TWordMatcher total(u"\"TOTAL\"", false, true);
+  static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
+  int best = 0;
+  int bestScore = 0;
+  bool typeCheck = true;
+  std::vector<UString> fields, previous;
+  // The line whose fields `fields` holds.
+  size_t fieldsOf = lines.size();
+  UString scratch;
+  // The fields of line fieldsOf left unmade, ascending.
+  std::vector<size_t> unmade;
+  auto isUnmade = [&](size_t k) { return std::binary_search(unmade.begin(), unmade.end(), k); };
+  // Makes them, splitting the line again (its dates are noted already).
+  auto makeAll = [&] {
+    if (unmade.empty()) return;
+    ParseCSVLine(lines.View(fieldsOf, scratch), fields, sep);
+    unmade.clear();
+  };
+  for (size_t idx = 0; idx < lines.size(); ++idx) {
+    // Kept fields stay beside a long line only as the line before's fields
+    // would.
+    if (keptOf < lines.size() && !(typeCheck && keptOf + 1 == idx) &&
+        (lines.Length(idx) > kLongText || (idx > 0 && typeCheck && lines.Length(idx - 1) > kLongText)))
+      dropKept();
+    // An 8-bit line is read where it lies.
+    if (lines.IsNarrow(idx)) {
+      const std::string_view line = lines.Latin1(idx);
+      if (openingBalance.Match(line)) continue;
+      if (total.Match(line) && line.size() > 5 && (line[5] == ' ' || line[5] == ':')) continue;
+    } else {
+      const UStringView line = lines.View(idx, scratch);
+      if (openingBalance.Match(line)) continue;
+      if (total.Match(line) && line.size() > 5 && (line[5] == u' ' || line[5] == u':')) continue;
+    }
+    // The line before is split again only when it was not split just
+    // now: its fields then hold no copy of a long cell beside this line's.
+    // A split notes only what its fields say about dates, which a second
+    // split would note alike. Kept fields are read where they are.
+    const std::vector<UString>* before = &previous;
+    if (idx > 0 && typeCheck) {
+      if (fieldsOf == idx - 1)
+        previous.swap(fields);
+      else if (keptOf == idx - 1)
+        before = kept;
+      else
+        SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
+    }
+    // Past the type check a long wide line's long fields are made only when
+    // read: the scoring below mostly stops at a date or amount before them,
+    // and the line and such a field would stand whole together. A field
+    // left unmade is made, with the rest of the line, where it is read; the
+    // fields before it are the same either way.
+    unmade.clear();
+    if (!typeCheck && !lines.IsNarrow(idx) && lines.Length(idx) > kLongText) {
+      fieldsOf = idx;
+      SplitLeavingLongFields(lines.View(idx, scratch), fields, sep, unmade);
+      const size_t firstUnmade = unmade.empty() ? fields.size() : unmade.front();
+      NoteDateSeparatorsIn(ctx, fields, 0, firstUnmade);
+      if (firstUnmade < fields.size() && ctx.Dates.IsDotConsideredAsSeparator()) {
+        makeAll();
+        NoteDateSeparatorsIn(ctx, fields, firstUnmade, fields.size());
+      }
+    } else {
+      SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+    }
+    fieldsOf = idx;
+    if (idx > 0 && typeCheck) {
+      UString typesBefore, here;
+      ParseTypes(ctx, *before, u"E", typesBefore);
+      ParseTypes(ctx, fields, u"E", here);
+      typeCheck = fields.empty() && before->empty();
+      // Read no more: a long cell's memory goes now.
+      if (!typeCheck) previous = {};
+      if ((StartsStr(u"ND", typesBefore) || StartsStr(u"SD", typesBefore)) && StartsStr(u"D", here)) {
+        best = static_cast<int>(idx);
+        if (kept) dropKept();
+        continue;
+      }
+    }
+    if (!unmade.empty() && AllBlank(fields)) makeAll();
+    if (AllBlank(fields)) continue;
+    // A line wider than any statement can be no header; scoring its cells
+    // one by one would only cost time.
+    if (fields.size() > static_cast<size_t>(kMaxColumns)) continue;
+    int score = 0;
+    for (size_t k = 0; k < fields.size(); ++k) {
+      if (isUnmade(k)) makeAll();
+      const UString& f = fields[k];
+      if (f.empty()) continue;
+      if (ctx.Dates.IsDate(f) || ctx.Amounts.isThisAmount(f)) {
+        score = -1000;
+        break;
+      }
+      const size_t colon = f.find(u':');
+      if (colon != UString::npos) {
+        const UStringView after = TrimToView(UStringView(f).substr(colon + 1));
+        if (ctx.Dates.IsDate(after) || ctx.Amounts.isThisAmount(after)) {
+          score = -1000;
+          break;
+        }
+      }
+      if (headerWords.Match(f)) ++score;
+    }
+    if (score > 2 && score > bestScore) {
+      best = static_cast<int>(idx);
+      bestScore = score;
+      if (kept) {
+        // The fields move to kept; the ones kept before go now.
+        kept->swap(fields);
+        fields.clear();
+        keptOf = idx;
+        fieldsOf = lines.size();
+      }
+    }
+    if (idx > 1000) break;
+  }
+  return best;
+}
+
+int DetectBody(TParseContext& ctx, const TLines& lines, char16_t sep) {
+  size_t keptOf = 0;
+  return DetectBodyKeeping(ctx, lines, sep, nullptr, keptOf);
+}
+
+bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine, std::vector<UString>& fields,
+                bool& split, bool alreadySplit) {
+  split = false;
+  if (startLine < 1 || lines.size() < static_cast<size_t>(startLine)) return false;
+  const size_t at = static_cast<size_t>(startLine - 1);
+  // A line of separators and blanks only is no header.
+  UString scratch;
+  bool empty = true;
+  if (lines.IsNarrow(at)) {
+    for (const char c : lines.Latin1(at)) {
+      const auto b = static_cast<uint8_t>(c);
+      if (b != sep && b > ' ') {
+        empty = false;
+        break;
+      }
+    }
+  } else {
+    for (const char16_t c : lines.View(at, scratch)) {
+      if (c != sep && c > u' ') {
+        empty = false;
+        break;
+      }
+    }
+  }
+  if (empty) return false;
+  // Fields split before (by the body detection, with this separator and
+  // context) noted then what they say about dates, as a split now would.
+  if (!alreadySplit) SplitStoredLine(ctx, lines, at, fields, sep, scratch);
+  split = true;
+  auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
+  auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
+  for (const UString& f : fields) {
+    if (f.empty()) continue;
+    if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
+  }
+  return true;
+}
+
+bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {
+  std::vector<UString> fields;
+  bool split = false;
+  return WithHeader(ctx, lines, sep, startLine, fields, split);
+}
+
+void NumberRepeatedNames(std::vector<UString>& names, THeaderNameWork* work) {
+  // Names are looked up by the hash of their upper-cased form so that wide
+  // lines stay fast, and compared upper-cased a piece at a time, so that a
+  // long name is not copied for it. The hash is keyed: the names are the
+  // file's, which must not be able to aim them at one bucket.
+  struct Seen {
+    size_t first;                 // the first name of this form, as it stays
+    std::vector<size_t> indexes;  // every name of this form, ascending
+  };
+  std::unordered_map<uint64_t, std::vector<Seen>> seen;
+  // Names of one upper-cased form have one length, so the first long name
+  // of a length is kept by its length alone, unread: a long name alone in
+  // its length is never read whole. The second name of a length has both
+  // hashed, and from then on the length's names go by their hash (an empty
+  // entry) like short ones, so that many long names of one length are not
+  // each set against every earlier one.
+  TNumberMap<size_t, std::optional<Seen>> longByLength;
+  THeaderNameWork count;
+  auto hashOf = [&](UStringView key) {
+    count.charactersRead += key.size();
+    return UpperCaseHash(key);
+  };
+  // The names of key's form, or none; hash receives key's hash, or none for
+  // a long name that is the first of its length.
+  auto find = [&](UStringView key, std::optional<uint64_t>& hash) -> Seen* {
+    ++count.lookups;
+    hash.reset();
+    if (key.size() > kHeldNameLength) {
+      const auto lone = longByLength.find(key.size());
+      if (lone == longByLength.end()) return nullptr;
+      if (lone->second) {
+        Seen& first = *lone->second;
+        seen[hashOf(TrimToView(names[first.first]))].push_back(std::move(first));
+        lone->second.reset();
+      }
+    }
+    hash = hashOf(key);
+    const auto it = seen.find(*hash);
+    if (it == seen.end()) return nullptr;
+    for (Seen& s : it->second) {
+      ++count.setAgainst;
+      const UStringView name = TrimToView(names[s.first]);
+      if (name.size() == key.size()) count.charactersRead += key.size();
+      if (SameUpperCase(name, key)) return &s;
+    }
+    return nullptr;
+  };
+  // Each form of a name is hashed once, and found once more only when it
+  // changes.
+  for (size_t j = 0; j < names.size(); ++j) {
+    size_t cursor = 0;
+    UStringView key = TrimToView(names[j]);
+    std::optional<uint64_t> hash;
+    Seen* same = find(key, hash);
+    while (same) {
+      auto pos = std::lower_bound(same->indexes.begin(), same->indexes.end(), cursor);
+      if (pos == same->indexes.end()) break;
+      cursor = *pos + 1;
+      // Made anew at its length: appending to a name that fills its room
+      // would double the room, and a header of long names with it.
+      const UString number = IntToStr(static_cast<int64_t>(j));
+      UString renamed;
+      renamed.reserve(names[j].size() + number.size());
+      renamed.append(names[j]).append(number);
+      names[j].swap(renamed);
+      key = TrimToView(names[j]);
+      same = find(key, hash);
+    }
+    if (same)
+      same->indexes.push_back(j);
+    else if (hash)
+      seen[*hash].push_back({j, {j}});
+    else
+      longByLength.emplace(key.size(), Seen{j, {j}});
+  }
+  if (work) *work = count;
+}
+
+void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header, const TCSVConfig& c,
+                std::vector<UString>* headerLine) {
+  header.clear();
+  if (c.StartLine > 0 && lines.size() < static_cast<size_t>(c.StartLine)) return;
+  UString scratch;
+  if (c.StartLine > 0 && headerLine) {
+    header = std::move(*headerLine);
+    // The split makes one field past the limit when the line goes past it.
+    if (header.size() > static_cast<size_t>(kMaxColumns)) TooManyColumns();
+  } else if (c.StartLine > 0) {
+    SplitStoredLineWithinLimit(ctx, lines, static_cast<size_t>(c.StartLine - 1), header, c.CFieldSeparator, scratch);
+  }
+  for (size_t i = 0; i < header.size(); ++i)
+    if (!c.CHasHeader || header[i].empty()) {
+      // Swapped in, so that the memory of a long field of a line that is
+      // no header goes with it (a short name would be copied into it).
+      UString name = ColumnName(i);
+      header[i].swap(name);
+    }
+  const size_t start = c.StartLine > 0 ? static_cast<size_t>(c.StartLine) : 0;
+  if (lines.size() > start + 1) {
+    std::vector<UString> fields;
+    SplitStoredLineWithinLimit(ctx, lines, start, fields, c.CFieldSeparator, scratch);
+    while (header.size() < fields.size()) header.push_back(ColumnName(header.size()));
+  }
+  NumberRepeatedNames(header);
+}
+
+void GetHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& header, const TCSVConfig& c) {
+  MakeHeader(ctx, lines, header, c, nullptr);
+}
+
+}  // namespace kestrow

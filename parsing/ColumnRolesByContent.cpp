@@ -1,0 +1,401 @@
+// Column roles by content: what the body's rows teach about the columns the
+// header's names left without a role, read on several threads for a long
+// statement with the result of one.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "model/TextHelpers.h"
+#include "parsing/AmountHelper.h"
+#include "parsing/CSVParser.h"
+#include "parsing/DateHelper.h"
+#include "parsing/LayoutSteps.h"
+#include "parsing/MatchHelper.h"
+#include "platform/AsciiCase.h"
+#include "platform/OrderedWork.h"
+
+namespace kestrow {
+
+namespace {
+
+// Views, so that the cells they are asked of do not measure them each time.
+constexpr UStringView kDebitCreditWords =
+    u"CRDITO,DBITO,CR\u017DDITO,D\u017DBITO,D\u00C9BIT,CR\u00C9DIT,DEBIT,CREDIT,CHARGE,CR,DR,"
+    u"KREDIT,D,BIJ,AF,CR\u00C9DITO,D\u00C9BITO,CHK,DEP,";
+constexpr UStringView kCurrencyCodes = u"EUR,USD,CAD,AUD,GBP,";
+
+// Whether v followed by a comma occurs in words; probe is the caller's
+// buffer for that text. The lists hold no digit, so a cell that starts
+// with one (most cells of a numeric column) is told at once.
+bool InWordList(UStringView words, UStringView v, UString& probe) {
+  if (v.size() >= words.size()) return false;
+  if (!v.empty() && v[0] >= u'0' && v[0] <= u'9') return false;
+  probe.assign(v);
+  probe.push_back(u',');
+  return words.find(probe) != UStringView::npos;
+}
+
+bool IsDebitCreditWord(UStringView v, UString& probe) { return InWordList(kDebitCreditWords, v, probe); }
+
+bool IsCurrencyCode(UStringView v, UString& probe) {
+  return v.size() == 3 && InWordList(kCurrencyCodes, v, probe);
+}
+
+// Longest text TAmountHelper::TryConvertAmount reads as an amount.
+constexpr size_t kMaxAmountText = 120;
+
+// to = UpperCaseAscii(Trim(from)), made in from's memory; from is left
+// with to's old memory and no meaning.
+void TakeTrimmedUpperAscii(UString& to, UString& from) {
+  to.swap(from);
+  TrimInPlace(to);
+  UpperAsciiInPlace(to.data(), to.size());
+}
+
+// A name of a role: the header's own text when it names a column (most
+// do), so that a long name is not held twice; its own copy otherwise.
+struct UsedName {
+  const UString* column = nullptr;
+  UString own;
+  UStringView View() const { return column ? UStringView(*column) : UStringView(own); }
+};
+
+void RemoveName(std::vector<UsedName>& list, UStringView name) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (SameText(it->View(), name)) {
+      list.erase(it);
+      return;
+    }
+}
+
+// Whether UpperCase(s) holds word (upper-case ASCII). A long s is read
+// upper-cased a piece at a time, never copied whole.
+bool UpperCaseHolds(UStringView s, UStringView word) {
+  if (s.size() <= kHeldNameLength) return Pos(word, UpperCase(s)) != 0;
+  bool found = false;
+  UString window;
+  ForEachUpperPiece(s, [&](UStringView piece) {
+    if (found) return;
+    window += piece;
+    found = window.find(word) != UString::npos;
+    window.erase(0, window.size() - std::min(window.size(), word.size() - 1));
+  });
+  return found;
+}
+
+}  // namespace
+
+namespace {
+
+// What the rows of a statement teach about its columns, one row after the
+// other. Everything a row may change is here, and every change is counted,
+// so that a run of rows read from a copy can tell whether it changed nothing.
+// Columns are told apart by index (the header's names are distinct), and the
+// layout takes a column's name as HoldColumnName holds it.
+class ContentGuess {
+ public:
+  ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config)
+      : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
+        dec_(ctx.Settings().DecimalSeparator) {
+    // The configuration's names, as GetConfigStrings lists them, without
+    // copies.
+    for (const TColumnRoleInfo& role : kColumnRoles)
+      if (!(this->config.*(role.Field)).empty()) AddUsed(this->config.*(role.Field));
+    typeColumn_ = ColumnOf(this->config.ColumnTypeField);
+    usedColumn_.resize(header.size());
+    typeNamed_.assign(header.size(), kUnknown);
+    otherNamed_.assign(header.size(), kUnknown);
+    RenewUsed();
+  }
+
+  // Reads body line i with ctx (scratch holds a wide copy of the line when
+  // it needs one); true once every named column has a role, when no later
+  // row can teach more.
+  bool Row(TParseContext& ctx, const TLines& lines, size_t i, UString& scratch) {
+    static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
+    static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
+    static const TWordMatcher otherWords(u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false);
+    if (lines.IsNarrow(i) ? openingBalance.Match(lines.Latin1(i)) : openingBalance.Match(lines.View(i, scratch)))
+      return false;
+    SplitStoredLine(ctx, lines, i, fields_, config.CFieldSeparator, scratch);
+    if (fields_.size() < header_->size()) fields_.resize(header_->size());
+    bool rowTaken = false;
+    // Cells beyond the header's names have no name and take no role.
+    for (size_t col = 0; col < header_->size(); ++col) {
+      const UString& name = (*header_)[col];
+      const bool typeColumn = static_cast<int>(col) == typeColumn_;
+      // A used column tells nothing more, unless it is the type column.
+      if (usedColumn_[col] && !typeColumn) continue;
+      // The row's own field becomes the cell read, without a copy.
+      TakeTrimmedUpperAscii(v_, fields_[col]);
+      if (v_.empty()) continue;
+      if (typeColumn && usedColumn_[col] && !IsDebitCreditWord(v_, probe_) && !UpperCaseHolds(name, u"BAI") &&
+          !UpperCaseHolds(name, u"CODE")) {
+        config.ColumnTypeField.clear();
+        typeColumn_ = -1;
+        RemoveName(used_, name);
+        RenewUsed();
+        released_ = true;
+      }
+      if (usedColumn_[col]) continue;
+      // Whether the cell reads as an amount is asked only where the answer
+      // matters; reading it has no side effects.
+      UString cleaned;
+      bool isAmount = false;
+      bool amountRead = false;
+      auto readAmount = [&] {
+        // No amount is read from more than 120 characters, and the clean-up
+        // removes only some: a cell of more characters it keeps is none,
+        // which its start mostly tells, and a long cell is not copied to
+        // learn it.
+        if (!amountRead && v_.size() > kMaxAmountText && !TAmountHelper::MayCleanToAmount(v_)) {
+          amountRead = true;
+          isAmount = false;
+        }
+        if (!amountRead) {
+          cleaned = TAmountHelper::AmountCleanup(v_);
+          double value = 0;
+          isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
+          amountRead = true;
+        }
+        return isAmount;
+      };
+
+      TDate date = 0;
+      if (ctx.Dates.ConvertDate(v_, date, format_, 0)) {
+        if (config.DateField.empty()) {
+          config.DateField = HoldColumnName(name, col);
+          Use(col);
+        }
+        continue;
+      }
+      const int column = static_cast<int>(col);
+      if (config.AmountField.empty() && config.AmountInField.empty() && config.AmountOutField.empty() &&
+          (firstCandidate_ < 0 || secondCandidate_ < 0) && !rowTaken && readAmount()) {
+        const int third = Length(cleaned) - 2;
+        const int dot = Pos(u".", cleaned);
+        const int comma = Pos(u",", cleaned);
+        const int decimal = Pos(UString(1, dec_), cleaned);
+        bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
+                    (firstCandidate_ >= 0 && col >= 2 && column - 1 == firstCandidate_) ||
+                    (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2);
+        if (fits) {
+          rowTaken = true;
+          if (column != firstCandidate_ && column != secondCandidate_) {
+            ++changes;
+            if (firstCandidate_ < 0)
+              firstCandidate_ = column;
+            else
+              secondCandidate_ = column;
+          }
+        }
+        continue;
+      }
+      if (v_ == u"*" && config.ClearedField.empty()) {
+        config.ClearedField = HoldColumnName(name, col);
+        Use(col);
+        continue;
+      }
+      if (config.CurrencyField.empty() && IsCurrencyCode(v_, probe_)) continue;
+      const bool amountKnown = !config.AmountInField.empty() || !config.AmountOutField.empty() ||
+                               !config.AmountField.empty() || firstCandidate_ >= 0 || secondCandidate_ >= 0;
+      if (amountKnown && config.ColumnTypeField.empty() && !released_ && IsDebitCreditWord(v_, probe_)) {
+        config.ColumnTypeField = HoldColumnName(name, col);
+        typeColumn_ = column;
+        Use(col);
+        continue;
+      }
+      // What follows only picks a memo column, which a layout with a memo
+      // or payee column does not take; its tests have no side effects.
+      if (!config.MemoField.empty() || !config.NameField.empty()) continue;
+      // The conversion above already tried every field order, so a value
+      // that reaches this point is no date.
+      if (readAmount() || ctx.Amounts.isThisEAmount(v_)) continue;
+      // What a name says is learnt once per column, not read again per row.
+      if (!released_ && Named(typeNamed_, col, typeWord)) continue;
+      if (Named(otherNamed_, col, otherWords)) continue;
+      if (v_.size() > memoLength_) {
+        ++changes;
+        memoCandidate_ = column;
+        memoLength_ = v_.size();
+      }
+    }
+    // Every named column has a role: nothing more to learn from the rows.
+    return !header_->empty() && used_.size() >= header_->size();
+  }
+
+  // The roles the amounts and the longest texts earned over all the rows.
+  void Finish() {
+    auto name = [&](int col) { return HoldColumnName((*header_)[static_cast<size_t>(col)], static_cast<size_t>(col)); };
+    if (firstCandidate_ >= 0 && secondCandidate_ >= 0) {
+      config.AmountOutField = name(firstCandidate_);
+      config.AmountInField = name(secondCandidate_);
+      AddUsed(static_cast<size_t>(firstCandidate_));
+      AddUsed(static_cast<size_t>(secondCandidate_));
+    } else if (firstCandidate_ >= 0) {
+      config.AmountField = name(firstCandidate_);
+      AddUsed(static_cast<size_t>(firstCandidate_));
+    }
+    if (config.MemoField.empty() && memoCandidate_ >= 0) config.MemoField = name(memoCandidate_);
+  }
+
+  TCSVConfig config;
+  // Changes made so far.
+  size_t changes = 0;
+
+ private:
+  static constexpr char kUnknown = -1;
+
+  // Whether the name of column col holds a word of words, learnt once.
+  bool Named(std::vector<char>& known, size_t col, const TWordMatcher& words) {
+    if (known[col] == kUnknown) known[col] = words.Match((*header_)[col]) ? 1 : 0;
+    return known[col] == 1;
+  }
+  // The column whose name is name as it is (names differ, so there is at
+  // most one), or the column a held name was cut from; -1 for none.
+  int ColumnOf(const UString& name) const {
+    if (name.empty()) return -1;
+    size_t held = 0;
+    if (IsHeldColumnName(name, held)) return FindColumnName(*header_, name);
+    for (size_t col = 0; col < header_->size(); ++col)
+      if ((*header_)[col] == name) return static_cast<int>(col);
+    return -1;
+  }
+  void Use(size_t col) {
+    AddUsed(col);
+    RenewUsed();
+  }
+  void AddUsed(size_t col) { used_.push_back({&(*header_)[col], {}}); }
+  // Adds a name of the layout to the used ones, as the header's text when
+  // it names a column.
+  void AddUsed(const UString& name) {
+    const int col = ColumnOf(name);
+    if (col >= 0)
+      AddUsed(static_cast<size_t>(col));
+    else
+      used_.push_back({nullptr, name});
+  }
+  // Whether each column's name is among the used ones, renewed whenever
+  // they change (a few times per statement), so a cell costs no search.
+  void RenewUsed() {
+    ++changes;
+    for (size_t col = 0; col < header_->size(); ++col) {
+      const UString& name = (*header_)[col];
+      usedColumn_[col] = std::any_of(used_.begin(), used_.end(), [&](const UsedName& used) {
+        return used.column == &name || SameText(used.View(), name);
+      });
+    }
+  }
+
+  // The header outlives every guess made from it, and is not changed.
+  const std::vector<UString>* header_;
+  UString format_;
+  char16_t dec_;
+  std::vector<UsedName> used_;
+  std::vector<char> usedColumn_;
+  // Whether each column's name holds the type word, and the other words.
+  std::vector<char> typeNamed_, otherNamed_;
+  // The column of the layout's type field; -1 for none.
+  int typeColumn_ = -1;
+  bool released_ = false;
+  // Columns of the amounts and of the longest texts; -1 for none.
+  int firstCandidate_ = -1, secondCandidate_ = -1, memoCandidate_ = -1;
+  size_t memoLength_ = 0;
+  std::vector<UString> fields_;
+  UString v_;      // the cell being read: trimmed, ASCII letters upper-cased
+  UString probe_;  // for the word lists
+};
+
+// Lines read per run when a long statement's rows are read by several
+// threads.
+constexpr size_t kGuessRun = 16384;
+
+}  // namespace
+
+bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
+                    unsigned threads) {
+  const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
+  if (first >= lines.size()) return false;
+  ContentGuess guess(ctx, header, std::move(config));
+  auto done = [&](bool allUsed) {
+    if (!allUsed) guess.Finish();
+    config = std::move(guess.config);
+    return allUsed;
+  };
+  UString scratch;
+  // The first run on this thread: most statements have taught all they
+  // will by its end. One thread reads every line so.
+  size_t row = first;
+  for (const size_t end = threads == 1 ? lines.size() : std::min(lines.size(), first + kGuessRun); row < end; ++row)
+    if (guess.Row(ctx, lines, row, scratch)) return done(true);
+
+  // The rest in rounds: threads read runs of lines from copies of what the
+  // rows taught so far, and the runs are taken in order as long as each
+  // changed nothing (so the next one started from what it assumed). The run
+  // that changes something is taken too, and a new round starts after it.
+  while (row < lines.size()) {
+    struct Run {
+      std::optional<ContentGuess> guess;
+      size_t end = 0;
+      bool allUsed = false;
+      bool dotAfter = true;
+      UString confirmed;  // the last order its dates confirmed
+    };
+    const size_t runs = (lines.size() - row + kGuessRun - 1) / kGuessRun;
+    const unsigned workers = threads > 0 ? threads : ThreadsFor(lines.size() - row, kGuessRun);
+    std::vector<Run> made(runs);
+    std::vector<std::unique_ptr<TParseContext>> contexts;
+    for (unsigned w = 0; w < workers; ++w) contexts.push_back(ctx.CopyForThread());
+    const bool dotBefore = ctx.Dates.IsDotConsideredAsSeparator();
+    const size_t from = row;
+    // What every run of the round starts from, none of its changes counted;
+    // guess changes as runs are taken.
+    ContentGuess start = guess;
+    start.changes = 0;
+    // The first run that changed something: those after it read in vain.
+    std::atomic<size_t> firstChanged{runs};
+    bool over = false;
+    bool allUsed = false;
+    RunOrdered(
+        runs, workers, workers,
+        [&](unsigned w, size_t r) {
+          if (firstChanged.load() < r) return;
+          Run& run = made[r];
+          TParseContext& own = *contexts[w];
+          own.Dates.ConsiderDotAsSeparator(dotBefore);
+          own.Dates.SetConfirmedDateFormat(u"");
+          run.guess.emplace(start);
+          run.end = std::min(lines.size(), from + (r + 1) * kGuessRun);
+          UString text;
+          for (size_t i = from + r * kGuessRun; i < run.end && !run.allUsed; ++i)
+            run.allUsed = run.guess->Row(own, lines, i, text);
+          run.dotAfter = own.Dates.IsDotConsideredAsSeparator();
+          run.confirmed = own.Dates.ConfirmedDateFormat();
+          if (run.allUsed || run.guess->changes > 0 || run.dotAfter != dotBefore) KeepLowest(firstChanged, r);
+        },
+        [&](size_t r) {
+          if (over) return;
+          Run& run = made[r];
+          guess = std::move(*run.guess);
+          run.guess.reset();
+          row = run.end;
+          ctx.Dates.ConsiderDotAsSeparator(run.dotAfter);
+          if (!run.confirmed.empty()) ctx.Dates.SetConfirmedDateFormat(run.confirmed);
+          allUsed = run.allUsed;
+          over = allUsed || guess.changes > 0 || run.dotAfter != dotBefore;
+        });
+    if (allUsed) return done(true);
+  }
+  return done(false);
+}
+
+bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& config, unsigned threads) {
+  if (lines.empty()) return false;
+  std::vector<UString> header;
+  GetHeader(ctx, lines, header, config);
+  return GuessByContent(ctx, lines, header, config, threads);
+}
+
+}  // namespace kestrow

@@ -1,0 +1,43 @@
+// Layout detection: the separator, the body's first line, the header, then
+// the column roles by names and by content.
+#include "parsing/CSVParser.h"
+#include "parsing/LayoutSteps.h"
+
+namespace kestrow {
+
+void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
+  // What the splitting learns about date separators belongs to this statement.
+  ctx.Dates.ConsiderDotAsSeparator(true);
+  GetNewCSVConfig(ctx, config);
+  config.CDateFormat = UString(dateFormat);
+  config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);
+  // The header line's fields, as the body detection or the test for a
+  // header split them, become the header's names.
+  std::vector<UString> headerLine;
+  size_t keptOf = lines.size();
+  config.StartLine =
+      ctx.NoBodyDetection ? 0 : DetectBodyKeeping(ctx, lines, config.CFieldSeparator, &headerLine, keptOf) + 1;
+  const bool keptHeader = config.StartLine > 0 && keptOf == static_cast<size_t>(config.StartLine - 1);
+  if (!keptHeader) std::vector<UString>().swap(headerLine);
+  bool split = false;
+  config.CHasHeader =
+      config.StartLine > 0
+          ? WithHeader(ctx, lines, config.CFieldSeparator, config.StartLine, headerLine, split, keptHeader)
+          : false;
+  if (config.CHasHeader) {
+    // GuessColumnsByNames then GuessColumnsByContent, over one header: the
+    // names keep the layout's lines, separator and header, so the header
+    // would be made again alike.
+    std::vector<UString> header;
+    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header);
+    if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0);
+    config.ReadyWithoutReview = true;
+  } else {
+    // A first line that is no header is split again as a row: its fields,
+    // which may be a long memo, go now.
+    std::vector<UString>().swap(headerLine);
+    config.ReadyWithoutReview = GuessColumnsByContent(ctx, lines, config);
+  }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,340 @@
+// Record repair: whole-line quoting undone, and records that a quoted field
+// with line breaks split over several lines joined again, read with the
+// field rules of FieldScan.h.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "parsing/CSVParser.h"
+#include "parsing/FieldScan.h"
+#include "platform/OrderedWork.h"
+
+namespace kestrow {
+
+namespace {
+
+// Whether s, opening with a quote, is one quoted cell: its first field does
+// not close before the last character.
+template <typename Char>
+bool IsOneQuotedCell(const Char* s, size_t n) {
+  if (n == 0 || s[0] != u'"') return false;
+  for (size_t i = 1; i < n; ++i) {
+    if (s[i] != u'"') continue;
+    if (i + 1 < n && s[i + 1] == u'"') {
+      ++i;
+      continue;
+    }
+    return i + 1 == n;
+  }
+  return true;
+}
+
+// Whether s ends in three quotes.
+template <typename Char>
+bool EndsInThreeQuotes(const Char* s, size_t n) {
+  return n >= 3 && s[n - 1] == u'"' && s[n - 2] == u'"' && s[n - 3] == u'"';
+}
+
+// Whether DeQuote changes s.
+template <typename Char>
+bool IsQuotedLine(const Char* s, size_t n) {
+  return n >= 4 && s[0] == u'"' && EndsInThreeQuotes(s, n) && IsOneQuotedCell(s, n);
+}
+
+template <typename Char>
+UString DeQuote(const Char* s, size_t n) {
+  if (!IsQuotedLine(s, n)) return UString(s, s + n);
+  const Char* inner = s + 1;
+  const size_t size = n - 2;
+  UString out;
+  out.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    out.push_back(inner[i]);
+    if (inner[i] == u'"' && i + 1 < size && inner[i + 1] == u'"') ++i;
+  }
+  return out;
+}
+
+// A record broken over lines joins at most this many lines: a quote that
+// does not close within them opened no field. Its length is bound only by
+// what a line may hold.
+constexpr size_t kMaxRecordLines = 50;
+
+// Whether the n characters from s hold a quote, searched for a vector at a
+// time.
+template <typename Char>
+bool HoldsQuote(const Char* s, size_t n) {
+  return FindUnitIn(s, n, 0, u'"') != n;
+}
+
+// A line of the store where it lies: its bytes while it is 8-bit, its UTF-16
+// otherwise, so that reading it widens nothing.
+struct StoredText {
+  StoredText(const TLines& lines, size_t i) : narrow(lines.IsNarrow(i)) {
+    if (narrow) {
+      bytes = lines.Latin1(i);
+    } else {
+      UString unused;  // a wide line is viewed where it lies
+      wide = lines.View(i, unused);
+    }
+  }
+  explicit StoredText(UStringView s) : narrow(false), wide(s) {}
+  template <typename F>
+  auto Visit(F&& f) const {
+    return narrow ? f(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) : f(wide.data(), wide.size());
+  }
+  size_t size() const { return narrow ? bytes.size() : wide.size(); }
+  char16_t front() const { return narrow ? static_cast<uint8_t>(bytes.front()) : wide.front(); }
+  bool narrow;
+  std::string_view bytes;
+  UStringView wide;
+};
+
+// How a line reads when a quoted field is open as it starts, as every line
+// after the first of a record starts (the blank that stands for the break
+// is text inside the quotes, and quoting reopens in a field that opened
+// with it). The answer depends on nothing before the line.
+enum TInQuotes : uint8_t {
+  kInQuotesUnread = 0,
+  kStaysOpen = 1,    // never closes them (only doubled quotes)
+  kClosesAtEnd = 2,  // closes them once, with its last character
+  kOpenAtEnd = 3,    // closes them and leaves a field open again
+  kClosed = 4,       // closes them otherwise
+  kHowMask = 7,
+  kThreeQuotesAtEnd = 8,
+};
+
+// The first line from firstQuoted on that may change: a quoted line, or
+// one that leaves a quote open before a next line; lines.size() for none.
+// Each line answers alone, so a long file is searched by several threads in
+// runs of lines, and the first run holding such a line gives it.
+size_t FirstLineThatMayChange(const TLines& lines, char16_t sep, size_t firstQuoted) {
+  // A line is read where it lies, an 8-bit one a byte a character.
+  auto mayChange = [&](size_t i) {
+    return StoredText(lines, i).Visit([&](const auto* s, size_t size) {
+      if (IsQuotedLine(s, size)) return true;
+      if (i + 1 == lines.size() || !HoldsQuote(s, size)) return false;
+      RecordScan scan(sep);
+      scan.Feed(s, size);
+      return scan.Quoted();
+    });
+  };
+  constexpr size_t kRun = 16384;
+  const size_t runs = (lines.size() - firstQuoted + kRun - 1) / kRun;
+  std::vector<size_t> firstIn(runs, lines.size());
+  std::atomic<size_t> earliest{runs};  // the first run known to hold one
+  size_t firstChange = lines.size();
+  RunOrdered(
+      runs, ThreadsFor(lines.size() - firstQuoted, kRun), runs,
+      [&](unsigned, size_t r) {
+        // A run after one that holds such a line need not be read.
+        if (earliest.load() < r) return;
+        const size_t end = std::min(lines.size(), firstQuoted + (r + 1) * kRun);
+        for (size_t i = firstQuoted + r * kRun; i < end; ++i)
+          if (mayChange(i)) {
+            firstIn[r] = i;
+            KeepLowest(earliest, r);
+            return;
+          }
+      },
+      [&](size_t r) { firstChange = std::min(firstChange, firstIn[r]); });
+  return firstChange;
+}
+
+// Writes the records of lines from firstChange on to new lines, the lines
+// before it as they are.
+class RecordJoiner {
+ public:
+  RecordJoiner(const TLines& lines, char16_t sep, size_t firstChange)
+      : lines_(lines), sep_(sep), n_(lines.size()), firstChange_(firstChange),
+        inQuotes_(n_ - firstChange, kInQuotesUnread) {
+    // Records take the characters of their lines and a blank for each break
+    // they join, so the room reserved is never outgrown (which would copy
+    // every record written so far).
+    out_.reserve(n_, lines.Chars() + n_);
+    UString scratch;
+    for (size_t k = 0; k < firstChange; ++k) out_.push_back(lines.View(k, scratch));
+  }
+
+  void Run() {
+    size_t i = firstChange_;
+    while (i < n_) i = Record(i);
+  }
+
+  TLines out_;
+  size_t read_ = 0;
+
+ private:
+  // Writes the record that starts at line i; answers the line after it.
+  size_t Record(size_t i) {
+    const StoredText line(lines_, i);
+    // The line's own reading for its quoting, and its writing out.
+    read_ += 2 * line.size();
+    UString dequoted;
+    const bool quotedLine = line.Visit([](const auto* s, size_t size) { return IsQuotedLine(s, size); });
+    if (quotedLine) dequoted = line.Visit([](const auto* s, size_t size) { return DeQuote(s, size); });
+    const StoredText first = quotedLine ? StoredText(dequoted) : line;
+    RecordScan scan(sep_);
+    // Only a quote opens quoting: a line without one is a record of its own.
+    first.Visit([&](const auto* s, size_t size) {
+      if (HoldsQuote(s, size)) scan.Feed(s, size);
+    });
+    if (scan.Quoted() && i + 1 < n_) {
+      const size_t after = Join(i, first, scan);
+      if (after != 0) return after;
+    }
+    if (quotedLine)
+      out_.push_back(dequoted);
+    else if (line.narrow)
+      out_.PushNarrow(line.bytes);
+    else
+      out_.push_back(line.wide);
+    return i + 1;
+  }
+
+  // Joins to line i (read as first, leaving scan) the lines that close its
+  // open quote and writes the record; answers the line after it, or 0 when
+  // the quote does not close within the bounds (the lines then stay apart).
+  size_t Join(size_t i, const StoredText& first, const RecordScan& scan) {
+    // The record read so far is head and the lines from `from` up to j.
+    // While it is one quoted cell still open, a line that ends in three
+    // quotes and closes nothing before its end makes it a whole-line
+    // quoting: the quoting comes off, and what is left is read again from
+    // its start (only then is the record written out to be read).
+    StoredText head = first;
+    UString unquoted;
+    size_t from = i + 1;
+    bool oneCell = first.front() == u'"' && scan.closes == 0;
+    bool open = true;
+    size_t j = i + 1;
+    while (open && j < n_ && j - i < kMaxRecordLines) {
+      const uint8_t how = ReadInQuotes(j);
+      const uint8_t closing = how & kHowMask;
+      ++j;
+      if (oneCell && (how & kThreeQuotesAtEnd) && (closing == kStaysOpen || closing == kClosesAtEnd)) {
+        UString whole;
+        head.Visit([&](const auto* t, size_t size) { whole.assign(t, t + size); });
+        AppendLines(whole, from, j);
+        unquoted = DeQuote(whole.data(), whole.size());
+        read_ += whole.size() + unquoted.size();
+        head = StoredText(unquoted);
+        from = j;
+        RecordScan again(sep_);
+        again.Feed(unquoted);
+        open = again.Quoted();
+        oneCell = !unquoted.empty() && unquoted.front() == u'"' && again.closes == 0;
+        continue;
+      }
+      oneCell = oneCell && closing == kStaysOpen;
+      open = closing == kStaysOpen || closing == kOpenAtEnd;
+    }
+    // A record still open at the end of the file keeps what it joined; one
+    // that outgrows the bounds was no record, and its lines stay apart.
+    if (open && j != n_) return 0;
+    WriteRecord(head, from, j);
+    return j;
+  }
+
+  // Line j read inside quotes once, however many records look ahead over
+  // it: a record's look ahead then costs a step a line, whatever the lines'
+  // lengths.
+  uint8_t ReadInQuotes(size_t j) {
+    uint8_t& how = inQuotes_[j - firstChange_];
+    if (how != kInQuotesUnread) return how;
+    RecordScan scan(sep_);
+    scan.StartInsideQuotes();
+    const StoredText line(lines_, j);
+    read_ += line.size();
+    line.Visit([&](const auto* s, size_t size) {
+      scan.Feed(s, size);
+      how = scan.closes == 0                        ? kStaysOpen
+            : scan.closes == 1 && scan.closedLast ? kClosesAtEnd
+            : scan.Quoted()                        ? kOpenAtEnd
+                                                   : kClosed;
+      if (EndsInThreeQuotes(s, size)) how |= kThreeQuotesAtEnd;
+    });
+    return how;
+  }
+
+  // Appends lines [from, to) to s, a blank before each.
+  void AppendLines(UString& s, size_t from, size_t to) const {
+    for (size_t k = from; k < to; ++k) {
+      s.push_back(' ');
+      StoredText(lines_, k).Visit([&](const auto* t, size_t size) { s.append(t, t + size); });
+    }
+  }
+
+  // Writes the record of head and lines [from, to) once, a byte a character
+  // while all its text is 8-bit.
+  void WriteRecord(const StoredText& head, size_t from, size_t to) {
+    size_t chars = head.size();
+    bool narrow = head.narrow;
+    for (size_t k = from; k < to; ++k) {
+      chars += 1 + lines_.Length(k);
+      narrow = narrow && lines_.IsNarrow(k);
+    }
+    read_ += chars;
+    if (narrow) {
+      char* at = out_.PushNarrowRoom(chars);
+      at = std::copy(head.bytes.begin(), head.bytes.end(), at);
+      for (size_t k = from; k < to; ++k) {
+        *at++ = ' ';
+        const std::string_view bytes = lines_.Latin1(k);
+        at = std::copy(bytes.begin(), bytes.end(), at);
+      }
+    } else {
+      UString record;
+      record.reserve(chars);
+      head.Visit([&](const auto* t, size_t size) { record.append(t, t + size); });
+      AppendLines(record, from, to);
+      out_.push_back(record);
+    }
+  }
+
+  const TLines& lines_;
+  char16_t sep_;
+  size_t n_;
+  size_t firstChange_;
+  std::vector<uint8_t> inQuotes_;
+};
+
+}  // namespace
+
+UString DeQuote(UStringView s) { return DeQuote(s.data(), s.size()); }
+
+bool TakeAnotherLine(UStringView s, char16_t sep) {
+  RecordScan scan(sep);
+  scan.Feed(s);
+  return scan.Quoted();
+}
+
+void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
+  if (charsRead) *charsRead = 0;
+  // Each record start reads its own line and at most kMaxRecordLines
+  // following ones, so a stray quote costs a bounded look ahead, not a pass
+  // over the rest of the file.
+  // Only a quote opens quoting or quotes a whole line: without one in any
+  // line, every line is a record of its own and the lines stay as they are.
+  size_t firstQuoted = 0;
+  while (firstQuoted < lines.size() && !lines.Holds(firstQuoted, u'"')) ++firstQuoted;
+  if (firstQuoted == lines.size()) return;
+  // Nor does a line change that is no quoted line and leaves no quote open
+  // before a next line: up to the first line that may change, every line is
+  // a record of its own, and when none may, the lines stay as they are.
+  const size_t firstChange = FirstLineThatMayChange(lines, sep, firstQuoted);
+  if (firstChange == lines.size()) return;
+  // The records are moved down over the lines they absorbed, so the lines
+  // are neither copied nor held twice.
+  RecordJoiner joiner(lines, sep, firstChange);
+  joiner.Run();
+  lines = std::move(joiner.out_);
+  if (charsRead) *charsRead = joiner.read_;
+}
+
+void TrimStrings(TLines& lines) {
+  size_t n = 0;
+  while (n < lines.size() && lines.IsBlank(n)) ++n;
+  lines.EraseFront(n);
+}
+
+}  // namespace kestrow
