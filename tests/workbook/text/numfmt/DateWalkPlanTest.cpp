@@ -119,7 +119,9 @@ TEST(DateWalkPlan, EachValueCostsWhatItWritesAndGetsTheWalksText) {
           }
         }
         // Nothing of the section is read again.
-        if (form.steps >= 0) EXPECT_EQ(formatter.DateRunsRead(), runs);
+        if (form.steps >= 0) {
+          EXPECT_EQ(formatter.DateRunsRead(), runs);
+        }
       }
     }
   }

@@ -606,7 +606,9 @@ TEST(NumberFormat, TextSectionsLayOutTheirCopiesOfTheText) {
         const UString shown = formatter.FormatPlain(value, c.format);
         EXPECT_EQ(layout->Length(static_cast<int64_t>(text.size())), static_cast<int64_t>(shown.size()));
         EXPECT_EQ(shown.size(), literals + c.copies * text.size());
-        if (text.size() == 2) EXPECT_EQ(ToUtf8(shown), ToUtf8(c.shown));
+        if (text.size() == 2) {
+          EXPECT_EQ(ToUtf8(shown), ToUtf8(c.shown));
+        }
         EXPECT_EQ(shown, TDzdNumberFormat::FormatValue(value, c.format, nullptr));
       }
     }
@@ -656,7 +658,9 @@ TEST(NumberFormat, LongTemplatesTakeTheirDigitsInOnePass) {
   for (const LongCase& c : cases) {
     SCOPED_TRACE(c.what);
     const UString positive = formatter.FormatPlain(TCellValue(1e308), c.format);
-    if (!c.shown.empty()) EXPECT_TRUE(positive == c.shown) << positive.size();
+    if (!c.shown.empty()) {
+      EXPECT_TRUE(positive == c.shown) << positive.size();
+    }
     for (int i = 0; i < 20; ++i) {
       const double x = i % 2 == 0 ? 1e308 : -1e308;
       TUIColor colour;
