@@ -376,10 +376,11 @@ TEST_F(LoadAndConvert, AWorkbookThatFailsGivesTheOneMessage) {
     EXPECT_EQ(form->grTransactions.RowCount(), c.rows);
     EXPECT_EQ(form->transactions.Count(), c.rows);
     EXPECT_EQ(form->edFileName.Text(), FromUtf8(c.file));
-    if (c.sourceLines > 0)
+    if (c.sourceLines > 0) {
       EXPECT_EQ(form->meSource.Lines().size(), c.sourceLines);
-    else
+    } else {
       EXPECT_FALSE(form->meSource.Lines().empty());  // the workbook's sheet
+    }
   }
 }
 

@@ -52,10 +52,11 @@ TEST_F(MainWindowLogic, CaptionCarriesTheVersionFile) {
   for (const auto& [content, expected] : cases) {
     PutVersionFile(content);
     const UString version = ReadVersionText(folders.folders.Executable);
-    if (expected)
+    if (expected) {
       EXPECT_EQ(version, expected) << content.substr(0, 60);
-    else
+    } else {
       EXPECT_EQ(version, u"3.8.7-" + UString(50, u'z'));
+    }
   }
 
   PutVersionFile("xyz\n");

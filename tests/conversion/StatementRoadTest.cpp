@@ -528,8 +528,12 @@ TEST(RoadLongLine, ALongFieldComesOutWhole) {
     EXPECT_EQ(rows[c.rows - 1]->Memo(), u"TEA");
     EXPECT_EQ(rows[c.rows - 1]->Amount(), -1.75);
     const UString memo = TrimRight(FromUtf8(c.memo));
-    if (!c.memo.empty()) EXPECT_TRUE(rows[1]->Memo() == memo);
-    if (!c.payee.empty()) EXPECT_TRUE(rows[1]->Payee() == TrimRight(FromUtf8(c.payee)));
+    if (!c.memo.empty()) {
+      EXPECT_TRUE(rows[1]->Memo() == memo);
+    }
+    if (!c.payee.empty()) {
+      EXPECT_TRUE(rows[1]->Payee() == TrimRight(FromUtf8(c.payee)));
+    }
     const std::vector<uint8_t> iif = IIFFileBytes(rows, options.Settings);
     if (FitsLatin1(memo) && !memo.empty()) {
       const std::string cell = "\t\"" + ToUtf8(memo) + "\"\n";

@@ -63,10 +63,11 @@ TEST_F(DateHelperTest, NotationsInEveryStartingOrder) {
     TDate d = -1;
     bool ok = Dates().ConvertDate(c.text, d, c.firstOrder, 0);
     EXPECT_EQ(ok, c.y != 0) << ToUtf8(c.text) << " " << ToUtf8(c.firstOrder);
-    if (c.y != 0)
+    if (c.y != 0) {
       EXPECT_DOUBLE_EQ(d, DayAt13(c.y, c.m, c.d)) << ToUtf8(c.text) << " " << ToUtf8(c.firstOrder);
-    else
+    } else {
       EXPECT_EQ(d, 0) << ToUtf8(c.text);
+    }
   }
 }
 

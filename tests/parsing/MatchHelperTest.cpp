@@ -452,7 +452,9 @@ TEST(MatchHelper, LongNamesReadThroughTheListsMatchAsTheirWholeForms) {
     const std::vector<UString> one = {names[i]};
     const auto whole = TMatchHelper::PrepareNames(one);
     const auto read = TMatchHelper::PrepareNames(one, lists);
-    if (names[i].size() <= 256) EXPECT_EQ(read[0].search, nullptr);
+    if (names[i].size() <= 256) {
+      EXPECT_EQ(read[0].search, nullptr);
+    }
     for (const auto& step : steps)
       for (int pass = 0; pass < 3; ++pass) {
         std::vector<bool> a, b;

@@ -368,9 +368,6 @@ const char16_t* const kTimeZones[] = {u"AST", u"EST", u"EDT",  u"CST",  u"CDT", 
 constexpr char16_t kMonthWords[] =
     u"\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\","
     u"\"DEC\"";
-constexpr char16_t kFindDateMonthWords[] =
-    u"\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\","
-    u"\"DEC\",\"DIC\"";
 
 struct MonthPair {
   const char16_t* found;

@@ -390,10 +390,11 @@ TEST_F(Files, ReadingRefusesWhatIsNoRegularFileOrTooLarge) {
     try {
       const Bytes bytes = ReadFileBytes(c.path, c.maxSize);
       EXPECT_EQ(c.error, nullptr);
-      if (c.path.string().rfind("/proc/", 0) == 0)
+      if (c.path.string().rfind("/proc/", 0) == 0) {
         EXPECT_GE(bytes.size(), c.size);
-      else
+      } else {
         EXPECT_EQ(bytes.size(), c.size);
+      }
     } catch (const Exception& e) {
       ASSERT_NE(c.error, nullptr) << e.what();
       const std::string text = e.what();

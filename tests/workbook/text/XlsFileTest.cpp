@@ -34,7 +34,7 @@ using test::BiffStreamBuilder;
 
 namespace Rec {
 constexpr uint16_t Font = 0x0031, XF = 0x00E0, Sst = 0x00FC, LabelSst = 0x00FD, Number = 0x0203, Row = 0x0208,
-                   Window1 = 0x003D, Window2 = 0x023E, Style = 0x0293, Format = 0x041E, BoolErr = 0x0205;
+                   Window1 = 0x003D, Window2 = 0x023E, Style = 0x0293, Format = 0x041E;
 }
 
 TBytes Text8(const std::string& s) {

@@ -19,7 +19,6 @@ namespace {
 // only BIFF8 has.
 namespace Id {
 using namespace BiffId;
-constexpr uint16_t MsoDrawing = 0x00EC;
 constexpr uint16_t Sst = 0x00FC;
 constexpr uint16_t LabelSst = 0x00FD;
 constexpr uint16_t TabId = 0x013D;

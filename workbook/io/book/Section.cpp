@@ -62,8 +62,9 @@ void KeepRecord(TRecordList& list, const TReadRecord& record) {
     list.emplace_back(new TxBaseRecord(record.Id, TBytes(record.Body.begin(), record.Body.end())));
     return;
   }
-  if (!list.empty() && list.back() != nullptr && typeid(*list.back()) == typeid(TKeptRecords)) {
-    static_cast<TKeptRecords&>(*list.back()).Add(record);
+  TBaseRecord* const last = list.empty() ? nullptr : list.back().get();
+  if (last != nullptr && typeid(*last) == typeid(TKeptRecords)) {
+    static_cast<TKeptRecords&>(*last).Add(record);
     return;
   }
   list.emplace_back(new TKeptRecords(record));

@@ -298,10 +298,8 @@ class TOle2File {
 
   // The root entry's chain as far as it has been walked.
   std::vector<uint32_t> FMiniContainer;
-  bool FMiniContainerEnded = false;
   std::vector<uint32_t> FMiniContainerStamps;
   uint32_t FMiniContainerWalk = 0;
-  int64_t FMiniContainerSteps = 0;
 
   std::vector<TOle2StreamCopy> FOtherStreams;
 };

@@ -10,8 +10,7 @@ namespace kestrow {
 namespace {
 
 void AppendText(UString& text, const UString& part) {
-  if (text.size() + part.size() > static_cast<size_t>(XmlLimits::MaxTextLength))
-    XlsMessages::ThrowException(XlsErr::ExcelInvalid);
+  XmlLimits::CheckTextLength(text.size() + part.size());
   text += part;
 }
 

@@ -38,12 +38,13 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-void Append(UString& s, char16_t c, int limit) {
-  if (static_cast<int>(s.size()) >= limit) XmlMessages::Raise(XmlErr::InvalidXml);
+// Text kept from an element, at most MaxTextLength characters.
+void AppendText(UString& s, char16_t c) {
+  XmlLimits::CheckTextLength(s.size() + 1);
   s.push_back(c);
 }
-void Append(UString& s, const UString& more, int limit) {
-  if (static_cast<int>(s.size() + more.size()) > limit) XmlMessages::Raise(XmlErr::InvalidXml);
+void AppendText(UString& s, const UString& more) {
+  XmlLimits::CheckTextLength(s.size() + more.size());
   s += more;
 }
 
@@ -229,11 +230,25 @@ int TXmlStreamReader::CharsInBuffer() {
 namespace {
 
 [[noreturn]] void TooMuchNamespaceText(int64_t count) {
-  XlsMessages::ThrowException(XlsErr::WorkbookTooLarge, {UString(u"characters of XML namespaces in scope"), count,
-                                                         int64_t{XmlLimits::MaxNamespaceText}});
+  XmlLimits::Exceeded(u"characters of XML namespaces in scope", count, XmlLimits::MaxNamespaceText);
+}
+
+// Namespaces in XML reserves two prefixes and their namespaces.
+bool ReservedBindingOk(UStringView prefix, UStringView uri) {
+  if (prefix == u"xml") return uri == kXmlNamespace;
+  if (prefix == u"xmlns") return false;
+  return uri != kXmlNamespace && uri != kXmlnsNamespace;
 }
 
 }  // namespace
+
+void XmlLimits::Exceeded(UStringView what, int64_t count, int64_t limit) {
+  XlsMessages::ThrowException(XlsErr::WorkbookTooLarge, {UString(what), count, limit});
+}
+
+void XmlLimits::TextTooLong(size_t length) {
+  Exceeded(u"characters of text in one XML element", static_cast<int64_t>(length), MaxTextLength);
+}
 
 TNamespaceStack::TNamespaceStack() {
   // The bindings every document starts with, at level 0: never popped.
@@ -282,6 +297,7 @@ TNamespaceStack::TNamespace* TNamespaceStack::LookupUri(UStringView uri) const {
 }
 
 void TNamespaceStack::Add(UStringView prefix, UStringView uri) {
+  if (!ReservedBindingOk(prefix, uri)) XmlMessages::Raise(XmlErr::InvalidXml);
   ++FLookups;
   TPrefixEntry* p = LookupPrefix(prefix);
   const bool prefixBound = p != nullptr && !p->second.empty();
@@ -350,7 +366,8 @@ const UString* TNamespaceStack::DefaultAfterTag() const {
 }
 
 void TNamespaceStack::IncLevel() {
-  if (Level >= XmlLimits::MaxDepth) XmlMessages::Raise(XmlErr::InvalidXml);
+  // Level is the depth of the element about to open.
+  if (Level > XmlLimits::MaxDepth) XmlLimits::Exceeded(u"levels of nested XML elements", Level, XmlLimits::MaxDepth);
   ++Level;
 }
 
@@ -410,8 +427,8 @@ TXmlReader::TXmlReader(TStream& stream) : FReader(std::make_unique<TXmlStreamRea
 void TXmlReader::TTagText::Grow(size_t need) {
   const size_t limit = static_cast<size_t>(XmlLimits::MaxTagText);
   if (need > limit)
-    XlsMessages::ThrowException(XlsErr::WorkbookTooLarge, {UString(u"characters in the attributes of one XML start tag"),
-                                                           static_cast<int64_t>(need), int64_t{XmlLimits::MaxTagText}});
+    XmlLimits::Exceeded(u"characters in the attributes of one XML start tag", static_cast<int64_t>(need),
+                        XmlLimits::MaxTagText);
   size_t room = std::max<size_t>(FRoom * 2, 256);
   if (room > limit / 2) room = limit;
   room = std::max(room, need);
@@ -509,7 +526,8 @@ void TXmlReader::ReadNameInto(UString& full, UString& prefix, UString& local) {
     const char16_t* end = here;
     while (end < limit && !EndsName(*end)) ++end;
     const size_t n = static_cast<size_t>(end - here);
-    if (full.size() + n > static_cast<size_t>(XmlLimits::MaxNameLength)) XmlMessages::Raise(XmlErr::InvalidXml);
+    if (full.size() + n > static_cast<size_t>(XmlLimits::MaxNameLength))
+      XmlLimits::Exceeded(u"characters in one XML name", static_cast<int64_t>(full.size() + n), XmlLimits::MaxNameLength);
     full.append(here, n);
     r.Take(end - here);
     if (end < limit) break;  // on the character that ends the name
@@ -577,8 +595,9 @@ void TXmlReader::ReadAttributeName(TAttSpan& a) {
       }
     }
     const size_t n = static_cast<size_t>(end - here);
-    if (FAttText.size() - a.Start + n > static_cast<size_t>(XmlLimits::MaxNameLength))
-      XmlMessages::Raise(XmlErr::InvalidXml);
+    const size_t length = FAttText.size() - a.Start + n;
+    if (length > static_cast<size_t>(XmlLimits::MaxNameLength))
+      XmlLimits::Exceeded(u"characters in one XML name", static_cast<int64_t>(length), XmlLimits::MaxNameLength);
     FAttText.Room(n);
     FAttText.Append(here, n);
     FAttCharsKept += static_cast<int64_t>(n);
@@ -593,8 +612,10 @@ void TXmlReader::ReadAttributeName(TAttSpan& a) {
 void TXmlReader::ReadAttributeValue(char16_t quote, uint32_t valueStart) {
   TXmlStreamReader& r = *FReader;
   const auto room = [&](size_t n) {
-    if (FAttText.size() - valueStart + n > static_cast<size_t>(XmlLimits::MaxAttributeLength))
-      XmlMessages::Raise(XmlErr::InvalidXml);
+    const size_t length = FAttText.size() - valueStart + n;
+    if (length > static_cast<size_t>(XmlLimits::MaxAttributeLength))
+      XmlLimits::Exceeded(u"characters in one XML attribute value", static_cast<int64_t>(length),
+                          XmlLimits::MaxAttributeLength);
     FAttText.Room(n);
   };
   for (;;) {
@@ -675,7 +696,8 @@ void TXmlReader::ReadAttributes() {
   TXmlStreamReader& r = *FReader;
   int count = 0;
   for (;;) {
-    if (++count > XmlLimits::MaxAttributes) XmlMessages::Raise(XmlErr::InvalidXml);
+    if (++count > XmlLimits::MaxAttributes)
+      XmlLimits::Exceeded(u"attributes and namespace declarations in one XML start tag", count, XmlLimits::MaxAttributes);
     TAttSpan a;
     if (!TakeWholeAttribute(a)) {
       ReadAttributeName(a);
@@ -851,12 +873,12 @@ void TXmlReader::SkipCommentOrCData(UString* cdataText) {
     }
     if (d == u'>' && brackets >= 2) {
       if (cdataText)
-        for (int i = 0; i < brackets - 2; ++i) Append(*cdataText, u']', XmlLimits::MaxTextLength);
+        for (int i = 0; i < brackets - 2; ++i) AppendText(*cdataText, u']');
       return;
     }
     if (cdataText) {
-      for (int i = 0; i < brackets; ++i) Append(*cdataText, u']', XmlLimits::MaxTextLength);
-      Append(*cdataText, d, XmlLimits::MaxTextLength);
+      for (int i = 0; i < brackets; ++i) AppendText(*cdataText, u']');
+      AppendText(*cdataText, d);
     }
     brackets = 0;
   }
@@ -998,7 +1020,7 @@ bool TXmlReader::TryReadElementContentAsString(UString& text) {
     while (end < limit && *end != u'<' && *end != u'&' && *end != u'_' && *end != u'\r') ++end;
     if (end != here) {
       const size_t n = static_cast<size_t>(end - here);
-      if (text.size() + n > static_cast<size_t>(XmlLimits::MaxTextLength)) XmlMessages::Raise(XmlErr::InvalidXml);
+      XmlLimits::CheckTextLength(text.size() + n);
       text.append(here, n);
       r.Take(end - here);
       continue;
@@ -1006,14 +1028,14 @@ bool TXmlReader::TryReadElementContentAsString(UString& text) {
     const char16_t c = r.NextCharNotEOF();
     switch (c) {
       case u'&':
-        Append(text, Unquote(), XmlLimits::MaxTextLength);
+        AppendText(text, Unquote());
         break;
       case u'_':
         if (!r.Eof() && r.PeekChar() == u'x') {
           TryUnescape(text);
-          if (static_cast<int>(text.size()) > XmlLimits::MaxTextLength) XmlMessages::Raise(XmlErr::InvalidXml);
+          XmlLimits::CheckTextLength(text.size());
         } else {
-          Append(text, c, XmlLimits::MaxTextLength);
+          AppendText(text, c);
         }
         break;
       case u'\r':
@@ -1021,7 +1043,7 @@ bool TXmlReader::TryReadElementContentAsString(UString& text) {
           r.MoveNext();
           afterCrLf = true;
         }
-        Append(text, u'\n', XmlLimits::MaxTextLength);
+        AppendText(text, u'\n');
         break;
       case u'<': {
         if (r.Eof()) XmlMessages::Raise(XmlErr::InvalidXml);
@@ -1045,7 +1067,7 @@ bool TXmlReader::TryReadElementContentAsString(UString& text) {
         break;
       }
       default:
-        Append(text, c, XmlLimits::MaxTextLength);
+        AppendText(text, c);
     }
   }
 }
@@ -1118,7 +1140,7 @@ void TXmlReader::ScanToCloseTag(bool keep, UString& declarations, UString& xml,
       } else {
         run.clear();
       }
-      Append(xml, c, XmlLimits::MaxTextLength);
+      AppendText(xml, c);
     }
     bool again = true;
     while (again) {
@@ -1257,7 +1279,7 @@ void TXmlReader::ReadUntilTag(const UString& localName, const UString& namespace
   const size_t want = localName.size();
   while (!r.Eof()) {
     const char16_t c = r.NextCharNotEOF();
-    Append(text, c, XmlLimits::MaxTextLength);
+    AppendText(text, c);
     if (c == u'<') {
       lastLt = text.size() - 1;
       colon = UString::npos;

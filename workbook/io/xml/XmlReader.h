@@ -6,7 +6,8 @@
 // and the text content of the current element. There is no document type
 // support: a DOCTYPE is refused, and only the five predefined entities and
 // character references are expanded, so no input can grow beyond its size.
-// Every failure raises Exception with one of the texts of XmlMessages.
+// Every failure raises Exception with one of the texts of XmlMessages, but
+// for a document past one of XmlLimits.
 #pragma once
 
 #include "platform/KeyedHash.h"
@@ -28,6 +29,9 @@ struct XmlMessages {
 };
 
 // Bounds that keep hostile input from costing more than its size suggests.
+// Past any of them the reader raises XlsErr 0x64, which names the bound:
+// a document past one may be well-formed, so "Invalid XML file." would
+// blame the file for what is only this program's limit.
 struct XmlLimits {
   static constexpr int MaxDepth = 4096;
   static constexpr int MaxNameLength = 4096;
@@ -35,6 +39,7 @@ struct XmlLimits {
   // A cell holds at most 32767 characters; a text of millions more comes
   // from no spreadsheet program, and reading it whole costs its size twice.
   static constexpr int MaxTextLength = 1 << 24;
+  // Attributes and namespace declarations of one start tag together.
   static constexpr int MaxAttributes = 65536;
   // The names and values of one start tag's attributes together: room for
   // the longest value beside some dozens of ordinary attributes. Real
@@ -44,12 +49,25 @@ struct XmlLimits {
   static constexpr int MaxTagText = MaxAttributeLength + (1 << 16);
   // The prefixes and namespaces of the declarations in scope, each
   // distinct text counted once: real documents declare some dozens of
-  // namespaces of some dozens of characters. Past it, XlsErr 0x64.
+  // namespaces of some dozens of characters.
   static constexpr int MaxNamespaceText = 1 << 22;
+
+  // Raises XlsErr 0x64: count of what (a plural: "attributes of ...") past
+  // limit.
+  [[noreturn]] static void Exceeded(UStringView what, int64_t count, int64_t limit);
+  // The text of one element (or of one string made of several) at length
+  // characters: past MaxTextLength, Exceeded.
+  static void CheckTextLength(size_t length) {
+    if (length > static_cast<size_t>(MaxTextLength)) TextTooLong(length);
+  }
+  [[noreturn]] static void TextTooLong(size_t length);
 };
 
 // The namespace of the xml prefix, bound in every document.
 inline constexpr UStringView kXmlNamespace = u"http://www.w3.org/XML/1998/namespace";
+// The namespace of the declarations themselves: the xmlns prefix is bound
+// to it by definition, and a document never declares it.
+inline constexpr UStringView kXmlnsNamespace = u"http://www.w3.org/2000/xmlns/";
 
 // A quick hash of a name or a namespace text, four characters a step, for
 // tables that check what it finds or turn to the keyed hash when a file
@@ -147,8 +165,11 @@ class TNamespaceStack {
   int Level = 1;
   bool PendingDecrement = false;
 
-  // Binds prefix at the current level. A prefix bound twice at one level
-  // is an attribute repeated in one start tag: "Invalid XML file."
+  // Binds prefix at the current level. "Invalid XML file." for a prefix
+  // bound twice at one level (an attribute repeated in one start tag) and
+  // for a declaration of the reserved prefixes or namespaces: xml may be
+  // bound again, but only to its own namespace; xmlns is never declared;
+  // no other prefix, nor the default namespace, takes either namespace.
   void Add(UStringView prefix, UStringView uri);
   // The namespace bound to prefix; nullptr when none is. Valid while the
   // binding is in scope.

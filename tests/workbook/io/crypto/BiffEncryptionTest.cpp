@@ -113,8 +113,11 @@ TEST(EncryptionEngines, DecodeRangesAndBadArguments) {
     const TBytes part = engine->Decode(data, 3, 53, 4, 10);
     ASSERT_EQ(part.size(), 10u);
     for (size_t i = 0; i < 10; ++i) {
-      if (i >= 3 && i < 7) EXPECT_EQ(part[i], whole[i]) << i;
-      else EXPECT_EQ(part[i], 0) << i;
+      if (i >= 3 && i < 7) {
+        EXPECT_EQ(part[i], whole[i]) << i;
+      } else {
+        EXPECT_EQ(part[i], 0) << i;
+      }
     }
     EXPECT_TRUE(engine->Decode(TByteView(), 0, 0, 0, 0).empty());
     for (auto [start, pos, count] : std::vector<std::tuple<int64_t, int64_t, int64_t>>{

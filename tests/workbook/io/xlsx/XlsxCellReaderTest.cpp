@@ -203,7 +203,7 @@ TEST(XlsxCellReader, AttributeHeavyRowsLoadAsTheirPlainForms) {
       "<row r=\"3\"><c" + numbered("", 14) + " r=\"B3\" t=\"str\" s=\"1\"><v>x</v></c><c><v>6</v></c></row>" +
       "<row r=\"4\" xmlns:q=\"urn:q\"" + numbered("q:", 12) + " q:ht=\"99\" ht=\"12\" customHeight=\"1\"><c" + declarations +
       uses + " r=\"C4\" t=\"inlineStr\"><p0:is xmlns:p0=\"" + kMainNs +
-      "\"><t xml:space=\"preserve\" xmlns:x=\"http://www.w3.org/XML/1998/namespace\" x:lang=\"en\"> y </t></p0:is></c></row>";
+      "\"><t xml:space=\"preserve\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xml:lang=\"en\"> y </t></p0:is></c></row>";
   const std::string plain =
       "<row r=\"2\" ht=\"30\" customHeight=\"1\" hidden=\"1\"><c r=\"A2\" s=\"1\"><v>5</v></c></row>"
       "<row r=\"3\"><c r=\"B3\" t=\"str\" s=\"1\"><v>x</v></c><c><v>6</v></c></row>"

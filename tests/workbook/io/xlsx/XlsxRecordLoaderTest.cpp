@@ -347,8 +347,10 @@ TEST(XlsxRecordLoader, MacroEnabledWorkbookPartsAreTold) {
 
 // Namespace declarations in scope cost the rows under them nothing, on the
 // row lane and on the element steps: were each row to walk them, these
-// sheets would take 65,000 steps a row. A prefix declared again in one tag
-// is refused as soon as the tag is read.
+// sheets would take 65,000 steps a row. A prefix declared again in one tag,
+// a reserved prefix bound to another namespace, and a tag of more
+// declarations than the reader takes are refused as soon as the tag is
+// read.
 TEST(OpenXmlReader, DeclarationsInScopeCostTheRowsNothing) {
   namespace hostile = testing::hostile;
   // "error: <message>", or the number of rows and the text of the first
@@ -365,6 +367,7 @@ TEST(OpenXmlReader, DeclarationsInScopeCostTheRowsNothing) {
       return "error: " + ToUtf8(e.Message);
     }
   };
+  const std::string row = "<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>";
   struct Case {
     const char* what;
     TBytes file;
@@ -373,6 +376,19 @@ TEST(OpenXmlReader, DeclarationsInScopeCostTheRowsNothing) {
       {"one prefix declared again and again", hostile::DeclaredRows(65000, false, true, 100),
        "error: Invalid XML file."},
       {"distinct prefixes on the root", hostile::DeclaredRows(65000, true, false, 200000), "200000 x x <none>"},
+      {"100,000 distinct prefixes on the root", hostile::DeclaredRows(100000, true, false, 10),
+       "error: Too many attributes and namespace declarations in one XML start tag (65537): The maximum number of "
+       "attributes and namespace declarations in one XML start tag this program handles for one workbook is 65536."},
+      {"a row that binds the xml prefix to another namespace",
+       hostile::SheetPartXlsx("<worksheet xmlns=\"" + hostile::kMain + "\"><sheetData>", row, 100,
+                              "<row xmlns:xml=\"urn:other\"/></sheetData></worksheet>"),
+       "error: Invalid XML file."},
+      {"rows that bind the xml prefix to its own namespace",
+       hostile::SheetPartXlsx("<worksheet xmlns=\"" + hostile::kMain + "\"><sheetData>",
+                              "<row xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xml:space=\"preserve\">" +
+                                  row.substr(5),
+                              100, "</sheetData></worksheet>"),
+       "100 x x <none>"},
       {"distinct prefixes on the root and the sheet data", hostile::DeclaredRows(30000, true, true, 50000),
        "50000 x x <none>"},
       {"a statement under distinct prefixes", hostile::DeclaredStatement(65000, true, false, 10000),

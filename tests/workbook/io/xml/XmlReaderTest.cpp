@@ -493,29 +493,68 @@ TEST(XmlReaderTest, ReadUntilTagMatchesAnyPrefix) {
   EXPECT_EQ(ToUtf8(text), " Requires='x'/></r>");
 }
 
+// Malformed input ends in "Invalid XML file."; input past one of the
+// reader's limits, which may be well-formed, in a message that names the
+// limit, with the count reached and the limit.
 TEST(XmlReaderTest, HostileSizesEndInTheReadersError) {
+  const auto many = [](int count, const std::function<std::string(int)>& attribute) {
+    std::string s = "<a";
+    for (int i = 0; i < count; ++i) s += attribute(i);
+    return s + "/>";
+  };
+  const std::string declarations = "Too many attributes and namespace declarations in one XML start tag (65537)";
   struct Case {
     const char* name;
     std::string xml;
+    std::string outcome;  // the start of the message
   } cases[] = {
-      {"run of brackets", std::string(100000, '<')},
+      // The reader takes the run for a name (it checks no name's characters).
+      {"run of brackets", std::string(100000, '<'), "Too many characters in one XML name"},
       {"deep elements", [] {
          std::string s;
          for (int i = 0; i < 10000; ++i) s += "<a>";
          return s;
-       }()},
-      {"huge name", "<" + std::string(100000, 'n') + "/>"},
-      {"huge attribute", "<a v='" + std::string((1 << 24) + 10, 'v') + "'/>"},
-      {"many attributes", [] {
-         std::string s = "<a";
-         for (int i = 0; i < 70000; ++i) s += " a" + std::to_string(i) + "=''";
-         return s + "/>";
-       }()},
+       }(), "Too many levels of nested XML elements (4097)"},
+      {"huge name", "<" + std::string(100000, 'n') + "/>", "Too many characters in one XML name"},
+      {"huge attribute name", "<a " + std::string(100000, 'n') + "='1'/>", "Too many characters in one XML name"},
+      {"huge attribute", "<a v='" + std::string((1 << 24) + 10, 'v') + "'/>",
+       "Too many characters in one XML attribute value"},
+      {"huge text", "<t>" + std::string((1 << 24) + 10, 't') + "</t>", "Too many characters of text in one XML element"},
+      {"many attributes", many(70000, [](int i) { return " a" + std::to_string(i) + "=''"; }), declarations},
+      {"many prefix declarations",
+       many(100000, [](int i) { return " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'"; }),
+       declarations},
+      {"declarations and attributes",
+       many(40000, [](int i) {
+         const std::string n = std::to_string(i);
+         return " xmlns:p" + n + "='u" + n + "' p" + n + ":a='1'";
+       }),
+       declarations},
   };
   for (const Case& c : cases) {
     TDoc d(c.xml);
-    EXPECT_EQ(Outcome([&] { Walk(d.Reader); }), "Invalid XML file.") << c.name;
+    const std::string outcome = Outcome([&] { Walk(d.Reader); });
+    EXPECT_EQ(outcome.substr(0, c.outcome.size()), c.outcome) << c.name << ": " << outcome.substr(0, 200);
   }
+  // The message gives the limit.
+  TDoc deep(cases[1].xml);
+  const std::string outcome = Outcome([&] { Walk(deep.Reader); });
+  EXPECT_NE(outcome.find("is 4096"), std::string::npos) << outcome;
+  // At the limits themselves everything still reads.
+  std::string deepest;
+  for (int i = 0; i < XmlLimits::MaxDepth; ++i) deepest += "<a>";
+  for (int i = 0; i < XmlLimits::MaxDepth; ++i) deepest += "</a>";
+  TDoc atDepth(deepest);
+  EXPECT_EQ(Outcome([&] { Walk(atDepth.Reader); }), "ok");
+  TDoc atCount(many(XmlLimits::MaxAttributes / 2,
+                    [](int i) {
+         const std::string n = std::to_string(i);
+         return " xmlns:p" + n + "='u" + n + "' p" + n + ":a='1'";
+       }));
+  EXPECT_EQ(Outcome([&] { Walk(atCount.Reader); }), "ok");
+  TDoc longName("<" + std::string(XmlLimits::MaxNameLength, 'n') + " " + std::string(XmlLimits::MaxNameLength, 'a') +
+                "='1'/>");
+  EXPECT_EQ(Outcome([&] { Walk(longName.Reader); }), "ok");
   // A big but allowed attribute still reads.
   TDoc big("<a v='" + std::string(1 << 20, 'v') + "'/>");
   ASSERT_TRUE(big.Reader.Read());
@@ -791,6 +830,72 @@ TEST(XmlReaderTest, TheXmlPrefixNamesTheXmlNamespace) {
   EXPECT_EQ(d.Reader.GetAttribute(u"lang", FromUtf8(xmlNs)), u"en");
   EXPECT_EQ(d.Reader.GetAttribute(u"space", FromUtf8(xmlNs)), u"keep");
   EXPECT_EQ(d.Reader.GetAttribute(u"space"), u"");
+}
+
+// Two prefixes are reserved with their namespaces: xml is bound to the XML
+// namespace (a document may say so again, but bind it to nothing else),
+// xmlns is never declared, and neither namespace is bound to any other
+// prefix or made the default; a declaration that breaks this is refused
+// wherever it stands in the tag or in the document, however written.
+TEST(XmlReaderTest, TheReservedPrefixesKeepTheirNamespaces) {
+  const std::string xmlNs = "http://www.w3.org/XML/1998/namespace";
+  const std::string xmlnsNs = "http://www.w3.org/2000/xmlns/";
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  const std::string invalid = "Invalid XML file.";
+  struct Case {
+    std::string doc;
+    std::string outcome;
+  } cases[] = {
+      // xml to another namespace, however close to its own.
+      {"<a xmlns:xml='urn:other'/>", invalid},
+      {"<a xmlns:xml=\"" + xmlNs + "/\"/>", invalid},
+      {"<a xmlns:xml='HTTP://www.w3.org/XML/1998/namespace'/>", invalid},
+      {"<a xmlns:xml=''/>", invalid},
+      {"<a xmlns:xml='" + xmlnsNs + "'/>", invalid},
+      {"<a\n\txmlns:xml\r\n=\t\"urn:other\" />", invalid},
+      // xml to its own namespace: allowed, here and again below.
+      {"<a xmlns:xml='" + xmlNs + "'/>", "ok"},
+      {"<a\n\txmlns:xml \n= \"" + xmlNs + "\"\n/>", "ok"},
+      {"<a xmlns:xml='http://www.w3.org/XML/1998/namespac&#x65;'/>", "ok"},
+      {"<r xmlns:xml='" + xmlNs + "'><b xmlns:xml='" + xmlNs + "' xml:lang='en'/></r>", "ok"},
+      {"<a xmlns:xml='" + xmlNs + "' xmlns:xml='" + xmlNs + "'/>", invalid},  // repeated
+      // xmlns declared, to whatever namespace.
+      {"<a xmlns:xmlns='urn:x'/>", invalid},
+      {"<a xmlns:xmlns='" + xmlnsNs + "'/>", invalid},
+      {"<a xmlns:xmlns=''/>", invalid},
+      {"<a xmlns:xmlns = \"" + xmlNs + "\"/>", invalid},
+      // Another prefix, or the default, to either namespace.
+      {"<a xmlns:p='" + xmlNs + "'/>", invalid},
+      {"<a xmlns:p='" + xmlnsNs + "'/>", invalid},
+      {"<a xmlns:p='http://www.w3.org/2000/xmlns&#47;'/>", invalid},
+      {"<a xmlns:XML='" + xmlNs + "'/>", invalid},
+      {"<a xmlns='" + xmlNs + "'/>", invalid},
+      {"<a xmlns = \"" + xmlnsNs + "\"/>", invalid},
+      {"<r xmlns='urn:d'><b xmlns='" + xmlNs + "'/></r>", invalid},
+      // Where it stands: among the attributes, after them, past the first
+      // twelve, before the prefix it uses, deep in the document.
+      {"<a x='1' p:y='2' xmlns:p='urn:p' xmlns:xml='urn:other'/>", invalid},
+      {"<a xmlns:xmlns='urn:x' x='1'/>", invalid},
+      {"<a" + twelve + " xmlns:xmlns='urn:x'/>", invalid},
+      {"<a" + twelve + " xmlns:q='" + xmlnsNs + "' q:n0='1'/>", invalid},
+      {"<a q:x='1' xmlns:q='" + xmlNs + "'/>", invalid},
+      {"<r><s><t><u xmlns:xml='urn:other'/></t></s></r>", invalid},
+      {"<r><s/><s><t xmlns='" + xmlnsNs + "'>text</t></s></r>", invalid},
+      // Near misses are ordinary prefixes and namespaces.
+      {"<a xmlns:xmlfoo='urn:x' xmlns:XML='urn:y' xmlns:Xmlns='urn:z'/>", "ok"},
+      {"<a xmlns:p='" + xmlNs + "/' xmlns:q='http://www.w3.org/2000/xmlns'/>", "ok"},
+      {"<a xmlns='urn:d'><b xmlns=''/></a>", "ok"},
+  };
+  for (const Case& c : cases) {
+    TDoc d(c.doc);
+    EXPECT_EQ(Outcome([&] { Walk(d.Reader); }), c.outcome) << c.doc;
+  }
+  // The xml prefix bound again still names the XML namespace.
+  TDoc again("<r xmlns:xml='" + xmlNs + "'><b xml:lang='en'/></r>");
+  ASSERT_TRUE(again.Reader.Read());
+  ASSERT_TRUE(again.Reader.Read());
+  EXPECT_EQ(again.Reader.GetAttribute(u"lang", FromUtf8(xmlNs)), u"en");
 }
 
 // A repeat is found through a table whatever the names: one local name in

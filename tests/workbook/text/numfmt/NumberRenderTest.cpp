@@ -281,8 +281,11 @@ TEST(NumberRender, GeneralDigitsMatchFloatToStr) {
     UString text = u"x";
     const bool taken = AppendGeneral15(row.a, settings.DecimalSeparator, text);
     EXPECT_EQ(taken, row.taken) << row.a;
-    if (taken) EXPECT_EQ(ToUtf8(text), "x" + ToUtf8(FloatToStr(row.a, settings))) << row.a;
-    else EXPECT_EQ(text, u"x") << row.a;
+    if (taken) {
+      EXPECT_EQ(ToUtf8(text), "x" + ToUtf8(FloatToStr(row.a, settings))) << row.a;
+    } else {
+      EXPECT_EQ(text, u"x") << row.a;
+    }
   }
 }
 
