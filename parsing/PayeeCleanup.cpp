@@ -14,6 +14,7 @@
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
 #include "platform/CharScan.h"
+#include "platform/KeywordAutomaton.h"
 #include "platform/Latin1.h"
 #include "platform/OrderedWork.h"
 
@@ -249,157 +250,68 @@ bool LooksLikeDateText(TDateHelper& dates, std::string_view s) {
 }
 
 // Which phrases of a fixed list occur in a text, found in one pass instead of
-// one search per phrase: the phrases (ASCII, compared ignoring the case of
-// ASCII letters) make an Aho-Corasick automaton held as a full transition
-// table over the characters they use; every other character leads back to
-// the start. The phrase searches of the clean-up skip a phrase only when the
-// text as it stands does not hold it, and look again after every change, so
-// they act exactly as one search per phrase would.
+// one search per phrase, through the keyword automaton of the phrases (ASCII,
+// compared ignoring the case of ASCII letters): phrase k is tag k. The phrase
+// searches of the clean-up skip a phrase only when the text as it stands does
+// not hold it, and look again after every change, so they act exactly as one
+// search per phrase would.
 class PhraseIndex {
  public:
-  static constexpr size_t kMaxPhrases = 128;
-  // Bit k stands for phrase k of the list.
-  struct Found {
-    uint64_t bits[2] = {0, 0};
-    bool Has(size_t k) const { return (bits[k / 64] >> (k % 64)) & 1; }
-    bool Any() const { return (bits[0] | bits[1]) != 0; }
-    void Add(const Found& other) {
-      bits[0] |= other.bits[0];
-      bits[1] |= other.bits[1];
-    }
-  };
+  using Found = TKeywordSet;
+  using Row = TKeywordAutomaton::Row;
 
   template <size_t N>
-  PhraseIndex(const char16_t* const (&phrases)[N], bool foldToAscii) : fold_(foldToAscii) {
-    static_assert(N <= kMaxPhrases);
-    for (const char16_t* phrase : phrases) {
-      if (!*phrase) throw std::logic_error("empty bank phrase");
-      longest_ = std::max(longest_, std::char_traits<char16_t>::length(phrase));
-      lengths_.push_back(std::char_traits<char16_t>::length(phrase));
-      for (const char16_t* q = phrase; *q; ++q) {
-        if (*q >= 128) throw std::logic_error("bank phrases are ASCII");
-        if (classOf_[AsciiUpper(*q)] == 0) classOf_[AsciiUpper(*q)] = static_cast<uint8_t>(++classes_);
-      }
-    }
-    ++classes_;  // class 0: characters of no phrase
-    for (char16_t c = u'a'; c <= u'z'; ++c) classOf_[c] = classOf_[c - 32];
-    // The long s and the Kelvin sign count as "S" and "K", as they do for
-    // the case folding of PosText; without folding only ASCII letters match,
-    // as for PosAsciiText.
-    longS_ = fold_ ? classOf_[u'S'] : 0;
-    kelvin_ = fold_ ? classOf_[u'K'] : 0;
-    wideClassOf_.assign(65536, 0);
-    std::copy(std::begin(classOf_), std::end(classOf_), wideClassOf_.begin());
-    wideClassOf_[u'\u017F'] = static_cast<uint8_t>(longS_);
-    wideClassOf_[u'\u212A'] = static_cast<uint8_t>(kelvin_);
-
-    // The trie, with -1 for a missing edge.
-    std::vector<int> edges(classes_, -1);
-    std::vector<Found> out(1);
-    for (size_t k = 0; k < N; ++k) {
-      size_t state = 0;
-      for (const char16_t* q = phrases[k]; *q; ++q) {
-        const size_t at = state * classes_ + classOf_[AsciiUpper(*q)];
-        if (edges[at] < 0) {
-          edges[at] = static_cast<int>(out.size());
-          out.emplace_back();
-          edges.resize(edges.size() + classes_, -1);
-        }
-        state = static_cast<size_t>(edges[at]);
-      }
-      out[state].bits[k / 64] |= uint64_t{1} << (k % 64);
-    }
-    // Breadth first: a missing edge follows the longest proper suffix that is
-    // a trie state, and a state reports the phrases of that suffix too.
-    const size_t states = out.size();
-    std::vector<size_t> next(states * classes_, 0);
-    std::vector<size_t> fail(states, 0);
-    std::vector<size_t> queue;
-    queue.reserve(states);
-    for (size_t c = 0; c < classes_; ++c) {
-      if (edges[c] > 0) {
-        next[c] = static_cast<size_t>(edges[c]);
-        queue.push_back(next[c]);
-      }
-    }
-    for (size_t head = 0; head < queue.size(); ++head) {
-      const size_t state = queue[head];
-      for (size_t c = 0; c < classes_; ++c) {
-        const int edge = edges[state * classes_ + c];
-        const size_t viaFail = next[fail[state] * classes_ + c];
-        if (edge < 0) {
-          next[state * classes_ + c] = viaFail;
-          continue;
-        }
-        const size_t to = static_cast<size_t>(edge);
-        next[state * classes_ + c] = to;
-        fail[to] = viaFail;
-        out[to].Add(out[viaFail]);
-        queue.push_back(to);
-      }
-    }
-
-    // The table the scan walks: a row per state holds the offsets of the
-    // next rows, then the index of the state's phrases in masks_. The states
-    // that report phrases come last, so that telling them apart is one
-    // comparison of the row, without reading the table again.
-    stride_ = classes_ + 1;
-    if (states * stride_ > 65535) throw std::logic_error("too many bank phrases");
-    std::vector<size_t> rank(states);
-    size_t placed = 0;
-    for (int reporting = 0; reporting < 2; ++reporting)
-      for (size_t state = 0; state < states; ++state)
-        if (out[state].Any() == (reporting == 1)) {
-          if (reporting == 1 && firstReporting_ == 0) firstReporting_ = static_cast<uint16_t>(placed * stride_);
-          rank[state] = placed++;
-        }
-    table_.assign(states * stride_, 0);
-    masks_.resize(1);
-    for (size_t state = 0; state < states; ++state) {
-      const size_t row = rank[state] * stride_;
-      for (size_t c = 0; c < classes_; ++c)
-        table_[row + c] = static_cast<uint16_t>(rank[next[state * classes_ + c]] * stride_);
-      if (out[state].Any()) {
-        table_[row + classes_] = static_cast<uint16_t>(masks_.size());
-        masks_.push_back(out[state]);
-      }
-    }
+  PhraseIndex(const char16_t* const (&phrases)[N], bool foldToAscii)
+      : automaton_(Words(phrases), Tags(N), [foldToAscii](char16_t c) -> int32_t {
+          // The long s and the Kelvin sign count as "S" and "K", as they do
+          // for the case folding of PosText; without folding only ASCII
+          // letters match, as for PosAsciiText.
+          if (foldToAscii && (c == u'\u017F' || c == u'\u212A')) return FoldedAscii(c);
+          return AsciiUpper(c);
+        }) {
+    static_assert(N <= TKeywordAutomaton::kMaxTags);
+    for (const char16_t* phrase : phrases) lengths_.push_back(std::char_traits<char16_t>::length(phrase));
   }
 
-  size_t ClassOf(char16_t c) const { return wideClassOf_[c]; }
-  size_t ClassOf(unsigned char c) const { return classOf_[c]; }
   // The row after c, from the row before it (0 at the start of a text).
-  uint16_t Step(uint16_t row, char16_t c) const { return table_[row + ClassOf(c)]; }
-  uint16_t Step(uint16_t row, char c) const { return table_[row + ClassOf(static_cast<unsigned char>(c))]; }
-  bool Reports(uint16_t row) const { return row >= firstReporting_; }
-  const Found& PhrasesAt(uint16_t row) const { return masks_[table_[row + classes_]]; }
+  template <class C>
+  Row Step(Row row, C c) const { return automaton_.Step(row, c); }
+  bool Reports(Row row) const { return automaton_.Reports(row); }
+  const Found& PhrasesAt(Row row) const { return automaton_.Holds(row); }
   // The rows that report phrases report one of these sets, by number
   // (1 to MaskCount() - 1).
-  size_t MaskOf(uint16_t row) const { return table_[row + classes_]; }
-  size_t MaskCount() const { return masks_.size(); }
-  const Found& Mask(size_t k) const { return masks_[k]; }
+  size_t MaskOf(Row row) const { return automaton_.MaskOf(row); }
+  size_t MaskCount() const { return automaton_.MaskCount(); }
+  const Found& Mask(size_t k) const { return automaton_.Mask(k); }
   // The characters of the longest phrase.
-  size_t Longest() const { return longest_; }
+  size_t Longest() const { return automaton_.Longest(); }
   // The characters of phrase k.
   size_t LengthOf(size_t k) const { return lengths_[k]; }
   size_t Count() const { return lengths_.size(); }
 
  private:
-  bool fold_;
-  size_t longest_ = 0;
+  template <size_t N>
+  static std::vector<UString> Words(const char16_t* const (&phrases)[N]) {
+    std::vector<UString> words;
+    for (const char16_t* phrase : phrases) {
+      UString w;
+      for (const char16_t* q = phrase; *q; ++q) {
+        if (*q >= 128) throw std::logic_error("bank phrases are ASCII");
+        w.push_back(AsciiUpper(*q));
+      }
+      if (w.empty()) throw std::logic_error("empty bank phrase");
+      words.push_back(std::move(w));
+    }
+    return words;
+  }
+  static std::vector<uint8_t> Tags(size_t n) {
+    std::vector<uint8_t> tags(n);
+    for (size_t k = 0; k < n; ++k) tags[k] = static_cast<uint8_t>(k);
+    return tags;
+  }
+
+  TKeywordAutomaton automaton_;
   std::vector<size_t> lengths_;
-  uint8_t classOf_[256] = {};  // characters beyond ASCII: 0
-  // The class of every UTF-16 character, so that reading one takes no
-  // branch: a text of letters beyond 8 bits mixed with others would make a
-  // branch per character guess wrong often.
-  std::vector<uint8_t> wideClassOf_;
-  size_t longS_ = 0;
-  size_t kelvin_ = 0;
-  size_t classes_ = 0;
-  size_t stride_ = 0;
-  uint16_t firstReporting_ = 0;
-  std::vector<uint16_t> table_;
-  std::vector<Found> masks_;
 };
 
 // The places of a text, left to right, where a phrase may start: whose
@@ -488,8 +400,8 @@ class PhraseTrack {
     constexpr size_t kLanes = 4;
     const size_t quarter = n >= 16 ? n / kLanes : 0;
     const C* t = text.data();
-    auto step = [&](uint16_t& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
-    uint16_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    auto step = [&](PhraseIndex::Row& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
+    PhraseIndex::Row r0 = 0, r1 = 0, r2 = 0, r3 = 0;
     for (size_t i = 0; i < quarter; ++i) {
       step(r0, i);
       step(r1, quarter + i);
@@ -535,7 +447,7 @@ class PhraseTrack {
     for (size_t i = from; i < from + removed; ++i) Uncount(rows_[i]);
     if (inserted != removed) {
       if (inserted > removed) Resize(oldSize + inserted - removed);
-      std::memmove(rows_ + from + inserted, rows_ + from + removed, (oldSize - from - removed) * sizeof(uint16_t));
+      std::memmove(rows_ + from + inserted, rows_ + from + removed, (oldSize - from - removed) * sizeof(PhraseIndex::Row));
       if (inserted < removed) Resize(oldSize + inserted - removed);
     }
     Rescan(text, from, from + inserted, true);
@@ -582,7 +494,7 @@ class PhraseTrack {
         const size_t j = next.From(i);
         if (w != i) {
           std::memmove(t + w, t + i, (j - i) * sizeof(C));
-          std::memmove(rows_ + w, rows_ + i, (j - i) * sizeof(uint16_t));
+          std::memmove(rows_ + w, rows_ + i, (j - i) * sizeof(PhraseIndex::Row));
         }
         w += j - i;
         i = j;
@@ -595,9 +507,9 @@ class PhraseTrack {
         continue;
       }
       const C c = t[i];
-      uint16_t row = rows_[i];
+      PhraseIndex::Row row = rows_[i];
       if (!inStep) {
-        const uint16_t now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
+        const PhraseIndex::Row now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
         inStep = now == row;
         if (!inStep) {
           Uncount(row);
@@ -635,7 +547,7 @@ class PhraseTrack {
         for (size_t at = begin; at < end; at += kPieceStretch) {
           if (wanted && (wanted->bits[0] & ~mine.bits[0]) == 0 && (wanted->bits[1] & ~mine.bits[1]) == 0) return;
           ReadLanes(text, at, std::min(end, at + kPieceStretch),
-                    [&](uint16_t& row, size_t p, size_t) __attribute__((always_inline)) {
+                    [&](PhraseIndex::Row& row, size_t p, size_t) __attribute__((always_inline)) {
                       row = index_.Step(row, text[p]);
                       if (index_.Reports(row)) [[unlikely]]
                         mine.Add(index_.PhrasesAt(row));
@@ -653,7 +565,7 @@ class PhraseTrack {
     if (quarter <= overlap) wanted = nullptr;
     const C* t = text.data();
     PhraseIndex::Found found;
-    auto step = [&](uint16_t& row, size_t i) {
+    auto step = [&](PhraseIndex::Row& row, size_t i) {
       row = index_.Step(row, t[i]);
       if (index_.Reports(row)) [[unlikely]]
         found.Add(index_.PhrasesAt(row));
@@ -661,7 +573,7 @@ class PhraseTrack {
     auto all = [&] {
       return wanted && (wanted->bits[0] & ~found.bits[0]) == 0 && (wanted->bits[1] & ~found.bits[1]) == 0;
     };
-    uint16_t r[kLanes] = {0, 0, 0, 0};
+    PhraseIndex::Row r[kLanes] = {0, 0, 0, 0};
     for (size_t at = 0; at < quarter; at += kStretch) {
       if (all()) return found;
       const size_t end = std::min(quarter, at + kStretch);
@@ -709,7 +621,7 @@ class PhraseTrack {
         return;
       }
       budget -= end - from;
-      uint16_t row = 0;
+      PhraseIndex::Row row = 0;
       for (size_t p = from; p < end; ++p) {
         row = index_.Step(row, t[p]);
         if (index_.Reports(row)) joined->Add(index_.PhrasesAt(row));
@@ -765,14 +677,14 @@ class PhraseTrack {
     const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
     const size_t quarter = (end - begin) / kLanes;
     if (quarter <= reach) {
-      uint16_t row = 0;
+      PhraseIndex::Row row = 0;
       for (size_t p = begin; p < std::min(n, end + reach); ++p) step(row, p, end);
       return;
     }
     size_t ends[kLanes];
     for (size_t lane = 0; lane + 1 < kLanes; ++lane) ends[lane] = begin + (lane + 1) * quarter;
     ends[kLanes - 1] = end;
-    uint16_t r[kLanes] = {0, 0, 0, 0};
+    PhraseIndex::Row r[kLanes] = {0, 0, 0, 0};
     for (size_t i = begin; i < begin + quarter; ++i) {
       step(r[0], i, ends[0]);
       step(r[1], quarter + i, ends[1]);
@@ -804,10 +716,15 @@ class PhraseTrack {
     counted_ = true;
     const size_t n = text.size();
     const size_t pieces = n >= kPiecesFrom ? kPieces : 1;
+    // A row's phrases that end before its lane's end start in the lane: the
+    // row's set is counted as one, and turned into counts of the phrases
+    // at the end. Past the lane's end only those that start in it count.
+    std::vector<std::vector<int64_t>> sets(pieces, std::vector<int64_t>(index_.MaskCount(), 0));
     std::vector<std::vector<int64_t>> counts(pieces, std::vector<int64_t>(index_.Count(), 0));
     auto read = [&](size_t piece, size_t begin, size_t end) {
       std::vector<int64_t>& mine = counts[piece];
-      auto count = [&](uint16_t row, size_t p, size_t laneEnd) {
+      int64_t* mySets = sets[piece].data();
+      auto countPast = [&](PhraseIndex::Row row, size_t p, size_t laneEnd) {
         const PhraseIndex::Found& mask = index_.PhrasesAt(row);
         for (size_t w = 0; w < 2; ++w)
           for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
@@ -815,11 +732,21 @@ class PhraseTrack {
             if (p + 1 - index_.LengthOf(k) < laneEnd) ++mine[k];
           }
       };
-      ReadLanes(text, begin, end, [&](uint16_t& row, size_t p, size_t laneEnd) __attribute__((always_inline)) {
+      ReadLanes(text, begin, end, [&](PhraseIndex::Row& row, size_t p, size_t laneEnd) __attribute__((always_inline)) {
         row = index_.Step(row, text[p]);
-        if (index_.Reports(row)) [[unlikely]]
-          count(row, p, laneEnd);
+        if (index_.Reports(row)) [[unlikely]] {
+          if (p < laneEnd)
+            ++mySets[index_.MaskOf(row)];
+          else
+            countPast(row, p, laneEnd);
+        }
       });
+      for (size_t m = 1; m < sets[piece].size(); ++m) {
+        if (sets[piece][m] == 0) continue;
+        const PhraseIndex::Found& mask = index_.Mask(m);
+        for (size_t k = 0; k < mine.size(); ++k)
+          if (mask.Has(k)) mine[k] += sets[piece][m];
+      }
     };
     if (pieces == 1)
       read(0, 0, n);
@@ -840,7 +767,7 @@ class PhraseTrack {
     const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
     const size_t lo = from > reach ? from - reach : 0;
     const size_t hi = std::min(text.size(), to + reach);
-    uint16_t row = 0;
+    PhraseIndex::Row row = 0;
     for (size_t p = lo; p < hi; ++p) {
       row = index_.Step(row, text[p]);
       if (!index_.Reports(row)) continue;
@@ -862,7 +789,7 @@ class PhraseTrack {
   // counts follow the rows written.
   template <class C>
   size_t Rescan(TextView<C> text, size_t from, size_t fresh, bool counted) {
-    uint16_t row = from == 0 ? 0 : rows_[from - 1];
+    PhraseIndex::Row row = from == 0 ? 0 : rows_[from - 1];
     size_t i = from;
     for (; i < text.size(); ++i) {
       row = index_.Step(row, text[i]);
@@ -876,10 +803,10 @@ class PhraseTrack {
     return i;
   }
 
-  void Count(uint16_t row) {
+  void Count(PhraseIndex::Row row) {
     if (!counts_.empty() && index_.Reports(row)) ++counts_[index_.MaskOf(row)];
   }
-  void Uncount(uint16_t row) {
+  void Uncount(PhraseIndex::Row row) {
     if (!counts_.empty() && index_.Reports(row)) --counts_[index_.MaskOf(row)];
   }
 
@@ -899,7 +826,7 @@ class PhraseTrack {
   void Resize(size_t size) {
     if (size > kInline && size > heap_.size()) {
       heap_.resize(size);
-      if (rows_ == inline_) std::memcpy(heap_.data(), inline_, size_ * sizeof(uint16_t));
+      if (rows_ == inline_) std::memcpy(heap_.data(), inline_, size_ * sizeof(PhraseIndex::Row));
       rows_ = heap_.data();
     }
     size_ = size;
@@ -926,9 +853,9 @@ class PhraseTrack {
   PhraseIndex::Found held_;
   bool counted_ = false;
   std::vector<int64_t> phraseCounts_;
-  uint16_t inline_[kInline];
-  std::vector<uint16_t> heap_;
-  uint16_t* rows_ = inline_;
+  PhraseIndex::Row inline_[kInline];
+  std::vector<PhraseIndex::Row> heap_;
+  PhraseIndex::Row* rows_ = inline_;
   size_t size_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/KeywordAutomaton.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace kestrow {
@@ -85,9 +86,9 @@ TKeywordAutomaton::TKeywordAutomaton(const std::vector<UString>& words, const st
   std::vector<int32_t>().swap(edges);
 
   // The table the reads step: a row per state, the states that report a
-  // tag last, each row the next rows' places by class, and the stay class
-  // the row's own place.
-  stride_ = classes_;
+  // tag last, each row the next rows' places by class (the stay class the
+  // row's own place), then what the row tells.
+  stride_ = classes_ + 3;
   if (states * stride_ > 0xFFFFFFFFull) throw std::logic_error("too many keywords");
   std::vector<size_t> rank(states);
   size_t placed = 0;
@@ -99,22 +100,20 @@ TKeywordAutomaton::TKeywordAutomaton(const std::vector<UString>& words, const st
       }
   if (firstReporting_ == 0) firstReporting_ = static_cast<Row>(states * stride_);
   next_.assign(states * stride_, 0);
-  maskOf_.assign(states, 0);
-  own_.resize(states);
-  depth_.resize(states);
   masks_.assign(1, TKeywordSet());
+  std::map<std::pair<uint64_t, uint64_t>, Row> numbers{{{0, 0}, 0}};
+  auto maskNumber = [&](const TKeywordSet& set) {
+    const auto [at, added] = numbers.emplace(std::pair(set.bits[0], set.bits[1]), static_cast<Row>(masks_.size()));
+    if (added) masks_.push_back(set);
+    return at->second;
+  };
   for (size_t state = 0; state < states; ++state) {
-    const size_t r = rank[state];
-    for (size_t c = 0; c < wordClasses; ++c) next_[r * stride_ + c] = static_cast<Row>(rank[next[state * wordClasses + c]] * stride_);
-    next_[r * stride_ + stayClass_] = static_cast<Row>(r * stride_);
-    own_[r] = own[state];
-    depth_[r] = depth[state];
-    if (holds[state].Any()) {
-      const auto same = std::find(masks_.begin(), masks_.end(), holds[state]);
-      maskOf_[r] = static_cast<uint16_t>(same - masks_.begin());
-      if (same == masks_.end()) masks_.push_back(holds[state]);
-      if (masks_.size() > 0xFFFF) throw std::logic_error("too many keyword sets");
-    }
+    Row* row = next_.data() + rank[state] * stride_;
+    for (size_t c = 0; c < wordClasses; ++c) row[c] = static_cast<Row>(rank[next[state * wordClasses + c]] * stride_);
+    row[stayClass_] = static_cast<Row>(rank[state] * stride_);
+    row[classes_] = maskNumber(holds[state]);
+    row[classes_ + 1] = maskNumber(own[state]);
+    row[classes_ + 2] = depth[state];
   }
 }
 

@@ -63,14 +63,14 @@ class TKeywordAutomaton {
   // apart is one comparison.
   bool Reports(Row row) const { return row >= firstReporting_; }
   // The tags of the words that end at the row, or at a suffix of it.
-  const TKeywordSet& Holds(Row row) const { return masks_[maskOf_[row / stride_]]; }
+  const TKeywordSet& Holds(Row row) const { return masks_[MaskOf(row)]; }
   // The tags of the words that end exactly at the row.
-  const TKeywordSet& Owns(Row row) const { return own_[row / stride_]; }
+  const TKeywordSet& Owns(Row row) const { return masks_[next_[row + classes_ + 1]]; }
   // How many units lead from the start to the row along the words.
-  size_t Depth(Row row) const { return depth_[row / stride_]; }
+  size_t Depth(Row row) const { return next_[row + classes_ + 2]; }
   // The sets of tags rows report, by number (0 the empty one): a row's
   // is MaskOf(row).
-  size_t MaskOf(Row row) const { return maskOf_[row / stride_]; }
+  size_t MaskOf(Row row) const { return next_[row + classes_]; }
   size_t MaskCount() const { return masks_.size(); }
   const TKeywordSet& Mask(size_t k) const { return masks_[k]; }
   // The units of the longest word.
@@ -92,15 +92,16 @@ class TKeywordAutomaton {
   std::vector<uint16_t> unitClass_;
   // The folded units of the words by class, sorted.
   std::vector<std::pair<char16_t, uint16_t>> foldedClass_;
+  // A row per state: the next rows' places by class, then the number of
+  // the tags it holds, that of the tags it owns (both in masks_) and its
+  // depth, so that what a row tells is read beside its steps.
   std::vector<Row> next_;
-  std::vector<uint16_t> maskOf_;
+  // Every set of tags a row holds or owns (0 the empty one).
   std::vector<TKeywordSet> masks_;
-  std::vector<TKeywordSet> own_;
-  std::vector<uint16_t> depth_;
 };
 
-// The tags that a text holds: every row the text leads through, read from
-// the start. stop(found) may end the reading early once it answers true.
+// The tags that a text holds: those of every row the text leads through,
+// read from the start.
 template <class C>
 TKeywordSet FindKeywords(const TKeywordAutomaton& a, const C* t, size_t n) {
   TKeywordAutomaton::Row row = 0;
