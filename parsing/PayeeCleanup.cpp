@@ -13,6 +13,7 @@
 #include "model/TextCleanup.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
+#include "platform/BlockMasks.h"
 #include "platform/CharScan.h"
 #include "platform/KeywordAutomaton.h"
 #include "platform/Latin1.h"
@@ -983,49 +984,6 @@ TailKind TailKindOf(C c) {
 // digit, and a blank or comma is written (as a blank, or not at all after
 // one) once the word before it is final, so the blanks a removal brings
 // together are made one as a pass after it would make them.
-#if defined(__SSE2__)
-// Sixteen characters as bytes: UTF-16 ones are packed with saturation, so
-// that every character beyond U+007E reads as 0x7F or 0x80, which no tail
-// character is.
-inline __m128i TailBytes(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i TailBytes(const char16_t* p) {
-  return _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
-}
-#endif
-
-// Bit k of each mask stands for character k of sixteen.
-struct TailMasks {
-  unsigned breaks = 0;  // blanks and commas
-  unsigned commas = 0;
-  unsigned digits = 0;  // run digits
-};
-
-template <class C>
-[[gnu::always_inline]] inline TailMasks TailMasksOf(const C* p) {
-  TailMasks m;
-#if defined(__SSE2__)
-  const __m128i v = TailBytes(p);
-  const __m128i comma = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
-  const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-  // '-', '/' and the digits are 0x2D-0x39 but for '.'.
-  const __m128i fromDash = _mm_sub_epi8(v, _mm_set1_epi8('-'));
-  const __m128i inRange = _mm_cmpeq_epi8(_mm_subs_epu8(fromDash, _mm_set1_epi8(12)), _mm_setzero_si128());
-  const __m128i digit = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), inRange);
-  m.commas = static_cast<unsigned>(_mm_movemask_epi8(comma));
-  m.breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(comma, blank)));
-  m.digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
-#else
-  for (unsigned k = 0; k < 16; ++k) {
-    const TailKind kind = TailKindOf(p[k]);
-    m.breaks |= unsigned{kind == TailKind::Break} << k;
-    m.commas |= unsigned{p[k] == C(',')} << k;
-    m.digits |= unsigned{kind == TailKind::RunDigit} << k;
-  }
-#endif
-  return m;
-}
-
 template <class S>
 void TidyNumberRuns(S& s, size_t from) {
   using C = CharOf<S>;
@@ -1071,7 +1029,7 @@ void TidyNumberRuns(S& s, size_t from) {
     for (; i + 2 * kBlock <= n; i += kBlock) {
       std::memcpy(copy, copy + kBlock, kBlock * sizeof(C));
       std::memcpy(copy + kBlock, t + i + kBlock, kBlock * sizeof(C));
-      const TailMasks m = TailMasksOf(copy);
+      const TRunMasks m = RunMasks(copy);
       lastRun = (m.digits >> (kBlock - 1)) & 1;
       // No run, comma or second blank: the block stays as it is.
       if (runStart == kNone && (m.digits | m.commas) == 0 && (m.breaks & (m.breaks << 1)) == 0 &&
@@ -1128,45 +1086,12 @@ bool StartsWithAsciiWord(UStringView s, UStringView word) {
   return true;
 }
 
-#if defined(__SSE2__)
-inline __m128i WideAt(const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i FoldedIs(__m128i v, char16_t lower) {
-  return _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(lower)));
-}
-#endif
-
 // Bit k (of eight) set where the memo holds "ch" in any case of ASCII
 // letters at i + k, and with third, also one of "e", "q", "k" after it;
 // with blankF, also " f". The memo holds eight characters from i on, and
 // one more (two with third).
 unsigned FoldedPairs(UStringView memo, size_t i, bool third, bool blankF) {
-  unsigned bits = 0;
-#if defined(__SSE2__)
-  const __m128i a = WideAt(memo.data() + i);
-  const __m128i b = WideAt(memo.data() + i + 1);
-  __m128i hit = _mm_and_si128(FoldedIs(a, u'c'), FoldedIs(b, u'h'));
-  if (third) {
-    const __m128i c = WideAt(memo.data() + i + 2);
-    hit = _mm_and_si128(hit, _mm_or_si128(_mm_or_si128(FoldedIs(c, u'e'), FoldedIs(c, u'q')), FoldedIs(c, u'k')));
-  }
-  if (blankF)
-    hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi16(a, _mm_set1_epi16(' ')), FoldedIs(b, u'f')));
-  const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())));
-  bits = m & 0xFF;
-#else
-  for (unsigned k = 0; k < 8; ++k) {
-    const char16_t x = memo[i + k];
-    const char16_t y = memo[i + k + 1] | 0x20;
-    bool hit = (x | 0x20) == u'c' && y == u'h';
-    if (hit && third) {
-      const char16_t z = memo[i + k + 2] | 0x20;
-      hit = z == u'e' || z == u'q' || z == u'k';
-    }
-    if (blankF) hit = hit || (x == u' ' && y == u'f');
-    bits |= unsigned{hit} << k;
-  }
-#endif
-  return bits;
+  return CheckPairs(memo.data() + i, third, blankF);
 }
 
 // True when the memo holds the start of a check keyword ("CHE", "CHQ" or
