@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <bitset>
 #include <cstring>
@@ -59,7 +60,8 @@ std::vector<UString> BuildWords(UStringView words) {
 // A vocabulary as the matching reads it: its normalised words and, made
 // when a long value first comes to be matched against it, their search.
 struct TWordList {
-  explicit TWordList(UStringView text) : words(BuildWords(text)) {}
+  explicit TWordList(UStringView text) : text(text), words(BuildWords(text)) {}
+  UString text;
   std::vector<UString> words;
   std::once_flag searchMade;
   std::unique_ptr<const TNormalizedSearch> search;
@@ -75,8 +77,15 @@ struct TWordList {
 // Vocabularies are fixed texts of the program (a few dozen lists), so their
 // parsed form is kept, and kept for good: callers hold on to the lists, so
 // dropping one would leave them a dangling reference. Statements may be
-// scanned on several threads at once, hence the lock.
+// scanned on several threads at once, and a scan's threads ask for the same
+// few lists for every row they check: the lists made are read through a
+// table of slots that are only ever filled (once each), without a lock, so
+// that a row costs no turn at the lock the making takes (on a statement of
+// many rows, the threads would otherwise spend more time waiting for it
+// than matching).
 struct WordCache {
+  static constexpr size_t kSlots = 256;
+  std::array<std::atomic<TWordList*>, kSlots> slots{};
   std::mutex lock;
   TTextMap<std::unique_ptr<TWordList>> lists;
   // How many times the lock was taken for a lookup.
@@ -86,6 +95,14 @@ struct WordCache {
 WordCache& Cache() {
   static WordCache cache;
   return cache;
+}
+
+// The first slot a list text is looked for in: from its length and a few of
+// its characters (the texts are the program's own).
+size_t FirstSlot(UStringView words) {
+  uint64_t h = words.size() * 0x9E3779B97F4A7C15ull;
+  for (size_t k = 0; k < 8 && !words.empty(); ++k) h = (h ^ words[k * (words.size() - 1) / 7]) * 0x100000001B3ull;
+  return static_cast<size_t>(h >> 32) % WordCache::kSlots;
 }
 
 bool MatchWord(const UString& word, const UString& value, bool exact, bool startsWith) {
@@ -128,34 +145,27 @@ namespace {
 
 // The vocabulary of a list text, from the shared cache.
 TWordList& WordListOf(UStringView words) {
-  // A scan's threads ask for the same few lists for every row they check;
-  // each thread keeps the lists it asked for last, so that a row costs no
-  // turn at the shared lock (on a statement of many rows, the threads would
-  // otherwise spend more time waiting for it than matching).
-  struct TRecent {
-    UString words;
-    TWordList* list = nullptr;
-  };
-  static constexpr size_t kRecent = 8;
-  thread_local std::array<TRecent, kRecent> recent;
-  thread_local size_t next = 0;
-  for (const TRecent& r : recent)
-    if (r.list != nullptr && r.words.size() == words.size() &&
-        std::memcmp(r.words.data(), words.data(), words.size() * sizeof(char16_t)) == 0)
-      return *r.list;
-  TWordList* list = nullptr;
-  {
-    WordCache& cache = Cache();
-    std::lock_guard<std::mutex> hold(cache.lock);
-    ++cache.lookups;
-    auto it = cache.lists.find(words);
-    if (it != cache.lists.end())
-      list = it->second.get();
-    else
-      list = cache.lists.emplace(UString(words), std::make_unique<TWordList>(words)).first->second.get();
+  WordCache& cache = Cache();
+  const size_t first = FirstSlot(words);
+  for (size_t k = 0; k < WordCache::kSlots; ++k) {
+    TWordList* list = cache.slots[(first + k) % WordCache::kSlots].load(std::memory_order_acquire);
+    if (list == nullptr) break;
+    if (list->text == words) return *list;
   }
-  recent[next] = TRecent{UString(words), list};
-  next = (next + 1) % kRecent;
+  std::lock_guard<std::mutex> hold(cache.lock);
+  ++cache.lookups;
+  auto it = cache.lists.find(words);
+  if (it != cache.lists.end()) return *it->second;
+  TWordList* list = cache.lists.emplace(UString(words), std::make_unique<TWordList>(words)).first->second.get();
+  // Into the first empty slot of its run; past a full table only the map
+  // holds it.
+  for (size_t k = 0; k < WordCache::kSlots; ++k) {
+    std::atomic<TWordList*>& slot = cache.slots[(first + k) % WordCache::kSlots];
+    if (slot.load(std::memory_order_relaxed) == nullptr) {
+      slot.store(list, std::memory_order_release);
+      break;
+    }
+  }
   return *list;
 }
 
