@@ -179,6 +179,20 @@ bool TMatchHelper::Match(UStringView value, UStringView words, bool exact, bool 
     // A long value is read once through the words, and the extra word,
     // when there is one, through a search of its own.
     TWordList& list = WordListOf(words);
+    if (exact || startsWith) {
+      // Only the normalised value's first units can equal or start a word:
+      // as many as the longest word and one more (a unit more tells a value
+      // longer than every word), the rest is not read.
+      size_t longest = extra.size();
+      for (const UString& w : list.words) longest = std::max(longest, w.size());
+      UString start;
+      ReadNormalized(TNormalizing::Value, value.data(), value.size(), [&](char16_t c, bool kept, bool) {
+        if (!kept) return true;
+        start.push_back(c);
+        return start.size() <= longest;
+      });
+      return MatchNormalized(UpperCase(start), words, exact, startsWith, extra);
+    }
     const TNormalizedSearch& search = list.Search();
     if (search.Matches(value.data(), value.size(), exact, startsWith)) return true;
     if (extra.empty()) return false;
@@ -571,14 +585,15 @@ struct TListSearch {
 
  private:
   // Lists past what a table of a reasonable size holds are left out (and
-  // asked of forms made anew).
+  // asked of forms made anew, from a long name's first characters).
+  static constexpr size_t kListCharacters = 0xFFFF;
   static size_t ListsTaken(const std::vector<UStringView>& given) {
     size_t characters = 0;
     size_t k = 0;
     for (; k < given.size() && k < 64; ++k) {
       size_t more = 0;
       for (const UString& w : TMatchHelper::NormalizedWords(given[k])) more += w.size();
-      if (characters + more + 1 >= 0xFFFF) break;
+      if (characters + more + 1 >= kListCharacters) break;
       characters += more;
     }
     return k;

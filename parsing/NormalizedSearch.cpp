@@ -28,18 +28,42 @@ uint8_t KindOf(char16_t c) {
 
 }  // namespace
 
-const uint8_t* normalized::Kinds(TNormalizing how) {
-  static const std::vector<uint8_t> value = [] {
-    std::vector<uint8_t> out(0x10000);
-    for (uint32_t c = 0; c < 0x10000; ++c) out[c] = KindOf(static_cast<char16_t>(c));
-    return out;
-  }();
-  static const std::vector<uint8_t> upperFirst = [] {
-    std::vector<uint8_t> out(0x10000);
-    for (uint32_t c = 0; c < 0x10000; ++c) out[c] = KindOf(UpperUnit(static_cast<char16_t>(c)));
-    return out;
-  }();
-  return how == TNormalizing::Value ? value.data() : upperFirst.data();
+namespace {
+
+normalized::TKinds MakeKinds(bool upperFirst) {
+  normalized::TKinds out;
+  out.pages.assign(256, 0);  // page 0: U+0000-U+00FF
+  std::vector<uint8_t> page(256);
+  for (uint32_t high = 0; high < 256; ++high) {
+    bool any = false;
+    for (uint32_t low = 0; low < 256; ++low) {
+      const auto c = static_cast<char16_t>(high << 8 | low);
+      page[low] = KindOf(upperFirst ? UpperUnit(c) : c);
+      any = any || page[low] != normalized::kOther;
+    }
+    if (high == 0) {
+      std::copy(page.begin(), page.end(), out.pages.begin());
+    } else if (!any) {
+      // The shared page of kOther units, placed last.
+      out.pageOf[high] = 0xFFFF;
+    } else {
+      out.pageOf[high] = static_cast<uint16_t>(out.pages.size() / 256);
+      out.pages.insert(out.pages.end(), page.begin(), page.end());
+    }
+  }
+  const auto other = static_cast<uint16_t>(out.pages.size() / 256);
+  out.pages.insert(out.pages.end(), 256, normalized::kOther);
+  for (uint16_t& at : out.pageOf)
+    if (at == 0xFFFF) at = other;
+  return out;
+}
+
+}  // namespace
+
+const normalized::TKinds& normalized::Kinds(TNormalizing how) {
+  static const TKinds value = MakeKinds(false);
+  static const TKinds upperFirst = MakeKinds(true);
+  return how == TNormalizing::Value ? value : upperFirst;
 }
 
 char16_t TNormalizedSearch::UpperUnit(char16_t c) { return UpperCaseUnits()[c]; }
@@ -52,7 +76,7 @@ TNormalizedSearch::TNormalizedSearch(const std::vector<UString>& words, const st
         // What the automaton reads of a kept unit: its upper case. The
         // left-out ones never reach it but for the search of words
         // anywhere, where they leave it as it is.
-        const uint8_t kind = normalized::Kinds(how)[c];
+        const uint8_t kind = normalized::Kinds(how).Of(c);
         if (kind == normalized::kBlank || kind == normalized::kDropped) return TKeywordAutomaton::kStays;
         return UpperUnit(c);
       }) {

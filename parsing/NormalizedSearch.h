@@ -38,8 +38,14 @@ enum Kind : uint8_t {
   kDropped = 10,  // left out, as if it were not there
   kKinds = 11,
 };
-// The kind of every UTF-16 unit, read as the rule reads it.
-const uint8_t* Kinds(TNormalizing how);
+// The kind of every UTF-16 unit, read as the rule reads it, by pages of
+// 256 units: the pages of units of no kind but kOther share one.
+struct TKinds {
+  std::vector<uint8_t> pages;
+  uint16_t pageOf[256] = {};
+  uint8_t Of(char16_t c) const { return pages[(size_t{pageOf[c >> 8]} << 8) | (c & 0xFF)]; }
+};
+const TKinds& Kinds(TNormalizing how);
 
 // How much of "PAYMENT S" the kept characters end with (0-8), or kMark
 // right after the "S" of one, where "_" goes before the "S".
@@ -75,11 +81,11 @@ inline constexpr TPaymentSteps kPaymentSteps;
 // value. take answers whether to read on.
 template <class C, class Take>
 void ReadNormalized(TNormalizing how, const C* t, size_t n, Take&& take) {
-  const uint8_t* kinds = normalized::Kinds(how);
+  const normalized::TKinds& kinds = normalized::Kinds(how);
   uint8_t payment = 0;
   for (size_t i = 0; i < n; ++i) {
     const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<C>>(t[i]));
-    const uint8_t kind = kinds[c];
+    const uint8_t kind = kinds.Of(c);
     payment = normalized::kPaymentSteps.next[payment][kind];
     if (payment == normalized::kMark) [[unlikely]]
       if (!take(u'_', true, true)) return;

@@ -27,10 +27,26 @@ TKeywordAutomaton::TKeywordAutomaton(const std::vector<UString>& words, const st
   stayClass_ = wordClasses;
   classes_ = wordClasses + 1;
   if (classes_ > 0xFFFF) throw std::logic_error("too many keyword characters");
-  unitClass_.resize(0x10000);
-  for (uint32_t c = 0; c < 0x10000; ++c) {
-    const int32_t to = fold(static_cast<char16_t>(c));
-    unitClass_[c] = static_cast<uint16_t>(to == kStays ? stayClass_ : ClassOfFolded(static_cast<char16_t>(to)));
+  // Page 0 is the units below 256, page 1 the page of no word's units;
+  // every other page is kept only when a unit of it folds to a word's.
+  pages_.assign(2 * 256, 0);
+  std::vector<uint16_t> page(256);
+  for (uint32_t high = 0; high < 256; ++high) {
+    bool any = false;
+    for (uint32_t low = 0; low < 256; ++low) {
+      const int32_t to = fold(static_cast<char16_t>(high << 8 | low));
+      page[low] = static_cast<uint16_t>(to == kStays ? stayClass_ : ClassOfFolded(static_cast<char16_t>(to)));
+      any = any || page[low] != 0;
+    }
+    if (high == 0) {
+      std::copy(page.begin(), page.end(), pages_.begin());
+      pageOf_[0] = 0;
+    } else if (!any) {
+      pageOf_[high] = 1;
+    } else {
+      pageOf_[high] = static_cast<uint16_t>(pages_.size() / 256);
+      pages_.insert(pages_.end(), page.begin(), page.end());
+    }
   }
 
   // The trie, -1 for a missing edge.

@@ -52,12 +52,12 @@ class TKeywordAutomaton {
   // A state, as its place in the table: the start is 0.
   using Row = uint32_t;
   // The row after a text's unit (a byte stands for U+0000-U+00FF).
-  Row Step(Row row, char16_t c) const { return next_[row + unitClass_[c]]; }
-  Row Step(Row row, char c) const { return next_[row + unitClass_[static_cast<unsigned char>(c)]]; }
+  Row Step(Row row, char16_t c) const { return next_[row + ClassOf(c)]; }
+  Row Step(Row row, char c) const { return next_[row + pages_[static_cast<unsigned char>(c)]]; }
   // The row after a unit that is already folded (no kStays).
   Row StepFolded(Row row, char16_t folded) const { return next_[row + ClassOfFolded(folded)]; }
   // Whether a unit leaves every row as it is.
-  bool Stays(char16_t c) const { return unitClass_[c] == stayClass_; }
+  bool Stays(char16_t c) const { return ClassOf(c) == stayClass_; }
 
   // Rows that report a tag come after every other, so that telling them
   // apart is one comparison.
@@ -81,6 +81,7 @@ class TKeywordAutomaton {
 
  private:
   size_t ClassOfFolded(char16_t c) const;
+  size_t ClassOf(char16_t c) const { return pages_[(size_t{pageOf_[c >> 8]} << 8) | (c & 0xFF)]; }
 
   size_t classes_ = 0;  // with the class of units of no word (0) and the one that stays
   size_t stayClass_ = 0;
@@ -88,8 +89,12 @@ class TKeywordAutomaton {
   Row firstReporting_ = 0;
   size_t longest_ = 0;
   bool surrogates_ = false;
-  // Of every UTF-16 unit, the class of what it folds to.
-  std::vector<uint16_t> unitClass_;
+  // Of every UTF-16 unit, the class of what it folds to, by pages of 256
+  // units: the pages whose units all fold to no word's unit share one page
+  // (most pages), so that the table stays small. Page 0 is the units
+  // U+0000-U+00FF, read directly for 8-bit text.
+  std::vector<uint16_t> pages_;
+  uint16_t pageOf_[256] = {};
   // The folded units of the words by class, sorted.
   std::vector<std::pair<char16_t, uint16_t>> foldedClass_;
   // A row per state: the next rows' places by class, then the number of
