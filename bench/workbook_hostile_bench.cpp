@@ -20,6 +20,7 @@
 #include "tests/support/HostileRecords.h"
 #include "tests/support/HostileRows.h"
 #include "tests/support/HostileMemos.h"
+#include "tests/support/HostileWords.h"
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
@@ -1078,6 +1079,37 @@ KESTROW_LONG_MEMO(LatinControlsUtf16, MW::LatinControls, MS::Plain, ME::Utf16, k
 KESTROW_LONG_MEMO(RandomUtf16OnlyRow, MW::Random, MS::OnlyRow, ME::Utf16, kLongLine);
 
 #undef KESTROW_LONG_MEMO
+
+// A statement whose one description is 25 MB of words the recognisers look
+// for (tests/support/HostileWords.h): "grocery payment " in a statement of
+// one, three or a thousand rows, with or without a header; one row of
+// lower-case "x", unbroken or in words. The aim, as for the long memos:
+// twice the time of as many bytes of ordinary rows, and four times the file.
+void LongWordsForm(benchmark::State& state, std::string piece, size_t rows, bool header) {
+  std::string bytes =
+      hostile::LongWordsStatement(hostile::RepeatedTo(piece, static_cast<size_t>(state.range(0))), rows, header);
+  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
+  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
+  const int converted = ConvertStatementFile(state, std::move(bytes), ".csv");
+  if (converted >= 0 && converted != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
+  state.counters["aim_s"] = 2 * ordinarySeconds;
+  state.counters["aim_mb"] = 4 * mb;
+}
+
+#define KESTROW_LONG_WORDS(name, piece, rows, header) \
+  BENCHMARK_CAPTURE(LongWordsForm, name, std::string(piece), rows, header)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)
+
+KESTROW_LONG_WORDS(PaymentWordsOnlyRow, "grocery payment ", 1, false);
+KESTROW_LONG_WORDS(PaymentWords3Rows, "grocery payment ", 3, true);
+KESTROW_LONG_WORDS(PaymentWords3RowsNoHeader, "grocery payment ", 3, false);
+KESTROW_LONG_WORDS(PaymentWords1000Rows, "grocery payment ", 1000, true);
+KESTROW_LONG_WORDS(PaymentWords1000RowsNoHeader, "grocery payment ", 1000, false);
+KESTROW_LONG_WORDS(PaymentSWordsOnlyRow, "payment s ", 1, false);
+KESTROW_LONG_WORDS(LowerXUnbroken, "x", 1, false);
+KESTROW_LONG_WORDS(LowerXWords, "xxxxxxxxxxxxxxx ", 1, false);
+KESTROW_LONG_WORDS(UpperQUnbroken, "Q", 1, false);
+
+#undef KESTROW_LONG_WORDS
 
 // ---- Long date sections of an .xls FORMAT record (aims: 1 s each) ----
 // 100,000 numbers through date sections of some 8,000 characters whose runs

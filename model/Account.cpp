@@ -11,6 +11,7 @@
 #include "model/TextCleanup.h"
 #include "platform/Clock.h"
 #include "platform/KeyedHash.h"
+#include "platform/KeywordAutomaton.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -340,77 +341,22 @@ uint8_t TParsedAccount::GetAccountType(UStringView s) {
       {u"INVESTMENT", 4}, {u"INVST", 4},  {u"VISA", 2},             {u"MASTER", 2},
       {u"AMERICAN EXPRESS", 2}, {u"CREDITCARD", 2}, {u"CREDIT CARD", 2}, {u"CCARD", 2},
   };
-  constexpr size_t kWordCount = std::size(kWords);
-  // The words by the letter they begin with: bit k for kWords[k].
-  static const std::array<uint32_t, 26> kByLetter = [] {
-    std::array<uint32_t, 26> by{};
-    for (size_t k = 0; k < kWordCount; ++k) by[kWords[k].text[0] - u'A'] |= uint32_t{1} << k;
-    return by;
+  // The words as one keyword automaton over the text upper-cased a
+  // character at a time (as UpperCase maps it): one pass finds every word
+  // the text holds, and of those the first in the table's order decides,
+  // as one search a word would find.
+  static const TKeywordAutomaton automaton = [] {
+    std::vector<UString> words;
+    std::vector<uint8_t> tags;
+    for (const Word& w : kWords) {
+      words.emplace_back(w.text);
+      tags.push_back(static_cast<uint8_t>(tags.size()));
+    }
+    return TKeywordAutomaton(words, tags, [](char16_t c) -> int32_t { return UpCase(c); });
   }();
-  // Marks in met (bit k for kWords[k]) the words the upper-cased text holds,
-  // in one pass: at each place only the words of its letter are tried (a
-  // text without any costs its characters alone); of the words met the first
-  // in the table's order decides, as one search a word would find.
-  auto mark = [&](const char16_t* upper, size_t n, uint32_t& met) {
-    for (size_t i = 0; i < n; ++i) {
-      const char16_t c = upper[i];
-      if (c < u'A' || c > u'Z') continue;
-      // Words met already are not tried again.
-      for (uint32_t words = kByLetter[c - u'A'] & ~met; words != 0; words &= words - 1) {
-        const auto k = static_cast<size_t>(std::countr_zero(words));
-        const char16_t* w = kWords[k].text;
-        size_t j = 1;
-        while (w[j] != 0 && i + j < n && upper[i + j] == w[j]) ++j;
-        if (w[j] == 0) met |= uint32_t{1} << k;
-      }
-    }
-  };
-  // A short ASCII text, as most names and type texts are, is upper-cased
-  // in place (ASCII upper-cases to ASCII alone): an account made for every
-  // row then costs no copies here.
-  constexpr size_t kShort = 128;
-  if (s.size() <= kShort && IsAsciiText(s)) {
-    char16_t buffer[kShort];
-    for (size_t i = 0; i < s.size(); ++i) {
-      const char16_t c = s[i];
-      buffer[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-    }
-    uint32_t met = 0;
-    mark(buffer, s.size(), met);
-    return met == 0 ? 0 : kWords[std::countr_zero(met)].code;
-  }
-  // Upper case maps code point by code point and keeps the length, so the
-  // text is read in pieces that end at whole code points, each after the
-  // last characters of the one before (enough to hold a word that crosses
-  // the joint): a long name then costs one piece of memory, not a copy.
-  constexpr size_t kPiece = 4096;
-  constexpr size_t kOverlap = 15;  // the longest word less one
-  UString upper;
-  upper.reserve(std::min(s.size(), kOverlap + kPiece + 1));
-  uint32_t met = 0;
-  size_t from = 0;
-  while (from < s.size()) {
-    size_t to = std::min(s.size(), from + kPiece);
-    while (to < s.size() && (s[to - 1] & 0xFC00) == 0xD800) ++to;  // a lead surrogate
-    if (upper.size() > kOverlap) upper.erase(0, upper.size() - kOverlap);
-    const UStringView piece = s.substr(from, to - from);
-    if (IsAsciiText(piece)) {
-      // As the short text above: upper-cased where it goes, no copy made.
-      const size_t at = upper.size();
-      upper.resize(at + piece.size());
-      for (size_t i = 0; i < piece.size(); ++i) {
-        const char16_t c = piece[i];
-        upper[at + i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-      }
-    } else {
-      upper += UpperCase(piece);
-    }
-    mark(upper.data(), upper.size(), met);
-    // The first word in the table's order decides.
-    if (met & 1) break;
-    from = to;
-  }
-  return met == 0 ? 0 : kWords[std::countr_zero(met)].code;
+  static_assert(std::size(kWords) <= 64);
+  const TKeywordSet met = FindKeywords(automaton, s.data(), s.size());
+  return met.Any() ? kWords[std::countr_zero(met.bits[0])].code : 0;
 }
 
 UString TParsedAccount::GetAccountRawType(uint8_t a) {

@@ -75,9 +75,9 @@ bool AllUpperPieces(UStringView a, UStringView b, F&& f) {
 // upper-cased form share; neither copies a long text.
 bool SameUpperCase(UStringView a, UStringView b);
 uint64_t UpperCaseHash(UStringView s);
-// The words of a word matcher as one automaton, for long values.
-struct TWordSearch;
-// The words of several lists as one automaton, for long header names.
+// The words of a list read at once in a long value.
+class TNormalizedSearch;
+// The words of several lists read at once in long header names.
 struct TListSearch;
 
 class TMatchHelper {
@@ -154,10 +154,12 @@ class TMatchHelper {
 
   // The value as Match compares it.
   static UString NormalizeValue(UStringView value);
+  // Whether a character plays no part in the comparison.
+  static bool IsIgnored(char16_t c);
   // The words of a list as Match compares them (without an extra word); the
   // reference stays valid until the next call.
   static const std::vector<UString>& NormalizedWords(UStringView words);
-  // How many times this thread has taken the shared lock of the lists.
+  // How many times the shared lock of the lists was taken for a lookup.
   static size_t SharedListLookups();
 };
 
@@ -174,12 +176,6 @@ class TWordMatcher {
   bool MatchNormalized(const UString& normalizedValue) const;
 
  private:
-  // For a long value (wide or narrow given) and a matcher that looks only at
-  // the value's start (or for the whole value): the answer from the
-  // normalised form of a short prefix, 1 or 0; -1 when the prefix cannot
-  // tell.
-  int MatchLongStart(const char16_t* wide, const char* narrow, size_t n) const;
-  size_t maxWordLength_ = 0;
   std::vector<UString> words_;
   bool exact_;
   bool startsWith_;
@@ -200,12 +196,8 @@ class TWordMatcher {
   }
   // The words as bytes, when every word is ASCII (empty otherwise).
   std::vector<std::string> asciiWords_;
-  // The ASCII words as bytes, whatever the others: an ASCII value
-  // normalises to ASCII, so no other word occurs in it or equals it.
-  std::vector<std::string> asciiSubset_;
-  // The words searched for all at once, in one pass over a long ASCII or
-  // 8-bit value, when they may occur anywhere in it.
-  std::shared_ptr<const TWordSearch> wordSearch_;
+  // The words searched for all at once, in one pass over a long value.
+  std::shared_ptr<const TNormalizedSearch> search_;
 };
 
 // True when list holds text, ignoring letter case.

@@ -101,7 +101,8 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
     const TWordMatcher matcher(m.words, m.exact, m.startsWith);
     for (size_t v = 0; v < std::size(values); ++v) {
       SCOPED_TRACE(::testing::Message() << ToUtf8(m.words) << " " << m.exact << m.startsWith << " value " << v);
-      const bool expected = TMatchHelper::Match(values[v], m.words, m.exact, m.startsWith);
+      const bool expected =
+          TMatchHelper::MatchNormalized(TMatchHelper::NormalizeValue(values[v]), m.words, m.exact, m.startsWith);
       EXPECT_EQ(matcher.Match(UStringView(values[v])), expected);
       if (FitsLatin1(values[v])) {
         std::string bytes(values[v].size(), '\0');
@@ -143,7 +144,8 @@ TEST(MatchHelper, AWordMatcherSearchesARandomLongValueAsTheGeneralMatch) {
     }
     for (const auto& m : matchers) {
       const TWordMatcher matcher(m.words, false, false);
-      const bool expected = TMatchHelper::Match(value, m.words, false, false);
+      const bool expected = TMatchHelper::MatchNormalized(TMatchHelper::NormalizeValue(value), m.words, false, false);
+      ASSERT_EQ(TMatchHelper::Match(value, m.words, false, false), expected) << k << " " << ToUtf8(value);
       ASSERT_EQ(matcher.Match(UStringView(value)), expected) << k << " " << ToUtf8(value);
       if (FitsLatin1(value)) {
         std::string bytes(value.size(), '\0');
@@ -195,12 +197,35 @@ TEST(MatchHelper, AWordMatcherReadsALong8BitValueAsTheGeneralMatch) {
       SCOPED_TRACE(::testing::Message() << ToUtf8(UStringView(m.words).substr(0, 40)) << " " << m.exact
                                         << m.startsWith << " value " << v);
       ASSERT_TRUE(FitsLatin1(values[v]));
-      const bool expected = TMatchHelper::Match(values[v], m.words, m.exact, m.startsWith);
+      const bool expected =
+          TMatchHelper::MatchNormalized(TMatchHelper::NormalizeValue(values[v]), m.words, m.exact, m.startsWith);
       EXPECT_EQ(matcher.Match(UStringView(values[v])), expected);
       std::string bytes(values[v].size(), '\0');
       NarrowLatin1(values[v], reinterpret_cast<uint8_t*>(bytes.data()));
       EXPECT_EQ(matcher.Match(std::string_view(bytes)), expected);
     }
+  }
+}
+
+// The normalised value is the value without the characters left out of
+// comparisons, with "payment s" (any case, the long s too) replaced by
+// "payment_s", without blanks, upper-cased: random texts of those pieces,
+// beside surrogates split by left-out characters, give what those steps
+// give one after another.
+TEST(MatchHelper, NormalizeValueIsItsStepsOneAfterAnother) {
+  const UString pieces[] = {u"payment", u"PAYMENT", u"Pay", u"ment", u" ", u"  ", u"s", u"S", u"\u017F", u"-",
+                            u".", u"\u00C2", u"\u00E2", u"x", u"p", u"\U00010428", UString(1, u'\xD801'),
+                            UString(1, u'\xDC28'), u"_", u"\u00FF", u"\u0131"};
+  std::mt19937 random(44);
+  for (int round = 0; round < 5000; ++round) {
+    UString value;
+    for (size_t n = random() % 30; n > 0; --n) value += pieces[random() % std::size(pieces)];
+    UString kept;
+    for (char16_t c : value)
+      if (!TMatchHelper::IsIgnored(c)) kept += c;
+    UString marked = ReplaceAllText(kept, u"payment s", u"payment_s");
+    std::erase(marked, u' ');
+    EXPECT_EQ(TMatchHelper::NormalizeValue(value), UpperCase(marked)) << ToUtf8(value);
   }
 }
 
