@@ -7,15 +7,9 @@
 
 #if defined(__SSE2__) && !defined(KESTROW_SCALAR_ONLY)
 #define KESTROW_SSE2 1
+#include <emmintrin.h>
 #else
 #define KESTROW_SSE2 0
-#endif
-
-// The SSE2 intrinsics stay declared on x86 even when KESTROW_SSE2 is 0:
-// code still written against __SSE2__, not yet behind this guard, keeps
-// compiling in a scalar-only build.
-#if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 // Carry-less multiplication (PCLMULQDQ, with SSE4.1) is not part of the
