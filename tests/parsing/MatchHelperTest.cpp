@@ -378,7 +378,7 @@ TEST(MatchHelper, LongTextsUpperCaseThroughTheTableAsUpperCaseDoes) {
   const UString upper = UpperCase(all);
   ASSERT_EQ(upper.size(), all.size());
   for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(units[all[i]], upper[i]) << static_cast<int>(all[i]);
-  for (const UString piece : {UString(u"caf\u00E9 \u0131\u00FF "), UString(u"\U00010428x\u00E9 ")}) {
+  for (const UString& piece : {UString(u"caf\u00E9 \u0131\u00FF "), UString(u"\U00010428x\u00E9 ")}) {
     UString name;
     while (name.size() < 10000) name += piece;
     EXPECT_EQ(UpperCaseHash(name), UpperCaseHash(UpperCase(name)));
