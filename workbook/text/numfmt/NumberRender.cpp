@@ -940,6 +940,47 @@ UString TDzdNumberRenderer::FixNegSign(bool addMinus, UString text, TAdaptativeF
   return u"-" + text;
 }
 
+// Makes a section plan from one walk of FormatNumber: the walk tells it of
+// each value slot as it meets it, and the text between the slots, with its
+// padding record, is the plan's literal text.
+class TNumberWalkRecorder {
+ public:
+  explicit TNumberWalkRecorder(TNumberSectionPlan::TData& d) : FData(d) {}
+  // The number step took the number part from position from, writing
+  // [before, after) of the text; zeroFlag is the sign rule's flag before it.
+  void Number(NumberPart& part, UStringView section, int from, size_t before, size_t after,
+              const FormatSettings& inForce, bool zeroFlag);
+  // "@" wrote [before, after).
+  void Text(size_t before, size_t after);
+  // The word "General" wrote [before, after) with inForce.
+  void General(size_t before, size_t after, const FormatSettings& inForce);
+  // The walk ended with the plain number text alone, written with inForce.
+  void PlainEnding(const FormatSettings& inForce, bool zeroFlag, bool textFlag);
+  // The walk ended with its text.
+  void End(bool zeroFlag, bool textFlag);
+  // A date run or an elapsed-time bracket took something: what it writes
+  // depends on the value, so the section is left to the walk.
+  void DateOrTime() { FDateOrTime = true; }
+  // The plan's steps from the walk's text and padding record; false when
+  // the walk ended otherwise (an overflow, "#NUM!") or its slots do not cut
+  // the text.
+  bool Cut(const UString& text, const TAdaptativeFormats& adaptive);
+
+ private:
+  struct TMark {
+    size_t Before = 0;
+    size_t After = 0;
+  };
+  // A slot step of kind (a TWalkStep kind), its text [before, after).
+  void Push(int kind, size_t before, size_t after);
+  TNumberSectionPlan::TData& FData;
+  std::vector<TMark> FMarks;  // one per step of FData.Steps
+  bool FEnded = false;
+  bool FDateOrTime = false;
+  bool FPlain = false;
+  bool FNumber = false;
+};
+
 UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                                          double x, bool dates1904, TUIColor& colour, bool& hasDate, bool& hasTime,
                                          TAdaptativeFormats& adaptive) {
@@ -950,7 +991,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
 UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                                          UStringView upper, double x, bool dates1904, TUIColor& colour,
                                          bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive,
-                                         TFormatSections::TRendererNotes* notes) {
+                                         TFormatSections::TRendererNotes* notes, TNumberWalkRecorder* recorder) {
   if (!std::isfinite(x)) {
     adaptive = TAdaptativeFormats::Create();
     return u"#NUM!";
@@ -1031,21 +1072,31 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     if (notes) ++notes->Passes;
     ctx.HourBracketEnd = -1;
     CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result);
-    if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[')
-      hooks.EllapsedTime(ctx, position);
+    if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[' &&
+        hooks.EllapsedTime(ctx, position) && recorder) {
+      recorder->DateOrTime();
+      return {};  // a plan is made of no such walk: the rest is not read
+    }
     if (ctx.Overflow) return overflow();
     // A "[" without "]" ends the walk with the plain number text.
     bool unterminated = !CheckOptional(section, position, ctx.Result);
     if (!unterminated) {
       CheckLiteral(section, position, ctx.Result, adaptive);
-      if (hooks.DateRun && position < n) hooks.DateRun(ctx, position);
+      if (hooks.DateRun && position < n && hooks.DateRun(ctx, position) && recorder) {
+        recorder->DateOrTime();
+        return {};
+      }
       if (ctx.Overflow) return overflow();
       if (!ctx.HasDate && !ctx.HasTime && position < n && !placeholdersAhead.empty() &&
           !placeholdersAhead[static_cast<size_t>(position)]) {
         zeroFlag = true;  // what the number scan would find: no placeholder ahead
       } else if (!ctx.HasDate && !ctx.HasTime) {
         const int before = position;
+        const size_t written = ctx.Result.size();
+        const bool zeroBefore = zeroFlag;
         numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, false, zeroFlag, 0);
+        if (recorder && position != before && !ctx.NumError)
+          recorder->Number(numberPart, section, before, written, ctx.Result.size(), ctx.Settings.Get(), zeroBefore);
         if (position == before && position < n && placeholdersAhead.empty())
           placeholdersAhead = PlaceholdersAhead(section);
         if (ctx.NumError) {
@@ -1055,22 +1106,29 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
           return u"#NUM!";
         }
       }
+      const int beforeText = position;
+      const size_t written = ctx.Result.size();
       CheckText(x, section, position, ctx.Result, textFlag);
+      if (recorder && position != beforeText) recorder->Text(written, ctx.Result.size());
     }
     if (unterminated) zeroFlag = false;  // the number text written is the whole value
     if (position == start || unterminated) {
       UString plain;
       AppendFloatToStr(std::fabs(x), ctx.Settings.Get(), plain);
       if (!unterminated && StartsText(u"general", section.substr(static_cast<size_t>(position)))) {
+        const size_t written = ctx.Result.size();
         ctx.Result += plain;
+        if (recorder) recorder->General(written, ctx.Result.size(), ctx.Settings.Get());
         zeroFlag = false;
         position += 7;
         continue;
       }
       adaptive = TAdaptativeFormats::Create();
+      if (recorder) recorder->PlainEnding(ctx.Settings.Get(), zeroFlag, textFlag);
       return finish(std::move(plain));
     }
   }
+  if (recorder) recorder->End(zeroFlag, textFlag);
   return finish(std::move(ctx.Result));
 }
 
@@ -1395,9 +1453,10 @@ std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberForma
   }
   if (BuildPlain(hooks, section, upper, machine, *data))
     return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
-  data = std::make_unique<TData>();
+  // The same record afresh for the walk's plan.
+  *data = TData{};
   data->Settings = &machine;
-  if (!PrepareWalk(hooks, section, upper, *data)) return nullptr;
+  if (!RecordWalk(hooks, section, upper, *data)) return nullptr;
   return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
 }
 
@@ -1510,128 +1569,111 @@ bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out, int
   return !number.IsZero();
 }
 
-bool TNumberSectionPlan::PrepareWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                                     TData& d) {
-  const int n = Length(section);
+void TNumberWalkRecorder::Push(int kind, size_t before, size_t after) {
+  FData.Steps.emplace_back();
+  FData.Steps.back().Kind = static_cast<TWalkStep::TKind>(kind);
+  FMarks.push_back(TMark{before, after});
+}
+
+void TNumberWalkRecorder::Number(NumberPart& part, UStringView section, int from, size_t before, size_t after,
+                                 const FormatSettings& inForce, bool zeroFlag) {
+  Push(static_cast<int>(TWalkStep::TKind::Number), before, after);
+  TWalkStep& step = FData.Steps.back();
+  step.Number = TPreparedNumber::Build(part, section, from, 0);
+  step.ThousandSeparator = inForce.ThousandSeparator;
+  // The number part runs to the end of the section: the value's sign rule
+  // starts from the flag before it.
+  FData.ZeroFlag = zeroFlag;
+  FNumber = true;
+}
+
+void TNumberWalkRecorder::Text(size_t before, size_t after) {
+  Push(static_cast<int>(TWalkStep::TKind::Text), before, after);
+}
+
+void TNumberWalkRecorder::General(size_t before, size_t after, const FormatSettings& inForce) {
+  Push(static_cast<int>(TWalkStep::TKind::General), before, after);
+  FData.Steps.back().SetSettings(inForce, *FData.Settings);
+}
+
+void TNumberWalkRecorder::PlainEnding(const FormatSettings& inForce, bool zeroFlag, bool textFlag) {
+  FData.Steps.clear();
+  FMarks.clear();
+  FData.Steps.emplace_back();
+  FData.Steps.back().Kind = TWalkStep::TKind::Plain;
+  FData.Steps.back().SetSettings(inForce, *FData.Settings);
+  FData.ZeroFlag = zeroFlag;
+  FData.TextFlag = textFlag;
+  FEnded = FPlain = true;
+}
+
+void TNumberWalkRecorder::End(bool zeroFlag, bool textFlag) {
+  if (!FNumber) FData.ZeroFlag = zeroFlag;
+  FData.TextFlag = textFlag;
+  FEnded = true;
+}
+
+bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& adaptive) {
+  if (!FEnded || FDateOrTime) return false;
+  if (FPlain) return true;
+  // The pieces of text between the slots, each with the part of the
+  // padding record that lies in it. What lies in a slot is the slot's own
+  // writing, made again per value.
+  std::vector<TWalkStep> slots = std::move(FData.Steps);
+  FData.Steps.clear();
+  FData.Steps.reserve(slots.size() * 2 + 1);
+  size_t fill = 0;       // the padding entries before the current piece are passed
+  size_t separator = 0;
+  auto piece = [&](size_t from, size_t to) {
+    TWalkStep literal;
+    literal.Text.assign(text, from, to - from);
+    const int offset = static_cast<int>(from);
+    if (fill == 0 && adaptive.FillPosition >= 0 && static_cast<size_t>(adaptive.FillPosition) < to) {
+      if (static_cast<size_t>(adaptive.FillPosition) >= from)
+        literal.Record.FillPosition = adaptive.FillPosition - offset;
+      fill = 1;
+    }
+    while (separator < adaptive.Separators.size() &&
+           static_cast<size_t>(adaptive.Separators[separator].Position) < to) {
+      const TCharAndPos& s = adaptive.Separators[separator++];
+      if (static_cast<size_t>(s.Position) >= from)
+        literal.Record.Separators.push_back(TCharAndPos{s.Position - offset, s.Chars});
+    }
+    if (literal.Text.empty() && literal.Record.FillPosition < 0 && literal.Record.Separators.empty()) return;
+    FData.Steps.push_back(std::move(literal));
+  };
+  size_t from = 0;
+  for (size_t k = 0; k < slots.size(); ++k) {
+    const TMark& mark = FMarks[k];
+    if (mark.Before < from || mark.After < mark.Before || mark.After > text.size()) return false;
+    piece(from, mark.Before);
+    FData.Steps.push_back(std::move(slots[k]));
+    from = mark.After;
+  }
+  piece(from, text.size());
+  return true;
+}
+
+bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                                    TData& d) {
   if (section.find(u"[$-") != UStringView::npos) {
     if (!hooks.SystemDateTime) return false;
     bool hasDate = false, hasTime = false;
     UString text;
     if (hooks.SystemDateTime(section, 1, false, hasDate, hasTime, text)) return false;
   }
-  // The walk of FormatNumber, its value slots set aside. Whether a date run
-  // or an elapsed-time bracket finds a token depends on the section alone
-  // (only what they write depends on the value), so the hooks are asked
-  // with a probe value as the walk would ask them: a section where one of
-  // them finds a token is left to the walk.
-  TNumberRenderContext ctx{section, upper, 1, false, TWorkingFormatSettings(*d.Settings), {}};
-  NumberPart part(hooks, ctx);
-  // Made when first needed, as the walk makes them: where a number scan
-  // would find a placeholder, and what lies before each bracket.
-  std::vector<bool> ahead;
-  // A date run reads up to a "[" that opens no tag. Where nothing before
-  // that bracket can start a token or hide a character (a letter of the
-  // tokens, a quote, "\\", "*", "_"), the run surely finds nothing and the
-  // hook need not be asked: a long row of brackets is looked at once. The
-  // walk only moves forward, so the next bracket and the next such mark are
-  // found by scans that only move forward too: the section is read once,
-  // with nothing kept per character.
-  int bracketAt = -1;  // the next "[" at or after the last position asked; n for none
-  int markAt = -1;     // likewise the next mark
-  int asked = -1;
-  auto surelyNoDateRun = [&](int from) {
-    if (from < asked) bracketAt = markAt = -1;  // never, as the walk goes; but then read afresh
-    asked = from;
-    if (bracketAt < from) {
-      const size_t at = section.find(u'[', static_cast<size_t>(from));
-      bracketAt = at == UStringView::npos ? n : static_cast<int>(at);
-    }
-    if (markAt < from) {
-      markAt = from;
-      while (markAt < n) {
-        const char16_t u = upper[static_cast<size_t>(markAt)];
-        const char16_t c = section[static_cast<size_t>(markAt)];
-        if (u == u'D' || u == u'Y' || u == u'M' || u == u'H' || u == u'S' || u == u'A' || c == u'"' || c == u'\\' ||
-            c == u'*' || c == u'_')
-          break;
-        ++markAt;
-      }
-    }
-    const int to = bracketAt;
-    if (to + 1 < n && section[static_cast<size_t>(to) + 1] == u'$') return false;
-    return markAt >= to;
-  };
-  bool zeroFlag = true;
-  bool textFlag = false;
-  TWalkStep literal;
-  auto flush = [&] {
-    if (literal.Text.empty() && literal.Record.FillPosition < 0 && literal.Record.Separators.empty()) return;
-    d.Steps.push_back(std::move(literal));
-    literal = TWalkStep{};
-  };
-  auto push = [&](TWalkStep::TKind kind) -> TWalkStep& {
-    flush();
-    d.Steps.emplace_back();
-    d.Steps.back().Kind = kind;
-    return d.Steps.back();
-  };
-  int position = TDzdNumberRenderer::CheckColor(hooks, section, d.Colour);
-  while (position < n) {
-    const int start = position;
-    ctx.HourBracketEnd = -1;
-    TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, literal.Text);
-    if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[' &&
-        hooks.EllapsedTime(ctx, position))
-      return false;
-    const bool unterminated = !TDzdNumberRenderer::CheckOptional(section, position, literal.Text);
-    if (!unterminated) {
-      TDzdNumberRenderer::CheckLiteral(section, position, literal.Text, literal.Record);
-      if (hooks.DateRun && position < n && !surelyNoDateRun(position) && hooks.DateRun(ctx, position)) return false;
-      if (ctx.HasDate || ctx.HasTime || ctx.Overflow) return false;
-      if (position >= n) {
-        zeroFlag = false;  // the number step at the end of the section
-      } else if (!ahead.empty() && !ahead[static_cast<size_t>(position)]) {
-        zeroFlag = true;
-      } else {
-        auto number = TPreparedNumber::Build(part, section, position, 0);
-        if (number->Kind == TPreparedNumber::TKind::NoPlaceholder) {
-          zeroFlag = true;
-          if (ahead.empty()) ahead = PlaceholdersAhead(section);
-        } else {
-          TWalkStep& step = push(TWalkStep::TKind::Number);
-          step.Number = std::move(number);
-          step.ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
-          position = n;
-        }
-      }
-      if (position < n && section[static_cast<size_t>(position)] == u'@') {
-        push(TWalkStep::TKind::Text);
-        textFlag = true;
-        ++position;
-      }
-    }
-    if (unterminated) zeroFlag = false;
-    if (position == start || unterminated) {
-      if (!unterminated && StartsText(u"general", section.substr(static_cast<size_t>(position)))) {
-        push(TWalkStep::TKind::General).SetSettings(ctx.Settings.Get(), *d.Settings);
-        zeroFlag = false;
-        position += 7;
-        continue;
-      }
-      // The walk ends with the plain number text alone.
-      d.Steps.clear();
-      d.Steps.emplace_back();
-      d.Steps.back().Kind = TWalkStep::TKind::Plain;
-      d.Steps.back().SetSettings(ctx.Settings.Get(), *d.Settings);
-      d.ZeroFlag = zeroFlag;
-      d.TextFlag = textFlag;
-      return true;
-    }
-  }
-  flush();
-  d.ZeroFlag = zeroFlag;
-  d.TextFlag = textFlag;
-  return true;
+  // One walk of a probe value, its value slots noted. Whether a date run or
+  // an elapsed-time bracket finds a token depends on the section alone
+  // (only what they write depends on the value): a section where one of
+  // them finds a token is left to the walk. Zero is a value every number
+  // part can write.
+  TNumberWalkRecorder recorder(d);
+  bool hasDate = false, hasTime = false;
+  TAdaptativeFormats adaptive = TAdaptativeFormats::Create();
+  const UString text = TDzdNumberRenderer::FormatNumber(hooks, false, section, upper, 0.0, false, d.Colour, hasDate,
+                                                        hasTime, adaptive, nullptr, &recorder);
+  if (hasDate || hasTime) return false;
+  return recorder.Cut(text, adaptive);
 }
 
 bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,

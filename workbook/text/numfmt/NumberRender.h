@@ -119,6 +119,11 @@ struct TTextLayout {
   void AppendTo(UStringView text, UString& out) const;
 };
 
+// What a walk of FormatNumber tells a section plan being made from it: the
+// value slots it met (the number part, "@", "General", the plain-text
+// ending) and where each wrote into the text. Defined with the plan.
+class TNumberWalkRecorder;
+
 // The number side of the number-format engine (class functions, no state).
 class TDzdNumberRenderer {
  public:
@@ -137,10 +142,12 @@ class TDzdNumberRenderer {
   // sections object keeps one per slot); upper is UpperCase(section). notes,
   // when given, keeps what the walk learns of the section for the next
   // value through it (TFormatSections::RendererNotes of its slot).
+  // recorder, when given, is told of every value slot of the walk.
   static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                               UStringView upper, double x, bool dates1904, TUIColor& colour, bool& hasDate,
                               bool& hasTime, TAdaptativeFormats& adaptive,
-                              TFormatSections::TRendererNotes* notes = nullptr);
+                              TFormatSections::TRendererNotes* notes = nullptr,
+                              TNumberWalkRecorder* recorder = nullptr);
 
   // A number through a whole format: the empty format is General; else the
   // section that applies, "###################" when none does, General for
@@ -199,8 +206,9 @@ class TDzdNumberRenderer {
 // template of its number part (digit placeholders, grouping and scaling
 // commas, percent, exponent) and the pieces of a fraction are all worked
 // out when the plan is built, so a value costs what it writes, however long
-// the section. The commonest shapes ("#,##0.00", "0", "General") take a
-// shorter road still. Build gives nothing for a section where the date
+// the section. The plan is recorded from one walk of FormatNumber, which
+// tells it of its value slots; the text between them is its literals. The
+// commonest shapes ("#,##0.00", "0", "General") take a shorter road still. Build gives nothing for a section where the date
 // hooks find a date or time token or an elapsed-time bracket, or that holds
 // a system date or time tag, which the walk of FormatNumber renders.
 class TNumberSectionPlan {
@@ -230,7 +238,8 @@ class TNumberSectionPlan {
   static bool RenderPlain(const TData& d, double m, UString& out, int64_t& steps);
   static bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                          const FormatSettings& machine, TData& d);
-  static bool PrepareWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TData& d);
+  static bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TData& d);
+  friend class TNumberWalkRecorder;
   bool RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive, int64_t& steps) const;
   std::unique_ptr<TData> FData;
 };

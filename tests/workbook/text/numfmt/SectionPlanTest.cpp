@@ -139,7 +139,9 @@ TEST(SectionPlan, OnlySectionsWithoutDateTokensArePrepared) {
 }
 
 // Preparing a section walks it once: the date hook is asked only where a
-// date run could find a token, not at each of thousands of brackets.
+// date run could find a token, not at each of thousands of brackets (the
+// walk's first pass, before it knows no placeholder lies ahead, asks once
+// more).
 TEST(SectionPlan, PreparingAsksTheDateHookWhereATokenCouldStart) {
   PinnedSettings pinned("en_US");
   TTaggedLocaleCache locales;
@@ -156,9 +158,9 @@ TEST(SectionPlan, PreparingAsksTheDateHookWhereATokenCouldStart) {
     int maxCalls;
   };
   const Case cases[] = {
-      {Times(u"[x]", 2700) + u"A", 2},
-      {Times(u"[x]", 2700) + u"\"d\" 0", 2},
-      {Times(u"[x]b", 2000) + u"S", 2},
+      {Times(u"[x]", 2700) + u"A", 3},
+      {Times(u"[x]", 2700) + u"\"d\" 0", 3},
+      {Times(u"[x]b", 2000) + u"S", 3},
       {Times(u"[x]\"a\"", 1000), 1000},  // each quote could hide a token
   };
   for (const Case& c : cases) {
