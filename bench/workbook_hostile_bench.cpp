@@ -914,14 +914,11 @@ BENCHMARK_CAPTURE(QuotedValue, Boolean15M, std::string("b"), std::string(), '1')
 BENCHMARK_CAPTURE(QuotedValue, Error15M, std::string("e"), std::string("#N/A"), 'A')
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// ---- Many cell formats, one number format ----
-// 100,000 numbers in 60,000 cell formats that all show values through one
-// number format (short, and of 8,000 characters), against the same file
-// whose cells are all in the first of them, opened first outside the
-// timing: the aims are 1.5 times that form's time and peak.
-void ManyCellFormats(benchmark::State& state, const std::string& format) {
-  const TBytes one = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25, 1);
-  const TBytes many = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25);
+// Exports `many` against `one`, the same cells all in one format, which is
+// exported first outside the timing: the time aim is 1.5 times that form's,
+// the peak aim what peakAim makes of its peak.
+void AgainstOneFormat(benchmark::State& state, const TBytes& many, const TBytes& one,
+                      const std::function<double(double)>& peakAim) {
   double oneSeconds = 0;
   const double oneMb = ExportInChild(one, oneSeconds);
   if (oneMb < 0) {
@@ -939,7 +936,18 @@ void ManyCellFormats(benchmark::State& state, const std::string& format) {
   state.counters["one_s"] = oneSeconds;
   state.counters["one_mb"] = oneMb;
   state.counters["aim_s"] = 1.5 * oneSeconds;
-  state.counters["aim_mb"] = 1.5 * oneMb;
+  state.counters["aim_mb"] = peakAim(oneMb);
+}
+
+// ---- Many cell formats, one number format ----
+// 100,000 numbers in 60,000 cell formats that all show values through one
+// number format (short, and of 8,000 characters), against the same file
+// whose cells are all in the first of them, opened first outside the
+// timing: the aims are 1.5 times that form's time and peak.
+void ManyCellFormats(benchmark::State& state, const std::string& format) {
+  const TBytes one = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25, 1);
+  const TBytes many = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25);
+  AgainstOneFormat(state, many, one, [](double oneMb) { return 1.5 * oneMb; });
 }
 
 BENCHMARK_CAPTURE(ManyCellFormats, Short, std::string("0.00"))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -973,24 +981,7 @@ void DistinctFormats(benchmark::State& state, const std::string& name, FK kind, 
   KeepForRuns(name, many);
   const TBytes one = DistinctFormatsFile(kind, count, xls, FO::First);
   KeepForRuns(name + "/one", one);
-  double oneSeconds = 0;
-  const double oneMb = ExportInChild(one, oneSeconds);
-  if (oneMb < 0) {
-    state.SkipWithError("the one-format form cannot be exported");
-    return;
-  }
-  double peakMb = 0;
-  for (auto _ : state) {
-    double seconds = 0;
-    peakMb = ExportInChild(many, seconds);
-  }
-  if (peakMb < 0) state.SkipWithError("the export failed");
-  state.counters["file_bytes"] = static_cast<double>(many.size());
-  state.counters["peak_mb"] = peakMb;
-  state.counters["one_s"] = oneSeconds;
-  state.counters["one_mb"] = oneMb;
-  state.counters["aim_s"] = 1.5 * oneSeconds;
-  state.counters["aim_mb"] = 512;
+  AgainstOneFormat(state, many, one, [](double) { return 512.0; });
 }
 
 const int kDistinctFormats = [] {

@@ -4,6 +4,7 @@
 // errors; the renderer of an export (with its caches) gives the same text,
 // colour and flags as a fresh rendering, twice over.
 #include "fuzz/common/Expected.h"
+#include "fuzz/common/PinnedMachine.h"
 #include "workbook/core/FormatSettings.h"
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
@@ -15,11 +16,6 @@ using namespace kestrow;
 
 namespace {
 
-const TDazaDudFormatSettings& Machine(bool german) {
-  static const TDazaDudFormatSettings us(FormatSettings::FromLocale("en_US"), u"en_US");
-  static const TDazaDudFormatSettings de(FormatSettings::FromLocale("de_DE"), u"de_DE");
-  return german ? de : us;
-}
 
 // The kind byte picks the value: a number, a date-time, a string, a
 // boolean, an error code, empty, or a formula caching a number or a string.
@@ -55,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&x, data, sizeof x);
   const TCellValue value = MakeValue(data[8], x);
   const uint8_t flags = data[9];
-  TDazaDudFormatSettings::SetThreadOverride(&Machine((flags & 2) != 0));
+  TDazaDudFormatSettings::SetThreadOverride(&fuzzing::PinnedMachine((flags & 2) != 0));
   TNumberFormatWorkbookInfo workbook;
   workbook.Dates1904 = (flags & 1) != 0;
   workbook.HideZeroValues = (flags & 4) != 0;

@@ -3,6 +3,7 @@
 // record, colour and flags, in both date systems and under both sign
 // rules, on a pinned English or German machine.
 #include "fuzz/common/Expected.h"
+#include "fuzz/common/PinnedMachine.h"
 #include "tests/support/PlanAgainstWalk.h"
 #include "workbook/core/FormatSettings.h"
 
@@ -13,16 +14,6 @@
 
 using namespace kestrow;
 
-namespace {
-
-const TDazaDudFormatSettings& Machine(bool german) {
-  static const TDazaDudFormatSettings us(FormatSettings::FromLocale("en_US"), u"en_US");
-  static const TDazaDudFormatSettings de(FormatSettings::FromLocale("de_DE"), u"de_DE");
-  return german ? de : us;
-}
-
-}  // namespace
-
 // Input: 8 bytes of a value (little-endian double), a flags byte (bit 0:
 // German machine, bit 1: the format is made of pieces), then the format:
 // UTF-8, or one byte per piece of the format language.
@@ -31,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double x = 0;
   std::memcpy(&x, data, sizeof x);
   const uint8_t flags = data[8];
-  TDazaDudFormatSettings::SetThreadOverride(&Machine((flags & 1) != 0));
+  TDazaDudFormatSettings::SetThreadOverride(&fuzzing::PinnedMachine((flags & 1) != 0));
   TNumberFormatWorkbookInfo workbook;
   for (size_t i = 0; i < workbook.Palette.size(); ++i) workbook.Palette[i] = 0xFF000000u + static_cast<uint32_t>(i);
   UString format;

@@ -94,13 +94,7 @@ inline std::vector<uint32_t> FormatOfCells(FormatOrder order, size_t formats, si
 inline Bytes DistinctFormatsXlsx(const std::vector<std::string>& formats, size_t rows, size_t cols,
                                  const std::string& value, FormatOrder order) {
   TXlsxParts p;
-  p.styles = "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"" + std::to_string(formats.size()) + "\">";
-  for (size_t k = 0; k < formats.size(); ++k)
-    p.styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + XmlAttribute(formats[k]) + "\"/>";
-  p.styles += "</numFmts><cellXfs count=\"" + std::to_string(formats.size() + 1) + "\"><xf numFmtId=\"0\"/>";
-  for (size_t k = 0; k < formats.size(); ++k)
-    p.styles += "<xf numFmtId=\"" + std::to_string(164 + k) + "\" applyNumberFormat=\"1\"/>";
-  p.styles += "</cellXfs></styleSheet>";
+  p.styles = CustomFormatStyles(formats);
   const std::vector<uint32_t> of = FormatOfCells(order, formats.size(), rows * cols);
   p.sheetData.clear();
   size_t i = 0;

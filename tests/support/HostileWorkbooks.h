@@ -452,19 +452,25 @@ inline Bytes NumbersXls(const std::string& format, size_t rows, size_t cols, dou
   });
 }
 
+// The styles part of formats.size() custom number formats (164 on) and a
+// cell format for each (1 on), cell format 0 the general one.
+inline std::string CustomFormatStyles(const std::vector<std::string>& formats) {
+  std::string styles = "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"" + std::to_string(formats.size()) + "\">";
+  for (size_t k = 0; k < formats.size(); ++k)
+    styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + XmlAttribute(formats[k]) + "\"/>";
+  styles += "</numFmts><cellXfs count=\"" + std::to_string(formats.size() + 1) + "\"><xf numFmtId=\"0\"/>";
+  for (size_t k = 0; k < formats.size(); ++k)
+    styles += "<xf numFmtId=\"" + std::to_string(164 + k) + "\" applyNumberFormat=\"1\"/>";
+  return styles + "</cellXfs></styleSheet>";
+}
+
 // rows rows of cols number cells, the cells taking the cell formats 1 ..
 // formats.size() in turn, cell format k showing values through formats[k - 1]
 // (number format 163 + k).
 inline Bytes ManyFormatsXlsx(const std::vector<std::string>& formats, size_t rows, size_t cols,
                              const std::string& value) {
   TXlsxParts p;
-  p.styles = "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"" + std::to_string(formats.size()) + "\">";
-  for (size_t k = 0; k < formats.size(); ++k)
-    p.styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + XmlAttribute(formats[k]) + "\"/>";
-  p.styles += "</numFmts><cellXfs count=\"" + std::to_string(formats.size() + 1) + "\"><xf numFmtId=\"0\"/>";
-  for (size_t k = 0; k < formats.size(); ++k)
-    p.styles += "<xf numFmtId=\"" + std::to_string(164 + k) + "\" applyNumberFormat=\"1\"/>";
-  p.styles += "</cellXfs></styleSheet>";
+  p.styles = CustomFormatStyles(formats);
   p.sheetData.clear();
   size_t next = 0;
   for (size_t r = 0; r < rows; ++r) {
