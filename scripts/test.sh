@@ -13,10 +13,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 configure build/release
 cmake --build "$root/build/release" -j "$jobs"
+# The libraries below the window must also compile for arm64.
+bash "$here/arm64-check.sh"
 ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure
 
 configure build/asan -DKESTROW_SANITIZE=ON -DKESTROW_BENCH=OFF -DKESTROW_VECTOR=OFF
 cmake --build "$root/build/asan" -j "$jobs"
 ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure
 
-bash "$here/arm64-check.sh"
