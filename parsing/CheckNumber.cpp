@@ -12,8 +12,6 @@ namespace kestrow {
 
 namespace {
 
-using payee::AsciiUpper;
-
 const char16_t* const kCheckKeywords[] = {u"CHECK", u"CHEQUE", u"CHQ", u"CHK"};
 
 // True when s starts with the upper-case word in any case of ASCII letters.

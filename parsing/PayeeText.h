@@ -10,12 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
 #include "platform/CharScan.h"
 #include "platform/UString.h"
 
 namespace kestrow::payee {
-
-inline char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
 // The upper-case ASCII letter a character folds to (the long s and the
 // Kelvin sign are the only others that fold into ASCII), or the character.

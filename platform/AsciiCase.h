@@ -8,10 +8,12 @@
 
 namespace kestrow {
 
+// c upper-cased if it is "a"-"z", else c.
+inline char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
 // The character-at-a-time form of UpperAsciiInPlace, always compiled.
 inline void UpperAsciiInPlaceScalar(char16_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] >= u'a' && p[i] <= u'z') p[i] = static_cast<char16_t>(p[i] - 32);
+  for (size_t i = 0; i < n; ++i) p[i] = AsciiUpper(p[i]);
 }
 
 // Every "a"-"z" of the n characters from p becomes "A"-"Z"; nothing else

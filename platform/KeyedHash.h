@@ -83,6 +83,21 @@ struct TKeyedHash {
   }
 };
 
+// A text with its keyed hash, worked out once: a caller that picks a shard
+// of tables by the hash and then looks the text up in that table hashes a
+// long text once, not twice. Equal texts have equal hashes.
+struct THashedText {
+  UStringView Text;
+  uint64_t Hash = 0;
+  explicit THashedText(UStringView text) : Text(text), Hash(KeyedHash(text)) {}
+  THashedText(UStringView text, uint64_t hash) : Text(text), Hash(hash) {}
+  bool operator==(const THashedText& other) const { return Hash == other.Hash && Text == other.Text; }
+  // Not noexcept, as above: the table keeps each hash beside its element.
+  struct Hasher {
+    size_t operator()(const THashedText& key) const { return static_cast<size_t>(key.Hash); }
+  };
+};
+
 // Tables keyed by text or by numbers read from files.
 template <class V>
 using TTextMap = std::unordered_map<UString, V, TKeyedHash, std::equal_to<>>;

@@ -264,8 +264,8 @@ UString TFormatRecordList::PxlBuiltInFormat(int32_t pxlId) {
 // The list
 
 const TFormatRecord* TFormatRecordList::Get(int64_t id) const {
-  auto it = FRecords.find(id);
-  return it == FRecords.end() ? nullptr : it->second.get();
+  auto it = FById.find(id);
+  return it == FById.end() ? nullptr : it->second;
 }
 
 UString TFormatRecordList::Format(int64_t id, const FormatSettings& settings) const {
@@ -300,6 +300,7 @@ void TFormatRecordList::SetBucket(TRecordPtr<TFormatRecord> record) {
   const UStringView text(record->FormatString());
   if (auto held = FStringMap.find(text); held != FStringMap.end()) FStringMap.erase(held);
   FStringMap.emplace(text, id);
+  FById[id] = record.get();
   slot = std::move(record);  // releases the record that was there
 }
 
@@ -334,6 +335,7 @@ const std::unordered_map<UString, int32_t>& TFormatRecordList::Get_BuiltInDictio
 
 void TFormatRecordList::Clear() {
   FRecords.clear();
+  FById.clear();
   FStringMap.clear();
   FLowestId = 0;
 }

@@ -396,6 +396,16 @@ int64_t TXlsFile::GetFormatIndex(int32_t xf) const {
   return formats.Get_Item(xf).Get_FormatIndex();
 }
 
+bool TXlsFile::GetStoredFormatText(int32_t xf, UStringView& text) const {
+  const TWorkbookGlobals& globals = FWorkbook->Globals();
+  const TXFRecordList& formats = globals.CellXF();
+  if (xf < 0 || xf >= formats.Get_Count()) return false;
+  const TFormatRecord* stored = globals.Formats().Get(formats.Get_Item(xf).Get_FormatIndex());
+  if (!stored) return false;
+  text = stored->FormatString();
+  return true;
+}
+
 // ---- the cells
 
 int32_t TXlsFile::Get_RowCount() const {

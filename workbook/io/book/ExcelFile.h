@@ -103,6 +103,15 @@ class TExcelFile {
     (void)xf;
     return -1;
   }
+  // The text of the number format of cell format xf where the workbook
+  // stores one of its own, as a view that stays in place, unchanged, until
+  // the workbook's formats change; false for a built-in or missing format,
+  // whose text GetFormatString makes.
+  virtual bool GetStoredFormatText(int32_t xf, UStringView& text) const {
+    (void)xf;
+    (void)text;
+    return false;
+  }
   virtual TDzdFormat GetFormat(int32_t xf) const = 0;
   virtual TDzdFormat GetStyle(int32_t index) const = 0;
 

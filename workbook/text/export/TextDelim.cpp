@@ -270,6 +270,10 @@ class TFieldWriter {
         FFormats[slot] = &FFormatter.Prepare(FWorkbook.GetFormatString(xf));
       } else {
         FFormats[slot] = &FShared.ByIndex(index, [&]() -> TPreparedFormat& {
+          // A stored format's text stays in place while the workbook is
+          // written: the shelf reads it there instead of keeping a copy.
+          UStringView stored;
+          if (FWorkbook.GetStoredFormatText(xf, stored)) return FFormatter.PrepareKept(stored);
           return FFormatter.Prepare(FWorkbook.GetFormatString(xf));
         });
       }

@@ -1,5 +1,7 @@
 #include "workbook/text/numfmt/DateRendering.h"
 
+#include "platform/AsciiCase.h"
+
 #include "workbook/model/NumberFormatList.h"
 
 #include "workbook/core/DzdDateTime.h"
@@ -17,7 +19,6 @@ namespace kestrow {
 
 namespace {
 
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 // The letters of a section as the token tests see them: the caller's upper
@@ -644,17 +645,43 @@ bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
   return false;
 }
 
-void AddLiteral(std::vector<TToken>& tokens, UStringView text) {
+using TTokens = TDateSectionPlan::TTokens;
+
+// A literal joins the one before it; the last token's text always ends
+// the texts.
+void AddLiteral(TTokens& tokens, UStringView text) {
   if (text.empty()) return;
-  if (tokens.empty() || tokens.back().Kind != TToken::Literal) tokens.push_back(TToken{});
-  tokens.back().Text.append(text);
+  if (tokens.Items.empty() || tokens.Items.back().Kind != TToken::Literal) {
+    TToken token;
+    token.TextFrom = static_cast<uint32_t>(tokens.Texts.size());
+    tokens.Items.push_back(token);
+  }
+  tokens.Texts.append(text);
+  tokens.Items.back().TextLength += static_cast<uint32_t>(text.size());
 }
 
-void AddField(std::vector<TToken>& tokens, TToken::TKind kind, int width = 1) {
+void AddField(TTokens& tokens, TToken::TKind kind, int width = 1) {
   TToken token;
   token.Kind = kind;
-  token.Width = width;
-  tokens.push_back(std::move(token));
+  token.Width = static_cast<uint8_t>(width);
+  tokens.Items.push_back(token);
+}
+
+void AddAmPm(TTokens& tokens, UStringView am, UStringView pm) {
+  TToken token;
+  token.Kind = TToken::AmPm;
+  token.TextFrom = static_cast<uint32_t>(tokens.Texts.size());
+  token.TextLength = static_cast<uint32_t>(am.size());
+  token.PmLength = static_cast<uint32_t>(pm.size());
+  tokens.Texts.append(am);
+  tokens.Texts.append(pm);
+  tokens.Items.push_back(token);
+}
+
+// The tokens made, without the room they grew into.
+void Trim(TTokens& tokens) {
+  tokens.Items.shrink_to_fit();
+  tokens.Texts.shrink_to_fit();
 }
 
 // Whether the hour token ending at from is a 12-hour one, as the date
@@ -682,7 +709,7 @@ bool Uses12Hour(UStringView f, size_t from) {
 // The tokens the date formatter reads in pattern (the notation CheckDate
 // builds), as it reads them at its top level; false for a pattern element
 // a prepared section does not take.
-bool CompilePattern(UStringView f, const FormatSettings& settings, std::vector<TToken>& tokens) {
+bool CompilePattern(UStringView f, const FormatSettings& settings, TTokens& tokens) {
   char16_t lastToken = 0;
   char16_t previous = 0;
   size_t i = 0;
@@ -702,20 +729,15 @@ bool CompilePattern(UStringView f, const FormatSettings& settings, std::vector<T
     }
     if (u == u'A') {
       const Letters l(f.substr(i), UStringView());
-      TToken token;
-      token.Kind = TToken::AmPm;
       if (l.StartsWith(0, u"AM/PM")) {
-        token.Text = UString(f.substr(i, 2));
-        token.PmText = UString(f.substr(i + 3, 2));
+        AddAmPm(tokens, f.substr(i, 2), f.substr(i + 3, 2));
         i += 5;
       } else if (l.StartsWith(0, u"A/P")) {
-        token.Text = UString(1, f[i]);
-        token.PmText = UString(1, f[i + 2]);
+        AddAmPm(tokens, f.substr(i, 1), f.substr(i + 2, 1));
         i += 3;
       } else {
         return false;
       }
-      tokens.push_back(std::move(token));
       continue;
     }
     if (c == u'/' || c == u':') {
@@ -770,8 +792,8 @@ bool CompilePattern(UStringView f, const FormatSettings& settings, std::vector<T
 }
 
 // Whether tokens read fields of the date, of the time of day.
-void FieldsRead(const std::vector<TToken>& tokens, bool& readsDate, bool& readsTime) {
-  for (const TToken& token : tokens) {
+void FieldsRead(const TTokens& tokens, bool& readsDate, bool& readsTime) {
+  for (const TToken& token : tokens.Items) {
     switch (token.Kind) {
       case TToken::Literal:
         break;
@@ -883,6 +905,7 @@ std::unique_ptr<TDateSectionPlan> TDateSectionPlan::Build(UStringView section, U
   plan->FHasDate = hasDate;
   plan->FHasTime = hasTime;
   FieldsRead(plan->FTokens, plan->FReadsDate, plan->FReadsTime);
+  Trim(plan->FTokens);
   return plan;
 }
 
@@ -890,7 +913,7 @@ namespace {
 
 // The tokens' text for value, appended to text; false, with text
 // unchanged, for a value that is no date the formatter can place.
-bool RenderTokens(const std::vector<TToken>& tokens, bool readsDate, bool readsTime, const FormatSettings& fs,
+bool RenderTokens(const TTokens& tokens, bool readsDate, bool readsTime, const FormatSettings& fs,
                   TDateTime value, UString& text) {
   // Either decoding tells whether the value is a date the formatter can
   // place; the fields no token reads are not decoded.
@@ -898,10 +921,10 @@ bool RenderTokens(const std::vector<TToken>& tokens, bool readsDate, bool readsT
   if ((readsDate || !readsTime) && !TryDecodeDate(value, year, month, day)) return false;
   if (readsTime && !TryDecodeTime(value, hour, minute, second, msec)) return false;
   int dayOfWeek = 0;
-  for (const TToken& token : tokens) {
+  for (const TToken& token : tokens.Items) {
     switch (token.Kind) {
       case TToken::Literal:
-        text += token.Text;
+        text += tokens.Text(token);
         break;
       case TToken::Year2:
         AppendDigits(text, year % 100, 2);
@@ -939,7 +962,7 @@ bool RenderTokens(const std::vector<TToken>& tokens, bool readsDate, bool readsT
         AppendDigits(text, second, token.Width);
         break;
       case TToken::AmPm:
-        text += hour < 12 ? token.Text : token.PmText;
+        text += hour < 12 ? tokens.Text(token) : tokens.PmText(token);
         break;
     }
   }
@@ -964,19 +987,23 @@ bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compil
     return false;
   // RenderDate formats the pattern and a space, which it then drops.
   const UString pattern = run.Pattern + u' ';
-  if (!CompilePattern(pattern, *run.Settings, compiled.Tokens) || compiled.Tokens.empty()) return false;
-  TToken& last = compiled.Tokens.back();
-  if (last.Kind != TToken::Literal || last.Text.empty() || last.Text.back() != u' ') return false;
-  last.Text.pop_back();
-  if (last.Text.empty()) compiled.Tokens.pop_back();
-  FieldsRead(compiled.Tokens, compiled.ReadsDate, compiled.ReadsTime);
+  TTokens& tokens = compiled.Tokens;
+  if (!CompilePattern(pattern, *run.Settings, tokens) || tokens.Items.empty()) return false;
+  // The last token's text ends the texts.
+  TToken& last = tokens.Items.back();
+  if (last.Kind != TToken::Literal || last.TextLength == 0 || tokens.Texts.back() != u' ') return false;
+  --last.TextLength;
+  tokens.Texts.pop_back();
+  if (last.TextLength == 0) tokens.Items.pop_back();
+  FieldsRead(tokens, compiled.ReadsDate, compiled.ReadsTime);
+  Trim(tokens);
   return true;
 }
 
 TDateRunOutcome TCompiledDateRun::Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const {
   TDateTime value = 0;
   if (!TDzdDateFormat::GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
-  if (Tokens.empty()) return TDateRunOutcome::Written;
+  if (Tokens.Items.empty()) return TDateRunOutcome::Written;
   if (!RenderTokens(Tokens, ReadsDate, ReadsTime, fs, value, result)) {
     ReplaceWithOverflow(result);
     return TDateRunOutcome::Overflow;

@@ -190,19 +190,32 @@ class TDateSectionPlan {
   bool HasTime() const { return FHasTime; }
 
   struct TToken {
-    enum TKind { Literal, Year2, Year4, Month, MonthShort, MonthLong, Day, DayShort, DayLong, Hour, Hour12, Minute,
-                 Second, AmPm };
+    enum TKind : uint8_t { Literal, Year2, Year4, Month, MonthShort, MonthLong, Day, DayShort, DayLong, Hour,
+                           Hour12, Minute, Second, AmPm };
     TKind Kind = Literal;
-    int Width = 1;       // digits of a number field
-    UString Text;        // a literal; the AM text of AmPm
-    UString PmText;      // the PM text of AmPm
+    uint8_t Width = 1;     // digits of a number field
+    // A literal, or the AM text of AmPm followed by its PM text, as a
+    // piece of the tokens' Texts.
+    uint32_t TextFrom = 0;
+    uint32_t TextLength = 0;
+    uint32_t PmLength = 0;
+  };
+  // Tokens with their texts held together: a plan is kept for every
+  // format of a workbook, which may hold tens of thousands.
+  struct TTokens {
+    std::vector<TToken> Items;
+    UString Texts;
+    UStringView Text(const TToken& token) const { return UStringView(Texts).substr(token.TextFrom, token.TextLength); }
+    UStringView PmText(const TToken& token) const {
+      return UStringView(Texts).substr(token.TextFrom + token.TextLength, token.PmLength);
+    }
   };
 
  private:
   explicit TDateSectionPlan(const FormatSettings& settings) : FSettings(&settings) {}
 
   const FormatSettings* FSettings;
-  std::vector<TToken> FTokens;
+  TTokens FTokens;
   bool FHasDate = false;
   bool FHasTime = false;
   bool FReadsDate = false;  // a token shows a calendar field
@@ -215,7 +228,7 @@ class TDateSectionPlan {
 // date formatter alone reads (month letters, second fractions, letters of
 // other tokens, text in single quotes), which RenderDate renders.
 struct TCompiledDateRun {
-  std::vector<TDateSectionPlan::TToken> Tokens;
+  TDateSectionPlan::TTokens Tokens;
   bool ReadsDate = false;  // a token shows a calendar field
   bool ReadsTime = false;  // a token shows a field of the time of day
 

@@ -212,6 +212,7 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     step.Record = record;
     plan->FSteps.push_back(std::move(step));
   };
+  plan->FSteps.reserve(2 * a.Slots.size() + 1);
   for (size_t k = 0; k < a.Slots.size(); ++k) {
     addPiece(k);
     const TSlot& slot = a.Slots[k];
@@ -256,6 +257,9 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
           step.Compiled = false;
       }
     }
+    // A compiled run renders from its tokens alone: its pattern, which may
+    // hold all the section's literals, is not kept with the plan.
+    if (step.Compiled) UString().swap(step.Run.Pattern);
     plan->FSteps.push_back(std::move(step));
   }
   addPiece(a.Slots.size());
@@ -283,7 +287,7 @@ void TDateWalkPlan::Render(bool impliedSign, double x, bool dates1904, UString& 
       case TKind::DateRun:
         if (step.Compiled) {
           outcome = step.Tokens.Render(*step.Run.Settings, text, dates1904, value);
-          taken += static_cast<int64_t>(step.Tokens.Tokens.size());
+          taken += static_cast<int64_t>(step.Tokens.Tokens.Items.size());
           break;
         }
         // A value that is no date is refused before the pattern is read.

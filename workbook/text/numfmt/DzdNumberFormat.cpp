@@ -420,24 +420,23 @@ bool TDzdNumberFormat::HasDateOrTime(UStringView format) {
 TFormatShelf::TFormatShelf() = default;
 TFormatShelf::~TFormatShelf() = default;
 
-TFormatShelf::TShard& TFormatShelf::ShardOf(UStringView format) {
-  return FShards[static_cast<size_t>(KeyedHash(format)) % kShards];
-}
-
-TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed) {
-  TShard& shard = ShardOf(format);
+TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed, bool keptInPlace) {
+  // Hashed once, for the shard and for its table.
+  const THashedText key(format);
+  TShard& shard = FShards[key.Hash % kShards];
   std::lock_guard<std::mutex> lock(shard.Lock);
   parsed = false;
-  auto it = shard.Entries.find(format);
+  auto it = shard.Entries.find(key);
   if (it != shard.Entries.end()) return *it->second;
   parsed = true;
   // Kept for the shelf's life, however many formats it meets: an export
   // meets the formats the workbook defines, which its own bytes bound, and
   // a cell's cost must not depend on how many others there are.
-  auto prepared = std::make_unique<TPreparedFormat>(UString(format));
-  const UStringView key(prepared->Sections.Format());
+  auto prepared = keptInPlace ? std::make_unique<TPreparedFormat>(format, TFormatSections::TKeptInPlace{})
+                              : std::make_unique<TPreparedFormat>(UString(format));
+  const THashedText kept{prepared->Sections.Format(), key.Hash};
   ++FCount;
-  return *shard.Entries.emplace(key, std::move(prepared)).first->second;
+  return *shard.Entries.emplace(kept, std::move(prepared)).first->second;
 }
 
 bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
@@ -450,17 +449,24 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
   std::call_once(prepared.PlansOnce[k], [&] {
     const TFormatSections& sections = prepared.Sections;
     if (slot >= sections.Count() || !sections.Flag(slot)) return;
-    const UStringView text = sections.Section(slot).Text;
-    const UString& upper = sections.UpperText(slot);
-    TPlanShard& plans = FPlanShards[static_cast<size_t>(KeyedHash(text)) % kShards];
+    const THashedText text(sections.Section(slot).Text);
+    TPlanShard& plans = FPlanShards[text.Hash % kShards];
     std::lock_guard<std::mutex> plansLock(plans.Lock);
     auto it = plans.Entries.find(text);
     if (it == plans.Entries.end()) {
+      // The plans keep nothing of the upper case: one made here is dropped
+      // afterwards rather than kept with every format of the workbook.
+      UString own;
+      const UString* upper = sections.UpperTextIfMade(slot);
+      if (!upper) {
+        own = UpperCase(text.Text);
+        upper = &own;
+      }
       TPlans made;
-      made.Number = TNumberSectionPlan::Build(hooks, text, upper, machine);
-      if (!made.Number) made.Date = TDateSectionPlan::Build(text, upper, machine);
+      made.Number = TNumberSectionPlan::Build(hooks, text.Text, *upper, machine);
+      if (!made.Number) made.Date = TDateSectionPlan::Build(text.Text, *upper, machine);
       if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot))
-        made.DateWalk = TDateWalkPlan::Build(hooks, text, upper, machine, *locales, nullptr, &FRecords);
+        made.DateWalk = TDateWalkPlan::Build(hooks, text.Text, *upper, machine, *locales, nullptr, &FRecords);
       if (made.Number || made.Date || made.DateWalk) {
         ++FPlansBuilt;
         it = plans.Entries.emplace(text, std::move(made)).first;
@@ -492,7 +498,7 @@ TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, 
       FHooks(TDzdNumberFormat::Hooks(workbook, &FLocales, &FRuns)),
       FShelf(shelf ? shelf : &FOwnShelf) {}
 
-TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView format) {
+TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView format, bool keptInPlace) {
   // Fibonacci hashing of the address spreads neighbouring strings (the
   // literals of one table) over the slots.
   const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(format.data())) ^ format.size();
@@ -502,7 +508,7 @@ TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView 
       recent.Format->Sections.Format() == format)
     return *recent.Format;
   bool parsed = false;
-  TPreparedFormat& prepared = FShelf->Get(format, parsed);
+  TPreparedFormat& prepared = FShelf->Get(format, parsed, keptInPlace);
   if (parsed) {
     ++FParsed;
     // A renderer of its own shelf walks the sections themselves.

@@ -142,6 +142,9 @@ struct TDzdNumberFormat {
 // its own.
 struct TPreparedFormat {
   explicit TPreparedFormat(UString format) : Sections(std::move(format)) {}
+  // Of a format whose text its caller keeps in place for the prepared
+  // format's life (TFormatSections::TKeptInPlace).
+  TPreparedFormat(UStringView format, TFormatSections::TKeptInPlace kept) : Sections(format, kept) {}
   TPreparedFormat(const TPreparedFormat&) = delete;
   TPreparedFormat& operator=(const TPreparedFormat&) = delete;
 
@@ -175,8 +178,9 @@ class TFormatShelf {
 
   // The prepared format of format, parsed on first use (parsed tells
   // whether this call did); it stays in place while the shelf lives. Safe
-  // to call from any thread.
-  TPreparedFormat& Get(UStringView format, bool& parsed);
+  // to call from any thread. With keptInPlace, the caller keeps format's
+  // text in place, unchanged, while the shelf lives, and it is not copied.
+  TPreparedFormat& Get(UStringView format, bool& parsed, bool keptInPlace = false);
   // Makes sure the plans of the slot of prepared are in place, made with
   // hooks (those of the renderer that asks; a plan keeps nothing of them)
   // for the machine record. With locales, the cache hooks were made over,
@@ -204,7 +208,7 @@ class TFormatShelf {
   struct TShard {
     std::mutex Lock;
     // Keyed by the sections' own text, which stays in place.
-    std::unordered_map<UStringView, std::unique_ptr<TPreparedFormat>, TKeyedHash> Entries;
+    std::unordered_map<THashedText, std::unique_ptr<TPreparedFormat>, THashedText::Hasher> Entries;
   };
   // The plans of a section text, made once for every format that holds it
   // (many formats of a workbook share their number sections). Only
@@ -218,10 +222,9 @@ class TFormatShelf {
   struct TPlanShard {
     std::mutex Lock;
     // Keyed by the section's text in the first format that held it.
-    std::unordered_map<UStringView, TPlans, TKeyedHash> Entries;
+    std::unordered_map<THashedText, TPlans, THashedText::Hasher> Entries;
   };
   static constexpr size_t kShards = 64;
-  TShard& ShardOf(UStringView format);
   std::array<TShard, kShards> FShards;
   std::array<TPlanShard, kShards> FPlanShards;
   std::atomic<const FormatSettings*> FMachine{nullptr};
@@ -276,6 +279,10 @@ class TDzdNumberFormatter {
   // own (a workbook's cell formats) looks each up once and then renders
   // through it without hashing the format's text for every cell.
   TPreparedFormat& Prepare(UStringView format) { return Prepared(format); }
+  // The same for a format whose text the caller keeps in place, unchanged,
+  // while the shelf lives (a workbook's stored formats while it is
+  // exported): the shelf then holds no copy of it.
+  TPreparedFormat& PrepareKept(UStringView format) { return Prepared(format, true); }
   // FormatPlain and PlainText through a prepared format (of this
   // renderer's shelf).
   void FormatPlain(const TCellValue& value, TPreparedFormat& format, UString& text);
@@ -305,7 +312,7 @@ class TDzdNumberFormatter {
   };
   static constexpr size_t kRecentCount = 64;
 
-  TPreparedFormat& Prepared(UStringView format);
+  TPreparedFormat& Prepared(UStringView format, bool keptInPlace = false);
   // Registers the sections' runs with FRuns.
   void KeepRuns(const TFormatSections& sections);
   // The sections a walk of this renderer may keep its notes in.

@@ -2,23 +2,44 @@
 
 #include "workbook/text/numfmt/NumberText.h"
 
+#include "platform/AsciiCase.h"
+
+#include <algorithm>
+
 namespace kestrow {
 
-TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)) {
-  if (!FFormat.empty()) ParseSections();
-  for (size_t k = 0; k < FSections.size(); ++k) {
-    const UString upper = UpperCase(FSections[k].Text);
-    for (char16_t c : upper) {
-      if (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A' || c == u'[') {
-        FMayHoldDates[k] = true;
-        break;
-      }
-    }
+namespace {
+
+// Whether text, upper-cased, holds a letter that can start a date or time
+// token, or a bracket. Most formats are ASCII and are read in place; any
+// other text is upper-cased as the walk does it, since a letter beyond
+// ASCII may upper-case into one of these.
+bool MayHoldDateLetters(UStringView text) {
+  auto starts = [](char16_t c) {
+    return c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A' || c == u'[';
+  };
+  if (!IsAsciiText(text)) {
+    const UString upper = UpperCase(text);
+    return std::any_of(upper.begin(), upper.end(), starts);
   }
+  return std::any_of(text.begin(), text.end(), [&](char16_t c) { return starts(AsciiUpper(c)); });
+}
+
+}  // namespace
+
+TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)), FText(FFormat) { Parse(); }
+
+TFormatSections::TFormatSections(UStringView format, TKeptInPlace) : FText(format), FKept(true) { Parse(); }
+
+void TFormatSections::Parse() {
+  if (!FText.empty()) ParseSections();
+  for (size_t k = 0; k < FSections.size(); ++k) FMayHoldDates[k] = MayHoldDateLetters(FSections[k].Text);
 }
 
 TFormatSections::TFormatSections(const TFormatSections& other)
     : FFormat(other.FFormat),
+      FText(other.FKept ? other.FText : UStringView(FFormat)),
+      FKept(other.FKept),
       FSections(other.FSections),
       FUpper(other.FUpper),
       FNotes(other.FNotes),
@@ -26,10 +47,10 @@ TFormatSections::TFormatSections(const TFormatSections& other)
       FFlags(other.FFlags),
       FMayHoldDates(other.FMayHoldDates),
       FCount(other.FCount) {
+  if (FKept) return;  // the views are of the kept text, the same for both
   for (TFormatSection& section : FSections)
     if (!section.Text.empty())
-      section.Text = UStringView(FFormat).substr(static_cast<size_t>(section.Text.data() - other.FFormat.data()),
-                                                 section.Text.size());
+      section.Text = FText.substr(static_cast<size_t>(section.Text.data() - other.FText.data()), section.Text.size());
 }
 
 const UString& TFormatSections::TLazyUpper::Get(UStringView text) const {
@@ -41,14 +62,14 @@ const UString& TFormatSections::TLazyUpper::Get(UStringView text) const {
 }
 
 void TFormatSections::ParseSections() {
-  const int n = Length(FFormat);
+  const int n = Length(FText);
   int counter = 0;
   int start = 0;
   bool quoting = false;
   bool stopped = false;
   int i = 0;
   while (i < n) {
-    char16_t c = FFormat[static_cast<size_t>(i)];
+    char16_t c = FText[static_cast<size_t>(i)];
     if (quoting) {
       if (c == u'"') quoting = false;
       ++i;
@@ -70,14 +91,14 @@ void TFormatSections::ParseSections() {
           FSections[static_cast<size_t>(counter)].CondPos = i + 1;
           FConditions[static_cast<size_t>(counter)] = condition;
         }
-        size_t close = FFormat.find(u']', static_cast<size_t>(i) + 1);
-        i = close == UString::npos ? n : static_cast<int>(close) + 1;
+        size_t close = FText.find(u']', static_cast<size_t>(i) + 1);
+        i = close == UStringView::npos ? n : static_cast<int>(close) + 1;
         break;
       }
       case u';':
         if (i > start)
           FSections[static_cast<size_t>(counter)].Text =
-              UStringView(FFormat).substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
+              FText.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
         ++counter;
         FCount = counter;
         if (counter == 4) {
@@ -93,7 +114,7 @@ void TFormatSections::ParseSections() {
     }
   }
   if (!stopped) {
-    if (n > start) FSections[static_cast<size_t>(counter)].Text = UStringView(FFormat).substr(static_cast<size_t>(start));
+    if (n > start) FSections[static_cast<size_t>(counter)].Text = FText.substr(static_cast<size_t>(start));
     FCount = counter + 1;
   }
   MakeAtSectionLast();
@@ -119,10 +140,10 @@ void TFormatSections::MakeAtSectionLast() {
 }
 
 bool TFormatSections::ReadCondition(int p, Condition& condition) const {
-  const int n = Length(FFormat);
+  const int n = Length(FText);
   if (n <= p + 2) return false;
-  char16_t c1 = FFormat[static_cast<size_t>(p)];
-  char16_t c2 = FFormat[static_cast<size_t>(p) + 1];
+  char16_t c1 = FText[static_cast<size_t>(p)];
+  char16_t c2 = FText[static_cast<size_t>(p) + 1];
   int op = 0;
   int opLength = 2;
   if (c1 == u'<' && c2 == u'=') {
@@ -143,10 +164,10 @@ bool TFormatSections::ReadCondition(int p, Condition& condition) const {
       return false;
   }
   size_t from = static_cast<size_t>(p + opLength);
-  size_t close = FFormat.find(u']', from);
-  if (close == UString::npos) return false;
+  size_t close = FText.find(u']', from);
+  if (close == UStringView::npos) return false;
   double number = 0;
-  if (!ConvertToNumber(UStringView(FFormat).substr(from, close - from), false, number)) return false;
+  if (!ConvertToNumber(FText.substr(from, close - from), false, number)) return false;
   condition.Op = op;
   condition.Number = number;
   return true;

@@ -50,11 +50,17 @@ struct TSectionChoice {
 class TFormatSections {
  public:
   explicit TFormatSections(UString format);
-  // A copy's sections are views of its own copy of the format.
+  // Sections of a format whose text the caller keeps in place, unchanged,
+  // for as long as these sections and their copies live: the text is not
+  // copied (a workbook of thousands of long formats holds each once).
+  struct TKeptInPlace {};
+  TFormatSections(UStringView format, TKeptInPlace);
+  // A copy's sections are views of its own copy of the format, or of the
+  // same kept text.
   TFormatSections(const TFormatSections& other);
   TFormatSections& operator=(const TFormatSections&) = delete;
 
-  const UString& Format() const { return FFormat; }
+  UStringView Format() const { return FText; }
   int Count() const { return FCount; }
   const TFormatSection& Section(int slot) const { return FSections[static_cast<size_t>(slot)]; }
   bool Flag(int slot) const { return FFlags[static_cast<size_t>(slot)]; }
@@ -63,6 +69,10 @@ class TFormatSections {
   // never needs it), not once per value. Safe to ask from several threads
   // at once.
   const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)].Get(Section(slot).Text); }
+  // The upper case of the slot if it has been made, else null: a caller
+  // that needs it once (to prepare the slot's plans) makes its own instead
+  // of keeping one per format.
+  const UString* UpperTextIfMade(int slot) const { return FUpper[static_cast<size_t>(slot)].IfMade(); }
   // Whether the slot's text holds a letter that can start a date or time
   // token or a bracket: only such a section can hold a date run, an
   // elapsed time or a system date tag. Read once with the sections.
@@ -106,12 +116,15 @@ class TFormatSections {
   };
   enum : int { kEq = 1, kLt, kLe, kNe, kGt, kGe };
 
+  void Parse();
   void ParseSections();
   void MakeAtSectionLast();
   bool ReadCondition(int p, Condition& condition) const;
   static TResultCondition Evaluate(const Condition& condition, double value, bool& holds);
 
-  UString FFormat;
+  UString FFormat;    // the format's text when these sections own it
+  UStringView FText;  // the format's text: FFormat, or the caller's kept in place
+  bool FKept = false;
   std::array<TFormatSection, 4> FSections;
   // The upper case of one section's text, made on first use: made by
   // whichever thread asks first, the others then read the one kept.
@@ -130,6 +143,7 @@ class TFormatSections {
     }
     ~TLazyUpper() { delete FText.load(); }
     const UString& Get(UStringView text) const;
+    const UString* IfMade() const { return FText.load(std::memory_order_acquire); }
 
    private:
     mutable std::atomic<UString*> FText{nullptr};
