@@ -148,9 +148,8 @@ class TExportFormats {
       // formats into one shard or one bucket.
       TShard& shard = FShards[TKeyedHash{}(index) % kShards];
       std::lock_guard<std::mutex> lock(shard.Lock);
-      std::unique_ptr<TEntry>& held = shard.ByIndex[index];
-      if (!held) held = std::make_unique<TEntry>();
-      entry = held.get();
+      // Made in place: a node of the table stays where it is.
+      entry = &shard.ByIndex.try_emplace(index).first->second;
     }
     // A make() that throws leaves the entry to the next thread that asks.
     std::call_once(entry->Made, [&] { entry->Format = &make(); });
@@ -164,7 +163,7 @@ class TExportFormats {
   };
   struct TShard {
     std::mutex Lock;
-    TNumberMap<int64_t, std::unique_ptr<TEntry>> ByIndex;
+    TNumberMap<int64_t, TEntry> ByIndex;
   };
   static constexpr size_t kShards = 64;
   std::array<TShard, kShards> FShards;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 
 namespace kestrow {
 namespace {
@@ -40,15 +41,37 @@ TEST(FormatSections, Parsing) {
       // A later condition in the same section replaces an earlier one.
       {u"[>1][<9]0", 1, {u"[>1][<9]0", u"", u"", u""}, {5, 0, 0, 0}, {true, false, false, false}},
   };
-  for (const auto& c : cases) {
-    TFormatSections s{UString(c.format)};
-    SCOPED_TRACE(ToUtf8(c.format));
+  // Each layout as parsed from a text of its own, from a text kept in
+  // place by the caller, and as copies of both whose originals are gone:
+  // every section is a view of the text its sections hold or of the kept
+  // one, never of a text that has gone.
+  auto check = [](const TFormatSections& s, const Layout& c, UStringView text) {
+    EXPECT_EQ(s.Format(), UStringView(c.format));
     EXPECT_EQ(s.Count(), c.count);
     for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(s.Section(k).Text, c.texts[static_cast<size_t>(k)]) << k;
+      const UStringView section = s.Section(k).Text;
+      EXPECT_EQ(section, c.texts[static_cast<size_t>(k)]) << k;
+      if (!section.empty()) {
+        EXPECT_GE(section.data(), text.data()) << k;
+        EXPECT_LE(section.data() + section.size(), text.data() + text.size()) << k;
+      }
       EXPECT_EQ(s.Section(k).CondPos, c.condPos[static_cast<size_t>(k)]) << k;
       EXPECT_EQ(s.Flag(k), c.flags[static_cast<size_t>(k)]) << k;
     }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.format));
+    const TFormatSections owned{UString(c.format)};
+    check(owned, c, owned.Format());
+    const UString kept(c.format);
+    const TFormatSections borrowing(kept, TFormatSections::TKeptInPlace{});
+    check(borrowing, c, kept);
+    auto original = std::make_unique<TFormatSections>(UString(c.format));
+    const TFormatSections copied(*original);
+    original.reset();
+    check(copied, c, copied.Format());
+    const TFormatSections copiedKept(borrowing);
+    check(copiedKept, c, kept);
   }
 }
 
