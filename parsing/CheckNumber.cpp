@@ -94,17 +94,12 @@ class CheckReading {
   UStringView memo_;
 };
 
-}  // namespace
+constexpr size_t kKeywords = std::size(kCheckKeywords);
 
-UString ExtractCheckFromMemo(UStringView memo) {
-  // Words become blanks, which never join letters, so a keyword found lies in the memo and its non-zero number needs a digit 1-9.
-  if (!HasKeywordAndDigit(memo)) return UString();
-
-  // One pass finds " FOR CHE" (in any case of ASCII letters) and where each
-  // keyword first stands; a keyword is looked for again only from a place
-  // past its first.
-  constexpr size_t kKeywords = std::size(kCheckKeywords);
-  size_t first[kKeywords];
+// Where each keyword first stands in memo (npos where it does not), found
+// in one pass; false when the memo holds " FOR CHE" (in any case of ASCII
+// letters), which rules its check number out.
+bool FindKeywords(UStringView memo, size_t (&first)[kKeywords]) {
   std::fill(std::begin(first), std::end(first), UStringView::npos);
   size_t unseen = kKeywords;
   constexpr UStringView kForCheque = u" for che";
@@ -132,11 +127,46 @@ UString ExtractCheckFromMemo(UStringView memo) {
   size_t i = 0;
   for (; i + 9 <= n; i += 8)
     for (unsigned bits = FoldedPairs(memo, i, false, true); bits != 0; bits &= bits - 1)
-      if (at(i + static_cast<size_t>(__builtin_ctz(bits)))) return UString();
+      if (at(i + static_cast<size_t>(__builtin_ctz(bits)))) return false;
   // The last characters one at a time: a place holds a pair or does
   // nothing.
   for (; i < n; ++i)
-    if (at(i)) return UString();
+    if (at(i)) return false;
+  return true;
+}
+
+// The candidate number of the reading from at, as an integer text (a sign
+// and digits): a blank ends it, as does a control character after which
+// only blanks are read (the trimmed end); any other character rules it
+// out. True, with its end, for a non-zero integer that fits 32 bits.
+bool CheckNumberAt(const CheckReading& reading, size_t at, size_t& end) {
+  bool digits = false;
+  int64_t number = 0;
+  end = at;
+  size_t next = at;
+  for (size_t i = at; i < reading.size(); i = next) {
+    const char16_t c = reading.At(i, next);
+    if (c == u' ' || (c < u' ' && reading.BlankFrom(i))) break;
+    if (IsAsciiDigit(c)) {
+      digits = true;
+      number = number * 10 + (c - u'0');
+      if (number > std::numeric_limits<int32_t>::max()) return false;
+    } else if (c != u'+' || i != at) {
+      return false;
+    }
+    end = next;
+  }
+  return digits && number != 0;
+}
+
+}  // namespace
+
+UString ExtractCheckFromMemo(UStringView memo) {
+  // Words become blanks, which never join letters, so a keyword found lies in the memo and its non-zero number needs a digit 1-9.
+  if (!HasKeywordAndDigit(memo)) return UString();
+  // A keyword is looked for again only from a place past its first.
+  size_t first[kKeywords];
+  if (!FindKeywords(memo, first)) return UString();
   // The reading of the memo is walked where it lies, never copied: after
   // each keyword, in turn, the number that follows it (up to a blank, the
   // reading trimmed at both ends) is taken when it is a non-zero integer;
@@ -151,28 +181,8 @@ UString ExtractCheckFromMemo(UStringView memo) {
     size_t next = at;
     while (at < reading.size() && reading.At(at, next) <= u' ') at = next;
     rest = at;
-    // The candidate as an integer text (a sign and digits): a blank ends
-    // it, as does a control character after which only blanks are read
-    // (the trimmed end); any other character rules it out.
-    bool digits = false;
-    int64_t number = 0;
-    bool fits = true;
     size_t end = at;
-    for (size_t i = at; i < reading.size(); i = next) {
-      const char16_t c = reading.At(i, next);
-      if (c == u' ' || (c < u' ' && reading.BlankFrom(i))) break;
-      if (IsAsciiDigit(c)) {
-        digits = true;
-        number = number * 10 + (c - u'0');
-        if (number > std::numeric_limits<int32_t>::max()) fits = false;
-        if (!fits) break;
-      } else if (c != u'+' || i != at) {
-        fits = false;
-        break;
-      }
-      end = next;
-    }
-    if (fits && digits && number != 0) return UString(memo.substr(at, end - at));
+    if (CheckNumberAt(reading, at, end)) return UString(memo.substr(at, end - at));
   }
   return UString();
 }

@@ -28,61 +28,12 @@ class PhraseTrack {
   // the pass that finds which phrases it holds.
   template <class C>
   PhraseIndex::Found Start(TextView<C> text, bool counting = false) {
-    const size_t n = text.size();
+    rowless_ = false;
     // A long text is first only searched: most hold no phrase, and then no
     // row is read again, so none is kept (they would take two bytes a
     // character).
-    rowless_ = false;
-    if (n > kSearchFirst) {
-      PhraseIndex::Found found;
-      if (counting) {
-        occurrences_.CountAll(text);
-        found = occurrences_.Held();
-      } else {
-        found = scan_.Search(text);
-      }
-      if (!found.Any()) {
-        Resize(0);
-        return found;
-      }
-      // A long text keeps no rows at all: after a removal of every
-      // occurrence of a phrase it is searched again, and a replacement
-      // counts the occurrences it ends and makes in the few characters
-      // around it.
-      rowless_ = true;
-      held_ = found;
-      Resize(0);
-      return found;
-    }
-    Resize(n);
-    // Each table read waits for the one before it, so the text is read as
-    // four quarters side by side, each from the start row; a quarter then
-    // takes the right rows from where the reading of the text before it
-    // comes back in step, most often within a few characters.
-    constexpr size_t kLanes = 4;
-    const size_t quarter = n >= 16 ? n / kLanes : 0;
-    const C* t = text.data();
-    auto step = [&](PhraseIndex::Row& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
-    PhraseIndex::Row r0 = 0, r1 = 0, r2 = 0, r3 = 0;
-    for (size_t i = 0; i < quarter; ++i) {
-      step(r0, i);
-      step(r1, quarter + i);
-      step(r2, 2 * quarter + i);
-      step(r3, 3 * quarter + i);
-    }
-    for (size_t i = kLanes * quarter; i < n; ++i) step(r3, i);
-    size_t done = 0;
-    for (size_t lane = 1; quarter > 0 && lane < kLanes; ++lane)
-      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, false);
-    // The phrases a long text's rows report, counted by set: a change then
-    // only counts the rows it changes, instead of reading every row again.
-    counts_.clear();
-    if (n > kCountFrom) {
-      counts_.assign(index_.MaskCount(), 0);
-      for (size_t i = 0; i < n; ++i)
-        if (index_.Reports(rows_[i])) ++counts_[index_.MaskOf(rows_[i])];
-    }
-    return Collect();
+    if (text.size() > kSearchFirst) return StartRowless(text, counting);
+    return StartRows(text);
   }
 
   // Replaces the characters [from, from + removed) of the tracked text by
@@ -125,24 +76,93 @@ class PhraseTrack {
   // phrase is phrase k of the list.
   template <class S>
   PhraseIndex::Found RemoveAll(S& text, size_t k, UStringView phrase) {
-    using C = CharOf<S>;
-    if (rowless_) {
-      occurrences_.Forget();
-      // Only the phrases the text held before, but for this one, may stand
-      // in the text away from the places where a removal joined it; the
-      // others stand there or nowhere. The search for them stops once it
-      // has met them all.
-      PhraseIndex::Found joined;
-      PhraseIndex::Found others = held_;
-      others.bits[k / 64] &= ~(uint64_t{1} << (k % 64));
-      if (scan_.RemoveAllOf(text, phrase, &joined)) {
-        joined.Add(scan_.Search(ViewOf(text), &others));
-        held_ = joined;
-      } else {
-        held_ = scan_.Search(ViewOf(text));
-      }
-      return held_;
+    if (rowless_) return RemoveAllRowless(text, k, phrase);
+    return RemoveAllWithRows(text, phrase);
+  }
+
+ private:
+  // Start of a long text: searched, or its occurrences counted, and no
+  // rows kept.
+  template <class C>
+  PhraseIndex::Found StartRowless(TextView<C> text, bool counting) {
+    PhraseIndex::Found found;
+    if (counting) {
+      occurrences_.CountAll(text);
+      found = occurrences_.Held();
+    } else {
+      found = scan_.Search(text);
     }
+    Resize(0);
+    if (!found.Any()) return found;
+    // A long text keeps no rows at all: after a removal of every
+    // occurrence of a phrase it is searched again, and a replacement
+    // counts the occurrences it ends and makes in the few characters
+    // around it.
+    rowless_ = true;
+    held_ = found;
+    return found;
+  }
+
+  // Start of a short text: the row after each character.
+  template <class C>
+  PhraseIndex::Found StartRows(TextView<C> text) {
+    const size_t n = text.size();
+    Resize(n);
+    // Each table read waits for the one before it, so the text is read as
+    // four quarters side by side, each from the start row; a quarter then
+    // takes the right rows from where the reading of the text before it
+    // comes back in step, most often within a few characters.
+    constexpr size_t kLanes = 4;
+    const size_t quarter = n >= 16 ? n / kLanes : 0;
+    const C* t = text.data();
+    auto step = [&](PhraseIndex::Row& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
+    PhraseIndex::Row r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    for (size_t i = 0; i < quarter; ++i) {
+      step(r0, i);
+      step(r1, quarter + i);
+      step(r2, 2 * quarter + i);
+      step(r3, 3 * quarter + i);
+    }
+    for (size_t i = kLanes * quarter; i < n; ++i) step(r3, i);
+    size_t done = 0;
+    for (size_t lane = 1; quarter > 0 && lane < kLanes; ++lane)
+      if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, false);
+    // The phrases a long text's rows report, counted by set: a change then
+    // only counts the rows it changes, instead of reading every row again.
+    counts_.clear();
+    if (n > kCountFrom) {
+      counts_.assign(index_.MaskCount(), 0);
+      for (size_t i = 0; i < n; ++i)
+        if (index_.Reports(rows_[i])) ++counts_[index_.MaskOf(rows_[i])];
+    }
+    return Collect();
+  }
+
+  // RemoveAll of a long text without rows: removed, then searched again.
+  template <class S>
+  PhraseIndex::Found RemoveAllRowless(S& text, size_t k, UStringView phrase) {
+    occurrences_.Forget();
+    // Only the phrases the text held before, but for this one, may stand
+    // in the text away from the places where a removal joined it; the
+    // others stand there or nowhere. The search for them stops once it
+    // has met them all.
+    PhraseIndex::Found joined;
+    PhraseIndex::Found others = held_;
+    others.bits[k / 64] &= ~(uint64_t{1} << (k % 64));
+    if (scan_.RemoveAllOf(text, phrase, &joined)) {
+      joined.Add(scan_.Search(ViewOf(text), &others));
+      held_ = joined;
+    } else {
+      held_ = scan_.Search(ViewOf(text));
+    }
+    return held_;
+  }
+
+  // RemoveAll of a text with rows: the rows follow the text in the same
+  // pass.
+  template <class S>
+  PhraseIndex::Found RemoveAllWithRows(S& text, UStringView phrase) {
+    using C = CharOf<S>;
     const size_t n = text.size();
     const size_t m = phrase.size();
     const char16_t first = AsciiUpper(phrase[0]);
