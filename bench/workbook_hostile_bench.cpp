@@ -572,6 +572,19 @@ double TimeOrdinaryRows(benchmark::State& state, size_t bytes) {
   return seconds;
 }
 
+// The benchmark of a statement of one long field (a memo, a description,
+// a column) whose rows rows are all to become transactions. The aim, as for
+// the long lines below: twice the time of as many bytes of ordinary rows
+// converted in the same run, and four times the file in memory.
+void ConvertLongFieldStatement(benchmark::State& state, std::string bytes, size_t rows) {
+  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
+  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
+  const int made = ConvertStatementFile(state, std::move(bytes), ".csv");
+  if (made >= 0 && made != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
+  state.counters["aim_s"] = 2 * ordinarySeconds;
+  state.counters["aim_mb"] = 4 * mb;
+}
+
 void OrdinaryStatementRows(benchmark::State& state) {
   ConvertStatementText(state, hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), 0, 0);
 }
@@ -1033,16 +1046,10 @@ namespace hostile = testing::hostile;
 void LongMemoForm(benchmark::State& state, hostile::MemoWords words, hostile::MemoShape shape,
                   hostile::MemoEncoding encoding) {
   const auto length = static_cast<size_t>(state.range(0));
-  std::string bytes = hostile::LongMemo(words, shape, encoding, length);
-  // As many bytes of ordinary rows: a memo in UTF-8 or UTF-16 takes more
-  // bytes than its characters.
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
-  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
-  const int rows = ConvertStatementFile(state, std::move(bytes), ".csv");
-  const int expected = shape == hostile::MemoShape::OnlyRow ? 1 : 3;
-  if (rows >= 0 && rows != expected) state.SkipWithError("not every row became a transaction");
-  state.counters["aim_s"] = 2 * ordinarySeconds;
-  state.counters["aim_mb"] = 4 * mb;
+  // Measured against as many bytes of ordinary rows: a memo in UTF-8 or
+  // UTF-16 takes more bytes than its characters.
+  ConvertLongFieldStatement(state, hostile::LongMemo(words, shape, encoding, length),
+                            shape == hostile::MemoShape::OnlyRow ? 1 : 3);
 }
 
 using MW = hostile::MemoWords;
@@ -1077,14 +1084,9 @@ KESTROW_LONG_MEMO(RandomUtf16OnlyRow, MW::Random, MS::OnlyRow, ME::Utf16, kLongL
 // lower-case "x", unbroken or in words. The aim, as for the long memos:
 // twice the time of as many bytes of ordinary rows, and four times the file.
 void LongWordsForm(benchmark::State& state, std::string piece, size_t rows, bool header) {
-  std::string bytes =
-      hostile::LongWordsStatement(hostile::RepeatedTo(piece, static_cast<size_t>(state.range(0))), rows, header);
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
-  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
-  const int converted = ConvertStatementFile(state, std::move(bytes), ".csv");
-  if (converted >= 0 && converted != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
-  state.counters["aim_s"] = 2 * ordinarySeconds;
-  state.counters["aim_mb"] = 4 * mb;
+  ConvertLongFieldStatement(
+      state, hostile::LongWordsStatement(hostile::RepeatedTo(piece, static_cast<size_t>(state.range(0))), rows, header),
+      rows);
 }
 
 #define KESTROW_LONG_WORDS(name, piece, rows, header) \
@@ -1208,13 +1210,7 @@ namespace kestrow {
 namespace {
 
 void LongColumnForm(benchmark::State& state, hostile::LongColumn column, size_t rows) {
-  std::string bytes = hostile::LongColumnRows(column, static_cast<size_t>(state.range(0)), rows);
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
-  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
-  const int made = ConvertStatementFile(state, std::move(bytes), ".csv");
-  if (made >= 0 && made != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
-  state.counters["aim_s"] = 2 * ordinarySeconds;
-  state.counters["aim_mb"] = 4 * mb;
+  ConvertLongFieldStatement(state, hostile::LongColumnRows(column, static_cast<size_t>(state.range(0)), rows), rows);
 }
 
 using LC = hostile::LongColumn;
