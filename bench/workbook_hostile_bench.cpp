@@ -572,6 +572,19 @@ double TimeOrdinaryRows(benchmark::State& state, size_t bytes) {
   return seconds;
 }
 
+// The benchmark of a statement of one long field (a memo, a description,
+// a column) whose rows rows are all to become transactions. The aim, as for
+// the long lines below: twice the time of as many bytes of ordinary rows
+// converted in the same run, and four times the file in memory.
+void ConvertLongFieldStatement(benchmark::State& state, std::string bytes, size_t rows) {
+  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
+  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
+  const int made = ConvertStatementFile(state, std::move(bytes), ".csv");
+  if (made >= 0 && made != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
+  state.counters["aim_s"] = 2 * ordinarySeconds;
+  state.counters["aim_mb"] = 4 * mb;
+}
+
 void OrdinaryStatementRows(benchmark::State& state) {
   ConvertStatementText(state, hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), 0, 0);
 }
@@ -1033,16 +1046,10 @@ namespace hostile = testing::hostile;
 void LongMemoForm(benchmark::State& state, hostile::MemoWords words, hostile::MemoShape shape,
                   hostile::MemoEncoding encoding) {
   const auto length = static_cast<size_t>(state.range(0));
-  std::string bytes = hostile::LongMemo(words, shape, encoding, length);
-  // As many bytes of ordinary rows: a memo in UTF-8 or UTF-16 takes more
-  // bytes than its characters.
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
-  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
-  const int rows = ConvertStatementFile(state, std::move(bytes), ".csv");
-  const int expected = shape == hostile::MemoShape::OnlyRow ? 1 : 3;
-  if (rows >= 0 && rows != expected) state.SkipWithError("not every row became a transaction");
-  state.counters["aim_s"] = 2 * ordinarySeconds;
-  state.counters["aim_mb"] = 4 * mb;
+  // Measured against as many bytes of ordinary rows: a memo in UTF-8 or
+  // UTF-16 takes more bytes than its characters.
+  ConvertLongFieldStatement(state, hostile::LongMemo(words, shape, encoding, length),
+                            shape == hostile::MemoShape::OnlyRow ? 1 : 3);
 }
 
 using MW = hostile::MemoWords;
@@ -1074,17 +1081,17 @@ KESTROW_LONG_MEMO(RandomUtf16OnlyRow, MW::Random, MS::OnlyRow, ME::Utf16, kLongL
 // A statement whose one description is 25 MB of words the recognisers look
 // for (tests/support/HostileWords.h): "grocery payment " in a statement of
 // one, three or a thousand rows, with or without a header; one row of
-// lower-case "x", unbroken or in words. The aim, as for the long memos:
-// twice the time of as many bytes of ordinary rows, and four times the file.
-void LongWordsForm(benchmark::State& state, std::string piece, size_t rows, bool header) {
-  std::string bytes =
+// lower-case "x", unbroken or in words; written as it is, or (from UTF-8)
+// in UTF-8 or UTF-16 with their byte-order marks. The aim, as for the long
+// memos: twice the time of as many bytes of ordinary rows, and four times
+// the file.
+void LongWordsForm(benchmark::State& state, std::string piece, size_t rows, bool header,
+                   LineEncoding encoding = LineEncoding::Ansi) {
+  // Made in steps, so that no copy of the text stays behind while it converts.
+  std::string text =
       hostile::LongWordsStatement(hostile::RepeatedTo(piece, static_cast<size_t>(state.range(0))), rows, header);
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
-  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
-  const int converted = ConvertStatementFile(state, std::move(bytes), ".csv");
-  if (converted >= 0 && converted != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
-  state.counters["aim_s"] = 2 * ordinarySeconds;
-  state.counters["aim_mb"] = 4 * mb;
+  if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
+  ConvertLongFieldStatement(state, std::move(text), rows);
 }
 
 #define KESTROW_LONG_WORDS(name, piece, rows, header) \
@@ -1101,6 +1108,48 @@ KESTROW_LONG_WORDS(LowerXWords, "xxxxxxxxxxxxxxx ", 1, false);
 KESTROW_LONG_WORDS(UpperQUnbroken, "Q", 1, false);
 
 #undef KESTROW_LONG_WORDS
+
+// The wide variants of the long words and the long columns: letters beyond
+// ASCII (é, ß and the three-byte €) in words or as one unbroken word, each
+// in UTF-8 and in UTF-16, fields the decoder widens and the recognisers
+// read as characters.
+struct TWidePiece {
+  const char* name;
+  const char* words;   // a description of payment words
+  const char* column;  // a security, type, transaction type or class
+};
+constexpr TWidePiece kWidePieces[] = {
+    {"Spaced", "grocery payment caf\xC3\xA9 stra\xC3\x9F" "e \xE2\x82\xAC ",
+     "Caf\xC3\xA9 Stra\xC3\x9F" "e \xE2\x82\xAC 12 "},
+    {"Unbroken", "grocerypaymentcaf\xC3\xA9stra\xC3\x9F" "e\xE2\x82\xAC",
+     "Caf\xC3\xA9Stra\xC3\x9F" "e\xE2\x82\xAC" "12"},
+};
+struct TWideEncoding {
+  const char* name;
+  LineEncoding encoding;
+};
+constexpr TWideEncoding kWideEncodings[] = {{"Utf8", LineEncoding::Utf8}, {"Utf16", LineEncoding::Utf16}};
+
+// The length of a long field of whole pieces, so that no character is cut
+// at its end.
+int64_t WholePieces(const std::string& piece) { return kLongLine - kLongLine % static_cast<int64_t>(piece.size()); }
+
+void AddLongField(const std::string& name, int64_t length, std::function<void(benchmark::State&)> form) {
+  benchmark::RegisterBenchmark(name.c_str(), std::move(form))
+      ->Arg(length)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+}
+
+const int kWideLongWords = [] {
+  for (const auto& e : kWideEncodings)
+    for (const auto& p : kWidePieces)
+      AddLongField(std::string("LongWordsForm/PaymentWords3Rows") + e.name + p.name, WholePieces(p.words),
+                   [piece = std::string(p.words), encoding = e.encoding](benchmark::State& state) {
+                     LongWordsForm(state, piece, 3, true, encoding);
+                   });
+  return 0;
+}();
 
 // ---- Long date sections of an .xls FORMAT record (aims: 1 s each) ----
 // 100,000 numbers through date sections of some 8,000 characters whose runs
@@ -1201,41 +1250,47 @@ BENCHMARK_CAPTURE(AccountRowsForm, LongName, true)->Arg(kLongLine)->Unit(benchma
 // A security name, a debit/credit type, a transaction type or a class of
 // 25 MB in a statement of 1, 3 or 1,000 rows (tests/support/HostileRows.h):
 // the row keeps the one text of it, the security table shares the row's
-// name. Aim, as for a long field: twice the time of as many bytes of
-// ordinary rows converted in the same run, and four times the file in
-// memory.
+// name. The text is pieces of piece, written as it is or (from UTF-8) in
+// UTF-8 or UTF-16 with their byte-order marks. Aim, as for a long field:
+// twice the time of as many bytes of ordinary rows converted in the same
+// run, and four times the file in memory.
 namespace kestrow {
 namespace {
 
-void LongColumnForm(benchmark::State& state, hostile::LongColumn column, size_t rows) {
-  std::string bytes = hostile::LongColumnRows(column, static_cast<size_t>(state.range(0)), rows);
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
-  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
-  const int made = ConvertStatementFile(state, std::move(bytes), ".csv");
-  if (made >= 0 && made != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
-  state.counters["aim_s"] = 2 * ordinarySeconds;
-  state.counters["aim_mb"] = 4 * mb;
+void LongColumnForm(benchmark::State& state, hostile::LongColumn column, size_t rows,
+                    const std::string& piece = "ABCDEFGHIJ ", LineEncoding encoding = LineEncoding::Ansi) {
+  // Made in steps, so that no copy of the text stays behind while it converts.
+  std::string text = hostile::LongColumnRows(column, static_cast<size_t>(state.range(0)), rows, piece);
+  if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
+  ConvertLongFieldStatement(state, std::move(text), rows);
 }
 
-using LC = hostile::LongColumn;
-
-#define KESTROW_LONG_COLUMN(name, column, rows) \
-  BENCHMARK_CAPTURE(LongColumnForm, name, column, rows)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)
-
-KESTROW_LONG_COLUMN(Security/OnlyRow, LC::Security, 1);
-KESTROW_LONG_COLUMN(Security/3Rows, LC::Security, 3);
-KESTROW_LONG_COLUMN(Security/1000Rows, LC::Security, 1000);
-KESTROW_LONG_COLUMN(Type/OnlyRow, LC::Type, 1);
-KESTROW_LONG_COLUMN(Type/3Rows, LC::Type, 3);
-KESTROW_LONG_COLUMN(Type/1000Rows, LC::Type, 1000);
-KESTROW_LONG_COLUMN(TrnsType/OnlyRow, LC::TrnsType, 1);
-KESTROW_LONG_COLUMN(TrnsType/3Rows, LC::TrnsType, 3);
-KESTROW_LONG_COLUMN(TrnsType/1000Rows, LC::TrnsType, 1000);
-KESTROW_LONG_COLUMN(Class/OnlyRow, LC::Class, 1);
-KESTROW_LONG_COLUMN(Class/3Rows, LC::Class, 3);
-KESTROW_LONG_COLUMN(Class/1000Rows, LC::Class, 1000);
-
-#undef KESTROW_LONG_COLUMN
+// Each column in 1, 3 and 1,000 rows of 8-bit text, then in 3 rows of each
+// wide variant.
+const int kLongColumns = [] {
+  using LC = hostile::LongColumn;
+  const struct {
+    const char* name;
+    LC column;
+  } columns[] = {{"Security", LC::Security}, {"Type", LC::Type}, {"TrnsType", LC::TrnsType}, {"Class", LC::Class}};
+  const struct {
+    const char* name;
+    size_t rows;
+  } counts[] = {{"OnlyRow", 1}, {"3Rows", 3}, {"1000Rows", 1000}};
+  for (const auto& c : columns)
+    for (const auto& n : counts)
+      AddLongField(std::string("LongColumnForm/") + c.name + "/" + n.name, kLongLine,
+                   [column = c.column, rows = n.rows](benchmark::State& state) {
+                     LongColumnForm(state, column, rows);
+                   });
+  for (const auto& e : kWideEncodings)
+    for (const auto& p : kWidePieces)
+      for (const auto& c : columns)
+        AddLongField(std::string("LongColumnForm/") + c.name + "/3Rows" + e.name + p.name, WholePieces(p.column),
+                     [column = c.column, piece = std::string(p.column), encoding = e.encoding](
+                         benchmark::State& state) { LongColumnForm(state, column, 3, piece, encoding); });
+  return 0;
+}();
 
 }  // namespace
 }  // namespace kestrow

@@ -56,13 +56,7 @@ try:
             values = [shape, n, size / 1e6, ours.wall(), ours.cpu(), peerlib.mb(ours.peak_kb),
                       ours.peak_kb * 1024.0 / size, peer.wall(), peer.cpu(), peerlib.mb(peer.peak_kb),
                       ours.wall() / max(peer.wall(), 0.01), ours.cpu() / max(peer.cpu(), 0.01)]
-            fields = dict(form="statement %s %d rows" % (shape, n), file_mb=size / 1e6, peer="python csv",
-                          **peerlib.figures("new", ours), **peerlib.figures("peer", peer))
-            if baseline:
-                base = runs[2]
-                values += [base.wall(), base.cpu(), peerlib.mb(base.peak_kb), base.wall() / max(ours.wall(), 0.01)]
-                fields.update(peerlib.figures("old", base))
-            table.row(*values)
-            peerlib.record(**fields)
+            peerlib.report(table, runs, values, form="statement %s %d rows" % (shape, n), file_mb=size / 1e6,
+                           peer="python csv")
 finally:
     shutil.rmtree(work, ignore_errors=True)

@@ -114,13 +114,7 @@ try:
         values = [name, rows, size / 1e6, ours.wall(), ours.cpu(), peerlib.mb(ours.peak_kb),
                   theirs.wall(), theirs.cpu(), peerlib.mb(theirs.peak_kb), ours.wall() / max(theirs.wall(), 0.01),
                   ours.cpu() / max(theirs.cpu(), 0.01), aim]
-        fields = dict(form=".%s %s %d rows" % (kind, name, rows), file_mb=size / 1e6, peer=peer_name,
-                      **peerlib.figures("new", ours), **peerlib.figures("peer", theirs))
-        if baseline:
-            base = runs[2]
-            values += [base.wall(), base.cpu(), peerlib.mb(base.peak_kb), base.wall() / max(ours.wall(), 0.01)]
-            fields.update(peerlib.figures("old", base))
-        table.row(*values)
-        peerlib.record(**fields)
+        peerlib.report(table, runs, values, form=".%s %s %d rows" % (kind, name, rows), file_mb=size / 1e6,
+                       peer=peer_name)
 finally:
     shutil.rmtree(work, ignore_errors=True)

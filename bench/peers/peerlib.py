@@ -114,6 +114,21 @@ def mb(kb):
     return kb / 1024.0
 
 
+def report(table, runs, values, **fields):
+    """Prints the row of VALUES in TABLE and records FIELDS, with ours (the
+    first Run of RUNS, side_by_side's answer) and the peer's figures; when
+    RUNS holds a baseline's Run, its wall, CPU and peak and its time over
+    ours follow VALUES, and its figures are recorded too."""
+    ours, peer = runs[0], runs[1]
+    fields.update(figures("new", ours), **figures("peer", peer))
+    if len(runs) == 4:
+        base = runs[2]
+        values = list(values) + [base.wall(), base.cpu(), mb(base.peak_kb), base.wall() / max(ours.wall(), 0.01)]
+        fields.update(figures("old", base))
+    table.row(*values)
+    record(**fields)
+
+
 class Table:
     """A plain table: the header once, then a line per row as it comes."""
 

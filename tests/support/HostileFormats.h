@@ -112,24 +112,8 @@ inline Bytes DistinctFormatsXlsx(const std::vector<std::string>& formats, size_t
 inline Bytes DistinctFormatsXls(const std::vector<std::string>& formats, size_t rows, size_t cols, double value,
                                 FormatOrder order) {
   kestrow::test::BiffStreamBuilder w;
-  w.Bof(5);
-  kestrow::Body font;
-  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
-  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
-  w.Record(0x0031, font.b);
-  for (size_t k = 0; k < formats.size(); ++k) {
-    kestrow::Body f;
-    f.W(static_cast<uint16_t>(164 + k)).W(static_cast<uint16_t>(formats[k].size())).B(0);
-    f.b.insert(f.b.end(), formats[k].begin(), formats[k].end());
-    w.Record(0x041E, f.b);
-  }
-  for (size_t i = 0; i <= formats.size(); ++i) {
-    kestrow::Body b;
-    b.W(0).W(static_cast<uint16_t>(i == 0 ? 0 : 163 + i)).W(i == 0 ? 0xFFF5 : 0x0001);
-    for (int k = 0; k < 14; ++k) b.B(0);
-    w.Record(0x00E0, b.b);
-  }
-  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  // Cell format i shows number format 163 + i, custom format i - 1.
+  const size_t sheetAt = NumberFormatGlobals(w, formats, 1, formats.size(), [](size_t i) { return 163 + i; });
   w.Eof();
   w.PatchHere(sheetAt);
   w.Bof(0x10);

@@ -379,26 +379,39 @@ inline Bytes RepeatedTextXlsx(size_t chars, size_t cells, const std::string& for
 }
 
 // The globals of a one-sheet BIFF8 workbook up to its sheet's BOUNDSHEET:
-// fonts copies of one font (rich text runs may name any of them), the
-// number format 164 of format's text and two cell formats, the default one
-// and one that shows format. Gives where the BOUNDSHEET's offset goes.
-inline size_t FormattedGlobals(kestrow::test::BiffStreamBuilder& w, const std::string& format, int fonts) {
+// fonts copies of one font (rich text runs may name any of them), number
+// formats 164, 165, ... of formats' texts (8-bit characters, up to about
+// 8,200 each), the default cell format and xfs more, cell format i (from 1)
+// showing number format formatOf(i). Gives where the BOUNDSHEET's offset
+// goes.
+template <class FormatOf>
+size_t NumberFormatGlobals(kestrow::test::BiffStreamBuilder& w, const std::vector<std::string>& formats, int fonts,
+                           size_t xfs, FormatOf formatOf) {
   w.Bof(5);
   kestrow::Body font;
   font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
   for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
   for (int i = 0; i < fonts; ++i) w.Record(0x0031, font.b);
-  kestrow::Body f;
-  f.W(164).W(static_cast<uint16_t>(format.size())).B(0);
-  f.b.insert(f.b.end(), format.begin(), format.end());
-  w.Record(0x041E, f.b);
-  for (uint16_t xf : {uint16_t{0}, uint16_t{164}}) {
+  for (size_t k = 0; k < formats.size(); ++k) {
+    kestrow::Body f;
+    f.W(static_cast<uint16_t>(164 + k)).W(static_cast<uint16_t>(formats[k].size())).B(0);
+    f.b.insert(f.b.end(), formats[k].begin(), formats[k].end());
+    w.Record(0x041E, f.b);
+  }
+  for (size_t i = 0; i <= xfs; ++i) {
     kestrow::Body b;
-    b.W(0).W(xf).W(xf == 0 ? 0xFFF5 : 0x0001);
-    for (int i = 0; i < 14; ++i) b.B(0);
+    b.W(0).W(i == 0 ? 0 : static_cast<uint16_t>(formatOf(i))).W(i == 0 ? 0xFFF5 : 0x0001);
+    for (int k = 0; k < 14; ++k) b.B(0);
     w.Record(0x00E0, b.b);
   }
   return w.BoundSheet(u"Sheet1");
+}
+
+// The same with the one number format 164 of format's text, shown by cell
+// formats 1 to xfs.
+inline size_t FormattedGlobals(kestrow::test::BiffStreamBuilder& w, const std::string& format, int fonts,
+                               size_t xfs = 1) {
+  return NumberFormatGlobals(w, {format}, fonts, xfs, [](size_t) { return 164; });
 }
 
 // An .xls of one sheet whose XF 1 shows values through format, in a FORMAT
@@ -900,22 +913,7 @@ inline Bytes ManyCellFormatsXls(const std::string& format, size_t xfs, size_t ro
                                 size_t used = 0) {
   if (used == 0 || used > xfs) used = xfs;
   kestrow::test::BiffStreamBuilder w;
-  w.Bof(5);
-  kestrow::Body font;
-  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
-  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
-  w.Record(0x0031, font.b);
-  kestrow::Body f;
-  f.W(164).W(static_cast<uint16_t>(format.size())).B(0);
-  f.b.insert(f.b.end(), format.begin(), format.end());
-  w.Record(0x041E, f.b);
-  for (size_t i = 0; i <= xfs; ++i) {
-    kestrow::Body b;
-    b.W(0).W(i == 0 ? 0 : 164).W(i == 0 ? 0xFFF5 : 0x0001);
-    for (int k = 0; k < 14; ++k) b.B(0);
-    w.Record(0x00E0, b.b);
-  }
-  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  const size_t sheetAt = FormattedGlobals(w, format, 1, xfs);
   w.Eof();
   w.PatchHere(sheetAt);
   w.Bof(0x10);
