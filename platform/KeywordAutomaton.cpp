@@ -16,26 +16,29 @@ TKeywordAutomaton::TKeywordAutomaton(const std::vector<UString>& words, const st
   if (words.size() != tags.size()) throw std::logic_error("a keyword without its tag");
   // Classes: 0 for units of no word, then one for each unit the words use,
   // numbered as first met.
-  for (const UString& w : words)
+  size_t units = 0;
+  for (const UString& w : words) {
+    units += w.size();
     for (const char16_t c : w)
       if (ClassOfFolded(c) == 0) {
         foldedClass_.insert(std::upper_bound(foldedClass_.begin(), foldedClass_.end(), std::pair(c, uint16_t{0xFFFF})),
                             {c, static_cast<uint16_t>(foldedClass_.size() + 1)});
         surrogates_ = surrogates_ || (c >= 0xD800 && c <= 0xDFFF);
       }
+  }
   const size_t wordClasses = foldedClass_.size() + 1;
-  stayClass_ = wordClasses;
-  classes_ = wordClasses + 1;
-  if (classes_ > 0xFFFF) throw std::logic_error("too many keyword characters");
+  const size_t stayClass = wordClasses;
+  if (wordClasses + 1 > 0xFFFF) throw std::logic_error("too many keyword characters");
   // Page 0 is the units below 256, page 1 the page of no word's units;
-  // every other page is kept only when a unit of it folds to a word's.
+  // every other page is kept only when a unit of it folds to a word's. The
+  // pages hold classes until the states are known.
   pages_.assign(2 * 256, 0);
-  std::vector<uint16_t> page(256);
+  std::vector<uint32_t> page(256);
   for (uint32_t high = 0; high < 256; ++high) {
     bool any = false;
     for (uint32_t low = 0; low < 256; ++low) {
       const int32_t to = fold(static_cast<char16_t>(high << 8 | low));
-      page[low] = static_cast<uint16_t>(to == kStays ? stayClass_ : ClassOfFolded(static_cast<char16_t>(to)));
+      page[low] = static_cast<uint32_t>(to == kStays ? stayClass : ClassOfFolded(static_cast<char16_t>(to)));
       any = any || page[low] != 0;
     }
     if (high == 0) {
@@ -48,89 +51,117 @@ TKeywordAutomaton::TKeywordAutomaton(const std::vector<UString>& words, const st
       pages_.insert(pages_.end(), page.begin(), page.end());
     }
   }
+  pages_.shrink_to_fit();
 
-  // The trie, -1 for a missing edge.
-  std::vector<int32_t> edges(wordClasses, -1);
+  // The trie, as each state's first child and next sibling (0 for none)
+  // and the class of the unit that leads to it: only its edges are held,
+  // not a row of every class.
+  const size_t most = std::min(units + 1, kMaxStates);
+  std::vector<uint32_t> child(1, 0), sibling(1, 0);
+  std::vector<uint16_t> unitClass(1, 0), depth(1, 0);
   std::vector<TKeywordSet> own(1);
-  std::vector<uint16_t> depth(1, 0);
+  child.reserve(most);
+  sibling.reserve(most);
+  unitClass.reserve(most);
+  depth.reserve(most);
+  own.reserve(most);
   for (size_t k = 0; k < words.size(); ++k) {
     if (tags[k] >= kMaxTags) throw std::logic_error("a keyword tag out of range");
     if (words[k].empty()) continue;
     longest_ = std::max(longest_, words[k].size());
-    size_t state = 0;
+    uint32_t state = 0;
     for (const char16_t c : words[k]) {
-      const size_t at = state * wordClasses + ClassOfFolded(c);
-      if (edges[at] < 0) {
-        edges[at] = static_cast<int32_t>(own.size());
-        own.emplace_back();
+      const auto cls = static_cast<uint16_t>(ClassOfFolded(c));
+      uint32_t to = child[state];
+      while (to != 0 && unitClass[to] != cls) to = sibling[to];
+      if (to == 0) {
+        if (own.size() == kMaxStates) throw std::length_error("too many keywords");
+        to = static_cast<uint32_t>(own.size());
+        child.push_back(0);
+        sibling.push_back(child[state]);
+        child[state] = to;
+        unitClass.push_back(cls);
         depth.push_back(static_cast<uint16_t>(std::min<size_t>(0xFFFF, depth[state] + 1u)));
-        edges.resize(edges.size() + wordClasses, -1);
+        own.emplace_back();
       }
-      state = static_cast<size_t>(edges[at]);
+      state = to;
     }
     own[state].Set(tags[k]);
   }
-  // Breadth first: a missing edge follows the longest proper suffix that is
-  // a state of the trie, and a state holds the tags of that suffix too.
   const size_t states = own.size();
+  states_ = states;
+
+  // The table, a column of states_ rows per class, then the columns of
+  // what a row tells.
+  stayColumn_ = stayClass * states;
+  holdsColumn_ = stayColumn_ + states;
+  ownsColumn_ = holdsColumn_ + states;
+  depthColumn_ = ownsColumn_ + states;
+  next_.assign(depthColumn_ + states, 0);
+  Row* const table = next_.data();
+
+  // Breadth first, with states numbered as in the trie: a missing edge
+  // follows the longest proper suffix that is a state of the trie, whose
+  // row is made before, and a state holds the tags of that suffix too.
   std::vector<TKeywordSet> holds = own;
-  std::vector<uint32_t> next(states * wordClasses, 0);
-  std::vector<uint32_t> fail(states, 0);
-  std::vector<uint32_t> queue;
+  std::vector<uint32_t> queue(1, 0);
   queue.reserve(states);
-  for (size_t c = 0; c < wordClasses; ++c)
-    if (edges[c] > 0) {
-      next[c] = static_cast<uint32_t>(edges[c]);
-      queue.push_back(next[c]);
-    }
+  std::vector<Row> fail(states, 0);
   for (size_t head = 0; head < queue.size(); ++head) {
     const uint32_t state = queue[head];
-    for (size_t c = 0; c < wordClasses; ++c) {
-      const int32_t edge = edges[state * wordClasses + c];
-      const uint32_t viaFail = next[fail[state] * wordClasses + c];
-      if (edge < 0) {
-        next[state * wordClasses + c] = viaFail;
-        continue;
-      }
-      const auto to = static_cast<uint32_t>(edge);
-      next[state * wordClasses + c] = to;
+    if (state != 0)
+      for (size_t c = 0; c < wordClasses; ++c) table[c * states + state] = table[c * states + fail[state]];
+    for (uint32_t to = child[state]; to != 0; to = sibling[to]) {
+      Row& at = table[unitClass[to] * states + state];
+      // The start's own row holds only edges, read before they are set.
+      const Row viaFail = state == 0 ? 0 : at;
+      at = static_cast<Row>(to);
       fail[to] = viaFail;
       holds[to].Add(holds[viaFail]);
       queue.push_back(to);
     }
   }
-  std::vector<int32_t>().swap(edges);
+  std::vector<uint32_t>().swap(queue);
+  std::vector<Row>().swap(fail);
+  std::vector<uint32_t>().swap(child);
+  std::vector<uint32_t>().swap(sibling);
+  std::vector<uint16_t>().swap(unitClass);
 
-  // The table the reads step: a row per state, the states that report a
-  // tag last, each row the next rows' places by class (the stay class the
-  // row's own place), then what the row tells.
-  stride_ = classes_ + 3;
-  if (states * stride_ > 0xFFFFFFFFull) throw std::logic_error("too many keywords");
-  std::vector<size_t> rank(states);
+  // The states that report a tag take the last numbers, each column
+  // renumbered in turn. The start never reports (empty words are left
+  // out): a table of no word reports at none of its rows.
+  std::vector<Row> rank(states);
   size_t placed = 0;
-  for (int reporting = 0; reporting < 2; ++reporting)
+  for (int reporting = 0; reporting < 2; ++reporting) {
+    if (reporting == 1) firstReporting_ = static_cast<Row>(std::min<size_t>(placed, 0xFFFF));
     for (size_t state = 0; state < states; ++state)
-      if (holds[state].Any() == (reporting == 1)) {
-        if (reporting == 1 && firstReporting_ == 0) firstReporting_ = static_cast<Row>(placed * stride_);
-        rank[state] = placed++;
-      }
-  if (firstReporting_ == 0) firstReporting_ = static_cast<Row>(states * stride_);
-  next_.assign(states * stride_, 0);
+      if (holds[state].Any() == (reporting == 1)) rank[state] = static_cast<Row>(placed++);
+  }
+  std::vector<Row> column(states);
+  for (size_t c = 0; c < wordClasses; ++c) {
+    Row* const at = table + c * states;
+    std::copy(at, at + states, column.begin());
+    for (size_t state = 0; state < states; ++state) at[rank[state]] = rank[column[state]];
+  }
   masks_.assign(1, TKeywordSet());
   std::map<std::pair<uint64_t, uint64_t>, Row> numbers{{{0, 0}, 0}};
   auto maskNumber = [&](const TKeywordSet& set) {
     const auto [at, added] = numbers.emplace(std::pair(set.bits[0], set.bits[1]), static_cast<Row>(masks_.size()));
-    if (added) masks_.push_back(set);
+    if (added) {
+      if (masks_.size() > 0xFFFF) throw std::length_error("too many sets of keywords");
+      masks_.push_back(set);
+    }
     return at->second;
   };
   for (size_t state = 0; state < states; ++state) {
-    Row* row = next_.data() + rank[state] * stride_;
-    for (size_t c = 0; c < wordClasses; ++c) row[c] = static_cast<Row>(rank[next[state * wordClasses + c]] * stride_);
-    row[stayClass_] = static_cast<Row>(rank[state] * stride_);
-    row[classes_] = maskNumber(holds[state]);
-    row[classes_ + 1] = maskNumber(own[state]);
-    row[classes_ + 2] = depth[state];
+    const Row r = rank[state];
+    table[stayColumn_ + r] = r;
+    table[holdsColumn_ + r] = maskNumber(holds[state]);
+    table[ownsColumn_ + r] = maskNumber(own[state]);
+    table[depthColumn_ + r] = depth[state];
   }
+  masks_.shrink_to_fit();
+  for (uint32_t& at : pages_) at *= static_cast<uint32_t>(states);
 }
 
 }  // namespace kestrow

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/UString.h"
@@ -39,6 +40,10 @@ struct TKeywordSet {
 class TKeywordAutomaton {
  public:
   static constexpr size_t kMaxTags = 128;
+  // The states an automaton may have: a state's number is read from a
+  // 16-bit entry. The program's word lists are far below it, and a search
+  // of many lists takes no more words than it holds.
+  static constexpr size_t kMaxStates = 0x10000;
   // What a text's unit folds to: a unit of the words, or kStays for a unit
   // that is left out of the comparison (it leaves the automaton where it
   // is).
@@ -47,17 +52,18 @@ class TKeywordAutomaton {
 
   // words[k] ends with tag tags[k] (below kMaxTags); the words are given as
   // the folded units they are compared in. Empty words are left out.
+  // Throws std::length_error past kMaxStates.
   TKeywordAutomaton(const std::vector<UString>& words, const std::vector<uint8_t>& tags, const Fold& fold);
 
-  // A state, as its place in the table: the start is 0.
-  using Row = uint32_t;
+  // A state, by number: the start is 0.
+  using Row = uint16_t;
   // The row after a text's unit (a byte stands for U+0000-U+00FF).
-  Row Step(Row row, char16_t c) const { return next_[row + ClassOf(c)]; }
-  Row Step(Row row, char c) const { return next_[row + pages_[static_cast<unsigned char>(c)]]; }
+  Row Step(Row row, char16_t c) const { return next_[ColumnOf(c) + row]; }
+  Row Step(Row row, char c) const { return next_[pages_[static_cast<unsigned char>(c)] + row]; }
   // The row after a unit that is already folded (no kStays).
-  Row StepFolded(Row row, char16_t folded) const { return next_[row + ClassOfFolded(folded)]; }
+  Row StepFolded(Row row, char16_t folded) const { return next_[ClassOfFolded(folded) * states_ + row]; }
   // Whether a unit leaves every row as it is.
-  bool Stays(char16_t c) const { return ClassOf(c) == stayClass_; }
+  bool Stays(char16_t c) const { return ColumnOf(c) == stayColumn_; }
 
   // Rows that report a tag come after every other, so that telling them
   // apart is one comparison.
@@ -65,12 +71,12 @@ class TKeywordAutomaton {
   // The tags of the words that end at the row, or at a suffix of it.
   const TKeywordSet& Holds(Row row) const { return masks_[MaskOf(row)]; }
   // The tags of the words that end exactly at the row.
-  const TKeywordSet& Owns(Row row) const { return masks_[next_[row + classes_ + 1]]; }
+  const TKeywordSet& Owns(Row row) const { return masks_[next_[ownsColumn_ + row]]; }
   // How many units lead from the start to the row along the words.
-  size_t Depth(Row row) const { return next_[row + classes_ + 2]; }
+  size_t Depth(Row row) const { return next_[depthColumn_ + row]; }
   // The sets of tags rows report, by number (0 the empty one): a row's
   // is MaskOf(row).
-  size_t MaskOf(Row row) const { return next_[row + classes_]; }
+  size_t MaskOf(Row row) const { return next_[holdsColumn_ + row]; }
   size_t MaskCount() const { return masks_.size(); }
   const TKeywordSet& Mask(size_t k) const { return masks_[k]; }
   // The units of the longest word.
@@ -78,28 +84,42 @@ class TKeywordAutomaton {
   // Whether a word holds a surrogate (a unit that a fold of single units
   // may not treat as a text's characters are treated).
   bool HasSurrogates() const { return surrogates_; }
+  // The states, and the bytes the tables hold.
+  size_t States() const { return states_; }
+  size_t TableBytes() const {
+    return pages_.capacity() * sizeof(pages_[0]) + foldedClass_.capacity() * sizeof(foldedClass_[0]) +
+           next_.capacity() * sizeof(next_[0]) + masks_.capacity() * sizeof(masks_[0]);
+  }
 
  private:
   size_t ClassOfFolded(char16_t c) const;
-  size_t ClassOf(char16_t c) const { return pages_[(size_t{pageOf_[c >> 8]} << 8) | (c & 0xFF)]; }
+  size_t ColumnOf(char16_t c) const { return pages_[(size_t{pageOf_[c >> 8]} << 8) | (c & 0xFF)]; }
 
-  size_t classes_ = 0;  // with the class of units of no word (0) and the one that stays
-  size_t stayClass_ = 0;
-  size_t stride_ = 0;
+  size_t states_ = 0;
+  // Where the columns that are no class begin in next_.
+  size_t stayColumn_ = 0;
+  size_t holdsColumn_ = 0;
+  size_t ownsColumn_ = 0;
+  size_t depthColumn_ = 0;
   Row firstReporting_ = 0;
   size_t longest_ = 0;
   bool surrogates_ = false;
-  // Of every UTF-16 unit, the class of what it folds to, by pages of 256
-  // units: the pages whose units all fold to no word's unit share one page
-  // (most pages), so that the table stays small. Page 0 is the units
-  // U+0000-U+00FF, read directly for 8-bit text.
-  std::vector<uint16_t> pages_;
+  // Of every UTF-16 unit, where the column of what it folds to begins in
+  // next_, by pages of 256 units: the pages whose units all fold to no
+  // word's unit share one page (most pages), so that the table stays
+  // small. Page 0 is the units U+0000-U+00FF, read directly for 8-bit
+  // text.
+  std::vector<uint32_t> pages_;
   uint16_t pageOf_[256] = {};
   // The folded units of the words by class, sorted.
   std::vector<std::pair<char16_t, uint16_t>> foldedClass_;
-  // A row per state: the next rows' places by class, then the number of
-  // the tags it holds, that of the tags it owns (both in masks_) and its
-  // depth, so that what a row tells is read beside its steps.
+  // A column per class, each the next row of every row, in the order: the
+  // units of no word (0), the words' units, the one that stays (every row
+  // its own); then, by row, the number of the set of tags it holds, that
+  // of the tags it owns (both in masks_) and its depth. A column's start
+  // comes from the text's unit alone, so that a step is still one read at
+  // the row after it, while an entry holds a state's number (16 bits)
+  // rather than its place in a table of rows.
   std::vector<Row> next_;
   // Every set of tags a row holds or owns (0 the empty one).
   std::vector<TKeywordSet> masks_;

@@ -168,11 +168,7 @@ TEST(LongFieldWork, ALongColumnNameIsHeldOnceAtATime) {
     ASSERT_EQ(counted.rows, 3);
     EXPECT_GT(headerNames, kLength);
     const auto file = static_cast<double>(text.size());
-    // The keyword tables that reading a long name builds are a fixed cost,
-    // far below a second copy of the name: they do not grow with it.
-    constexpr double kKeywordTables = 384 * 1024;
-    EXPECT_LE(counted.peakBytes, c.peak * file + kKeywordTables)
-        << counted.peakBytes / file << " times the file held at once";
+    EXPECT_LE(counted.peakBytes, c.peak * file) << counted.peakBytes / file << " times the file held at once";
     EXPECT_LE(counted.totalBytes, c.total * file) << counted.totalBytes / file << " times the file allocated";
   }
 }
