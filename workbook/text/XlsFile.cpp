@@ -396,11 +396,8 @@ int64_t TXlsFile::GetFormatIndex(int32_t xf) const {
   return formats.Get_Item(xf).Get_FormatIndex();
 }
 
-bool TXlsFile::GetStoredFormatText(int32_t xf, UStringView& text) const {
-  const TWorkbookGlobals& globals = FWorkbook->Globals();
-  const TXFRecordList& formats = globals.CellXF();
-  if (xf < 0 || xf >= formats.Get_Count()) return false;
-  const TFormatRecord* stored = globals.Formats().Get(formats.Get_Item(xf).Get_FormatIndex());
+bool TXlsFile::GetStoredFormatText(int64_t index, UStringView& text) const {
+  const TFormatRecord* stored = FWorkbook->Globals().Formats().Get(index);
   if (!stored) return false;
   text = stored->FormatString();
   return true;

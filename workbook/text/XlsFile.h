@@ -92,7 +92,7 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   // have is General (the empty text).
   UString GetFormatString(int32_t xf) const override;
   int64_t GetFormatIndex(int32_t xf) const override;
-  bool GetStoredFormatText(int32_t xf, UStringView& text) const override;
+  bool GetStoredFormatText(int64_t index, UStringView& text) const override;
   TDzdFormat GetFormat(int32_t xf) const override { return FWorkbook->Globals().GetCellFormat(xf); }
   TDzdFormat GetStyle(int32_t index) const override { return FWorkbook->Globals().GetStyleFormat(index - 1); }
 

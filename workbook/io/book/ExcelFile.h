@@ -103,12 +103,12 @@ class TExcelFile {
     (void)xf;
     return -1;
   }
-  // The text of the number format of cell format xf where the workbook
-  // stores one of its own, as a view that stays in place, unchanged, until
-  // the workbook's formats change; false for a built-in or missing format,
-  // whose text GetFormatString makes.
-  virtual bool GetStoredFormatText(int32_t xf, UStringView& text) const {
-    (void)xf;
+  // The text of number format index (as GetFormatIndex gives it) where the
+  // workbook stores one of its own, as a view that stays in place,
+  // unchanged, until the workbook's formats change; false for a built-in or
+  // missing format, whose text GetFormatString makes.
+  virtual bool GetStoredFormatText(int64_t index, UStringView& text) const {
+    (void)index;
     (void)text;
     return false;
   }

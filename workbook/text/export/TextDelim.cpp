@@ -272,7 +272,7 @@ class TFieldWriter {
           // A stored format's text stays in place while the workbook is
           // written: the shelf reads it there instead of keeping a copy.
           UStringView stored;
-          if (FWorkbook.GetStoredFormatText(xf, stored)) return FFormatter.PrepareKept(stored);
+          if (FWorkbook.GetStoredFormatText(index, stored)) return FFormatter.PrepareKept(stored);
           return FFormatter.Prepare(FWorkbook.GetFormatString(xf));
         });
       }
