@@ -635,11 +635,25 @@ bool PlainDateCharacter(char16_t c) {
   }
 }
 
+}  // namespace
+
+void LastDateTokenPlaces(UStringView upper, int& lastLetter, int& lastPoint) {
+  lastLetter = -1;
+  lastPoint = -1;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    const char16_t c = upper[i];
+    if (StartsDateToken(c)) lastLetter = static_cast<int>(i);
+    if (c == u'.') lastPoint = static_cast<int>(i);
+  }
+}
+
+namespace {
+
 // The date-run hook's test: a character ahead that can start a token.
 bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
   for (size_t i = static_cast<size_t>(position); i < upper.size(); ++i) {
     const char16_t c = upper[i];
-    if (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A') return true;
+    if (StartsDateToken(c)) return true;
     if (c == u'.' && dateOrTimeMet) return true;
   }
   return false;
@@ -1092,14 +1106,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
   if (it != kept.Runs.end()) return it->second.get();
   TWorkingFormatSettings working(settings);
   std::unique_ptr<TDateRunScan> run;
-  if (kept.LastLetter == -2) {
-    kept.LastLetter = -1;
-    for (size_t i = 0; i < upper.size(); ++i) {
-      const char16_t c = upper[i];
-      if (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A') kept.LastLetter = static_cast<int>(i);
-      if (c == u'.') kept.LastPoint = static_cast<int>(i);
-    }
-  }
+  if (kept.LastLetter == -2) LastDateTokenPlaces(upper, kept.LastLetter, kept.LastPoint);
   // TokenLetterAhead from position, without reading the rest of the
   // section for each run.
   const bool ahead = position <= kept.LastLetter || ((hasDate || hasTime) && position <= kept.LastPoint);

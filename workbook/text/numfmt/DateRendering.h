@@ -39,6 +39,19 @@ namespace kestrow {
 // The text of a value that a date format cannot show.
 inline constexpr char16_t kDateOverflowText[] = u"###################";
 
+// Whether an upper-cased character of a section can start a date or time
+// token: the letters of the tokens, "AM/PM" and "A/P" included. (The "." of
+// second fractions counts too, once a token has been met.)
+inline bool StartsDateToken(char16_t upper) {
+  return upper == u'D' || upper == u'Y' || upper == u'M' || upper == u'H' || upper == u'S' || upper == u'A';
+}
+
+// The last places of an upper-cased section that can start a date or time
+// token: a token's letter, and a "." (which counts once a token has been
+// met); -1 where there is none. Read once, they answer for every place of
+// the section whether such a character lies ahead.
+void LastDateTokenPlaces(UStringView upper, int& lastLetter, int& lastPoint);
+
 enum class TDateRunOutcome {
   None,      // nothing taken: position and result unchanged
   Written,   // the tokens were rendered and appended, position moved past them

@@ -33,27 +33,7 @@ UString BooleanText(double value) {
 // positions are read once per walk, so the question costs nothing for the
 // many passes of a long section.
 bool TokenLetterAhead(TNumberRenderContext& ctx, int position, bool dateOrTimeMet) {
-  if (ctx.LastTokenLetter == -2) {
-    ctx.LastTokenLetter = -1;
-    const UStringView upper = ctx.UpperSection;
-    for (size_t i = 0; i < upper.size(); ++i) {
-      switch (upper[i]) {
-        case u'D':
-        case u'Y':
-        case u'M':
-        case u'H':
-        case u'S':
-        case u'A':
-          ctx.LastTokenLetter = static_cast<int>(i);
-          break;
-        case u'.':
-          ctx.LastTokenPoint = static_cast<int>(i);
-          break;
-        default:
-          break;
-      }
-    }
-  }
+  if (ctx.LastTokenLetter == -2) LastDateTokenPlaces(ctx.UpperSection, ctx.LastTokenLetter, ctx.LastTokenPoint);
   return position <= ctx.LastTokenLetter || (dateOrTimeMet && position <= ctx.LastTokenPoint);
 }
 

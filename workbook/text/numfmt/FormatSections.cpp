@@ -1,5 +1,6 @@
 #include "workbook/text/numfmt/FormatSections.h"
 
+#include "workbook/text/numfmt/DateRendering.h"
 #include "workbook/text/numfmt/NumberText.h"
 
 #include "platform/AsciiCase.h"
@@ -15,9 +16,7 @@ namespace {
 // other text is upper-cased as the walk does it, since a letter beyond
 // ASCII may upper-case into one of these.
 bool MayHoldDateLetters(UStringView text) {
-  auto starts = [](char16_t c) {
-    return c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S' || c == u'A' || c == u'[';
-  };
+  auto starts = [](char16_t c) { return StartsDateToken(c) || c == u'['; };
   if (!IsAsciiText(text)) {
     const UString upper = UpperCase(text);
     return std::any_of(upper.begin(), upper.end(), starts);
