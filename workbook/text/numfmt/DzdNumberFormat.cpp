@@ -402,21 +402,22 @@ TFormatShelf::~TFormatShelf() = default;
 
 TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed, bool keptInPlace) {
   // Hashed once, for the shard and for its table.
-  const THashedText key(format);
-  TShard& shard = FShards[key.Hash % kShards];
+  const uint64_t hash = KeyedHash(format);
+  TShard& shard = FShards[hash % kShards];
   std::lock_guard<std::mutex> lock(shard.Lock);
   parsed = false;
-  auto it = shard.Entries.find(key);
-  if (it != shard.Entries.end()) return *it->second;
+  if (TPreparedFormat* found = shard.Entries.Find(format, hash)) return *found;
   parsed = true;
   // Kept for the shelf's life, however many formats it meets: an export
   // meets the formats the workbook defines, which its own bytes bound, and
   // a cell's cost must not depend on how many others there are.
   auto prepared = keptInPlace ? std::make_unique<TPreparedFormat>(format, TFormatSections::TKeptInPlace{})
                               : std::make_unique<TPreparedFormat>(UString(format));
-  const THashedText kept{prepared->Sections.Format(), key.Hash};
+  prepared->FHash = hash;
+  TPreparedFormat& made = *prepared;
+  shard.Entries.Add(std::move(prepared));
   ++FCount;
-  return *shard.Entries.emplace(kept, std::move(prepared)).first->second;
+  return made;
 }
 
 bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
@@ -432,8 +433,8 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
     const THashedText text(sections.Section(slot).Text);
     TPlanShard& plans = FPlanShards[text.Hash % kShards];
     std::lock_guard<std::mutex> plansLock(plans.Lock);
-    auto it = plans.Entries.find(text);
-    if (it == plans.Entries.end()) {
+    const TPlanEntry* entry = plans.Entries.Find(text.Text, text.Hash);
+    if (!entry) {
       // The plans keep nothing of the upper case: one made here is dropped
       // afterwards rather than kept with every format of the workbook.
       UString own;
@@ -449,14 +450,12 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
         made.DateWalk = TDateWalkPlan::Build(hooks, text.Text, *upper, machine, *locales, nullptr, &FRecords);
       if (made.Number || made.Date || made.DateWalk) {
         ++FPlansBuilt;
-        it = plans.Entries.emplace(text, std::move(made)).first;
+        auto kept = std::make_unique<TPlanEntry>(text.Text, text.Hash, std::move(made));
+        entry = kept.get();
+        plans.Entries.Add(std::move(kept));
       }
     }
-    if (it != plans.Entries.end()) {
-      prepared.NumberPlans[k] = it->second.Number.get();
-      prepared.DatePlans[k] = it->second.Date.get();
-      prepared.DateWalkPlans[k] = it->second.DateWalk.get();
-    }
+    if (entry) prepared.Plans[k] = &entry->Plans;
   });
   return true;
 }
@@ -534,19 +533,20 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   const TSectionChoice choice = sections.GetSection(x);
   if (!choice.Found || choice.General) return false;
   if (!FShelf->MakePlans(prepared, choice.Slot, FHooks, MachineSettings(), &FLocales)) return false;
-  const auto k = static_cast<size_t>(choice.Slot);
-  if (const TNumberSectionPlan* plan = prepared.NumberPlans[k]) {
+  const TSectionPlans* plans = prepared.Plans[static_cast<size_t>(choice.Slot)];
+  if (!plans) return false;
+  if (const TNumberSectionPlan* plan = plans->Number.get()) {
     if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
     return true;
   }
-  if (const TDateSectionPlan* plan = prepared.DatePlans[k]) {
+  if (const TDateSectionPlan* plan = plans->Date.get()) {
     if (!plan->Render(x, dates1904, text)) return false;
     hasDate = plan->HasDate();
     hasTime = plan->HasTime();
     return true;
   }
-  if (const TDateWalkPlan* plan = prepared.DateWalkPlans[k]) {
+  if (const TDateWalkPlan* plan = plans->DateWalk.get()) {
     plan->Render(choice.ImpliedSign, x, dates1904, text, adaptive, hasDate, hasTime, &FLastDateSteps);
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
     return true;

@@ -234,8 +234,6 @@ class TNumberSectionPlan {
  private:
   struct TData;
   explicit TNumberSectionPlan(std::unique_ptr<TData> data);
-  static void DetectPlainTemplate(TData& d);
-  static bool RenderPlain(const TData& d, double m, UString& out, int64_t& steps);
   static bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                          const FormatSettings& machine, TData& d);
   static bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TData& d);
