@@ -163,17 +163,20 @@ struct TPreparedFormat {
   // The slot's plans are looked for once, by the first renderer that
   // renders a number through it; the others wait for them. A text section
   // that only texts meet (the distinct part of many workbooks' formats)
-  // gets none.
-  std::array<std::once_flag, 4> PlansOnce;
-  // Kept by the shelf, shared by every format whose slot holds the same
-  // text; null for a slot without plans.
+  // gets none. Kept by the shelf, shared by every format whose slot holds
+  // the same text; null for a slot without plans. Read once Made says so.
   std::array<const TSectionPlans*, 4> Plans{};
   // Made when a text first meets the format.
-  std::once_flag LayoutOnce;
   std::unique_ptr<const TTextLayout> TextLayout;
 
  private:
   friend class TFormatShelf;
+  // What is in place: bit k the plans of slot k (looked for, whatever was
+  // found), kLayoutMade the layout. Set under the shelf's lock of the
+  // format once the thing is in place; a reader that sees the bit sees the
+  // thing.
+  static constexpr uint8_t kLayoutMade = 16;
+  std::atomic<uint8_t> FMade{0};
   // The shelf's table links its formats through themselves, so a format
   // costs one allocation, table and all.
   TPreparedFormat* FNext = nullptr;
@@ -292,6 +295,10 @@ class TFormatShelf {
   static constexpr size_t kShards = 64;
   std::array<TShard, kShards> FShards;
   std::array<TPlanShard, kShards> FPlanShards;
+  // The plans and layout of a format are made under the lock of its hash:
+  // a thread that asks for them while another makes them waits for them,
+  // and once they are in place no thread takes a lock for them again.
+  std::array<std::mutex, kShards> FMakeLocks;
   std::atomic<const FormatSettings*> FMachine{nullptr};
   // The records the date runs of every walk plan render with: that
   // record and those of the tagged locales, with their designators filled,

@@ -1674,9 +1674,9 @@ bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& ada
   // The pieces of text between the slots, each with the part of the
   // padding record that lies in it. What lies in a slot is the slot's own
   // writing, made again per value.
-  std::vector<TWalkStep> slots = std::move(FRoad.Steps);
-  FRoad.Steps.clear();
-  FRoad.Steps.reserve(slots.size() * 2 + 1);
+  const std::vector<TWalkStep> slots = std::move(FRoad.Steps);
+  std::vector<TWalkStep> steps;
+  steps.reserve(slots.size() * 2 + 1);
   size_t fill = 0;       // the padding entries before the current piece are passed
   size_t separator = 0;
   auto piece = [&](size_t from, size_t to) {
@@ -1699,17 +1699,19 @@ bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& ada
     }
     if (literal.TextSize == 0 && literal.Fill < 0 && literal.PaddingCount == 0) return;
     FRoad.Literals.append(text, from, to - from);
-    FRoad.Steps.push_back(literal);
+    steps.push_back(literal);
   };
   size_t from = 0;
   for (size_t k = 0; k < slots.size(); ++k) {
     const TMark& mark = FMarks[k];
     if (mark.Before < from || mark.After < mark.Before || mark.After > text.size()) return false;
     piece(from, mark.Before);
-    FRoad.Steps.push_back(slots[k]);
+    steps.push_back(slots[k]);
     from = mark.After;
   }
   piece(from, text.size());
+  // Kept for the plan's life: no room beyond its steps.
+  FRoad.Steps.assign(steps.begin(), steps.end());
   return true;
 }
 
