@@ -313,16 +313,14 @@ struct NumberTemplate {
 // A number template made ready for many values: where its placeholders
 // and its runs of "#" lie, and the commas read as scaling and grouping.
 struct TPreparedTemplate {
-  // A run of two or more "#" placeholders side by side, [Start, End): a
-  // value whose digits lie elsewhere steps over it at once.
-  struct THashRun {
-    int Start = 0;
-    int End = 0;
-  };
   UString Text;
-  std::vector<THashRun> HashRuns;  // ascending
-  std::vector<int> Mantissa;  // positions of the mantissa placeholders
-  std::vector<int> Exponent;  // and of the exponent ones
+  // In one room: the positions of the mantissa placeholders, then those of
+  // the exponent ones, then each run of two or more "#" placeholders side
+  // by side as its [start, end), ascending (a value whose digits lie
+  // elsewhere steps over a run at once).
+  std::vector<int> Places;
+  uint32_t MantissaCount = 0;
+  uint32_t ExponentCount = 0;
   int MantissaIntegers = 0;
   int ExponentIntegers = 0;
   int MantissaLeadAt = -1;  // where digits above the placeholders go; -1 nowhere
@@ -334,7 +332,17 @@ struct TPreparedTemplate {
   bool Grouping = false;
   TAdaptativeFormats Adaptive;  // in template positions
 
-  static TPreparedTemplate Prepare(const NumberTemplate& t);
+  std::span<const int> Mantissa() const { return {Places.data(), MantissaCount}; }
+  std::span<const int> Exponent() const { return {Places.data() + MantissaCount, ExponentCount}; }
+  size_t HashRunCount() const { return (Places.size() - MantissaCount - ExponentCount) / 2; }
+  int HashRunStart(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run]; }
+  int HashRunEnd(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run + 1]; }
+
+  // Takes the text and padding record of t.
+  static TPreparedTemplate Prepare(NumberTemplate&& t);
+  // The commas of t after its last mantissa placeholder, which scale, and
+  // whether one before it groups (GetThousands).
+  static void ReadCommas(const NumberTemplate& t, int& scalingCommas, bool& grouping);
 };
 
 class NumberPart {
@@ -388,8 +396,8 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
     return;
   }
   int64_t steps = 0;
-  RenderDecimal(TPreparedTemplate::Prepare(t), m, value, FCtx.Settings.Get().ThousandSeparator, out, adaptive,
-                denominator, zeroFlag, steps);
+  RenderDecimal(TPreparedTemplate::Prepare(std::move(t)), m, value, FCtx.Settings.Get().ThousandSeparator, out,
+                adaptive, denominator, zeroFlag, steps);
 }
 
 void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction) {
@@ -548,16 +556,53 @@ void NumberPart::RenderFraction(TFraction& fraction, double m, UString& out, TAd
   }
 }
 
-TPreparedTemplate TPreparedTemplate::Prepare(const NumberTemplate& t) {
+void TPreparedTemplate::ReadCommas(const NumberTemplate& t, int& scalingCommas, bool& grouping) {
+  scalingCommas = 0;
+  grouping = false;
+  const int count = t.mantissa.Get_Count();
+  const int lastPlaceholder = count == 0 ? -1 : static_cast<int>(t.mantissa.Get_Item(count - 1));
+  for (size_t i = t.separators.size(); i-- > 0;) {
+    if (t.separators[i] > lastPlaceholder) {
+      ++scalingCommas;
+    } else {
+      grouping = true;
+      break;
+    }
+  }
+}
+
+TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t) {
   TPreparedTemplate p;
-  p.Text = t.text;
   const int length = static_cast<int>(t.text.size());
-  auto positions = [&](const TDigitCollection& digits, std::vector<int>& out) {
-    out.reserve(static_cast<size_t>(digits.Get_Count()));
-    for (int k = 0; k < digits.Get_Count(); ++k) out.push_back(static_cast<int>(digits.Get_Item(k)));
+  // Placeholder positions ascend and are one apart within a run; the
+  // mantissa's and the exponent's are kept apart by the "E" between them.
+  auto forRuns = [&t](const TDigitCollection& digits, auto&& take) {
+    const int count = digits.Get_Count();
+    int i = 0;
+    while (i < count) {
+      int j = i;
+      while (j < count && t.text[digits.Get_Item(j)] == u'#' &&
+             (j == i || digits.Get_Item(j) == digits.Get_Item(j - 1) + 1))
+        ++j;
+      if (j - i >= 2) take(static_cast<int>(digits.Get_Item(i)), static_cast<int>(digits.Get_Item(j - 1)) + 1);
+      i = j > i ? j : i + 1;
+    }
   };
-  positions(t.mantissa, p.Mantissa);
-  positions(t.exponent, p.Exponent);
+  size_t runs = 0;
+  auto count = [&runs](int, int) { ++runs; };
+  forRuns(t.mantissa, count);
+  forRuns(t.exponent, count);
+  p.MantissaCount = static_cast<uint32_t>(t.mantissa.Get_Count());
+  p.ExponentCount = static_cast<uint32_t>(t.exponent.Get_Count());
+  p.Places.reserve(p.MantissaCount + p.ExponentCount + 2 * runs);
+  for (const TDigitCollection* digits : {&t.mantissa, &t.exponent})
+    for (int k = 0; k < digits->Get_Count(); ++k) p.Places.push_back(static_cast<int>(digits->Get_Item(k)));
+  auto keep = [&p](int start, int end) {
+    p.Places.push_back(start);
+    p.Places.push_back(end);
+  };
+  forRuns(t.mantissa, keep);
+  forRuns(t.exponent, keep);
   p.MantissaIntegers = t.mantissa.IntegerCount;
   p.ExponentIntegers = t.exponent.IntegerCount;
   auto leadAt = [length](const TDigitCollection& digits) {
@@ -569,31 +614,9 @@ TPreparedTemplate TPreparedTemplate::Prepare(const NumberTemplate& t) {
   p.ExponentPosition = t.exponentPosition;
   p.NoPlus = t.noPlus;
   p.PercentSigns = t.percentSigns;
-  const int lastPlaceholder = p.Mantissa.empty() ? -1 : p.Mantissa.back();
-  // Commas after the last mantissa placeholder scale; any before it
-  // groups (GetThousands).
-  for (size_t i = t.separators.size(); i-- > 0;) {
-    if (t.separators[i] > lastPlaceholder) {
-      ++p.ScalingCommas;
-    } else {
-      p.Grouping = true;
-      break;
-    }
-  }
-  p.Adaptive = t.adaptive;
-  // Placeholder positions ascend and are one apart within a run; the
-  // mantissa's and the exponent's are kept apart by the "E" between them.
-  for (const std::vector<int>* list : {&p.Mantissa, &p.Exponent}) {
-    size_t i = 0;
-    while (i < list->size()) {
-      size_t j = i;
-      while (j < list->size() && t.text[static_cast<size_t>((*list)[j])] == u'#' &&
-             (j == i || (*list)[j] == (*list)[j - 1] + 1))
-        ++j;
-      if (j - i >= 2) p.HashRuns.push_back({(*list)[i], (*list)[j - 1] + 1});
-      i = j > i ? j : i + 1;
-    }
-  }
+  ReadCommas(t, p.ScalingCommas, p.Grouping);
+  p.Text = std::move(t.text);
+  p.Adaptive = std::move(t.adaptive);
   return p;
 }
 
@@ -637,8 +660,11 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   // value is zero, which further ones keep.
   for (int i = 0; i < t.ScalingCommas && m != 0; ++i) m /= 1000;
   const bool hasExponent = t.ExponentPosition >= 0;
+  const std::span<const int> mantissaPlaces = t.Mantissa();
+  const std::span<const int> exponentPlaces = t.Exponent();
+  const size_t hashRuns = t.HashRunCount();
   const int integerCount = t.MantissaIntegers;
-  const int count = static_cast<int>(t.Mantissa.size());
+  const int count = static_cast<int>(mantissaPlaces.size());
   const long long decimals = count - integerCount;
 
   DecimalDigits number;
@@ -684,7 +710,7 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   int mantissaFrom = 0, mantissaTo = count - 1;
   if (!showAll) DigitRange(number, integerCount, count, mantissaFrom, mantissaTo);
   int exponentFrom = 0, exponentTo = -1;
-  DigitRange(exponentDigits, t.ExponentIntegers, static_cast<int>(t.Exponent.size()), exponentFrom, exponentTo);
+  DigitRange(exponentDigits, t.ExponentIntegers, static_cast<int>(exponentPlaces.size()), exponentFrom, exponentTo);
   const int length = static_cast<int>(t.Text.size());
   const int signAt = hasExponent ? t.ExponentPosition + 1 : -1;
   const size_t base = out.size();
@@ -693,10 +719,10 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   size_t separatorIndex = 0;
   int blanks = 0;
   // The in-range placeholders lie between these positions.
-  const int mantissaLo = mantissaFrom <= mantissaTo ? t.Mantissa[static_cast<size_t>(mantissaFrom)] : length;
-  const int mantissaHi = mantissaFrom <= mantissaTo ? t.Mantissa[static_cast<size_t>(mantissaTo)] : -1;
-  const int exponentLo = exponentFrom <= exponentTo ? t.Exponent[static_cast<size_t>(exponentFrom)] : length;
-  const int exponentHi = exponentFrom <= exponentTo ? t.Exponent[static_cast<size_t>(exponentTo)] : -1;
+  const int mantissaLo = mantissaFrom <= mantissaTo ? mantissaPlaces[static_cast<size_t>(mantissaFrom)] : length;
+  const int mantissaHi = mantissaFrom <= mantissaTo ? mantissaPlaces[static_cast<size_t>(mantissaTo)] : -1;
+  const int exponentLo = exponentFrom <= exponentTo ? exponentPlaces[static_cast<size_t>(exponentFrom)] : length;
+  const int exponentHi = exponentFrom <= exponentTo ? exponentPlaces[static_cast<size_t>(exponentTo)] : -1;
   // The first mantissa and exponent placeholders at or after q, and the
   // first run of "#" that ends after it.
   size_t mp = 0, xp = 0, rp = 0;
@@ -708,8 +734,8 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
     if (hasExponent && q == t.ExponentLeadAt) AppendLead(exponentDigits, t.ExponentIntegers, 0, out, steps);
     if (q >= length) break;
     const char16_t ch = t.Text[static_cast<size_t>(q)];
-    const bool inMantissa = mp < t.Mantissa.size() && t.Mantissa[mp] == q;
-    const bool inExponent = !inMantissa && xp < t.Exponent.size() && t.Exponent[xp] == q;
+    const bool inMantissa = mp < mantissaPlaces.size() && mantissaPlaces[mp] == q;
+    const bool inExponent = !inMantissa && xp < exponentPlaces.size() && exponentPlaces[xp] == q;
     if (!inMantissa && !inExponent) {
       if (q == t.Adaptive.FillPosition) record.FillPosition = static_cast<int>(out.size() - base);
       while (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position < q)
@@ -746,12 +772,12 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
     // insertion: the run's end, an in-range placeholder, an insertion
     // point. What lies before it shows nothing.
     int next = q + 1;
-    while (rp < t.HashRuns.size() && t.HashRuns[rp].End <= next) ++rp;
-    if (rp < t.HashRuns.size() && t.HashRuns[rp].Start <= next) {
-      const bool runInExponent = xp < t.Exponent.size() && t.Exponent[xp] == next;
+    while (rp < hashRuns && t.HashRunEnd(rp) <= next) ++rp;
+    if (rp < hashRuns && t.HashRunStart(rp) <= next) {
+      const bool runInExponent = xp < exponentPlaces.size() && exponentPlaces[xp] == next;
       const int lo = runInExponent ? exponentLo : mantissaLo;
       const int hi = runInExponent ? exponentHi : mantissaHi;
-      int target = t.HashRuns[rp].End;
+      int target = t.HashRunEnd(rp);
       if (std::max(next, lo) <= hi) target = std::min(target, std::max(next, lo));
       for (const int insertion : {t.MantissaLeadAt, signAt, hasExponent ? t.ExponentLeadAt : -1})
         if (insertion >= next) target = std::min(target, insertion);
@@ -1330,7 +1356,7 @@ struct TPreparedNumber {
       return p;
     }
     p->Kind = TKind::Decimal;
-    p->Template = TPreparedTemplate::Prepare(t);
+    p->Template = TPreparedTemplate::Prepare(std::move(t));
     return p;
   }
 
@@ -1569,9 +1595,7 @@ bool DetectPlainTemplate(const NumberTemplate& t, TPlainRoad& d) {
   d.Decimals = count - integers;
   d.Point = pointChar;
   d.PercentSigns = t.percentSigns;
-  const TPreparedTemplate prepared = TPreparedTemplate::Prepare(t);
-  d.ScalingCommas = prepared.ScalingCommas;
-  d.Grouping = prepared.Grouping;
+  TPreparedTemplate::ReadCommas(t, d.ScalingCommas, d.Grouping);
   return true;
 }
 
