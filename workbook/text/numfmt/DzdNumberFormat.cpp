@@ -447,7 +447,9 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
         upper = &own;
       }
       TPlans made;
-      made.Number = TNumberSectionPlan::Build(hooks, text.Text, *upper, machine);
+      // The section's text stays in place while the shelf lives: a
+      // plan reads its long literals there.
+      made.Number = TNumberSectionPlan::Build(hooks, text.Text, *upper, machine, true);
       if (!made.Number) made.Date = TDateSectionPlan::Build(text.Text, *upper, machine);
       if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot))
         made.DateWalk = TDateWalkPlan::Build(hooks, text.Text, *upper, machine, *locales, nullptr, &FRecords);

@@ -970,6 +970,7 @@ UString TDzdNumberRenderer::FixNegSign(bool addMinus, UString text, TAdaptativeF
 
 namespace {
 struct TWalkRoad;
+struct TPreparedNumber;
 }  // namespace
 
 // Makes a section plan from one walk of FormatNumber: the walk tells it of
@@ -978,10 +979,13 @@ struct TWalkRoad;
 class TNumberWalkRecorder {
  public:
   TNumberWalkRecorder(TNumberSectionPlan::TData& d, TWalkRoad& road) : FData(d), FRoad(road) {}
-  // The number step took the number part from position from, writing
+  // The number step of the walk: what CheckNumber does with x at position,
+  // through the number part prepared for the plan.
+  void WriteNumber(NumberPart& part, UStringView section, double x, int& position, UString& out,
+                   TAdaptativeFormats& adaptive, bool& zeroFlag, bool& numError, const FormatSettings& inForce);
+  // The number step took the number part WriteNumber prepared, writing
   // [before, after) of the text; zeroFlag is the sign rule's flag before it.
-  void Number(NumberPart& part, UStringView section, int from, size_t before, size_t after,
-              const FormatSettings& inForce, bool zeroFlag);
+  void Number(size_t before, size_t after, const FormatSettings& inForce, bool zeroFlag);
   // "@" wrote [before, after).
   void Text(size_t before, size_t after);
   // The word "General" wrote [before, after) with inForce.
@@ -1010,6 +1014,7 @@ class TNumberWalkRecorder {
   std::vector<TMark> FMarks;  // one per step of the road
   bool FEnded = false;
   bool FSecondNumber = false;  // never met: the number part runs to the end of the section
+  std::unique_ptr<const TPreparedNumber> FPending;  // the number part WriteNumber took
   bool FDateOrTime = false;
   bool FPlain = false;
   bool FNumber = false;
@@ -1128,9 +1133,15 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
         const int before = position;
         const size_t written = ctx.Result.size();
         const bool zeroBefore = zeroFlag;
-        numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, false, zeroFlag, 0);
+        // A walk being recorded writes the number part through the
+        // prepared form its plan keeps, scanned once for both.
+        if (recorder)
+          recorder->WriteNumber(numberPart, section, x, position, ctx.Result, adaptive, zeroFlag, ctx.NumError,
+                                ctx.Settings.Get());
+        else
+          numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, false, zeroFlag, 0);
         if (recorder && position != before && !ctx.NumError)
-          recorder->Number(numberPart, section, before, written, ctx.Result.size(), ctx.Settings.Get(), zeroBefore);
+          recorder->Number(written, ctx.Result.size(), ctx.Settings.Get(), zeroBefore);
         if (position == before && position < n && placeholdersAhead.empty())
           placeholdersAhead = PlaceholdersAhead(section);
         if (ctx.NumError) {
@@ -1410,13 +1421,14 @@ struct TPreparedNumber {
 // the plan's shared pieces (TWalkRoad), so a step holds no room of its own.
 struct TWalkStep {
   enum class TKind : uint8_t {
-    Literal,  // Literals[TextFrom, +TextSize), with Fill and Padding[PaddingFrom, +PaddingCount)
+    Literal,  // Literals[TextFrom, +TextSize) (or Section's), with Fill and Padding[PaddingFrom, +PaddingCount)
     Number,   // the plan's number part, to the end of the section
     Text,     // "@": the plain text of the signed value
     General,  // the word "General": the plain text of |value|
     Plain,    // the whole rendering is the plain text of |value|
   };
   TKind Kind = TKind::Literal;
+  bool InSection = false;  // the literal's text is Section[TextFrom, +TextSize) rather than Literals'
   char16_t ThousandSeparator = u',';
   int Fill = -1;  // the fill position within the literal; -1 for none
   uint32_t TextFrom = 0;
@@ -1452,7 +1464,10 @@ struct TPlainRoad {
 // filled per value.
 struct TWalkRoad {
   std::vector<TWalkStep> Steps;
-  UString Literals;                  // the text of every literal step, one after the other
+  UString Literals;                  // the text of the literal steps not in Section, one after the other
+  // The section, when its caller keeps it in place for the plan's life: a
+  // long literal that lies there verbatim (a quoted text) is read there.
+  UStringView Section;
   std::vector<TCharAndPos> Padding;  // the literals' padding, each within its literal
   std::unique_ptr<const TPreparedNumber> Number;  // the number part, if the walk met one
   std::vector<std::unique_ptr<const FormatSettings>> OwnSettings;
@@ -1468,6 +1483,24 @@ struct TWalkRoad {
     }
   }
 };
+
+// Literals this long or longer are read in a kept section where they lie
+// there; shorter ones cost less copied.
+constexpr size_t kSharedLiteral = 8;
+
+// Where piece first lies in section from from on, looked for with at most
+// budget character comparisons, which it spends; npos when not found
+// within them.
+size_t FindWithin(UStringView section, UStringView piece, size_t from, int64_t& budget) {
+  if (piece.empty()) return UStringView::npos;
+  for (size_t i = from; i + piece.size() <= section.size() && budget > 0; ++i) {
+    size_t k = 0;
+    while (k < piece.size() && section[i + k] == piece[k]) ++k;
+    budget -= static_cast<int64_t>(k) + 1;
+    if (k == piece.size()) return i;
+  }
+  return UStringView::npos;
+}
 
 // A plain number part digit by digit: integer places from the highest
 // power down, a separator after each third power where a digit or "0"
@@ -1515,7 +1548,8 @@ bool PlainNumberCharacter(char16_t c) {
 }  // namespace
 
 std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
-                                                              UStringView upper, const FormatSettings& machine) {
+                                                              UStringView upper, const FormatSettings& machine,
+                                                              bool sectionKept) {
   const int n = Length(section);
   if (n == 0 || upper.size() != section.size()) return nullptr;
   auto data = std::make_unique<TData>();
@@ -1525,7 +1559,8 @@ std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberForma
     return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
   }
   // Each road leaves the record alone unless it takes the section.
-  if (!BuildPlain(hooks, section, upper, machine, *data) && !RecordWalk(hooks, section, upper, *data)) return nullptr;
+  if (!BuildPlain(hooks, section, upper, machine, *data) && !RecordWalk(hooks, section, upper, sectionKept, *data))
+    return nullptr;
   return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
 }
 
@@ -1649,14 +1684,26 @@ void TNumberWalkRecorder::Push(int kind, size_t before, size_t after) {
   FMarks.push_back(TMark{before, after});
 }
 
-void TNumberWalkRecorder::Number(NumberPart& part, UStringView section, int from, size_t before, size_t after,
-                                 const FormatSettings& inForce, bool zeroFlag) {
+void TNumberWalkRecorder::WriteNumber(NumberPart& part, UStringView section, double x, int& position, UString& out,
+                                      TAdaptativeFormats& adaptive, bool& zeroFlag, bool& numError,
+                                      const FormatSettings& inForce) {
+  std::unique_ptr<TPreparedNumber> number = TPreparedNumber::Build(part, section, position, 0);
+  int64_t steps = 0;
+  if (!number->Render(x, inForce.ThousandSeparator, out, adaptive, false, zeroFlag, steps)) numError = true;
+  // Everything after the start of a number part belongs to it.
+  if (number->Kind == TPreparedNumber::TKind::Decimal || number->Kind == TPreparedNumber::TKind::Fraction) {
+    position = Length(section);
+    FPending = std::move(number);
+  }
+}
+
+void TNumberWalkRecorder::Number(size_t before, size_t after, const FormatSettings& inForce, bool zeroFlag) {
   Push(static_cast<int>(TWalkStep::TKind::Number), before, after);
   FRoad.Steps.back().ThousandSeparator = inForce.ThousandSeparator;
   // The number part runs to the end of the section, so the plan keeps one;
   // a second one would leave the section to the walk.
-  if (FRoad.Number) FSecondNumber = true;
-  FRoad.Number = TPreparedNumber::Build(part, section, from, 0);
+  if (FRoad.Number || !FPending) FSecondNumber = true;
+  FRoad.Number = std::move(FPending);
   // The value's sign rule starts from the flag before it.
   FRoad.ZeroFlag = zeroFlag;
   FNumber = true;
@@ -1703,6 +1750,12 @@ bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& ada
   steps.reserve(slots.size() * 2 + 1);
   size_t fill = 0;       // the padding entries before the current piece are passed
   size_t separator = 0;
+  // Long literals are looked for in the section, in order, at a cost
+  // bounded by the section's length and theirs; once one is not found the
+  // rest are copied.
+  const UStringView section = FRoad.Section;
+  size_t sectionFrom = 0;
+  int64_t budget = 4 * static_cast<int64_t>(section.size()) + 64;
   auto piece = [&](size_t from, size_t to) {
     TWalkStep literal;
     literal.TextFrom = static_cast<uint32_t>(FRoad.Literals.size());
@@ -1722,7 +1775,17 @@ bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& ada
       }
     }
     if (literal.TextSize == 0 && literal.Fill < 0 && literal.PaddingCount == 0) return;
-    FRoad.Literals.append(text, from, to - from);
+    const UStringView written = UStringView(text).substr(from, to - from);
+    const bool shared = written.size() >= kSharedLiteral && budget > 0;
+    const size_t at = shared ? FindWithin(section, written, sectionFrom, budget) : UStringView::npos;
+    if (at != UStringView::npos) {
+      literal.InSection = true;
+      literal.TextFrom = static_cast<uint32_t>(at);
+      sectionFrom = at + written.size();
+    } else {
+      if (written.size() >= kSharedLiteral) budget = 0;
+      FRoad.Literals.append(written);
+    }
     steps.push_back(literal);
   };
   size_t from = 0;
@@ -1740,7 +1803,7 @@ bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& ada
 }
 
 bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                                    TData& d) {
+                                    bool sectionKept, TData& d) {
   if (section.find(u"[$-") != UStringView::npos) {
     if (!hooks.SystemDateTime) return false;
     bool hasDate = false, hasTime = false;
@@ -1753,6 +1816,7 @@ bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView
   // them finds a token is left to the walk. Zero is a value every number
   // part can write.
   TWalkRoad road;
+  if (sectionKept) road.Section = section;
   TNumberWalkRecorder recorder(d, road);
   bool hasDate = false, hasTime = false;
   TAdaptativeFormats adaptive = TAdaptativeFormats::Create();
@@ -1780,7 +1844,7 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
       case TWalkStep::TKind::Literal:
         adaptive.Mix(step.Fill, std::span<const TCharAndPos>(road.Padding).subspan(step.PaddingFrom, step.PaddingCount),
                      static_cast<int>(text.size()));
-        text.append(road.Literals, step.TextFrom, step.TextSize);
+        text.append((step.InSection ? road.Section : UStringView(road.Literals)).substr(step.TextFrom, step.TextSize));
         break;
       case TWalkStep::TKind::Number:
         if (!road.Number->Render(x, step.ThousandSeparator, text, adaptive, false, zeroFlag, steps)) {
