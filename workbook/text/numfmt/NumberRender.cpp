@@ -1567,6 +1567,7 @@ std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberForma
 bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                                     const FormatSettings& machine, TData& d) {
   const int n = Length(section);
+  if (section[0] == u'[' && (n < 4 || section[1] != u'$')) return false;
   // "[$-" anywhere, even inside a currency text, may be a system date or
   // time tag, which the frame renders instead of the section.
   if (section.find(u"[$-") != UStringView::npos) return false;
@@ -1575,7 +1576,6 @@ bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView
   int position = 0;
   if (section[0] == u'[') {
     // Only a currency tag.
-    if (n < 4 || section[1] != u'$') return false;
     if (!TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, plain.Prefix))
       return false;
   }
