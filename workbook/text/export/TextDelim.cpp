@@ -11,7 +11,6 @@
 #include <mutex>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrow {

@@ -271,7 +271,7 @@ class TFormatShelf {
   };
   // The threads of an export meet the same formats at about the same time:
   // formats are spread over shards, each with its own lock. The plans and
-  // layout of a format are made under its own once flags.
+  // layout of a format are made under another lock (FMakeLocks).
   struct TShard {
     std::mutex Lock;
     // Keyed by the sections' own text, which stays in place.
