@@ -69,7 +69,8 @@ inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* val
     if (!sections.Flag(slot)) continue;
     const UStringView section = sections.Section(slot).Text;
     const UString& upper = sections.UpperText(slot);
-    const auto number = TNumberSectionPlan::Build(hooks, section, upper, machine);
+    // The sections stay in place while the plans live, as the shelf's do.
+    const auto number = TNumberSectionPlan::Build(hooks, section, upper, machine, true);
     const auto date = number ? nullptr : TDateSectionPlan::Build(section, upper, machine);
     const auto walkPlan = number || date || !sections.MayHoldDates(slot)
                               ? nullptr

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <mutex>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrow {
@@ -139,31 +139,85 @@ class TExportFormats {
   TFormatShelf Shelf;
 
   // The prepared format of number format index: make() on first use, by
-  // one thread, while the others wait for that format alone.
+  // one thread, while the others that ask for that index wait for it. An
+  // index costs one slot of a flat table, without a once flag of its own.
   template <typename Make>
   TPreparedFormat& ByIndex(int64_t index, Make make) {
-    TEntry* entry = nullptr;
-    {
-      // The index is the file's: keyed, so that a file cannot heap its
-      // formats into one shard or one bucket.
-      TShard& shard = FShards[TKeyedHash{}(index) % kShards];
-      std::lock_guard<std::mutex> lock(shard.Lock);
-      // Made in place: a node of the table stays where it is.
-      entry = &shard.ByIndex.try_emplace(index).first->second;
+    // The index is the file's: keyed, so that a file cannot heap its
+    // formats into one shard or one run of slots.
+    const uint64_t hash = TKeyedHash{}(index);
+    TShard& shard = FShards[hash % kShards];
+    std::unique_lock<std::mutex> lock(shard.Lock);
+    for (;;) {
+      TSlot& slot = shard.Get(index, hash);
+      if (slot.State == TState::Ready) return *slot.Format;
+      if (slot.State == TState::Open) {
+        slot.State = TState::Making;
+        break;
+      }
+      shard.Made.wait(lock);
     }
-    // A make() that throws leaves the entry to the next thread that asks.
-    std::call_once(entry->Made, [&] { entry->Format = &make(); });
-    return *entry->Format;
+    lock.unlock();
+    TPreparedFormat* made = nullptr;
+    try {
+      made = &make();
+    } catch (...) {
+      // Left to the next thread that asks.
+      lock.lock();
+      shard.Get(index, hash).State = TState::Open;
+      shard.Made.notify_all();
+      throw;
+    }
+    lock.lock();
+    TSlot& slot = shard.Get(index, hash);
+    slot.Format = made;
+    slot.State = TState::Ready;
+    shard.Made.notify_all();
+    return *made;
   }
 
  private:
-  struct TEntry {
-    std::once_flag Made;
+  enum class TState : uint8_t { Free, Open, Making, Ready };
+  struct TSlot {
+    int64_t Index = 0;
     TPreparedFormat* Format = nullptr;
+    TState State = TState::Free;
   };
+  // Open addressing, at most half full, over a power of two of slots; a
+  // slot once taken stays taken. A slot may move when the table grows,
+  // so it is found again after the lock was let go.
   struct TShard {
     std::mutex Lock;
-    TNumberMap<int64_t, TEntry> ByIndex;
+    std::condition_variable Made;
+    std::vector<TSlot> Slots;
+    size_t Count = 0;
+
+    // The low bits chose the shard.
+    static size_t Start(uint64_t hash, size_t mask) { return static_cast<size_t>(hash >> 8) & mask; }
+    // The slot of index, taken (Open) when it had none.
+    TSlot& Get(int64_t index, uint64_t hash) {
+      if (!Slots.empty()) {
+        const size_t mask = Slots.size() - 1;
+        for (size_t i = Start(hash, mask); Slots[i].State != TState::Free; i = (i + 1) & mask)
+          if (Slots[i].Index == index) return Slots[i];
+      }
+      if ((Count + 1) * 2 > Slots.size()) {
+        std::vector<TSlot> old(std::max<size_t>(16, Slots.size() * 2));
+        old.swap(Slots);
+        for (const TSlot& slot : old)
+          if (slot.State != TState::Free) Put(TKeyedHash{}(slot.Index)) = slot;
+      }
+      ++Count;
+      TSlot& slot = Put(hash);
+      slot = TSlot{index, nullptr, TState::Open};
+      return slot;
+    }
+    TSlot& Put(uint64_t hash) {
+      const size_t mask = Slots.size() - 1;
+      size_t i = Start(hash, mask);
+      while (Slots[i].State != TState::Free) i = (i + 1) & mask;
+      return Slots[i];
+    }
   };
   static constexpr size_t kShards = 64;
   std::array<TShard, kShards> FShards;

@@ -402,21 +402,22 @@ TFormatShelf::~TFormatShelf() = default;
 
 TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed, bool keptInPlace) {
   // Hashed once, for the shard and for its table.
-  const THashedText key(format);
-  TShard& shard = FShards[key.Hash % kShards];
+  const uint64_t hash = KeyedHash(format);
+  TShard& shard = FShards[hash % kShards];
   std::lock_guard<std::mutex> lock(shard.Lock);
   parsed = false;
-  auto it = shard.Entries.find(key);
-  if (it != shard.Entries.end()) return *it->second;
+  if (TPreparedFormat* found = shard.Entries.Find(format, hash)) return *found;
   parsed = true;
   // Kept for the shelf's life, however many formats it meets: an export
   // meets the formats the workbook defines, which its own bytes bound, and
   // a cell's cost must not depend on how many others there are.
   auto prepared = keptInPlace ? std::make_unique<TPreparedFormat>(format, TFormatSections::TKeptInPlace{})
                               : std::make_unique<TPreparedFormat>(UString(format));
-  const THashedText kept{prepared->Sections.Format(), key.Hash};
+  prepared->FHash = hash;
+  TPreparedFormat& made = *prepared;
+  shard.Entries.Add(std::move(prepared));
   ++FCount;
-  return *shard.Entries.emplace(kept, std::move(prepared)).first->second;
+  return made;
 }
 
 bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
@@ -426,14 +427,17 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
   if (!bound && FMachine.compare_exchange_strong(bound, &machine)) bound = &machine;
   if (bound != &machine) return false;
   const auto k = static_cast<size_t>(slot);
-  std::call_once(prepared.PlansOnce[k], [&] {
-    const TFormatSections& sections = prepared.Sections;
-    if (slot >= sections.Count() || !sections.Flag(slot)) return;
+  const auto bit = static_cast<uint8_t>(1u << k);
+  if (prepared.FMade.load(std::memory_order_acquire) & bit) return true;
+  std::lock_guard<std::mutex> making(FMakeLocks[prepared.FHash % kShards]);
+  if (prepared.FMade.load(std::memory_order_relaxed) & bit) return true;
+  const TFormatSections& sections = prepared.Sections;
+  if (slot < sections.Count() && sections.Flag(slot)) {
     const THashedText text(sections.Section(slot).Text);
     TPlanShard& plans = FPlanShards[text.Hash % kShards];
     std::lock_guard<std::mutex> plansLock(plans.Lock);
-    auto it = plans.Entries.find(text);
-    if (it == plans.Entries.end()) {
+    const TPlanEntry* entry = plans.Entries.Find(text.Text, text.Hash);
+    if (!entry) {
       // The plans keep nothing of the upper case: one made here is dropped
       // afterwards rather than kept with every format of the workbook.
       UString own;
@@ -443,33 +447,37 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
         upper = &own;
       }
       TPlans made;
-      made.Number = TNumberSectionPlan::Build(hooks, text.Text, *upper, machine);
+      // The section's text stays in place while the shelf lives: a
+      // plan reads its long literals there.
+      made.Number = TNumberSectionPlan::Build(hooks, text.Text, *upper, machine, true);
       if (!made.Number) made.Date = TDateSectionPlan::Build(text.Text, *upper, machine);
       if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot))
         made.DateWalk = TDateWalkPlan::Build(hooks, text.Text, *upper, machine, *locales, nullptr, &FRecords);
       if (made.Number || made.Date || made.DateWalk) {
         ++FPlansBuilt;
-        it = plans.Entries.emplace(text, std::move(made)).first;
+        auto kept = std::make_unique<TPlanEntry>(text.Text, text.Hash, std::move(made));
+        entry = kept.get();
+        plans.Entries.Add(std::move(kept));
       }
     }
-    if (it != plans.Entries.end()) {
-      prepared.NumberPlans[k] = it->second.Number.get();
-      prepared.DatePlans[k] = it->second.Date.get();
-      prepared.DateWalkPlans[k] = it->second.DateWalk.get();
-    }
-  });
+    if (entry) prepared.Plans[k] = &entry->Plans;
+  }
+  prepared.FMade.fetch_or(bit, std::memory_order_release);
   return true;
 }
 
 const TTextLayout& TFormatShelf::Layout(TPreparedFormat& prepared, const TNumberFormatHooks& hooks) {
-  std::call_once(prepared.LayoutOnce, [&] {
+  if (prepared.FMade.load(std::memory_order_acquire) & TPreparedFormat::kLayoutMade) return *prepared.TextLayout;
+  std::lock_guard<std::mutex> making(FMakeLocks[prepared.FHash % kShards]);
+  if (!(prepared.FMade.load(std::memory_order_relaxed) & TPreparedFormat::kLayoutMade)) {
     const TFormatSections& sections = prepared.Sections;
     TUIColor colour;
     TAdaptativeFormats adaptive;
     prepared.TextLayout = std::make_unique<const TTextLayout>(
         sections.Format().empty() ? TTextLayout::Whole()
                                   : TDzdNumberRenderer::LayOutText(sections, hooks, colour, adaptive, 0));
-  });
+    prepared.FMade.fetch_or(TPreparedFormat::kLayoutMade, std::memory_order_release);
+  }
   return *prepared.TextLayout;
 }
 
@@ -534,19 +542,20 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   const TSectionChoice choice = sections.GetSection(x);
   if (!choice.Found || choice.General) return false;
   if (!FShelf->MakePlans(prepared, choice.Slot, FHooks, MachineSettings(), &FLocales)) return false;
-  const auto k = static_cast<size_t>(choice.Slot);
-  if (const TNumberSectionPlan* plan = prepared.NumberPlans[k]) {
+  const TSectionPlans* plans = prepared.Plans[static_cast<size_t>(choice.Slot)];
+  if (!plans) return false;
+  if (const TNumberSectionPlan* plan = plans->Number.get()) {
     if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
     return true;
   }
-  if (const TDateSectionPlan* plan = prepared.DatePlans[k]) {
+  if (const TDateSectionPlan* plan = plans->Date.get()) {
     if (!plan->Render(x, dates1904, text)) return false;
     hasDate = plan->HasDate();
     hasTime = plan->HasTime();
     return true;
   }
-  if (const TDateWalkPlan* plan = prepared.DateWalkPlans[k]) {
+  if (const TDateWalkPlan* plan = plans->DateWalk.get()) {
     plan->Render(choice.ImpliedSign, x, dates1904, text, adaptive, hasDate, hasTime, &FLastDateSteps);
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
     return true;

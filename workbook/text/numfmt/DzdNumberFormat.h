@@ -38,6 +38,8 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kestrow {
 
@@ -133,6 +135,15 @@ struct TDzdNumberFormat {
                                  TDateRunMemo* runs = nullptr);
 };
 
+// The plans of a section text, made once for every format that holds it
+// (many formats of a workbook share their number sections): the one that
+// renders a number through the section without the walk.
+struct TSectionPlans {
+  std::unique_ptr<const TNumberSectionPlan> Number;
+  std::unique_ptr<const TDateSectionPlan> Date;
+  std::unique_ptr<const TDateWalkPlan> DateWalk;
+};
+
 // A format as the renderers of one export share it: its sections, parsed
 // once, and per slot the plans that render a number through that slot
 // without the walk (none where the walk is needed), made when a value first
@@ -152,16 +163,25 @@ struct TPreparedFormat {
   // The slot's plans are looked for once, by the first renderer that
   // renders a number through it; the others wait for them. A text section
   // that only texts meet (the distinct part of many workbooks' formats)
-  // gets none.
-  std::array<std::once_flag, 4> PlansOnce;
-  // Kept by the shelf, shared by every format whose slot holds the same
-  // text.
-  std::array<const TNumberSectionPlan*, 4> NumberPlans{};
-  std::array<const TDateSectionPlan*, 4> DatePlans{};
-  std::array<const TDateWalkPlan*, 4> DateWalkPlans{};
+  // gets none. Kept by the shelf, shared by every format whose slot holds
+  // the same text; null for a slot without plans. Read once Made says so.
+  std::array<const TSectionPlans*, 4> Plans{};
   // Made when a text first meets the format.
-  std::once_flag LayoutOnce;
   std::unique_ptr<const TTextLayout> TextLayout;
+
+ private:
+  friend class TFormatShelf;
+  // What is in place: bit k the plans of slot k (looked for, whatever was
+  // found), kLayoutMade the layout. Set under the shelf's lock of the
+  // format once the thing is in place; a reader that sees the bit sees the
+  // thing.
+  static constexpr uint8_t kLayoutMade = 16;
+  std::atomic<uint8_t> FMade{0};
+  // The shelf's table links its formats through themselves, so a format
+  // costs one allocation, table and all.
+  TPreparedFormat* FNext = nullptr;
+  uint64_t FHash = 0;
+  UStringView Key() const { return Sections.Format(); }
 };
 
 // The prepared formats of one export, shared by the renderers of its
@@ -202,31 +222,83 @@ class TFormatShelf {
   int64_t PlansBuilt() const { return FPlansBuilt.load(); }
 
  private:
+  // The entries of one shard, chained by bucket through their own FNext:
+  // no table node beside each entry. Hashes are keyed (KeyedHash), so a
+  // file cannot heap its formats into one bucket. The table owns its
+  // entries.
+  template <class T>
+  class TChains {
+   public:
+    TChains() = default;
+    TChains(const TChains&) = delete;
+    TChains& operator=(const TChains&) = delete;
+    ~TChains() {
+      for (T* bucket : FBuckets)
+        while (bucket) delete std::exchange(bucket, bucket->FNext);
+    }
+    T* Find(UStringView key, uint64_t hash) const {
+      if (FBuckets.empty()) return nullptr;
+      for (T* entry = FBuckets[Bucket(hash)]; entry; entry = entry->FNext)
+        if (entry->FHash == hash && entry->Key() == key) return entry;
+      return nullptr;
+    }
+    // Takes entry (not yet in, its FHash set); nothing is left half done
+    // when growing the table fails.
+    void Add(std::unique_ptr<T> entry) {
+      if (FCount >= FBuckets.size()) Grow();
+      T*& bucket = FBuckets[Bucket(entry->FHash)];
+      entry->FNext = bucket;
+      bucket = entry.release();
+      ++FCount;
+    }
+
+   private:
+    // The low bits chose the shard.
+    size_t Bucket(uint64_t hash) const { return static_cast<size_t>(hash >> 8) & (FBuckets.size() - 1); }
+    void Grow() {
+      std::vector<T*> old(std::max<size_t>(16, FBuckets.size() * 2), nullptr);
+      old.swap(FBuckets);
+      for (T* bucket : old)
+        while (bucket) {
+          T* entry = std::exchange(bucket, bucket->FNext);
+          T*& to = FBuckets[Bucket(entry->FHash)];
+          entry->FNext = to;
+          to = entry;
+        }
+    }
+    std::vector<T*> FBuckets;  // a power of two of them, or none
+    size_t FCount = 0;
+  };
   // The threads of an export meet the same formats at about the same time:
   // formats are spread over shards, each with its own lock. The plans and
-  // layout of a format are made under its own once flags.
+  // layout of a format are made under another lock (FMakeLocks).
   struct TShard {
     std::mutex Lock;
     // Keyed by the sections' own text, which stays in place.
-    std::unordered_map<THashedText, std::unique_ptr<TPreparedFormat>, THashedText::Hasher> Entries;
+    TChains<TPreparedFormat> Entries;
   };
-  // The plans of a section text, made once for every format that holds it
-  // (many formats of a workbook share their number sections). Only
-  // sections that have a plan are kept: the others are looked at once per
-  // format anyway.
-  struct TPlans {
-    std::unique_ptr<const TNumberSectionPlan> Number;
-    std::unique_ptr<const TDateSectionPlan> Date;
-    std::unique_ptr<const TDateWalkPlan> DateWalk;
+  // The plans of a section text. Only sections that have a plan are kept:
+  // the others are looked at once per format anyway.
+  using TPlans = TSectionPlans;
+  struct TPlanEntry {
+    TPlanEntry(UStringView text, uint64_t hash, TPlans plans) : FHash(hash), Text(text), Plans(std::move(plans)) {}
+    TPlanEntry* FNext = nullptr;
+    uint64_t FHash = 0;
+    UStringView Text;  // the section's text in the first format that held it
+    TPlans Plans;
+    UStringView Key() const { return Text; }
   };
   struct TPlanShard {
     std::mutex Lock;
-    // Keyed by the section's text in the first format that held it.
-    std::unordered_map<THashedText, TPlans, THashedText::Hasher> Entries;
+    TChains<TPlanEntry> Entries;
   };
   static constexpr size_t kShards = 64;
   std::array<TShard, kShards> FShards;
   std::array<TPlanShard, kShards> FPlanShards;
+  // The plans and layout of a format are made under the lock of its hash:
+  // a thread that asks for them while another makes them waits for them,
+  // and once they are in place no thread takes a lock for them again.
+  std::array<std::mutex, kShards> FMakeLocks;
   std::atomic<const FormatSettings*> FMachine{nullptr};
   // The records the date runs of every walk plan render with: that
   // record and those of the tagged locales, with their designators filled,

@@ -196,17 +196,17 @@ void TAdaptativeFormats::RemovedPosition(int position, int count) {
   }
 }
 
-void TAdaptativeFormats::Mix(const TAdaptativeFormats& other, int offset) {
-  if (FillPosition < 0 && other.FillPosition >= 0) FillPosition = other.FillPosition + offset;
-  if (other.Separators.empty() || Dropped) return;
+void TAdaptativeFormats::Mix(int fillPosition, std::span<const TCharAndPos> separators, int offset) {
+  if (FillPosition < 0 && fillPosition >= 0) FillPosition = fillPosition + offset;
+  if (separators.empty() || Dropped) return;
   // A text appended after everything recorded: its separators, in order,
   // go after the others.
-  if (Separators.empty() || Separators.back().Position < other.Separators.front().Position + offset) {
-    Separators.reserve(Separators.size() + other.Separators.size());
-    for (const auto& s : other.Separators) Separators.push_back(TCharAndPos{s.Position + offset, s.Chars});
+  if (Separators.empty() || Separators.back().Position < separators.front().Position + offset) {
+    Separators.reserve(Separators.size() + separators.size());
+    for (const auto& s : separators) Separators.push_back(TCharAndPos{s.Position + offset, s.Chars});
     return;
   }
-  for (const auto& s : other.Separators) AddSeparator(s.Chars, s.Position + offset);
+  for (const auto& s : separators) AddSeparator(s.Chars, s.Position + offset);
 }
 
 }  // namespace kestrow

@@ -7,6 +7,7 @@
 #include "platform/UString.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kestrow {
@@ -134,7 +135,9 @@ struct TAdaptativeFormats {
   void InsertedPosition(int position, int count = 1);
   void RemovedPosition(int position, int count);
   // Appends the record of a text appended at offset.
-  void Mix(const TAdaptativeFormats& other, int offset);
+  void Mix(const TAdaptativeFormats& other, int offset) { Mix(other.FillPosition, other.Separators, offset); }
+  // The same for a record kept as its fill position and its separators.
+  void Mix(int fillPosition, std::span<const TCharAndPos> separators, int offset);
 };
 
 }  // namespace kestrow

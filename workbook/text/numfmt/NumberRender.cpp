@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
+#include <variant>
 
 namespace kestrow {
 
@@ -311,16 +313,14 @@ struct NumberTemplate {
 // A number template made ready for many values: where its placeholders
 // and its runs of "#" lie, and the commas read as scaling and grouping.
 struct TPreparedTemplate {
-  // A run of two or more "#" placeholders side by side, [Start, End): a
-  // value whose digits lie elsewhere steps over it at once.
-  struct THashRun {
-    int Start = 0;
-    int End = 0;
-  };
   UString Text;
-  std::vector<THashRun> HashRuns;  // ascending
-  std::vector<int> Mantissa;  // positions of the mantissa placeholders
-  std::vector<int> Exponent;  // and of the exponent ones
+  // In one room: the positions of the mantissa placeholders, then those of
+  // the exponent ones, then each run of two or more "#" placeholders side
+  // by side as its [start, end), ascending (a value whose digits lie
+  // elsewhere steps over a run at once).
+  std::vector<int> Places;
+  uint32_t MantissaCount = 0;
+  uint32_t ExponentCount = 0;
   int MantissaIntegers = 0;
   int ExponentIntegers = 0;
   int MantissaLeadAt = -1;  // where digits above the placeholders go; -1 nowhere
@@ -332,7 +332,17 @@ struct TPreparedTemplate {
   bool Grouping = false;
   TAdaptativeFormats Adaptive;  // in template positions
 
-  static TPreparedTemplate Prepare(const NumberTemplate& t);
+  std::span<const int> Mantissa() const { return {Places.data(), MantissaCount}; }
+  std::span<const int> Exponent() const { return {Places.data() + MantissaCount, ExponentCount}; }
+  size_t HashRunCount() const { return (Places.size() - MantissaCount - ExponentCount) / 2; }
+  int HashRunStart(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run]; }
+  int HashRunEnd(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run + 1]; }
+
+  // Takes the text and padding record of t.
+  static TPreparedTemplate Prepare(NumberTemplate&& t);
+  // The commas of t after its last mantissa placeholder, which scale, and
+  // whether one before it groups (GetThousands).
+  static void ReadCommas(const NumberTemplate& t, int& scalingCommas, bool& grouping);
 };
 
 class NumberPart {
@@ -386,8 +396,8 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
     return;
   }
   int64_t steps = 0;
-  RenderDecimal(TPreparedTemplate::Prepare(t), m, value, FCtx.Settings.Get().ThousandSeparator, out, adaptive,
-                denominator, zeroFlag, steps);
+  RenderDecimal(TPreparedTemplate::Prepare(std::move(t)), m, value, FCtx.Settings.Get().ThousandSeparator, out,
+                adaptive, denominator, zeroFlag, steps);
 }
 
 void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction) {
@@ -546,16 +556,53 @@ void NumberPart::RenderFraction(TFraction& fraction, double m, UString& out, TAd
   }
 }
 
-TPreparedTemplate TPreparedTemplate::Prepare(const NumberTemplate& t) {
+void TPreparedTemplate::ReadCommas(const NumberTemplate& t, int& scalingCommas, bool& grouping) {
+  scalingCommas = 0;
+  grouping = false;
+  const int count = t.mantissa.Get_Count();
+  const int lastPlaceholder = count == 0 ? -1 : static_cast<int>(t.mantissa.Get_Item(count - 1));
+  for (size_t i = t.separators.size(); i-- > 0;) {
+    if (t.separators[i] > lastPlaceholder) {
+      ++scalingCommas;
+    } else {
+      grouping = true;
+      break;
+    }
+  }
+}
+
+TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t) {
   TPreparedTemplate p;
-  p.Text = t.text;
   const int length = static_cast<int>(t.text.size());
-  auto positions = [&](const TDigitCollection& digits, std::vector<int>& out) {
-    out.reserve(static_cast<size_t>(digits.Get_Count()));
-    for (int k = 0; k < digits.Get_Count(); ++k) out.push_back(static_cast<int>(digits.Get_Item(k)));
+  // Placeholder positions ascend and are one apart within a run; the
+  // mantissa's and the exponent's are kept apart by the "E" between them.
+  auto forRuns = [&t](const TDigitCollection& digits, auto&& take) {
+    const int count = digits.Get_Count();
+    int i = 0;
+    while (i < count) {
+      int j = i;
+      while (j < count && t.text[digits.Get_Item(j)] == u'#' &&
+             (j == i || digits.Get_Item(j) == digits.Get_Item(j - 1) + 1))
+        ++j;
+      if (j - i >= 2) take(static_cast<int>(digits.Get_Item(i)), static_cast<int>(digits.Get_Item(j - 1)) + 1);
+      i = j > i ? j : i + 1;
+    }
   };
-  positions(t.mantissa, p.Mantissa);
-  positions(t.exponent, p.Exponent);
+  size_t runs = 0;
+  auto count = [&runs](int, int) { ++runs; };
+  forRuns(t.mantissa, count);
+  forRuns(t.exponent, count);
+  p.MantissaCount = static_cast<uint32_t>(t.mantissa.Get_Count());
+  p.ExponentCount = static_cast<uint32_t>(t.exponent.Get_Count());
+  p.Places.reserve(p.MantissaCount + p.ExponentCount + 2 * runs);
+  for (const TDigitCollection* digits : {&t.mantissa, &t.exponent})
+    for (int k = 0; k < digits->Get_Count(); ++k) p.Places.push_back(static_cast<int>(digits->Get_Item(k)));
+  auto keep = [&p](int start, int end) {
+    p.Places.push_back(start);
+    p.Places.push_back(end);
+  };
+  forRuns(t.mantissa, keep);
+  forRuns(t.exponent, keep);
   p.MantissaIntegers = t.mantissa.IntegerCount;
   p.ExponentIntegers = t.exponent.IntegerCount;
   auto leadAt = [length](const TDigitCollection& digits) {
@@ -567,31 +614,9 @@ TPreparedTemplate TPreparedTemplate::Prepare(const NumberTemplate& t) {
   p.ExponentPosition = t.exponentPosition;
   p.NoPlus = t.noPlus;
   p.PercentSigns = t.percentSigns;
-  const int lastPlaceholder = p.Mantissa.empty() ? -1 : p.Mantissa.back();
-  // Commas after the last mantissa placeholder scale; any before it
-  // groups (GetThousands).
-  for (size_t i = t.separators.size(); i-- > 0;) {
-    if (t.separators[i] > lastPlaceholder) {
-      ++p.ScalingCommas;
-    } else {
-      p.Grouping = true;
-      break;
-    }
-  }
-  p.Adaptive = t.adaptive;
-  // Placeholder positions ascend and are one apart within a run; the
-  // mantissa's and the exponent's are kept apart by the "E" between them.
-  for (const std::vector<int>* list : {&p.Mantissa, &p.Exponent}) {
-    size_t i = 0;
-    while (i < list->size()) {
-      size_t j = i;
-      while (j < list->size() && t.text[static_cast<size_t>((*list)[j])] == u'#' &&
-             (j == i || (*list)[j] == (*list)[j - 1] + 1))
-        ++j;
-      if (j - i >= 2) p.HashRuns.push_back({(*list)[i], (*list)[j - 1] + 1});
-      i = j > i ? j : i + 1;
-    }
-  }
+  ReadCommas(t, p.ScalingCommas, p.Grouping);
+  p.Text = std::move(t.text);
+  p.Adaptive = std::move(t.adaptive);
   return p;
 }
 
@@ -635,8 +660,11 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   // value is zero, which further ones keep.
   for (int i = 0; i < t.ScalingCommas && m != 0; ++i) m /= 1000;
   const bool hasExponent = t.ExponentPosition >= 0;
+  const std::span<const int> mantissaPlaces = t.Mantissa();
+  const std::span<const int> exponentPlaces = t.Exponent();
+  const size_t hashRuns = t.HashRunCount();
   const int integerCount = t.MantissaIntegers;
-  const int count = static_cast<int>(t.Mantissa.size());
+  const int count = static_cast<int>(mantissaPlaces.size());
   const long long decimals = count - integerCount;
 
   DecimalDigits number;
@@ -682,7 +710,7 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   int mantissaFrom = 0, mantissaTo = count - 1;
   if (!showAll) DigitRange(number, integerCount, count, mantissaFrom, mantissaTo);
   int exponentFrom = 0, exponentTo = -1;
-  DigitRange(exponentDigits, t.ExponentIntegers, static_cast<int>(t.Exponent.size()), exponentFrom, exponentTo);
+  DigitRange(exponentDigits, t.ExponentIntegers, static_cast<int>(exponentPlaces.size()), exponentFrom, exponentTo);
   const int length = static_cast<int>(t.Text.size());
   const int signAt = hasExponent ? t.ExponentPosition + 1 : -1;
   const size_t base = out.size();
@@ -691,10 +719,10 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   size_t separatorIndex = 0;
   int blanks = 0;
   // The in-range placeholders lie between these positions.
-  const int mantissaLo = mantissaFrom <= mantissaTo ? t.Mantissa[static_cast<size_t>(mantissaFrom)] : length;
-  const int mantissaHi = mantissaFrom <= mantissaTo ? t.Mantissa[static_cast<size_t>(mantissaTo)] : -1;
-  const int exponentLo = exponentFrom <= exponentTo ? t.Exponent[static_cast<size_t>(exponentFrom)] : length;
-  const int exponentHi = exponentFrom <= exponentTo ? t.Exponent[static_cast<size_t>(exponentTo)] : -1;
+  const int mantissaLo = mantissaFrom <= mantissaTo ? mantissaPlaces[static_cast<size_t>(mantissaFrom)] : length;
+  const int mantissaHi = mantissaFrom <= mantissaTo ? mantissaPlaces[static_cast<size_t>(mantissaTo)] : -1;
+  const int exponentLo = exponentFrom <= exponentTo ? exponentPlaces[static_cast<size_t>(exponentFrom)] : length;
+  const int exponentHi = exponentFrom <= exponentTo ? exponentPlaces[static_cast<size_t>(exponentTo)] : -1;
   // The first mantissa and exponent placeholders at or after q, and the
   // first run of "#" that ends after it.
   size_t mp = 0, xp = 0, rp = 0;
@@ -706,8 +734,8 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
     if (hasExponent && q == t.ExponentLeadAt) AppendLead(exponentDigits, t.ExponentIntegers, 0, out, steps);
     if (q >= length) break;
     const char16_t ch = t.Text[static_cast<size_t>(q)];
-    const bool inMantissa = mp < t.Mantissa.size() && t.Mantissa[mp] == q;
-    const bool inExponent = !inMantissa && xp < t.Exponent.size() && t.Exponent[xp] == q;
+    const bool inMantissa = mp < mantissaPlaces.size() && mantissaPlaces[mp] == q;
+    const bool inExponent = !inMantissa && xp < exponentPlaces.size() && exponentPlaces[xp] == q;
     if (!inMantissa && !inExponent) {
       if (q == t.Adaptive.FillPosition) record.FillPosition = static_cast<int>(out.size() - base);
       while (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position < q)
@@ -744,12 +772,12 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
     // insertion: the run's end, an in-range placeholder, an insertion
     // point. What lies before it shows nothing.
     int next = q + 1;
-    while (rp < t.HashRuns.size() && t.HashRuns[rp].End <= next) ++rp;
-    if (rp < t.HashRuns.size() && t.HashRuns[rp].Start <= next) {
-      const bool runInExponent = xp < t.Exponent.size() && t.Exponent[xp] == next;
+    while (rp < hashRuns && t.HashRunEnd(rp) <= next) ++rp;
+    if (rp < hashRuns && t.HashRunStart(rp) <= next) {
+      const bool runInExponent = xp < exponentPlaces.size() && exponentPlaces[xp] == next;
       const int lo = runInExponent ? exponentLo : mantissaLo;
       const int hi = runInExponent ? exponentHi : mantissaHi;
-      int target = t.HashRuns[rp].End;
+      int target = t.HashRunEnd(rp);
       if (std::max(next, lo) <= hi) target = std::min(target, std::max(next, lo));
       for (const int insertion : {t.MantissaLeadAt, signAt, hasExponent ? t.ExponentLeadAt : -1})
         if (insertion >= next) target = std::min(target, insertion);
@@ -940,16 +968,24 @@ UString TDzdNumberRenderer::FixNegSign(bool addMinus, UString text, TAdaptativeF
   return u"-" + text;
 }
 
+namespace {
+struct TWalkRoad;
+struct TPreparedNumber;
+}  // namespace
+
 // Makes a section plan from one walk of FormatNumber: the walk tells it of
 // each value slot as it meets it, and the text between the slots, with its
 // padding record, is the plan's literal text.
 class TNumberWalkRecorder {
  public:
-  explicit TNumberWalkRecorder(TNumberSectionPlan::TData& d) : FData(d) {}
-  // The number step took the number part from position from, writing
+  TNumberWalkRecorder(TNumberSectionPlan::TData& d, TWalkRoad& road) : FData(d), FRoad(road) {}
+  // The number step of the walk: what CheckNumber does with x at position,
+  // through the number part prepared for the plan.
+  void WriteNumber(NumberPart& part, UStringView section, double x, int& position, UString& out,
+                   TAdaptativeFormats& adaptive, bool& zeroFlag, bool& numError, const FormatSettings& inForce);
+  // The number step took the number part WriteNumber prepared, writing
   // [before, after) of the text; zeroFlag is the sign rule's flag before it.
-  void Number(NumberPart& part, UStringView section, int from, size_t before, size_t after,
-              const FormatSettings& inForce, bool zeroFlag);
+  void Number(size_t before, size_t after, const FormatSettings& inForce, bool zeroFlag);
   // "@" wrote [before, after).
   void Text(size_t before, size_t after);
   // The word "General" wrote [before, after) with inForce.
@@ -974,8 +1010,11 @@ class TNumberWalkRecorder {
   // A slot step of kind (a TWalkStep kind), its text [before, after).
   void Push(int kind, size_t before, size_t after);
   TNumberSectionPlan::TData& FData;
-  std::vector<TMark> FMarks;  // one per step of FData.Steps
+  TWalkRoad& FRoad;  // the road being recorded, defined with the plan
+  std::vector<TMark> FMarks;  // one per step of the road
   bool FEnded = false;
+  bool FSecondNumber = false;  // never met: the number part runs to the end of the section
+  std::unique_ptr<const TPreparedNumber> FPending;  // the number part WriteNumber took
   bool FDateOrTime = false;
   bool FPlain = false;
   bool FNumber = false;
@@ -1094,9 +1133,15 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
         const int before = position;
         const size_t written = ctx.Result.size();
         const bool zeroBefore = zeroFlag;
-        numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, false, zeroFlag, 0);
+        // A walk being recorded writes the number part through the
+        // prepared form its plan keeps, scanned once for both.
+        if (recorder)
+          recorder->WriteNumber(numberPart, section, x, position, ctx.Result, adaptive, zeroFlag, ctx.NumError,
+                                ctx.Settings.Get());
+        else
+          numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, false, zeroFlag, 0);
         if (recorder && position != before && !ctx.NumError)
-          recorder->Number(numberPart, section, before, written, ctx.Result.size(), ctx.Settings.Get(), zeroBefore);
+          recorder->Number(written, ctx.Result.size(), ctx.Settings.Get(), zeroBefore);
         if (position == before && position < n && placeholdersAhead.empty())
           placeholdersAhead = PlaceholdersAhead(section);
         if (ctx.NumError) {
@@ -1282,11 +1327,17 @@ namespace {
 // their own.
 struct TPreparedNumber {
   enum class TKind { Empty, NoPlaceholder, Decimal, Fraction };
+  // A fraction's pieces, apart: most number parts are decimals, which
+  // need none of them.
+  struct TFractionParts {
+    explicit TFractionParts(TFraction fraction) : Fraction(std::move(fraction)) {}
+    const TFraction Fraction;  // read only: the parts of a value are the caller's
+    std::unique_ptr<TPreparedNumber> Quot, Num, Den, Rest;
+  };
   TKind Kind = TKind::Empty;
   int PercentSigns = 0;
   TPreparedTemplate Template;
-  std::unique_ptr<const TFraction> Fraction;  // read only: the parts of a value are the caller's
-  std::unique_ptr<TPreparedNumber> Quot, Num, Den, Rest;
+  std::unique_ptr<TFractionParts> Parts;
 
   static std::unique_ptr<TPreparedNumber> Build(NumberPart& part, UStringView section, int position, int depth) {
     auto p = std::make_unique<TPreparedNumber>();
@@ -1300,18 +1351,23 @@ struct TPreparedNumber {
     p->PercentSigns = t.percentSigns;
     if (fraction.Get_HasDiv() && depth < kMaxFractionDepth) {
       p->Kind = TKind::Fraction;
-      if (fraction.HasIntegerPart()) p->Quot = Build(part, fraction.Get_FormatQuot(), 0, depth + 1);
-      p->Num = Build(part, fraction.Get_FormatNum(), 0, depth + 1);
-      p->Den = Build(part, fraction.Get_FormatDen(), 0, depth + 1);
+      std::unique_ptr<TPreparedNumber> quot, num, den, rest;
+      if (fraction.HasIntegerPart()) quot = Build(part, fraction.Get_FormatQuot(), 0, depth + 1);
+      num = Build(part, fraction.Get_FormatNum(), 0, depth + 1);
+      den = Build(part, fraction.Get_FormatDen(), 0, depth + 1);
       const UString last = fraction.Get_FormatLast();
-      if (!last.empty()) p->Rest = Build(part, u"#" + last, 0, depth + 1);
+      if (!last.empty()) rest = Build(part, u"#" + last, 0, depth + 1);
       // Kept for its parts alone: the section it was cut from goes.
       fraction.ForgetSection();
-      p->Fraction = std::make_unique<const TFraction>(std::move(fraction));
+      p->Parts = std::make_unique<TFractionParts>(std::move(fraction));
+      p->Parts->Quot = std::move(quot);
+      p->Parts->Num = std::move(num);
+      p->Parts->Den = std::move(den);
+      p->Parts->Rest = std::move(rest);
       return p;
     }
     p->Kind = TKind::Decimal;
-    p->Template = TPreparedTemplate::Prepare(t);
+    p->Template = TPreparedTemplate::Prepare(std::move(t));
     return p;
   }
 
@@ -1336,83 +1392,133 @@ struct TPreparedNumber {
       NumberPart::RenderDecimal(Template, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag, steps);
       return true;
     }
-    const TFraction& fraction = *Fraction;
+    const TFraction& fraction = Parts->Fraction;
+    const TPreparedNumber* quot = Parts->Quot.get();
+    const TPreparedNumber* num = Parts->Num.get();
+    const TPreparedNumber* den = Parts->Den.get();
+    const TPreparedNumber* rest = Parts->Rest.get();
     const TFraction::TParts parts = fraction.Parts(m);
     bool ok = true;
     if (fraction.HasIntegerPart()) {
       const size_t before = out.size();
-      ok = Quot->Render(parts.IntegerPart, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+      ok = quot->Render(parts.IntegerPart, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
       if (m == 0 && OnlySpaces(out, before)) out += u'0';
     }
     const size_t numberStart = out.size();
-    ok = Num->Render(parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+    ok = num->Render(parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
     if (!fraction.HasIntegerPart() && OnlySpaces(out, numberStart)) out += u'0';
     if (!OnlySpaces(out, numberStart)) {
       out += u'/';
-      ok = Den->Render(parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps) && ok;
+      ok = den->Render(parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps) && ok;
     }
     // With a "#" in front and the value 0 only the literals show.
-    if (Rest) ok = Rest->Render(0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+    if (rest) ok = rest->Render(0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
     return ok;
   }
 };
 
-// One step of a prepared walk.
+// One step of a prepared walk. A literal's text and padding record lie in
+// the plan's shared pieces (TWalkRoad), so a step holds no room of its own.
 struct TWalkStep {
-  enum class TKind {
-    Literal,  // Text, with the padding and fill record Record
-    Number,   // the number part, to the end of the section
+  enum class TKind : uint8_t {
+    Literal,  // Literals[TextFrom, +TextSize) (or Section's), with Fill and Padding[PaddingFrom, +PaddingCount)
+    Number,   // the plan's number part, to the end of the section
     Text,     // "@": the plain text of the signed value
     General,  // the word "General": the plain text of |value|
     Plain,    // the whole rendering is the plain text of |value|
   };
   TKind Kind = TKind::Literal;
-  UString Text;
-  TAdaptativeFormats Record;
-  std::unique_ptr<TPreparedNumber> Number;
+  bool InSection = false;  // the literal's text is Section[TextFrom, +TextSize) rather than Literals'
   char16_t ThousandSeparator = u',';
+  int Fill = -1;  // the fill position within the literal; -1 for none
+  uint32_t TextFrom = 0;
+  uint32_t TextSize = 0;
+  uint32_t PaddingFrom = 0;
+  uint32_t PaddingCount = 0;
   // General and Plain: the settings in force there. The plain text of a
   // number reads only their decimal separator, which a locale tag never
   // changes: the plan's machine record, or a copy of the record in force
-  // where that differs, so the plan refers to no renderer's locale cache.
+  // where that differs (kept by the road), so the plan refers to no
+  // renderer's locale cache.
   const FormatSettings* Settings = nullptr;
-  std::unique_ptr<const FormatSettings> OwnSettings;
+};
 
-  void SetSettings(const FormatSettings& inForce, const FormatSettings& machine) {
+// What a plan of the commonest shapes ("#,##0.00", "0", "0.0%") reads: a
+// number part of only "0"/"#" integer places, the point and "0" decimals,
+// with nothing that pads, written digit by digit instead of through a
+// template.
+struct TPlainRoad {
+  UString Prefix;              // the currency text and the literal before the number part
+  UString IntegerPlaces;       // "0" or "#" per integer place, left to right
+  std::vector<int> NextZeroPlace;  // from each integer place, the next "0" place; the count when none
+  int Decimals = 0;
+  int PercentSigns = 0;        // each "%" multiplies by 100
+  int ScalingCommas = 0;       // commas after the last place, each dividing by 1000
+  char16_t Point = 0;          // the decimal separator; 0 without a point
+  char16_t ThousandSeparator = u',';
+  bool Grouping = false;       // a comma before the last place
+};
+
+// What a plan of any other section without date and time tokens reads: the
+// walk worked out once, its literals written whole and its value slots
+// filled per value.
+struct TWalkRoad {
+  std::vector<TWalkStep> Steps;
+  UString Literals;                  // the text of the literal steps not in Section, one after the other
+  // The section, when its caller keeps it in place for the plan's life: a
+  // long literal that lies there verbatim (a quoted text) is read there.
+  UStringView Section;
+  std::vector<TCharAndPos> Padding;  // the literals' padding, each within its literal
+  std::unique_ptr<const TPreparedNumber> Number;  // the number part, if the walk met one
+  std::vector<std::unique_ptr<const FormatSettings>> OwnSettings;
+  bool ZeroFlag = true;        // the sign rule's zero flag before the number part
+  bool TextFlag = false;       // an "@" was met
+
+  void SetSettings(TWalkStep& step, const FormatSettings& inForce, const FormatSettings& machine) {
     if (inForce.DecimalSeparator == machine.DecimalSeparator) {
-      Settings = &machine;
+      step.Settings = &machine;
     } else {
-      OwnSettings = std::make_unique<const FormatSettings>(inForce);
-      Settings = OwnSettings.get();
+      OwnSettings.push_back(std::make_unique<const FormatSettings>(inForce));
+      step.Settings = OwnSettings.back().get();
     }
   }
 };
 
+// Literals this long or longer are read in a kept section where they lie
+// there; shorter ones cost less copied.
+constexpr size_t kSharedLiteral = 8;
+
+// Where piece first lies in section from from on, looked for with at most
+// budget character comparisons, which it spends; npos when not found
+// within them.
+size_t FindWithin(UStringView section, UStringView piece, size_t from, int64_t& budget) {
+  if (piece.empty()) return UStringView::npos;
+  for (size_t i = from; i + piece.size() <= section.size() && budget > 0; ++i) {
+    size_t k = 0;
+    while (k < piece.size() && section[i + k] == piece[k]) ++k;
+    budget -= static_cast<int64_t>(k) + 1;
+    if (k == piece.size()) return i;
+  }
+  return UStringView::npos;
+}
+
+// A plain number part digit by digit: integer places from the highest
+// power down, a separator after each third power where a digit or "0"
+// stands, then the point and every decimal place; false when the number
+// shows no digit but zeros.
+bool RenderPlain(const TPlainRoad& d, double m, UString& out, int64_t& steps);
+// The plain road of a number part, when it is plain.
+bool DetectPlainTemplate(const NumberTemplate& t, TPlainRoad& d);
+
 }  // namespace
 
+// A plan holds only what its road reads: the word "General" needs nothing
+// but the machine's record.
 struct TNumberSectionPlan::TData {
   bool General = false;        // the section is the word "General"
   const FormatSettings* Settings = nullptr;  // the machine's, for General and "@"
-  char16_t ThousandSeparator = u',';
-  UString Prefix;              // the currency text and the literal before the number part
-  TAdaptativeFormats PrefixAdaptive;
-  NumberTemplate Template;     // the number part as ScanFormat leaves it
-  // A number part of only "0"/"#" integer places, the point and "0"
-  // decimals ("#,##0.00", "0", "0.0%"), with nothing that pads: written
-  // digit by digit instead of through the template.
-  bool Plain = false;
-  UString IntegerPlaces;       // "0" or "#" per integer place, left to right
-  std::vector<int> NextZeroPlace;  // from each integer place, the next "0" place; the count when none
-  int Decimals = 0;
-  char16_t Point = 0;          // the decimal separator; 0 without a point
-  int ScalingCommas = 0;       // commas after the last place, each dividing by 1000
-  bool Grouping = false;       // a comma before the last place
-  // Any other section without date and time tokens: the walk worked out
-  // once, its literals written whole and its value slots filled per value.
   TUIColor Colour;
-  std::vector<TWalkStep> Steps;
-  bool ZeroFlag = true;        // the sign rule's zero flag before the number part
-  bool TextFlag = false;       // an "@" was met
+  std::variant<std::monostate, TPlainRoad, TWalkRoad> Road;
 };
 
 TNumberSectionPlan::TNumberSectionPlan(std::unique_ptr<TData> data) : FData(std::move(data)) {}
@@ -1442,7 +1548,8 @@ bool PlainNumberCharacter(char16_t c) {
 }  // namespace
 
 std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
-                                                              UStringView upper, const FormatSettings& machine) {
+                                                              UStringView upper, const FormatSettings& machine,
+                                                              bool sectionKept) {
   const int n = Length(section);
   if (n == 0 || upper.size() != section.size()) return nullptr;
   auto data = std::make_unique<TData>();
@@ -1451,65 +1558,70 @@ std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberForma
     data->General = true;
     return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
   }
-  if (BuildPlain(hooks, section, upper, machine, *data))
-    return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
-  // The same record afresh for the walk's plan.
-  *data = TData{};
-  data->Settings = &machine;
-  if (!RecordWalk(hooks, section, upper, *data)) return nullptr;
+  // Each road leaves the record alone unless it takes the section.
+  if (!BuildPlain(hooks, section, upper, machine, *data) && !RecordWalk(hooks, section, upper, sectionKept, *data))
+    return nullptr;
   return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
 }
 
 bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                                     const FormatSettings& machine, TData& d) {
   const int n = Length(section);
+  if (section[0] == u'[' && (n < 4 || section[1] != u'$')) return false;
   // "[$-" anywhere, even inside a currency text, may be a system date or
   // time tag, which the frame renders instead of the section.
   if (section.find(u"[$-") != UStringView::npos) return false;
   TNumberRenderContext ctx{section, upper, 0, false, TWorkingFormatSettings(machine), {}};
+  TPlainRoad plain;
   int position = 0;
   if (section[0] == u'[') {
     // Only a currency tag.
-    if (n < 4 || section[1] != u'$') return false;
-    if (!TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, d.Prefix))
+    if (!TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, plain.Prefix))
       return false;
   }
   for (int i = position; i < n; ++i) {
     const char16_t c = section[static_cast<size_t>(i)];
     if (!PlainNumberCharacter(c) || upper[static_cast<size_t>(i)] != c) return false;
+    // A "_" with a character after it pads, in the literal or in the
+    // number part, and a plain number part has nothing that pads: known
+    // before anything is scanned.
+    if (c == u'_' && i + 1 < n) return false;
   }
   if (position >= n) return false;
   // The first pass of the walk: one literal, then the number part.
-  TDzdNumberRenderer::CheckLiteral(section, position, d.Prefix, d.PrefixAdaptive);
+  TAdaptativeFormats prefixAdaptive;
+  TDzdNumberRenderer::CheckLiteral(section, position, plain.Prefix, prefixAdaptive);
   if (position >= n) return false;
+  if (prefixAdaptive.FillPosition >= 0 || !prefixAdaptive.Separators.empty()) return false;
   NumberPart part(hooks, ctx);
+  NumberTemplate t;
   TFraction fraction(section, position);
-  if (!part.ScanFormat(section, position, d.Template, fraction) || fraction.Get_HasDiv() ||
-      d.Template.exponentPosition >= 0)
+  if (!part.ScanFormat(section, position, t, fraction) || fraction.Get_HasDiv() || t.exponentPosition >= 0)
     return false;
-  d.ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
-  DetectPlainTemplate(d);
-  return d.Plain;
+  plain.ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
+  if (!DetectPlainTemplate(t, plain)) return false;
+  d.Road = std::move(plain);
+  return true;
 }
 
-void TNumberSectionPlan::DetectPlainTemplate(TData& d) {
-  const NumberTemplate& t = d.Template;
+namespace {
+
+bool DetectPlainTemplate(const NumberTemplate& t, TPlainRoad& d) {
   const int count = t.mantissa.Get_Count();
   const int integers = t.mantissa.IntegerCount;
-  if (count == 0 || integers < 0 || integers > count || t.exponentPosition >= 0) return;
-  if (t.exponent.Get_Count() != 0 || t.adaptive.FillPosition >= 0 || !t.adaptive.Separators.empty()) return;
-  if (d.PrefixAdaptive.FillPosition >= 0 || !d.PrefixAdaptive.Separators.empty()) return;
+  if (count == 0 || integers < 0 || integers > count || t.exponentPosition >= 0) return false;
+  if (t.exponent.Get_Count() != 0 || t.adaptive.FillPosition >= 0 || !t.adaptive.Separators.empty()) return false;
   const bool point = t.mantissa.PointPosition >= 0;
-  if (t.text.size() != static_cast<size_t>(count + (point ? 1 : 0))) return;
-  if (point && t.mantissa.PointPosition != integers) return;
+  if (t.text.size() != static_cast<size_t>(count + (point ? 1 : 0))) return false;
+  if (point && t.mantissa.PointPosition != integers) return false;
   for (int k = 0; k < count; ++k) {
     const int expected = k < integers ? k : k + 1;
-    if (static_cast<int>(t.mantissa.Get_Item(k)) != expected) return;
+    if (static_cast<int>(t.mantissa.Get_Item(k)) != expected) return false;
     const char16_t c = t.text[static_cast<size_t>(expected)];
-    if (c != u'0' && (c != u'#' || k >= integers)) return;
+    if (c != u'0' && (c != u'#' || k >= integers)) return false;
   }
   const char16_t pointChar = point ? t.text[static_cast<size_t>(integers)] : char16_t(0);
-  if (pointChar == u'0' || pointChar == u'#') return;
+  if (pointChar == u'0' || pointChar == u'#') return false;
   d.IntegerPlaces = t.text.substr(0, static_cast<size_t>(integers));
   d.NextZeroPlace.assign(static_cast<size_t>(integers) + 1, integers);
   for (int i = integers - 1; i >= 0; --i)
@@ -1517,17 +1629,12 @@ void TNumberSectionPlan::DetectPlainTemplate(TData& d) {
         d.IntegerPlaces[static_cast<size_t>(i)] == u'0' ? i : d.NextZeroPlace[static_cast<size_t>(i) + 1];
   d.Decimals = count - integers;
   d.Point = pointChar;
-  const TPreparedTemplate prepared = TPreparedTemplate::Prepare(t);
-  d.ScalingCommas = prepared.ScalingCommas;
-  d.Grouping = prepared.Grouping;
-  d.Plain = true;
+  d.PercentSigns = t.percentSigns;
+  TPreparedTemplate::ReadCommas(t, d.ScalingCommas, d.Grouping);
+  return true;
 }
 
-// The digits of a plain template: integer places from the highest power
-// down, a separator after each third power where a digit or "0" stands,
-// then the point and every decimal place; false when the number shows no
-// digit but zeros.
-bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out, int64_t& steps) {
+bool RenderPlain(const TPlainRoad& d, double m, UString& out, int64_t& steps) {
   for (int i = 0; i < d.ScalingCommas && m != 0; ++i) m /= 1000;
   DecimalDigits number = Decimal15(m);
   RoundAtDecimals(number, d.Decimals);
@@ -1569,21 +1676,36 @@ bool TNumberSectionPlan::RenderPlain(const TData& d, double m, UString& out, int
   return !number.IsZero();
 }
 
+}  // namespace
+
 void TNumberWalkRecorder::Push(int kind, size_t before, size_t after) {
-  FData.Steps.emplace_back();
-  FData.Steps.back().Kind = static_cast<TWalkStep::TKind>(kind);
+  FRoad.Steps.emplace_back();
+  FRoad.Steps.back().Kind = static_cast<TWalkStep::TKind>(kind);
   FMarks.push_back(TMark{before, after});
 }
 
-void TNumberWalkRecorder::Number(NumberPart& part, UStringView section, int from, size_t before, size_t after,
-                                 const FormatSettings& inForce, bool zeroFlag) {
+void TNumberWalkRecorder::WriteNumber(NumberPart& part, UStringView section, double x, int& position, UString& out,
+                                      TAdaptativeFormats& adaptive, bool& zeroFlag, bool& numError,
+                                      const FormatSettings& inForce) {
+  std::unique_ptr<TPreparedNumber> number = TPreparedNumber::Build(part, section, position, 0);
+  int64_t steps = 0;
+  if (!number->Render(x, inForce.ThousandSeparator, out, adaptive, false, zeroFlag, steps)) numError = true;
+  // Everything after the start of a number part belongs to it.
+  if (number->Kind == TPreparedNumber::TKind::Decimal || number->Kind == TPreparedNumber::TKind::Fraction) {
+    position = Length(section);
+    FPending = std::move(number);
+  }
+}
+
+void TNumberWalkRecorder::Number(size_t before, size_t after, const FormatSettings& inForce, bool zeroFlag) {
   Push(static_cast<int>(TWalkStep::TKind::Number), before, after);
-  TWalkStep& step = FData.Steps.back();
-  step.Number = TPreparedNumber::Build(part, section, from, 0);
-  step.ThousandSeparator = inForce.ThousandSeparator;
-  // The number part runs to the end of the section: the value's sign rule
-  // starts from the flag before it.
-  FData.ZeroFlag = zeroFlag;
+  FRoad.Steps.back().ThousandSeparator = inForce.ThousandSeparator;
+  // The number part runs to the end of the section, so the plan keeps one;
+  // a second one would leave the section to the walk.
+  if (FRoad.Number || !FPending) FSecondNumber = true;
+  FRoad.Number = std::move(FPending);
+  // The value's sign rule starts from the flag before it.
+  FRoad.ZeroFlag = zeroFlag;
   FNumber = true;
 }
 
@@ -1593,69 +1715,95 @@ void TNumberWalkRecorder::Text(size_t before, size_t after) {
 
 void TNumberWalkRecorder::General(size_t before, size_t after, const FormatSettings& inForce) {
   Push(static_cast<int>(TWalkStep::TKind::General), before, after);
-  FData.Steps.back().SetSettings(inForce, *FData.Settings);
+  FRoad.SetSettings(FRoad.Steps.back(), inForce, *FData.Settings);
 }
 
 void TNumberWalkRecorder::PlainEnding(const FormatSettings& inForce, bool zeroFlag, bool textFlag) {
-  FData.Steps.clear();
+  // The steps so far, and what they kept, give way to the plain text.
+  FRoad.Steps.clear();
+  FRoad.OwnSettings.clear();
+  FRoad.Number.reset();
+  FSecondNumber = false;
   FMarks.clear();
-  FData.Steps.emplace_back();
-  FData.Steps.back().Kind = TWalkStep::TKind::Plain;
-  FData.Steps.back().SetSettings(inForce, *FData.Settings);
-  FData.ZeroFlag = zeroFlag;
-  FData.TextFlag = textFlag;
+  FRoad.Steps.emplace_back();
+  FRoad.Steps.back().Kind = TWalkStep::TKind::Plain;
+  FRoad.SetSettings(FRoad.Steps.back(), inForce, *FData.Settings);
+  FRoad.ZeroFlag = zeroFlag;
+  FRoad.TextFlag = textFlag;
   FEnded = FPlain = true;
 }
 
 void TNumberWalkRecorder::End(bool zeroFlag, bool textFlag) {
-  if (!FNumber) FData.ZeroFlag = zeroFlag;
-  FData.TextFlag = textFlag;
+  if (!FNumber) FRoad.ZeroFlag = zeroFlag;
+  FRoad.TextFlag = textFlag;
   FEnded = true;
 }
 
 bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& adaptive) {
-  if (!FEnded || FDateOrTime) return false;
+  if (!FEnded || FDateOrTime || FSecondNumber) return false;
   if (FPlain) return true;
   // The pieces of text between the slots, each with the part of the
   // padding record that lies in it. What lies in a slot is the slot's own
   // writing, made again per value.
-  std::vector<TWalkStep> slots = std::move(FData.Steps);
-  FData.Steps.clear();
-  FData.Steps.reserve(slots.size() * 2 + 1);
+  const std::vector<TWalkStep> slots = std::move(FRoad.Steps);
+  std::vector<TWalkStep> steps;
+  steps.reserve(slots.size() * 2 + 1);
   size_t fill = 0;       // the padding entries before the current piece are passed
   size_t separator = 0;
+  // Long literals are looked for in the section, in order, at a cost
+  // bounded by the section's length and theirs; once one is not found the
+  // rest are copied.
+  const UStringView section = FRoad.Section;
+  size_t sectionFrom = 0;
+  int64_t budget = 4 * static_cast<int64_t>(section.size()) + 64;
   auto piece = [&](size_t from, size_t to) {
     TWalkStep literal;
-    literal.Text.assign(text, from, to - from);
+    literal.TextFrom = static_cast<uint32_t>(FRoad.Literals.size());
+    literal.TextSize = static_cast<uint32_t>(to - from);
+    literal.PaddingFrom = static_cast<uint32_t>(FRoad.Padding.size());
     const int offset = static_cast<int>(from);
     if (fill == 0 && adaptive.FillPosition >= 0 && static_cast<size_t>(adaptive.FillPosition) < to) {
-      if (static_cast<size_t>(adaptive.FillPosition) >= from)
-        literal.Record.FillPosition = adaptive.FillPosition - offset;
+      if (static_cast<size_t>(adaptive.FillPosition) >= from) literal.Fill = adaptive.FillPosition - offset;
       fill = 1;
     }
     while (separator < adaptive.Separators.size() &&
            static_cast<size_t>(adaptive.Separators[separator].Position) < to) {
       const TCharAndPos& s = adaptive.Separators[separator++];
-      if (static_cast<size_t>(s.Position) >= from)
-        literal.Record.Separators.push_back(TCharAndPos{s.Position - offset, s.Chars});
+      if (static_cast<size_t>(s.Position) >= from) {
+        FRoad.Padding.push_back(TCharAndPos{s.Position - offset, s.Chars});
+        ++literal.PaddingCount;
+      }
     }
-    if (literal.Text.empty() && literal.Record.FillPosition < 0 && literal.Record.Separators.empty()) return;
-    FData.Steps.push_back(std::move(literal));
+    if (literal.TextSize == 0 && literal.Fill < 0 && literal.PaddingCount == 0) return;
+    const UStringView written = UStringView(text).substr(from, to - from);
+    const bool shared = written.size() >= kSharedLiteral && budget > 0;
+    const size_t at = shared ? FindWithin(section, written, sectionFrom, budget) : UStringView::npos;
+    if (at != UStringView::npos) {
+      literal.InSection = true;
+      literal.TextFrom = static_cast<uint32_t>(at);
+      sectionFrom = at + written.size();
+    } else {
+      if (written.size() >= kSharedLiteral) budget = 0;
+      FRoad.Literals.append(written);
+    }
+    steps.push_back(literal);
   };
   size_t from = 0;
   for (size_t k = 0; k < slots.size(); ++k) {
     const TMark& mark = FMarks[k];
     if (mark.Before < from || mark.After < mark.Before || mark.After > text.size()) return false;
     piece(from, mark.Before);
-    FData.Steps.push_back(std::move(slots[k]));
+    steps.push_back(slots[k]);
     from = mark.After;
   }
   piece(from, text.size());
+  // Kept for the plan's life: no room beyond its steps.
+  FRoad.Steps.assign(steps.begin(), steps.end());
   return true;
 }
 
 bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                                    TData& d) {
+                                    bool sectionKept, TData& d) {
   if (section.find(u"[$-") != UStringView::npos) {
     if (!hooks.SystemDateTime) return false;
     bool hasDate = false, hasTime = false;
@@ -1667,32 +1815,39 @@ bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView
   // (only what they write depends on the value): a section where one of
   // them finds a token is left to the walk. Zero is a value every number
   // part can write.
-  TNumberWalkRecorder recorder(d);
+  TWalkRoad road;
+  if (sectionKept) road.Section = section;
+  TNumberWalkRecorder recorder(d, road);
   bool hasDate = false, hasTime = false;
   TAdaptativeFormats adaptive = TAdaptativeFormats::Create();
-  const UString text = TDzdNumberRenderer::FormatNumber(hooks, false, section, upper, 0.0, false, d.Colour, hasDate,
+  TUIColor colour;
+  const UString text = TDzdNumberRenderer::FormatNumber(hooks, false, section, upper, 0.0, false, colour, hasDate,
                                                         hasTime, adaptive, nullptr, &recorder);
-  if (hasDate || hasTime) return false;
-  return recorder.Cut(text, adaptive);
+  if (hasDate || hasTime || !recorder.Cut(text, adaptive)) return false;
+  d.Colour = colour;
+  d.Road = std::move(road);
+  return true;
 }
 
 bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
                                     int64_t& steps) const {
   const TData& d = *FData;
+  const TWalkRoad& road = std::get<TWalkRoad>(d.Road);
   text.clear();
   adaptive.FillPosition = -1;
   adaptive.Separators.clear();
-  bool zeroFlag = d.ZeroFlag;
+  bool zeroFlag = road.ZeroFlag;
   steps = 0;
-  for (const TWalkStep& step : d.Steps) {
+  for (const TWalkStep& step : road.Steps) {
     ++steps;
     switch (step.Kind) {
       case TWalkStep::TKind::Literal:
-        adaptive.Mix(step.Record, static_cast<int>(text.size()));
-        text += step.Text;
+        adaptive.Mix(step.Fill, std::span<const TCharAndPos>(road.Padding).subspan(step.PaddingFrom, step.PaddingCount),
+                     static_cast<int>(text.size()));
+        text.append((step.InSection ? road.Section : UStringView(road.Literals)).substr(step.TextFrom, step.TextSize));
         break;
       case TWalkStep::TKind::Number:
-        if (!step.Number->Render(x, step.ThousandSeparator, text, adaptive, false, zeroFlag, steps)) {
+        if (!road.Number->Render(x, step.ThousandSeparator, text, adaptive, false, zeroFlag, steps)) {
           // A number the section cannot write: the whole text, unsigned.
           text = u"#NUM!";
           adaptive.FillPosition = -1;
@@ -1714,7 +1869,7 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
         break;
     }
   }
-  if (x < 0 && !impliedSign && !d.TextFlag && !zeroFlag) {
+  if (x < 0 && !impliedSign && !road.TextFlag && !zeroFlag) {
     adaptive.InsertedPosition(0);
     text.insert(text.begin(), u'-');
   }
@@ -1735,13 +1890,14 @@ bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdap
     taken = 1;
     return true;
   }
-  if (!d.Plain) return RenderWalk(impliedSign, x, text, adaptive, taken);
-  const double m = ScalePercent(std::fabs(x), d.Template.percentSigns);
+  const TPlainRoad* plain = std::get_if<TPlainRoad>(&d.Road);
+  if (!plain) return RenderWalk(impliedSign, x, text, adaptive, taken);
+  const double m = ScalePercent(std::fabs(x), plain->PercentSigns);
   if (!std::isfinite(m)) return false;
-  text = d.Prefix;
+  text = plain->Prefix;
   adaptive.FillPosition = -1;
   adaptive.Separators.clear();
-  if (RenderPlain(d, m, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
+  if (RenderPlain(*plain, m, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
   return true;
 }
 

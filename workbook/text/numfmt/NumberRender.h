@@ -216,9 +216,12 @@ class TNumberSectionPlan {
   ~TNumberSectionPlan();
   // section and its upper case as FormatNumber takes them; machine is the
   // settings record FormatNumber starts from, which the plan's separators
-  // come from (through hooks.LocaleTag for a tag).
+  // come from (through hooks.LocaleTag for a tag). With sectionKept, the
+  // caller keeps section's text in place, unchanged, for the plan's life:
+  // the plan reads its long literals there instead of keeping copies.
   static std::unique_ptr<TNumberSectionPlan> Build(const TNumberFormatHooks& hooks, UStringView section,
-                                                   UStringView upper, const FormatSettings& machine);
+                                                   UStringView upper, const FormatSettings& machine,
+                                                   bool sectionKept = false);
   // What FormatNumber gives for x through the section: text and adaptive
   // are replaced. False for a value the plan leaves to the walk (NaN,
   // infinities), with text and adaptive left to be replaced by the walk.
@@ -234,11 +237,10 @@ class TNumberSectionPlan {
  private:
   struct TData;
   explicit TNumberSectionPlan(std::unique_ptr<TData> data);
-  static void DetectPlainTemplate(TData& d);
-  static bool RenderPlain(const TData& d, double m, UString& out, int64_t& steps);
   static bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                          const FormatSettings& machine, TData& d);
-  static bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TData& d);
+  static bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, bool sectionKept,
+                         TData& d);
   friend class TNumberWalkRecorder;
   bool RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive, int64_t& steps) const;
   std::unique_ptr<TData> FData;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ std::vector<LongSection> LongSections() {
       {"text slot after brackets", Times(u"[x]", 2700) + u"@"},
       {"percent signs", u"0" + UString(8000, u'%')},
       {"surrogate fill", u"*\U0001F600" + Hashes(8000) + u"0"},
+      // Long literals, which a plan over a kept section reads where they
+      // lie when they lie there verbatim, and copies otherwise.
+      {"long quoted text then a number", u"\"" + UString(8000, u'q') + u"\"0.00"},
+      {"long quoted texts between text slots", Times(u"\"abcdefghij\"@", 700) + u"0"},
+      {"long escaped text", Times(u"\\a\\b\\c\\d", 2000) + u"0"},
+      {"quoted text met first in escapes", u"\\q\\q\\q\\q\\q\\q\\q\\q\"qqqqqqqq\"@\"qqqqqqqq\"0"},
+      {"quoted texts around padding", Times(u"\"abcdefghij\"_)\"klmnopqrstu\"", 300) + u"0"},
   };
 }
 
@@ -77,28 +85,35 @@ TEST(SectionPlan, LongSectionsRenderAsTheWalkAtTheCostOfTheirText) {
   for (const LongSection& c : LongSections()) {
     SCOPED_TRACE(c.name);
     const UString upper = UpperCase(c.section);
-    const auto plan = TNumberSectionPlan::Build(hooks, c.section, upper, machine);
-    ASSERT_TRUE(plan);
+    // A plan that copies its literals, and one that reads them in the
+    // section, which stays in place here.
+    const std::unique_ptr<TNumberSectionPlan> plans[] = {TNumberSectionPlan::Build(hooks, c.section, upper, machine),
+                                                         TNumberSectionPlan::Build(hooks, c.section, upper, machine,
+                                                                                   true)};
     for (const double x : values) {
       for (const bool impliedSign : {false, true}) {
         SCOPED_TRACE(x);
-        UString text;
-        TAdaptativeFormats adaptive;
-        int64_t steps = -1;
-        ASSERT_TRUE(plan->Render(impliedSign, x, text, adaptive, &steps));
         TUIColor colour;
         bool hasDate = false, hasTime = false;
         TAdaptativeFormats walked;
         const UString walk = TDzdNumberRenderer::FormatNumber(hooks, impliedSign, c.section, upper, x, false, colour,
                                                               hasDate, hasTime, walked);
-        EXPECT_EQ(text, walk);
-        EXPECT_EQ(adaptive.FillPosition, walked.FillPosition);
-        EXPECT_EQ(adaptive.Separators, walked.Separators);
-        EXPECT_EQ(plan->Colour(), colour);
-        // The steps of a value: at most two per character written (a
-        // lone "#" between literals is looked at).
-        EXPECT_GE(steps, 0);
-        EXPECT_LE(steps, 2 * static_cast<int64_t>(text.size()) + 40);
+        for (const auto& plan : plans) {
+          SCOPED_TRACE(&plan == &plans[0] ? "copied" : "kept");
+          ASSERT_TRUE(plan);
+          UString text;
+          TAdaptativeFormats adaptive;
+          int64_t steps = -1;
+          ASSERT_TRUE(plan->Render(impliedSign, x, text, adaptive, &steps));
+          EXPECT_EQ(text, walk);
+          EXPECT_EQ(adaptive.FillPosition, walked.FillPosition);
+          EXPECT_EQ(adaptive.Separators, walked.Separators);
+          EXPECT_EQ(plan->Colour(), colour);
+          // The steps of a value: at most two per character written (a
+          // lone "#" between literals is looked at).
+          EXPECT_GE(steps, 0);
+          EXPECT_LE(steps, 2 * static_cast<int64_t>(text.size()) + 40);
+        }
       }
     }
   }
