@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/UString.h"
 
@@ -106,5 +107,75 @@ template <class K, class V>
 using TNumberMap = std::unordered_map<K, V, TKeyedHash>;
 template <class K>
 using TNumberSet = std::unordered_set<K, TKeyedHash>;
+
+
+// A table from numbers read from a file (format ids, cell format indexes) to
+// small values, all in one array: a look-up reads one slot instead of a
+// bucket and a node elsewhere on the heap, which tens of thousands of keys
+// met in file order would each take from memory. Open addressing, at most
+// half full; the slot of a key starts at its keyed hash, mixed so that
+// tables sharded by that hash's low bits spread their keys as well. A key
+// is never removed. A value stays where it is until the next insertion,
+// which may move every slot.
+template <class V>
+class TNumberTable {
+ public:
+  // The value of key, or null.
+  V* Find(int64_t key) { return FindAt(key, Hash(key)); }
+  const V* Find(int64_t key) const { return const_cast<TNumberTable*>(this)->FindAt(key, Hash(key)); }
+  // The value of key, inserted value-initialised when absent.
+  V& operator[](int64_t key) {
+    const uint64_t hash = Hash(key);
+    if (V* found = FindAt(key, hash)) return *found;
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    ++FCount;
+    TSlot& slot = FSlots[FreeAt(hash)];
+    slot = TSlot{key, V{}, true};
+    return slot.Value;
+  }
+  size_t size() const { return FCount; }
+  void clear() {
+    FSlots.clear();
+    FCount = 0;
+  }
+
+ private:
+  struct TSlot {
+    int64_t Key = 0;
+    V Value{};
+    bool Used = false;
+  };
+  static uint64_t Hash(int64_t key) { return TKeyedHasher().Add(key).Finish(); }
+  size_t Start(uint64_t hash) const {
+    // Fibonacci mixing: the high bits of the product depend on every bit
+    // of the hash.
+    return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> FShift);
+  }
+  V* FindAt(int64_t key, uint64_t hash) {
+    if (FSlots.empty()) return nullptr;
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = Start(hash); FSlots[i].Used; i = (i + 1) & mask)
+      if (FSlots[i].Key == key) return &FSlots[i].Value;
+    return nullptr;
+  }
+  size_t FreeAt(uint64_t hash) const {
+    const size_t mask = FSlots.size() - 1;
+    size_t i = Start(hash);
+    while (FSlots[i].Used) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<TSlot> old(FSlots.empty() ? 16 : FSlots.size() * 2);
+    old.swap(FSlots);
+    FShift = 64;
+    for (size_t n = FSlots.size(); n > 1; n >>= 1) --FShift;
+    for (const TSlot& slot : old)
+      if (slot.Used) FSlots[FreeAt(Hash(slot.Key))] = slot;
+  }
+
+  std::vector<TSlot> FSlots;  // a power of two of them, or none
+  size_t FCount = 0;
+  unsigned FShift = 64;
+};
 
 }  // namespace kestrow

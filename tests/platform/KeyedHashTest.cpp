@@ -114,5 +114,33 @@ TEST(KeyedHash, TheProcessKeyIsDrawnOnceAndUsedByTheTables) {
   EXPECT_EQ(numbers.count(5), 1u);
 }
 
+// The flat table against a map: keys of every sign and size, keys that
+// share their low hash bits (as the keys of one shard do), keys met again,
+// and its growth in between.
+TEST(KeyedHash, ANumberTableFindsWhatAMapFinds) {
+  TNumberTable<int64_t> table;
+  std::map<int64_t, int64_t> expected;
+  EXPECT_EQ(table.Find(0), nullptr);
+  std::vector<int64_t> keys = {0, -1, 1, INT64_MIN, INT64_MAX, 164, 65535, 1ll << 40};
+  for (int64_t k = 0; keys.size() < 5000; ++k)
+    if (TKeyedHash{}(k) % 64 == 7) keys.push_back(k);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    table[keys[i]] = static_cast<int64_t>(i);
+    expected[keys[i]] = static_cast<int64_t>(i);
+    table[keys[i / 2]] += 1;  // met again: no new entry
+    expected[keys[i / 2]] += 1;
+  }
+  EXPECT_EQ(table.size(), expected.size());
+  for (const auto& [key, value] : expected) {
+    ASSERT_NE(table.Find(key), nullptr) << key;
+    EXPECT_EQ(*table.Find(key), value) << key;
+  }
+  for (int64_t absent : {int64_t{2}, int64_t{-2}, int64_t{1} << 41}) EXPECT_EQ(table.Find(absent), nullptr);
+  table.clear();
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_EQ(table.Find(164), nullptr);
+  EXPECT_EQ(table[164], 0);
+}
+
 }  // namespace
 }  // namespace kestrow

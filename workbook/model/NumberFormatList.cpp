@@ -264,8 +264,8 @@ UString TFormatRecordList::PxlBuiltInFormat(int32_t pxlId) {
 // The list
 
 const TFormatRecord* TFormatRecordList::Get(int64_t id) const {
-  auto it = FById.find(id);
-  return it == FById.end() ? nullptr : it->second;
+  const TFormatRecord* const* found = FById.Find(id);
+  return found ? *found : nullptr;
 }
 
 UString TFormatRecordList::Format(int64_t id, const FormatSettings& settings) const {

@@ -142,7 +142,7 @@ class TFormatRecordList {
   std::map<int64_t, TRecordPtr<TFormatRecord>> FRecords;
   // The same records by id, for looking one up without walking the tree:
   // an export looks up every format its cells show, in their order.
-  TNumberMap<int64_t, const TFormatRecord*> FById;
+  TNumberTable<const TFormatRecord*> FById;
   // Format code -> id; the code is a view of the text of that id's record.
   std::unordered_map<UStringView, int64_t, TKeyedHash> FStringMap;
   int64_t FLowestId = 0;

@@ -144,15 +144,15 @@ class TExportFormats {
   template <typename Make>
   TPreparedFormat& ByIndex(int64_t index, Make make) {
     // The index is the file's: keyed, so that a file cannot heap its
-    // formats into one shard or one run of slots.
-    const uint64_t hash = TKeyedHash{}(index);
-    TShard& shard = FShards[hash % kShards];
+    // formats into one shard.
+    TShard& shard = FShards[TKeyedHash{}(index) % kShards];
     std::unique_lock<std::mutex> lock(shard.Lock);
     for (;;) {
-      TSlot& slot = shard.Get(index, hash);
-      if (slot.State == TState::Ready) return *slot.Format;
-      if (slot.State == TState::Open) {
-        slot.State = TState::Making;
+      // Found again after each wait: the table may have grown meanwhile.
+      TEntry& entry = shard.ByIndex[index];
+      if (entry.State == TState::Ready) return *entry.Format;
+      if (entry.State == TState::Open) {
+        entry.State = TState::Making;
         break;
       }
       shard.Made.wait(lock);
@@ -164,60 +164,26 @@ class TExportFormats {
     } catch (...) {
       // Left to the next thread that asks.
       lock.lock();
-      shard.Get(index, hash).State = TState::Open;
+      shard.ByIndex[index].State = TState::Open;
       shard.Made.notify_all();
       throw;
     }
     lock.lock();
-    TSlot& slot = shard.Get(index, hash);
-    slot.Format = made;
-    slot.State = TState::Ready;
+    shard.ByIndex[index] = TEntry{made, TState::Ready};
     shard.Made.notify_all();
     return *made;
   }
 
  private:
-  enum class TState : uint8_t { Free, Open, Making, Ready };
-  struct TSlot {
-    int64_t Index = 0;
+  enum class TState : uint8_t { Open, Making, Ready };
+  struct TEntry {
     TPreparedFormat* Format = nullptr;
-    TState State = TState::Free;
+    TState State = TState::Open;
   };
-  // Open addressing, at most half full, over a power of two of slots; a
-  // slot once taken stays taken. A slot may move when the table grows,
-  // so it is found again after the lock was let go.
   struct TShard {
     std::mutex Lock;
     std::condition_variable Made;
-    std::vector<TSlot> Slots;
-    size_t Count = 0;
-
-    // The low bits chose the shard.
-    static size_t Start(uint64_t hash, size_t mask) { return static_cast<size_t>(hash >> 8) & mask; }
-    // The slot of index, taken (Open) when it had none.
-    TSlot& Get(int64_t index, uint64_t hash) {
-      if (!Slots.empty()) {
-        const size_t mask = Slots.size() - 1;
-        for (size_t i = Start(hash, mask); Slots[i].State != TState::Free; i = (i + 1) & mask)
-          if (Slots[i].Index == index) return Slots[i];
-      }
-      if ((Count + 1) * 2 > Slots.size()) {
-        std::vector<TSlot> old(std::max<size_t>(16, Slots.size() * 2));
-        old.swap(Slots);
-        for (const TSlot& slot : old)
-          if (slot.State != TState::Free) Put(TKeyedHash{}(slot.Index)) = slot;
-      }
-      ++Count;
-      TSlot& slot = Put(hash);
-      slot = TSlot{index, nullptr, TState::Open};
-      return slot;
-    }
-    TSlot& Put(uint64_t hash) {
-      const size_t mask = Slots.size() - 1;
-      size_t i = Start(hash, mask);
-      while (Slots[i].State != TState::Free) i = (i + 1) & mask;
-      return Slots[i];
-    }
+    TNumberTable<TEntry> ByIndex;
   };
   static constexpr size_t kShards = 64;
   std::array<TShard, kShards> FShards;
