@@ -992,17 +992,17 @@ bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
   return RenderTokens(FTokens, FReadsDate, FReadsTime, *FSettings, value, text);
 }
 
-bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compiled) {
+bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compiled, const FormatSettings* settings) {
   compiled = TCompiledDateRun{};
+  if (!settings) settings = run.Settings;
   // Month letters and second fractions are put in by RenderDate; text in
   // single quotes is read by rules of its own when an hour looks ahead.
-  if (!run.Settings || !run.MonthLetters.empty() || run.FractionDigits > 0 ||
-      run.Pattern.find(u'\'') != UString::npos)
+  if (!settings || !run.MonthLetters.empty() || run.FractionDigits > 0 || run.Pattern.find(u'\'') != UString::npos)
     return false;
   // RenderDate formats the pattern and a space, which it then drops.
   const UString pattern = run.Pattern + u' ';
   TTokens& tokens = compiled.Tokens;
-  if (!CompilePattern(pattern, *run.Settings, tokens) || tokens.Items.empty()) return false;
+  if (!CompilePattern(pattern, *settings, tokens) || tokens.Items.empty()) return false;
   // The last token's text ends the texts.
   TToken& last = tokens.Items.back();
   if (last.Kind != TToken::Literal || last.TextLength == 0 || tokens.Texts.back() != u' ') return false;
@@ -1122,6 +1122,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
   }
   ++FScans;
   const FormatSettings* left = &working.Get();
+  run->Left = working.Owns() ? nullptr : left;
   // The record the run left stays in place when it is the one it started
   // from or one of the cache's; the copies made for a record that does not
   // are the spare run's own.

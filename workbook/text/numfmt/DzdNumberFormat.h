@@ -118,6 +118,10 @@ struct TDzdNumberFormat {
   // (TDateRunMemo); the memo, like the cache, must outlive the hooks.
   static TNumberFormatHooks Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales = nullptr,
                                   TDateRunMemo* runs = nullptr);
+  // hooks (made by Hooks over locales) with the date and time hooks of
+  // Hooks over locales and runs instead: the walks that build the plans of
+  // one section share its date runs through runs.
+  static TNumberFormatHooks WithRuns(TNumberFormatHooks hooks, TTaggedLocaleCache* locales, TDateRunMemo* runs);
 
   // The worker behind every FormatValue: sections come from cache when one
   // is given (null: parsed for this call); hooks are those of Hooks.
