@@ -284,6 +284,23 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
   return RenderDate(run, WithDesignators(working.Get(), scratch), result, dates1904, x);
 }
 
+namespace {
+
+// Whether pattern holds a "'", read from read on (what was read before holds
+// none), read then moving to the end; once one is found, read stays put
+// and the answer is true.
+bool ApostropheIn(const UString& pattern, size_t& read) {
+  if (read > pattern.size()) return true;
+  if (pattern.find(u'\'', read) != UString::npos) {
+    read = UString::npos;
+    return true;
+  }
+  read = pattern.size();
+  return false;
+}
+
+}  // namespace
+
 TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringView section, UStringView upper,
                                       bool hasTimeIn, bool hasDateIn, bool afterHour, int position,
                                       TTaggedLocaleCache* locales) {
@@ -303,6 +320,10 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
   bool& token = scan.Token;
   int& fractionDigits = scan.FractionDigits;
   int p = position;
+  // Where the last empty quotes of the pattern end (npos: none yet), and how
+  // much of the pattern is known to hold no "'".
+  size_t emptyQuotesEnd = UString::npos;
+  size_t apostropheRead = 0;
 
   while (p < length) {
     const char16_t c = s.Upper(p);
@@ -385,7 +406,17 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
       case u'"': {
         size_t close = section.find(u'"', static_cast<size_t>(p) + 1);
         size_t end = close == UStringView::npos ? section.size() : close + 1;
+        // Empty quotes write nothing and only part the letters around them:
+        // a row of them reads as the first one, so a run of many costs the
+        // date formatter nothing more. Not where a "'" of the pattern may
+        // have begun a text, which holds the quotes as they are.
+        const bool empty = close == static_cast<size_t>(p) + 1;
+        if (empty && emptyQuotesEnd == pattern.size() && !ApostropheIn(pattern, apostropheRead)) {
+          p = static_cast<int>(end);
+          continue;
+        }
         pattern.append(section.substr(static_cast<size_t>(p), end - static_cast<size_t>(p)));
+        if (empty) emptyQuotesEnd = pattern.size();
         p = static_cast<int>(end);
         continue;
       }

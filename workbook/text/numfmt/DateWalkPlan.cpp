@@ -261,22 +261,26 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
       compiled = TCompiledDateRun::Compile(*run, step.Tokens, step.Settings);
     }
     // The slot must write what the walk's hook wrote, for both probes.
-    for (int p = 0; p < 2; ++p) {
+    auto expected = [&](int p) {
       const TSlot& written = probes[p].Slots[k];
+      return UStringView(probes[p].Text).substr(written.Before, written.After - written.Before);
+    };
+    for (int p = 0; p < 2 && compiled; ++p) {
+      UString tokens;
+      compiled = step.Tokens.Render(*step.Settings, tokens, false, values[p]) == TDateRunOutcome::Written &&
+                 UStringView(tokens) == expected(p);
+    }
+    // A run the hook took from runs was rendered there from the same scan,
+    // with a record of the same contents: when its tokens write the same,
+    // the scan need not be rendered again.
+    for (int p = 0; p < 2 && !(compiled && keptRuns); ++p) {
       UString text;
       const TDateRunOutcome outcome =
           slot.Kind == TKind::Elapsed
               ? TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, text, false, values[p],
                                                &values[p])
               : TDzdDateFormat::RenderDate(*run, *step.Settings, text, false, values[p]);
-      const UStringView expected = UStringView(probes[p].Text).substr(written.Before, written.After - written.Before);
-      if (outcome != TDateRunOutcome::Written || UStringView(text) != expected) return nullptr;
-      if (compiled) {
-        UString tokens;
-        if (step.Tokens.Render(*step.Settings, tokens, false, values[p]) != TDateRunOutcome::Written ||
-            UStringView(tokens) != expected)
-          compiled = false;
-      }
+      if (outcome != TDateRunOutcome::Written || UStringView(text) != expected(p)) return nullptr;
     }
     // A compiled run renders from its tokens alone: its pattern, which may
     // hold all the section's literals, is not kept with the plan.

@@ -73,6 +73,24 @@ TEST(DateRendering, DateTokens) {
   ExpectAll(cases);
 }
 
+// Empty quotes write nothing, however many there are in a row, but still
+// part the letters around them; in a text begun by "'" they are its
+// characters.
+TEST(DateRendering, EmptyQuotes) {
+  const Case cases[] = {
+      {"d\"\"d", 45337, "1515"},
+      {"d\"\"\"\"\"\"d", 45337, "1515"},
+      {"h\"\"\"\"mm", 45337.25, "600"},
+      {"mmmmm\"\"\"\"d", 45337, "F15"},
+      {"\"ab\"\"\"\"\"d", 45337, "ab15"},
+      {"dd\"\"\\\"\"\"mm", 45337, "1502"},
+      {"d'\"\"\"\"'", 45337, "15\"\"\"\""},
+      {"d'\"\"\"\"", 45337, "15\"\"\"\""},
+      {"d'x'\"\"\"\"d", 45337, "15x15"},
+  };
+  ExpectAll(cases);
+}
+
 TEST(DateRendering, TimeTokens) {
   const Case cases[] = {
       {"h:mm AM/PM", 0.75, "6:00 PM"},
