@@ -9,6 +9,7 @@
 #include "workbook/core/Messages.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <cstdint>
@@ -476,7 +477,11 @@ TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const Format
     return TDateRunOutcome::Overflow;
   }
 
-  UString pattern = run.Pattern;
+  // Room for the month letters (a character or a surrogate pair each) and
+  // the space, so the copy is made once.
+  UString pattern;
+  pattern.reserve(run.Pattern.size() + 2 * run.MonthLetters.size() + 1);
+  pattern = run.Pattern;
   if (!run.MonthLetters.empty()) {
     int year = 0, month = 0, day = 0;
     if (!TryDecodeDate(value, year, month, day)) {
@@ -1031,8 +1036,13 @@ bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compil
   if (!settings || !run.MonthLetters.empty() || run.FractionDigits > 0 || run.Pattern.find(u'\'') != UString::npos)
     return false;
   // RenderDate formats the pattern and a space, which it then drops.
-  const UString pattern = run.Pattern + u' ';
+  UString pattern;
+  pattern.reserve(run.Pattern.size() + 1);
+  pattern.append(run.Pattern).push_back(u' ');
   TTokens& tokens = compiled.Tokens;
+  // Room for the tokens and texts of most runs at once; Trim fits them.
+  tokens.Items.reserve(std::min<size_t>(pattern.size(), 16));
+  tokens.Texts.reserve(pattern.size());
   if (!CompilePattern(pattern, *settings, tokens) || tokens.Items.empty()) return false;
   // The last token's text ends the texts.
   TToken& last = tokens.Items.back();

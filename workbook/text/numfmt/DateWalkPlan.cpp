@@ -46,13 +46,26 @@ struct TProbe {
   std::vector<TAdaptativeFormats> Records;  // the padding record of each piece, from its start
 };
 
+// A hook of the walk and where its slots go, for the recording hook to
+// hold by one pointer (which std::function keeps without allocating).
+struct TRecorded {
+  TKind Kind;
+  const std::function<bool(TNumberRenderContext&, int&)>* Hook;
+  std::vector<TSlot>* Slots;
+};
+
 void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TProbe& probe) {
   TNumberFormatHooks recording = hooks;
-  std::vector<TSlot>& slots = probe.Slots;
+  probe.Slots.reserve(4);
   // Each hook's work is noted as a slot: where it began and ended in the
   // format and in the text, and what it did to the date and time flags.
-  auto record = [&slots](TKind kind, const auto& hook) {
-    return [kind, &hook, &slots](TNumberRenderContext& ctx, int& position) {
+  const TRecorded elapsed{TKind::Elapsed, &hooks.EllapsedTime, &probe.Slots};
+  const TRecorded dateRun{TKind::DateRun, &hooks.DateRun, &probe.Slots};
+  auto record = [](const TRecorded* recorded) {
+    return [recorded](TNumberRenderContext& ctx, int& position) {
+      const TKind kind = recorded->Kind;
+      const auto& hook = *recorded->Hook;
+      std::vector<TSlot>& slots = *recorded->Slots;
       TSlot slot;
       slot.Kind = kind;
       slot.Before = ctx.Result.size();
@@ -73,8 +86,8 @@ void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView uppe
       return true;
     };
   };
-  recording.EllapsedTime = record(TKind::Elapsed, hooks.EllapsedTime);
-  recording.DateRun = record(TKind::DateRun, hooks.DateRun);
+  recording.EllapsedTime = record(&elapsed);
+  recording.DateRun = record(&dateRun);
   probe.Text = TDzdNumberRenderer::FormatNumber(recording, false, section, upper, probe.Value, false, probe.Colour,
                                                 probe.HasDate, probe.HasTime, probe.Adaptive);
 }
@@ -84,6 +97,7 @@ void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView uppe
 // in no piece (or the slots overlap), which a walk never gives.
 bool CutPieces(TProbe& probe) {
   size_t from = 0;
+  probe.Pieces.reserve(probe.Slots.size() + 1);
   for (const TSlot& slot : probe.Slots) {
     if (slot.Before < from || slot.After < slot.Before || slot.After > probe.Text.size()) return false;
     probe.Pieces.emplace_back(from, slot.Before);
