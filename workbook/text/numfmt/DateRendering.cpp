@@ -568,15 +568,19 @@ bool TDzdDateFormat::GetDateValue(bool dates1904, UString& result, TDateTime& va
 // System date and time
 
 int TDzdDateFormat::GetLocalDateTime(UStringView section, bool& hasDate, bool& hasTime) {
-  if (ContainsIgnoringCase(section, u"[$-F800]")) {
-    hasDate = true;
-    return 1;
+  // The date tag wins wherever the time tag stands; both begin with "[$-",
+  // which has no letter case, so the section is searched for that once.
+  bool time = false;
+  for (size_t at = section.find(u"[$-"); at != UStringView::npos; at = section.find(u"[$-", at + 1)) {
+    const UStringView tag = section.substr(at);
+    if (ContainsIgnoringCase(tag.substr(0, 8), u"[$-F800]")) {
+      hasDate = true;
+      return 1;
+    }
+    if (ContainsIgnoringCase(tag.substr(0, 8), u"[$-F400]")) time = true;
   }
-  if (ContainsIgnoringCase(section, u"[$-F400]")) {
-    hasTime = true;
-    return 2;
-  }
-  return 0;
+  if (time) hasTime = true;
+  return time ? 2 : 0;
 }
 
 UString TDzdDateFormat::GetLocalDateTime(int kind, TDateTime value) {

@@ -430,6 +430,8 @@ TEST(DateRendering, SystemDateAndTime) {
   };
   const Kind kinds[] = {
       {"[$-F800]dddd, mmmm dd, yyyy", 1}, {"[$-f400]h:mm:ss AM/PM", 2}, {"[$-F400][$-F800]", 1}, {"dd", 0},
+      // Anywhere, in any case, after other tags and partial ones.
+      {"[$-409]\"[$-f400]\"0", 2}, {"[$-[$-F800]", 1}, {"[$-F40", 0}, {"[$-F4000]", 0}, {"[$-409][$-f800]x", 1},
   };
   for (const auto& k : kinds) {
     bool hasDate = false, hasTime = false;
