@@ -412,8 +412,14 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
         // date formatter nothing more. Not where a "'" of the pattern may
         // have begun a text, which holds the quotes as they are.
         const bool empty = close == static_cast<size_t>(p) + 1;
-        if (empty && emptyQuotesEnd == pattern.size() && !ApostropheIn(pattern, apostropheRead)) {
+        if (empty && !ApostropheIn(pattern, apostropheRead)) {
+          if (emptyQuotesEnd != pattern.size()) {
+            pattern.append(u"\"\"");
+            emptyQuotesEnd = pattern.size();
+          }
+          // The rest of the row at once.
           p = static_cast<int>(end);
+          while (p + 1 < length && s.Raw(p) == u'"' && s.Raw(p + 1) == u'"') p += 2;
           continue;
         }
         pattern.append(section.substr(static_cast<size_t>(p), end - static_cast<size_t>(p)));
@@ -678,13 +684,17 @@ bool PlainDateCharacter(char16_t c) {
 }  // namespace
 
 void LastDateTokenPlaces(UStringView upper, int& lastLetter, int& lastPoint) {
+  // Read from the end: the last token letter of a long section of
+  // literals is near it.
   lastLetter = -1;
-  lastPoint = -1;
-  for (size_t i = 0; i < upper.size(); ++i) {
-    const char16_t c = upper[i];
-    if (StartsDateToken(c)) lastLetter = static_cast<int>(i);
-    if (c == u'.') lastPoint = static_cast<int>(i);
+  for (size_t i = upper.size(); i-- > 0;) {
+    if (StartsDateToken(upper[i])) {
+      lastLetter = static_cast<int>(i);
+      break;
+    }
   }
+  const size_t point = upper.rfind(u'.');
+  lastPoint = point == UStringView::npos ? -1 : static_cast<int>(point);
 }
 
 namespace {

@@ -87,8 +87,27 @@ TEST(DateRendering, EmptyQuotes) {
       {"d'\"\"\"\"'", 45337, "15\"\"\"\""},
       {"d'\"\"\"\"", 45337, "15\"\"\"\""},
       {"d'x'\"\"\"\"d", 45337, "15x15"},
+      {"\"\"\"\"\"x\"d", 45337, "x15"},
   };
   ExpectAll(cases);
+}
+
+TEST(DateRendering, LastDateTokenPlaces) {
+  struct Places {
+    const char16_t* upper;
+    int letter;
+    int point;
+  };
+  const Places places[] = {
+      {u"", -1, -1}, {u"0.00", -1, 1}, {u"#,##0", -1, -1}, {u"D.M", 2, 1}, {u"H:MM.SS.", 6, 7}, {u"A", 0, -1},
+      {u"Y\"\"\"\"0", 0, -1},
+  };
+  for (const Places& p : places) {
+    int letter = -2, point = -2;
+    LastDateTokenPlaces(p.upper, letter, point);
+    EXPECT_EQ(letter, p.letter) << ToUtf8(p.upper);
+    EXPECT_EQ(point, p.point) << ToUtf8(p.upper);
+  }
 }
 
 TEST(DateRendering, TimeTokens) {
