@@ -229,7 +229,9 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     TStep& step = plan->FSteps.emplace_back();
     step.Kind = TKind::Literal;
     step.Text.assign(UStringView(a.Text).substr(from, to - from));
-    step.Record = a.Records[k];
+    const TAdaptativeFormats& record = a.Records[k];
+    if (record.FillPosition >= 0 || !record.Separators.empty())
+      step.Record = std::make_unique<const TAdaptativeFormats>(record);
   };
   size_t stepCount = a.Slots.size();
   for (size_t k = 0; k < a.Pieces.size(); ++k) stepCount += pieceWrites(k) ? 1 : 0;
@@ -250,8 +252,8 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
       if (slot.End < slot.Position + 3) return nullptr;
       step.Letter = upper[static_cast<size_t>(slot.Position) + 1];
       step.Letters = slot.End - slot.Position - 2;
-      step.FractionDigits = runs ? runs->FractionDigits(section, upper, slot.End)
-                                 : TDzdDateFormat::ShownFractionDigits(section, upper, slot.End);
+      step.FractionDigits = static_cast<int8_t>(runs ? runs->FractionDigits(section, upper, slot.End)
+                                                     : TDzdDateFormat::ShownFractionDigits(section, upper, slot.End));
     } else {
       // The run as the hook read it, over a record that stays in place:
       // the one the walk's hook took from runs, or read again.
@@ -323,9 +325,9 @@ void TDateWalkPlan::Render(bool impliedSign, double x, bool dates1904, UString& 
     TDateRunOutcome outcome = TDateRunOutcome::Written;
     switch (step.Kind) {
       case TKind::Literal:
-        if (step.Record.FillPosition >= 0 || !step.Record.Separators.empty()) {
-          adaptive.Mix(step.Record, static_cast<int>(text.size()));
-          if (!adaptive.Dropped) taken += static_cast<int64_t>(step.Record.Separators.size());
+        if (step.Record) {
+          adaptive.Mix(*step.Record, static_cast<int>(text.size()));
+          if (!adaptive.Dropped) taken += static_cast<int64_t>(step.Record->Separators.size());
         }
         text += step.Text;
         break;

@@ -92,14 +92,16 @@ class TDateWalkPlan {
     TKind Kind = TKind::Literal;
     bool HasDate = false;  // DateRun, Elapsed: the walk's flags after it
     bool HasTime = false;
-    char16_t Letter = 0;     // Elapsed: "H", "M" or "S"
-    int Letters = 0;         // Elapsed: digits at least
-    int FractionDigits = 0;  // Elapsed: second fractions shown after it
+    int8_t FractionDigits = 0;  // Elapsed: second fractions shown after it (at most 3)
+    char16_t Letter = 0;        // Elapsed: "H", "M" or "S"
+    int Letters = 0;            // Elapsed: digits at least
     const FormatSettings* Settings = nullptr;  // DateRun: the record it renders with
     UString Text;                              // Literal: the text
-    TAdaptativeFormats Record;                 // Literal: its padding record, from its start
-    TCompiledDateRun Tokens;                   // DateRun: its pattern read once, when Run is null
-    std::unique_ptr<const TDateRunScan> Run;   // DateRun: the run as scanned, read for each value
+    // Literal: its padding record, from its start; null for a literal
+    // without padding (most of them).
+    std::unique_ptr<const TAdaptativeFormats> Record;
+    TCompiledDateRun Tokens;                  // DateRun: its pattern read once, when Run is null
+    std::unique_ptr<const TDateRunScan> Run;  // DateRun: the run as scanned, read for each value
   };
 
  private:
