@@ -190,7 +190,9 @@ class TFormatShelf {
   // for the machine record. With locales, the cache hooks were made over,
   // sections of date and time tokens get walk plans too (TDateWalkPlan),
   // which render with the machine record, the shelf's copy of it or copies
-  // of their own, never with the cache's records.
+  // of their own, never with the cache's records; hooks must then be
+  // TDzdNumberFormat's (Hooks), whose date hooks the walks of such a
+  // section take over a memo of its own (WithRuns).
   // The shelf's plans are all for the first record any renderer asked
   // with: false for another one, whose renderer then walks the section.
   // Safe to call from any thread.
