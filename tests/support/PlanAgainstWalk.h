@@ -65,16 +65,35 @@ inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* val
   TTaggedLocaleCache walkLocales;
   const TNumberFormatHooks walkHooks = TDzdNumberFormat::Hooks(workbook, &walkLocales);
   const TFormatSections sections{UString(format)};
-  for (int slot = 0; slot < sections.Count(); ++slot) {
+  // Each section's plans are built twice: by walks that read its date runs
+  // afresh, and, as the shelf builds them, by walks that share them
+  // through a memo; both must come out the same.
+  for (int built = 0; built < 2 * sections.Count(); ++built) {
+    const int slot = built / 2;
     if (!sections.Flag(slot)) continue;
     const UStringView section = sections.Section(slot).Text;
     const UString& upper = sections.UpperText(slot);
+    TDateRunMemo runs;
+    runs.Keep(section);
+    const bool shared = built % 2 == 1;
+    const TNumberFormatHooks planHooks = shared ? TDzdNumberFormat::WithRuns(hooks, &locales, &runs) : hooks;
     // The sections stay in place while the plans live, as the shelf's do.
-    const auto number = TNumberSectionPlan::Build(hooks, section, upper, machine, true);
+    const auto number = TNumberSectionPlan::Build(planHooks, section, upper, machine, true);
     const auto date = number ? nullptr : TDateSectionPlan::Build(section, upper, machine);
     const auto walkPlan = number || date || !sections.MayHoldDates(slot)
                               ? nullptr
-                              : TDateWalkPlan::Build(hooks, section, upper, machine, locales, nullptr, &records);
+                              : TDateWalkPlan::Build(planHooks, section, upper, machine, locales, nullptr, &records,
+                                                     shared ? &runs : nullptr);
+    if (shared) {
+      // The same plans either way.
+      const auto alone = TNumberSectionPlan::Build(hooks, section, upper, machine);
+      const auto aloneWalk = alone || date || !sections.MayHoldDates(slot)
+                                 ? nullptr
+                                 : TDateWalkPlan::Build(hooks, section, upper, machine, locales, nullptr, &records);
+      if (!alone != !number || !aloneWalk != !walkPlan)
+        return {"plans of section " + std::to_string(slot) + " \"" + ToUtf8(section) +
+                "\" differ when the walks share its date runs"};
+    }
     if (!number && !date && !walkPlan) continue;
     for (size_t v = 0; v < valueCount; ++v) {
       const double x = values[v];

@@ -9,6 +9,7 @@
 #include "workbook/core/Messages.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <cstdint>
@@ -284,6 +285,23 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
   return RenderDate(run, WithDesignators(working.Get(), scratch), result, dates1904, x);
 }
 
+namespace {
+
+// Whether pattern holds a "'", read from read on (what was read before holds
+// none), read then moving to the end; once one is found, read stays put
+// and the answer is true.
+bool ApostropheIn(const UString& pattern, size_t& read) {
+  if (read > pattern.size()) return true;
+  if (pattern.find(u'\'', read) != UString::npos) {
+    read = UString::npos;
+    return true;
+  }
+  read = pattern.size();
+  return false;
+}
+
+}  // namespace
+
 TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringView section, UStringView upper,
                                       bool hasTimeIn, bool hasDateIn, bool afterHour, int position,
                                       TTaggedLocaleCache* locales) {
@@ -303,6 +321,10 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
   bool& token = scan.Token;
   int& fractionDigits = scan.FractionDigits;
   int p = position;
+  // Where the last empty quotes of the pattern end (npos: none yet), and how
+  // much of the pattern is known to hold no "'".
+  size_t emptyQuotesEnd = UString::npos;
+  size_t apostropheRead = 0;
 
   while (p < length) {
     const char16_t c = s.Upper(p);
@@ -385,7 +407,23 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
       case u'"': {
         size_t close = section.find(u'"', static_cast<size_t>(p) + 1);
         size_t end = close == UStringView::npos ? section.size() : close + 1;
+        // Empty quotes write nothing and only part the letters around them:
+        // a row of them reads as the first one, so a run of many costs the
+        // date formatter nothing more. Not where a "'" of the pattern may
+        // have begun a text, which holds the quotes as they are.
+        const bool empty = close == static_cast<size_t>(p) + 1;
+        if (empty && !ApostropheIn(pattern, apostropheRead)) {
+          if (emptyQuotesEnd != pattern.size()) {
+            pattern.append(u"\"\"");
+            emptyQuotesEnd = pattern.size();
+          }
+          // The rest of the row at once.
+          p = static_cast<int>(end);
+          while (p + 1 < length && s.Raw(p) == u'"' && s.Raw(p + 1) == u'"') p += 2;
+          continue;
+        }
         pattern.append(section.substr(static_cast<size_t>(p), end - static_cast<size_t>(p)));
+        if (empty) emptyQuotesEnd = pattern.size();
         p = static_cast<int>(end);
         continue;
       }
@@ -445,7 +483,11 @@ TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const Format
     return TDateRunOutcome::Overflow;
   }
 
-  UString pattern = run.Pattern;
+  // Room for the month letters (a character or a surrogate pair each) and
+  // the space, so the copy is made once.
+  UString pattern;
+  pattern.reserve(run.Pattern.size() + 2 * run.MonthLetters.size() + 1);
+  pattern = run.Pattern;
   if (!run.MonthLetters.empty()) {
     int year = 0, month = 0, day = 0;
     if (!TryDecodeDate(value, year, month, day)) {
@@ -532,15 +574,19 @@ bool TDzdDateFormat::GetDateValue(bool dates1904, UString& result, TDateTime& va
 // System date and time
 
 int TDzdDateFormat::GetLocalDateTime(UStringView section, bool& hasDate, bool& hasTime) {
-  if (ContainsIgnoringCase(section, u"[$-F800]")) {
-    hasDate = true;
-    return 1;
+  // The date tag wins wherever the time tag stands; both begin with "[$-",
+  // which has no letter case, so the section is searched for that once.
+  bool time = false;
+  for (size_t at = section.find(u"[$-"); at != UStringView::npos; at = section.find(u"[$-", at + 1)) {
+    const UStringView tag = section.substr(at);
+    if (ContainsIgnoringCase(tag.substr(0, 8), u"[$-F800]")) {
+      hasDate = true;
+      return 1;
+    }
+    if (ContainsIgnoringCase(tag.substr(0, 8), u"[$-F400]")) time = true;
   }
-  if (ContainsIgnoringCase(section, u"[$-F400]")) {
-    hasTime = true;
-    return 2;
-  }
-  return 0;
+  if (time) hasTime = true;
+  return time ? 2 : 0;
 }
 
 UString TDzdDateFormat::GetLocalDateTime(int kind, TDateTime value) {
@@ -638,13 +684,17 @@ bool PlainDateCharacter(char16_t c) {
 }  // namespace
 
 void LastDateTokenPlaces(UStringView upper, int& lastLetter, int& lastPoint) {
+  // Read from the end: the last token letter of a long section of
+  // literals is near it.
   lastLetter = -1;
-  lastPoint = -1;
-  for (size_t i = 0; i < upper.size(); ++i) {
-    const char16_t c = upper[i];
-    if (StartsDateToken(c)) lastLetter = static_cast<int>(i);
-    if (c == u'.') lastPoint = static_cast<int>(i);
+  for (size_t i = upper.size(); i-- > 0;) {
+    if (StartsDateToken(upper[i])) {
+      lastLetter = static_cast<int>(i);
+      break;
+    }
   }
+  const size_t point = upper.rfind(u'.');
+  lastPoint = point == UStringView::npos ? -1 : static_cast<int>(point);
 }
 
 namespace {
@@ -992,17 +1042,22 @@ bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
   return RenderTokens(FTokens, FReadsDate, FReadsTime, *FSettings, value, text);
 }
 
-bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compiled) {
+bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compiled, const FormatSettings* settings) {
   compiled = TCompiledDateRun{};
+  if (!settings) settings = run.Settings;
   // Month letters and second fractions are put in by RenderDate; text in
   // single quotes is read by rules of its own when an hour looks ahead.
-  if (!run.Settings || !run.MonthLetters.empty() || run.FractionDigits > 0 ||
-      run.Pattern.find(u'\'') != UString::npos)
+  if (!settings || !run.MonthLetters.empty() || run.FractionDigits > 0 || run.Pattern.find(u'\'') != UString::npos)
     return false;
   // RenderDate formats the pattern and a space, which it then drops.
-  const UString pattern = run.Pattern + u' ';
+  UString pattern;
+  pattern.reserve(run.Pattern.size() + 1);
+  pattern.append(run.Pattern).push_back(u' ');
   TTokens& tokens = compiled.Tokens;
-  if (!CompilePattern(pattern, *run.Settings, tokens) || tokens.Items.empty()) return false;
+  // Room for the tokens and texts of most runs at once; Trim fits them.
+  tokens.Items.reserve(std::min<size_t>(pattern.size(), 16));
+  tokens.Texts.reserve(pattern.size());
+  if (!CompilePattern(pattern, *settings, tokens) || tokens.Items.empty()) return false;
   // The last token's text ends the texts.
   TToken& last = tokens.Items.back();
   if (last.Kind != TToken::Literal || last.TextLength == 0 || tokens.Texts.back() != u' ') return false;
@@ -1122,6 +1177,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
   }
   ++FScans;
   const FormatSettings* left = &working.Get();
+  run->Left = working.Owns() ? nullptr : left;
   // The record the run left stays in place when it is the one it started
   // from or one of the cache's; the copies made for a record that does not
   // are the spare run's own.

@@ -75,6 +75,9 @@ struct TDateRunScan {
   // Set by TDateRunMemo or TDateWalkPlan: the settings the run renders
   // with (the record the scan left, designators filled).
   const FormatSettings* Settings = nullptr;
+  // Set by TDateRunMemo: the record the scan left, before its designators
+  // were filled; null when that was a copy of the scan's own.
+  const FormatSettings* Left = nullptr;
 };
 
 class TDateRunMemo;
@@ -245,8 +248,9 @@ struct TCompiledDateRun {
   bool ReadsDate = false;  // a token shows a calendar field
   bool ReadsTime = false;  // a token shows a field of the time of day
 
-  // run must have its Settings, which the separators are taken from.
-  static bool Compile(const TDateRunScan& run, TCompiledDateRun& compiled);
+  // run must have its Settings, which the separators are taken from, or
+  // settings must be given (a record of the same separators) instead.
+  static bool Compile(const TDateRunScan& run, TCompiledDateRun& compiled, const FormatSettings* settings = nullptr);
   // What RenderDate gives for the run with fs (its Settings) and x.
   TDateRunOutcome Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const;
 };

@@ -46,13 +46,26 @@ struct TProbe {
   std::vector<TAdaptativeFormats> Records;  // the padding record of each piece, from its start
 };
 
+// A hook of the walk and where its slots go, for the recording hook to
+// hold by one pointer (which std::function keeps without allocating).
+struct TRecorded {
+  TKind Kind;
+  const std::function<bool(TNumberRenderContext&, int&)>* Hook;
+  std::vector<TSlot>* Slots;
+};
+
 void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TProbe& probe) {
   TNumberFormatHooks recording = hooks;
-  std::vector<TSlot>& slots = probe.Slots;
+  probe.Slots.reserve(4);
   // Each hook's work is noted as a slot: where it began and ended in the
   // format and in the text, and what it did to the date and time flags.
-  auto record = [&slots](TKind kind, const auto& hook) {
-    return [kind, &hook, &slots](TNumberRenderContext& ctx, int& position) {
+  const TRecorded elapsed{TKind::Elapsed, &hooks.EllapsedTime, &probe.Slots};
+  const TRecorded dateRun{TKind::DateRun, &hooks.DateRun, &probe.Slots};
+  auto record = [](const TRecorded* recorded) {
+    return [recorded](TNumberRenderContext& ctx, int& position) {
+      const TKind kind = recorded->Kind;
+      const auto& hook = *recorded->Hook;
+      std::vector<TSlot>& slots = *recorded->Slots;
       TSlot slot;
       slot.Kind = kind;
       slot.Before = ctx.Result.size();
@@ -73,8 +86,8 @@ void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView uppe
       return true;
     };
   };
-  recording.EllapsedTime = record(TKind::Elapsed, hooks.EllapsedTime);
-  recording.DateRun = record(TKind::DateRun, hooks.DateRun);
+  recording.EllapsedTime = record(&elapsed);
+  recording.DateRun = record(&dateRun);
   probe.Text = TDzdNumberRenderer::FormatNumber(recording, false, section, upper, probe.Value, false, probe.Colour,
                                                 probe.HasDate, probe.HasTime, probe.Adaptive);
 }
@@ -84,6 +97,7 @@ void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView uppe
 // in no piece (or the slots overlap), which a walk never gives.
 bool CutPieces(TProbe& probe) {
   size_t from = 0;
+  probe.Pieces.reserve(probe.Slots.size() + 1);
   for (const TSlot& slot : probe.Slots) {
     if (slot.Before < from || slot.After < slot.Before || slot.After > probe.Text.size()) return false;
     probe.Pieces.emplace_back(from, slot.Before);
@@ -140,7 +154,8 @@ const FormatSettings& TPlanRecords::Designated(int32_t id, const FormatSettings&
 std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
                                                     UStringView upper, const FormatSettings& machine,
                                                     TTaggedLocaleCache& locales,
-                                                    const FormatSettings* designatedMachine, TPlanRecords* records) {
+                                                    const FormatSettings* designatedMachine, TPlanRecords* records,
+                                                    TDateRunMemo* runs) {
   if (!hooks.EllapsedTime || !hooks.DateRun || section.empty() || upper.size() != section.size()) return nullptr;
   if (hooks.SystemDateTime) {
     bool hasDate = false, hasTime = false;
@@ -202,17 +217,26 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     kept.emplace_back(&settings, plan->FRecords.back().get());
     return plan->FRecords.back().get();
   };
-  auto addPiece = [&](size_t k) {
+  // A piece that writes nothing and records no padding is no step.
+  auto pieceWrites = [&](size_t k) {
     const auto [from, to] = a.Pieces[k];
     const TAdaptativeFormats& record = a.Records[k];
-    if (from == to && record.FillPosition < 0 && record.Separators.empty()) return;
-    TStep step;
-    step.Kind = TKind::Literal;
-    step.Text = a.Text.substr(from, to - from);
-    step.Record = record;
-    plan->FSteps.push_back(std::move(step));
+    return from != to || record.FillPosition >= 0 || !record.Separators.empty();
   };
-  plan->FSteps.reserve(2 * a.Slots.size() + 1);
+  auto addPiece = [&](size_t k) {
+    if (!pieceWrites(k)) return;
+    const auto [from, to] = a.Pieces[k];
+    TStep& step = plan->FSteps.emplace_back();
+    step.Kind = TKind::Literal;
+    step.Text.assign(UStringView(a.Text).substr(from, to - from));
+    const TAdaptativeFormats& record = a.Records[k];
+    if (record.FillPosition >= 0 || !record.Separators.empty())
+      step.Record = std::make_unique<const TAdaptativeFormats>(record);
+  };
+  size_t stepCount = a.Slots.size();
+  for (size_t k = 0; k < a.Pieces.size(); ++k) stepCount += pieceWrites(k) ? 1 : 0;
+  plan->FSteps.reserve(stepCount);
+  TDateRunMemo::TSection* keptRuns = runs ? runs->Find(section) : nullptr;
   for (size_t k = 0; k < a.Slots.size(); ++k) {
     addPiece(k);
     const TSlot& slot = a.Slots[k];
@@ -220,46 +244,69 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     step.Kind = slot.Kind;
     step.HasDate = slot.DateAfter;
     step.HasTime = slot.TimeAfter;
+    // The run the slot read, when it is one, and whether it is compiled.
+    TDateRunScan scanned;
+    const TDateRunScan* run = nullptr;
+    bool compiled = false;
     if (slot.Kind == TKind::Elapsed) {
       if (slot.End < slot.Position + 3) return nullptr;
       step.Letter = upper[static_cast<size_t>(slot.Position) + 1];
       step.Letters = slot.End - slot.Position - 2;
-      step.FractionDigits = TDzdDateFormat::ShownFractionDigits(section, upper, slot.End);
+      step.FractionDigits = static_cast<int8_t>(runs ? runs->FractionDigits(section, upper, slot.End)
+                                                     : TDzdDateFormat::ShownFractionDigits(section, upper, slot.End));
     } else {
-      // The run as the hook read it, over a record that stays in place.
+      // The run as the hook read it, over a record that stays in place:
+      // the one the walk's hook took from runs, or read again.
       if (slot.Owned || !(slot.Settings == &machine || locales.Holds(slot.Settings))) return nullptr;
-      TWorkingFormatSettings working(*slot.Settings);
-      step.Run = TDzdDateFormat::ScanDate(working, section, upper, slot.TimeBefore, slot.DateBefore, slot.AfterHour,
-                                          slot.Position, &locales);
-      const FormatSettings* left = &working.Get();
-      if (!step.Run.Token || step.Run.End != slot.End || step.Run.HasDate != slot.DateAfter ||
-          step.Run.HasTime != slot.TimeAfter || working.Owns() ||
-          !(left == &machine || left == slot.Settings || locales.Holds(left)))
+      const FormatSettings* left = nullptr;
+      if (keptRuns) {
+        run = runs->Run(*keptRuns, section, upper, slot.Position, slot.DateBefore, slot.TimeBefore, slot.AfterHour,
+                        *slot.Settings, &locales);
+        left = run->Left;
+      } else {
+        TWorkingFormatSettings working(*slot.Settings);
+        scanned = TDzdDateFormat::ScanDate(working, section, upper, slot.TimeBefore, slot.DateBefore,
+                                           slot.AfterHour, slot.Position, &locales);
+        run = &scanned;
+        if (!working.Owns()) left = &working.Get();
+      }
+      if (!run->Token || run->End != slot.End || run->HasDate != slot.DateAfter || run->HasTime != slot.TimeAfter ||
+          !left || !(left == &machine || left == slot.Settings || locales.Holds(left)))
         return nullptr;
-      step.Run.Settings = designated(*left);
-      step.Compiled = TCompiledDateRun::Compile(step.Run, step.Tokens);
+      step.Settings = designated(*left);
+      compiled = TCompiledDateRun::Compile(*run, step.Tokens, step.Settings);
     }
     // The slot must write what the walk's hook wrote, for both probes.
-    for (int p = 0; p < 2; ++p) {
+    auto expected = [&](int p) {
       const TSlot& written = probes[p].Slots[k];
+      return UStringView(probes[p].Text).substr(written.Before, written.After - written.Before);
+    };
+    for (int p = 0; p < 2 && compiled; ++p) {
+      UString tokens;
+      compiled = step.Tokens.Render(*step.Settings, tokens, false, values[p]) == TDateRunOutcome::Written &&
+                 UStringView(tokens) == expected(p);
+    }
+    // A run the hook took from runs was rendered there from the same scan,
+    // with a record of the same contents: when its tokens write the same,
+    // the scan need not be rendered again.
+    for (int p = 0; p < 2 && !(compiled && keptRuns); ++p) {
       UString text;
       const TDateRunOutcome outcome =
           slot.Kind == TKind::Elapsed
               ? TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, text, false, values[p],
                                                &values[p])
-              : TDzdDateFormat::RenderDate(step.Run, *step.Run.Settings, text, false, values[p]);
-      const UStringView expected = UStringView(probes[p].Text).substr(written.Before, written.After - written.Before);
-      if (outcome != TDateRunOutcome::Written || UStringView(text) != expected) return nullptr;
-      if (step.Compiled) {
-        UString compiled;
-        if (step.Tokens.Render(*step.Run.Settings, compiled, false, values[p]) != TDateRunOutcome::Written ||
-            UStringView(compiled) != expected)
-          step.Compiled = false;
-      }
+              : TDzdDateFormat::RenderDate(*run, *step.Settings, text, false, values[p]);
+      if (outcome != TDateRunOutcome::Written || UStringView(text) != expected(p)) return nullptr;
     }
     // A compiled run renders from its tokens alone: its pattern, which may
     // hold all the section's literals, is not kept with the plan.
-    if (step.Compiled) UString().swap(step.Run.Pattern);
+    if (slot.Kind == TKind::DateRun && !compiled) {
+      step.Tokens = TCompiledDateRun{};
+      auto own = std::make_unique<TDateRunScan>(run == &scanned ? std::move(scanned) : *run);
+      own->Settings = step.Settings;
+      own->Left = nullptr;
+      step.Run = std::move(own);
+    }
     plan->FSteps.push_back(std::move(step));
   }
   addPiece(a.Slots.size());
@@ -278,21 +325,21 @@ void TDateWalkPlan::Render(bool impliedSign, double x, bool dates1904, UString& 
     TDateRunOutcome outcome = TDateRunOutcome::Written;
     switch (step.Kind) {
       case TKind::Literal:
-        if (step.Record.FillPosition >= 0 || !step.Record.Separators.empty()) {
-          adaptive.Mix(step.Record, static_cast<int>(text.size()));
-          if (!adaptive.Dropped) taken += static_cast<int64_t>(step.Record.Separators.size());
+        if (step.Record) {
+          adaptive.Mix(*step.Record, static_cast<int>(text.size()));
+          if (!adaptive.Dropped) taken += static_cast<int64_t>(step.Record->Separators.size());
         }
         text += step.Text;
         break;
       case TKind::DateRun:
-        if (step.Compiled) {
-          outcome = step.Tokens.Render(*step.Run.Settings, text, dates1904, value);
+        if (!step.Run) {
+          outcome = step.Tokens.Render(*step.Settings, text, dates1904, value);
           taken += static_cast<int64_t>(step.Tokens.Tokens.Items.size());
           break;
         }
         // A value that is no date is refused before the pattern is read.
-        outcome = TDzdDateFormat::RenderDate(step.Run, *step.Run.Settings, text, dates1904, value);
-        if (outcome == TDateRunOutcome::Written) taken += static_cast<int64_t>(step.Run.Pattern.size());
+        outcome = TDzdDateFormat::RenderDate(*step.Run, *step.Settings, text, dates1904, value);
+        if (outcome == TDateRunOutcome::Written) taken += static_cast<int64_t>(step.Run->Pattern.size());
         break;
       case TKind::Elapsed:
         taken += step.Letters;

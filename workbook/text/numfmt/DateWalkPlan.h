@@ -65,10 +65,13 @@ class TDateWalkPlan {
   // With records, the plan renders with records kept there instead of
   // copies of its own (records must then outlive the plan, and serve only
   // plans over machine).
+  // With runs, the memo hooks read the section's runs through (it keeps
+  // section, and its tagged records come from locales), the plan takes the
+  // runs the walk read there instead of reading them again.
   static std::unique_ptr<TDateWalkPlan> Build(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                                               const FormatSettings& machine, TTaggedLocaleCache& locales,
                                               const FormatSettings* designatedMachine = nullptr,
-                                              TPlanRecords* records = nullptr);
+                                              TPlanRecords* records = nullptr, TDateRunMemo* runs = nullptr);
 
   // What FormatNumber gives for a finite x through the section, with the
   // flags set as it sets them: text and adaptive are replaced. steps, when
@@ -81,19 +84,24 @@ class TDateWalkPlan {
   // The colour the section names (empty when none).
   const TUIColor& Colour() const { return FColour; }
 
+  // A plan is kept for every format of a workbook, which may hold tens of
+  // thousands: a step holds what its kind renders with, a run that is not
+  // compiled its scan out of line.
   struct TStep {
-    enum class TKind { Literal, DateRun, Elapsed };
+    enum class TKind : uint8_t { Literal, DateRun, Elapsed };
     TKind Kind = TKind::Literal;
-    UString Text;               // Literal: the text
-    TAdaptativeFormats Record;  // Literal: its padding record, from its start
-    TDateRunScan Run;           // DateRun: the run, Settings set
-    bool Compiled = false;      // DateRun: its pattern is read once, into Tokens
-    TCompiledDateRun Tokens;
+    bool HasDate = false;  // DateRun, Elapsed: the walk's flags after it
+    bool HasTime = false;
+    int8_t FractionDigits = 0;  // Elapsed: second fractions shown after it (at most 3)
     char16_t Letter = 0;        // Elapsed: "H", "M" or "S"
     int Letters = 0;            // Elapsed: digits at least
-    int FractionDigits = 0;     // Elapsed: second fractions shown after it
-    bool HasDate = false;       // DateRun, Elapsed: the walk's flags after it
-    bool HasTime = false;
+    const FormatSettings* Settings = nullptr;  // DateRun: the record it renders with
+    UString Text;                              // Literal: the text
+    // Literal: its padding record, from its start; null for a literal
+    // without padding (most of them).
+    std::unique_ptr<const TAdaptativeFormats> Record;
+    TCompiledDateRun Tokens;                  // DateRun: its pattern read once, when Run is null
+    std::unique_ptr<const TDateRunScan> Run;  // DateRun: the run as scanned, read for each value
   };
 
  private:

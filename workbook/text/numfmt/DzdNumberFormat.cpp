@@ -214,9 +214,8 @@ UString FormatSections(const TCellValue& value, const TFormatSections& sections,
 // ---------------------------------------------------------------------------
 // Hooks
 
-TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales,
-                                           TDateRunMemo* runs) {
-  TNumberFormatHooks hooks;
+TNumberFormatHooks TDzdNumberFormat::WithRuns(TNumberFormatHooks hooks, TTaggedLocaleCache* locales,
+                                              TDateRunMemo* runs) {
   hooks.EllapsedTime = [runs](TNumberRenderContext& ctx, int& position) {
     return ElapsedTimeHook(ctx, position, runs);
   };
@@ -229,6 +228,12 @@ TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook
                                 UString& text) {
     return SystemDateTimeHook(section, x, dates1904, hasDate, hasTime, text, runs);
   };
+  return hooks;
+}
+
+TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales,
+                                           TDateRunMemo* runs) {
+  TNumberFormatHooks hooks = WithRuns({}, locales, runs);
   if (locales) {
     hooks.LocaleTag = [locales](UStringView idText, TWorkingFormatSettings& settings) {
       int32_t lcid = 0;
@@ -447,12 +452,25 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
         upper = &own;
       }
       TPlans made;
-      // The section's text stays in place while the shelf lives: a
-      // plan reads its long literals there.
-      made.Number = TNumberSectionPlan::Build(hooks, text.Text, *upper, machine, true);
+      // The walks that build the plans of a section that may hold dates
+      // (the number plan's, then the date walk plan's probes) read each of
+      // its date runs once, and the plan takes the runs they read.
+      const bool dates = locales && sections.MayHoldDates(slot);
+      std::optional<TDateRunMemo> runs;
+      TNumberFormatHooks runHooks;
+      if (dates) {
+        runs.emplace();
+        runs->Keep(text.Text);
+        runHooks = TDzdNumberFormat::WithRuns(hooks, locales, &*runs);
+      }
+      const TNumberFormatHooks& planHooks = dates ? runHooks : hooks;
+      // The section's text stays in place while the shelf lives: a plan
+      // reads its long literals there.
+      made.Number = TNumberSectionPlan::Build(planHooks, text.Text, *upper, machine, true);
       if (!made.Number) made.Date = TDateSectionPlan::Build(text.Text, *upper, machine);
-      if (!made.Number && !made.Date && locales && sections.MayHoldDates(slot))
-        made.DateWalk = TDateWalkPlan::Build(hooks, text.Text, *upper, machine, *locales, nullptr, &FRecords);
+      if (!made.Number && !made.Date && dates)
+        made.DateWalk =
+            TDateWalkPlan::Build(planHooks, text.Text, *upper, machine, *locales, nullptr, &FRecords, &*runs);
       if (made.Number || made.Date || made.DateWalk) {
         ++FPlansBuilt;
         auto kept = std::make_unique<TPlanEntry>(text.Text, text.Hash, std::move(made));

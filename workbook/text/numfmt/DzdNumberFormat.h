@@ -120,6 +120,10 @@ struct TDzdNumberFormat {
   // (TDateRunMemo); the memo, like the cache, must outlive the hooks.
   static TNumberFormatHooks Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales = nullptr,
                                   TDateRunMemo* runs = nullptr);
+  // hooks (made by Hooks over locales) with the date and time hooks of
+  // Hooks over locales and runs instead: the walks that build the plans of
+  // one section share its date runs through runs.
+  static TNumberFormatHooks WithRuns(TNumberFormatHooks hooks, TTaggedLocaleCache* locales, TDateRunMemo* runs);
 
   // The worker behind every FormatValue: sections come from cache when one
   // is given (null: parsed for this call); hooks are those of Hooks.
@@ -206,7 +210,9 @@ class TFormatShelf {
   // for the machine record. With locales, the cache hooks were made over,
   // sections of date and time tokens get walk plans too (TDateWalkPlan),
   // which render with the machine record, the shelf's copy of it or copies
-  // of their own, never with the cache's records.
+  // of their own, never with the cache's records; hooks must then be
+  // TDzdNumberFormat's (Hooks), whose date hooks the walks of such a
+  // section take over a memo of its own (WithRuns).
   // The shelf's plans are all for the first record any renderer asked
   // with: false for another one, whose renderer then walks the section.
   // Safe to call from any thread.

@@ -73,6 +73,43 @@ TEST(DateRendering, DateTokens) {
   ExpectAll(cases);
 }
 
+// Empty quotes write nothing, however many there are in a row, but still
+// part the letters around them; in a text begun by "'" they are its
+// characters.
+TEST(DateRendering, EmptyQuotes) {
+  const Case cases[] = {
+      {"d\"\"d", 45337, "1515"},
+      {"d\"\"\"\"\"\"d", 45337, "1515"},
+      {"h\"\"\"\"mm", 45337.25, "600"},
+      {"mmmmm\"\"\"\"d", 45337, "F15"},
+      {"\"ab\"\"\"\"\"d", 45337, "ab15"},
+      {"dd\"\"\\\"\"\"mm", 45337, "1502"},
+      {"d'\"\"\"\"'", 45337, "15\"\"\"\""},
+      {"d'\"\"\"\"", 45337, "15\"\"\"\""},
+      {"d'x'\"\"\"\"d", 45337, "15x15"},
+      {"\"\"\"\"\"x\"d", 45337, "x15"},
+  };
+  ExpectAll(cases);
+}
+
+TEST(DateRendering, LastDateTokenPlaces) {
+  struct Places {
+    const char16_t* upper;
+    int letter;
+    int point;
+  };
+  const Places places[] = {
+      {u"", -1, -1}, {u"0.00", -1, 1}, {u"#,##0", -1, -1}, {u"D.M", 2, 1}, {u"H:MM.SS.", 6, 7}, {u"A", 0, -1},
+      {u"Y\"\"\"\"0", 0, -1},
+  };
+  for (const Places& p : places) {
+    int letter = -2, point = -2;
+    LastDateTokenPlaces(p.upper, letter, point);
+    EXPECT_EQ(letter, p.letter) << ToUtf8(p.upper);
+    EXPECT_EQ(point, p.point) << ToUtf8(p.upper);
+  }
+}
+
 TEST(DateRendering, TimeTokens) {
   const Case cases[] = {
       {"h:mm AM/PM", 0.75, "6:00 PM"},
@@ -412,6 +449,8 @@ TEST(DateRendering, SystemDateAndTime) {
   };
   const Kind kinds[] = {
       {"[$-F800]dddd, mmmm dd, yyyy", 1}, {"[$-f400]h:mm:ss AM/PM", 2}, {"[$-F400][$-F800]", 1}, {"dd", 0},
+      // Anywhere, in any case, after other tags and partial ones.
+      {"[$-409]\"[$-f400]\"0", 2}, {"[$-[$-F800]", 1}, {"[$-F40", 0}, {"[$-F4000]", 0}, {"[$-409][$-f800]x", 1},
   };
   for (const auto& k : kinds) {
     bool hasDate = false, hasTime = false;
