@@ -432,12 +432,9 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
   if (!bound && FMachine.compare_exchange_strong(bound, &machine)) bound = &machine;
   if (bound != &machine) return false;
   const auto k = static_cast<size_t>(slot);
-  const auto bit = static_cast<uint8_t>(1u << k);
-  if (prepared.FMade.load(std::memory_order_acquire) & bit) return true;
-  std::lock_guard<std::mutex> making(FMakeLocks[prepared.FHash % kShards]);
-  if (prepared.FMade.load(std::memory_order_relaxed) & bit) return true;
-  const TFormatSections& sections = prepared.Sections;
-  if (slot < sections.Count() && sections.Flag(slot)) {
+  MakeOnce(prepared, static_cast<uint8_t>(1u << k), [&] {
+    const TFormatSections& sections = prepared.Sections;
+    if (slot >= sections.Count() || !sections.Flag(slot)) return;
     const THashedText text(sections.Section(slot).Text);
     TPlanShard& plans = FPlanShards[text.Hash % kShards];
     std::lock_guard<std::mutex> plansLock(plans.Lock);
@@ -479,23 +476,19 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
       }
     }
     if (entry) prepared.Plans[k] = &entry->Plans;
-  }
-  prepared.FMade.fetch_or(bit, std::memory_order_release);
+  });
   return true;
 }
 
 const TTextLayout& TFormatShelf::Layout(TPreparedFormat& prepared, const TNumberFormatHooks& hooks) {
-  if (prepared.FMade.load(std::memory_order_acquire) & TPreparedFormat::kLayoutMade) return *prepared.TextLayout;
-  std::lock_guard<std::mutex> making(FMakeLocks[prepared.FHash % kShards]);
-  if (!(prepared.FMade.load(std::memory_order_relaxed) & TPreparedFormat::kLayoutMade)) {
+  MakeOnce(prepared, TPreparedFormat::kLayoutMade, [&] {
     const TFormatSections& sections = prepared.Sections;
     TUIColor colour;
     TAdaptativeFormats adaptive;
     prepared.TextLayout = std::make_unique<const TTextLayout>(
         sections.Format().empty() ? TTextLayout::Whole()
                                   : TDzdNumberRenderer::LayOutText(sections, hooks, colour, adaptive, 0));
-    prepared.FMade.fetch_or(TPreparedFormat::kLayoutMade, std::memory_order_release);
-  }
+  });
   return *prepared.TextLayout;
 }
 

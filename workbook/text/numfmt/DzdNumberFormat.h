@@ -305,6 +305,17 @@ class TFormatShelf {
   // a thread that asks for them while another makes them waits for them,
   // and once they are in place no thread takes a lock for them again.
   std::array<std::mutex, kShards> FMakeLocks;
+  // make() once for prepared's bit, under its lock: a thread that finds
+  // the bit set reads what make() put in place without locking. A make()
+  // that throws leaves the bit clear for the next thread that asks.
+  template <class Make>
+  void MakeOnce(TPreparedFormat& prepared, uint8_t bit, Make make) {
+    if (prepared.FMade.load(std::memory_order_acquire) & bit) return;
+    std::lock_guard<std::mutex> making(FMakeLocks[prepared.FHash % kShards]);
+    if (prepared.FMade.load(std::memory_order_relaxed) & bit) return;
+    make();
+    prepared.FMade.fetch_or(bit, std::memory_order_release);
+  }
   std::atomic<const FormatSettings*> FMachine{nullptr};
   // The records the date runs of every walk plan render with: that
   // record and those of the tagged locales, with their designators filled,
