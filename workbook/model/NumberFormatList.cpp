@@ -294,6 +294,7 @@ void TFormatRecordList::SetBucket(TRecordPtr<TFormatRecord> record) {
   // A key is a view of the text of the record its id names, so a text is
   // held once however long it is; a record's text never changes.
   if (slot) {
+    FTextChars -= static_cast<int64_t>(slot->FormatString().size());
     auto old = FStringMap.find(UStringView(slot->FormatString()));
     if (old != FStringMap.end() && old->second == id) FStringMap.erase(old);
   }
@@ -301,6 +302,7 @@ void TFormatRecordList::SetBucket(TRecordPtr<TFormatRecord> record) {
   if (auto held = FStringMap.find(text); held != FStringMap.end()) FStringMap.erase(held);
   FStringMap.emplace(text, id);
   FById[id] = record.get();
+  FTextChars += static_cast<int64_t>(text.size());
   slot = std::move(record);  // releases the record that was there
 }
 
@@ -338,6 +340,7 @@ void TFormatRecordList::Clear() {
   FById.clear();
   FStringMap.clear();
   FLowestId = 0;
+  FTextChars = 0;
 }
 
 }  // namespace kestrow

@@ -133,6 +133,8 @@ class TFormatRecordList {
   int64_t Length() const { return FRecords.empty() ? 0 : FRecords.rbegin()->first + 1; }
   // The smallest id ever stored; 0 before the first.
   int64_t Get_LowestId() const { return FLowestId; }
+  // The characters of the stored records' texts.
+  int64_t TextChars() const { return FTextChars; }
   // Stored records by ascending id.
   const std::map<int64_t, TRecordPtr<TFormatRecord>>& Records() const { return FRecords; }
 
@@ -146,6 +148,7 @@ class TFormatRecordList {
   // Format code -> id; the code is a view of the text of that id's record.
   std::unordered_map<UStringView, int64_t, TKeyedHash> FStringMap;
   int64_t FLowestId = 0;
+  int64_t FTextChars = 0;
   std::unique_ptr<std::unordered_map<UString, int32_t>> FBuiltInMap;
 };
 

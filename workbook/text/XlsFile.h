@@ -73,6 +73,7 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   bool Get_OptionsDates1904() const override { return FWorkbook->Globals().Get_Dates1904(); }
   bool Get_OptionsFullRecalcOnLoad() const override;
   int64_t StoredTextChars() const override { return FWorkbook->Globals().SST().TextChars(); }
+  int64_t StoredFormatChars() const override { return FWorkbook->Globals().Formats().TextChars(); }
   // The standard palette: a workbook's own PALETTE record is not read.
   uint32_t GetColorPalette(int entry) const override;
   TFileFormats Get_FileFormatWhenOpened() const override { return FFileFormatWhenOpened; }

@@ -148,10 +148,14 @@ TEST(TFormatRecordList, SetBucketReplacesAndRemapsTexts) {
   EXPECT_EQ(list.Get_LowestId(), 170);
   list.SetFormat(7, u"low");
   EXPECT_EQ(list.Get_LowestId(), 7);
+  // The characters of the texts stored now: a replaced text no longer
+  // counts.
+  EXPECT_EQ(list.TextChars(), 6 + 5 + 6 + 5 + 3);  // second, first, shared, other, low
 
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.Length(), 0);
+  EXPECT_EQ(list.TextChars(), 0);
   EXPECT_EQ(list.Format(170), u"");
 }
 

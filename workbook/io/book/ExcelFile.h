@@ -82,6 +82,9 @@ class TExcelFile {
   // The characters of the distinct strings the workbook stores, which an
   // export may write besides its allowance per cell (WorkbookLimits.h).
   virtual int64_t StoredTextChars() const { return 0; }
+  // The characters of the number formats the workbook stores: an export
+  // prepares each format its cells show, at a cost that grows with its text.
+  virtual int64_t StoredFormatChars() const { return 0; }
   // Palette entry 1 .. 56 as ARGB.
   virtual uint32_t GetColorPalette(int entry) const = 0;
   virtual TFileFormats Get_FileFormatWhenOpened() const = 0;

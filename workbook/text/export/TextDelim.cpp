@@ -365,6 +365,11 @@ class TRowWriter {
 // Rows a thread writes at a time, and rows each further thread must have.
 constexpr int32_t kRowsPerRun = 1024;
 constexpr size_t kRowsPerThread = 8192;
+// Preparing a format costs about what a row of ordinary cells costs for
+// every so many characters of its text. A range whose cells show thousands
+// of long formats is worth more threads than its rows alone say: each
+// thread prepares the formats its rows meet first.
+constexpr int64_t kFormatCharsPerRow = 256;
 // The most characters a run makes apart: a run of wider rows (or of a
 // grid that multiplies its cells into text) is written here instead, where
 // the budget stops it as early as one pass would.
@@ -395,7 +400,11 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
     }
   };
   const int64_t count = static_cast<int64_t>(range.Bottom) - range.Top + 1;
-  if (threads == 0) threads = count > 0 ? ThreadsFor(static_cast<size_t>(count), kRowsPerThread) : 1;
+  if (threads == 0 && count > 0) {
+    const int64_t work = count + workbook.StoredFormatChars() / kFormatCharsPerRow;
+    threads = ThreadsFor(static_cast<size_t>(work), kRowsPerThread);
+  }
+  if (threads == 0) threads = 1;
   if (threads <= 1 || count <= kRowsPerRun) {
     writeHere(range.Top, range.Bottom);
     return;
