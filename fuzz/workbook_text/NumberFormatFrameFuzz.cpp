@@ -66,14 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TDzdNumberFormat::FormatValue(value, format, colour, &workbook, hasDate, hasTime, adaptive);
     if (adaptive.FillPosition > static_cast<int>(fresh.Value().size())) __builtin_trap();
 
-    TDzdNumberFormatter formatter(&workbook);
-    for (int round = 0; round < 2; ++round) {
-      TUIColor cachedColour;
-      bool d = false, t = false;
-      TAdaptativeFormats a;
-      const TRichString cached = formatter.FormatValue(value, format, cachedColour, d, t, a);
-      if (cached.Value() != fresh.Value() || !(cachedColour == colour) || d != hasDate || t != hasTime)
-        __builtin_trap();
+    // Planned from the first number, and walked before the plans.
+    for (const int walks : {0, TFormatShelf::kWalksBeforePlans}) {
+      TDzdNumberFormatter formatter(&workbook, nullptr, walks);
+      for (int round = 0; round < 2; ++round) {
+        TUIColor cachedColour;
+        bool d = false, t = false;
+        TAdaptativeFormats a;
+        const TRichString cached = formatter.FormatValue(value, format, cachedColour, d, t, a);
+        if (cached.Value() != fresh.Value() || !(cachedColour == colour) || d != hasDate || t != hasTime)
+          __builtin_trap();
+      }
     }
     (void)TDzdNumberFormat::HasDateOrTime(format);
   });

@@ -6,6 +6,7 @@
 #include "workbook/text/numfmt/DateRendering.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -402,7 +403,8 @@ bool TDzdNumberFormat::HasDateOrTime(UStringView format) {
 // ---------------------------------------------------------------------------
 // The renderer of one export
 
-TFormatShelf::TFormatShelf() = default;
+TFormatShelf::TFormatShelf(int walksBeforePlans)
+    : FWalksBeforePlans(static_cast<uint8_t>(std::clamp(walksBeforePlans, 0, 255))) {}
 TFormatShelf::~TFormatShelf() = default;
 
 TPreparedFormat& TFormatShelf::Get(UStringView format, bool& parsed, bool keptInPlace) {
@@ -492,9 +494,11 @@ const TTextLayout& TFormatShelf::Layout(TPreparedFormat& prepared, const TNumber
   return *prepared.TextLayout;
 }
 
-TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, TFormatShelf* shelf)
+TDzdNumberFormatter::TDzdNumberFormatter(const INumberFormatWorkbook* workbook, TFormatShelf* shelf,
+                                         int walksBeforePlans)
     : FWorkbook(workbook),
       FHooks(TDzdNumberFormat::Hooks(workbook, &FLocales, &FRuns)),
+      FOwnShelf(walksBeforePlans),
       FShelf(shelf ? shelf : &FOwnShelf) {}
 
 TDzdNumberFormatter::TPreparedFormat& TDzdNumberFormatter::Prepared(UStringView format, bool keptInPlace) {
@@ -552,6 +556,17 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   if (sections.Format().empty()) return false;
   const TSectionChoice choice = sections.GetSection(x);
   if (!choice.Found || choice.General) return false;
+  if (value.ValueType() == TCellValueType::Number && FShelf->WalkBeforePlans(prepared, choice.Slot)) {
+    // The walk the sections would take, keeping nothing of it: a format
+    // that a cell or two show costs those walks, and no plans.
+    TUIColor own;
+    if (FHooks.SystemDateTime && FHooks.SystemDateTime(choice.Text, x, dates1904, hasDate, hasTime, text)) return true;
+    const UString* made = sections.UpperTextIfMade(choice.Slot);
+    const UString upper = made ? UString() : UpperCase(choice.Text);
+    text = TDzdNumberRenderer::FormatNumber(FHooks, choice.ImpliedSign, choice.Text, made ? *made : upper, x,
+                                            dates1904, colour ? *colour : own, hasDate, hasTime, adaptive);
+    return true;
+  }
   if (!FShelf->MakePlans(prepared, choice.Slot, FHooks, MachineSettings(), &FLocales)) return false;
   const TSectionPlans* plans = prepared.Plans[static_cast<size_t>(choice.Slot)];
   if (!plans) return false;

@@ -181,6 +181,9 @@ struct TPreparedFormat {
   // thing.
   static constexpr uint8_t kLayoutMade = 16;
   std::atomic<uint8_t> FMade{0};
+  // Numbers walked through each slot while it has no plans (counted up to
+  // the shelf's walks before plans).
+  std::array<std::atomic<uint8_t>, 4> FWalks{};
   // The shelf's table links its formats through themselves, so a format
   // costs one allocation, table and all.
   TPreparedFormat* FNext = nullptr;
@@ -195,7 +198,13 @@ struct TPreparedFormat {
 // many threads render its cells.
 class TFormatShelf {
  public:
-  TFormatShelf();
+  // Making plans costs a few walks, and most of the formats of a workbook
+  // of thousands show a cell or two: the first numbers through a slot are
+  // walked, and only a slot that keeps being met is planned.
+  static constexpr int kWalksBeforePlans = 4;
+  // walksBeforePlans (at most 255): how many numbers each slot walks before
+  // its plans are made; 0 plans a slot for its first number.
+  explicit TFormatShelf(int walksBeforePlans = kWalksBeforePlans);
   ~TFormatShelf();
   TFormatShelf(const TFormatShelf&) = delete;
   TFormatShelf& operator=(const TFormatShelf&) = delete;
@@ -218,6 +227,16 @@ class TFormatShelf {
   // Safe to call from any thread.
   bool MakePlans(TPreparedFormat& prepared, int slot, const TNumberFormatHooks& hooks,
                  const FormatSettings& machine, TTaggedLocaleCache* locales = nullptr);
+  // Whether the caller should walk a number through the slot of prepared
+  // (one of this shelf's) rather than ask for its plans: true for the first
+  // numbers while the slot has none. Safe to call from any thread.
+  bool WalkBeforePlans(TPreparedFormat& prepared, int slot) {
+    const auto k = static_cast<size_t>(slot);
+    if (prepared.FMade.load(std::memory_order_acquire) & (1u << k)) return false;
+    std::atomic<uint8_t>& walks = prepared.FWalks[k];
+    return walks.load(std::memory_order_relaxed) < FWalksBeforePlans &&
+           walks.fetch_add(1, std::memory_order_relaxed) < FWalksBeforePlans;
+  }
   // The layout of a text through prepared, made on first use with hooks.
   const TTextLayout& Layout(TPreparedFormat& prepared, const TNumberFormatHooks& hooks);
 
@@ -316,6 +335,7 @@ class TFormatShelf {
     make();
     prepared.FMade.fetch_or(bit, std::memory_order_release);
   }
+  const uint8_t FWalksBeforePlans;
   std::atomic<const FormatSettings*> FMachine{nullptr};
   // The records the date runs of every walk plan render with: that
   // record and those of the tagged locales, with their designators filled,
@@ -345,8 +365,11 @@ class TDzdNumberFormatter {
  public:
   using TPreparedFormat = kestrow::TPreparedFormat;
   // With a shelf, the formats come from there (shared with the export's
-  // other renderers; the shelf must outlive them).
-  explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr, TFormatShelf* shelf = nullptr);
+  // other renderers; the shelf must outlive them). Without one, the
+  // renderer's own shelf walks walksBeforePlans numbers through each slot
+  // before it plans the slot (TFormatShelf).
+  explicit TDzdNumberFormatter(const INumberFormatWorkbook* workbook = nullptr, TFormatShelf* shelf = nullptr,
+                               int walksBeforePlans = TFormatShelf::kWalksBeforePlans);
   TDzdNumberFormatter(const TDzdNumberFormatter&) = delete;
   TDzdNumberFormatter& operator=(const TDzdNumberFormatter&) = delete;
 

@@ -82,7 +82,8 @@ TEST(DateWalkPlan, EachValueCostsWhatItWritesAndGetsTheWalksText) {
         SCOPED_TRACE(std::string(locale) + (dates1904 ? " 1904 " : " ") + form.what);
         TNumberFormatWorkbookInfo workbook;
         workbook.Dates1904 = dates1904;
-        TDzdNumberFormatter formatter(&workbook);
+        // Planned from the first number on.
+        TDzdNumberFormatter formatter(&workbook, nullptr, 0);
         // The first round prepares the sections; the second reads nothing
         // of them again.
         int64_t runs = 0;
@@ -129,7 +130,7 @@ TEST(DateWalkPlan, EachValueCostsWhatItWritesAndGetsTheWalksText) {
 // takes a handful of steps, however long the section.
 TEST(DateWalkPlan, LongPiecesCostOneStepEach) {
   PinnedSettings pinned("en_US");
-  TDzdNumberFormatter formatter;
+  TDzdNumberFormatter formatter(nullptr, nullptr, 0);
   for (const UString& format : {Repeat(u"[x]", 2700) + u"h:mm", Repeat(u"[$-409]", 1150) + u"d",
                                 Repeat(u"_x", 4000) + u"[x]d", u"[h]" + Repeat(u"[$-409]", 1140) + u":mm"}) {
     for (double x : {45000.25, 1.5, 2958465.75}) {
@@ -151,7 +152,7 @@ TEST(DateWalkPlan, TheThreadsOfAnExportShareThePlansOfItsShelf) {
   std::vector<UString> formats;
   for (const TForm& form : Forms()) formats.push_back(form.format);
   const unsigned threads = 4;
-  TFormatShelf shelf;
+  TFormatShelf shelf(0);
   auto render = [&](unsigned t, std::vector<UString>& texts) {
     TDazaDudFormatSettings::SetThreadOverride(&machine);
     {

@@ -445,27 +445,30 @@ TEST(NumberFormat, CachedRendererGivesTheSameText) {
     PinnedSettings pinned(locale);
     TNumberFormatWorkbookInfo workbook;
     workbook.Palette[9] = 0xFF00FF00;
-    TDzdNumberFormatter formatter(&workbook);
-    for (int round = 0; round < 2; ++round) {
-      for (const char16_t* format : formats) {
-        for (const TCellValue& value : values) {
-          TUIColor fresh, cached;
-          bool d1 = false, t1 = false, d2 = false, t2 = false;
-          TAdaptativeFormats a1, a2;
-          TRichString expected = TDzdNumberFormat::FormatValue(value, format, fresh, &workbook, d1, t1, a1);
-          TRichString actual = formatter.FormatValue(value, format, cached, d2, t2, a2);
-          EXPECT_EQ(ToUtf8(actual.Value()), ToUtf8(expected.Value())) << locale << " " << ToUtf8(format);
-          EXPECT_EQ(ToUtf8(formatter.FormatPlain(value, format)), ToUtf8(expected.Value())) << locale << " " << ToUtf8(format);
-          EXPECT_EQ(cached, fresh);
-          EXPECT_EQ(d2, d1);
-          EXPECT_EQ(t2, t1);
-          EXPECT_EQ(a2.FillPosition, a1.FillPosition);
-          EXPECT_EQ(a2.Separators.size(), a1.Separators.size());
+    // Both roads: numbers planned from the first on, and walked first.
+    for (const int walks : {0, TFormatShelf::kWalksBeforePlans}) {
+      TDzdNumberFormatter formatter(&workbook, nullptr, walks);
+      for (int round = 0; round < 2; ++round) {
+        for (const char16_t* format : formats) {
+          for (const TCellValue& value : values) {
+            TUIColor fresh, cached;
+            bool d1 = false, t1 = false, d2 = false, t2 = false;
+            TAdaptativeFormats a1, a2;
+            TRichString expected = TDzdNumberFormat::FormatValue(value, format, fresh, &workbook, d1, t1, a1);
+            TRichString actual = formatter.FormatValue(value, format, cached, d2, t2, a2);
+            EXPECT_EQ(ToUtf8(actual.Value()), ToUtf8(expected.Value())) << locale << " " << ToUtf8(format);
+            EXPECT_EQ(ToUtf8(formatter.FormatPlain(value, format)), ToUtf8(expected.Value())) << locale << " " << ToUtf8(format);
+            EXPECT_EQ(cached, fresh);
+            EXPECT_EQ(d2, d1);
+            EXPECT_EQ(t2, t1);
+            EXPECT_EQ(a2.FillPosition, a1.FillPosition);
+            EXPECT_EQ(a2.Separators.size(), a1.Separators.size());
+          }
         }
       }
+      EXPECT_EQ(formatter.FormatCount(), formats.size());
+      EXPECT_EQ(formatter.FormatPlain(TCellValue(1234.5), u"#,##0.00"), std::string(locale) == "en_US" ? u"1,234.50" : u"1.234,50");
     }
-    EXPECT_EQ(formatter.FormatCount(), formats.size());
-    EXPECT_EQ(formatter.FormatPlain(TCellValue(1234.5), u"#,##0.00"), std::string(locale) == "en_US" ? u"1,234.50" : u"1.234,50");
   }
 }
 
@@ -516,28 +519,30 @@ TEST(NumberFormat, PreparedSectionsGiveTheWalksText) {
     for (const bool dates1904 : {false, true}) {
       TNumberFormatWorkbookInfo workbook;
       workbook.Dates1904 = dates1904;
-      TDzdNumberFormatter formatter(&workbook);
-      for (int round = 0; round < 2; ++round) {
-        for (const UString& format : formats) {
-          for (const TCellValue& value : values) {
-            TUIColor fresh, cached;
-            bool d1 = false, t1 = false, d2 = false, t2 = false;
-            TAdaptativeFormats a1, a2;
-            const TRichString expected = TDzdNumberFormat::FormatValue(value, format, fresh, &workbook, d1, t1, a1);
-            const TRichString actual = formatter.FormatValue(value, format, cached, d2, t2, a2);
-            const std::string where =
-                std::string(locale) + (dates1904 ? " 1904 " : " ") + ToUtf8(value.ToSimpleString()) + " with " + ToUtf8(format);
-            EXPECT_EQ(ToUtf8(actual.Value()), ToUtf8(expected.Value())) << where;
-            EXPECT_EQ(cached, fresh) << where;
-            EXPECT_EQ(d2, d1) << where;
-            EXPECT_EQ(t2, t1) << where;
-            EXPECT_EQ(a2.FillPosition, a1.FillPosition) << where;
-            EXPECT_EQ(a2.Separators, a1.Separators) << where;
+      for (const int walks : {0, TFormatShelf::kWalksBeforePlans}) {
+        TDzdNumberFormatter formatter(&workbook, nullptr, walks);
+        for (int round = 0; round < 2; ++round) {
+          for (const UString& format : formats) {
+            for (const TCellValue& value : values) {
+              TUIColor fresh, cached;
+              bool d1 = false, t1 = false, d2 = false, t2 = false;
+              TAdaptativeFormats a1, a2;
+              const TRichString expected = TDzdNumberFormat::FormatValue(value, format, fresh, &workbook, d1, t1, a1);
+              const TRichString actual = formatter.FormatValue(value, format, cached, d2, t2, a2);
+              const std::string where =
+                  std::string(locale) + (dates1904 ? " 1904 " : " ") + ToUtf8(value.ToSimpleString()) + " with " + ToUtf8(format);
+              EXPECT_EQ(ToUtf8(actual.Value()), ToUtf8(expected.Value())) << where;
+              EXPECT_EQ(cached, fresh) << where;
+              EXPECT_EQ(d2, d1) << where;
+              EXPECT_EQ(t2, t1) << where;
+              EXPECT_EQ(a2.FillPosition, a1.FillPosition) << where;
+              EXPECT_EQ(a2.Separators, a1.Separators) << where;
+            }
           }
         }
+        // A format text that lies nowhere is the empty format.
+        EXPECT_EQ(formatter.FormatPlain(TCellValue(2.0), UStringView()), u"2");
       }
-      // A format text that lies nowhere is the empty format.
-      EXPECT_EQ(formatter.FormatPlain(TCellValue(2.0), UStringView()), u"2");
     }
   }
 }

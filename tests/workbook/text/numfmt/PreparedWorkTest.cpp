@@ -302,47 +302,55 @@ const std::vector<double> kPlannedNumbers = {0.0, -1234.5, 45322.75, 0.3333, 1e1
 TEST(PreparedWork, ThreadsShareThePlans) {
   const TPlannedForms forms = PlannedForms(150);
   const TDazaDudFormatSettings machine(FormatSettings::FromLocale("en_US"), u"en_US");
-  for (const unsigned threads : {1u, 2u, 8u}) {
-    SCOPED_TRACE(threads);
-    TFormatShelf shelf;
-    std::vector<std::vector<UString>> texts(threads);
-    std::vector<int64_t> parsed(threads);
-    auto render = [&](unsigned t) {
+  // Slots planned from their first number, and slots walked first: then a
+  // thread may walk a slot while another plans it.
+  for (const int walks : {0, TFormatShelf::kWalksBeforePlans}) {
+    for (const unsigned threads : {1u, 2u, 8u}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << walks << " walks");
+      TFormatShelf shelf(walks);
+      std::vector<std::vector<UString>> texts(threads);
+      std::vector<int64_t> parsed(threads);
+      auto render = [&](unsigned t) {
+        TDazaDudFormatSettings::SetThreadOverride(&machine);
+        TDzdNumberFormatter formatter(nullptr, &shelf);
+        // Each thread starts at its own place, so threads meet the formats
+        // in different orders and at the same time.
+        const size_t count = forms.Formats.size();
+        for (size_t i = 0; i < count; ++i) {
+          const UString& format = forms.Formats[(i + t * count / threads) % count];
+          for (double x : kPlannedNumbers) texts[t].push_back(formatter.FormatPlain(TCellValue(x), format));
+          texts[t].push_back(formatter.FormatPlain(TCellValue(u"t"), format));
+        }
+        parsed[t] = formatter.FormatsParsed();
+        TDazaDudFormatSettings::SetThreadOverride(nullptr);
+      };
+      std::vector<std::thread> others;
+      for (unsigned t = 1; t < threads; ++t) others.emplace_back(render, t);
+      render(0);
+      for (std::thread& other : others) other.join();
+      int64_t parsedAll = 0;
+      for (int64_t p : parsed) parsedAll += p;
+      EXPECT_EQ(parsedAll, static_cast<int64_t>(forms.Formats.size()));
+      EXPECT_EQ(shelf.Count(), forms.Formats.size());
+      if (walks == 0) {
+        EXPECT_EQ(shelf.PlansBuilt(), static_cast<int64_t>(forms.NumberSections));
+      } else {
+        EXPECT_LE(shelf.PlansBuilt(), static_cast<int64_t>(forms.NumberSections));
+      }
       TDazaDudFormatSettings::SetThreadOverride(&machine);
-      TDzdNumberFormatter formatter(nullptr, &shelf);
-      // Each thread starts at its own place, so threads meet the formats
-      // in different orders and at the same time.
+      TDzdNumberFormatter alone;
       const size_t count = forms.Formats.size();
-      for (size_t i = 0; i < count; ++i) {
-        const UString& format = forms.Formats[(i + t * count / threads) % count];
-        for (double x : kPlannedNumbers) texts[t].push_back(formatter.FormatPlain(TCellValue(x), format));
-        texts[t].push_back(formatter.FormatPlain(TCellValue(u"t"), format));
+      for (unsigned t = 0; t < threads; ++t) {
+        size_t i = 0;
+        for (size_t j = 0; j < count; ++j) {
+          const UString& format = forms.Formats[(j + t * count / threads) % count];
+          for (double x : kPlannedNumbers)
+            ASSERT_EQ(ToUtf8(texts[t][i++]), ToUtf8(alone.FormatPlain(TCellValue(x), format))) << ToUtf8(format);
+          ASSERT_EQ(ToUtf8(texts[t][i++]), ToUtf8(alone.FormatPlain(TCellValue(u"t"), format))) << ToUtf8(format);
+        }
       }
-      parsed[t] = formatter.FormatsParsed();
       TDazaDudFormatSettings::SetThreadOverride(nullptr);
-    };
-    std::vector<std::thread> others;
-    for (unsigned t = 1; t < threads; ++t) others.emplace_back(render, t);
-    render(0);
-    for (std::thread& other : others) other.join();
-    int64_t parsedAll = 0;
-    for (int64_t p : parsed) parsedAll += p;
-    EXPECT_EQ(parsedAll, static_cast<int64_t>(forms.Formats.size()));
-    EXPECT_EQ(shelf.Count(), forms.Formats.size());
-    EXPECT_EQ(shelf.PlansBuilt(), static_cast<int64_t>(forms.NumberSections));
-    TDazaDudFormatSettings::SetThreadOverride(&machine);
-    TDzdNumberFormatter alone;
-    const size_t count = forms.Formats.size();
-    for (unsigned t = 0; t < threads; ++t) {
-      size_t i = 0;
-      for (size_t j = 0; j < count; ++j) {
-        const UString& format = forms.Formats[(j + t * count / threads) % count];
-        for (double x : kPlannedNumbers)
-          ASSERT_EQ(ToUtf8(texts[t][i++]), ToUtf8(alone.FormatPlain(TCellValue(x), format))) << ToUtf8(format);
-        ASSERT_EQ(ToUtf8(texts[t][i++]), ToUtf8(alone.FormatPlain(TCellValue(u"t"), format))) << ToUtf8(format);
-      }
     }
-    TDazaDudFormatSettings::SetThreadOverride(nullptr);
   }
 }
 
@@ -351,7 +359,7 @@ TEST(PreparedWork, ThreadsShareThePlans) {
 // sections and writes its own separators, never those of the plans.
 TEST(PreparedWork, PlansServeOnlyTheirMachineRecord) {
   const TPlannedForms forms = PlannedForms(20);
-  TFormatShelf shelf;
+  TFormatShelf shelf(0);
   std::vector<std::vector<UString>> texts(2);
   const std::vector<const char*> locales = {"en_US", "de_DE"};
   auto render = [&](size_t t) {
@@ -375,6 +383,43 @@ TEST(PreparedWork, PlansServeOnlyTheirMachineRecord) {
   }
   // "#,##0.00\"0\"_)" and its negative section, for -1234.5 in German.
   EXPECT_EQ(ToUtf8(texts[1][1]), "(1.234,500)");
+}
+
+// Planning a slot costs a few walks: a slot is walked for its first numbers,
+// planned once more come, and each slot counts its own. Every number gets
+// the walk's text either way.
+TEST(PreparedWork, ASlotIsWalkedForItsFirstNumbersThenPlanned) {
+  PinnedSettings pinned("en_US");
+  struct Form {
+    const char* what;
+    UString format;
+  };
+  const std::vector<Form> forms = {
+      {"plain amounts", u"#,##0.00_);[Red](#,##0.00)"},
+      {"amounts after empty quotes", u"[k]" + Repeat(u"\"\"", 100) + u"#,##0.00;(#,##0.00)"},
+      {"plain dates", u"d mmm yyyy h:mm;d mmm yyyy"},
+      {"tagged dates after empty quotes", u"[$-409][k]" + Repeat(u"\"\"", 100) + u"d mmm yyyy h:mm;mmmm d"},
+      {"fractions", u"# ?/8;-# ??/??"},
+  };
+  const int walks = TFormatShelf::kWalksBeforePlans;
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.what);
+    TFormatShelf shelf;
+    TDzdNumberFormatter formatter(nullptr, &shelf);
+    for (const double x : {45322.75, -45322.75}) {
+      SCOPED_TRACE(x);
+      const int64_t before = shelf.PlansBuilt();
+      const std::string walk = ToUtf8(TDzdNumberFormat::FormatValue(TCellValue(x), form.format, nullptr));
+      for (int n = 0; n < walks; ++n) {
+        EXPECT_EQ(ToUtf8(formatter.FormatPlain(TCellValue(x), form.format)), walk);
+        EXPECT_EQ(formatter.LastDateSteps(), -1);
+      }
+      EXPECT_EQ(shelf.PlansBuilt(), before);
+      EXPECT_EQ(ToUtf8(formatter.FormatPlain(TCellValue(x), form.format)), walk);
+      EXPECT_EQ(shelf.PlansBuilt(), before + 1);
+      EXPECT_EQ(ToUtf8(formatter.FormatPlain(TCellValue(x), form.format)), walk);
+    }
+  }
 }
 
 }  // namespace

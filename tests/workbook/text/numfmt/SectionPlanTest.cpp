@@ -193,7 +193,7 @@ TEST(SectionPlan, FormatterGivesTheWalksTextAndColour) {
                          u"0.0E+00;[Blue]# ?/" + Hashes(1000) + u";\"t:\"@";
   TNumberFormatWorkbookInfo workbook;
   for (int i = 0; i < 56; ++i) workbook.Palette[static_cast<size_t>(i)] = 0xFF102030u + static_cast<uint32_t>(i);
-  TDzdNumberFormatter formatter(&workbook);
+  TDzdNumberFormatter formatter(&workbook, nullptr, 0);
   for (const double x : {150.0, -2.5, 0.0, 12.25, 1e20, -1e-20}) {
     SCOPED_TRACE(x);
     TUIColor prepared, walked;
