@@ -9,7 +9,7 @@
 namespace kestrow {
 
 // c upper-cased if it is "a"-"z", else c.
-inline char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+constexpr char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 // The character-at-a-time form of UpperAsciiInPlace, always compiled.
 inline void UpperAsciiInPlaceScalar(char16_t* p, size_t n) {

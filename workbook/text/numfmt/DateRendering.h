@@ -42,7 +42,7 @@ inline constexpr char16_t kDateOverflowText[] = u"###################";
 // Whether an upper-cased character of a section can start a date or time
 // token: the letters of the tokens, "AM/PM" and "A/P" included. (The "." of
 // second fractions counts too, once a token has been met.)
-inline bool StartsDateToken(char16_t upper) {
+constexpr bool StartsDateToken(char16_t upper) {
   return upper == u'D' || upper == u'Y' || upper == u'M' || upper == u'H' || upper == u'S' || upper == u'A';
 }
 

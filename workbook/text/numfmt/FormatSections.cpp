@@ -6,6 +6,7 @@
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kestrow {
 
@@ -15,13 +16,25 @@ namespace {
 // token, or a bracket. Most formats are ASCII and are read in place; any
 // other text is upper-cased as the walk does it, since a letter beyond
 // ASCII may upper-case into one of these.
+constexpr bool StartsDateOrBracket(char16_t upper) { return StartsDateToken(upper) || upper == u'['; }
+
+// StartsDateOrBracket of each ASCII character upper-cased: a format of
+// thousands is read once per format, a table look-up a character.
+constexpr std::array<bool, 128> kDateStartsAscii = [] {
+  std::array<bool, 128> table{};
+  for (char16_t c = 0; c < 128; ++c) table[c] = StartsDateOrBracket(AsciiUpper(c));
+  return table;
+}();
+
 bool MayHoldDateLetters(UStringView text) {
-  auto starts = [](char16_t c) { return StartsDateToken(c) || c == u'['; };
-  if (!IsAsciiText(text)) {
-    const UString upper = UpperCase(text);
-    return std::any_of(upper.begin(), upper.end(), starts);
+  for (const char16_t c : text) {
+    if (c >= 128) {
+      const UString upper = UpperCase(text);
+      return std::any_of(upper.begin(), upper.end(), StartsDateOrBracket);
+    }
+    if (kDateStartsAscii[c]) return true;
   }
-  return std::any_of(text.begin(), text.end(), [&](char16_t c) { return starts(AsciiUpper(c)); });
+  return false;
 }
 
 }  // namespace
@@ -70,8 +83,10 @@ void TFormatSections::ParseSections() {
   while (i < n) {
     char16_t c = FText[static_cast<size_t>(i)];
     if (quoting) {
-      if (c == u'"') quoting = false;
-      ++i;
+      // Nothing in quotes parts sections: on to the closing quote.
+      const size_t close = FText.find(u'"', static_cast<size_t>(i));
+      i = close == UStringView::npos ? n : static_cast<int>(close) + 1;
+      quoting = false;
       continue;
     }
     switch (c) {
