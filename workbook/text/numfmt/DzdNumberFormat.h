@@ -198,10 +198,11 @@ struct TPreparedFormat {
 // many threads render its cells.
 class TFormatShelf {
  public:
-  // Making plans costs a few walks, and most of the formats of a workbook
-  // of thousands show a cell or two: the first numbers through a slot are
-  // walked, and only a slot that keeps being met is planned.
-  static constexpr int kWalksBeforePlans = 4;
+  // Making a slot's plans costs about two walks through it (and the memory
+  // the plans keep), and most of the formats of a workbook of thousands
+  // show a cell or two: the first numbers through a slot are walked, and
+  // only a slot that keeps being met is planned.
+  static constexpr int kWalksBeforePlans = 2;
   // walksBeforePlans (at most 255): how many numbers each slot walks before
   // its plans are made; 0 plans a slot for its first number.
   explicit TFormatShelf(int walksBeforePlans = kWalksBeforePlans);
