@@ -29,6 +29,9 @@ TEST(FormatSections, Parsing) {
       {u"0_;0", 1, {u"0_;0", u"", u"", u""}, {0, 0, 0, 0}, {true, false, false, false}},
       {u"0*;0", 1, {u"0*;0", u"", u"", u""}, {0, 0, 0, 0}, {true, false, false, false}},
       {u"0\";\"0;x", 2, {u"0\";\"0", u"x", u"", u""}, {0, 0, 0, 0}, {true, true, false, false}},
+      // Quotes hide brackets and semicolons; an unclosed one takes the rest.
+      {u"\"[;\"0;\"\"1", 2, {u"\"[;\"0", u"\"\"1", u"", u""}, {0, 0, 0, 0}, {true, true, false, false}},
+      {u"0\"a;b", 1, {u"0\"a;b", u"", u"", u""}, {0, 0, 0, 0}, {true, false, false, false}},
       {u"a;b;c;d;e", 4, {u"a", u"b", u"c", u"d"}, {0, 0, 0, 0}, {true, true, true, false}},
       {u"0;", 2, {u"0", u"", u"", u""}, {0, 0, 0, 0}, {true, true, false, false}},
       {u"General;@", 4, {u"General", u"", u"", u"@"}, {0, 0, 0, 0}, {true, false, false, true}},
@@ -72,6 +75,29 @@ TEST(FormatSections, Parsing) {
     check(copied, c, copied.Format());
     const TFormatSections copiedKept(borrowing);
     check(copiedKept, c, kept);
+  }
+}
+
+// Whether a section may hold a date run: a letter that starts a date or
+// time token in any case, or a bracket, wherever it lies; beyond ASCII as
+// the section upper-cases (the long s upper-cases to "S").
+TEST(FormatSections, MayHoldDates) {
+  struct Case {
+    const char16_t* format;
+    std::array<bool, 4> dates;
+  };
+  const Case cases[] = {
+      {u"#,##0.00;(0.00);0", {false, false, false, false}},
+      {u"0.00 \"q\";d;[Red]0;@", {false, true, true, false}},
+      {u"\"\"\"\"yy", {true, false, false, false}},
+      {u"0 a;0 \"h\";0 x", {true, true, false, false}},
+      {u"0 \u017F;0 \u00E9;\u00E9 m", {true, false, true, false}},
+      {u"x\"d", {true, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.format));
+    const TFormatSections sections{UString(c.format)};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sections.MayHoldDates(k), c.dates[static_cast<size_t>(k)]) << k;
   }
 }
 
