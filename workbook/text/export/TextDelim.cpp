@@ -366,9 +366,9 @@ class TRowWriter {
 constexpr int32_t kRowsPerRun = 1024;
 constexpr size_t kRowsPerThread = 8192;
 // Preparing a format costs about what a row of ordinary cells costs for
-// every so many characters of its text. A range whose cells show thousands
-// of long formats is worth more threads than its rows alone say: each
-// thread prepares the formats its rows meet first.
+// every so many characters of its text. A workbook that stores thousands of
+// long formats is worth more threads than its rows alone say: each thread
+// prepares the formats its rows meet first.
 constexpr int64_t kFormatCharsPerRow = 256;
 // The most characters a run makes apart: a run of wider rows (or of a
 // grid that multiplies its cells into text) is written here instead, where
@@ -427,6 +427,8 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
     bool failed = false;
   };
   const size_t runs = static_cast<size_t>((count + kRowsPerRun - 1) / kRowsPerRun);
+  // No more threads than runs to write, however much the formats weigh.
+  threads = static_cast<unsigned>(std::min<size_t>(threads, runs));
   std::vector<std::unique_ptr<Maker>> makers;
   for (unsigned w = 0; w < threads; ++w) makers.push_back(std::make_unique<Maker>(workbook, delimiter, shelf));
   std::vector<Run> made(runs);

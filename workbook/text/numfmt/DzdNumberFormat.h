@@ -182,7 +182,8 @@ struct TPreparedFormat {
   static constexpr uint8_t kLayoutMade = 16;
   std::atomic<uint8_t> FMade{0};
   // Numbers walked through each slot while it has no plans (counted up to
-  // the shelf's walks before plans).
+  // about the shelf's walks before plans: threads that meet it at once may
+  // each add one).
   std::array<std::atomic<uint8_t>, 4> FWalks{};
   // The shelf's table links its formats through themselves, so a format
   // costs one allocation, table and all.
@@ -355,7 +356,8 @@ class TFormatShelf {
 // Sections of the common shapes (amounts, percentages, General, plain dates
 // and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), and so
 // are the other sections with date or time tokens (TDateWalkPlan), so a
-// number or date-time value through them skips the section walk; every other
+// number or date-time value through them skips the section walk once the
+// first numbers have walked it (TFormatShelf::WalkBeforePlans); every other
 // value and section takes the walk, whose date runs (with their locale tags
 // and literals) are read once per section (TDateRunMemo). Every format met is
 // kept for the shelf's life, so a cell's cost does not depend on how many

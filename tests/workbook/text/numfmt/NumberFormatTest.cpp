@@ -519,8 +519,12 @@ TEST(NumberFormat, PreparedSectionsGiveTheWalksText) {
     for (const bool dates1904 : {false, true}) {
       TNumberFormatWorkbookInfo workbook;
       workbook.Dates1904 = dates1904;
-      for (const int walks : {0, TFormatShelf::kWalksBeforePlans}) {
-        TDzdNumberFormatter formatter(&workbook, nullptr, walks);
+      // Planned at once, walked first, and walked first on a shelf shared
+      // as an export's threads share it.
+      for (const int road : {0, 1, 2}) {
+        const int walks = road == 0 ? 0 : TFormatShelf::kWalksBeforePlans;
+        TFormatShelf shared(walks);
+        TDzdNumberFormatter formatter(&workbook, road == 2 ? &shared : nullptr, walks);
         for (int round = 0; round < 2; ++round) {
           for (const UString& format : formats) {
             for (const TCellValue& value : values) {
