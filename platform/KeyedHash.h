@@ -108,7 +108,6 @@ using TNumberMap = std::unordered_map<K, V, TKeyedHash>;
 template <class K>
 using TNumberSet = std::unordered_set<K, TKeyedHash>;
 
-
 // A table from numbers read from a file (format ids, cell format indexes) to
 // small values, all in one array: a look-up reads one slot instead of a
 // bucket and a node elsewhere on the heap, which tens of thousands of keys

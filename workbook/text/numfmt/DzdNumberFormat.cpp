@@ -450,7 +450,7 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
         own = UpperCase(text.Text);
         upper = &own;
       }
-      TPlans made;
+      TSectionPlans made;
       // The walks that build the plans of a section that may hold dates
       // (the number plan's, then the date walk plan's probes) read each of
       // its date runs once, and the plan takes the runs they read.

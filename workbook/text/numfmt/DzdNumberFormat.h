@@ -306,13 +306,13 @@ class TFormatShelf {
   };
   // The plans of a section text. Only sections that have a plan are kept:
   // the others are looked at once per format anyway.
-  using TPlans = TSectionPlans;
   struct TPlanEntry {
-    TPlanEntry(UStringView text, uint64_t hash, TPlans plans) : FHash(hash), Text(text), Plans(std::move(plans)) {}
+    TPlanEntry(UStringView text, uint64_t hash, TSectionPlans plans)
+        : FHash(hash), Text(text), Plans(std::move(plans)) {}
     TPlanEntry* FNext = nullptr;
     uint64_t FHash = 0;
     UStringView Text;  // the section's text in the first format that held it
-    TPlans Plans;
+    TSectionPlans Plans;
     UStringView Key() const { return Text; }
   };
   struct TPlanShard {

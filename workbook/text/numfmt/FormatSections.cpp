@@ -12,10 +12,6 @@ namespace kestrow {
 
 namespace {
 
-// Whether text, upper-cased, holds a letter that can start a date or time
-// token, or a bracket. Most formats are ASCII and are read in place; any
-// other text is upper-cased as the walk does it, since a letter beyond
-// ASCII may upper-case into one of these.
 constexpr bool StartsDateOrBracket(char16_t upper) { return StartsDateToken(upper) || upper == u'['; }
 
 // StartsDateOrBracket of each ASCII character upper-cased: a format of
@@ -26,6 +22,10 @@ constexpr std::array<bool, 128> kDateStartsAscii = [] {
   return table;
 }();
 
+// Whether text, upper-cased, holds a letter that can start a date or time
+// token, or a bracket. Most formats are ASCII and are read in place; any
+// other text is upper-cased as the walk does it, since a letter beyond
+// ASCII may upper-case into one of these.
 bool MayHoldDateLetters(UStringView text) {
   for (const char16_t c : text) {
     if (c >= 128) {
