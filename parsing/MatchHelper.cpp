@@ -340,16 +340,38 @@ const char16_t* UpperCaseUnits() {
   return units.data();
 }
 
-bool SameUpperCase(UStringView a, UStringView b) {
+namespace {
+
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The unit at i of UpperCase(s), read where s lies: a unit that is no
+// surrogate maps through the table; a surrogate pair maps as its code point,
+// and stays as it is when that upper-cases out of the supplementary planes;
+// a lone surrogate stays.
+char16_t UpperAt(UStringView s, size_t i, const char16_t* upper) {
+  const char16_t c = s[i];
+  if (!IsSurrogate(c)) return upper[c];
+  if (U16_IS_LEAD(c)) {
+    if (i + 1 == s.size() || !U16_IS_TRAIL(s[i + 1])) return c;
+    const UChar32 cp = u_toupper(U16_GET_SUPPLEMENTARY(c, s[i + 1]));
+    return cp > 0xFFFF ? static_cast<char16_t>(U16_LEAD(cp)) : c;
+  }
+  if (i == 0 || !U16_IS_LEAD(s[i - 1])) return c;
+  const UChar32 cp = u_toupper(U16_GET_SUPPLEMENTARY(s[i - 1], c));
+  return cp > 0xFFFF ? static_cast<char16_t>(U16_TRAIL(cp)) : c;
+}
+
+// Whether UpperCase(a) and UpperCase(b) are alike unit by unit, as
+// alike(x, y) tells of two upper-cased units, read where the texts lie.
+// Stretches alike unit for unit, the usual case of repeated names, are
+// passed eight units at a time. Where the texts differ, two units that are
+// no surrogates map through the table by themselves; a surrogate maps with
+// its pair, so the units beside it are compared upper-cased too (a unit
+// that is no surrogate maps alone, whatever stands beside it).
+template <class Alike>
+bool UpperCasesAlike(UStringView a, UStringView b, Alike&& alike) {
   if (a.size() != b.size()) return false;
-  // Unit by unit where the texts differ: two units that are no surrogates
-  // map through the table as UpperCase maps them, and all before them is
-  // alike or maps one to one, so their upper cases stand at one place. A
-  // surrogate where they differ has its pair mapped with it, a piece at a
-  // time. Stretches alike unit for unit, the usual case of repeated names,
-  // are passed eight units at a time.
   const char16_t* upper = UpperCaseUnits();
-  auto surrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; };
   const size_t n = a.size();
   for (size_t i = 0; i < n;) {
     if (n - i >= 8 && std::memcmp(a.data() + i, b.data() + i, 8 * sizeof(char16_t)) == 0) {
@@ -360,12 +382,24 @@ bool SameUpperCase(UStringView a, UStringView b) {
       const char16_t x = a[i];
       const char16_t y = b[i];
       if (x == y) continue;
-      if (surrogate(x) || surrogate(y))
-        return AllUpperPieces(a, b, [](UStringView p, UStringView q) { return p == q; });
-      if (upper[x] != upper[y]) return false;
+      if (!IsSurrogate(x) && !IsSurrogate(y)) {
+        if (!alike(upper[x], upper[y])) return false;
+        continue;
+      }
+      for (size_t k = i > 0 ? i - 1 : i; k <= i + 1 && k < n; ++k)
+        if (!alike(UpperAt(a, k, upper), UpperAt(b, k, upper))) return false;
     }
   }
   return true;
+}
+
+// Whether two units are alike as SameText compares them.
+bool SameUnit(char16_t x, char16_t y) { return x == y || SameText(UStringView(&x, 1), UStringView(&y, 1)); }
+
+}  // namespace
+
+bool SameUpperCase(UStringView a, UStringView b) {
+  return UpperCasesAlike(a, b, [](char16_t x, char16_t y) { return x == y; });
 }
 
 namespace {
@@ -472,48 +506,33 @@ UString BoundedNormalized(UStringView name) {
 }
 
 // A hash of an upper-cased name that names equal ignoring case share, as
-// SameText compares them character by character. Keyed, as the names are
-// the file's.
+// SameText compares them character by character: of every unit of it, as
+// names that differ anywhere must hash apart. Keyed, as the names are the
+// file's.
 uint64_t FoldedHash(UStringView name) {
-  // Of a long name only the length and a start are hashed: names equal
-  // ignoring case agree there too, and a long header cell is not read
-  // whole for its hash (equal hashes are told apart by SameName).
-  constexpr size_t kHashed = 4096;
-  const size_t length = name.size();
-  if (name.size() > 4 * kHashed) {
-    size_t end = kHashed;
-    while (end < name.size() && name[end - 1] >= 0xD800 && name[end - 1] <= 0xDBFF) ++end;
-    name = name.substr(0, end);
-  }
   // An ASCII character folds to its lower case (its upper case's).
-  const uint64_t h = HashUpperUnits(
+  return HashUpperUnits(
       name, [](uint64_t w) { return w | (AsciiRange(w, u'A', u'Z') >> 2); },
       [](char16_t c) -> char16_t {
         if (c < 128) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
         const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
         return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
       });
-  return h ^ length;
 }
 
-// SameText(text, UpperCase(name)), a piece of the name at a time.
+// SameText(text, UpperCase(name)), read where both lie.
 bool SameTextAsUpper(UStringView text, UStringView name) {
   if (text.size() != name.size()) return false;
-  size_t at = 0;
-  bool same = true;
-  ForEachUpperPiece(name, [&](UStringView piece) {
-    same = same && SameText(text.substr(at, piece.size()), piece);
-    at += piece.size();
-  });
-  return same;
+  const char16_t* upper = UpperCaseUnits();
+  for (size_t i = 0; i < name.size(); ++i)
+    if (!SameUnit(text[i], UpperAt(name, i, upper))) return false;
+  return true;
 }
 
 // Whether the prepared names equal each other ignoring case (SameText of
 // their upper-cased forms).
 bool SameName(const TMatchHelper::PreparedName& a, const TMatchHelper::PreparedName& b) {
-  if (!a.FromSource() && !b.FromSource()) return SameText(a.upper, b.upper);
-  const UStringView x = *a.source, y = *b.source;
-  return x.size() == y.size() && AllUpperPieces(x, y, [](UStringView p, UStringView q) { return SameText(p, q); });
+  return UpperCasesAlike(*a.source, *b.source, SameUnit);
 }
 
 // Whether exclude holds the prepared name, ignoring case.

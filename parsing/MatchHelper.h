@@ -57,22 +57,8 @@ void ForEachUpperPiece(UStringView s, F&& f) {
   }
 }
 
-// Whether f holds for every pair of pieces of a and b upper-cased, which
-// have one length: each pair is the same stretch of both.
-template <class F>
-bool AllUpperPieces(UStringView a, UStringView b, F&& f) {
-  constexpr size_t kPiece = 4096;
-  for (size_t i = 0; i < a.size();) {
-    size_t end = std::min(a.size(), i + kPiece);
-    while (end < a.size() && ((a[end - 1] >= 0xD800 && a[end - 1] <= 0xDBFF) || (b[end - 1] >= 0xD800 && b[end - 1] <= 0xDBFF))) ++end;
-    if (!f(UStringView(UpperCase(a.substr(i, end - i))), UStringView(UpperCase(b.substr(i, end - i))))) return false;
-    i = end;
-  }
-  return true;
-}
-
-// Whether UpperCase(a) == UpperCase(b), and a hash that texts of one
-// upper-cased form share; neither copies a long text.
+// Whether UpperCase(a) == UpperCase(b), and a hash of every unit that texts
+// of one upper-cased form share; neither copies a long text.
 bool SameUpperCase(UStringView a, UStringView b);
 uint64_t UpperCaseHash(UStringView s);
 // The words of a list read at once in a long value.

@@ -414,9 +414,35 @@ TEST(MatchHelper, NamesCompareAndHashAsTheirUpperCasesDo) {
     EXPECT_EQ(SameUpperCase(a, b), same);
     if (same) {
       EXPECT_EQ(UpperCaseHash(a), UpperCaseHash(b));
-      EXPECT_EQ(TMatchHelper::PrepareNames({a, b})[1].sameAs, 0u);
     }
+    // Names are one when their upper cases are alike ignoring case.
+    EXPECT_EQ(TMatchHelper::PrepareNames({a, b})[1].sameAs, SameText(UpperCase(a), UpperCase(b)) ? 0u : 1u);
   }
+}
+
+// Names compared where they lie stand as their upper cases do when only
+// one half of a surrogate pair differs, on either side of the stretches of
+// eight units passed at once, or a pair meets a lone half or another
+// character.
+TEST(MatchHelper, NamesDifferingInHalfAPairCompareAsTheirUpperCases) {
+  const UString lead(1, u'\xD801'), trail(1, u'\xDC28'), otherTrail(1, u'\xDC00'), otherLead(1, u'\xD800');
+  const struct {
+    UString a, b;
+  } tails[] = {
+      {lead + trail, lead + otherTrail},  {lead + trail, otherLead + trail}, {lead + trail, lead + u"x"},
+      {lead + trail, u"x" + trail},       {lead + trail, u"\U00010400"},    {lead + u"a", lead + u"A"},
+      {trail + lead, trail + otherTrail}, {lead, otherLead},                 {u"\u0131" + trail, u"I" + trail},
+  };
+  for (size_t before = 0; before < 10; ++before)
+    for (const auto& [a, b] : tails) {
+      const UString x = UString(before, u'k') + a + u"end", y = UString(before, u'K') + b + u"END";
+      SCOPED_TRACE(::testing::Message() << before << " " << ToUtf8(a) << " / " << ToUtf8(b));
+      EXPECT_EQ(SameUpperCase(x, y), UpperCase(x) == UpperCase(y));
+      EXPECT_EQ(TMatchHelper::PrepareNames({x, y})[1].sameAs, SameText(UpperCase(x), UpperCase(y)) ? 0u : 1u);
+      std::vector<UString> exclude = {UpperCase(x)};
+      EXPECT_EQ(TMatchHelper::MatchList({y}, u"\"END\"", false, false, u"", &exclude, u"", false, true),
+                SameText(UpperCase(x), UpperCase(y)) ? -1 : 0);
+    }
 }
 
 // Long names prepared with the lists they are matched against are read once

@@ -208,7 +208,9 @@ TEST(MatchPaths, ValuesGetTheAnswersTheTableHolds) {
     }
     for (size_t at = 0; at < matchers.size(); ++at) {
       EXPECT_EQ(matchers[at].Match(UStringView(value)) ? u'1' : u'0', answers[at]) << at;
-      if (FitsLatin1(value)) EXPECT_EQ(matchers[at].Match(std::string_view(bytes)) ? u'1' : u'0', answers[at]) << at;
+      if (FitsLatin1(value)) {
+        EXPECT_EQ(matchers[at].Match(std::string_view(bytes)) ? u'1' : u'0', answers[at]) << at;
+      }
     }
   }
 }
