@@ -66,7 +66,6 @@ const normalized::TKinds& normalized::Kinds(TNormalizing how) {
   return how == TNormalizing::Value ? value : upperFirst;
 }
 
-char16_t TNormalizedSearch::UpperUnit(char16_t c) { return UpperCaseUnits()[c]; }
 int32_t TNormalizedSearch::UpperCodePoint(int32_t c) { return u_toupper(c); }
 
 TNormalizedSearch::TNormalizedSearch(const std::vector<UString>& words, const std::vector<uint8_t>& tags,

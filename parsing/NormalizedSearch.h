@@ -189,7 +189,8 @@ class TNormalizedSearch {
     }
     char16_t lead = 0;
     bool more = true;
-    auto unit = [&](char16_t c) { return step(UpperUnit(c), true); };
+    // A unit but a pair's folds through the table as the words' units do.
+    auto unit = [&](char16_t c) { return step(c, false); };
     ReadNormalized(how_, t, n, [&](char16_t c, bool kept, bool mark) {
       if (lead != 0 && (kept || how_ == TNormalizing::UpperFirst)) {
         const char16_t first = lead;
@@ -213,7 +214,6 @@ class TNormalizedSearch {
     });
     if (more && lead != 0) unit(lead);
   }
-  static char16_t UpperUnit(char16_t c);
   static int32_t UpperCodePoint(int32_t c);
 
   void Step(TKeywordAutomaton::Row& row, char16_t u, bool folded, bool& onPath, Hits& out) const {
