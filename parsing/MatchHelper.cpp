@@ -18,13 +18,7 @@
 
 namespace kestrow {
 
-namespace {
-
-// Characters that never take part in a comparison of values.
-constexpr char16_t kIgnored[] = u"():/$\u20AC\u00A3\u00A5\u00C2\u2122\u00AE*&\\|.=-#'`";
-
-}  // namespace
-
+// Characters that never take part in a comparison of values: ():/$€£¥Â™®*&\|.=-#'`
 bool TMatchHelper::IsIgnored(char16_t c) {
   if (c < 128) {
     switch (c) {
@@ -35,9 +29,12 @@ bool TMatchHelper::IsIgnored(char16_t c) {
         return false;
     }
   }
-  for (const char16_t* p = kIgnored; *p; ++p)
-    if (*p == c) return true;
-  return false;
+  switch (c) {
+    case u'\u20AC': case u'\u00A3': case u'\u00A5': case u'\u00C2': case u'\u2122': case u'\u00AE':
+      return true;
+    default:
+      return false;
+  }
 }
 
 namespace {

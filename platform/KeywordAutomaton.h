@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <type_traits>
 #include <utility>
 #include <utility>
@@ -51,12 +50,17 @@ class TKeywordAutomaton {
   // that is left out of the comparison (it leaves the automaton where it
   // is).
   static constexpr int32_t kStays = -1;
-  using Fold = std::function<int32_t(char16_t)>;
 
   // words[k] ends with tag tags[k] (below kMaxTags); the words are given as
   // the folded units they are compared in. Empty words are left out.
-  // Throws std::length_error past kMaxStates.
-  TKeywordAutomaton(const std::vector<UString>& words, const std::vector<uint8_t>& tags, const Fold& fold);
+  // fold(c) gives what each UTF-16 unit c folds to. Throws
+  // std::length_error past kMaxStates.
+  template <class Fold>
+    requires std::is_invocable_r_v<int32_t, const Fold&, char16_t>
+  TKeywordAutomaton(const std::vector<UString>& words, const std::vector<uint8_t>& tags, Fold fold)
+      : TKeywordAutomaton(
+            words, tags, [](const void* f, char16_t c) -> int32_t { return (*static_cast<const Fold*>(f))(c); },
+            &fold) {}
 
   // A state, by number: the start is 0. A walk (TKeywordWalk) moves from
   // row to row.
@@ -92,6 +96,9 @@ class TKeywordAutomaton {
 
  private:
   friend class TKeywordWalk;
+  using FoldUnit = int32_t (*)(const void* fold, char16_t c);
+  TKeywordAutomaton(const std::vector<UString>& words, const std::vector<uint8_t>& tags, FoldUnit unit,
+                    const void* fold);
   // The row after a text's unit (a byte stands for U+0000-U+00FF).
   Row Step(Row row, char16_t c) const { return next_[ColumnOf(c) + row]; }
   Row Step(Row row, char c) const { return next_[pages_[static_cast<unsigned char>(c)] + row]; }
