@@ -1,8 +1,11 @@
 #include "parsing/DateHelper.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cmath>
+
+#include <unicode/uchar.h>
 
 
 #include "parsing/MatchHelper.h"
@@ -11,6 +14,7 @@
 #include "platform/DateTime.h"
 #include "platform/CharScan.h"
 #include "platform/KeyedHash.h"
+#include "platform/KeywordAutomaton.h"
 
 namespace kestrow {
 
@@ -72,23 +76,6 @@ int N(UStringView x, int fallback) {
   return TryStrToInt(x, v) ? v : fallback;
 }
 
-void ReplaceFirstInPlace(UString& s, UStringView from, UStringView to) {
-  int p = Pos(from, s);
-  if (p > 0) {
-    Delete(s, p, Length(from));
-    Insert(to, s, p);
-  }
-}
-
-void DeleteFirst(UString& s, UStringView what) { ReplaceFirstInPlace(s, what, u""); }
-
-// The text is upper case already, so an exact search of an upper-case word
-// finds what a search ignoring case would.
-void DeleteFirstUpper(UString& s, UStringView what) {
-  int p = Pos(what, s);
-  if (p > 0) Delete(s, p, Length(what));
-}
-
 void ReplaceAllChars(UString& s, char16_t from, char16_t to) {
   for (char16_t& c : s)
     if (c == from) c = to;
@@ -100,9 +87,8 @@ int At(UStringView s, char16_t c) {
   return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-void DeleteAllChars(UString& s, char16_t what) {
-  std::erase(s, what);
-}
+// Deletes every what, answering whether there was one.
+bool DeleteAllChars(UString& s, char16_t what) { return std::erase(s, what) > 0; }
 
 // s = ReplaceAll(s, from, to), copying only when from occurs.
 void ReplaceAllInPlace(UString& s, UStringView from, UStringView to) {
@@ -135,25 +121,80 @@ std::vector<UString> SplitDateParts(const UString& s) {
   return parts;
 }
 
-// The ASCII characters a text may hold while the date clean-up works on it:
-// those it started with and the blank and "/" that the clean-up puts in. A
-// word with another character cannot occur in it, so its search is skipped.
-class MayHold {
+// The words the clean-up of a date text deletes or replaces, by number:
+// the long and short day names, the time zones, then the marks and word
+// pieces in the order the clean-up takes them.
+enum : size_t {
+  kLongDay = 0,
+  kShortDay = kLongDay + 7,
+  kZone = kShortDay + 7,
+  kBlankDashBlank = kZone + std::size(kTimeZones),
+  kDash,
+  kSlashBlank,
+  kST,
+  kDEBlankC,
+  kDEBlank,
+  kND,
+  kRD,
+  kTHURSDAY,
+  kTHUR,
+  kTHU,
+  kTH,
+  kQuoteBlank,
+  kQuote,
+  kCleanupWords
+};
+
+UStringView CleanupWord(size_t k) {
+  static constexpr UStringView kMarks[] = {u" - ", u"-", u"/ ", u"ST", u"DE C", u"DE ", u"ND", u"RD",
+                                           u"THURSDAY", u"THUR", u"THU", u"TH", u"' ", u"'"};
+  static_assert(std::size(kMarks) == kCleanupWords - kBlankDashBlank);
+  if (k < kShortDay) return kEnglishLongDays[k - kLongDay];
+  if (k < kZone) return kEnglishShortDays[k - kShortDay];
+  if (k < kBlankDashBlank) return kTimeZones[k - kZone];
+  return kMarks[k - kBlankDashBlank];
+}
+
+// Which of the clean-up's words a date text (upper-cased) may hold: the
+// words a walk of it through their keyword automaton found, with those a
+// walk found around each change since (a change makes a word only where
+// it joins the text, within a word's length of it). Words the changes took
+// out stay counted: a word not counted is one the text does not hold.
+class TCleanupWords {
  public:
-  explicit MayHold(UStringView s) {
-    for (char16_t c : s)
-      if (c < 128) chars_.set(c);
-    chars_.set(u' ');
-    chars_.set(u'/');
+  explicit TCleanupWords(const UString& s) { Walk(s, 0, s.size()); }
+  bool May(size_t k) const { return held_.Has(k); }
+  // s changed at [at, at + inserted).
+  void Changed(const UString& s, size_t at, size_t inserted) {
+    const size_t reach = Automaton().Longest() - 1;
+    Walk(s, at > reach ? at - reach : 0, std::min(s.size(), at + inserted + reach));
   }
-  bool Word(UStringView w) const {
-    for (char16_t c : w)
-      if (c < 128 && !chars_.test(c)) return false;
-    return true;
+  void ChangedAll(const UString& s) {
+    held_ = TKeywordSet();
+    Walk(s, 0, s.size());
   }
 
  private:
-  std::bitset<128> chars_;
+  static const TKeywordAutomaton& Automaton() {
+    static_assert(kCleanupWords <= TKeywordAutomaton::kMaxTags);
+    static const TKeywordAutomaton automaton = [] {
+      std::vector<UString> words;
+      std::vector<uint8_t> tags;
+      for (size_t k = 0; k < kCleanupWords; ++k) {
+        words.emplace_back(CleanupWord(k));
+        tags.push_back(static_cast<uint8_t>(k));
+      }
+      return TKeywordAutomaton(words, tags, [](char16_t c) -> int32_t { return c; });
+    }();
+    return automaton;
+  }
+  void Walk(const UString& s, size_t from, size_t to) {
+    const TKeywordAutomaton& a = Automaton();
+    TKeywordWalk(a).Along(s.data(), from, to, [&](TKeywordAutomaton::Row row, size_t) {
+      if (a.Reports(row)) held_.Add(a.Holds(row));
+    });
+  }
+  TKeywordSet held_;
 };
 
 // The fields of day, month and year in each default order, as the order's
@@ -289,117 +330,95 @@ UString TDateHelper::NormalizeDateFormat(UStringView s) {
 
 namespace {
 
-// Character pairs are marked in a 64-bit mask by a hash: a text whose mask
-// lacks the bit of a word's first two characters does not hold it.
-uint64_t PairBit(char16_t a, char16_t b) { return uint64_t{1} << ((a * 7u + b) & 63u); }
+constexpr size_t kPairs = std::size(kMonthPairs);
 
-uint64_t PairMask(const UString& t) {
-  uint64_t mask = 0;
-  for (size_t i = 1; i < t.size(); ++i) mask |= PairBit(t[i - 1], t[i]);
-  return mask;
-}
-
-struct LoweredPair {
-  UString found, english;
-  bool englishBeginsWithFound;
-  uint64_t startBit;  // of the first two characters of found
-};
-
-const std::vector<LoweredPair>& LoweredPairs() {
-  static const std::vector<LoweredPair> lowered = [] {
-    std::vector<LoweredPair> v;
-    for (const MonthPair& pair : kMonthPairs) {
-      UString found = LowerCase(pair.found);
-      const uint64_t bit = found.size() >= 2 ? PairBit(found[0], found[1]) : ~uint64_t{0};
-      v.push_back({std::move(found), LowerCase(pair.english), StartsText(pair.found, pair.english), bit});
+// The words of the month pairs as one keyword automaton, word k being pair
+// k's, over a text folded a unit at a time. A text is searched as the
+// pairs' words are found in it lower-cased, unless it holds one of the
+// three characters that lower-casing and case folding tell apart (the long
+// s, the Kelvin sign and the capital I with a dot, all beyond ASCII): such
+// a text is searched as PosText searches it, case-folded. Either maps the
+// units of the words one by one, and a surrogate pair, which no word holds,
+// onto units of no word.
+struct TMonthWords {
+  TMonthWords(bool folding)
+      : automaton(Words(folding), Tags(), [folding](char16_t c) -> int32_t { return folding ? FoldUnit(c) : LowCase(c); }) {
+    for (size_t k = 0; k < kPairs; ++k) {
+      lengths[k] = std::char_traits<char16_t>::length(kMonthPairs[k].found);
+      englishBeginsWithFound[k] = StartsText(kMonthPairs[k].found, kMonthPairs[k].english);
     }
-    return v;
-  }();
-  return lowered;
-}
-
-// The start bits of the words by their first character (an ASCII one), and
-// those of words beginning with another character.
-struct StartBits {
-  uint64_t byFirst[128] = {};
-  uint64_t others = 0;
-};
-
-const StartBits& WordStartBits() {
-  static const StartBits bits = [] {
-    StartBits b;
-    for (const LoweredPair& lp : LoweredPairs()) {
-      if (lp.found[0] < 128)
-        b.byFirst[lp.found[0]] |= lp.startBit;
-      else
-        b.others |= lp.startBit;
-    }
-    return b;
-  }();
-  return bits;
-}
-
-// TDateHelper::MonthToEnglish in the text's own memory.
-void TranslateMonths(UString& r) {
-  // The pairs are searched in a lower-cased copy kept beside the text, so the
-  // text is not case-folded once per pair. Lower-casing and case folding find
-  // the same places except for three characters; a text holding one of them
-  // takes the folding search.
-  const std::vector<LoweredPair>& lowered = LoweredPairs();
-  // Every text to find begins with a letter: a text without any (a date
-  // written in digits) has nothing to translate.
-  const bool ascii = IsAsciiText(r);
-  if (ascii && std::none_of(r.begin(), r.end(), [](char16_t c) { return IsAsciiLetter(c); })) return;
-  if (ascii) {
-    // The tests of the search below, on the text as it is: a text that
-    // passes them for no word is left as it is, and is not copied.
-    // A word passes them when the text holds its first character and its
-    // first two characters' bit: the bits of the words beginning with the
-    // text's characters, with those of words beginning with a character
-    // beyond ASCII, meet the text's pair bits.
-    const StartBits& starts = WordStartBits();
-    uint64_t pairs = 0;
-    uint64_t wanted = starts.others;
-    char16_t previous = 0;
-    for (size_t i = 0; i < r.size(); ++i) {
-      const char16_t c = r[i] >= u'A' && r[i] <= u'Z' ? static_cast<char16_t>(r[i] + 32) : r[i];
-      wanted |= starts.byFirst[c];
-      if (i > 0) pairs |= PairBit(previous, c);
-      previous = c;
-    }
-    if ((wanted & pairs) == 0) return;
   }
-  // The three characters are beyond ASCII.
-  const bool exotic = !ascii && r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
-  UString low = exotic ? UString() : (ascii ? LowerCaseAscii(r) : LowerCase(r));
-  // Every text to find begins with an ASCII letter; one the text lacks rules
-  // its pairs out without a search.
-  std::bitset<128> letters;
-  for (char16_t c : low)
-    if (c < 128) letters.set(c);
-  uint64_t pairs = exotic ? 0 : PairMask(low);
-  for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
-    const MonthPair& pair = kMonthPairs[i];
-    const LoweredPair& lp = lowered[i];
-    size_t p = 0;
-    if (!exotic && lp.found[0] < 128 && !letters.test(lp.found[0])) continue;
-    if (!exotic && (pairs & lp.startBit) == 0) continue;
-    if (exotic) {
-      int pos = PosText(pair.found, r);
-      if (pos == 0) continue;
-      p = static_cast<size_t>(pos - 1);
-    } else {
-      p = low.find(lp.found);
-      if (p == UString::npos) continue;
+  static char16_t FoldUnit(char16_t c) {
+    const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
+  }
+  // Each made when a text first needs it.
+  static const TMonthWords& Lowered() {
+    static const TMonthWords words(false);
+    return words;
+  }
+  static const TMonthWords& Folded() {
+    static const TMonthWords words(true);
+    return words;
+  }
+  static std::vector<UString> Words(bool folding) {
+    std::vector<UString> words;
+    for (const MonthPair& pair : kMonthPairs) {
+      UString w = pair.found;
+      for (char16_t& c : w) c = folding ? FoldUnit(c) : LowCase(c);
+      words.push_back(std::move(w));
     }
-    // "Januar" and "Februar" are also the beginnings of the English names;
-    // a text that already spells the English name stays as it is.
-    if (lp.englishBeginsWithFound && StartsText(pair.english, UStringView(r).substr(p))) continue;
-    r.replace(p, lp.found.size(), pair.english);
-    if (!exotic) {
-      low.replace(p, lp.found.size(), lp.english);
-      for (char16_t c : lp.english) letters.set(c);
-      pairs = PairMask(low);
+    return words;
+  }
+  static std::vector<uint8_t> Tags() {
+    std::vector<uint8_t> tags(kPairs);
+    for (size_t k = 0; k < kPairs; ++k) tags[k] = static_cast<uint8_t>(k);
+    return tags;
+  }
+  static_assert(kPairs <= TKeywordAutomaton::kMaxTags);
+
+  // The first place of every pair's word in r, npos for none, in one walk.
+  void FirstPlaces(UStringView r, size_t (&first)[kPairs]) const {
+    std::fill(std::begin(first), std::end(first), UStringView::npos);
+    TKeywordSet met;
+    TKeywordWalk(automaton).Along(r.data(), 0, r.size(), [&](TKeywordAutomaton::Row row, size_t i) {
+      if (!automaton.Reports(row)) [[likely]]
+        return;
+      const TKeywordSet& held = automaton.Holds(row);
+      for (size_t w = 0; w < 2; ++w)
+        for (uint64_t bits = held.bits[w] & ~met.bits[w]; bits != 0; bits &= bits - 1) {
+          const size_t k = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+          first[k] = i + 1 - lengths[k];
+          met.Set(k);
+        }
+    });
+  }
+
+  TKeywordAutomaton automaton;
+  size_t lengths[kPairs] = {};
+  // "Januar" and "Februar" are also the beginnings of the English names.
+  bool englishBeginsWithFound[kPairs] = {};
+};
+
+// TDateHelper::MonthToEnglish in the text's own memory: each pair in turn
+// has the first place of its word replaced by the English name, unless the
+// text spells the English name there already. A walk finds the first place
+// of every word at once; after a replacement the text is walked again for
+// the pairs after it. A text holding none of the words is walked once.
+void TranslateMonths(UString& r) {
+  const bool exotic = !IsAsciiText(r) && r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
+  const TMonthWords& words = exotic ? TMonthWords::Folded() : TMonthWords::Lowered();
+  size_t first[kPairs];
+  for (size_t k = 0; k < kPairs;) {
+    words.FirstPlaces(r, first);
+    for (; k < kPairs; ++k) {
+      const size_t p = first[k];
+      if (p == UStringView::npos) continue;
+      const MonthPair& pair = kMonthPairs[k];
+      if (words.englishBeginsWithFound[k] && StartsText(pair.english, UStringView(r).substr(p))) continue;
+      r.replace(p, words.lengths[k], pair.english);
+      ++k;
+      break;
     }
   }
 }
@@ -786,42 +805,56 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& 
   // copied.
   UString s(upper.substr(0, KeptByCuts(upper)));
   copiedCharacters_ += s.size();
-  // Until the month names are translated, the clean-up only deletes, and
-  // puts in blanks and "/".
-  const MayHold may(s);
-  for (int d = 0; d < 7; ++d) {
-    if (may.Word(kEnglishLongDays[d])) DeleteFirstUpper(s, kEnglishLongDays[d]);
-    if (may.Word(kEnglishShortDays[d])) DeleteFirstUpper(s, kEnglishShortDays[d]);
+  // Which of the words the clean-up deletes or replaces the text may hold is
+  // read in one walk, and a word it does not hold is not searched for. A
+  // change can make a word only where it joins the text, so after each
+  // change only the places around it are walked again.
+  TCleanupWords words(s);
+  // The first occurrence of word k replaced by to.
+  auto replaceFirst = [&](size_t k, UStringView to) {
+    if (!words.May(k)) return;
+    const UStringView from = CleanupWord(k);
+    const size_t p = s.find(from);
+    if (p == UString::npos) return;
+    s.replace(p, from.size(), to);
+    words.Changed(s, p, to.size());
+  };
+  for (size_t d = 0; d < 7; ++d) {
+    replaceFirst(kLongDay + d, u""sv);
+    replaceFirst(kShortDay + d, u""sv);
   }
+  // Blanks cut off the ends make no word.
   TrimInPlace(s);
   // hh:mm:ss
   {
     int c = At(s, u':');
-    if (c > 0 && Pos(u":", CopyFrom(s, c + 1)) == 3 && N(Copy(s, c - 2, 2), -1) >= 0 &&
-        N(Copy(s, c + 1, 2), -1) >= 0 && N(Copy(s, c + 4, 2), -1) >= 0)
+    if (c > 0 && s.find(u':', static_cast<size_t>(c)) == static_cast<size_t>(c) + 2 &&
+        N(Copy(s, c - 2, 2), -1) >= 0 && N(Copy(s, c + 1, 2), -1) >= 0 && N(Copy(s, c + 4, 2), -1) >= 0) {
       s = Copy(s, 1, c - 3) + u" " + CopyFrom(s, c + 6);
+      words.ChangedAll(s);
+    }
   }
-  for (const UStringView zone : kTimeZones)
-    if (may.Word(zone)) ReplaceFirstInPlace(s, zone, u" "sv);
+  for (size_t z = 0; z < std::size(kTimeZones); ++z) replaceFirst(kZone + z, u" "sv);
 
-  DeleteAllChars(s, u'#');
-  ReplaceFirstInPlace(s, u" - "sv, u"/"sv);
-  ReplaceFirstInPlace(s, u"-"sv, u"/"sv);
-  ReplaceFirstInPlace(s, u"/ "sv, u"/"sv);
-  if (may.Word(u"ST"sv)) DeleteFirst(s, u"ST"sv);
-  if (may.Word(u"DE C"sv)) ReplaceAllInPlace(s, u"DE C"sv, u"DEC"sv);
-  if (may.Word(u"DE "sv)) DeleteFirst(s, u"DE "sv);
-  if (may.Word(u"ND"sv)) DeleteFirst(s, u"ND"sv);
-  if (may.Word(u"RD"sv)) DeleteFirstUpper(s, u"RD"sv);
-  if (may.Word(u"TH"sv)) {
-    DeleteFirst(s, u"THURSDAY"sv);
-    DeleteFirst(s, u"THUR"sv);
-    DeleteFirst(s, u"THU"sv);
-    DeleteFirst(s, u"TH"sv);
+  if (DeleteAllChars(s, u'#')) words.ChangedAll(s);
+  replaceFirst(kBlankDashBlank, u"/"sv);
+  replaceFirst(kDash, u"/"sv);
+  replaceFirst(kSlashBlank, u"/"sv);
+  replaceFirst(kST, u""sv);
+  if (words.May(kDEBlankC)) {
+    ReplaceAllInPlace(s, u"DE C"sv, u"DEC"sv);
+    words.ChangedAll(s);
   }
-  ReplaceFirstInPlace(s, u"' "sv, u"/"sv);
-  ReplaceFirstInPlace(s, u"'"sv, u"/"sv);
-  ReplaceFirstInPlace(s, u"'"sv, u"/"sv);
+  replaceFirst(kDEBlank, u""sv);
+  replaceFirst(kND, u""sv);
+  replaceFirst(kRD, u""sv);
+  replaceFirst(kTHURSDAY, u""sv);
+  replaceFirst(kTHUR, u""sv);
+  replaceFirst(kTHU, u""sv);
+  replaceFirst(kTH, u""sv);
+  replaceFirst(kQuoteBlank, u"/"sv);
+  replaceFirst(kQuote, u"/"sv);
+  replaceFirst(kQuote, u"/"sv);
   DeleteAllChars(s, u'\u00C2');
   DeleteAllChars(s, u'\u00A0');
   DeleteAllChars(s, u'*');
