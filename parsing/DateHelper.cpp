@@ -81,19 +81,51 @@ void ReplaceAllChars(UString& s, char16_t from, char16_t to) {
     if (c == from) c = to;
 }
 
+// Copy and CopyFrom of s (a 1-based index, clamped as they clamp it) as
+// views of s.
+UStringView Part(UStringView s, int index, int count) {
+  if (count <= 0) return {};
+  if (index < 1) index = 1;
+  if (index > Length(s)) return {};
+  return s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count));
+}
+UStringView PartFrom(UStringView s, int index) { return Part(s, index, Length(s)); }
+
 // Pos of one character: its 1-based position in s, 0 when absent.
 int At(UStringView s, char16_t c) {
-  const size_t p = s.find(c);
-  return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
+  const size_t p = FindUnit16(s.data(), s.size(), c);
+  return p == s.size() ? 0 : static_cast<int>(p) + 1;
 }
 
 // Deletes every what, answering whether there was one.
-bool DeleteAllChars(UString& s, char16_t what) { return std::erase(s, what) > 0; }
+bool DeleteAllChars(UString& s, char16_t what) {
+  const size_t n = s.size();
+  size_t w = FindUnit16(s.data(), n, what);
+  if (w == n) return false;
+  char16_t* t = s.data();
+  for (size_t i = w + 1; i < n; ++i) {
+    t[w] = t[i];
+    w += t[i] != what;
+  }
+  s.resize(w);
+  return true;
+}
+
+// The first place of a text in s, from its first unit's places.
+size_t FindText(UStringView s, UStringView what) {
+  for (size_t at = 0; at + what.size() <= s.size(); ++at) {
+    at += FindUnit16(s.data() + at, s.size() - at, what[0]);
+    if (at + what.size() > s.size()) break;
+    if (s.substr(at, what.size()) == what) return at;
+  }
+  return UStringView::npos;
+}
 
 // s = ReplaceAll(s, from, to), copying only when from occurs.
 void ReplaceAllInPlace(UString& s, UStringView from, UStringView to) {
-  if (s.find(from) != UString::npos) s = ReplaceAll(s, from, to);
+  if (FindText(s, from) != UStringView::npos) s = ReplaceAll(s, from, to);
 }
+
 
 // The parts of a date text split at "/" as the string list reads delimited
 // text; a text without quotes and control characters (every date after the
@@ -155,6 +187,23 @@ UStringView CleanupWord(size_t k) {
   return kMarks[k - kBlankDashBlank];
 }
 
+// What the clean-up of a date text notes of its ASCII units before it
+// changes the text: the marks that part a date's fields ("/", ",", "-",
+// "'", the dot while dots part fields, and the date separator when nothing
+// of the clean-up takes it out), the colon, and the quote and the control
+// characters, which a text is split differently with.
+enum : uint8_t { kMarkUnit = 1, kColonUnit = 2, kUnplainUnit = 4 };
+
+void FlagUnits(char16_t separator, bool dot, uint8_t (&flags)[128]) {
+  for (char16_t c = 0; c < 128; ++c) {
+    const bool separatorStays = c == separator && c > u' ' && !IsAsciiLetter(c) && !IsAsciiDigit(c) &&
+                                UStringView(u"#*+:\"").find(c) == UStringView::npos;
+    const bool mark = c == u'/' || c == u',' || c == u'-' || c == u'\'' || (c == u'.' && dot) || separatorStays;
+    flags[c] = static_cast<uint8_t>((mark ? kMarkUnit : 0) | (c == u':' ? kColonUnit : 0) |
+                                    (c == u'"' || c < u' ' ? kUnplainUnit : 0));
+  }
+}
+
 // Which of the clean-up's words a date text (upper-cased) may hold: the
 // words a walk of it through their keyword automaton found, with those a
 // walk found around each change since (a change makes a word only where
@@ -162,7 +211,36 @@ UStringView CleanupWord(size_t k) {
 // out stay counted: a word not counted is one the text does not hold.
 class TCleanupWords {
  public:
-  explicit TCleanupWords(const UString& s) { Walk(s, 0, s.size()); }
+  // What the clean-up reads of a text before it changes it, in one walk.
+  struct TStart {
+    UString upper;  // the text upper-cased
+    // How many of its units are marks, and the flags of all of them.
+    size_t marks = 0;
+    uint8_t flags = 0;
+  };
+  // Walks text, given upper-cased into start with what is read of it;
+  // flags are those of FlagUnits.
+  TCleanupWords(UStringView text, const uint8_t (&flags)[128], TStart& start) {
+    const TKeywordAutomaton& a = Automaton();
+    UString& s = start.upper;
+    s.resize(text.size());
+    char16_t beyond = 0;
+    size_t marks = 0;
+    uint8_t seen = 0;
+    TKeywordWalk(a).Along(text.data(), 0, text.size(), [&](TKeywordAutomaton::Row row, size_t i) {
+      if (a.Reports(row)) [[unlikely]]
+        held_.Add(a.Holds(row));
+      const char16_t c = text[i];
+      beyond |= c & 0xFF80;
+      s[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+      const uint8_t f = c < 128 ? flags[c] : 0;
+      marks += f & kMarkUnit;
+      seen |= f;
+    });
+    if (beyond != 0) s = UpperCase(text);
+    start.marks = marks;
+    start.flags = seen;
+  }
   bool May(size_t k) const { return held_.Has(k); }
   // s changed at [at, at + inserted).
   void Changed(const UString& s, size_t at, size_t inserted) {
@@ -175,6 +253,9 @@ class TCleanupWords {
   }
 
  private:
+  // The words over a text upper-cased a unit at a time as UpperCase maps it
+  // (no word holds a surrogate): the text and its upper case lead through
+  // the same rows.
   static const TKeywordAutomaton& Automaton() {
     static_assert(kCleanupWords <= TKeywordAutomaton::kMaxTags);
     static const TKeywordAutomaton automaton = [] {
@@ -184,7 +265,7 @@ class TCleanupWords {
         words.emplace_back(CleanupWord(k));
         tags.push_back(static_cast<uint8_t>(k));
       }
-      return TKeywordAutomaton(words, tags, [](char16_t c) -> int32_t { return c; });
+      return TKeywordAutomaton(words, tags, [upper = UpperCaseUnits()](char16_t c) -> int32_t { return upper[c]; });
     }();
     return automaton;
   }
@@ -308,6 +389,7 @@ void TDateHelper::ConsiderDotAsSeparator(bool value) {
   add(u"-");
   if (dot_) add(u".");
   add(u"'");
+  FlagUnits(settings_.DateSeparator, dot_, unitFlags_);
 }
 
 UString TDateHelper::NormalizeDateFormat(UStringView s) {
@@ -423,6 +505,22 @@ void TranslateMonths(UString& r) {
   }
 }
 
+
+// How many units translating month names takes out of a text at most: each
+// pair's word is replaced once at most.
+size_t MostShortenedByMonths() {
+  static const size_t most = [] {
+    size_t n = 0;
+    for (const MonthPair& pair : kMonthPairs) {
+      const size_t found = std::char_traits<char16_t>::length(pair.found);
+      const size_t english = std::char_traits<char16_t>::length(pair.english);
+      n += found > english ? found - english : 0;
+    }
+    return n;
+  }();
+  return most;
+}
+
 }  // namespace
 
 UString TDateHelper::MonthToEnglish(UStringView s) {
@@ -452,6 +550,13 @@ bool TDateHelper::IsMonthAbbreviation(UStringView s) {
   // Without a letter a text is no month name in any language of the table.
   if (IsAsciiText(s) && std::none_of(s.begin(), s.end(), [](char16_t c) { return IsAsciiLetter(c); }))
     return false;
+  // A month's abbreviation normalises to three letters. Letters and digits
+  // all stay in the normalised text, and translating the month names takes
+  // out MostShortenedByMonths of them at most: a text of more is none, and
+  // is read only that far.
+  size_t kept = 0;
+  for (const char16_t c : s)
+    if ((IsAsciiLetter(c) || IsAsciiDigit(c)) && ++kept > 3 + MostShortenedByMonths()) return false;
   return months.Match(MonthToEnglish(s));
 }
 
@@ -484,7 +589,10 @@ size_t FindIgnoringAsciiCase(UStringView s, UStringView word) {
   if (word.empty() || s.size() < word.size()) return word.empty() ? 0 : UStringView::npos;
   const char16_t first = word[0];
   for (size_t i = 0; i + word.size() <= s.size(); ++i) {
-    if ((s[i] & ~char16_t{0x20}) != first) continue;
+    // The places of the first letter in either case, found a stretch at a
+    // time.
+    i += FindEitherUnit16(s.data() + i, s.size() - i, first, static_cast<char16_t>(first | 0x20));
+    if (i + word.size() > s.size()) break;
     size_t k = 1;
     while (k < word.size() && (s[i + k] & ~char16_t{0x20}) == word[k]) ++k;
     if (k == word.size()) return i;
@@ -558,10 +666,8 @@ bool TDateHelper::ConvertLong(UStringView text, TDate& aDate, UStringView dateFo
   if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;
   const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
   if (yearToUse == 0) yearToUse = defaultYear_;
-  const UString upper = UpperCase(head);
-  copiedCharacters_ += upper.size();
   UString confirmed;
-  const bool result = ConvertDateUncached(upper, text.find_first_of(u"/.-") != UStringView::npos, aDate,
+  const bool result = ConvertDateUncached(head, text.find_first_of(u"/.-") != UStringView::npos, aDate,
                                           UString(order), yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;
   return result;
@@ -610,7 +716,17 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
       return numeric == 1;
     }
   }
-  // The reading starts from the upper-cased text, which is therefore also the
+  const UString format(order);
+  // Only texts of a few dozen units are kept: a longer one is read without a
+  // look at the kept answers.
+  if (text.size() > kKeptText) {
+    UString confirmed;
+    const bool result = ConvertDateUncached(text, text.find_first_of(u"/.-") != UStringView::npos, aDate, format,
+                                            yearToUse, confirmed);
+    if (confirm && !confirmed.empty()) confirmed_ = confirmed;
+    return result;
+  }
+  // The reading works on the upper-cased text, which is therefore also the
   // key: a cell and its upper-cased form share one answer. A text without
   // lower-case letters is its own upper-cased form.
   UString upperCopy;
@@ -620,7 +736,6 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     upper = upperCopy;
     copiedCharacters_ += upperCopy.size();
   }
-  const UString format(order);
   // The answers start in a small table, which grows once texts keep
   // missing it: most statements convert only a few texts this way, and a
   // scan runs several date helpers.
@@ -642,7 +757,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   bool result = ConvertDateUncached(upper, upper.find_first_of(u"/.-") != UStringView::npos, aDate, format,
                                     yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;
-  if (upper.size() <= 64) {
+  {
     e.text.assign(upper);
     e.format = format;
     e.year = yearToUse;
@@ -795,26 +910,32 @@ bool TDateHelper::ReadOrderedFields(const UStringView parts[3], const int32_t nu
   return result;
 }
 
-bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& aDate, const UString& format,
+bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& aDate, const UString& format,
                                       int yearToUse, UString& confirmed) const {
   using namespace std::string_view_literals;  // the words' lengths known when compiling
   aDate = 0;
-  if (upper.find(u"BALANCE"sv) != UStringView::npos) return false;
+  // No character beyond ASCII upper-cases to a letter of the word.
+  if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;
   // A time of day after a blank or a "T" is cut, with everything after it,
   // then a zone in brackets such as "(UTC+01:00)"; only what they keep is
-  // copied.
-  UString s(upper.substr(0, KeptByCuts(upper)));
+  // copied, upper-cased (upper-casing maps each code point alone, and no
+  // cut falls inside a surrogate pair).
+  // The copy is made in the walk that reads which of the words the clean-up
+  // deletes or replaces the text may hold: a word it does not hold is not
+  // searched for. A change can make a word only where it joins the text, so
+  // after each change only the places around it are walked again. The same
+  // walk counts the marks that part fields (the date separator among them
+  // when nothing of the clean-up takes it out; the dot while dots part
+  // fields).
+  TCleanupWords::TStart start;
+  TCleanupWords words(text.substr(0, KeptByCuts(text)), unitFlags_, start);
+  UString& s = start.upper;
   copiedCharacters_ += s.size();
-  // Which of the words the clean-up deletes or replaces the text may hold is
-  // read in one walk, and a word it does not hold is not searched for. A
-  // change can make a word only where it joins the text, so after each
-  // change only the places around it are walked again.
-  TCleanupWords words(s);
   // The first occurrence of word k replaced by to.
   auto replaceFirst = [&](size_t k, UStringView to) {
     if (!words.May(k)) return;
     const UStringView from = CleanupWord(k);
-    const size_t p = s.find(from);
+    const size_t p = FindText(s, from);
     if (p == UString::npos) return;
     s.replace(p, from.size(), to);
     words.Changed(s, p, to.size());
@@ -861,13 +982,15 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& 
   ReplaceAllInPlace(s, u", "sv, u","sv);
 
   const bool noSlashOrComma = [&] { return At(s, u'/') == 0 && At(s, u',') == 0; }();
-  // Dots between the fields, as in "JAN.5.2024" or "3.14.24".
+  // Dots between the fields, as in "JAN.5.2024" or "3.14.24". The fields are
+  // read where they lie in the text, which nothing here changes before they
+  // are read.
   {
     int p = At(s, u'.');
     if (p > 1 && noSlashOrComma) {
-      UString w = Copy(s, 1, p - 1);
+      const UStringView w = Part(s, 1, p - 1);
       if (IsMonthAbbreviation(w) || (N(w, 99) < 13 && dot_)) {
-        if (N(Trim(CopyFrom(s, p + 2)), 0) < 32) ReplaceAllChars(s, u'.', u'/');
+        if (N(TrimToView(PartFrom(s, p + 2)), 0) < 32) ReplaceAllChars(s, u'.', u'/');
       }
     }
   }
@@ -877,27 +1000,27 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& 
     if (p > 1 && At(s, u'/') == 0 && At(s, u',') == 0) {
       // The month-name tests are the costly ones, so they come last; every
       // test here is free of side effects.
-      UString r = CopyFrom(s, p + 1);
+      const UStringView r = PartFrom(s, p + 1);
       int q = At(r, u' ');
-      if ((q > 1 || N(Copy(s, 1, p - 1), 99) < 32) && (N(r, 99) < 13 || IsMonthAbbreviation(r)))
+      if ((q > 1 || N(Part(s, 1, p - 1), 99) < 32) && (N(r, 99) < 13 || IsMonthAbbreviation(r)))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
   {
     int p = At(s, u' ');
     if (p > 1) {
-      UString w = Copy(s, 1, p - 1);
-      UString r = CopyFrom(s, p + 1);
+      const UStringView w = Part(s, 1, p - 1);
+      const UStringView r = PartFrom(s, p + 1);
       int q = At(r, u' ');
-      if (q > 0 && N(CopyFrom(r, q + 1), 0) > 0 && (N(w, 99) < 13 || IsMonthAbbreviation(w)))
+      if (q > 0 && N(PartFrom(r, q + 1), 0) > 0 && (N(w, 99) < 13 || IsMonthAbbreviation(w)))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
   {
     int p = At(s, u' ');
     if (p > 1) {
-      UString w = Copy(s, 1, p - 1);
-      UString r = CopyFrom(s, p + 1);
+      const UStringView w = Part(s, 1, p - 1);
+      const UStringView r = PartFrom(s, p + 1);
       if ((N(r, 99) < 32 && (N(w, 99) < 13 || IsMonthAbbreviation(w))) ||
           (N(w, 99) < 32 && (N(r, 99) < 13 || IsMonthAbbreviation(r))))
         ReplaceAllChars(s, u' ', u'/');
@@ -925,6 +1048,20 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& 
     if (!digit) return false;
   }
   if (StartsStr(u"BALANCE"sv, s)) return false;
+  // What is left reads as a date only in two or three fields, or in a fixed
+  // width of 6 or 8 units. From here on, every mark that parts fields stays
+  // and more are put in (month names are letters, translated to letters),
+  // and a text of no quote and no control character is parted at each: with
+  // three marks it reads in fixed width only, which translating the month
+  // names shortens by so much at most. A longer text is no date, and is not
+  // translated and parted for nothing.
+  // The marks were counted before the clean-up: it keeps every one (it
+  // turns some into "/") but for three at most in a time of day it takes
+  // out ("-0:-0:-0"), and the cut of a repeated month name, which leaves too
+  // short a text to be rejected here.
+  if ((start.flags & kUnplainUnit) == 0 && start.marks >= 3 + ((start.flags & kColonUnit) != 0 ? 3 : 0) &&
+      s.size() > 8 + MostShortenedByMonths())
+    return false;
   TranslateMonths(s);
   // Letters and digits apart: "MAR14" is "MAR/14".
   {
