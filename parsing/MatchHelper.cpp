@@ -437,11 +437,35 @@ struct TListSearch {
   }
 };
 
+namespace {
+
+// The search of a set of lists. The role guess asks every header for the
+// same lists, texts of the program: the searches of the first few sets met
+// are kept for good, as the lists' own are, so that a header costs no
+// making of a search.
+std::shared_ptr<const TListSearch> ListSearchOf(const std::vector<UStringView>& lists) {
+  struct TKept {
+    std::vector<UString> lists;
+    std::shared_ptr<const TListSearch> search;
+  };
+  static constexpr size_t kKeptSets = 8;
+  static std::mutex lock;
+  static std::vector<TKept> kept;
+  std::lock_guard<std::mutex> hold(lock);
+  for (const TKept& k : kept)
+    if (std::equal(k.lists.begin(), k.lists.end(), lists.begin(), lists.end())) return k.search;
+  auto search = std::make_shared<const TListSearch>(lists);
+  if (kept.size() < kKeptSets) kept.push_back({std::vector<UString>(lists.begin(), lists.end()), search});
+  return search;
+}
+
+}  // namespace
+
 std::vector<TMatchHelper::PreparedName> TMatchHelper::PrepareNames(const std::vector<UString>& names,
                                                                    const std::vector<UStringView>& lists) {
   std::vector<PreparedName> out;
   out.reserve(names.size());
-  const std::shared_ptr<const TListSearch> search = lists.empty() ? nullptr : std::make_shared<const TListSearch>(lists);
+  const std::shared_ptr<const TListSearch> search = lists.empty() ? nullptr : ListSearchOf(lists);
   // The names met so far by their hash, for finding each one's first equal.
   std::unordered_map<uint64_t, std::vector<size_t>> byHash;
   for (const UString& n : names) {
