@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -213,14 +214,33 @@ class TKeywordWalk {
 };
 
 // The tags that a text holds: those of every row the text leads through,
-// read from the start.
+// read from the start. A longer text is read as four quarters walked side
+// by side, each from the start row and on past its end by the longest word
+// but one, so that a word that starts in a quarter is found by it; each
+// table read then waits only for the one before it in its own quarter.
 template <class C>
 TKeywordSet FindKeywords(const TKeywordAutomaton& a, const C* t, size_t n) {
   TKeywordSet found;
-  TKeywordWalk(a).Along(t, 0, n, [&](TKeywordAutomaton::Row row, size_t) {
+  auto note = [&](TKeywordAutomaton::Row row, size_t) __attribute__((always_inline)) {
     if (a.Reports(row)) [[unlikely]]
       found.Add(a.Holds(row));
-  });
+  };
+  constexpr size_t kLanes = 4;
+  const size_t reach = a.Longest() > 0 ? a.Longest() - 1 : 0;
+  const size_t quarter = n / kLanes;
+  if (quarter <= 4 * reach + 16) {
+    TKeywordWalk(a).Along(t, 0, n, note);
+    return found;
+  }
+  TKeywordWalk walks[kLanes] = {TKeywordWalk(a), TKeywordWalk(a), TKeywordWalk(a), TKeywordWalk(a)};
+  const size_t from[kLanes] = {0, quarter, 2 * quarter, 3 * quarter};
+  TKeywordWalk::SideBySide(walks, t, from, quarter,
+                           [&](size_t, TKeywordAutomaton::Row row, size_t i) __attribute__((always_inline)) {
+                             note(row, i);
+                           });
+  walks[kLanes - 1].Along(t, kLanes * quarter, n, note);
+  for (size_t lane = 0; lane + 1 < kLanes; ++lane)
+    walks[lane].Along(t, (lane + 1) * quarter, std::min(n, (lane + 1) * quarter + reach), note);
   return found;
 }
 

@@ -149,6 +149,33 @@ TEST(KeywordAutomaton, WalksAlongAndSideBySidePassTheRowsOfUnitSteps) {
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(walks[k].At(), rows[from[k] + 49]);
 }
 
+// A long text is read in quarters side by side: the words it holds are
+// those one walk from its start finds, whatever place a word takes against
+// the quarters' seams, at lengths about where the quarters begin to be read
+// apart.
+TEST(KeywordAutomaton, ALongTextReadInQuartersHoldsWhatOneWalkFinds) {
+  const std::vector<UString> words = {u"ABBA", u"BAB", u"AAAAAAAAB", u"B.A", u"ABABABABABAB"};
+  const std::vector<uint8_t> tags = {0, 1, 2, 3, 4};
+  const TKeywordAutomaton a(words, tags, Fold);
+  std::mt19937 random(31);
+  for (int round = 0; round < 2000; ++round) {
+    const size_t n = 200 + random() % 200;
+    UString text;
+    while (text.size() < n) text += u"xyz."[random() % 4];
+    // A few words, at random places or across a quarter's end.
+    for (int k = random() % 4; k > 0; --k) {
+      const UString& w = words[random() % words.size()];
+      const size_t at = random() % 2 ? (1 + random() % 3) * (n / 4) - random() % w.size() : random() % (n - w.size());
+      text.replace(at, w.size(), w);
+    }
+    TKeywordSet one;
+    TKeywordWalk walk(a);
+    for (char16_t c : text)
+      if (walk.Take(c)) one.Add(walk.Holds());
+    ASSERT_EQ(FindKeywords(a, text.data(), text.size()), one) << ToUtf8(text);
+  }
+}
+
 // A word of 65,535 units makes as many states as a 16-bit entry numbers,
 // the start among them, and is still found, as is a word along its path;
 // one unit more is refused.
