@@ -211,32 +211,30 @@ void FlagUnits(char16_t separator, bool dot, uint8_t (&flags)[128]) {
 // out stay counted: a word not counted is one the text does not hold.
 class TCleanupWords {
  public:
-  // What the clean-up reads of a text before it changes it, in one walk.
+  // What the clean-up reads of a text before it changes it.
   struct TStart {
     UString upper;  // the text upper-cased
     // How many of its units are marks, and the flags of all of them.
     size_t marks = 0;
     uint8_t flags = 0;
   };
-  // Walks text, given upper-cased into start with what is read of it;
-  // flags are those of FlagUnits.
-  TCleanupWords(UStringView text, const uint8_t (&flags)[128], TStart& start) {
-    const TKeywordAutomaton& a = Automaton();
+  // Walks text, and gives it upper-cased into start with what is read of
+  // it; flags are those of FlagUnits.
+  TCleanupWords(UStringView text, const uint8_t (&flags)[128], TStart& start)
+      : held_(FindKeywords(Automaton(), text.data(), text.size())) {
     UString& s = start.upper;
     s.resize(text.size());
     char16_t beyond = 0;
     size_t marks = 0;
     uint8_t seen = 0;
-    TKeywordWalk(a).Along(text.data(), 0, text.size(), [&](TKeywordAutomaton::Row row, size_t i) {
-      if (a.Reports(row)) [[unlikely]]
-        held_.Add(a.Holds(row));
+    for (size_t i = 0; i < text.size(); ++i) {
       const char16_t c = text[i];
       beyond |= c & 0xFF80;
       s[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
       const uint8_t f = c < 128 ? flags[c] : 0;
       marks += f & kMarkUnit;
       seen |= f;
-    });
+    }
     if (beyond != 0) s = UpperCase(text);
     start.marks = marks;
     start.flags = seen;
@@ -247,10 +245,7 @@ class TCleanupWords {
     const size_t reach = Automaton().Longest() - 1;
     Walk(s, at > reach ? at - reach : 0, std::min(s.size(), at + inserted + reach));
   }
-  void ChangedAll(const UString& s) {
-    held_ = TKeywordSet();
-    Walk(s, 0, s.size());
-  }
+  void ChangedAll(const UString& s) { held_ = FindKeywords(Automaton(), s.data(), s.size()); }
 
  private:
   // The words over a text upper-cased a unit at a time as UpperCase maps it
@@ -920,13 +915,12 @@ bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& a
   // then a zone in brackets such as "(UTC+01:00)"; only what they keep is
   // copied, upper-cased (upper-casing maps each code point alone, and no
   // cut falls inside a surrogate pair).
-  // The copy is made in the walk that reads which of the words the clean-up
-  // deletes or replaces the text may hold: a word it does not hold is not
-  // searched for. A change can make a word only where it joins the text, so
-  // after each change only the places around it are walked again. The same
-  // walk counts the marks that part fields (the date separator among them
-  // when nothing of the clean-up takes it out; the dot while dots part
-  // fields).
+  // Which of the words the clean-up deletes or replaces the text may hold is
+  // read in one walk, and a word it does not hold is not searched for. A
+  // change can make a word only where it joins the text, so after each
+  // change only the places around it are walked again. The copy counts the
+  // marks that part fields (the date separator among them when nothing of
+  // the clean-up takes it out; the dot while dots part fields).
   TCleanupWords::TStart start;
   TCleanupWords words(text.substr(0, KeptByCuts(text)), unitFlags_, start);
   UString& s = start.upper;
