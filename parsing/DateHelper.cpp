@@ -12,9 +12,11 @@
 #include "parsing/TextLists.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/AsciiCase.h"
 #include "platform/CharScan.h"
 #include "platform/KeyedHash.h"
 #include "platform/KeywordAutomaton.h"
+#include "platform/UnitCount.h"
 
 namespace kestrow {
 
@@ -187,23 +189,6 @@ UStringView CleanupWord(size_t k) {
   return kMarks[k - kBlankDashBlank];
 }
 
-// What the clean-up of a date text notes of its ASCII units before it
-// changes the text: the marks that part a date's fields ("/", ",", "-",
-// "'", the dot while dots part fields, and the date separator when nothing
-// of the clean-up takes it out), the colon, and the quote and the control
-// characters, which a text is split differently with.
-enum : uint8_t { kMarkUnit = 1, kColonUnit = 2, kUnplainUnit = 4 };
-
-void FlagUnits(char16_t separator, bool dot, uint8_t (&flags)[128]) {
-  for (char16_t c = 0; c < 128; ++c) {
-    const bool separatorStays = c == separator && c > u' ' && !IsAsciiLetter(c) && !IsAsciiDigit(c) &&
-                                UStringView(u"#*+:\"").find(c) == UStringView::npos;
-    const bool mark = c == u'/' || c == u',' || c == u'-' || c == u'\'' || (c == u'.' && dot) || separatorStays;
-    flags[c] = static_cast<uint8_t>((mark ? kMarkUnit : 0) | (c == u':' ? kColonUnit : 0) |
-                                    (c == u'"' || c < u' ' ? kUnplainUnit : 0));
-  }
-}
-
 // Which of the clean-up's words a date text (upper-cased) may hold: the
 // words a walk of it through their keyword automaton found, with those a
 // walk found around each change since (a change makes a word only where
@@ -214,30 +199,31 @@ class TCleanupWords {
   // What the clean-up reads of a text before it changes it.
   struct TStart {
     UString upper;  // the text upper-cased
-    // How many of its units are marks, and the flags of all of them.
+    // How many of its units are marks that part a date's fields, and
+    // whether it holds a colon, or a quote or a control character (which a
+    // text is split differently with).
     size_t marks = 0;
-    uint8_t flags = 0;
+    bool colon = false;
+    bool plain = true;
   };
   // Walks text, and gives it upper-cased into start with what is read of
-  // it; flags are those of FlagUnits.
-  TCleanupWords(UStringView text, const uint8_t (&flags)[128], TStart& start)
+  // it; marks are the units counted as marks (at most kMostCountedUnits).
+  TCleanupWords(UStringView text, const std::vector<char16_t>& marks, TStart& start)
       : held_(FindKeywords(Automaton(), text.data(), text.size())) {
-    UString& s = start.upper;
-    s.resize(text.size());
-    char16_t beyond = 0;
-    size_t marks = 0;
-    uint8_t seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const char16_t c = text[i];
-      beyond |= c & 0xFF80;
-      s[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-      const uint8_t f = c < 128 ? flags[c] : 0;
-      marks += f & kMarkUnit;
-      seen |= f;
+    const char16_t* t = text.data();
+    const size_t n = text.size();
+    if (FindInRange(t, n, 0, 0x80, 0xFFFF) == n) {
+      start.upper.assign(text);
+      UpperAsciiInPlace(start.upper.data(), n);
+    } else {
+      start.upper = UpperCase(text);
     }
-    if (beyond != 0) s = UpperCase(text);
-    start.marks = marks;
-    start.flags = seen;
+    size_t counts[kMostCountedUnits] = {};
+    const char16_t sought[] = {u':', u'"'};
+    const uint32_t found = CountAndFindUnits(t, n, marks.data(), marks.size(), counts, sought, 2);
+    for (size_t k = 0; k < marks.size(); ++k) start.marks += counts[k];
+    start.colon = (found & 1) != 0;
+    start.plain = (found & 2) == 0 && FindInRange(t, n, 0, 0, u' ' - 1) == n;
   }
   bool May(size_t k) const { return held_.Has(k); }
   // s changed at [at, at + inserted).
@@ -384,7 +370,18 @@ void TDateHelper::ConsiderDotAsSeparator(bool value) {
   add(u"-");
   if (dot_) add(u".");
   add(u"'");
-  FlagUnits(settings_.DateSeparator, dot_, unitFlags_);
+  // The marks that part a date's fields for the clean-up: "/", ",", "-",
+  // "'", the dot while dots part fields, and the date separator when
+  // nothing of the clean-up takes it out (a letter, a digit, a blank, a
+  // control character, "#", "*", "+", ":" or a character beyond ASCII may
+  // be taken out).
+  dateMarks_ = {u'/', u',', u'-', u'\''};
+  if (dot_) dateMarks_.push_back(u'.');
+  const char16_t separator = settings_.DateSeparator;
+  if (separator > u' ' && separator < 128 && !IsAsciiLetter(separator) && !IsAsciiDigit(separator) &&
+      UStringView(u"#*+:\"").find(separator) == UStringView::npos &&
+      std::find(dateMarks_.begin(), dateMarks_.end(), separator) == dateMarks_.end())
+    dateMarks_.push_back(separator);
 }
 
 UString TDateHelper::NormalizeDateFormat(UStringView s) {
@@ -922,7 +919,7 @@ bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& a
   // marks that part fields (the date separator among them when nothing of
   // the clean-up takes it out; the dot while dots part fields).
   TCleanupWords::TStart start;
-  TCleanupWords words(text.substr(0, KeptByCuts(text)), unitFlags_, start);
+  TCleanupWords words(text.substr(0, KeptByCuts(text)), dateMarks_, start);
   UString& s = start.upper;
   copiedCharacters_ += s.size();
   // The first occurrence of word k replaced by to.
@@ -1053,8 +1050,7 @@ bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& a
   // turns some into "/") but for three at most in a time of day it takes
   // out ("-0:-0:-0"), and the cut of a repeated month name, which leaves too
   // short a text to be rejected here.
-  if ((start.flags & kUnplainUnit) == 0 && start.marks >= 3 + ((start.flags & kColonUnit) != 0 ? 3 : 0) &&
-      s.size() > 8 + MostShortenedByMonths())
+  if (start.plain && start.marks >= 3 + (start.colon ? 3 : 0) && s.size() > 8 + MostShortenedByMonths())
     return false;
   TranslateMonths(s);
   // Letters and digits apart: "MAR14" is "MAR/14".

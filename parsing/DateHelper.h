@@ -126,9 +126,10 @@ class TDateHelper {
   int defaultYear_ = 0;
   int todayYear_ = 0;
   bool dot_ = true;
-  // Of every ASCII unit, what the general reading's first walk notes of it
-  // (see ConvertDateUncached): kept with the separators, as it follows them.
-  uint8_t unitFlags_[128] = {};
+  // The units the general reading counts as marks that part a date's
+  // fields (see ConvertDateUncached): kept with the separators, as they
+  // follow the same state.
+  std::vector<char16_t> dateMarks_;
   std::vector<UString> separators_;
   // Recent answers; every change of the state that ConvertDate reads starts
   // a new generation.
