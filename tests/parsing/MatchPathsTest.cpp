@@ -20,25 +20,25 @@ using namespace vocabulary;
 
 // A value: head, then fill repeated until the value has length units, then
 // tail.
-struct ValueSpec {
+struct ValueShape {
   const char16_t* head;
   const char16_t* fill;
   size_t length;
   const char16_t* tail;
 };
 
-UString Make(const ValueSpec& spec) {
-  UString v = spec.head;
-  const UStringView fill = spec.fill;
-  while (!fill.empty() && v.size() < spec.length) v += fill;
-  return v + spec.tail;
+UString Make(const ValueShape& shape) {
+  UString v = shape.head;
+  const UStringView fill = shape.fill;
+  while (!fill.empty() && v.size() < shape.length) v += fill;
+  return v + shape.tail;
 }
 
-struct ListSpec {
+struct ListOfWords {
   const char16_t* words;
 };
 
-const ListSpec kLists[] = {
+const ListOfWords kLists[] = {
     {kDateWords1},     {kAmountWords},   {kPayeeWords},   {kMemoWords},     {kCheckWords},
     {kCategoryWords},  {kExcludedWords}, {kHeaderWords},  {kCreditWords},   {kBalanceWords},
     {u"\"PAYMENTS\",\"PAYMENT_S\""},     {u",\"X\""},     {u"\"CAF\u00C9\",\"\U00010400X\",\"S\u00C9\u00DF\""},
@@ -75,7 +75,7 @@ std::vector<UStringView> StepLists() {
 // whether the value as a header's only name is taken.
 UString MatchAnswers(const UString& value) {
   UString out;
-  for (const ListSpec& list : kLists)
+  for (const ListOfWords& list : kLists)
     for (int mode = 0; mode < 3; ++mode) out += TMatchHelper::Match(value, list.words, mode == 0, mode == 1) ? u'1' : u'0';
   return out;
 }
@@ -94,7 +94,7 @@ UString HeaderAnswers(const std::vector<TMatchHelper::PreparedName>& names) {
 }
 
 struct ValueCase {
-  ValueSpec spec;
+  ValueShape shape;
   const char* expected;
 };
 
@@ -189,10 +189,10 @@ const ValueCase kValues[] = {
 TEST(MatchPaths, ValuesGetTheAnswersTheTableHolds) {
   const std::vector<UStringView> lists = StepLists();
   std::vector<TWordMatcher> matchers;
-  for (const ListSpec& list : kLists)
+  for (const ListOfWords& list : kLists)
     for (int mode = 0; mode < 3; ++mode) matchers.emplace_back(list.words, mode == 0, mode == 1);
   for (const ValueCase& c : kValues) {
-    const UString value = Make(c.spec);
+    const UString value = Make(c.shape);
     SCOPED_TRACE(::testing::Message() << ToUtf8(UStringView(value).substr(0, 40)) << " (" << value.size() << ")");
     const UString answers = MatchAnswers(value);
     const std::vector<UString> header = {value};
@@ -219,7 +219,7 @@ TEST(MatchPaths, ValuesGetTheAnswersTheTableHolds) {
 // normalised), unless the list holds it.
 TEST(MatchPaths, AnExtraWordIsTriedAfterTheList) {
   const struct {
-    ValueSpec spec;
+    ValueShape shape;
     const char16_t* words;
     const char16_t* extra;
     const char* expected;  // exact, starts with, anywhere
@@ -234,7 +234,7 @@ TEST(MatchPaths, AnExtraWordIsTriedAfterTheList) {
       {{u"", u"y", 5000, u"end"}, u"\"X\"", u"END", "001000"},
   };
   for (const auto& c : cases) {
-    const UString value = Make(c.spec);
+    const UString value = Make(c.shape);
     SCOPED_TRACE(::testing::Message() << ToUtf8(UStringView(value).substr(0, 40)) << " / " << ToUtf8(c.extra));
     std::string answers;
     for (int mode = 0; mode < 3; ++mode)
@@ -253,7 +253,7 @@ TEST(MatchPaths, AnExtraWordIsTriedAfterTheList) {
 // for their case, numbered, long, left out of comparisons, beyond ASCII.
 TEST(MatchPaths, HeadersGiveTheirColumnsTheRolesTheTableHolds) {
   const struct {
-    std::vector<ValueSpec> names;
+    std::vector<ValueShape> names;
     const char* expected;
   } cases[] = {
       {{{u"Date", u"", 0, u""}, {u"Description", u"", 0, u""}, {u"Debit", u"", 0, u""}, {u"Credit", u"", 0, u""},
