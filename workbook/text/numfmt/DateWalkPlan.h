@@ -3,12 +3,13 @@
 // escapes, fills, padding, brackets, colours, locale tags before or inside
 // its date runs, elapsed-time brackets and second fractions. The section
 // walk writes the same text around its tokens for every value; only the
-// date runs and the elapsed-time counts depend on the value. So the walk is
-// made once, for probe values, and kept as value-independent pieces (the
-// text and padding record between the runs) and value slots (each run's
+// date runs and the elapsed-time counts depend on the value. So one walk is
+// recorded, for a probe value, and kept as value slots (each run's
 // pattern, read once, with the settings its locale tags leave; each
-// bracket's letters and fractions). A value then costs what its slots and
-// pieces write, however long the section.
+// bracket's letters and fractions) and the pieces of literals between them,
+// as ranges of the section (TLiteralText) the walk noted as it wrote them.
+// A value then costs what its slots and pieces write, however long the
+// section, and a plan costs about its walk, whatever the section holds.
 //
 // The plan is only read while rendering (the caller holds the per-value
 // state) and keeps copies of the locale records its runs render with, so
@@ -20,6 +21,7 @@
 #include "platform/UString.h"
 #include "workbook/text/numfmt/DateRendering.h"
 #include "workbook/text/numfmt/FractionDigits.h"
+#include "workbook/text/numfmt/LiteralText.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 #include "workbook/text/numfmt/NumberRender.h"
 
@@ -57,21 +59,24 @@ class TDateWalkPlan {
   // plan's runs render with machine (or designatedMachine, machine with
   // its designators filled, when given) or with copies of their own of the
   // records of locales, so only machine and designatedMachine must outlive
-  // the plan: the cache and the renderer are used while building only. Gives nothing for a
-  // section without a date or time token, for one that also writes the
-  // value as a number or a text ("@", "General", a number part), for a
-  // system date or time tag, and for a walk whose pieces differ between
-  // probes: the walk renders those.
+  // the plan: the cache and the renderer are used while building only. Gives
+  // nothing for a section without a date or time token, for one that also
+  // writes the value as a number or a text ("@", "General", a number part),
+  // and for a system date or time tag: the walk renders those.
   // With records, the plan renders with records kept there instead of
   // copies of its own (records must then outlive the plan, and serve only
   // plans over machine).
   // With runs, the memo hooks read the section's runs through (it keeps
   // section, and its tagged records come from locales), the plan takes the
   // runs the walk read there instead of reading them again.
+  // With sectionKept, the caller keeps section's text in place, unchanged,
+  // for the plan's life, and the plan reads its literals there; else it
+  // keeps a copy.
   static std::unique_ptr<TDateWalkPlan> Build(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                                               const FormatSettings& machine, TTaggedLocaleCache& locales,
                                               const FormatSettings* designatedMachine = nullptr,
-                                              TPlanRecords* records = nullptr, TDateRunMemo* runs = nullptr);
+                                              TPlanRecords* records = nullptr, TDateRunMemo* runs = nullptr,
+                                              bool sectionKept = false);
 
   // What FormatNumber gives for a finite x through the section, with the
   // flags set as it sets them: text and adaptive are replaced. steps, when
@@ -86,7 +91,8 @@ class TDateWalkPlan {
 
   // A plan is kept for every format of a workbook, which may hold tens of
   // thousands: a step holds what its kind renders with, a run that is not
-  // compiled its scan out of line.
+  // compiled its scan out of line, a literal a piece of the plan's
+  // literal text.
   struct TStep {
     enum class TKind : uint8_t { Literal, DateRun, Elapsed };
     TKind Kind = TKind::Literal;
@@ -95,11 +101,12 @@ class TDateWalkPlan {
     int8_t FractionDigits = 0;  // Elapsed: second fractions shown after it (at most 3)
     char16_t Letter = 0;        // Elapsed: "H", "M" or "S"
     int Letters = 0;            // Elapsed: digits at least
+    // Literal: the piece [From, To) of the plan's literal text, its fill at
+    // Fill within it (-1 for none).
+    uint32_t From = 0;
+    uint32_t To = 0;
+    int Fill = -1;
     const FormatSettings* Settings = nullptr;  // DateRun: the record it renders with
-    UString Text;                              // Literal: the text
-    // Literal: its padding record, from its start; null for a literal
-    // without padding (most of them).
-    std::unique_ptr<const TAdaptativeFormats> Record;
     TCompiledDateRun Tokens;                  // DateRun: its pattern read once, when Run is null
     std::unique_ptr<const TDateRunScan> Run;  // DateRun: the run as scanned, read for each value
   };
@@ -109,6 +116,11 @@ class TDateWalkPlan {
 
   TUIColor FColour;
   std::vector<TStep> FSteps;
+  // The literals between the slots, ranges of FSection: the caller's
+  // section, kept in place, or FOwnSection.
+  TLiteralText FLiterals;
+  UStringView FSection;
+  UString FOwnSection;
   // The records the runs render with, other than machine: copies, with
   // their designators filled, of the ones the walk met.
   std::vector<std::unique_ptr<const FormatSettings>> FRecords;
