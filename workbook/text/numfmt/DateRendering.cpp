@@ -10,6 +10,7 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <cstdint>
@@ -685,10 +686,17 @@ bool PlainDateCharacter(char16_t c) {
 
 void LastDateTokenPlaces(UStringView upper, int& lastLetter, int& lastPoint) {
   // Read from the end: the last token letter of a long section of
-  // literals is near it.
+  // literals is near it. The letters are ASCII: a table answers for each
+  // character below 128.
+  static constexpr std::array<bool, 128> kStarts = [] {
+    std::array<bool, 128> starts{};
+    for (char16_t c = 0; c < 128; ++c) starts[c] = StartsDateToken(c);
+    return starts;
+  }();
   lastLetter = -1;
   for (size_t i = upper.size(); i-- > 0;) {
-    if (StartsDateToken(upper[i])) {
+    const char16_t c = upper[i];
+    if (c < 128 && kStarts[c]) {
       lastLetter = static_cast<int>(i);
       break;
     }

@@ -122,8 +122,11 @@ struct TDzdNumberFormat {
                                   TDateRunMemo* runs = nullptr);
   // hooks (made by Hooks over locales) with the date and time hooks of
   // Hooks over locales and runs instead: the walks that build the plans of
-  // one section share its date runs through runs.
-  static TNumberFormatHooks WithRuns(TNumberFormatHooks hooks, TTaggedLocaleCache* locales, TDateRunMemo* runs);
+  // one section share its date runs through runs. With findOnly, a run of a
+  // section runs keeps that holds a token moves the walk past it and sets
+  // its flags without writing it: for a walk that stops at the first one.
+  static TNumberFormatHooks WithRuns(TNumberFormatHooks hooks, TTaggedLocaleCache* locales, TDateRunMemo* runs,
+                                     bool findOnly = false);
 
   // The worker behind every FormatValue: sections come from cache when one
   // is given (null: parsed for this call); hooks are those of Hooks.
