@@ -4,19 +4,14 @@
 
 namespace kestrow {
 
-namespace {
-
-// The most a range counts: a longer run takes a range more.
-constexpr uint32_t kMostInRange = (uint32_t{1} << 29) - 1;
-
-}  // namespace
-
 size_t TLiteralText::MarkWidth(UStringView section, size_t at) {
   if (at + 1 >= section.size()) return 0;
   return CharUtils::IsSurrogatePair(section, static_cast<int>(at) + 1) ? 2 : 1;
 }
 
 TLiteralText::TRange& TLiteralText::Open(TKind kind, uint32_t from) {
+  // Most texts hold a few ranges.
+  if (FRanges.capacity() == 0) FRanges.reserve(4);
   TRange& range = FRanges.emplace_back();
   range.At = FLength;
   range.From = from;
@@ -47,8 +42,7 @@ void TLiteralText::Settle(UStringView section) {
   FOwn.append(chars);
 }
 
-void TLiteralText::AppendSection(UStringView section, size_t from, size_t count) {
-  if (count == 0) return;
+void TLiteralText::AppendSectionApart(UStringView section, size_t from, size_t count) {
   const auto at = static_cast<uint32_t>(from);
   const auto n = static_cast<uint32_t>(count);
   TRange* last = FJoin && !FRanges.empty() ? &FRanges.back() : nullptr;
@@ -167,8 +161,8 @@ void TLiteralText::TReader::Seek(size_t position) {
   FIndex = static_cast<size_t>(it - ranges.begin()) - 1;
 }
 
-int64_t TLiteralText::TReader::Append(size_t from, size_t to, UString& out, TAdaptativeFormats* record,
-                                      size_t recordBase) {
+int64_t TLiteralText::TReader::AppendRanges(size_t from, size_t to, UString& out, TAdaptativeFormats* record,
+                                            size_t recordBase) {
   int64_t read = 0;
   const bool recording = record && !record->Dropped;
   while (from < to) {

@@ -27,7 +27,18 @@ class TLiteralText {
   // Building, in order of the text; section is the text the ranges refer
   // to, the same for every call.
   // The characters [from, from + count) of section.
-  void AppendSection(UStringView section, size_t from, size_t count);
+  void AppendSection(UStringView section, size_t from, size_t count) {
+    // Mostly the next characters of the run before.
+    if (FJoin && !FRanges.empty()) {
+      TRange& last = FRanges.back();
+      if (last.Kind == kSection && last.From + last.Count == from && last.Count + count <= kMostInRange) {
+        last.Count += static_cast<uint32_t>(count);
+        FLength += static_cast<uint32_t>(count);
+        return;
+      }
+    }
+    AppendSectionApart(section, from, count);
+  }
   // Characters the section does not hold where they are written.
   void AppendOwn(UStringView section, UStringView chars);
   void AppendOwn(UStringView section, char16_t c) { AppendOwn(section, UStringView(&c, 1)); }
@@ -77,7 +88,19 @@ class TLiteralText {
     // Characters [from, to) appended to out, each padding mark among them
     // recorded in record (when given and not dropped) at its place in out,
     // less recordBase. Answers the ranges read.
-    int64_t Append(size_t from, size_t to, UString& out, TAdaptativeFormats* record = nullptr, size_t recordBase = 0);
+    int64_t Append(size_t from, size_t to, UString& out, TAdaptativeFormats* record = nullptr,
+                   size_t recordBase = 0) {
+      // Mostly a part of one range of characters.
+      if (from < to && Holds(from)) {
+        const TRange& range = FText.FRanges[FIndex];
+        const size_t k = from - range.At;
+        if (to - range.At <= range.Count && (range.Kind == kSection || range.Kind == kOwn)) {
+          out.append((range.Kind == kSection ? FSection : UStringView(FText.FOwn)).substr(range.From + k, to - from));
+          return 1;
+        }
+      }
+      return AppendRanges(from, to, out, record, recordBase);
+    }
 
    private:
     bool Holds(size_t position) const {
@@ -87,6 +110,7 @@ class TLiteralText {
     }
     // Moves to the range that holds position.
     void Seek(size_t position);
+    int64_t AppendRanges(size_t from, size_t to, UString& out, TAdaptativeFormats* record, size_t recordBase);
     const TLiteralText& FText;
     UStringView FSection;
     size_t FIndex = 0;
@@ -113,6 +137,10 @@ class TLiteralText {
   // Sections that stand for less than this many characters are kept as
   // characters of their own.
   static constexpr uint32_t kShortestRange = 6;
+  // The most a range counts: a longer run takes a range more.
+  static constexpr uint32_t kMostInRange = (uint32_t{1} << 29) - 1;
+
+  void AppendSectionApart(UStringView section, size_t from, size_t count);
 
   TRange& Open(TKind kind, uint32_t from);
   // The last range, when it is a run of the section too short to be worth

@@ -345,6 +345,9 @@ struct NumberTemplate {
   bool noPlus = false;
   int percentSigns = 0;   // each "%" multiplies by 100
   int fillPosition = -1;  // where the first "*" puts its character
+  // Each run of "#" placeholders side by side as its [start, end), the
+  // mantissa's and then the exponent's.
+  std::vector<int> hashRuns;
   int Length() const { return static_cast<int>(text.Length()); }
 };
 
@@ -394,7 +397,7 @@ class NumberPart {
   // then rendered. kept, when given, takes the prepared number part when
   // the section has one.
   void CheckNumber(UStringView section, double value, int& position, UString& out, TAdaptativeFormats& adaptive,
-                   bool& zeroFlag, std::unique_ptr<const TPreparedNumber>* kept = nullptr);
+                   bool& zeroFlag, std::unique_ptr<TPreparedNumber>* kept = nullptr);
   // The number part of s as a template whose ranges are of section (s is
   // the section or a part of it); false when it holds no digit placeholder.
   bool ScanFormat(const TScanText& s, UStringView section, NumberTemplate& t, TFraction& fraction);
@@ -455,7 +458,7 @@ struct TPreparedNumber {
 
 void NumberPart::CheckNumber(UStringView section, double value, int& position, UString& out,
                              TAdaptativeFormats& adaptive, bool& zeroFlag,
-                             std::unique_ptr<const TPreparedNumber>* kept) {
+                             std::unique_ptr<TPreparedNumber>* kept) {
   TPreparedNumber number;
   number.Build(*this, section, TScanText::Of(section, position), 0);
   int64_t steps = 0;
@@ -465,7 +468,7 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
     position = Length(section);  // everything after the start of the number part belongs to it
     if (kept) {
       number.Fit();
-      *kept = std::make_unique<const TPreparedNumber>(std::move(number));
+      *kept = std::make_unique<TPreparedNumber>(std::move(number));
     }
   }
 }
@@ -518,6 +521,14 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
       case u'0':
       case u'#':
       case u'?':
+        if (c == u'#') {
+          if (!t.hashRuns.empty() && t.hashRuns.back() == t.Length()) {
+            ++t.hashRuns.back();
+          } else {
+            t.hashRuns.push_back(t.Length());
+            t.hashRuns.push_back(t.Length() + 1);
+          }
+        }
         digits.Add(static_cast<uint32_t>(t.Length()));
         if (fraction.Get_HasDiv())
           fraction.AddToDen(i);
@@ -756,36 +767,19 @@ TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView sec
   TPreparedTemplate p;
   t.text.Finish(section);
   const int length = t.Length();
-  TLiteralText::TReader reader(t.text, section);
-  // Placeholder positions ascend and are one apart within a run; the
-  // mantissa's and the exponent's are kept apart by the "E" between them.
-  auto forRuns = [&](const TDigitCollection& digits, auto&& take) {
-    const int count = digits.Get_Count();
-    int i = 0;
-    while (i < count) {
-      int j = i;
-      while (j < count && reader.At(digits.Get_Item(j)) == u'#' &&
-             (j == i || digits.Get_Item(j) == digits.Get_Item(j - 1) + 1))
-        ++j;
-      if (j - i >= 2) take(static_cast<int>(digits.Get_Item(i)), static_cast<int>(digits.Get_Item(j - 1)) + 1);
-      i = j > i ? j : i + 1;
-    }
-  };
+  // Runs of one "#" are passed like any placeholder.
   size_t runs = 0;
-  auto count = [&runs](int, int) { ++runs; };
-  forRuns(t.mantissa, count);
-  forRuns(t.exponent, count);
+  for (size_t k = 0; k < t.hashRuns.size(); k += 2) runs += t.hashRuns[k + 1] - t.hashRuns[k] >= 2 ? 1 : 0;
   p.MantissaCount = static_cast<uint32_t>(t.mantissa.Get_Count());
   p.ExponentCount = static_cast<uint32_t>(t.exponent.Get_Count());
   p.Places.reserve(p.MantissaCount + p.ExponentCount + 2 * runs);
   for (const TDigitCollection* digits : {&t.mantissa, &t.exponent})
     for (int k = 0; k < digits->Get_Count(); ++k) p.Places.push_back(static_cast<int>(digits->Get_Item(k)));
-  auto keep = [&p](int start, int end) {
-    p.Places.push_back(start);
-    p.Places.push_back(end);
-  };
-  forRuns(t.mantissa, keep);
-  forRuns(t.exponent, keep);
+  for (size_t k = 0; k < t.hashRuns.size(); k += 2) {
+    if (t.hashRuns[k + 1] - t.hashRuns[k] < 2) continue;
+    p.Places.push_back(t.hashRuns[k]);
+    p.Places.push_back(t.hashRuns[k + 1]);
+  }
   p.MantissaIntegers = t.mantissa.IntegerCount;
   p.ExponentIntegers = t.exponent.IntegerCount;
   auto leadAt = [length](const TDigitCollection& digits) {
@@ -933,12 +927,13 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
                              adaptive.Dropped ? nullptr : &record, base) -
                1;
     } else {
-      const char16_t ch = reader.At(static_cast<size_t>(q));
       const int k = static_cast<int>(inMantissa ? mp++ : xp++);
       const int c = inMantissa ? integerCount : t.ExponentIntegers;
       const bool inRange = inMantissa ? k >= mantissaFrom && k <= mantissaTo : k >= exponentFrom && k <= exponentTo;
       const int p = c - k - 1;
       bool placed = true;
+      // Which placeholder it is matters only where the number has no digit.
+      const char16_t ch = inRange ? u'0' : reader.At(static_cast<size_t>(q));
       if (inRange) {
         char16_t digit = u'0';
         GetDigit(inMantissa ? number : exponentDigits, p, digit);
@@ -1188,7 +1183,7 @@ class TNumberWalkRecorder {
   // Where the walk notes the ranges of its literals, and where its number
   // step leaves the number part it prepared.
   TLiteralText* Literals();
-  std::unique_ptr<const TPreparedNumber>* Pending() { return &FPending; }
+  std::unique_ptr<TPreparedNumber>* Pending() { return &FPending; }
   // The number step took the number part it left in Pending, writing
   // [before, after) of the text; zeroFlag is the sign rule's flag before it.
   void Number(size_t before, size_t after, const FormatSettings& inForce, bool zeroFlag);
@@ -1220,10 +1215,11 @@ class TNumberWalkRecorder {
   // A slot step of kind (a TWalkStep kind), its text [before, after).
   void Push(int kind, size_t before, size_t after);
   TWalkRoad& FRoad;  // the road being recorded, defined with the plan
+  TLiteralText FLiterals;  // the road's literals, as the walk writes them
   std::vector<TMark> FMarks;  // one per step of the road
   bool FEnded = false;
   bool FSecondNumber = false;  // never met: the number part runs to the end of the section
-  std::unique_ptr<const TPreparedNumber> FPending;  // the number part the number step prepared
+  std::unique_ptr<TPreparedNumber> FPending;  // the number part the number step prepared
   bool FDateOrTime = false;
   bool FPlain = false;
   bool FNumber = false;
@@ -1576,19 +1572,32 @@ struct TPlainRoad {
   bool Grouping = false;       // a comma before the last place
 };
 
+// The section a plan's literals and number part are read in: the caller's,
+// kept in place for the plan's life, or a copy of the plan's own.
+struct TSectionText {
+  UStringView View;
+  std::unique_ptr<const UString> Own;
+  void Keep(UStringView section, bool kept) {
+    if (kept) {
+      View = section;
+    } else {
+      Own = std::make_unique<const UString>(section);
+      View = *Own;
+    }
+  }
+};
+
 // What a plan of any other section without date and time tokens reads: the
 // walk worked out once, its literals written whole and its value slots
 // filled per value.
 struct TWalkRoad {
   std::vector<TWalkStep> Steps;
   // The text of the literal steps, one after the other, as ranges of the
-  // section.
-  TLiteralText Literals;
-  // The section the literals and the number part are read in: the
-  // caller's, kept in place for the plan's life, or OwnSection.
-  UStringView Section;
-  UString OwnSection;
-  std::unique_ptr<const TPreparedNumber> Number;  // the number part, if the walk met one
+  // section; none for a road of value slots alone (most of them are a
+  // number part alone).
+  std::unique_ptr<const TLiteralText> Literals;
+  TSectionText Section;
+  std::unique_ptr<TPreparedNumber> Number;  // the number part, if the walk met one
   bool ZeroFlag = true;        // the sign rule's zero flag before the number part
   bool TextFlag = false;       // an "@" was met
 };
@@ -1601,21 +1610,48 @@ bool RenderPlain(const TPlainRoad& d, double m, UString& out, int64_t& steps);
 // The plain road of a number part (of section), when it is plain.
 bool DetectPlainTemplate(const NumberTemplate& t, UStringView section, TPlainRoad& d);
 
-}  // namespace
-
-// A plan holds only what its road reads: the word "General" needs nothing
-// but the machine's record.
-struct TNumberSectionPlan::TData {
-  bool General = false;        // the section is the word "General"
-  const FormatSettings* Settings = nullptr;  // the machine's, for General and "@"
-  TUIColor Colour;
-  std::variant<std::monostate, TPlainRoad, TWalkRoad> Road;
+// The plans of the roads, each holding only what its road reads.
+struct TGeneralPlan final : TNumberSectionPlan {
+  explicit TGeneralPlan(const FormatSettings& machine) : TNumberSectionPlan(TRoad::General, machine) {}
 };
 
-TNumberSectionPlan::TNumberSectionPlan(std::unique_ptr<TData> data) : FData(std::move(data)) {}
-TNumberSectionPlan::~TNumberSectionPlan() = default;
+struct TPlainPlan final : TNumberSectionPlan {
+  TPlainPlan(const FormatSettings& machine, TPlainRoad road)
+      : TNumberSectionPlan(TRoad::Plain, machine), Road(std::move(road)) {}
+  TPlainRoad Road;
+};
 
-const TUIColor& TNumberSectionPlan::Colour() const { return FData->Colour; }
+// A section that is its number part alone, written from its first
+// character (the commonest road of a long section): the number part is
+// the plan, without a walk around it.
+struct TNumberPlan final : TNumberSectionPlan {
+  TNumberPlan(const FormatSettings& machine, TPreparedNumber number, char16_t thousandSeparator, bool zeroFlag)
+      : TNumberSectionPlan(TRoad::Number, machine),
+        Number(std::move(number)),
+        ThousandSeparator(thousandSeparator),
+        ZeroFlag(zeroFlag) {}
+  TPreparedNumber Number;
+  TSectionText Section;
+  char16_t ThousandSeparator;
+  bool ZeroFlag;  // the sign rule's zero flag before the number part
+};
+
+struct TWalkPlan final : TNumberSectionPlan {
+  TWalkPlan(const FormatSettings& machine, TWalkRoad road)
+      : TNumberSectionPlan(TRoad::Walk, machine), Road(std::move(road)) {}
+  TWalkRoad Road;
+};
+
+bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                const FormatSettings& machine, TPlainRoad& plain);
+bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TWalkRoad& road,
+                TUIColor& colour);
+bool RenderWalk(const TWalkRoad& road, const FormatSettings& machine, bool impliedSign, double x, UString& text,
+                TAdaptativeFormats& adaptive, int64_t& steps);
+
+}  // namespace
+
+TNumberSectionPlan::~TNumberSectionPlan() = default;
 
 namespace {
 
@@ -1643,27 +1679,42 @@ std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberForma
                                                               bool sectionKept) {
   const int n = Length(section);
   if (n == 0 || (!upper.empty() && upper.size() != section.size())) return nullptr;
-  auto data = std::make_unique<TData>();
-  data->Settings = &machine;
-  if (upper == u"GENERAL") {
-    data->General = true;
-    return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+  if (upper == u"GENERAL") return std::make_unique<TGeneralPlan>(machine);
+  TPlainRoad plain;
+  if (BuildPlain(hooks, section, upper, machine, plain)) return std::make_unique<TPlainPlan>(machine, std::move(plain));
+  TWalkRoad road;
+  TUIColor colour;
+  if (!RecordWalk(hooks, section, upper, road, colour)) return nullptr;
+  std::unique_ptr<TNumberSectionPlan> plan;
+  TSectionText* text = nullptr;
+  if (road.Steps.size() == 1 && road.Steps[0].Kind == TWalkStep::TKind::Number && road.Number && !road.Literals &&
+      !road.TextFlag) {
+    auto number = std::make_unique<TNumberPlan>(machine, std::move(*road.Number), road.Steps[0].ThousandSeparator,
+                                                road.ZeroFlag);
+    text = &number->Section;
+    plan = std::move(number);
+  } else {
+    auto walk = std::make_unique<TWalkPlan>(machine, std::move(road));
+    text = &walk->Road.Section;
+    plan = std::move(walk);
   }
-  // Each road leaves the record alone unless it takes the section.
-  if (!BuildPlain(hooks, section, upper, machine, *data) && !RecordWalk(hooks, section, upper, sectionKept, *data))
-    return nullptr;
-  return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+  // The literals and the number part are ranges of the section: read
+  // where the caller keeps it, or in a copy of the plan's own.
+  text->Keep(section, sectionKept);
+  plan->FColour = colour;
+  return plan;
 }
 
-bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                                    const FormatSettings& machine, TData& d) {
+namespace {
+
+bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                const FormatSettings& machine, TPlainRoad& plain) {
   const int n = Length(section);
   if (section[0] == u'[' && (n < 4 || section[1] != u'$')) return false;
   // "[$-" anywhere, even inside a currency text, may be a system date or
   // time tag, which the frame renders instead of the section.
   if (section.find(u"[$-") != UStringView::npos) return false;
   TNumberRenderContext ctx{section, upper, 0, false, TWorkingFormatSettings(machine), {}};
-  TPlainRoad plain;
   int position = 0;
   if (section[0] == u'[') {
     // Only a currency tag.
@@ -1691,12 +1742,8 @@ bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView
       t.exponentPosition >= 0)
     return false;
   plain.ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
-  if (!DetectPlainTemplate(t, section, plain)) return false;
-  d.Road = std::move(plain);
-  return true;
+  return DetectPlainTemplate(t, section, plain);
 }
-
-namespace {
 
 bool DetectPlainTemplate(const NumberTemplate& t, UStringView section, TPlainRoad& d) {
   const int count = t.mantissa.Get_Count();
@@ -1773,14 +1820,14 @@ bool RenderPlain(const TPlainRoad& d, double m, UString& out, int64_t& steps) {
 
 }  // namespace
 
-TLiteralText* TNumberWalkRecorder::Literals() { return &FRoad.Literals; }
+TLiteralText* TNumberWalkRecorder::Literals() { return &FLiterals; }
 
 void TNumberWalkRecorder::Push(int kind, size_t before, size_t after) {
   FRoad.Steps.emplace_back();
   FRoad.Steps.back().Kind = static_cast<TWalkStep::TKind>(kind);
   // The literals after the slot are a piece of their own.
-  FRoad.Literals.Break();
-  FMarks.push_back(TMark{before, after, FRoad.Literals.Length()});
+  FLiterals.Break();
+  FMarks.push_back(TMark{before, after, FLiterals.Length()});
 }
 
 void TNumberWalkRecorder::Number(size_t before, size_t after, const FormatSettings& inForce, bool zeroFlag) {
@@ -1807,7 +1854,7 @@ void TNumberWalkRecorder::General(size_t before, size_t after, const FormatSetti
 void TNumberWalkRecorder::PlainEnding(const FormatSettings& inForce, bool zeroFlag, bool textFlag) {
   // The steps so far, and what they kept, give way to the plain text.
   FRoad.Steps.clear();
-  FRoad.Literals = TLiteralText();
+  FLiterals = TLiteralText();
   FRoad.Number.reset();
   FSecondNumber = false;
   FMarks.clear();
@@ -1835,8 +1882,7 @@ bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& ada
   const std::vector<TWalkStep> slots = std::move(FRoad.Steps);
   std::vector<TWalkStep> steps;
   steps.reserve(slots.size() * 2 + 1);
-  FRoad.Literals.Finish(section);
-  FRoad.Literals.Fit();
+  FLiterals.Finish(section);
   size_t from = 0;
   size_t literalsFrom = 0;
   bool fillPlaced = adaptive.FillPosition < 0;
@@ -1860,14 +1906,20 @@ bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& ada
     from = mark.After;
     literalsFrom = mark.Literals;
   }
-  if (!piece(text.size(), FRoad.Literals.Length())) return false;
-  // Kept for the plan's life: no room beyond its steps.
+  if (!piece(text.size(), FLiterals.Length())) return false;
+  // Kept for the plan's life: no room beyond its steps and literals.
   FRoad.Steps.assign(steps.begin(), steps.end());
+  if (!FLiterals.Empty()) {
+    FLiterals.Fit();
+    FRoad.Literals = std::make_unique<const TLiteralText>(std::move(FLiterals));
+  }
   return true;
 }
 
-bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                                    bool sectionKept, TData& d) {
+namespace {
+
+bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TWalkRoad& road,
+                TUIColor& colour) {
   if (section.find(u"[$-") != UStringView::npos) {
     if (!hooks.SystemDateTime) return false;
     bool hasDate = false, hasTime = false;
@@ -1879,50 +1931,37 @@ bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView
   // (only what they write depends on the value): a section where one of
   // them finds a token is left to the walk. Zero is a value every number
   // part can write.
-  TWalkRoad road;
   TNumberWalkRecorder recorder(road);
   bool hasDate = false, hasTime = false;
   // The padding its literals record lies in their ranges: the walk records
   // only its fill.
   TAdaptativeFormats adaptive = TAdaptativeFormats::Create();
   adaptive.Dropped = true;
-  TUIColor colour;
   const UString text = TDzdNumberRenderer::FormatNumber(hooks, false, section, upper, 0.0, false, colour, hasDate,
                                                         hasTime, adaptive, nullptr, &recorder);
-  if (hasDate || hasTime || !recorder.Cut(text, adaptive, section)) return false;
-  d.Colour = colour;
-  d.Road = std::move(road);
-  // The literals and the number part are ranges of the section: read
-  // where the caller keeps it, or in a copy of the plan's own.
-  TWalkRoad& kept = std::get<TWalkRoad>(d.Road);
-  if (sectionKept) {
-    kept.Section = section;
-  } else {
-    kept.OwnSection = UString(section);
-    kept.Section = kept.OwnSection;
-  }
-  return true;
+  return !hasDate && !hasTime && recorder.Cut(text, adaptive, section);
 }
 
-bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
-                                    int64_t& steps) const {
-  const TData& d = *FData;
-  const TWalkRoad& road = std::get<TWalkRoad>(d.Road);
+bool RenderWalk(const TWalkRoad& road, const FormatSettings& machine, bool impliedSign, double x, UString& text,
+                TAdaptativeFormats& adaptive, int64_t& steps) {
+  const UStringView section = road.Section.View;
   text.clear();
   adaptive.FillPosition = -1;
   adaptive.Separators.clear();
   bool zeroFlag = road.ZeroFlag;
   steps = 0;
-  TLiteralText::TReader literals(road.Literals, road.Section);
+  // A road of literal steps has their text.
+  std::optional<TLiteralText::TReader> literals;
+  if (road.Literals) literals.emplace(*road.Literals, section);
   for (const TWalkStep& step : road.Steps) {
     ++steps;
     switch (step.Kind) {
       case TWalkStep::TKind::Literal:
         if (step.Fill >= 0 && adaptive.FillPosition < 0) adaptive.FillPosition = static_cast<int>(text.size()) + step.Fill;
-        steps += literals.Append(step.From, step.To, text, &adaptive);
+        steps += literals->Append(step.From, step.To, text, &adaptive);
         break;
       case TWalkStep::TKind::Number:
-        if (!road.Number->Render(road.Section, x, step.ThousandSeparator, text, adaptive, false, zeroFlag, steps)) {
+        if (!road.Number->Render(section, x, step.ThousandSeparator, text, adaptive, false, zeroFlag, steps)) {
           // A number the section cannot write: the whole text, unsigned.
           text = u"#NUM!";
           adaptive.FillPosition = -1;
@@ -1931,14 +1970,14 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
         }
         break;
       case TWalkStep::TKind::Text:
-        AppendFloatToStr(x, *d.Settings, text);
+        AppendFloatToStr(x, machine, text);
         break;
       case TWalkStep::TKind::General:
-        AppendFloatToStr(std::fabs(x), step.DecimalSeparator, *d.Settings, text);
+        AppendFloatToStr(std::fabs(x), step.DecimalSeparator, machine, text);
         break;
       case TWalkStep::TKind::Plain:
         text.clear();
-        AppendFloatToStr(std::fabs(x), step.DecimalSeparator, *d.Settings, text);
+        AppendFloatToStr(std::fabs(x), step.DecimalSeparator, machine, text);
         adaptive.FillPosition = -1;
         adaptive.Separators.clear();
         break;
@@ -1951,29 +1990,55 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
   return true;
 }
 
+}  // namespace
+
 bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
                                 int64_t* steps) const {
   if (!std::isfinite(x)) return false;
-  const TData& d = *FData;
   int64_t unused = 0;
   int64_t& taken = steps ? *steps : unused;
-  if (d.General) {
-    text.clear();
-    if (x < 0 && !impliedSign) text += u'-';
-    AppendFloatToStr(std::fabs(x), *d.Settings, text);
-    adaptive = TAdaptativeFormats::Create();
-    taken = 1;
-    return true;
+  switch (FRoad) {
+    case TRoad::General:
+      text.clear();
+      if (x < 0 && !impliedSign) text += u'-';
+      AppendFloatToStr(std::fabs(x), *FSettings, text);
+      adaptive = TAdaptativeFormats::Create();
+      taken = 1;
+      return true;
+    case TRoad::Plain: {
+      const TPlainRoad& plain = static_cast<const TPlainPlan*>(this)->Road;
+      const double m = ScalePercent(std::fabs(x), plain.PercentSigns);
+      if (!std::isfinite(m)) return false;
+      text = plain.Prefix;
+      adaptive.FillPosition = -1;
+      adaptive.Separators.clear();
+      if (RenderPlain(plain, m, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
+      return true;
+    }
+    case TRoad::Number: {
+      // The walk of its one step (RenderWalk).
+      const TNumberPlan& plan = *static_cast<const TNumberPlan*>(this);
+      text.clear();
+      adaptive.FillPosition = -1;
+      adaptive.Separators.clear();
+      bool zeroFlag = plan.ZeroFlag;
+      taken = 1;
+      if (!plan.Number.Render(plan.Section.View, x, plan.ThousandSeparator, text, adaptive, false, zeroFlag, taken)) {
+        text = u"#NUM!";
+        adaptive.FillPosition = -1;
+        adaptive.Separators.clear();
+        return true;
+      }
+      if (x < 0 && !impliedSign && !zeroFlag) {
+        adaptive.InsertedPosition(0);
+        text.insert(text.begin(), u'-');
+      }
+      return true;
+    }
+    case TRoad::Walk:
+      break;
   }
-  const TPlainRoad* plain = std::get_if<TPlainRoad>(&d.Road);
-  if (!plain) return RenderWalk(impliedSign, x, text, adaptive, taken);
-  const double m = ScalePercent(std::fabs(x), plain->PercentSigns);
-  if (!std::isfinite(m)) return false;
-  text = plain->Prefix;
-  adaptive.FillPosition = -1;
-  adaptive.Separators.clear();
-  if (RenderPlain(*plain, m, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
-  return true;
+  return RenderWalk(static_cast<const TWalkPlan*>(this)->Road, *FSettings, impliedSign, x, text, adaptive, taken);
 }
 
 }  // namespace kestrow

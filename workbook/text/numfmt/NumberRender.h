@@ -223,7 +223,7 @@ class TDzdNumberRenderer {
 // a system date or time tag, which the walk of FormatNumber renders.
 class TNumberSectionPlan {
  public:
-  ~TNumberSectionPlan();
+  virtual ~TNumberSectionPlan();
   // section and its upper case as FormatNumber takes them (upper may be
   // empty for a section holding no character that upper-cases into a
   // letter of a date or time token or a bracket, which reads none, see
@@ -231,7 +231,7 @@ class TNumberSectionPlan {
   // settings record FormatNumber starts from, which the plan's separators
   // come from (through hooks.LocaleTag for a tag). With sectionKept, the
   // caller keeps section's text in place, unchanged, for the plan's life:
-  // the plan reads its long literals there instead of keeping copies.
+  // the plan reads its literals there instead of keeping a copy.
   static std::unique_ptr<TNumberSectionPlan> Build(const TNumberFormatHooks& hooks, UStringView section,
                                                    UStringView upper, const FormatSettings& machine,
                                                    bool sectionKept = false);
@@ -245,18 +245,19 @@ class TNumberSectionPlan {
   bool Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
               int64_t* steps = nullptr) const;
   // The colour FormatNumber sets for the section (empty when it names none).
-  const TUIColor& Colour() const;
+  const TUIColor& Colour() const { return FColour; }
 
- private:
-  struct TData;
-  explicit TNumberSectionPlan(std::unique_ptr<TData> data);
-  static bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                         const FormatSettings& machine, TData& d);
-  static bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, bool sectionKept,
-                         TData& d);
-  friend class TNumberWalkRecorder;
-  bool RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive, int64_t& steps) const;
-  std::unique_ptr<TData> FData;
+ protected:
+  // The roads a plan takes, each a kind of plan of its own (defined with
+  // the plans), holding only what it reads: the word "General", a plain
+  // number part written digit by digit, a number part alone, and the walk
+  // worked out once.
+  enum class TRoad : uint8_t { General, Plain, Number, Walk };
+  TNumberSectionPlan(TRoad road, const FormatSettings& machine) : FRoad(road), FSettings(&machine) {}
+
+  TRoad FRoad;
+  TUIColor FColour;
+  const FormatSettings* FSettings;  // the machine's, for General and "@"
 };
 
 // FloatToStr of a finite a >= 0 (15 significant digits, fixed notation
