@@ -31,46 +31,43 @@ struct TShape {
   const char* name;
   const char16_t* head;
   const char16_t* unit;  // repeated up to the length
-  const char16_t* tail;  // after the format's number, closing what head opened
+  const char16_t* tail;
   double value;
 };
 
-// The shapes, each made distinct by a number in a literal.
+// The shapes, each format made distinct by its number in place of "~" in
+// its head or tail (in the section the value takes).
 const TShape kShapes[] = {
-    {"Amount", u"#,##0.00_);(#,##0.00);0.00;\"", u"", u" \"@", 1234.5},
-    {"AmountLiteral", u"#,##0.00\"", u"", u"\"_);(#,##0.00)", -1234.5},
-    {"Date", u"d mmm yyyy h:mm\"", u"", u"\"", 45322.75},
-    {"Padding", u"0.00", u"_)", u"\"", 1234.5},
-    {"PaddingMixed", u"0.00", u"_)_(_-_x", u"\"", 1234.5},
-    {"Literal", u"0.00\"", u"x", u"\"", 1234.5},
-    {"Escapes", u"0.00", u"\\x", u"\"", 1234.5},
-    {"EmptyQuotes", u"0.00", u"\"\"", u"\"", 1234.5},
-    {"Fill", u"*x0.00", u"_)", u"\"", 1234.5},
-    {"Fraction", u"# ?/?", u"_)", u"\"", 1234.5},
-    {"Elapsed", u"[h]", u"_)", u"\"", 45322.75},
-    {"ElapsedTime", u"[h]:mm:ss", u"_)", u"\"", 45322.75},
-    {"DatePadding", u"d mmm yyyy", u"_)", u"\"", 45322.75},
-    {"DateLiteral", u"d mmm yyyy\"", u"x", u"\"", 45322.75},
-    {"BracketQuotes", u"[k]", u"\"\"", u"#,##0.00", 1234.5},
-    {"TaggedDateQuotes", u"[$-409][k]", u"\"\"", u"d mmm yyyy h:mm", 45322.75},
-    {"ElapsedQuotes", u"[h]:mm:ss[k]", u"\"\"", u"\\ AM/PM", 45322.75},
+    {"Amount", u"#,##0.00_)\"~\";(#,##0.00)", u"", u"", 1234.5},
+    {"Currency", u"[$\u20AC-407] #,##0.00\" ~\"", u"", u"", 1234.5},
+    {"Date", u"d mmm yyyy h:mm\" ~\"", u"", u"", 45322.75},
+    {"Padding", u"0.00", u"_)", u"\"~\"", 1234.5},
+    {"PaddingMixed", u"0.00", u"_)_(_-_x", u"\"~\"", 1234.5},
+    {"Literal", u"0.00\"~", u"x", u"\"", 1234.5},
+    {"Escapes", u"0.00", u"\\x", u"\"~\"", 1234.5},
+    {"EmptyQuotes", u"0.00", u"\"\"", u"\"~\"", 1234.5},
+    {"Fill", u"*x0.00", u"_)", u"\"~\"", 1234.5},
+    {"Fraction", u"# ?/?", u"_)", u"\"~\"", 1234.5},
+    {"Elapsed", u"[h]", u"_)", u"\"~\"", 45322.75},
+    {"ElapsedTime", u"[h]:mm:ss", u"_)", u"\"~\"", 45322.75},
+    {"DatePadding", u"d mmm yyyy", u"_)", u"\"~\"", 45322.75},
+    {"DateLiteral", u"d mmm yyyy\"~", u"x", u"\"", 45322.75},
+    {"BracketQuotes", u"[k~]", u"\"\"", u"#,##0.00", 1234.5},
+    {"TaggedDateQuotes", u"[$-409][k~]", u"\"\"", u"d mmm yyyy h:mm", 45322.75},
+    {"ElapsedQuotes", u"[h]:mm:ss[k~]", u"\"\"", u"\\ AM/PM", 45322.75},
 };
 
-// Format k of a shape: head, units up to about 255 characters with the
-// number k, then tail. Shapes with a tail that opens nothing put the
-// number in a bracket of head instead.
+// Format k of a shape: head, units up to about 255 characters, then tail,
+// with k in place of "~".
 UString Format(const TShape& shape, int k) {
   const UString id = FromUtf8(std::to_string(k));
-  UString head = shape.head;
-  UString tail = shape.tail;
-  const bool bracketed = head.find(u"[k]") != UString::npos;
-  if (bracketed)
-    head.replace(head.find(u"[k]"), 3, u"[k" + id + u"]");
-  else if (tail == u"\"")
-    tail = u"\"" + id + u"\"";
-  else
-    tail = id + tail;
-  UString format = head;
+  auto numbered = [&](UString text) {
+    const size_t at = text.find(u'~');
+    if (at != UString::npos) text.replace(at, 1, id);
+    return text;
+  };
+  UString format = numbered(shape.head);
+  const UString tail = numbered(shape.tail);
   const UString unit = shape.unit;
   while (!unit.empty() && format.size() + unit.size() + tail.size() <= 255) format += unit;
   return format + tail;
