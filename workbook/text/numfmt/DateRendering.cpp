@@ -668,19 +668,7 @@ namespace kestrow {
 
 namespace {
 
-using TToken = TDateSectionPlan::TToken;
-
-// What a prepared section may hold: the token letters, "AM/PM" and "A/P",
-// and a few separators. Everything else needs the walk.
-bool PlainDateCharacter(char16_t c) {
-  switch (AsciiUpper(c)) {
-    case u'D': case u'M': case u'Y': case u'H': case u'S': case u'A': case u'P':
-    case u' ': case u'/': case u':': case u'-': case u',': case u'.':
-      return true;
-    default:
-      return false;
-  }
-}
+using TToken = TDateTokens::TToken;
 
 }  // namespace
 
@@ -707,17 +695,7 @@ void LastDateTokenPlaces(UStringView upper, int& lastLetter, int& lastPoint) {
 
 namespace {
 
-// The date-run hook's test: a character ahead that can start a token.
-bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
-  for (size_t i = static_cast<size_t>(position); i < upper.size(); ++i) {
-    const char16_t c = upper[i];
-    if (StartsDateToken(c)) return true;
-    if (c == u'.' && dateOrTimeMet) return true;
-  }
-  return false;
-}
-
-using TTokens = TDateSectionPlan::TTokens;
+using TTokens = TDateTokens;
 
 // A literal joins the one before it; the last token's text always ends
 // the texts.
@@ -892,95 +870,6 @@ void AppendDigits(UString& out, int value, int width) {
 
 }  // namespace
 
-std::unique_ptr<TDateSectionPlan> TDateSectionPlan::Build(UStringView section, UStringView upper,
-                                                          const FormatSettings& settings) {
-  const int n = static_cast<int>(section.size());
-  if (n == 0 || upper.size() != section.size()) return nullptr;
-  for (int i = 0; i < n; ++i) {
-    const char16_t c = section[static_cast<size_t>(i)];
-    if (c >= 0x80 || !PlainDateCharacter(c) || upper[static_cast<size_t>(i)] != AsciiUpper(c)) return nullptr;
-  }
-  std::unique_ptr<TDateSectionPlan> plan(new TDateSectionPlan(settings));
-  const Letters s(section, upper);
-  bool hasDate = false, hasTime = false;
-  int p = 0;
-  // The passes of the section walk: a literal the walk takes itself, then a
-  // date run (CheckDate) that ends at the end of the section or after a "."
-  // that follows a token.
-  while (p < n) {
-    const int start = p;
-    const char16_t first = section[static_cast<size_t>(p)];
-    if (first == u' ' || first == u'-' || first == u'/') {
-      AddLiteral(plan->FTokens, section.substr(static_cast<size_t>(p), 1));
-      ++p;
-    }
-    if (p < n && TokenLetterAhead(upper, p, hasDate || hasTime)) {
-      UString pattern;
-      bool token = false;
-      bool afterHour = false;
-      int q = p;
-      while (q < n) {
-        const char16_t c = s.Upper(q);
-        if (c == u'D' || c == u'Y' || (c == u'M' && !afterHour)) hasDate = true;
-        if (c == u'H' || c == u'S' || (c == u'M' && afterHour)) hasTime = true;
-        if (c == u'M') {
-          int count = 1;
-          while (q + count < n && s.Upper(q + count) == u'M') ++count;
-          q += count;
-          token = true;
-          if (afterHour || NextIsSecondIn(s, q, count)) {
-            pattern.append(static_cast<size_t>(count), u'n');
-            afterHour = false;
-          } else if (count == 5) {
-            return nullptr;  // the first letter of the month name
-          } else {
-            pattern.append(static_cast<size_t>(count), u'm');
-          }
-          continue;
-        }
-        if (c == u'A') {
-          const int count = s.StartsWith(q, u"AM/PM") ? 5 : s.StartsWith(q, u"A/P") ? 3 : 0;
-          if (count == 0) return nullptr;
-          pattern += TDzdDateFormat::GetAmPmCase(section.substr(static_cast<size_t>(q), static_cast<size_t>(count)),
-                                                 settings.TimeAMString, settings.TimePMString);
-          token = true;
-          q += count;
-          continue;
-        }
-        if (c == u'P') return nullptr;
-        if (c == u'H' || c == u'D' || c == u'Y' || c == u'S') {
-          pattern.push_back(c == u'H' ? u'H' : AsciiLower(c));
-          if (c == u'H') afterHour = true;
-          token = true;
-          ++q;
-          continue;
-        }
-        if (c == u'.' && (hasDate || hasTime)) {
-          token = true;
-          ++q;
-          if (q < n && section[static_cast<size_t>(q)] == u'0') return nullptr;  // second fractions
-          pattern += u"\".\"";
-          break;
-        }
-        pattern.push_back(section[static_cast<size_t>(q)]);
-        ++q;
-      }
-      if (token) {
-        if (!CompilePattern(pattern, settings, plan->FTokens)) return nullptr;
-        p = q;
-      }
-    }
-    // Without a date or time token the walk would look for a number part.
-    if (!hasDate && !hasTime) return nullptr;
-    if (p == start) return nullptr;
-  }
-  plan->FHasDate = hasDate;
-  plan->FHasTime = hasTime;
-  FieldsRead(plan->FTokens, plan->FReadsDate, plan->FReadsTime);
-  Trim(plan->FTokens);
-  return plan;
-}
-
 namespace {
 
 // The tokens' text for value, appended to text; false, with text
@@ -1043,13 +932,6 @@ bool RenderTokens(const TTokens& tokens, bool readsDate, bool readsTime, const F
 
 }  // namespace
 
-bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
-  if (!(x >= 0)) return false;
-  TDateTime value = 0;
-  if (!TDzdDateTime::TryFromOADate(dates1904, x, value)) return false;
-  return RenderTokens(FTokens, FReadsDate, FReadsTime, *FSettings, value, text);
-}
-
 bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compiled, const FormatSettings* settings) {
   compiled = TCompiledDateRun{};
   if (!settings) settings = run.Settings;
@@ -1077,9 +959,33 @@ bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compil
   return true;
 }
 
+void TCompiledDateRun::Append(UStringView literal) { AddLiteral(Tokens, literal); }
+
+void TCompiledDateRun::Append(const TCompiledDateRun& next) {
+  for (const TToken& token : next.Tokens.Items) {
+    if (token.Kind == TToken::Literal) {
+      AddLiteral(Tokens, next.Tokens.Text(token));
+      continue;
+    }
+    TToken joined = token;
+    joined.TextFrom = static_cast<uint32_t>(Tokens.Texts.size());
+    Tokens.Texts.append(next.Tokens.Text(token));
+    Tokens.Texts.append(next.Tokens.PmText(token));
+    Tokens.Items.push_back(joined);
+  }
+  ReadsDate = ReadsDate || next.ReadsDate;
+  ReadsTime = ReadsTime || next.ReadsTime;
+}
+
+void TCompiledDateRun::Fit() { Trim(Tokens); }
+
 TDateRunOutcome TCompiledDateRun::Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const {
   TDateTime value = 0;
   if (!TDzdDateFormat::GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
+  return RenderValue(fs, result, value);
+}
+
+TDateRunOutcome TCompiledDateRun::RenderValue(const FormatSettings& fs, UString& result, TDateTime value) const {
   if (Tokens.Items.empty()) return TDateRunOutcome::Written;
   if (!RenderTokens(Tokens, ReadsDate, ReadsTime, fs, value, result)) {
     ReplaceWithOverflow(result);

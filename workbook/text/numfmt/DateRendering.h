@@ -186,25 +186,10 @@ struct TDzdDateFormat {
   }
 };
 
-// A section of date and time tokens only ("m/d/yyyy", "dd.mm.yyyy",
-// "d-mmm-yy", "h:mm AM/PM"), prepared once for the many values an export
-// renders through it: the section walk and its date runs are worked out
-// when the plan is built, so a value costs its calendar fields only. Build
-// gives nothing for any other section (brackets, quotes, escapes, second
-// fractions, day-of-week or month-letter tokens, numbers, text), which
-// the walk renders.
-class TDateSectionPlan {
- public:
-  // settings: the record the walk starts from; it must outlive the plan.
-  static std::unique_ptr<TDateSectionPlan> Build(UStringView section, UStringView upper,
-                                                 const FormatSettings& settings);
-  // The text the walk writes for x >= 0 through the section; false, with
-  // text unchanged, for a value it leaves to the walk (a negative value,
-  // one that is no date). Appends to text.
-  bool Render(double x, bool dates1904, UString& text) const;
-  bool HasDate() const { return FHasDate; }
-  bool HasTime() const { return FHasTime; }
-
+// The tokens of a date run's pattern as the date formatter reads them
+// (TCompiledDateRun), with their texts held together: a plan is kept for
+// every format of a workbook, which may hold tens of thousands.
+struct TDateTokens {
   struct TToken {
     enum TKind : uint8_t { Literal, Year2, Year4, Month, MonthShort, MonthLong, Day, DayShort, DayLong, Hour,
                            Hour12, Minute, Second, AmPm };
@@ -216,26 +201,12 @@ class TDateSectionPlan {
     uint32_t TextLength = 0;
     uint32_t PmLength = 0;
   };
-  // Tokens with their texts held together: a plan is kept for every
-  // format of a workbook, which may hold tens of thousands.
-  struct TTokens {
-    std::vector<TToken> Items;
-    UString Texts;
-    UStringView Text(const TToken& token) const { return UStringView(Texts).substr(token.TextFrom, token.TextLength); }
-    UStringView PmText(const TToken& token) const {
-      return UStringView(Texts).substr(token.TextFrom + token.TextLength, token.PmLength);
-    }
-  };
-
- private:
-  explicit TDateSectionPlan(const FormatSettings& settings) : FSettings(&settings) {}
-
-  const FormatSettings* FSettings;
-  TTokens FTokens;
-  bool FHasDate = false;
-  bool FHasTime = false;
-  bool FReadsDate = false;  // a token shows a calendar field
-  bool FReadsTime = false;  // a token shows a field of the time of day
+  std::vector<TToken> Items;
+  UString Texts;
+  UStringView Text(const TToken& token) const { return UStringView(Texts).substr(token.TextFrom, token.TextLength); }
+  UStringView PmText(const TToken& token) const {
+    return UStringView(Texts).substr(token.TextFrom + token.TextLength, token.PmLength);
+  }
 };
 
 // A date run's pattern read once, as the date formatter reads it: the run
@@ -244,7 +215,7 @@ class TDateSectionPlan {
 // date formatter alone reads (month letters, second fractions, letters of
 // other tokens, text in single quotes), which RenderDate renders.
 struct TCompiledDateRun {
-  TDateSectionPlan::TTokens Tokens;
+  TDateTokens Tokens;
   bool ReadsDate = false;  // a token shows a calendar field
   bool ReadsTime = false;  // a token shows a field of the time of day
 
@@ -253,6 +224,15 @@ struct TCompiledDateRun {
   static bool Compile(const TDateRunScan& run, TCompiledDateRun& compiled, const FormatSettings* settings = nullptr);
   // What RenderDate gives for the run with fs (its Settings) and x.
   TDateRunOutcome Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const;
+  // The same for a value whose date is read already (GetDateValue).
+  TDateRunOutcome RenderValue(const FormatSettings& fs, UString& result, TDateTime value) const;
+  // Literal text after the tokens, and then the tokens of next (which must
+  // render with the same settings): runs of one value side by side and the
+  // literals between them rendered as one, the value read once.
+  void Append(UStringView literal);
+  void Append(const TCompiledDateRun& next);
+  // The room left over given back, for a run kept long.
+  void Fit();
 };
 
 // The date runs of the sections a renderer keeps for its whole life, each

@@ -274,11 +274,79 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     plan->FOwnSection = UString(section);
     plan->FSection = plan->FOwnSection;
   }
+  plan->Flatten();
   return plan;
 }
 
-void TDateWalkPlan::Render(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
-                           bool& hasDate, bool& hasTime, int64_t* steps) const {
+void TDateWalkPlan::Flatten() {
+  // Literals this long are kept as ranges of the section, not copied into
+  // the run.
+  constexpr uint32_t kLongestLiteral = 16;
+  auto flat = std::make_unique<TFlat>();
+  TLiteralText::TReader literals(FLiterals, FSection);
+  bool run = false;
+  UString text;
+  TAdaptativeFormats marks;
+  for (const TStep& step : FSteps) {
+    switch (step.Kind) {
+      case TKind::Elapsed:
+        return;  // it hands its rounded value on
+      case TKind::Literal:
+        if (step.Fill >= 0 || step.To - step.From > kLongestLiteral) return;
+        text.clear();
+        literals.Append(step.From, step.To, text, &marks);
+        if (!marks.Separators.empty()) return;
+        flat->Run.Append(text);
+        break;
+      case TKind::DateRun:
+        // A compiled run holds a token, so its value is read where it
+        // stands: the first run is where the walk finds a value that is no
+        // date or whose fields cannot be read.
+        if (step.Run || step.Tokens.Tokens.Items.empty() || (run && step.Settings != flat->Settings)) return;
+        if (!run) {
+          flat->Settings = step.Settings;
+          flat->HasDate = step.HasDate;
+          flat->HasTime = step.HasTime;
+        }
+        run = true;
+        flat->Run.Append(step.Tokens);
+        break;
+    }
+  }
+  if (!run) return;
+  flat->Run.Fit();
+  FFlat = std::move(flat);
+  // The steps are not read any more.
+  std::vector<TStep>().swap(FSteps);
+  FLiterals = TLiteralText();
+}
+
+void TDateWalkPlan::RenderFlat(bool impliedSign, double x, bool dates1904, UString& text,
+                               TAdaptativeFormats& adaptive, bool& hasDate, bool& hasTime, int64_t* steps) const {
+  // The walk of the steps it stands for, the value read once.
+  text.clear();
+  adaptive.FillPosition = -1;
+  adaptive.Separators.clear();
+  TDateTime value = 0;
+  if (!TDzdDateFormat::GetDateValue(dates1904, text, value, x) ||
+      FFlat->Run.RenderValue(*FFlat->Settings, text, value) == TDateRunOutcome::Overflow) {
+    text = TDzdNumberRenderer::OverflowText();
+    adaptive = TAdaptativeFormats::Create();
+    hasDate = FFlat->HasDate;
+    hasTime = FFlat->HasTime;
+  } else {
+    hasDate = FHasDate;
+    hasTime = FHasTime;
+    if (x < 0 && dates1904 && !impliedSign) {
+      adaptive.InsertedPosition(0);
+      text.insert(text.begin(), u'-');
+    }
+  }
+  if (steps) *steps = 1 + static_cast<int64_t>(FFlat->Run.Tokens.Items.size());
+}
+
+void TDateWalkPlan::RenderSteps(bool impliedSign, double x, bool dates1904, UString& text,
+                                TAdaptativeFormats& adaptive, bool& hasDate, bool& hasTime, int64_t* steps) const {
   text.clear();
   adaptive.FillPosition = -1;
   adaptive.Separators.clear();

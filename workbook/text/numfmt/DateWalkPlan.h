@@ -85,7 +85,12 @@ class TDateWalkPlan {
   // run's pattern is read for each value (about what the value writes,
   // never the length of the section's literals).
   void Render(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
-              bool& hasDate, bool& hasTime, int64_t* steps = nullptr) const;
+              bool& hasDate, bool& hasTime, int64_t* steps = nullptr) const {
+    if (FFlat)
+      RenderFlat(impliedSign, x, dates1904, text, adaptive, hasDate, hasTime, steps);
+    else
+      RenderSteps(impliedSign, x, dates1904, text, adaptive, hasDate, hasTime, steps);
+  }
   // The colour the section names (empty when none).
   const TUIColor& Colour() const { return FColour; }
 
@@ -121,6 +126,25 @@ class TDateWalkPlan {
   TLiteralText FLiterals;
   UStringView FSection;
   UString FOwnSection;
+  // The steps as one compiled run, when they are compiled runs of one
+  // record with short literals between them (most date sections, "m/d/yyyy",
+  // "dd.mm.yyyy h:mm"): the value is read once for all of them. The flags
+  // are those the walk leaves where it finds a value that is no date: at
+  // its first run.
+  struct TFlat {
+    TCompiledDateRun Run;
+    const FormatSettings* Settings = nullptr;
+    bool HasDate = false;
+    bool HasTime = false;
+  };
+  std::unique_ptr<const TFlat> FFlat;
+  // Makes FFlat where the steps allow it.
+  void Flatten();
+  // Render through FFlat, and through the steps.
+  void RenderFlat(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
+                  bool& hasDate, bool& hasTime, int64_t* steps) const;
+  void RenderSteps(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
+                   bool& hasDate, bool& hasTime, int64_t* steps) const;
   // The records the runs render with, other than machine: copies, with
   // their designators filled, of the ones the walk met.
   std::vector<std::unique_ptr<const FormatSettings>> FRecords;

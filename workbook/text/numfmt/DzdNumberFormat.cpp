@@ -482,11 +482,10 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
       // The section's text stays in place while the shelf lives: a plan
       // reads its literals there.
       made.Number = TNumberSectionPlan::Build(dates ? findHooks : hooks, text.Text, upperText, machine, true);
-      if (!made.Number && upper) made.Date = TDateSectionPlan::Build(text.Text, upperText, machine);
-      if (!made.Number && !made.Date && dates)
+      if (!made.Number && dates)
         made.DateWalk =
             TDateWalkPlan::Build(planHooks, text.Text, upperText, machine, *locales, nullptr, &FRecords, &*runs, true);
-      if (made.Number || made.Date || made.DateWalk) {
+      if (made.Number || made.DateWalk) {
         ++FPlansBuilt;
         auto kept = std::make_unique<TPlanEntry>(text.Text, text.Hash, std::move(made));
         entry = kept.get();
@@ -594,12 +593,6 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   if (const TNumberSectionPlan* plan = plans->Number.get()) {
     if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
-    return true;
-  }
-  if (const TDateSectionPlan* plan = plans->Date.get()) {
-    if (!plan->Render(x, dates1904, text)) return false;
-    hasDate = plan->HasDate();
-    hasTime = plan->HasTime();
     return true;
   }
   if (const TDateWalkPlan* plan = plans->DateWalk.get()) {

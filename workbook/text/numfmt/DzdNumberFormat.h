@@ -147,7 +147,6 @@ struct TDzdNumberFormat {
 // renders a number through the section without the walk.
 struct TSectionPlans {
   std::unique_ptr<const TNumberSectionPlan> Number;
-  std::unique_ptr<const TDateSectionPlan> Date;
   std::unique_ptr<const TDateWalkPlan> DateWalk;
 };
 
@@ -356,9 +355,9 @@ class TFormatShelf {
 // Renders exactly what TDzdNumberFormat renders. Not shared between
 // threads; the machine settings must not change while it lives.
 //
-// Sections of the common shapes (amounts, percentages, General, plain dates
-// and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), and so
-// are the other sections with date or time tokens (TDateWalkPlan), so a
+// Sections without date and time tokens (amounts, percentages, General)
+// are prepared once (TNumberSectionPlan), and so are those with date or
+// time tokens (TDateWalkPlan), so a
 // number or date-time value through them skips the section walk once the
 // first numbers have walked it (TFormatShelf::WalkBeforePlans); every other
 // value and section takes the walk, whose date runs (with their locale tags

@@ -78,7 +78,7 @@ class TLiteralText {
     TReader(const TLiteralText& text, UStringView section) : FText(text), FSection(section) {}
     // The character at position (below Length()).
     char16_t At(size_t position) {
-      if (!Holds(position)) Seek(position);
+      if (!Holds(position) && !Next(position)) Seek(position);
       const TRange& range = FText.FRanges[FIndex];
       const size_t k = position - range.At;
       if (range.Kind == kSection) return FSection[range.From + k];
@@ -90,13 +90,25 @@ class TLiteralText {
     // less recordBase. Answers the ranges read.
     int64_t Append(size_t from, size_t to, UString& out, TAdaptativeFormats* record = nullptr,
                    size_t recordBase = 0) {
-      // Mostly a part of one range of characters.
-      if (from < to && Holds(from)) {
+      // Mostly a part of one range, of characters or of marks whose record
+      // is not kept: this one or the next.
+      if (from < to && (Holds(from) || Next(from))) {
         const TRange& range = FText.FRanges[FIndex];
         const size_t k = from - range.At;
-        if (to - range.At <= range.Count && (range.Kind == kSection || range.Kind == kOwn)) {
-          out.append((range.Kind == kSection ? FSection : UStringView(FText.FOwn)).substr(range.From + k, to - from));
-          return 1;
+        if (to - range.At <= range.Count) {
+          if (range.Kind == kSection || range.Kind == kOwn) {
+            const char16_t* chars = (range.Kind == kSection ? FSection.data() : FText.FOwn.data()) + range.From + k;
+            // Most literals of a number part are one character.
+            if (to - from == 1)
+              out.push_back(*chars);
+            else
+              out.append(chars, to - from);
+            return 1;
+          }
+          if (!record || record->Dropped) {
+            out.append(to - from, u' ');
+            return 1;
+          }
         }
       }
       return AppendRanges(from, to, out, record, recordBase);
@@ -107,6 +119,14 @@ class TLiteralText {
       if (FIndex >= FText.FRanges.size()) return false;
       const TRange& range = FText.FRanges[FIndex];
       return position >= range.At && position - range.At < range.Count;
+    }
+    // Moves to the next range when it holds position.
+    bool Next(size_t position) {
+      if (FIndex + 1 >= FText.FRanges.size()) return false;
+      const TRange& range = FText.FRanges[FIndex + 1];
+      if (position < range.At || position - range.At >= range.Count) return false;
+      ++FIndex;
+      return true;
     }
     // Moves to the range that holds position.
     void Seek(size_t position);

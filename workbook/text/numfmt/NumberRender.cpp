@@ -358,10 +358,13 @@ struct TPreparedTemplate {
   // In one room: the positions of the mantissa placeholders, then those of
   // the exponent ones, then each run of two or more "#" placeholders side
   // by side as its [start, end), ascending (a value whose digits lie
-  // elsewhere steps over a run at once).
+  // elsewhere steps over a run at once), then each stretch of literals
+  // between placeholders and insertion points as its [start, end) (a value
+  // writes it at once).
   std::vector<int> Places;
   uint32_t MantissaCount = 0;
   uint32_t ExponentCount = 0;
+  uint32_t HashRuns = 0;
   int MantissaIntegers = 0;
   int ExponentIntegers = 0;
   int MantissaLeadAt = -1;  // where digits above the placeholders go; -1 nowhere
@@ -375,9 +378,11 @@ struct TPreparedTemplate {
 
   std::span<const int> Mantissa() const { return {Places.data(), MantissaCount}; }
   std::span<const int> Exponent() const { return {Places.data() + MantissaCount, ExponentCount}; }
-  size_t HashRunCount() const { return (Places.size() - MantissaCount - ExponentCount) / 2; }
+  size_t HashRunCount() const { return HashRuns; }
   int HashRunStart(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run]; }
   int HashRunEnd(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run + 1]; }
+  size_t LiteralRunCount() const { return (Places.size() - MantissaCount - ExponentCount - 2 * HashRuns) / 2; }
+  int LiteralRunEnd(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * (HashRuns + run) + 1]; }
 
   // Takes the text of t, whose ranges are of section.
   static TPreparedTemplate Prepare(NumberTemplate&& t, UStringView section);
@@ -440,6 +445,7 @@ struct TPreparedNumber {
   // it.
   void Fit() {
     Template.Text.Fit();
+    Template.Places.shrink_to_fit();
     if (Parts)
       for (TPreparedNumber* part : {Parts->Quot.get(), Parts->Num.get(), Parts->Den.get(), Parts->Rest.get()})
         if (part) part->Fit();
@@ -772,7 +778,10 @@ TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView sec
   for (size_t k = 0; k < t.hashRuns.size(); k += 2) runs += t.hashRuns[k + 1] - t.hashRuns[k] >= 2 ? 1 : 0;
   p.MantissaCount = static_cast<uint32_t>(t.mantissa.Get_Count());
   p.ExponentCount = static_cast<uint32_t>(t.exponent.Get_Count());
-  p.Places.reserve(p.MantissaCount + p.ExponentCount + 2 * runs);
+  // Each stretch of literals ends at a placeholder, an insertion point or
+  // the end.
+  const size_t placeCount = p.MantissaCount + p.ExponentCount;
+  p.Places.reserve(placeCount + 2 * runs + 2 * (placeCount + 4));
   for (const TDigitCollection* digits : {&t.mantissa, &t.exponent})
     for (int k = 0; k < digits->Get_Count(); ++k) p.Places.push_back(static_cast<int>(digits->Get_Item(k)));
   for (size_t k = 0; k < t.hashRuns.size(); k += 2) {
@@ -780,6 +789,7 @@ TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView sec
     p.Places.push_back(t.hashRuns[k]);
     p.Places.push_back(t.hashRuns[k + 1]);
   }
+  p.HashRuns = static_cast<uint32_t>(runs);
   p.MantissaIntegers = t.mantissa.IntegerCount;
   p.ExponentIntegers = t.exponent.IntegerCount;
   auto leadAt = [length](const TDigitCollection& digits) {
@@ -788,6 +798,27 @@ TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView sec
   };
   p.MantissaLeadAt = leadAt(t.mantissa);
   p.ExponentLeadAt = leadAt(t.exponent);
+  // The stretches of literals: what lies between the placeholders (the
+  // mantissa's and then the exponent's, ascending), cut where digits or a
+  // sign go in.
+  const bool exponent = t.exponentPosition >= 0;
+  const int insertions[] = {p.MantissaLeadAt, exponent ? t.exponentPosition + 1 : -1,
+                            exponent ? p.ExponentLeadAt : -1};
+  const size_t placeholders = p.MantissaCount + p.ExponentCount;
+  size_t next = 0;
+  for (int q = 0; q < length;) {
+    if (next < placeholders && p.Places[next] == q) {
+      ++next;
+      ++q;
+      continue;
+    }
+    int end = next < placeholders ? p.Places[next] : length;
+    for (const int insertion : insertions)
+      if (insertion > q) end = std::min(end, insertion);
+    p.Places.push_back(q);
+    p.Places.push_back(end);
+    q = end;
+  }
   p.ExponentPosition = t.exponentPosition;
   p.NoPlus = t.noPlus;
   p.PercentSigns = t.percentSigns;
@@ -902,7 +933,8 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
   const int exponentHi = exponentFrom <= exponentTo ? exponentPlaces[static_cast<size_t>(exponentTo)] : -1;
   // The first mantissa and exponent placeholders at or after q, and the
   // first run of "#" that ends after it.
-  size_t mp = 0, xp = 0, rp = 0;
+  size_t mp = 0, xp = 0, rp = 0, lp = 0;
+  const size_t literalRuns = t.LiteralRunCount();
   int q = 0;
   while (true) {
     ++steps;
@@ -916,11 +948,8 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
     if (!inMantissa && !inExponent) {
       // Literals up to the next placeholder or insertion point, written at
       // once: a row of padding or a quoted text is one step.
-      next = length;
-      if (mp < mantissaPlaces.size()) next = std::min(next, mantissaPlaces[mp]);
-      if (xp < exponentPlaces.size()) next = std::min(next, exponentPlaces[xp]);
-      for (const int insertion : {t.MantissaLeadAt, signAt, hasExponent ? t.ExponentLeadAt : -1})
-        if (insertion > q) next = std::min(next, insertion);
+      while (lp < literalRuns && t.LiteralRunEnd(lp) <= q) ++lp;
+      next = lp < literalRuns ? t.LiteralRunEnd(lp) : length;
       if (t.FillPosition >= q && t.FillPosition < next)
         record.FillPosition = static_cast<int>(out.size() - base) + (t.FillPosition - q);
       steps += reader.Append(static_cast<size_t>(q), static_cast<size_t>(next), out,

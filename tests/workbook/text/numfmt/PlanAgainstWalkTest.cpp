@@ -1,4 +1,4 @@
-// Every plan a section gets (number, date, date walk) renders what the
+// Every plan a section gets (number, date walk) renders what the
 // section walk renders, over a seeded table of random formats put together
 // from the pieces of the format language and values of every kind, on an
 // English and a German machine.
