@@ -81,14 +81,14 @@ inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* val
     const auto number = TNumberSectionPlan::Build(planHooks, section, upper, machine, true);
     const auto walkPlan = number || !sections.MayHoldDates(slot)
                               ? nullptr
-                              : TDateWalkPlan::Build(planHooks, section, upper, machine, locales, nullptr, &records,
+                              : TDateWalkPlan::Build(planHooks, section, upper, machine, locales, records,
                                                      shared ? &runs : nullptr);
     if (shared) {
       // The same plans either way.
       const auto alone = TNumberSectionPlan::Build(hooks, section, upper, machine);
       const auto aloneWalk = alone || !sections.MayHoldDates(slot)
                                  ? nullptr
-                                 : TDateWalkPlan::Build(hooks, section, upper, machine, locales, nullptr, &records);
+                                 : TDateWalkPlan::Build(hooks, section, upper, machine, locales, records);
       if (!alone != !number || !aloneWalk != !walkPlan)
         return {"plans of section " + std::to_string(slot) + " \"" + ToUtf8(section) +
                 "\" differ when the walks share its date runs"};

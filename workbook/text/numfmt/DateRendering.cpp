@@ -995,6 +995,19 @@ TDateRunOutcome TCompiledDateRun::RenderValue(const FormatSettings& fs, UString&
 }
 
 // ---------------------------------------------------------------------------
+// Records with their designators, for many plans
+
+const FormatSettings& TPlanRecords::Designated(int32_t id, const FormatSettings& record) {
+  std::lock_guard<std::mutex> lock(FLock);
+  std::unique_ptr<const FormatSettings>& kept = FRecords[id];
+  if (!kept) {
+    std::optional<FormatSettings> scratch;
+    kept = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(record, scratch));
+  }
+  return *kept;
+}
+
+// ---------------------------------------------------------------------------
 // Runs read once
 
 struct TDateRunMemo::TSection {
@@ -1057,8 +1070,12 @@ void TDateRunMemo::Follow(const TTaggedLocaleCache& locales) {
   FRecords.clear();
 }
 
-const FormatSettings* TDateRunMemo::Keeping(const FormatSettings& settings) {
+const FormatSettings* TDateRunMemo::Keeping(const FormatSettings& settings, const TTaggedLocaleCache* locales) {
   if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
+  if (FShared && locales) {
+    const int32_t id = &settings == locales->Machine() ? TPlanRecords::kMachine : locales->IdOf(&settings);
+    if (id != TPlanRecords::kMachine || &settings == locales->Machine()) return &FShared->Designated(id, settings);
+  }
   auto it = FRecords.find(&settings);
   if (it != FRecords.end()) return it->second.get();
   std::optional<FormatSettings> scratch;
@@ -1099,7 +1116,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
   const int64_t cost = RunBytes(*run);
   if (!inPlace || cost > kept.Room) {
     if (inPlace) {
-      run->Settings = Keeping(*left);
+      run->Settings = Keeping(*left, locales);
     } else {
       std::optional<FormatSettings> scratch;
       FSpareRecord = std::make_unique<FormatSettings>(TDzdDateFormat::WithDesignators(*left, scratch));
@@ -1109,7 +1126,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
     return FSpare.get();
   }
   // A record's copy is made only for one without designators, once.
-  if (run->Token) run->Settings = Keeping(*left);
+  if (run->Token) run->Settings = Keeping(*left, locales);
   kept.Room -= cost;
   return kept.Runs.emplace(key, std::move(run)).first->second.get();
 }

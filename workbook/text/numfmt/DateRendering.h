@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -81,6 +82,24 @@ struct TDateRunScan {
 };
 
 class TDateRunMemo;
+
+// The records the runs of many plans render with, with their designators
+// filled, made once for all of them (a record is some thousands of bytes,
+// and a workbook may hold tens of thousands of plans): the machine record
+// and one per tagged locale id. The records of every locale cache a plan is
+// built with must be merged over the one machine record. Safe to use from
+// any thread; the records stay in place while this lives.
+class TPlanRecords {
+ public:
+  // record (the machine's for kMachine, else the record of a locale cache
+  // for id) with its designators filled.
+  static constexpr int32_t kMachine = -1;
+  const FormatSettings& Designated(int32_t id, const FormatSettings& record);
+
+ private:
+  std::mutex FLock;
+  std::map<int32_t, std::unique_ptr<const FormatSettings>> FRecords;
+};
 
 struct TDzdDateFormat {
   // Elapsed time at a "[" of the section: "[h]", "[mm]", "[sss]" and the
@@ -271,6 +290,10 @@ class TDateRunMemo {
   // Forgets the runs scanned over records of the cache when it has been
   // emptied since (or over another machine record): the records are gone.
   void Follow(const TTaggedLocaleCache& locales);
+  // The runs of records without designators render with the records kept
+  // in records (for runs over the machine record of the locale caches the
+  // memo is asked with) instead of copies of the memo's own.
+  void Share(TPlanRecords* records) { FShared = records; }
 
   // Runs read so far, here or (CountRead) by a caller that read one
   // itself, for tests that bound the work.
@@ -279,8 +302,10 @@ class TDateRunMemo {
 
  private:
   // A record the runs render with, from one that stays in place: itself
-  // when it has both designators, else a copy kept here.
-  const FormatSettings* Keeping(const FormatSettings& settings);
+  // when it has both designators, else one kept in the shared records or a
+  // copy kept here.
+  const FormatSettings* Keeping(const FormatSettings& settings, const TTaggedLocaleCache* locales);
+  TPlanRecords* FShared = nullptr;
 
   std::unordered_map<const char16_t*, std::unique_ptr<TSection>> FSections;
   // Copies of records by the record they were made from.

@@ -102,20 +102,9 @@ void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView uppe
 
 }  // namespace
 
-const FormatSettings& TPlanRecords::Designated(int32_t id, const FormatSettings& record) {
-  std::lock_guard<std::mutex> lock(FLock);
-  std::unique_ptr<const FormatSettings>& kept = FRecords[id];
-  if (!kept) {
-    std::optional<FormatSettings> scratch;
-    kept = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(record, scratch));
-  }
-  return *kept;
-}
-
 std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
                                                     UStringView upper, const FormatSettings& machine,
-                                                    TTaggedLocaleCache& locales,
-                                                    const FormatSettings* designatedMachine, TPlanRecords* records,
+                                                    TTaggedLocaleCache& locales, TPlanRecords& records,
                                                     TDateRunMemo* runs, bool sectionKept) {
   if (!hooks.EllapsedTime || !hooks.DateRun || section.empty() || upper.size() != section.size()) return nullptr;
   if (hooks.SystemDateTime) {
@@ -174,26 +163,16 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
   };
   plan->FSteps.reserve(2 * probe.Slots.size() + 1);
   // The plan's record for one the walk met (machine or one of locales),
-  // one copy per record however many runs render with it: the cache's
-  // records belong to the renderer that builds the plan, which others
-  // must not read, and may be dropped when the cache fills.
-  std::vector<std::pair<const FormatSettings*, const FormatSettings*>> kept;
+  // with its designators filled: machine itself when it has them, else
+  // the one records keeps for every plan (the cache's records belong to
+  // the renderer that builds the plan, which others must not read, and may
+  // be dropped when the cache fills).
   auto designated = [&](const FormatSettings& settings) -> const FormatSettings* {
-    if (&settings == &machine) {
-      if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
-      if (designatedMachine) return designatedMachine;
-    }
-    for (const auto& [from, copy] : kept)
-      if (from == &settings) return copy;
-    if (records) {
-      const int32_t id = &settings == &machine ? TPlanRecords::kMachine : locales.IdOf(&settings);
-      if (id != TPlanRecords::kMachine || &settings == &machine) return &records->Designated(id, settings);
-    }
-    std::optional<FormatSettings> scratch;
-    plan->FRecords.push_back(
-        std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(settings, scratch)));
-    kept.emplace_back(&settings, plan->FRecords.back().get());
-    return plan->FRecords.back().get();
+    const bool isMachine = &settings == &machine;
+    if (isMachine && !settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
+    const int32_t id = isMachine ? TPlanRecords::kMachine : locales.IdOf(&settings);
+    if (id == TPlanRecords::kMachine && !isMachine) return nullptr;
+    return &records.Designated(id, settings);
   };
   TDateRunMemo::TSection* keptRuns = runs ? runs->Find(section) : nullptr;
   // The values the slots read, as the walk hands them on (an elapsed-time
@@ -245,6 +224,7 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
         !left || !(left == &machine || left == slot.Settings || locales.Holds(left)))
       return nullptr;
     step.Settings = designated(*left);
+    if (!step.Settings) return nullptr;
     // A run whose pattern compiles renders from its tokens alone (its
     // pattern, which may hold all the section's literals, is not kept) when
     // they write what the walk wrote; any other keeps its scan and renders

@@ -12,7 +12,7 @@
 // section, and a plan costs about its walk, whatever the section holds.
 //
 // The plan is only read while rendering (the caller holds the per-value
-// state) and keeps copies of the locale records its runs render with, so
+// state) and shares the records its runs render with (TPlanRecords), so
 // one plan serves every renderer of an export, on any thread, for as long
 // as the machine record it was built from lives (see Build).
 #pragma once
@@ -26,46 +26,23 @@
 #include "workbook/text/numfmt/NumberRender.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace kestrow {
-
-// The records the runs of many plans render with, with their designators
-// filled, made once for all of them (a record is some thousands of bytes,
-// and a workbook may hold tens of thousands of plans): the machine record
-// and one per tagged locale id. The records of every locale cache a plan is
-// built with must be merged over the one machine record. Safe to use from
-// any thread; the records stay in place while this lives.
-class TPlanRecords {
- public:
-  // record (the machine's for kMachine, else the record of a locale cache
-  // for id) with its designators filled.
-  static constexpr int32_t kMachine = -1;
-  const FormatSettings& Designated(int32_t id, const FormatSettings& record);
-
- private:
-  std::mutex FLock;
-  std::map<int32_t, std::unique_ptr<const FormatSettings>> FRecords;
-};
 
 class TDateWalkPlan {
  public:
   // section and its upper case as FormatNumber takes them, walked with
   // hooks (a renderer's hooks made over locales, as TDzdNumberFormat::Hooks
   // makes them) from machine, the record FormatNumber starts from. The
-  // plan's runs render with machine (or designatedMachine, machine with
-  // its designators filled, when given) or with copies of their own of the
-  // records of locales, so only machine and designatedMachine must outlive
-  // the plan: the cache and the renderer are used while building only. Gives
-  // nothing for a section without a date or time token, for one that also
-  // writes the value as a number or a text ("@", "General", a number part),
-  // and for a system date or time tag: the walk renders those.
-  // With records, the plan renders with records kept there instead of
-  // copies of its own (records must then outlive the plan, and serve only
-  // plans over machine).
+  // plan's runs render with machine or with records kept in records, which
+  // it shares with every other plan over machine: machine and records must
+  // outlive the plan, the cache and the renderer are used while building
+  // only. Gives nothing for a section without a date or time token, for one
+  // that also writes the value as a number or a text ("@", "General", a
+  // number part), and for a system date or time tag: the walk renders
+  // those.
   // With runs, the memo hooks read the section's runs through (it keeps
   // section, and its tagged records come from locales), the plan takes the
   // runs the walk read there instead of reading them again.
@@ -74,8 +51,7 @@ class TDateWalkPlan {
   // keeps a copy.
   static std::unique_ptr<TDateWalkPlan> Build(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                                               const FormatSettings& machine, TTaggedLocaleCache& locales,
-                                              const FormatSettings* designatedMachine = nullptr,
-                                              TPlanRecords* records = nullptr, TDateRunMemo* runs = nullptr,
+                                              TPlanRecords& records, TDateRunMemo* runs = nullptr,
                                               bool sectionKept = false);
 
   // What FormatNumber gives for a finite x through the section, with the
@@ -145,9 +121,6 @@ class TDateWalkPlan {
                   bool& hasDate, bool& hasTime, int64_t* steps) const;
   void RenderSteps(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
                    bool& hasDate, bool& hasTime, int64_t* steps) const;
-  // The records the runs render with, other than machine: copies, with
-  // their designators filled, of the ones the walk met.
-  std::vector<std::unique_ptr<const FormatSettings>> FRecords;
   bool FHasDate = false;  // the flags after the whole walk
   bool FHasTime = false;
 };

@@ -473,6 +473,7 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
       if (dates) {
         runs.emplace();
         runs->Keep(text.Text);
+        runs->Share(&FRecords);
         runHooks = TDzdNumberFormat::WithRuns(hooks, locales, &*runs);
         // The number plan's walk stops at the first run with a token: it
         // finds it, and the date walk plan's walk renders it.
@@ -484,7 +485,7 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
       made.Number = TNumberSectionPlan::Build(dates ? findHooks : hooks, text.Text, upperText, machine, true);
       if (!made.Number && dates)
         made.DateWalk =
-            TDateWalkPlan::Build(planHooks, text.Text, upperText, machine, *locales, nullptr, &FRecords, &*runs, true);
+            TDateWalkPlan::Build(planHooks, text.Text, upperText, machine, *locales, FRecords, &*runs, true);
       if (made.Number || made.DateWalk) {
         ++FPlansBuilt;
         auto kept = std::make_unique<TPlanEntry>(text.Text, text.Hash, std::move(made));
