@@ -1,7 +1,6 @@
 #include "workbook/text/numfmt/DateWalkPlan.h"
 
 #include <cmath>
-#include <optional>
 #include <utility>
 
 namespace kestrow {
