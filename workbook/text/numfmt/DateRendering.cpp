@@ -728,8 +728,56 @@ void AddAmPm(TTokens& tokens, UStringView am, UStringView pm) {
   tokens.Items.push_back(token);
 }
 
-// The tokens made, without the room they grew into.
+// The tokens made, without the room they grew into: a row of one
+// character in a literal (the spaces of padding marks, which a run holds
+// as it found them) is kept as the character and its count.
 void Trim(TTokens& tokens) {
+  constexpr uint32_t kLongestRow = 16;
+  auto rowAt = [](UStringView text, size_t at) {
+    size_t end = at + 1;
+    while (end < text.size() && text[end] == text[at]) ++end;
+    return end - at;
+  };
+  auto rows = [&](UStringView text) {
+    for (size_t at = 0; at < text.size();) {
+      const size_t row = rowAt(text, at);
+      if (row >= kLongestRow && !(text[at] >= 0xD800 && text[at] <= 0xDFFF)) return true;
+      at += row;
+    }
+    return false;
+  };
+  bool any = false;
+  for (const TToken& token : tokens.Items)
+    any = any || (token.Kind == TToken::Literal && token.TextLength >= kLongestRow && rows(tokens.Text(token)));
+  if (any) {
+    TTokens kept;
+    for (const TToken& token : tokens.Items) {
+      if (token.Kind != TToken::Literal) {
+        TToken copy = token;
+        copy.TextFrom = static_cast<uint32_t>(kept.Texts.size());
+        kept.Texts.append(tokens.Text(token));
+        kept.Texts.append(tokens.PmText(token));
+        kept.Items.push_back(copy);
+        continue;
+      }
+      const UStringView text = tokens.Text(token);
+      for (size_t at = 0; at < text.size();) {
+        const size_t row = rowAt(text, at);
+        if (row >= kLongestRow && !(text[at] >= 0xD800 && text[at] <= 0xDFFF)) {
+          TToken repeat;
+          repeat.Kind = TToken::Repeat;
+          repeat.TextFrom = static_cast<uint32_t>(kept.Texts.size());
+          repeat.TextLength = static_cast<uint32_t>(row);
+          kept.Texts.push_back(text[at]);
+          kept.Items.push_back(repeat);
+        } else {
+          AddLiteral(kept, text.substr(at, row));
+        }
+        at += row;
+      }
+    }
+    tokens = std::move(kept);
+  }
   tokens.Items.shrink_to_fit();
   tokens.Texts.shrink_to_fit();
 }
@@ -846,6 +894,7 @@ void FieldsRead(const TTokens& tokens, bool& readsDate, bool& readsTime) {
   for (const TToken& token : tokens.Items) {
     switch (token.Kind) {
       case TToken::Literal:
+      case TToken::Repeat:
         break;
       case TToken::Hour: case TToken::Hour12: case TToken::Minute: case TToken::Second: case TToken::AmPm:
         readsTime = true;
@@ -886,6 +935,9 @@ bool RenderTokens(const TTokens& tokens, bool readsDate, bool readsTime, const F
     switch (token.Kind) {
       case TToken::Literal:
         text += tokens.Text(token);
+        break;
+      case TToken::Repeat:
+        text.append(token.TextLength, tokens.Texts[token.TextFrom]);
         break;
       case TToken::Year2:
         AppendDigits(text, year % 100, 2);
@@ -965,6 +1017,13 @@ void TCompiledDateRun::Append(const TCompiledDateRun& next) {
   for (const TToken& token : next.Tokens.Items) {
     if (token.Kind == TToken::Literal) {
       AddLiteral(Tokens, next.Tokens.Text(token));
+      continue;
+    }
+    if (token.Kind == TToken::Repeat) {
+      TToken joined = token;
+      joined.TextFrom = static_cast<uint32_t>(Tokens.Texts.size());
+      Tokens.Texts.push_back(next.Tokens.Texts[token.TextFrom]);
+      Tokens.Items.push_back(joined);
       continue;
     }
     TToken joined = token;

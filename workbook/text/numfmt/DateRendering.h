@@ -210,12 +210,14 @@ struct TDzdDateFormat {
 // every format of a workbook, which may hold tens of thousands.
 struct TDateTokens {
   struct TToken {
+    // Repeat: a literal of one character written TextLength times (a row
+    // of padding marks' spaces costs the character and its count).
     enum TKind : uint8_t { Literal, Year2, Year4, Month, MonthShort, MonthLong, Day, DayShort, DayLong, Hour,
-                           Hour12, Minute, Second, AmPm };
+                           Hour12, Minute, Second, AmPm, Repeat };
     TKind Kind = Literal;
     uint8_t Width = 1;     // digits of a number field
     // A literal, or the AM text of AmPm followed by its PM text, as a
-    // piece of the tokens' Texts.
+    // piece of the tokens' Texts (Repeat: its character).
     uint32_t TextFrom = 0;
     uint32_t TextLength = 0;
     uint32_t PmLength = 0;
