@@ -228,14 +228,16 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     // pattern, which may hold all the section's literals, is not kept) when
     // they write what the walk wrote; any other keeps its scan and renders
     // as the walk does.
-    bool compiled = TCompiledDateRun::Compile(*run, step.Tokens, step.Settings);
+    auto tokens = std::make_unique<TCompiledDateRun>();
+    bool compiled = TCompiledDateRun::Compile(*run, *tokens, step.Settings);
     if (compiled) {
-      UString tokens;
-      compiled = step.Tokens.Render(*step.Settings, tokens, false, value) == TDateRunOutcome::Written &&
-                 UStringView(tokens) == expected;
+      UString written;
+      compiled = tokens->Render(*step.Settings, written, false, value) == TDateRunOutcome::Written &&
+                 UStringView(written) == expected;
     }
-    if (!compiled) {
-      step.Tokens = TCompiledDateRun{};
+    if (compiled) {
+      step.Tokens = std::move(tokens);
+    } else {
       auto own = std::make_unique<TDateRunScan>(run == &scanned ? std::move(scanned) : *run);
       own->Settings = step.Settings;
       own->Left = nullptr;
@@ -281,14 +283,14 @@ void TDateWalkPlan::Flatten() {
         // A compiled run holds a token, so its value is read where it
         // stands: the first run is where the walk finds a value that is no
         // date or whose fields cannot be read.
-        if (step.Run || step.Tokens.Tokens.Items.empty() || (run && step.Settings != flat->Settings)) return;
+        if (!step.Tokens || step.Tokens->Tokens.Items.empty() || (run && step.Settings != flat->Settings)) return;
         if (!run) {
           flat->Settings = step.Settings;
           flat->HasDate = step.HasDate;
           flat->HasTime = step.HasTime;
         }
         run = true;
-        flat->Run.Append(step.Tokens);
+        flat->Run.Append(*step.Tokens);
         break;
     }
   }
@@ -342,9 +344,9 @@ void TDateWalkPlan::RenderSteps(bool impliedSign, double x, bool dates1904, UStr
         taken += literals.Append(step.From, step.To, text, &adaptive);
         break;
       case TKind::DateRun:
-        if (!step.Run) {
-          outcome = step.Tokens.Render(*step.Settings, text, dates1904, value);
-          taken += static_cast<int64_t>(step.Tokens.Tokens.Items.size());
+        if (step.Tokens) {
+          outcome = step.Tokens->Render(*step.Settings, text, dates1904, value);
+          taken += static_cast<int64_t>(step.Tokens->Tokens.Items.size());
           break;
         }
         // A value that is no date is refused before the pattern is read.

@@ -88,7 +88,7 @@ class TDateWalkPlan {
     uint32_t To = 0;
     int Fill = -1;
     const FormatSettings* Settings = nullptr;  // DateRun: the record it renders with
-    TCompiledDateRun Tokens;                  // DateRun: its pattern read once, when Run is null
+    std::unique_ptr<const TCompiledDateRun> Tokens;  // DateRun: its pattern read once, when Run is null
     std::unique_ptr<const TDateRunScan> Run;  // DateRun: the run as scanned, read for each value
   };
 
