@@ -86,24 +86,24 @@ double TFraction::Get_MaxDen() const {
   return result - 1;
 }
 
-TFraction::TParts TFraction::Parts(double x) const {
+TFraction::TParts TFraction::TShape::Parts(double x) const {
   TParts parts;
-  if (Get_IsFixed()) {
-    parts.Denominator = FFixedDen;
-    if (FHasIntegerPart) {
+  if (FixedDen > 0) {
+    parts.Denominator = FixedDen;
+    if (HasIntegerPart) {
       parts.IntegerPart = std::floor(x);
-      parts.Numerator = std::nearbyint((x - parts.IntegerPart) * FFixedDen);  // ties to even
-      if (parts.Numerator >= FFixedDen) {
+      parts.Numerator = std::nearbyint((x - parts.IntegerPart) * FixedDen);  // ties to even
+      if (parts.Numerator >= FixedDen) {
         parts.IntegerPart += 1;
-        parts.Numerator -= FFixedDen;
+        parts.Numerator -= FixedDen;
       }
     } else {
       parts.IntegerPart = 0;
-      parts.Numerator = std::nearbyint(x * FFixedDen);
+      parts.Numerator = std::nearbyint(x * FixedDen);
     }
     return parts;
   }
-  MathUtils::CalcFraction(FHasIntegerPart, parts.Numerator, parts.Denominator, x, Get_MaxDen(), parts.IntegerPart);
+  MathUtils::CalcFraction(HasIntegerPart, parts.Numerator, parts.Denominator, x, MaxDen, parts.IntegerPart);
   return parts;
 }
 

@@ -67,7 +67,16 @@ class TFraction {
   struct TParts {
     double IntegerPart = 0, Numerator = 0, Denominator = 0;
   };
-  TParts Parts(double x) const;
+  // What the parts of a value depend on, apart from the section: all a
+  // prepared fraction keeps of it.
+  struct TShape {
+    double FixedDen = -1;  // a denominator written as digits; -1 for none
+    double MaxDen = 0;     // the largest denominator the placeholders hold
+    bool HasIntegerPart = false;
+    TParts Parts(double x) const;
+  };
+  TShape Shape() const { return {FFixedDen, Get_MaxDen(), FHasIntegerPart}; }
+  TParts Parts(double x) const { return Shape().Parts(x); }
   void Calc(double x);
   double IntegerPart() const { return FIntegerPart; }
   double Numerator() const { return FNumerator; }

@@ -12,8 +12,9 @@ size_t TLiteralText::MarkWidth(UStringView section, size_t at) {
 TLiteralText::TRange& TLiteralText::Open(TKind kind, uint32_t from) {
   // Most texts hold a few ranges.
   if (FRanges.capacity() == 0) FRanges.reserve(4);
+  const auto at = static_cast<uint32_t>(Length());
   TRange& range = FRanges.emplace_back();
-  range.At = FLength;
+  range.At = at;
   range.From = from;
   range.Kind = kind;
   range.Cut = FJoin ? 0 : 1;
@@ -60,7 +61,6 @@ void TLiteralText::AppendSectionApart(UStringView section, size_t from, size_t c
       Open(kSection, at).Count = n;
     }
   }
-  FLength += n;
 }
 
 void TLiteralText::AppendOwn(UStringView section, UStringView chars) {
@@ -74,7 +74,6 @@ void TLiteralText::AppendOwn(UStringView section, UStringView chars) {
   else
     Open(kOwn, end).Count = n;
   FOwn.append(chars);
-  FLength += n;
 }
 
 void TLiteralText::AppendMark(UStringView section, size_t at) {
@@ -93,7 +92,6 @@ void TLiteralText::AppendMark(UStringView section, size_t at) {
     Open(kMarks, from).Count = 1;
   }
   FMarksEnd = static_cast<uint32_t>(at + 1 + width);
-  ++FLength;
 }
 
 void TLiteralText::AppendMarks(UStringView section, size_t at, size_t count) {
@@ -106,7 +104,6 @@ void TLiteralText::AppendMarks(UStringView section, size_t at, size_t count) {
     }
     const auto take = static_cast<uint32_t>(std::min<size_t>(count, kMostInRange - last->Count));
     last->Count += take;
-    FLength += take;
     at += 2 * static_cast<size_t>(take);
     count -= take;
     FMarksEnd = static_cast<uint32_t>(at);
@@ -124,7 +121,6 @@ void TLiteralText::AppendOwnMark(UStringView section, char16_t c) {
     FRanges.back().Count = 1;
   }
   FOwn.push_back(c);
-  ++FLength;
 }
 
 void TLiteralText::Finish(UStringView section) {
@@ -138,7 +134,7 @@ void TLiteralText::Fit() {
 }
 
 bool TLiteralText::operator==(const TLiteralText& other) const {
-  if (FLength != other.FLength || FRanges.size() != other.FRanges.size() || FOwn != other.FOwn) return false;
+  if (FRanges.size() != other.FRanges.size() || FOwn != other.FOwn) return false;
   for (size_t k = 0; k < FRanges.size(); ++k) {
     const TRange& a = FRanges[k];
     const TRange& b = other.FRanges[k];
@@ -149,16 +145,17 @@ bool TLiteralText::operator==(const TLiteralText& other) const {
 
 void TLiteralText::TReader::Seek(size_t position) {
   if (Holds(position)) return;
-  const std::vector<TRange>& ranges = FText.FRanges;
-  if (FIndex >= ranges.size() || ranges[FIndex].At > position) FIndex = 0;
+  const TRange* ranges = FText.Ranges;
+  const size_t count = FText.Count;
+  if (FIndex >= count || ranges[FIndex].At > position) FIndex = 0;
   // A few steps forward, else a search.
   for (int step = 0; step < 4; ++step) {
-    if (FIndex + 1 >= ranges.size() || ranges[FIndex + 1].At > position) return;
+    if (FIndex + 1 >= count || ranges[FIndex + 1].At > position) return;
     ++FIndex;
   }
-  const auto it = std::upper_bound(ranges.begin() + static_cast<std::ptrdiff_t>(FIndex), ranges.end(), position,
-                                   [](size_t p, const TRange& r) { return p < r.At; });
-  FIndex = static_cast<size_t>(it - ranges.begin()) - 1;
+  const TRange* it = std::upper_bound(ranges + FIndex, ranges + count, position,
+                                      [](size_t p, const TRange& r) { return p < r.At; });
+  FIndex = static_cast<size_t>(it - ranges) - 1;
 }
 
 int64_t TLiteralText::TReader::AppendRanges(size_t from, size_t to, UString& out, TAdaptativeFormats* record,
@@ -167,7 +164,7 @@ int64_t TLiteralText::TReader::AppendRanges(size_t from, size_t to, UString& out
   const bool recording = record && !record->Dropped;
   while (from < to) {
     Seek(from);
-    const TRange& range = FText.FRanges[FIndex];
+    const TRange& range = FText.Ranges[FIndex];
     const size_t k = from - range.At;
     const size_t take = std::min<size_t>(range.Count - k, to - from);
     ++read;
@@ -176,7 +173,7 @@ int64_t TLiteralText::TReader::AppendRanges(size_t from, size_t to, UString& out
         out.append(FSection.substr(range.From + k, take));
         break;
       case kOwn:
-        out.append(UStringView(FText.FOwn).substr(range.From + k, take));
+        out.append(UStringView(FText.Own + range.From + k, take));
         break;
       case kMarks: {
         if (!recording) {
@@ -197,7 +194,7 @@ int64_t TLiteralText::TReader::AppendRanges(size_t from, size_t to, UString& out
       case kOwnMarks:
         for (size_t m = 0; m < take; ++m) {
           if (recording)
-            record->AddSeparator(UStringView(FText.FOwn).substr(range.From + k + m, 1),
+            record->AddSeparator(UStringView(FText.Own + range.From + k + m, 1),
                                  static_cast<int>(out.size() - recordBase));
           out += u' ';
         }

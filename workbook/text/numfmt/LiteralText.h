@@ -24,6 +24,31 @@ namespace kestrow {
 
 class TLiteralText {
  public:
+  enum TKind : uint32_t { kSection = 0, kOwn = 1, kMarks = 2, kOwnMarks = 3 };
+  // At: where the range starts in the text. From: where its characters or
+  // marks start in the section (kSection, kMarks) or in the characters of
+  // its own (kOwn, kOwnMarks). Count: characters, or marks. Cut: the range
+  // starts a piece (Break).
+  struct TRange {
+    uint32_t At = 0;
+    uint32_t From = 0;
+    uint32_t Count : 29;
+    uint32_t Kind : 2;
+    uint32_t Cut : 1;
+    TRange() : Count(0), Kind(kSection), Cut(0) {}
+  };
+  // A finished text as its holder keeps it: its ranges and its own
+  // characters, wherever they are held.
+  struct TView {
+    const TRange* Ranges = nullptr;
+    uint32_t Count = 0;
+    const char16_t* Own = nullptr;
+    size_t Length() const { return Count == 0 ? 0 : Ranges[Count - 1].At + Ranges[Count - 1].Count; }
+  };
+  TView View() const { return {FRanges.data(), static_cast<uint32_t>(FRanges.size()), FOwn.data()}; }
+  // Its own characters, for a holder that keeps the text its own way.
+  UStringView Own() const { return FOwn; }
+
   // Building, in order of the text; section is the text the ranges refer
   // to, the same for every call.
   // The characters [from, from + count) of section.
@@ -33,7 +58,6 @@ class TLiteralText {
       TRange& last = FRanges.back();
       if (last.Kind == kSection && last.From + last.Count == from && last.Count + count <= kMostInRange) {
         last.Count += static_cast<uint32_t>(count);
-        FLength += static_cast<uint32_t>(count);
         return;
       }
     }
@@ -66,8 +90,8 @@ class TLiteralText {
   void Discard() { FDiscarded = true; }
   bool Discarded() const { return FDiscarded; }
 
-  size_t Length() const { return FLength; }
-  bool Empty() const { return FLength == 0; }
+  size_t Length() const { return FRanges.empty() ? 0 : FRanges.back().At + FRanges.back().Count; }
+  bool Empty() const { return FRanges.empty(); }
   // Whether two texts are the same ranges of one section.
   bool operator==(const TLiteralText& other) const;
 
@@ -75,14 +99,15 @@ class TLiteralText {
   // rendering reads each range once.
   class TReader {
    public:
-    TReader(const TLiteralText& text, UStringView section) : FText(text), FSection(section) {}
+    TReader(TView text, UStringView section) : FText(text), FSection(section) {}
+    TReader(const TLiteralText& text, UStringView section) : TReader(text.View(), section) {}
     // The character at position (below Length()).
     char16_t At(size_t position) {
       if (!Holds(position) && !Next(position)) Seek(position);
-      const TRange& range = FText.FRanges[FIndex];
+      const TRange& range = FText.Ranges[FIndex];
       const size_t k = position - range.At;
       if (range.Kind == kSection) return FSection[range.From + k];
-      if (range.Kind == kOwn) return FText.FOwn[range.From + k];
+      if (range.Kind == kOwn) return FText.Own[range.From + k];
       return u' ';
     }
     // Characters [from, to) appended to out, each padding mark among them
@@ -93,11 +118,11 @@ class TLiteralText {
       // Mostly a part of one range, of characters or of marks whose record
       // is not kept: this one or the next.
       if (from < to && (Holds(from) || Next(from))) {
-        const TRange& range = FText.FRanges[FIndex];
+        const TRange& range = FText.Ranges[FIndex];
         const size_t k = from - range.At;
         if (to - range.At <= range.Count) {
           if (range.Kind == kSection || range.Kind == kOwn) {
-            const char16_t* chars = (range.Kind == kSection ? FSection.data() : FText.FOwn.data()) + range.From + k;
+            const char16_t* chars = (range.Kind == kSection ? FSection.data() : FText.Own) + range.From + k;
             // Most literals of a number part are one character.
             if (to - from == 1)
               out.push_back(*chars);
@@ -116,14 +141,14 @@ class TLiteralText {
 
    private:
     bool Holds(size_t position) const {
-      if (FIndex >= FText.FRanges.size()) return false;
-      const TRange& range = FText.FRanges[FIndex];
+      if (FIndex >= FText.Count) return false;
+      const TRange& range = FText.Ranges[FIndex];
       return position >= range.At && position - range.At < range.Count;
     }
     // Moves to the next range when it holds position.
     bool Next(size_t position) {
-      if (FIndex + 1 >= FText.FRanges.size()) return false;
-      const TRange& range = FText.FRanges[FIndex + 1];
+      if (FIndex + 1 >= FText.Count) return false;
+      const TRange& range = FText.Ranges[FIndex + 1];
       if (position < range.At || position - range.At >= range.Count) return false;
       ++FIndex;
       return true;
@@ -131,7 +156,7 @@ class TLiteralText {
     // Moves to the range that holds position.
     void Seek(size_t position);
     int64_t AppendRanges(size_t from, size_t to, UString& out, TAdaptativeFormats* record, size_t recordBase);
-    const TLiteralText& FText;
+    TView FText;
     UStringView FSection;
     size_t FIndex = 0;
   };
@@ -140,20 +165,6 @@ class TLiteralText {
   size_t RangeCount() const { return FRanges.size(); }
 
  private:
-  enum TKind : uint32_t { kSection = 0, kOwn = 1, kMarks = 2, kOwnMarks = 3 };
-  // At: where the range starts in the text. From: where its characters or
-  // marks start in the section (kSection, kMarks) or in FOwn (kOwn,
-  // kOwnMarks). Count: characters, or marks. Cut: the range starts a piece
-  // (Break).
-  struct TRange {
-    uint32_t At = 0;
-    uint32_t From = 0;
-    uint32_t Count : 29;
-    uint32_t Kind : 2;
-    uint32_t Cut : 1;
-    TRange() : Count(0), Kind(kSection), Cut(0) {}
-  };
-
   // Sections that stand for less than this many characters are kept as
   // characters of their own.
   static constexpr uint32_t kShortestRange = 6;
@@ -170,7 +181,6 @@ class TLiteralText {
 
   std::vector<TRange> FRanges;
   UString FOwn;
-  uint32_t FLength = 0;
   // Building: whether the next range may continue the last one, and where
   // the last row of marks ends in the section.
   bool FJoin = false;

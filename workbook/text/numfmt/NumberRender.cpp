@@ -8,9 +8,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace kestrow {
@@ -354,14 +357,21 @@ struct NumberTemplate {
 // A number template made ready for many values: where its placeholders
 // and its runs of "#" lie, and the commas read as scaling and grouping.
 struct TPreparedTemplate {
-  TLiteralText Text;
-  // In one room: the positions of the mantissa placeholders, then those of
-  // the exponent ones, then each run of two or more "#" placeholders side
-  // by side as its [start, end), ascending (a value whose digits lie
-  // elsewhere steps over a run at once), then each stretch of literals
-  // between placeholders and insertion points as its [start, end) (a value
-  // writes it at once).
-  std::vector<int> Places;
+  // Made once, in one block with what follows it: the ranges of the
+  // template's text (see TLiteralText), then its places, then the text's
+  // characters of its own. The places are the positions of the mantissa
+  // placeholders, then those of the exponent ones, then each run of two or
+  // more "#" placeholders side by side as its [start, end), ascending (a
+  // value whose digits lie elsewhere steps over a run at once), then each
+  // stretch of literals between placeholders and insertion points as its
+  // [start, end) (a value writes it at once).
+  struct TFree {
+    void operator()(const TPreparedTemplate* t) const { ::operator delete(const_cast<TPreparedTemplate*>(t)); }
+  };
+  using TKept = std::unique_ptr<const TPreparedTemplate, TFree>;
+
+  uint32_t RangeCount = 0;
+  uint32_t PlaceCount = 0;
   uint32_t MantissaCount = 0;
   uint32_t ExponentCount = 0;
   uint32_t HashRuns = 0;
@@ -370,26 +380,41 @@ struct TPreparedTemplate {
   int MantissaLeadAt = -1;  // where digits above the placeholders go; -1 nowhere
   int ExponentLeadAt = -1;
   int ExponentPosition = -1;
-  bool NoPlus = false;
-  int PercentSigns = 0;
   int ScalingCommas = 0;
-  bool Grouping = false;
   int FillPosition = -1;
+  bool NoPlus = false;
+  bool Grouping = false;
 
-  std::span<const int> Mantissa() const { return {Places.data(), MantissaCount}; }
-  std::span<const int> Exponent() const { return {Places.data() + MantissaCount, ExponentCount}; }
+  const TLiteralText::TRange* Ranges() const {
+    return std::launder(reinterpret_cast<const TLiteralText::TRange*>(Trailing()));
+  }
+  const int* Places() const {
+    return std::launder(reinterpret_cast<const int*>(Trailing() + RangeCount * sizeof(TLiteralText::TRange)));
+  }
+  TLiteralText::TView Text() const {
+    const std::byte* own = Trailing() + RangeCount * sizeof(TLiteralText::TRange) + PlaceCount * sizeof(int);
+    return {Ranges(), RangeCount, std::launder(reinterpret_cast<const char16_t*>(own))};
+  }
+  std::span<const int> Mantissa() const { return {Places(), MantissaCount}; }
+  std::span<const int> Exponent() const { return {Places() + MantissaCount, ExponentCount}; }
   size_t HashRunCount() const { return HashRuns; }
-  int HashRunStart(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run]; }
-  int HashRunEnd(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run + 1]; }
-  size_t LiteralRunCount() const { return (Places.size() - MantissaCount - ExponentCount - 2 * HashRuns) / 2; }
-  int LiteralRunEnd(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * (HashRuns + run) + 1]; }
+  int HashRunStart(size_t run) const { return Places()[MantissaCount + ExponentCount + 2 * run]; }
+  int HashRunEnd(size_t run) const { return Places()[MantissaCount + ExponentCount + 2 * run + 1]; }
+  size_t LiteralRunCount() const { return (PlaceCount - MantissaCount - ExponentCount - 2 * HashRuns) / 2; }
+  int LiteralRunEnd(size_t run) const { return Places()[MantissaCount + ExponentCount + 2 * (HashRuns + run) + 1]; }
 
   // Takes the text of t, whose ranges are of section.
-  static TPreparedTemplate Prepare(NumberTemplate&& t, UStringView section);
+  static TKept Prepare(NumberTemplate&& t, UStringView section);
   // The commas of t after its last mantissa placeholder, which scale, and
   // whether one before it groups (GetThousands).
   static void ReadCommas(const NumberTemplate& t, int& scalingCommas, bool& grouping);
+
+ private:
+  const std::byte* Trailing() const { return reinterpret_cast<const std::byte*>(this + 1); }
 };
+static_assert(std::is_trivially_destructible_v<TPreparedTemplate>);
+static_assert(sizeof(TPreparedTemplate) % alignof(TLiteralText::TRange) == 0 &&
+              alignof(TLiteralText::TRange) >= alignof(int) && alignof(int) >= alignof(char16_t));
 
 struct TPreparedNumber;
 
@@ -426,30 +451,20 @@ class NumberPart {
 // numbers of their own. The walk prepares one for its value; a plan keeps
 // one for all of them. It reads the section it was made from.
 struct TPreparedNumber {
-  enum class TKind { Empty, NoPlaceholder, Decimal, Fraction };
+  enum class TKind : uint8_t { Empty, NoPlaceholder, Decimal, Fraction };
   // A fraction's pieces, apart: most number parts are decimals, which
   // need none of them.
-  struct TFractionParts {
-    explicit TFractionParts(TFraction fraction) : Fraction(std::move(fraction)) {}
-    const TFraction Fraction;  // read only: the parts of a value are the caller's
-    std::unique_ptr<TPreparedNumber> Quot, Num, Den, Rest;
-  };
+  struct TFractionParts;
   TKind Kind = TKind::Empty;
   int PercentSigns = 0;
-  TPreparedTemplate Template;
+  TPreparedTemplate::TKept Template;  // of a decimal
   std::unique_ptr<TFractionParts> Parts;
 
   // The number part of s, a part of section, as CheckNumber scans it.
   void Build(NumberPart& part, UStringView section, const TScanText& s, int depth);
   // The room its texts have left over given back, for a plan that keeps
   // it.
-  void Fit() {
-    Template.Text.Fit();
-    Template.Places.shrink_to_fit();
-    if (Parts)
-      for (TPreparedNumber* part : {Parts->Quot.get(), Parts->Num.get(), Parts->Den.get(), Parts->Rest.get()})
-        if (part) part->Fit();
-  }
+  void Fit();
   // What CheckNumber writes for value; false where it finds a number it
   // cannot write (the section then gives "#NUM!").
   bool Render(UStringView section, double value, char16_t thousandSeparator, UString& out,
@@ -458,9 +473,23 @@ struct TPreparedNumber {
  private:
   // The prepared number of a piece of s that a fraction hands on, with
   // lead "#" before it (its trailing literals take one).
-  static std::unique_ptr<TPreparedNumber> Part(NumberPart& part, UStringView section, const TScanText& s,
-                                               const TFraction::TPiece& piece, int lead, int depth);
+  void Part(NumberPart& part, UStringView section, const TScanText& s, const TFraction::TPiece& piece, int lead,
+            int depth);
 };
+
+// All a fraction keeps: what its values' parts depend on, and the prepared
+// numbers of its pieces, held together (Quot and Rest are Empty where the
+// fraction has none).
+struct TPreparedNumber::TFractionParts {
+  TFraction::TShape Shape;
+  TPreparedNumber Quot, Num, Den, Rest;
+  bool HasRest = false;
+};
+
+void TPreparedNumber::Fit() {
+  if (Parts)
+    for (TPreparedNumber* part : {&Parts->Quot, &Parts->Num, &Parts->Den, &Parts->Rest}) part->Fit();
+}
 
 void NumberPart::CheckNumber(UStringView section, double value, int& position, UString& out,
                              TAdaptativeFormats& adaptive, bool& zeroFlag,
@@ -664,29 +693,23 @@ void TPreparedNumber::Build(NumberPart& part, UStringView section, const TScanTe
   PercentSigns = t.percentSigns;
   if (fraction.Get_HasDiv() && depth < kMaxFractionDepth) {
     Kind = TKind::Fraction;
-    std::unique_ptr<TPreparedNumber> quot, num, den, rest;
-    if (fraction.HasIntegerPart()) quot = Part(part, section, s, fraction.QuotPiece(), 0, depth + 1);
-    num = Part(part, section, s, fraction.NumPiece(), 0, depth + 1);
-    den = Part(part, section, s, fraction.DenPiece(), 0, depth + 1);
+    Parts = std::make_unique<TFractionParts>();
+    Parts->Shape = fraction.Shape();
+    if (fraction.HasIntegerPart()) Parts->Quot.Part(part, section, s, fraction.QuotPiece(), 0, depth + 1);
+    Parts->Num.Part(part, section, s, fraction.NumPiece(), 0, depth + 1);
+    Parts->Den.Part(part, section, s, fraction.DenPiece(), 0, depth + 1);
     // With a "#" in front and the value 0 only the trailing literals show.
     const TFraction::TPiece last = fraction.LastPiece();
-    if (!last.Empty()) rest = Part(part, section, s, last, 1, depth + 1);
-    // Kept for its parts alone: the text it was cut from goes.
-    fraction.ForgetSection();
-    Parts = std::make_unique<TFractionParts>(std::move(fraction));
-    Parts->Quot = std::move(quot);
-    Parts->Num = std::move(num);
-    Parts->Den = std::move(den);
-    Parts->Rest = std::move(rest);
+    Parts->HasRest = !last.Empty();
+    if (Parts->HasRest) Parts->Rest.Part(part, section, s, last, 1, depth + 1);
     return;
   }
   Kind = TKind::Decimal;
   Template = TPreparedTemplate::Prepare(std::move(t), section);
 }
 
-std::unique_ptr<TPreparedNumber> TPreparedNumber::Part(NumberPart& part, UStringView section, const TScanText& s,
-                                                       const TFraction::TPiece& piece, int lead, int depth) {
-  auto number = std::make_unique<TPreparedNumber>();
+void TPreparedNumber::Part(NumberPart& part, UStringView section, const TScanText& s, const TFraction::TPiece& piece,
+                           int lead, int depth) {
   // The piece as "#" before, characters of the section, "#" after.
   int leads = 0, trails = 0, from = 0, to = 0;
   if (piece.To > piece.From) {
@@ -701,15 +724,14 @@ std::unique_ptr<TPreparedNumber> TPreparedNumber::Part(NumberPart& part, UString
     // The section itself, read up to the piece's end.
     if (to > from) {
       const int end = to + s.Shift;
-      number->Build(part, section, {section.substr(0, static_cast<size_t>(end)), from + s.Shift, 0, end, 0}, depth);
+      Build(part, section, {section.substr(0, static_cast<size_t>(end)), from + s.Shift, 0, end, 0}, depth);
     }
-    return number;
+    return;
   }
   UString text(static_cast<size_t>(leads), u'#');
   text.append(section.substr(static_cast<size_t>(from + s.Shift), static_cast<size_t>(to - from)));
   text.append(static_cast<size_t>(trails), u'#');
-  number->Build(part, section, {text, 0, leads, leads + (to - from), from + s.Shift - leads}, depth);
-  return number;
+  Build(part, section, {text, 0, leads, leads + (to - from), from + s.Shift - leads}, depth);
 }
 
 bool TPreparedNumber::Render(UStringView section, double value, char16_t thousandSeparator, UString& out,
@@ -728,29 +750,29 @@ bool TPreparedNumber::Render(UStringView section, double value, char16_t thousan
   const double m = ScalePercent(std::fabs(value), PercentSigns);
   if (!std::isfinite(m)) return false;
   if (Kind == TKind::Decimal) {
-    NumberPart::RenderDecimal(Template, section, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag,
+    NumberPart::RenderDecimal(*Template, section, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag,
                               steps);
     return true;
   }
-  const TFraction& fraction = Parts->Fraction;
-  const TFraction::TParts parts = fraction.Parts(m);
+  const bool integerPart = Parts->Shape.HasIntegerPart;
+  const TFraction::TParts parts = Parts->Shape.Parts(m);
   bool ok = true;
-  if (fraction.HasIntegerPart()) {
+  if (integerPart) {
     const size_t before = out.size();
-    ok = Parts->Quot->Render(section, parts.IntegerPart, thousandSeparator, out, adaptive, false, zeroFlag, steps) &&
+    ok = Parts->Quot.Render(section, parts.IntegerPart, thousandSeparator, out, adaptive, false, zeroFlag, steps) &&
          ok;
     if (m == 0 && OnlySpaces(out, before)) out += u'0';
   }
   const size_t numberStart = out.size();
-  ok = Parts->Num->Render(section, parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
-  if (!fraction.HasIntegerPart() && OnlySpaces(out, numberStart)) out += u'0';
+  ok = Parts->Num.Render(section, parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+  if (!integerPart && OnlySpaces(out, numberStart)) out += u'0';
   if (!OnlySpaces(out, numberStart)) {
     out += u'/';
-    ok = Parts->Den->Render(section, parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps) &&
+    ok = Parts->Den.Render(section, parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps) &&
          ok;
   }
-  if (Parts->Rest)
-    ok = Parts->Rest->Render(section, 0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+  if (Parts->HasRest)
+    ok = Parts->Rest.Render(section, 0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
   return ok;
 }
 
@@ -769,7 +791,7 @@ void TPreparedTemplate::ReadCommas(const NumberTemplate& t, int& scalingCommas, 
   }
 }
 
-TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView section) {
+TPreparedTemplate::TKept TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView section) {
   TPreparedTemplate p;
   t.text.Finish(section);
   const int length = t.Length();
@@ -781,13 +803,14 @@ TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView sec
   // Each stretch of literals ends at a placeholder, an insertion point or
   // the end.
   const size_t placeCount = p.MantissaCount + p.ExponentCount;
-  p.Places.reserve(placeCount + 2 * runs + 2 * (placeCount + 4));
+  std::vector<int> places;
+  places.reserve(placeCount + 2 * runs + 2 * (placeCount + 4));
   for (const TDigitCollection* digits : {&t.mantissa, &t.exponent})
-    for (int k = 0; k < digits->Get_Count(); ++k) p.Places.push_back(static_cast<int>(digits->Get_Item(k)));
+    for (int k = 0; k < digits->Get_Count(); ++k) places.push_back(static_cast<int>(digits->Get_Item(k)));
   for (size_t k = 0; k < t.hashRuns.size(); k += 2) {
     if (t.hashRuns[k + 1] - t.hashRuns[k] < 2) continue;
-    p.Places.push_back(t.hashRuns[k]);
-    p.Places.push_back(t.hashRuns[k + 1]);
+    places.push_back(t.hashRuns[k]);
+    places.push_back(t.hashRuns[k + 1]);
   }
   p.HashRuns = static_cast<uint32_t>(runs);
   p.MantissaIntegers = t.mantissa.IntegerCount;
@@ -807,25 +830,37 @@ TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView sec
   const size_t placeholders = p.MantissaCount + p.ExponentCount;
   size_t next = 0;
   for (int q = 0; q < length;) {
-    if (next < placeholders && p.Places[next] == q) {
+    if (next < placeholders && places[next] == q) {
       ++next;
       ++q;
       continue;
     }
-    int end = next < placeholders ? p.Places[next] : length;
+    int end = next < placeholders ? places[next] : length;
     for (const int insertion : insertions)
       if (insertion > q) end = std::min(end, insertion);
-    p.Places.push_back(q);
-    p.Places.push_back(end);
+    places.push_back(q);
+    places.push_back(end);
     q = end;
   }
   p.ExponentPosition = t.exponentPosition;
   p.NoPlus = t.noPlus;
-  p.PercentSigns = t.percentSigns;
   ReadCommas(t, p.ScalingCommas, p.Grouping);
   p.FillPosition = t.fillPosition;
-  p.Text = std::move(t.text);
-  return p;
+  // The block, made at its size.
+  const TLiteralText::TView text = t.text.View();
+  const UStringView own = t.text.Own();
+  p.RangeCount = text.Count;
+  p.PlaceCount = static_cast<uint32_t>(places.size());
+  const size_t rangeBytes = text.Count * sizeof(TLiteralText::TRange);
+  const size_t placeBytes = places.size() * sizeof(int);
+  std::byte* block = static_cast<std::byte*>(
+      ::operator new(sizeof(TPreparedTemplate) + rangeBytes + placeBytes + own.size() * sizeof(char16_t)));
+  TKept kept(new (block) TPreparedTemplate(p));
+  std::byte* at = block + sizeof(TPreparedTemplate);
+  if (rangeBytes > 0) std::memcpy(at, text.Ranges, rangeBytes);
+  if (placeBytes > 0) std::memcpy(at + rangeBytes, places.data(), placeBytes);
+  if (!own.empty()) std::memcpy(at + rangeBytes + placeBytes, own.data(), own.size() * sizeof(char16_t));
+  return kept;
 }
 
 namespace {
@@ -919,8 +954,8 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
   if (!showAll) DigitRange(number, integerCount, count, mantissaFrom, mantissaTo);
   int exponentFrom = 0, exponentTo = -1;
   DigitRange(exponentDigits, t.ExponentIntegers, static_cast<int>(exponentPlaces.size()), exponentFrom, exponentTo);
-  const int length = static_cast<int>(t.Text.Length());
-  TLiteralText::TReader reader(t.Text, section);
+  const int length = static_cast<int>(t.Text().Length());
+  TLiteralText::TReader reader(t.Text(), section);
   const int signAt = hasExponent ? t.ExponentPosition + 1 : -1;
   const size_t base = out.size();
   out.reserve(base + static_cast<size_t>(count) + 16);
