@@ -12,6 +12,7 @@
 // Render) so that an instruction count of each (valgrind --tool=callgrind
 // --toggle-collect='*PlanCost*Walk*') divided by its calls compares them:
 // the count of walks a slot takes before it is planned comes from there.
+#include "tests/workbook/core/Pinned.h"
 #include "workbook/core/FormatSettings.h"
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
@@ -73,17 +74,6 @@ UString Format(const TShape& shape, int k) {
   return format + tail;
 }
 
-class TPinned {
- public:
-  TPinned() : FSettings(FormatSettings::FromLocale("en_US"), u"en_US") {
-    TDazaDudFormatSettings::SetThreadOverride(&FSettings);
-  }
-  ~TPinned() { TDazaDudFormatSettings::SetThreadOverride(nullptr); }
-
- private:
-  TDazaDudFormatSettings FSettings;
-};
-
 // The operations measured, apart.
 [[gnu::noipa]] TPreparedFormat& Parse(TDzdNumberFormatter& formatter, UStringView format) {
   return formatter.Prepare(format);
@@ -104,7 +94,7 @@ class TPinned {
 enum class TOp { Parse, Walk, PlanAndRender, Render };
 
 void Measure(benchmark::State& state, const TShape& shape, TOp op) {
-  TPinned pinned;
+  PinnedSettings pinned("en_US");
   std::vector<UString> formats;
   formats.reserve(kFormats);
   for (int k = 0; k < kFormats; ++k) formats.push_back(Format(shape, k));
