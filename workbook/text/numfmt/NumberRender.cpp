@@ -560,6 +560,7 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
           if (!t.hashRuns.empty() && t.hashRuns.back() == t.Length()) {
             ++t.hashRuns.back();
           } else {
+            if (t.hashRuns.empty()) t.hashRuns.reserve(8);  // a few runs, one allocation
             t.hashRuns.push_back(t.Length());
             t.hashRuns.push_back(t.Length() + 1);
           }
@@ -800,18 +801,11 @@ TPreparedTemplate::TKept TPreparedTemplate::Prepare(NumberTemplate&& t, UStringV
   for (size_t k = 0; k < t.hashRuns.size(); k += 2) runs += t.hashRuns[k + 1] - t.hashRuns[k] >= 2 ? 1 : 0;
   p.MantissaCount = static_cast<uint32_t>(t.mantissa.Get_Count());
   p.ExponentCount = static_cast<uint32_t>(t.exponent.Get_Count());
-  // Each stretch of literals ends at a placeholder, an insertion point or
-  // the end.
-  const size_t placeCount = p.MantissaCount + p.ExponentCount;
-  std::vector<int> places;
-  places.reserve(placeCount + 2 * runs + 2 * (placeCount + 4));
-  for (const TDigitCollection* digits : {&t.mantissa, &t.exponent})
-    for (int k = 0; k < digits->Get_Count(); ++k) places.push_back(static_cast<int>(digits->Get_Item(k)));
-  for (size_t k = 0; k < t.hashRuns.size(); k += 2) {
-    if (t.hashRuns[k + 1] - t.hashRuns[k] < 2) continue;
-    places.push_back(t.hashRuns[k]);
-    places.push_back(t.hashRuns[k + 1]);
-  }
+  const size_t placeholders = p.MantissaCount + p.ExponentCount;
+  auto placeholder = [&](size_t k) {
+    return static_cast<int>(k < p.MantissaCount ? t.mantissa.Get_Item(static_cast<int>(k))
+                                                : t.exponent.Get_Item(static_cast<int>(k - p.MantissaCount)));
+  };
   p.HashRuns = static_cast<uint32_t>(runs);
   p.MantissaIntegers = t.mantissa.IntegerCount;
   p.ExponentIntegers = t.exponent.IntegerCount;
@@ -823,25 +817,28 @@ TPreparedTemplate::TKept TPreparedTemplate::Prepare(NumberTemplate&& t, UStringV
   p.ExponentLeadAt = leadAt(t.exponent);
   // The stretches of literals: what lies between the placeholders (the
   // mantissa's and then the exponent's, ascending), cut where digits or a
-  // sign go in.
+  // sign go in. Each ends at a placeholder, an insertion point or the end;
+  // they are counted, then written.
   const bool exponent = t.exponentPosition >= 0;
   const int insertions[] = {p.MantissaLeadAt, exponent ? t.exponentPosition + 1 : -1,
                             exponent ? p.ExponentLeadAt : -1};
-  const size_t placeholders = p.MantissaCount + p.ExponentCount;
-  size_t next = 0;
-  for (int q = 0; q < length;) {
-    if (next < placeholders && places[next] == q) {
-      ++next;
-      ++q;
-      continue;
+  auto forStretches = [&](auto&& take) {
+    size_t next = 0;
+    for (int q = 0; q < length;) {
+      if (next < placeholders && placeholder(next) == q) {
+        ++next;
+        ++q;
+        continue;
+      }
+      int end = next < placeholders ? placeholder(next) : length;
+      for (const int insertion : insertions)
+        if (insertion > q) end = std::min(end, insertion);
+      take(q, end);
+      q = end;
     }
-    int end = next < placeholders ? places[next] : length;
-    for (const int insertion : insertions)
-      if (insertion > q) end = std::min(end, insertion);
-    places.push_back(q);
-    places.push_back(end);
-    q = end;
-  }
+  };
+  size_t stretches = 0;
+  forStretches([&stretches](int, int) { ++stretches; });
   p.ExponentPosition = t.exponentPosition;
   p.NoPlus = t.noPlus;
   ReadCommas(t, p.ScalingCommas, p.Grouping);
@@ -850,15 +847,25 @@ TPreparedTemplate::TKept TPreparedTemplate::Prepare(NumberTemplate&& t, UStringV
   const TLiteralText::TView text = t.text.View();
   const UStringView own = t.text.Own();
   p.RangeCount = text.Count;
-  p.PlaceCount = static_cast<uint32_t>(places.size());
+  p.PlaceCount = static_cast<uint32_t>(placeholders + 2 * runs + 2 * stretches);
   const size_t rangeBytes = text.Count * sizeof(TLiteralText::TRange);
-  const size_t placeBytes = places.size() * sizeof(int);
+  const size_t placeBytes = p.PlaceCount * sizeof(int);
   std::byte* block = static_cast<std::byte*>(
       ::operator new(sizeof(TPreparedTemplate) + rangeBytes + placeBytes + own.size() * sizeof(char16_t)));
   TKept kept(new (block) TPreparedTemplate(p));
   std::byte* at = block + sizeof(TPreparedTemplate);
   if (rangeBytes > 0) std::memcpy(at, text.Ranges, rangeBytes);
-  if (placeBytes > 0) std::memcpy(at + rangeBytes, places.data(), placeBytes);
+  int* places = std::launder(reinterpret_cast<int*>(at + rangeBytes));
+  for (size_t k = 0; k < placeholders; ++k) *places++ = placeholder(k);
+  for (size_t k = 0; k < t.hashRuns.size(); k += 2) {
+    if (t.hashRuns[k + 1] - t.hashRuns[k] < 2) continue;
+    *places++ = t.hashRuns[k];
+    *places++ = t.hashRuns[k + 1];
+  }
+  forStretches([&places](int from, int to) {
+    *places++ = from;
+    *places++ = to;
+  });
   if (!own.empty()) std::memcpy(at + rangeBytes + placeBytes, own.data(), own.size() * sizeof(char16_t));
   return kept;
 }
