@@ -936,9 +936,16 @@ bool RenderTokens(const TTokens& tokens, bool readsDate, bool readsTime, const F
       case TToken::Literal:
         text += tokens.Text(token);
         break;
-      case TToken::Repeat:
-        text.append(token.TextLength, tokens.Texts[token.TextFrom]);
+      case TToken::Repeat: {
+        // The row doubles from what it has written: a few copies, not a
+        // character at a time.
+        const size_t start = text.size();
+        const size_t end = start + token.TextLength;
+        text.reserve(end);
+        text.push_back(tokens.Texts[token.TextFrom]);
+        while (text.size() < end) text.append(text, start, std::min(text.size() - start, end - text.size()));
         break;
+      }
       case TToken::Year2:
         AppendDigits(text, year % 100, 2);
         break;
