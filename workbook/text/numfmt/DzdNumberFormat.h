@@ -201,10 +201,16 @@ struct TPreparedFormat {
 // many threads render its cells.
 class TFormatShelf {
  public:
-  // Making a slot's plans costs about two walks through it (and the memory
-  // the plans keep), and most of the formats of a workbook of thousands
-  // show a cell or two: the first numbers through a slot are walked, and
-  // only a slot that keeps being met is planned.
+  // Making a slot's plans costs 1.3 to 3.3 walks through it, about two for
+  // most formats (instructions counted by bench/numfmt_plans_bench.cpp on
+  // ordinary formats and on long padded, quoted, escaped, fraction, date
+  // and elapsed-time ones), and the memory the plans keep; most of the
+  // formats of a workbook of thousands show a cell or two. So the first
+  // numbers through a slot are walked, and only a slot that keeps being met
+  // is planned: after two walks a slot of n numbers costs at most 2.3
+  // times what walking them all or planning at once would, whichever is
+  // less (after one walk 2.1, but every slot met twice keeps plans; after
+  // three 2.9).
   static constexpr int kWalksBeforePlans = 2;
   // walksBeforePlans (at most 255): how many numbers each slot walks before
   // its plans are made; 0 plans a slot for its first number.
