@@ -728,6 +728,24 @@ void AddAmPm(TTokens& tokens, UStringView am, UStringView pm) {
   tokens.Items.push_back(token);
 }
 
+// Token of from put at the end of tokens, with its texts; a literal joins
+// the one before it.
+void AddToken(TTokens& tokens, const TTokens& from, const TToken& token) {
+  if (token.Kind == TToken::Literal) {
+    AddLiteral(tokens, from.Text(token));
+    return;
+  }
+  TToken copy = token;
+  copy.TextFrom = static_cast<uint32_t>(tokens.Texts.size());
+  if (token.Kind == TToken::Repeat) {
+    tokens.Texts.push_back(from.Texts[token.TextFrom]);  // its count is no length of text
+  } else {
+    tokens.Texts.append(from.Text(token));
+    tokens.Texts.append(from.PmText(token));
+  }
+  tokens.Items.push_back(copy);
+}
+
 // The tokens made, without the room they grew into: a row of one
 // character in a literal (the spaces of padding marks, which a run holds
 // as it found them) is kept as the character and its count.
@@ -753,11 +771,7 @@ void Trim(TTokens& tokens) {
     TTokens kept;
     for (const TToken& token : tokens.Items) {
       if (token.Kind != TToken::Literal) {
-        TToken copy = token;
-        copy.TextFrom = static_cast<uint32_t>(kept.Texts.size());
-        kept.Texts.append(tokens.Text(token));
-        kept.Texts.append(tokens.PmText(token));
-        kept.Items.push_back(copy);
+        AddToken(kept, tokens, token);
         continue;
       }
       const UStringView text = tokens.Text(token);
@@ -1021,24 +1035,7 @@ bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compil
 void TCompiledDateRun::Append(UStringView literal) { AddLiteral(Tokens, literal); }
 
 void TCompiledDateRun::Append(const TCompiledDateRun& next) {
-  for (const TToken& token : next.Tokens.Items) {
-    if (token.Kind == TToken::Literal) {
-      AddLiteral(Tokens, next.Tokens.Text(token));
-      continue;
-    }
-    if (token.Kind == TToken::Repeat) {
-      TToken joined = token;
-      joined.TextFrom = static_cast<uint32_t>(Tokens.Texts.size());
-      Tokens.Texts.push_back(next.Tokens.Texts[token.TextFrom]);
-      Tokens.Items.push_back(joined);
-      continue;
-    }
-    TToken joined = token;
-    joined.TextFrom = static_cast<uint32_t>(Tokens.Texts.size());
-    Tokens.Texts.append(next.Tokens.Text(token));
-    Tokens.Texts.append(next.Tokens.PmText(token));
-    Tokens.Items.push_back(joined);
-  }
+  for (const TToken& token : next.Tokens.Items) AddToken(Tokens, next.Tokens, token);
   ReadsDate = ReadsDate || next.ReadsDate;
   ReadsTime = ReadsTime || next.ReadsTime;
 }
