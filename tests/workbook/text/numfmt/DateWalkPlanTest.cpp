@@ -62,6 +62,8 @@ std::vector<TForm> Forms() {
        u"yyyy" + Repeat(u"\\-", 15) + u"mm" + Repeat(u"\\-", 16) + u"dd\"" + Repeat(u"=", 17) + u"\" h AM/PM" +
            Repeat(u"_)", 40) + u"ss" + Repeat(u"\\\U0001F600", 20),
        8},
+      {"a row kept as a count, then rows joined across runs",
+       u"yyyy\"" + Repeat(u"-", 20) + u"\"" + Repeat(u".", 18) + u"mm", 8},
       {"runs of two locales", u"[$-407]dddd \"x\" [$-40C]mmmm", 8},
       {"sections of their own",
        Repeat(u"\\-", 500) + u"yyyy;" + Repeat(u"[x]", 500) + u"[mm]:ss;" + Repeat(u"_x", 500) + u"d", 8},
