@@ -1,5 +1,5 @@
-// Any format with any value: every plan a section gets (number, date, date
-// walk) renders what the section walk renders, with the same padding
+// Any format with any value: every plan a section gets (number, date walk)
+// renders what the section walk renders, with the same padding
 // record, colour and flags, in both date systems and under both sign
 // rules, on a pinned English or German machine.
 #include "fuzz/common/Expected.h"

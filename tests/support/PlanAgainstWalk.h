@@ -1,7 +1,7 @@
 // Every prepared plan of a format's sections against the section walk of
-// FormatNumber, the one interpreter they stand in for: a number plan, a
-// date plan and a date walk plan are built for each section as the shelf of
-// an export builds them, and each value a plan renders must come out with
+// FormatNumber, the one interpreter they stand in for: a number plan and a
+// date walk plan are built for each section as the shelf of an export
+// builds them, and each value a plan renders must come out with
 // the walk's text, padding record, colour and date and time flags. Used by
 // a unit test over a seeded table of random formats and by a fuzz target.
 // Random formats are put together from the pieces of the format language
@@ -79,22 +79,21 @@ inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* val
     const TNumberFormatHooks planHooks = shared ? TDzdNumberFormat::WithRuns(hooks, &locales, &runs) : hooks;
     // The sections stay in place while the plans live, as the shelf's do.
     const auto number = TNumberSectionPlan::Build(planHooks, section, upper, machine, true);
-    const auto date = number ? nullptr : TDateSectionPlan::Build(section, upper, machine);
-    const auto walkPlan = number || date || !sections.MayHoldDates(slot)
+    const auto walkPlan = number || !sections.MayHoldDates(slot)
                               ? nullptr
-                              : TDateWalkPlan::Build(planHooks, section, upper, machine, locales, nullptr, &records,
+                              : TDateWalkPlan::Build(planHooks, section, upper, machine, locales, records,
                                                      shared ? &runs : nullptr);
     if (shared) {
       // The same plans either way.
       const auto alone = TNumberSectionPlan::Build(hooks, section, upper, machine);
-      const auto aloneWalk = alone || date || !sections.MayHoldDates(slot)
+      const auto aloneWalk = alone || !sections.MayHoldDates(slot)
                                  ? nullptr
-                                 : TDateWalkPlan::Build(hooks, section, upper, machine, locales, nullptr, &records);
+                                 : TDateWalkPlan::Build(hooks, section, upper, machine, locales, records);
       if (!alone != !number || !aloneWalk != !walkPlan)
         return {"plans of section " + std::to_string(slot) + " \"" + ToUtf8(section) +
                 "\" differ when the walks share its date runs"};
     }
-    if (!number && !date && !walkPlan) continue;
+    if (!number && !walkPlan) continue;
     for (size_t v = 0; v < valueCount; ++v) {
       const double x = values[v];
       // The renderer hands plans finite values only; the walk writes
@@ -116,13 +115,6 @@ inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* val
             kind = "number";
             if (!number->Render(impliedSign, x, text, adaptive)) continue;
             planColour = number->Colour();
-          } else if (date) {
-            kind = "date";
-            // The renderer takes it for date-times (never negative) and
-            // numbers alike, whatever the sign rule.
-            if (!date->Render(x, dates1904, text)) continue;
-            planDate = date->HasDate();
-            planTime = date->HasTime();
           } else {
             kind = "date walk";
             walkPlan->Render(impliedSign, x, dates1904, text, adaptive, planDate, planTime);

@@ -260,15 +260,17 @@ TExported Export(const TBytes& file, unsigned threads) {
 
 // A long sheet is written by threads runs of rows with the text, progress
 // and failure of one pass: texts that need quotes, numbers and dates in
-// formats, a hidden row, and a budget that runs out in a late run (its
-// text stops at the same field).
+// formats, a hidden row, rows wide enough that a run stops early and
+// leaves the rest of its rows to the writing thread, and a budget that runs
+// out in a late run (its text stops at the same field).
 TEST_F(WorkbookBudget, ALongSheetIsWrittenByThreadsAsByOne) {
   constexpr int kRows = 20000;
-  auto sheet = [&](bool manyZeros) {
+  auto sheet = [&](bool manyZeros, size_t memo) {
     std::string data;
     for (int r = 1; r <= kRows; ++r) {
       data += "<row r=\"" + std::to_string(r) + "\"" + (r == 777 ? " hidden=\"1\"" : "") + ">";
-      data += "<c t=\"inlineStr\"><is><t>SHOP \"" + std::to_string(r) + "\", CITY</t></is></c>";
+      data += "<c t=\"inlineStr\"><is><t>SHOP \"" + std::to_string(r) + "\", CITY" + std::string(memo, 'w') +
+              "</t></is></c>";
       data += "<c s=\"1\"><v>" + std::to_string(45000 + r % 900) + "</v></c>";
       data += "<c><v>-" + std::to_string(r % 997) + ".25</v></c>";
       if (manyZeros && r > 8000)
@@ -277,9 +279,10 @@ TEST_F(WorkbookBudget, ALongSheetIsWrittenByThreadsAsByOne) {
     }
     return data;
   };
-  const TXlsxCase fits{"dates and texts", sheet(false), StylesWith("mm/dd/yyyy"), "", ""};
-  const TXlsxCase over{"255 zeros late", sheet(true), StylesWith(std::string(255, '0')), "", ""};
-  for (const TXlsxCase* c : {&fits, &over}) {
+  const TXlsxCase fits{"dates and texts", sheet(false, 0), StylesWith("mm/dd/yyyy"), "", ""};
+  const TXlsxCase wide{"wide rows", sheet(false, 900), StylesWith("mm/dd/yyyy"), "", ""};
+  const TXlsxCase over{"255 zeros late", sheet(true, 0), StylesWith(std::string(255, '0')), "", ""};
+  for (const TXlsxCase* c : {&fits, &wide, &over}) {
     SCOPED_TRACE(c->what);
     const TBytes file = Xlsx(*c);
     const TExported one = Export(file, 1);
@@ -292,7 +295,7 @@ TEST_F(WorkbookBudget, ALongSheetIsWrittenByThreadsAsByOne) {
     } else {
       EXPECT_EQ(one.error, -1);
       EXPECT_EQ(one.progress.size(), static_cast<size_t>(kRows));
-      EXPECT_NE(one.text.find(u"\"SHOP \"\"19999\"\", CITY\""), UString::npos);
+      EXPECT_NE(one.text.find(u"\"SHOP \"\"19999\"\", CITY"), UString::npos);
     }
   }
 }

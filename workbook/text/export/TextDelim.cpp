@@ -372,7 +372,9 @@ constexpr size_t kRowsPerThread = 8192;
 constexpr int64_t kFormatCharsPerRow = 256;
 // The most characters a run makes apart: a run of wider rows (or of a
 // grid that multiplies its cells into text) is written here instead, where
-// the budget stops it as early as one pass would.
+// the budget stops it as early as one pass would. A run whose text reaches
+// half of them stops at the end of that row, and its other rows are
+// written here: wide rows are made once.
 constexpr int64_t kRunChars = int64_t{1} << 20;
 
 }  // namespace
@@ -413,7 +415,8 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // A long range: threads write runs of rows apart, each with a budget that
   // notes what its fields ask, and the runs join writer in order once the
   // budget takes them. A run that would pass the budget, or failed, is
-  // written again here, where it fails as one pass would.
+  // written again here, where it fails as one pass would; the rows a run
+  // left (its text grew long) are written here after it.
   struct Maker {
     Maker(const TExcelFile& workbook, char16_t delimiter, TExportFormats& shelf)
         : budget(TExportBudget::Recording(kRunChars)), fields(text, workbook, delimiter, budget, shelf) {}
@@ -424,6 +427,7 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   struct Run {
     UString text;
     TExportBudget needs = TExportBudget::Recording(kRunChars);
+    int32_t end = 0;  // the first row the run did not make
     bool failed = false;
   };
   const size_t runs = static_cast<size_t>((count + kRowsPerRun - 1) / kRowsPerRun);
@@ -440,11 +444,13 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
         Maker& m = *makers[w];
         m.text.Text.clear();
         m.budget = TExportBudget::Recording(kRunChars);
+        int32_t row = first(r);
         try {
-          for (int32_t row = first(r); row <= last(r); ++row) rows.Row(row, m.text, m.fields, m.budget);
+          for (; row <= last(r) && m.budget.Used() < kRunChars / 2; ++row) rows.Row(row, m.text, m.fields, m.budget);
         } catch (...) {
           made[r].failed = true;
         }
+        made[r].end = row;
         made[r].text = std::move(m.text.Text);
         made[r].needs = m.budget;
       },
@@ -454,8 +460,9 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
           writeHere(first(r), last(r));
         } else {
           if (progress)
-            for (int32_t row = first(r); row <= last(r); ++row) progress(row);
+            for (int32_t row = first(r); row < run.end; ++row) progress(row);
           writer.Write(UStringView(run.text));
+          if (run.end <= last(r)) writeHere(run.end, last(r));
         }
         UString().swap(run.text);
       });

@@ -10,6 +10,7 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <cstdint>
@@ -667,28 +668,23 @@ namespace kestrow {
 
 namespace {
 
-using TToken = TDateSectionPlan::TToken;
-
-// What a prepared section may hold: the token letters, "AM/PM" and "A/P",
-// and a few separators. Everything else needs the walk.
-bool PlainDateCharacter(char16_t c) {
-  switch (AsciiUpper(c)) {
-    case u'D': case u'M': case u'Y': case u'H': case u'S': case u'A': case u'P':
-    case u' ': case u'/': case u':': case u'-': case u',': case u'.':
-      return true;
-    default:
-      return false;
-  }
-}
+using TToken = TDateTokens::TToken;
 
 }  // namespace
 
 void LastDateTokenPlaces(UStringView upper, int& lastLetter, int& lastPoint) {
   // Read from the end: the last token letter of a long section of
-  // literals is near it.
+  // literals is near it. The letters are ASCII: a table answers for each
+  // character below 128.
+  static constexpr std::array<bool, 128> kStarts = [] {
+    std::array<bool, 128> starts{};
+    for (char16_t c = 0; c < 128; ++c) starts[c] = StartsDateToken(c);
+    return starts;
+  }();
   lastLetter = -1;
   for (size_t i = upper.size(); i-- > 0;) {
-    if (StartsDateToken(upper[i])) {
+    const char16_t c = upper[i];
+    if (c < 128 && kStarts[c]) {
       lastLetter = static_cast<int>(i);
       break;
     }
@@ -699,17 +695,7 @@ void LastDateTokenPlaces(UStringView upper, int& lastLetter, int& lastPoint) {
 
 namespace {
 
-// The date-run hook's test: a character ahead that can start a token.
-bool TokenLetterAhead(UStringView upper, int position, bool dateOrTimeMet) {
-  for (size_t i = static_cast<size_t>(position); i < upper.size(); ++i) {
-    const char16_t c = upper[i];
-    if (StartsDateToken(c)) return true;
-    if (c == u'.' && dateOrTimeMet) return true;
-  }
-  return false;
-}
-
-using TTokens = TDateSectionPlan::TTokens;
+using TTokens = TDateTokens;
 
 // A literal joins the one before it; the last token's text always ends
 // the texts.
@@ -742,8 +728,70 @@ void AddAmPm(TTokens& tokens, UStringView am, UStringView pm) {
   tokens.Items.push_back(token);
 }
 
-// The tokens made, without the room they grew into.
+// Token of from put at the end of tokens, with its texts; a literal joins
+// the one before it.
+void AddToken(TTokens& tokens, const TTokens& from, const TToken& token) {
+  if (token.Kind == TToken::Literal) {
+    AddLiteral(tokens, from.Text(token));
+    return;
+  }
+  TToken copy = token;
+  copy.TextFrom = static_cast<uint32_t>(tokens.Texts.size());
+  if (token.Kind == TToken::Repeat) {
+    tokens.Texts.push_back(from.Texts[token.TextFrom]);  // its count is no length of text
+  } else {
+    tokens.Texts.append(from.Text(token));
+    tokens.Texts.append(from.PmText(token));
+  }
+  tokens.Items.push_back(copy);
+}
+
+// The tokens made, without the room they grew into: a row of one
+// character in a literal (the spaces of padding marks, which a run holds
+// as it found them) is kept as the character and its count.
 void Trim(TTokens& tokens) {
+  constexpr uint32_t kLongestRow = 16;
+  auto rowAt = [](UStringView text, size_t at) {
+    size_t end = at + 1;
+    while (end < text.size() && text[end] == text[at]) ++end;
+    return end - at;
+  };
+  auto rows = [&](UStringView text) {
+    for (size_t at = 0; at < text.size();) {
+      const size_t row = rowAt(text, at);
+      if (row >= kLongestRow && !(text[at] >= 0xD800 && text[at] <= 0xDFFF)) return true;
+      at += row;
+    }
+    return false;
+  };
+  bool any = false;
+  for (const TToken& token : tokens.Items)
+    any = any || (token.Kind == TToken::Literal && token.TextLength >= kLongestRow && rows(tokens.Text(token)));
+  if (any) {
+    TTokens kept;
+    for (const TToken& token : tokens.Items) {
+      if (token.Kind != TToken::Literal) {
+        AddToken(kept, tokens, token);
+        continue;
+      }
+      const UStringView text = tokens.Text(token);
+      for (size_t at = 0; at < text.size();) {
+        const size_t row = rowAt(text, at);
+        if (row >= kLongestRow && !(text[at] >= 0xD800 && text[at] <= 0xDFFF)) {
+          TToken repeat;
+          repeat.Kind = TToken::Repeat;
+          repeat.TextFrom = static_cast<uint32_t>(kept.Texts.size());
+          repeat.TextLength = static_cast<uint32_t>(row);
+          kept.Texts.push_back(text[at]);
+          kept.Items.push_back(repeat);
+        } else {
+          AddLiteral(kept, text.substr(at, row));
+        }
+        at += row;
+      }
+    }
+    tokens = std::move(kept);
+  }
   tokens.Items.shrink_to_fit();
   tokens.Texts.shrink_to_fit();
 }
@@ -860,6 +908,7 @@ void FieldsRead(const TTokens& tokens, bool& readsDate, bool& readsTime) {
   for (const TToken& token : tokens.Items) {
     switch (token.Kind) {
       case TToken::Literal:
+      case TToken::Repeat:
         break;
       case TToken::Hour: case TToken::Hour12: case TToken::Minute: case TToken::Second: case TToken::AmPm:
         readsTime = true;
@@ -884,95 +933,6 @@ void AppendDigits(UString& out, int value, int width) {
 
 }  // namespace
 
-std::unique_ptr<TDateSectionPlan> TDateSectionPlan::Build(UStringView section, UStringView upper,
-                                                          const FormatSettings& settings) {
-  const int n = static_cast<int>(section.size());
-  if (n == 0 || upper.size() != section.size()) return nullptr;
-  for (int i = 0; i < n; ++i) {
-    const char16_t c = section[static_cast<size_t>(i)];
-    if (c >= 0x80 || !PlainDateCharacter(c) || upper[static_cast<size_t>(i)] != AsciiUpper(c)) return nullptr;
-  }
-  std::unique_ptr<TDateSectionPlan> plan(new TDateSectionPlan(settings));
-  const Letters s(section, upper);
-  bool hasDate = false, hasTime = false;
-  int p = 0;
-  // The passes of the section walk: a literal the walk takes itself, then a
-  // date run (CheckDate) that ends at the end of the section or after a "."
-  // that follows a token.
-  while (p < n) {
-    const int start = p;
-    const char16_t first = section[static_cast<size_t>(p)];
-    if (first == u' ' || first == u'-' || first == u'/') {
-      AddLiteral(plan->FTokens, section.substr(static_cast<size_t>(p), 1));
-      ++p;
-    }
-    if (p < n && TokenLetterAhead(upper, p, hasDate || hasTime)) {
-      UString pattern;
-      bool token = false;
-      bool afterHour = false;
-      int q = p;
-      while (q < n) {
-        const char16_t c = s.Upper(q);
-        if (c == u'D' || c == u'Y' || (c == u'M' && !afterHour)) hasDate = true;
-        if (c == u'H' || c == u'S' || (c == u'M' && afterHour)) hasTime = true;
-        if (c == u'M') {
-          int count = 1;
-          while (q + count < n && s.Upper(q + count) == u'M') ++count;
-          q += count;
-          token = true;
-          if (afterHour || NextIsSecondIn(s, q, count)) {
-            pattern.append(static_cast<size_t>(count), u'n');
-            afterHour = false;
-          } else if (count == 5) {
-            return nullptr;  // the first letter of the month name
-          } else {
-            pattern.append(static_cast<size_t>(count), u'm');
-          }
-          continue;
-        }
-        if (c == u'A') {
-          const int count = s.StartsWith(q, u"AM/PM") ? 5 : s.StartsWith(q, u"A/P") ? 3 : 0;
-          if (count == 0) return nullptr;
-          pattern += TDzdDateFormat::GetAmPmCase(section.substr(static_cast<size_t>(q), static_cast<size_t>(count)),
-                                                 settings.TimeAMString, settings.TimePMString);
-          token = true;
-          q += count;
-          continue;
-        }
-        if (c == u'P') return nullptr;
-        if (c == u'H' || c == u'D' || c == u'Y' || c == u'S') {
-          pattern.push_back(c == u'H' ? u'H' : AsciiLower(c));
-          if (c == u'H') afterHour = true;
-          token = true;
-          ++q;
-          continue;
-        }
-        if (c == u'.' && (hasDate || hasTime)) {
-          token = true;
-          ++q;
-          if (q < n && section[static_cast<size_t>(q)] == u'0') return nullptr;  // second fractions
-          pattern += u"\".\"";
-          break;
-        }
-        pattern.push_back(section[static_cast<size_t>(q)]);
-        ++q;
-      }
-      if (token) {
-        if (!CompilePattern(pattern, settings, plan->FTokens)) return nullptr;
-        p = q;
-      }
-    }
-    // Without a date or time token the walk would look for a number part.
-    if (!hasDate && !hasTime) return nullptr;
-    if (p == start) return nullptr;
-  }
-  plan->FHasDate = hasDate;
-  plan->FHasTime = hasTime;
-  FieldsRead(plan->FTokens, plan->FReadsDate, plan->FReadsTime);
-  Trim(plan->FTokens);
-  return plan;
-}
-
 namespace {
 
 // The tokens' text for value, appended to text; false, with text
@@ -990,6 +950,16 @@ bool RenderTokens(const TTokens& tokens, bool readsDate, bool readsTime, const F
       case TToken::Literal:
         text += tokens.Text(token);
         break;
+      case TToken::Repeat: {
+        // The row doubles from what it has written: a few copies, not a
+        // character at a time.
+        const size_t start = text.size();
+        const size_t end = start + token.TextLength;
+        text.reserve(end);
+        text.push_back(tokens.Texts[token.TextFrom]);
+        while (text.size() < end) text.append(text, start, std::min(text.size() - start, end - text.size()));
+        break;
+      }
       case TToken::Year2:
         AppendDigits(text, year % 100, 2);
         break;
@@ -1035,13 +1005,6 @@ bool RenderTokens(const TTokens& tokens, bool readsDate, bool readsTime, const F
 
 }  // namespace
 
-bool TDateSectionPlan::Render(double x, bool dates1904, UString& text) const {
-  if (!(x >= 0)) return false;
-  TDateTime value = 0;
-  if (!TDzdDateTime::TryFromOADate(dates1904, x, value)) return false;
-  return RenderTokens(FTokens, FReadsDate, FReadsTime, *FSettings, value, text);
-}
-
 bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compiled, const FormatSettings* settings) {
   compiled = TCompiledDateRun{};
   if (!settings) settings = run.Settings;
@@ -1069,15 +1032,42 @@ bool TCompiledDateRun::Compile(const TDateRunScan& run, TCompiledDateRun& compil
   return true;
 }
 
+void TCompiledDateRun::Append(UStringView literal) { AddLiteral(Tokens, literal); }
+
+void TCompiledDateRun::Append(const TCompiledDateRun& next) {
+  for (const TToken& token : next.Tokens.Items) AddToken(Tokens, next.Tokens, token);
+  ReadsDate = ReadsDate || next.ReadsDate;
+  ReadsTime = ReadsTime || next.ReadsTime;
+}
+
+void TCompiledDateRun::Fit() { Trim(Tokens); }
+
 TDateRunOutcome TCompiledDateRun::Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const {
   TDateTime value = 0;
   if (!TDzdDateFormat::GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
+  return RenderValue(fs, result, value);
+}
+
+TDateRunOutcome TCompiledDateRun::RenderValue(const FormatSettings& fs, UString& result, TDateTime value) const {
   if (Tokens.Items.empty()) return TDateRunOutcome::Written;
   if (!RenderTokens(Tokens, ReadsDate, ReadsTime, fs, value, result)) {
     ReplaceWithOverflow(result);
     return TDateRunOutcome::Overflow;
   }
   return TDateRunOutcome::Written;
+}
+
+// ---------------------------------------------------------------------------
+// Records with their designators, for many plans
+
+const FormatSettings& TPlanRecords::Designated(int32_t id, const FormatSettings& record) {
+  std::lock_guard<std::mutex> lock(FLock);
+  std::unique_ptr<const FormatSettings>& kept = FRecords[id];
+  if (!kept) {
+    std::optional<FormatSettings> scratch;
+    kept = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(record, scratch));
+  }
+  return *kept;
 }
 
 // ---------------------------------------------------------------------------
@@ -1143,8 +1133,12 @@ void TDateRunMemo::Follow(const TTaggedLocaleCache& locales) {
   FRecords.clear();
 }
 
-const FormatSettings* TDateRunMemo::Keeping(const FormatSettings& settings) {
+const FormatSettings* TDateRunMemo::Keeping(const FormatSettings& settings, const TTaggedLocaleCache* locales) {
   if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
+  if (FShared && locales) {
+    const int32_t id = &settings == locales->Machine() ? TPlanRecords::kMachine : locales->IdOf(&settings);
+    if (id != TPlanRecords::kMachine || &settings == locales->Machine()) return &FShared->Designated(id, settings);
+  }
   auto it = FRecords.find(&settings);
   if (it != FRecords.end()) return it->second.get();
   std::optional<FormatSettings> scratch;
@@ -1185,7 +1179,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
   const int64_t cost = RunBytes(*run);
   if (!inPlace || cost > kept.Room) {
     if (inPlace) {
-      run->Settings = Keeping(*left);
+      run->Settings = Keeping(*left, locales);
     } else {
       std::optional<FormatSettings> scratch;
       FSpareRecord = std::make_unique<FormatSettings>(TDzdDateFormat::WithDesignators(*left, scratch));
@@ -1195,7 +1189,7 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
     return FSpare.get();
   }
   // A record's copy is made only for one without designators, once.
-  if (run->Token) run->Settings = Keeping(*left);
+  if (run->Token) run->Settings = Keeping(*left, locales);
   kept.Room -= cost;
   return kept.Runs.emplace(key, std::move(run)).first->second.get();
 }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -81,6 +82,24 @@ struct TDateRunScan {
 };
 
 class TDateRunMemo;
+
+// The records the runs of many plans render with, with their designators
+// filled, made once for all of them (a record is some thousands of bytes,
+// and a workbook may hold tens of thousands of plans): the machine record
+// and one per tagged locale id. The records of every locale cache a plan is
+// built with must be merged over the one machine record. Safe to use from
+// any thread; the records stay in place while this lives.
+class TPlanRecords {
+ public:
+  // record (the machine's for kMachine, else the record of a locale cache
+  // for id) with its designators filled.
+  static constexpr int32_t kMachine = -1;
+  const FormatSettings& Designated(int32_t id, const FormatSettings& record);
+
+ private:
+  std::mutex FLock;
+  std::map<int32_t, std::unique_ptr<const FormatSettings>> FRecords;
+};
 
 struct TDzdDateFormat {
   // Elapsed time at a "[" of the section: "[h]", "[mm]", "[sss]" and the
@@ -186,56 +205,29 @@ struct TDzdDateFormat {
   }
 };
 
-// A section of date and time tokens only ("m/d/yyyy", "dd.mm.yyyy",
-// "d-mmm-yy", "h:mm AM/PM"), prepared once for the many values an export
-// renders through it: the section walk and its date runs are worked out
-// when the plan is built, so a value costs its calendar fields only. Build
-// gives nothing for any other section (brackets, quotes, escapes, second
-// fractions, day-of-week or month-letter tokens, numbers, text), which
-// the walk renders.
-class TDateSectionPlan {
- public:
-  // settings: the record the walk starts from; it must outlive the plan.
-  static std::unique_ptr<TDateSectionPlan> Build(UStringView section, UStringView upper,
-                                                 const FormatSettings& settings);
-  // The text the walk writes for x >= 0 through the section; false, with
-  // text unchanged, for a value it leaves to the walk (a negative value,
-  // one that is no date). Appends to text.
-  bool Render(double x, bool dates1904, UString& text) const;
-  bool HasDate() const { return FHasDate; }
-  bool HasTime() const { return FHasTime; }
-
+// The tokens of a date run's pattern as the date formatter reads them
+// (TCompiledDateRun), with their texts held together: a plan is kept for
+// every format of a workbook, which may hold tens of thousands.
+struct TDateTokens {
   struct TToken {
+    // Repeat: a literal of one character written TextLength times (a row
+    // of padding marks' spaces costs the character and its count).
     enum TKind : uint8_t { Literal, Year2, Year4, Month, MonthShort, MonthLong, Day, DayShort, DayLong, Hour,
-                           Hour12, Minute, Second, AmPm };
+                           Hour12, Minute, Second, AmPm, Repeat };
     TKind Kind = Literal;
     uint8_t Width = 1;     // digits of a number field
     // A literal, or the AM text of AmPm followed by its PM text, as a
-    // piece of the tokens' Texts.
+    // piece of the tokens' Texts (Repeat: its character).
     uint32_t TextFrom = 0;
     uint32_t TextLength = 0;
     uint32_t PmLength = 0;
   };
-  // Tokens with their texts held together: a plan is kept for every
-  // format of a workbook, which may hold tens of thousands.
-  struct TTokens {
-    std::vector<TToken> Items;
-    UString Texts;
-    UStringView Text(const TToken& token) const { return UStringView(Texts).substr(token.TextFrom, token.TextLength); }
-    UStringView PmText(const TToken& token) const {
-      return UStringView(Texts).substr(token.TextFrom + token.TextLength, token.PmLength);
-    }
-  };
-
- private:
-  explicit TDateSectionPlan(const FormatSettings& settings) : FSettings(&settings) {}
-
-  const FormatSettings* FSettings;
-  TTokens FTokens;
-  bool FHasDate = false;
-  bool FHasTime = false;
-  bool FReadsDate = false;  // a token shows a calendar field
-  bool FReadsTime = false;  // a token shows a field of the time of day
+  std::vector<TToken> Items;
+  UString Texts;
+  UStringView Text(const TToken& token) const { return UStringView(Texts).substr(token.TextFrom, token.TextLength); }
+  UStringView PmText(const TToken& token) const {
+    return UStringView(Texts).substr(token.TextFrom + token.TextLength, token.PmLength);
+  }
 };
 
 // A date run's pattern read once, as the date formatter reads it: the run
@@ -244,7 +236,7 @@ class TDateSectionPlan {
 // date formatter alone reads (month letters, second fractions, letters of
 // other tokens, text in single quotes), which RenderDate renders.
 struct TCompiledDateRun {
-  TDateSectionPlan::TTokens Tokens;
+  TDateTokens Tokens;
   bool ReadsDate = false;  // a token shows a calendar field
   bool ReadsTime = false;  // a token shows a field of the time of day
 
@@ -253,6 +245,15 @@ struct TCompiledDateRun {
   static bool Compile(const TDateRunScan& run, TCompiledDateRun& compiled, const FormatSettings* settings = nullptr);
   // What RenderDate gives for the run with fs (its Settings) and x.
   TDateRunOutcome Render(const FormatSettings& fs, UString& result, bool dates1904, double x) const;
+  // The same for a value whose date is read already (GetDateValue).
+  TDateRunOutcome RenderValue(const FormatSettings& fs, UString& result, TDateTime value) const;
+  // Literal text after the tokens, and then the tokens of next (which must
+  // render with the same settings): runs of one value side by side and the
+  // literals between them rendered as one, the value read once.
+  void Append(UStringView literal);
+  void Append(const TCompiledDateRun& next);
+  // The room left over given back, for a run kept long.
+  void Fit();
 };
 
 // The date runs of the sections a renderer keeps for its whole life, each
@@ -291,6 +292,10 @@ class TDateRunMemo {
   // Forgets the runs scanned over records of the cache when it has been
   // emptied since (or over another machine record): the records are gone.
   void Follow(const TTaggedLocaleCache& locales);
+  // The runs of records without designators render with the records kept
+  // in records (for runs over the machine record of the locale caches the
+  // memo is asked with) instead of copies of the memo's own.
+  void Share(TPlanRecords* records) { FShared = records; }
 
   // Runs read so far, here or (CountRead) by a caller that read one
   // itself, for tests that bound the work.
@@ -299,8 +304,10 @@ class TDateRunMemo {
 
  private:
   // A record the runs render with, from one that stays in place: itself
-  // when it has both designators, else a copy kept here.
-  const FormatSettings* Keeping(const FormatSettings& settings);
+  // when it has both designators, else one kept in the shared records or a
+  // copy kept here.
+  const FormatSettings* Keeping(const FormatSettings& settings, const TTaggedLocaleCache* locales);
+  TPlanRecords* FShared = nullptr;
 
   std::unordered_map<const char16_t*, std::unique_ptr<TSection>> FSections;
   // Copies of records by the record they were made from.

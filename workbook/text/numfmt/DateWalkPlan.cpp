@@ -1,7 +1,6 @@
 #include "workbook/text/numfmt/DateWalkPlan.h"
 
 #include <cmath>
-#include <optional>
 #include <utility>
 
 namespace kestrow {
@@ -10,12 +9,19 @@ namespace {
 
 using TKind = TDateWalkPlan::TStep::TKind;
 
-// A slot the walk of a probe value met: a hook that took something, where
-// it read the section and what it wrote into the walk's text.
+// The value a plan's walk is recorded for: 31 January 2024, about 18:22:10,
+// whose month, day, hours, minutes and seconds all read differently, in
+// the afternoon, where a 12-hour clock reads apart from a 24-hour one.
+constexpr double kProbe = 45322.7654;
+
+// A slot the walk of the probe value met: a hook that took something,
+// where it read the section, what it wrote into the walk's text and how
+// much of the walk's literals came before it.
 struct TSlot {
   TKind Kind = TKind::DateRun;
   size_t Before = 0;  // the walk's text length before and after it
   size_t After = 0;
+  size_t Literals = 0;
   int Position = 0;  // where the hook read the section from, and to
   int End = 0;
   bool AfterHour = false;
@@ -25,25 +31,19 @@ struct TSlot {
   bool TimeBefore = false;
   bool DateAfter = false;
   bool TimeAfter = false;
-  bool operator==(const TSlot& o) const {
-    return Kind == o.Kind && Position == o.Position && End == o.End && AfterHour == o.AfterHour &&
-           Settings == o.Settings && Owned == o.Owned && DateBefore == o.DateBefore && TimeBefore == o.TimeBefore &&
-           DateAfter == o.DateAfter && TimeAfter == o.TimeAfter;
-  }
 };
 
-// The walk of FormatNumber for one probe value, with its slots.
+// The walk of FormatNumber for the probe value, with its slots and the
+// ranges of the section its literals came from.
 struct TProbe {
   double Value = 0;
   std::vector<TSlot> Slots;
+  TLiteralText Literals;
   UString Text;
   TAdaptativeFormats Adaptive;
   TUIColor Colour;
   bool HasDate = false;
   bool HasTime = false;
-  // The pieces of the text between the slots, as [from, to).
-  std::vector<std::pair<size_t, size_t>> Pieces;
-  std::vector<TAdaptativeFormats> Records;  // the padding record of each piece, from its start
 };
 
 // A hook of the walk and where its slots go, for the recording hook to
@@ -51,7 +51,7 @@ struct TProbe {
 struct TRecorded {
   TKind Kind;
   const std::function<bool(TNumberRenderContext&, int&)>* Hook;
-  std::vector<TSlot>* Slots;
+  TProbe* Probe;
 };
 
 void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TProbe& probe) {
@@ -59,13 +59,13 @@ void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView uppe
   probe.Slots.reserve(4);
   // Each hook's work is noted as a slot: where it began and ended in the
   // format and in the text, and what it did to the date and time flags.
-  const TRecorded elapsed{TKind::Elapsed, &hooks.EllapsedTime, &probe.Slots};
-  const TRecorded dateRun{TKind::DateRun, &hooks.DateRun, &probe.Slots};
+  const TRecorded elapsed{TKind::Elapsed, &hooks.EllapsedTime, &probe};
+  const TRecorded dateRun{TKind::DateRun, &hooks.DateRun, &probe};
   auto record = [](const TRecorded* recorded) {
     return [recorded](TNumberRenderContext& ctx, int& position) {
       const TKind kind = recorded->Kind;
       const auto& hook = *recorded->Hook;
-      std::vector<TSlot>& slots = *recorded->Slots;
+      TProbe& probe = *recorded->Probe;
       TSlot slot;
       slot.Kind = kind;
       slot.Before = ctx.Result.size();
@@ -82,226 +82,162 @@ void Walk(const TNumberFormatHooks& hooks, UStringView section, UStringView uppe
       slot.End = position;
       slot.DateAfter = ctx.HasDate;
       slot.TimeAfter = ctx.HasTime;
-      slots.push_back(slot);
+      // The literals after the slot are a piece of their own.
+      probe.Literals.Break();
+      slot.Literals = probe.Literals.Length();
+      probe.Slots.push_back(slot);
       return true;
     };
   };
   recording.EllapsedTime = record(&elapsed);
   recording.DateRun = record(&dateRun);
+  // The padding its literals record lies in their ranges: the walk records
+  // only its fill.
+  probe.Adaptive.Dropped = true;
   probe.Text = TDzdNumberRenderer::FormatNumber(recording, false, section, upper, probe.Value, false, probe.Colour,
-                                                probe.HasDate, probe.HasTime, probe.Adaptive);
-}
-
-// Cuts the probe's text into the pieces between its slots and hands each
-// piece its part of the padding record; false when a padding position lies
-// in no piece (or the slots overlap), which a walk never gives.
-bool CutPieces(TProbe& probe) {
-  size_t from = 0;
-  probe.Pieces.reserve(probe.Slots.size() + 1);
-  for (const TSlot& slot : probe.Slots) {
-    if (slot.Before < from || slot.After < slot.Before || slot.After > probe.Text.size()) return false;
-    probe.Pieces.emplace_back(from, slot.Before);
-    from = slot.After;
-  }
-  probe.Pieces.emplace_back(from, probe.Text.size());
-  probe.Records.assign(probe.Pieces.size(), TAdaptativeFormats::Create());
-  auto pieceOf = [&](int position) -> int {
-    if (position < 0) return -1;
-    const auto p = static_cast<size_t>(position);
-    // Few pieces hold padding; a binary search keeps a long record linear.
-    size_t lo = 0, hi = probe.Pieces.size();
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (probe.Pieces[mid].second <= p)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    if (lo >= probe.Pieces.size() || p < probe.Pieces[lo].first) return -1;
-    return static_cast<int>(lo);
-  };
-  if (probe.Adaptive.FillPosition >= 0) {
-    const int k = pieceOf(probe.Adaptive.FillPosition);
-    if (k < 0) return false;
-    probe.Records[static_cast<size_t>(k)].FillPosition =
-        probe.Adaptive.FillPosition - static_cast<int>(probe.Pieces[static_cast<size_t>(k)].first);
-  }
-  for (const TCharAndPos& separator : probe.Adaptive.Separators) {
-    const int k = pieceOf(separator.Position);
-    if (k < 0) return false;
-    probe.Records[static_cast<size_t>(k)].Separators.push_back(
-        TCharAndPos{separator.Position - static_cast<int>(probe.Pieces[static_cast<size_t>(k)].first), separator.Chars});
-  }
-  return true;
-}
-
-bool SameRecord(const TAdaptativeFormats& a, const TAdaptativeFormats& b) {
-  return a.FillPosition == b.FillPosition && a.Separators == b.Separators;
+                                                probe.HasDate, probe.HasTime, probe.Adaptive, nullptr, nullptr,
+                                                &probe.Literals);
 }
 
 }  // namespace
 
-const FormatSettings& TPlanRecords::Designated(int32_t id, const FormatSettings& record) {
-  std::lock_guard<std::mutex> lock(FLock);
-  std::unique_ptr<const FormatSettings>& kept = FRecords[id];
-  if (!kept) {
-    std::optional<FormatSettings> scratch;
-    kept = std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(record, scratch));
-  }
-  return *kept;
-}
-
 std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& hooks, UStringView section,
                                                     UStringView upper, const FormatSettings& machine,
-                                                    TTaggedLocaleCache& locales,
-                                                    const FormatSettings* designatedMachine, TPlanRecords* records,
-                                                    TDateRunMemo* runs) {
+                                                    TTaggedLocaleCache& locales, TPlanRecords& records,
+                                                    TDateRunMemo* runs, bool sectionKept) {
   if (!hooks.EllapsedTime || !hooks.DateRun || section.empty() || upper.size() != section.size()) return nullptr;
   if (hooks.SystemDateTime) {
     bool hasDate = false, hasTime = false;
     UString text;
     if (hooks.SystemDateTime(section, 1, false, hasDate, hasTime, text)) return nullptr;
   }
-  // Two probes whose numbers, dates and times all read differently: a
-  // piece of text that is the same for both is written by the section
-  // alone ("@", "General" and a number part write the value's digits).
-  TProbe probes[2];
-  probes[0].Value = 1.25;
-  probes[1].Value = 2.5;
-  for (TProbe& probe : probes) {
-    Walk(hooks, section, upper, probe);
-    if (probe.Slots.empty() || probe.Text == TDzdNumberRenderer::OverflowText() || !CutPieces(probe)) return nullptr;
-  }
-  const TProbe& a = probes[0];
-  const TProbe& b = probes[1];
+  // One walk of a probe value whose calendar and clock fields all read
+  // differently (kProbe): whether a hook finds a token,
+  // and where, depends on the section alone, and the literals between the
+  // slots are the section's, whatever the value.
+  TProbe probe;
+  probe.Value = kProbe;
+  Walk(hooks, section, upper, probe);
+  if (probe.Slots.empty() || probe.Literals.Discarded() || probe.Text == TDzdNumberRenderer::OverflowText())
+    return nullptr;
   // After the first slot the walk has a date or time, so it looks for no
   // number part any more: its sign rule is the dates' one.
-  const TSlot& first = a.Slots.front();
+  const TSlot& first = probe.Slots.front();
   if (!(first.DateAfter || first.TimeAfter)) return nullptr;
-  if (a.Slots != b.Slots || a.HasDate != b.HasDate || a.HasTime != b.HasTime || !(a.Colour == b.Colour))
-    return nullptr;
-  if (a.HasDate != a.Slots.back().DateAfter || a.HasTime != a.Slots.back().TimeAfter) return nullptr;
-  for (size_t k = 0; k < a.Pieces.size(); ++k) {
-    const auto [fromA, toA] = a.Pieces[k];
-    const auto [fromB, toB] = b.Pieces[k];
-    if (UStringView(a.Text).substr(fromA, toA - fromA) != UStringView(b.Text).substr(fromB, toB - fromB)) return nullptr;
-    if (!SameRecord(a.Records[k], b.Records[k])) return nullptr;
-  }
+  if (probe.HasDate != probe.Slots.back().DateAfter || probe.HasTime != probe.Slots.back().TimeAfter) return nullptr;
 
   std::unique_ptr<TDateWalkPlan> plan(new TDateWalkPlan());
-  plan->FColour = a.Colour;
-  plan->FHasDate = a.HasDate;
-  plan->FHasTime = a.HasTime;
+  plan->FColour = probe.Colour;
+  plan->FHasDate = probe.HasDate;
+  plan->FHasTime = probe.HasTime;
+  probe.Literals.Finish(section);
+  TLiteralText::TReader literals(probe.Literals, section);
+  // The pieces between the slots: the walk wrote its literals as it noted
+  // them, and nothing else there (a number part, "@" or "General" write
+  // the value), so each piece is its literals, letter for letter; the fill
+  // is placed in its piece.
+  const UStringView text(probe.Text);
+  size_t from = 0;
+  size_t literalsFrom = 0;
+  UString written;
+  bool fillPlaced = probe.Adaptive.FillPosition < 0;
+  auto addPiece = [&](size_t to, size_t literalsTo) {
+    if (to < from || to > text.size() || literalsTo < literalsFrom || to - from != literalsTo - literalsFrom)
+      return false;
+    written.clear();
+    literals.Append(literalsFrom, literalsTo, written);
+    if (text.substr(from, to - from) != UStringView(written)) return false;
+    TStep step;
+    step.Kind = TKind::Literal;
+    step.From = static_cast<uint32_t>(literalsFrom);
+    step.To = static_cast<uint32_t>(literalsTo);
+    const auto fill = static_cast<size_t>(probe.Adaptive.FillPosition);
+    if (!fillPlaced && fill < to) {
+      if (fill >= from) step.Fill = static_cast<int>(fill - from);
+      fillPlaced = true;
+    }
+    // A piece that writes nothing is no step.
+    if (step.To > step.From || step.Fill >= 0) plan->FSteps.push_back(std::move(step));
+    return true;
+  };
+  plan->FSteps.reserve(2 * probe.Slots.size() + 1);
+  // The plan's record for one the walk met (machine or one of locales),
+  // with its designators filled: machine itself when it has them, else
+  // the one records keeps for every plan (the cache's records belong to
+  // the renderer that builds the plan, which others must not read, and may
+  // be dropped when the cache fills).
+  auto designated = [&](const FormatSettings& settings) -> const FormatSettings* {
+    const bool isMachine = &settings == &machine;
+    if (isMachine && !settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
+    const int32_t id = isMachine ? TPlanRecords::kMachine : locales.IdOf(&settings);
+    if (id == TPlanRecords::kMachine && !isMachine) return nullptr;
+    return &records.Designated(id, settings);
+  };
+  TDateRunMemo::TSection* keptRuns = runs ? runs->Find(section) : nullptr;
   // The values the slots read, as the walk hands them on (an elapsed-time
   // bracket passes its rounded value to what follows).
-  double values[2] = {a.Value, b.Value};
-  // The plan's record for one the walk met (machine or one of locales),
-  // one copy per record however many runs render with it: the cache's
-  // records belong to the renderer that builds the plan, which others
-  // must not read, and may be dropped when the cache fills.
-  std::vector<std::pair<const FormatSettings*, const FormatSettings*>> kept;
-  auto designated = [&](const FormatSettings& settings) -> const FormatSettings* {
-    if (&settings == &machine) {
-      if (!settings.TimeAMString.empty() && !settings.TimePMString.empty()) return &settings;
-      if (designatedMachine) return designatedMachine;
-    }
-    for (const auto& [from, copy] : kept)
-      if (from == &settings) return copy;
-    if (records) {
-      const int32_t id = &settings == &machine ? TPlanRecords::kMachine : locales.IdOf(&settings);
-      if (id != TPlanRecords::kMachine || &settings == &machine) return &records->Designated(id, settings);
-    }
-    std::optional<FormatSettings> scratch;
-    plan->FRecords.push_back(
-        std::make_unique<const FormatSettings>(TDzdDateFormat::WithDesignators(settings, scratch)));
-    kept.emplace_back(&settings, plan->FRecords.back().get());
-    return plan->FRecords.back().get();
-  };
-  // A piece that writes nothing and records no padding is no step.
-  auto pieceWrites = [&](size_t k) {
-    const auto [from, to] = a.Pieces[k];
-    const TAdaptativeFormats& record = a.Records[k];
-    return from != to || record.FillPosition >= 0 || !record.Separators.empty();
-  };
-  auto addPiece = [&](size_t k) {
-    if (!pieceWrites(k)) return;
-    const auto [from, to] = a.Pieces[k];
-    TStep& step = plan->FSteps.emplace_back();
-    step.Kind = TKind::Literal;
-    step.Text.assign(UStringView(a.Text).substr(from, to - from));
-    const TAdaptativeFormats& record = a.Records[k];
-    if (record.FillPosition >= 0 || !record.Separators.empty())
-      step.Record = std::make_unique<const TAdaptativeFormats>(record);
-  };
-  size_t stepCount = a.Slots.size();
-  for (size_t k = 0; k < a.Pieces.size(); ++k) stepCount += pieceWrites(k) ? 1 : 0;
-  plan->FSteps.reserve(stepCount);
-  TDateRunMemo::TSection* keptRuns = runs ? runs->Find(section) : nullptr;
-  for (size_t k = 0; k < a.Slots.size(); ++k) {
-    addPiece(k);
-    const TSlot& slot = a.Slots[k];
+  double value = probe.Value;
+  for (const TSlot& slot : probe.Slots) {
+    if (!addPiece(slot.Before, slot.Literals) || slot.After < slot.Before || slot.After > text.size())
+      return nullptr;
+    from = slot.After;
+    literalsFrom = slot.Literals;
     TStep step;
     step.Kind = slot.Kind;
     step.HasDate = slot.DateAfter;
     step.HasTime = slot.TimeAfter;
-    // The run the slot read, when it is one, and whether it is compiled.
-    TDateRunScan scanned;
-    const TDateRunScan* run = nullptr;
-    bool compiled = false;
+    const UStringView expected = text.substr(slot.Before, slot.After - slot.Before);
     if (slot.Kind == TKind::Elapsed) {
       if (slot.End < slot.Position + 3) return nullptr;
       step.Letter = upper[static_cast<size_t>(slot.Position) + 1];
       step.Letters = slot.End - slot.Position - 2;
       step.FractionDigits = static_cast<int8_t>(runs ? runs->FractionDigits(section, upper, slot.End)
                                                      : TDzdDateFormat::ShownFractionDigits(section, upper, slot.End));
-    } else {
-      // The run as the hook read it, over a record that stays in place:
-      // the one the walk's hook took from runs, or read again.
-      if (slot.Owned || !(slot.Settings == &machine || locales.Holds(slot.Settings))) return nullptr;
-      const FormatSettings* left = nullptr;
-      if (keptRuns) {
-        run = runs->Run(*keptRuns, section, upper, slot.Position, slot.DateBefore, slot.TimeBefore, slot.AfterHour,
-                        *slot.Settings, &locales);
-        left = run->Left;
-      } else {
-        TWorkingFormatSettings working(*slot.Settings);
-        scanned = TDzdDateFormat::ScanDate(working, section, upper, slot.TimeBefore, slot.DateBefore,
-                                           slot.AfterHour, slot.Position, &locales);
-        run = &scanned;
-        if (!working.Owns()) left = &working.Get();
-      }
-      if (!run->Token || run->End != slot.End || run->HasDate != slot.DateAfter || run->HasTime != slot.TimeAfter ||
-          !left || !(left == &machine || left == slot.Settings || locales.Holds(left)))
+      // The count the bracket writes, and the value it hands on.
+      UString count;
+      if (TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, count, false, value,
+                                         &value) != TDateRunOutcome::Written ||
+          UStringView(count) != expected)
         return nullptr;
-      step.Settings = designated(*left);
-      compiled = TCompiledDateRun::Compile(*run, step.Tokens, step.Settings);
+      plan->FSteps.push_back(std::move(step));
+      continue;
     }
-    // The slot must write what the walk's hook wrote, for both probes.
-    auto expected = [&](int p) {
-      const TSlot& written = probes[p].Slots[k];
-      return UStringView(probes[p].Text).substr(written.Before, written.After - written.Before);
-    };
-    for (int p = 0; p < 2 && compiled; ++p) {
-      UString tokens;
-      compiled = step.Tokens.Render(*step.Settings, tokens, false, values[p]) == TDateRunOutcome::Written &&
-                 UStringView(tokens) == expected(p);
+    // The run as the hook read it, over a record that stays in place: the
+    // one the walk's hook took from runs, or read again.
+    if (slot.Owned || !(slot.Settings == &machine || locales.Holds(slot.Settings))) return nullptr;
+    TDateRunScan scanned;
+    const TDateRunScan* run = nullptr;
+    const FormatSettings* left = nullptr;
+    if (keptRuns) {
+      run = runs->Run(*keptRuns, section, upper, slot.Position, slot.DateBefore, slot.TimeBefore, slot.AfterHour,
+                      *slot.Settings, &locales);
+      left = run->Left;
+    } else {
+      TWorkingFormatSettings working(*slot.Settings);
+      scanned = TDzdDateFormat::ScanDate(working, section, upper, slot.TimeBefore, slot.DateBefore, slot.AfterHour,
+                                         slot.Position, &locales);
+      run = &scanned;
+      if (!working.Owns()) left = &working.Get();
     }
-    // A run the hook took from runs was rendered there from the same scan,
-    // with a record of the same contents: when its tokens write the same,
-    // the scan need not be rendered again.
-    for (int p = 0; p < 2 && !(compiled && keptRuns); ++p) {
-      UString text;
-      const TDateRunOutcome outcome =
-          slot.Kind == TKind::Elapsed
-              ? TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, text, false, values[p],
-                                               &values[p])
-              : TDzdDateFormat::RenderDate(*run, *step.Settings, text, false, values[p]);
-      if (outcome != TDateRunOutcome::Written || UStringView(text) != expected(p)) return nullptr;
+    if (!run->Token || run->End != slot.End || run->HasDate != slot.DateAfter || run->HasTime != slot.TimeAfter ||
+        !left || !(left == &machine || left == slot.Settings || locales.Holds(left)))
+      return nullptr;
+    step.Settings = designated(*left);
+    if (!step.Settings) return nullptr;
+    // A run whose pattern compiles renders from its tokens alone (its
+    // pattern, which may hold all the section's literals, is not kept) when
+    // they write what the walk wrote; any other keeps its scan and renders
+    // as the walk does.
+    auto tokens = std::make_unique<TCompiledDateRun>();
+    bool compiled = TCompiledDateRun::Compile(*run, *tokens, step.Settings);
+    if (compiled) {
+      UString written;
+      compiled = tokens->Render(*step.Settings, written, false, value) == TDateRunOutcome::Written &&
+                 UStringView(written) == expected;
     }
-    // A compiled run renders from its tokens alone: its pattern, which may
-    // hold all the section's literals, is not kept with the plan.
-    if (slot.Kind == TKind::DateRun && !compiled) {
-      step.Tokens = TCompiledDateRun{};
+    if (compiled) {
+      step.Tokens = std::move(tokens);
+    } else {
       auto own = std::make_unique<TDateRunScan>(run == &scanned ? std::move(scanned) : *run);
       own->Settings = step.Settings;
       own->Left = nullptr;
@@ -309,32 +245,108 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     }
     plan->FSteps.push_back(std::move(step));
   }
-  addPiece(a.Slots.size());
+  if (!addPiece(text.size(), probe.Literals.Length())) return nullptr;
+  plan->FSteps.shrink_to_fit();
+  plan->FLiterals = std::move(probe.Literals);
+  plan->FLiterals.Fit();
+  if (sectionKept) {
+    plan->FSection = section;
+  } else {
+    plan->FOwnSection = UString(section);
+    plan->FSection = plan->FOwnSection;
+  }
+  plan->Flatten();
   return plan;
 }
 
-void TDateWalkPlan::Render(bool impliedSign, double x, bool dates1904, UString& text, TAdaptativeFormats& adaptive,
-                           bool& hasDate, bool& hasTime, int64_t* steps) const {
+void TDateWalkPlan::Flatten() {
+  // Literals this long are kept as ranges of the section, not copied into
+  // the run.
+  constexpr uint32_t kLongestLiteral = 16;
+  auto flat = std::make_unique<TFlat>();
+  TLiteralText::TReader literals(FLiterals, FSection);
+  bool run = false;
+  UString text;
+  TAdaptativeFormats marks;
+  for (const TStep& step : FSteps) {
+    switch (step.Kind) {
+      case TKind::Elapsed:
+        return;  // it hands its rounded value on
+      case TKind::Literal:
+        if (step.Fill >= 0 || step.To - step.From > kLongestLiteral) return;
+        text.clear();
+        literals.Append(step.From, step.To, text, &marks);
+        if (!marks.Separators.empty()) return;
+        flat->Run.Append(text);
+        break;
+      case TKind::DateRun:
+        // A compiled run holds a token, so its value is read where it
+        // stands: the first run is where the walk finds a value that is no
+        // date or whose fields cannot be read.
+        if (!step.Tokens || step.Tokens->Tokens.Items.empty() || (run && step.Settings != flat->Settings)) return;
+        if (!run) {
+          flat->Settings = step.Settings;
+          flat->HasDate = step.HasDate;
+          flat->HasTime = step.HasTime;
+        }
+        run = true;
+        flat->Run.Append(*step.Tokens);
+        break;
+    }
+  }
+  if (!run) return;
+  flat->Run.Fit();
+  FFlat = std::move(flat);
+  // The steps are not read any more.
+  std::vector<TStep>().swap(FSteps);
+  FLiterals = TLiteralText();
+}
+
+void TDateWalkPlan::RenderFlat(bool impliedSign, double x, bool dates1904, UString& text,
+                               TAdaptativeFormats& adaptive, bool& hasDate, bool& hasTime, int64_t* steps) const {
+  // The walk of the steps it stands for, the value read once.
+  text.clear();
+  adaptive.FillPosition = -1;
+  adaptive.Separators.clear();
+  TDateTime value = 0;
+  if (!TDzdDateFormat::GetDateValue(dates1904, text, value, x) ||
+      FFlat->Run.RenderValue(*FFlat->Settings, text, value) == TDateRunOutcome::Overflow) {
+    text = TDzdNumberRenderer::OverflowText();
+    adaptive = TAdaptativeFormats::Create();
+    hasDate = FFlat->HasDate;
+    hasTime = FFlat->HasTime;
+  } else {
+    hasDate = FHasDate;
+    hasTime = FHasTime;
+    if (x < 0 && dates1904 && !impliedSign) {
+      adaptive.InsertedPosition(0);
+      text.insert(text.begin(), u'-');
+    }
+  }
+  if (steps) *steps = 1 + static_cast<int64_t>(FFlat->Run.Tokens.Items.size());
+}
+
+void TDateWalkPlan::RenderSteps(bool impliedSign, double x, bool dates1904, UString& text,
+                                TAdaptativeFormats& adaptive, bool& hasDate, bool& hasTime, int64_t* steps) const {
   text.clear();
   adaptive.FillPosition = -1;
   adaptive.Separators.clear();
   double value = x;
   int64_t taken = 0;
+  TLiteralText::TReader literals(FLiterals, FSection);
   for (const TStep& step : FSteps) {
     ++taken;
     TDateRunOutcome outcome = TDateRunOutcome::Written;
     switch (step.Kind) {
       case TKind::Literal:
-        if (step.Record) {
-          adaptive.Mix(*step.Record, static_cast<int>(text.size()));
-          if (!adaptive.Dropped) taken += static_cast<int64_t>(step.Record->Separators.size());
-        }
-        text += step.Text;
+        if (step.Fill >= 0 && adaptive.FillPosition < 0)
+          adaptive.FillPosition = static_cast<int>(text.size()) + step.Fill;
+        taken += literals.Append(step.From, step.To, text, &adaptive);
         break;
       case TKind::DateRun:
-        if (!step.Run) {
-          outcome = step.Tokens.Render(*step.Settings, text, dates1904, value);
-          taken += static_cast<int64_t>(step.Tokens.Tokens.Items.size());
+        if (step.Tokens) {
+          outcome = step.Tokens->Render(*step.Settings, text, dates1904, value);
+          taken += static_cast<int64_t>(step.Tokens->Tokens.Items.size());
           break;
         }
         // A value that is no date is refused before the pattern is read.

@@ -66,7 +66,12 @@ bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position, TDateRunMemo* run
 // A renderer that keeps its sections reads each run of them once (runs):
 // the tokens, the locale tags and the literals of the run are then not
 // read again for the next value, which costs what the run writes.
-bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* locales, TDateRunMemo* runs) {
+//
+// With findOnly, a run of a kept section that holds a token is taken
+// without being rendered: a walk that stops at its first date or time
+// token (one that records a number plan) writes nothing more anyway.
+bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* locales, TDateRunMemo* runs,
+                 bool findOnly) {
   const int flags = (ctx.HasDate ? 1 : 0) | (ctx.HasTime ? 2 : 0);
   if (flags == ctx.NoDateRunFlags && position >= ctx.NoDateRunFrom && position < ctx.NoDateRunTo) return false;
   // A section of many brackets meets one at nearly every pass: nothing to
@@ -89,8 +94,8 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* l
       ctx.HasDate = run->HasDate;
       ctx.HasTime = run->HasTime;
       position = run->End;
-      if (TDzdDateFormat::RenderDate(*run, *run->Settings, ctx.Result, ctx.Dates1904, ctx.Value) ==
-          TDateRunOutcome::Overflow)
+      if (!findOnly && TDzdDateFormat::RenderDate(*run, *run->Settings, ctx.Result, ctx.Dates1904, ctx.Value) ==
+                           TDateRunOutcome::Overflow)
         ctx.Overflow = true;
       return true;
     }
@@ -216,13 +221,18 @@ UString FormatSections(const TCellValue& value, const TFormatSections& sections,
 // Hooks
 
 TNumberFormatHooks TDzdNumberFormat::WithRuns(TNumberFormatHooks hooks, TTaggedLocaleCache* locales,
-                                              TDateRunMemo* runs) {
+                                              TDateRunMemo* runs, bool findOnly) {
   hooks.EllapsedTime = [runs](TNumberRenderContext& ctx, int& position) {
     return ElapsedTimeHook(ctx, position, runs);
   };
-  hooks.DateRun = [locales, runs](TNumberRenderContext& ctx, int& position) {
-    return DateRunHook(ctx, position, locales, runs);
-  };
+  if (findOnly)
+    hooks.DateRun = [locales, runs](TNumberRenderContext& ctx, int& position) {
+      return DateRunHook(ctx, position, locales, runs, true);
+    };
+  else
+    hooks.DateRun = [locales, runs](TNumberRenderContext& ctx, int& position) {
+      return DateRunHook(ctx, position, locales, runs, false);
+    };
   // Neither hook takes a "[" without "$" or an elapsed-time letter after it.
   hooks.PlainBracketsInert = true;
   hooks.SystemDateTime = [runs](UStringView section, double x, bool dates1904, bool& hasDate, bool& hasTime,
@@ -443,34 +453,40 @@ bool TFormatShelf::MakePlans(TPreparedFormat& prepared, int slot, const TNumberF
     const TPlanEntry* entry = plans.Entries.Find(text.Text, text.Hash);
     if (!entry) {
       // The plans keep nothing of the upper case: one made here is dropped
-      // afterwards rather than kept with every format of the workbook.
+      // afterwards rather than kept with every format of the workbook. A
+      // section without a letter of a date or time token and without a
+      // bracket needs none.
       UString own;
       const UString* upper = sections.UpperTextIfMade(slot);
-      if (!upper) {
+      if (!upper && sections.MayHoldDates(slot)) {
         own = UpperCase(text.Text);
         upper = &own;
       }
+      const UStringView upperText = upper ? UStringView(*upper) : UStringView();
       TSectionPlans made;
       // The walks that build the plans of a section that may hold dates
       // (the number plan's, then the date walk plan's probes) read each of
       // its date runs once, and the plan takes the runs they read.
       const bool dates = locales && sections.MayHoldDates(slot);
       std::optional<TDateRunMemo> runs;
-      TNumberFormatHooks runHooks;
+      TNumberFormatHooks runHooks, findHooks;
       if (dates) {
         runs.emplace();
         runs->Keep(text.Text);
+        runs->Share(&FRecords);
         runHooks = TDzdNumberFormat::WithRuns(hooks, locales, &*runs);
+        // The number plan's walk stops at the first run with a token: it
+        // finds it, and the date walk plan's walk renders it.
+        findHooks = TDzdNumberFormat::WithRuns(hooks, locales, &*runs, true);
       }
       const TNumberFormatHooks& planHooks = dates ? runHooks : hooks;
       // The section's text stays in place while the shelf lives: a plan
-      // reads its long literals there.
-      made.Number = TNumberSectionPlan::Build(planHooks, text.Text, *upper, machine, true);
-      if (!made.Number) made.Date = TDateSectionPlan::Build(text.Text, *upper, machine);
-      if (!made.Number && !made.Date && dates)
+      // reads its literals there.
+      made.Number = TNumberSectionPlan::Build(dates ? findHooks : hooks, text.Text, upperText, machine, true);
+      if (!made.Number && dates)
         made.DateWalk =
-            TDateWalkPlan::Build(planHooks, text.Text, *upper, machine, *locales, nullptr, &FRecords, &*runs);
-      if (made.Number || made.Date || made.DateWalk) {
+            TDateWalkPlan::Build(planHooks, text.Text, upperText, machine, *locales, FRecords, &*runs, true);
+      if (made.Number || made.DateWalk) {
         ++FPlansBuilt;
         auto kept = std::make_unique<TPlanEntry>(text.Text, text.Hash, std::move(made));
         entry = kept.get();
@@ -560,11 +576,16 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
     // The walk the sections would take, keeping nothing of it: a format
     // that a cell or two show costs those walks, and no plans.
     TUIColor own;
-    if (FHooks.SystemDateTime && FHooks.SystemDateTime(choice.Text, x, dates1904, hasDate, hasTime, text)) return true;
-    const UString* made = sections.UpperTextIfMade(choice.Slot);
-    const UString upper = made ? UString() : UpperCase(choice.Text);
-    text = TDzdNumberRenderer::FormatNumber(FHooks, choice.ImpliedSign, choice.Text, made ? *made : upper, x,
-                                            dates1904, colour ? *colour : own, hasDate, hasTime, adaptive);
+    // A section without a letter of a date or time token and without a
+    // bracket has no tag and reads no upper case.
+    const bool dates = sections.MayHoldDates(choice.Slot);
+    if (dates && FHooks.SystemDateTime && FHooks.SystemDateTime(choice.Text, x, dates1904, hasDate, hasTime, text))
+      return true;
+    const UString* made = dates ? sections.UpperTextIfMade(choice.Slot) : nullptr;
+    const UString upper = dates && !made ? UpperCase(choice.Text) : UString();
+    text = TDzdNumberRenderer::FormatNumber(FHooks, choice.ImpliedSign, choice.Text,
+                                            made ? UStringView(*made) : UStringView(upper), x, dates1904,
+                                            colour ? *colour : own, hasDate, hasTime, adaptive);
     return true;
   }
   if (!FShelf->MakePlans(prepared, choice.Slot, FHooks, MachineSettings(), &FLocales)) return false;
@@ -573,12 +594,6 @@ bool TDzdNumberFormatter::RenderPrepared(const TCellValue& value, TPreparedForma
   if (const TNumberSectionPlan* plan = plans->Number.get()) {
     if (!plan->Render(choice.ImpliedSign, x, text, adaptive)) return false;
     if (colour && !plan->Colour().IsEmpty()) *colour = plan->Colour();
-    return true;
-  }
-  if (const TDateSectionPlan* plan = plans->Date.get()) {
-    if (!plan->Render(x, dates1904, text)) return false;
-    hasDate = plan->HasDate();
-    hasTime = plan->HasTime();
     return true;
   }
   if (const TDateWalkPlan* plan = plans->DateWalk.get()) {

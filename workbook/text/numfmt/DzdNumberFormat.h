@@ -122,8 +122,11 @@ struct TDzdNumberFormat {
                                   TDateRunMemo* runs = nullptr);
   // hooks (made by Hooks over locales) with the date and time hooks of
   // Hooks over locales and runs instead: the walks that build the plans of
-  // one section share its date runs through runs.
-  static TNumberFormatHooks WithRuns(TNumberFormatHooks hooks, TTaggedLocaleCache* locales, TDateRunMemo* runs);
+  // one section share its date runs through runs. With findOnly, a run of a
+  // section runs keeps that holds a token moves the walk past it and sets
+  // its flags without writing it: for a walk that stops at the first one.
+  static TNumberFormatHooks WithRuns(TNumberFormatHooks hooks, TTaggedLocaleCache* locales, TDateRunMemo* runs,
+                                     bool findOnly = false);
 
   // The worker behind every FormatValue: sections come from cache when one
   // is given (null: parsed for this call); hooks are those of Hooks.
@@ -144,7 +147,6 @@ struct TDzdNumberFormat {
 // renders a number through the section without the walk.
 struct TSectionPlans {
   std::unique_ptr<const TNumberSectionPlan> Number;
-  std::unique_ptr<const TDateSectionPlan> Date;
   std::unique_ptr<const TDateWalkPlan> DateWalk;
 };
 
@@ -199,10 +201,16 @@ struct TPreparedFormat {
 // many threads render its cells.
 class TFormatShelf {
  public:
-  // Making a slot's plans costs about two walks through it (and the memory
-  // the plans keep), and most of the formats of a workbook of thousands
-  // show a cell or two: the first numbers through a slot are walked, and
-  // only a slot that keeps being met is planned.
+  // Making a slot's plans costs 1.3 to 3.3 walks through it, about two for
+  // most formats (instructions counted by bench/numfmt_plans_bench.cpp on
+  // ordinary formats and on long padded, quoted, escaped, fraction, date
+  // and elapsed-time ones), and the memory the plans keep; most of the
+  // formats of a workbook of thousands show a cell or two. So the first
+  // numbers through a slot are walked, and only a slot that keeps being met
+  // is planned: after two walks a slot of n numbers costs at most 2.3
+  // times what walking them all or planning at once would, whichever is
+  // less (after one walk 2.1, but every slot met twice keeps plans; after
+  // three 2.9).
   static constexpr int kWalksBeforePlans = 2;
   // walksBeforePlans (at most 255): how many numbers each slot walks before
   // its plans are made; 0 plans a slot for its first number.
@@ -353,9 +361,9 @@ class TFormatShelf {
 // Renders exactly what TDzdNumberFormat renders. Not shared between
 // threads; the machine settings must not change while it lives.
 //
-// Sections of the common shapes (amounts, percentages, General, plain dates
-// and times) are prepared once (TNumberSectionPlan, TDateSectionPlan), and so
-// are the other sections with date or time tokens (TDateWalkPlan), so a
+// Sections without date and time tokens (amounts, percentages, General)
+// are prepared once (TNumberSectionPlan), and so are those with date or
+// time tokens (TDateWalkPlan), so a
 // number or date-time value through them skips the section walk once the
 // first numbers have walked it (TFormatShelf::WalkBeforePlans); every other
 // value and section takes the walk, whose date runs (with their locale tags

@@ -41,35 +41,44 @@ bool MayHoldDateLetters(UStringView text) {
 
 TFormatSections::TFormatSections(UString format) : FFormat(std::move(format)), FText(FFormat) { Parse(); }
 
-TFormatSections::TFormatSections(UStringView format, TKeptInPlace) : FText(format), FKept(true) { Parse(); }
+TFormatSections::TFormatSections(UStringView format, TKeptInPlace) : FText(format) { Parse(); }
 
 void TFormatSections::Parse() {
   if (!FText.empty()) ParseSections();
-  for (size_t k = 0; k < FSections.size(); ++k) FMayHoldDates[k] = MayHoldDateLetters(FSections[k].Text);
+  for (int k = 0; k < 4; ++k) FMayHoldDates[static_cast<size_t>(k)] = MayHoldDateLetters(Section(k).Text);
 }
 
 TFormatSections::TFormatSections(const TFormatSections& other)
     : FFormat(other.FFormat),
-      FText(other.FKept ? other.FText : UStringView(FFormat)),
-      FKept(other.FKept),
-      FSections(other.FSections),
+      FText(other.Kept() ? other.FText : UStringView(FFormat)),
+      FPlaces(other.FPlaces),
+      FCondPos(other.FCondPos),
       FUpper(other.FUpper),
       FNotes(other.FNotes),
-      FConditions(other.FConditions),
+      FOps(other.FOps),
+      FNumbers(other.FNumbers ? std::make_unique<std::array<double, 4>>(*other.FNumbers) : nullptr),
       FFlags(other.FFlags),
       FMayHoldDates(other.FMayHoldDates),
-      FCount(other.FCount) {
-  if (FKept) return;  // the views are of the kept text, the same for both
-  for (TFormatSection& section : FSections)
-    if (!section.Text.empty())
-      section.Text = FText.substr(static_cast<size_t>(section.Text.data() - other.FText.data()), section.Text.size());
+      FCount(other.FCount) {}
+
+void TFormatSections::SetCondition(size_t slot, const Condition& condition) {
+  FOps[slot] = static_cast<uint8_t>(condition.Op);
+  if (!FNumbers && condition.Op != 0) FNumbers = std::make_unique<std::array<double, 4>>();
+  if (FNumbers) (*FNumbers)[slot] = condition.Number;
 }
 
-const UString& TFormatSections::TLazyUpper::Get(UStringView text) const {
-  if (const UString* made = FText.load(std::memory_order_acquire)) return *made;
+const UString& TFormatSections::TLazyUppers::Get(int slot, UStringView text) const {
+  TUppers* made = FMade.load(std::memory_order_acquire);
+  if (!made) {
+    auto room = std::make_unique<TUppers>();
+    TUppers* expected = nullptr;
+    made = FMade.compare_exchange_strong(expected, room.get(), std::memory_order_acq_rel) ? room.release() : expected;
+  }
+  std::atomic<UString*>& kept = made->Text[static_cast<size_t>(slot)];
+  if (const UString* upper = kept.load(std::memory_order_acquire)) return *upper;
   auto upper = std::make_unique<UString>(UpperCase(text));
   UString* expected = nullptr;
-  if (FText.compare_exchange_strong(expected, upper.get(), std::memory_order_acq_rel)) return *upper.release();
+  if (kept.compare_exchange_strong(expected, upper.get(), std::memory_order_acq_rel)) return *upper.release();
   return *expected;  // another thread made it first
 }
 
@@ -102,8 +111,8 @@ void TFormatSections::ParseSections() {
       case u'[': {
         Condition condition;
         if (ReadCondition(i + 1, condition)) {
-          FSections[static_cast<size_t>(counter)].CondPos = i + 1;
-          FConditions[static_cast<size_t>(counter)] = condition;
+          FCondPos[static_cast<size_t>(counter)] = static_cast<uint32_t>(i) + 1;
+          SetCondition(static_cast<size_t>(counter), condition);
         }
         size_t close = FText.find(u']', static_cast<size_t>(i) + 1);
         i = close == UStringView::npos ? n : static_cast<int>(close) + 1;
@@ -111,8 +120,7 @@ void TFormatSections::ParseSections() {
       }
       case u';':
         if (i > start)
-          FSections[static_cast<size_t>(counter)].Text =
-              FText.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
+          FPlaces[static_cast<size_t>(counter)] = {static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)};
         ++counter;
         FCount = counter;
         if (counter == 4) {
@@ -128,7 +136,8 @@ void TFormatSections::ParseSections() {
     }
   }
   if (!stopped) {
-    if (n > start) FSections[static_cast<size_t>(counter)].Text = FText.substr(static_cast<size_t>(start));
+    if (n > start)
+      FPlaces[static_cast<size_t>(counter)] = {static_cast<uint32_t>(start), static_cast<uint32_t>(n - start)};
     FCount = counter + 1;
   }
   MakeAtSectionLast();
@@ -136,15 +145,18 @@ void TFormatSections::ParseSections() {
 
 void TFormatSections::MakeAtSectionLast() {
   for (int k = 0; k < FCount && k < 3; ++k) {
-    const UStringView text = FSections[static_cast<size_t>(k)].Text;
+    const auto from = static_cast<size_t>(k);
+    const UStringView text = Section(k).Text;
     if (!text.empty() && text.find(u'@') != UStringView::npos) {
-      FSections[3] = FSections[static_cast<size_t>(k)];
-      FConditions[3] = FConditions[static_cast<size_t>(k)];
+      FPlaces[3] = FPlaces[from];
+      FCondPos[3] = FCondPos[from];
+      SetCondition(3, ConditionOf(from));
       FFlags[3] = true;
-      for (int j = k; j <= 2; ++j) {
-        FSections[static_cast<size_t>(j)] = TFormatSection{};
-        FConditions[static_cast<size_t>(j)] = Condition{};
-        FFlags[static_cast<size_t>(j)] = false;
+      for (size_t j = from; j <= 2; ++j) {
+        FPlaces[j] = TPlace{};
+        FCondPos[j] = 0;
+        SetCondition(j, Condition{});
+        FFlags[j] = false;
       }
       FCount = 4;
       return;
@@ -235,7 +247,7 @@ bool TFormatSections::EvalCondition(int p, double value, bool& holds, bool& impl
   return true;
 }
 
-bool TFormatSections::ConvertRichToString() const { return FCount == 4 && FSections[3].Text != u"@"; }
+bool TFormatSections::ConvertRichToString() const { return FCount == 4 && Section(3).Text != u"@"; }
 
 TSectionChoice TFormatSections::GetSection(double x) const {
   TSectionChoice choice;
@@ -244,9 +256,9 @@ TSectionChoice TFormatSections::GetSection(double x) const {
   int chosen = -1;
   for (int i = 0; i < n && i < 4; ++i) {
     const auto slot = static_cast<size_t>(i);
-    if (FSections[slot].CondPos == 0 || FConditions[slot].Op == 0) continue;
+    if (FCondPos[slot] == 0 || FOps[slot] == 0) continue;
     bool holds = false;
-    results[slot] = Evaluate(FConditions[slot], x, holds);
+    results[slot] = Evaluate(ConditionOf(slot), x, holds);
     if (holds) {
       chosen = i;
       choice.ImpliedSign = results[slot].ImpliedSignIfTrue;
@@ -267,13 +279,13 @@ TSectionChoice TFormatSections::GetSection(double x) const {
       if (!FFlags[static_cast<size_t>(chosen)]) chosen = 0;
     }
     // A fallback section that carries a condition does not take the value.
-    if (FSections[static_cast<size_t>(chosen)].CondPos != 0) return TSectionChoice{};
+    if (FCondPos[static_cast<size_t>(chosen)] != 0) return TSectionChoice{};
   }
   if (chosen >= n) return TSectionChoice{};
   choice.Found = true;
   choice.Slot = chosen;
   choice.General = !FFlags[static_cast<size_t>(chosen)];
-  choice.Text = FSections[static_cast<size_t>(chosen)].Text;
+  choice.Text = Section(chosen).Text;
   return choice;
 }
 

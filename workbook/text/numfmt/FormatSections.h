@@ -62,17 +62,21 @@ class TFormatSections {
 
   UStringView Format() const { return FText; }
   int Count() const { return FCount; }
-  const TFormatSection& Section(int slot) const { return FSections[static_cast<size_t>(slot)]; }
+  TFormatSection Section(int slot) const {
+    const TPlace& place = FPlaces[static_cast<size_t>(slot)];
+    return {place.Size == 0 ? UStringView() : FText.substr(place.From, place.Size),
+            static_cast<int>(FCondPos[static_cast<size_t>(slot)])};
+  }
   bool Flag(int slot) const { return FFlags[static_cast<size_t>(slot)]; }
   // The text of a slot upper-cased (same length), for recognising letters:
   // made once, when first asked for (a text section that only texts meet
   // never needs it), not once per value. Safe to ask from several threads
   // at once.
-  const UString& UpperText(int slot) const { return FUpper[static_cast<size_t>(slot)].Get(Section(slot).Text); }
+  const UString& UpperText(int slot) const { return FUpper.Get(slot, Section(slot).Text); }
   // The upper case of the slot if it has been made, else null: a caller
   // that needs it once (to prepare the slot's plans) makes its own instead
   // of keeping one per format.
-  const UString* UpperTextIfMade(int slot) const { return FUpper[static_cast<size_t>(slot)].IfMade(); }
+  const UString* UpperTextIfMade(int slot) const { return FUpper.IfMade(slot); }
   // Whether the slot's text holds a letter that can start a date or time
   // token or a bracket: only such a section can hold a date run, an
   // elapsed time or a system date tag. Read once with the sections.
@@ -122,33 +126,52 @@ class TFormatSections {
   bool ReadCondition(int p, Condition& condition) const;
   static TResultCondition Evaluate(const Condition& condition, double value, bool& holds);
 
+  bool Kept() const { return FText.data() != FFormat.data(); }
+
   UString FFormat;    // the format's text when these sections own it
   UStringView FText;  // the format's text: FFormat, or the caller's kept in place
-  bool FKept = false;
-  std::array<TFormatSection, 4> FSections;
-  // The upper case of one section's text, made on first use: made by
-  // whichever thread asks first, the others then read the one kept.
-  class TLazyUpper {
+  // Where each section lies in the text, and where the "[" of its
+  // condition stands (1-based, 0 for none): a format of many costs little
+  // beside its text.
+  struct TPlace {
+    uint32_t From = 0;
+    uint32_t Size = 0;
+  };
+  std::array<TPlace, 4> FPlaces{};
+  std::array<uint32_t, 4> FCondPos{};
+  // The upper case of each section's text, made on first use: made by
+  // whichever thread asks first, the others then read the one kept. Their
+  // room is made when the first is asked for: most formats never need one.
+  struct TUppers {
+    std::array<std::atomic<UString*>, 4> Text{};
+    TUppers() = default;
+    TUppers(const TUppers& other) {
+      for (size_t k = 0; k < Text.size(); ++k)
+        if (const UString* text = other.Text[k].load(std::memory_order_acquire)) Text[k].store(new UString(*text));
+    }
+    TUppers& operator=(const TUppers&) = delete;
+    ~TUppers() {
+      for (std::atomic<UString*>& text : Text) delete text.load();
+    }
+  };
+  class TLazyUppers {
    public:
-    TLazyUpper() = default;
-    TLazyUpper(const TLazyUpper& other) {
-      if (const UString* text = other.FText.load(std::memory_order_acquire)) FText.store(new UString(*text));
+    TLazyUppers() = default;
+    TLazyUppers(const TLazyUppers& other) {
+      if (const TUppers* made = other.FMade.load(std::memory_order_acquire)) FMade.store(new TUppers(*made));
     }
-    TLazyUpper& operator=(const TLazyUpper& other) {
-      if (this != &other) {
-        const UString* text = other.FText.load(std::memory_order_acquire);
-        delete FText.exchange(text ? new UString(*text) : nullptr);
-      }
-      return *this;
+    TLazyUppers& operator=(const TLazyUppers&) = delete;
+    ~TLazyUppers() { delete FMade.load(); }
+    const UString& Get(int slot, UStringView text) const;
+    const UString* IfMade(int slot) const {
+      const TUppers* made = FMade.load(std::memory_order_acquire);
+      return made ? made->Text[static_cast<size_t>(slot)].load(std::memory_order_acquire) : nullptr;
     }
-    ~TLazyUpper() { delete FText.load(); }
-    const UString& Get(UStringView text) const;
-    const UString* IfMade() const { return FText.load(std::memory_order_acquire); }
 
    private:
-    mutable std::atomic<UString*> FText{nullptr};
+    mutable std::atomic<TUppers*> FMade{nullptr};
   };
-  std::array<TLazyUpper, 4> FUpper;
+  TLazyUppers FUpper;
   // Made when a walk first asks for them: most sections are never walked
   // (their values take a prepared plan), and a workbook may hold thousands.
   struct TNotesRoom {
@@ -164,7 +187,12 @@ class TFormatSections {
     TNotesRoom& operator=(TNotesRoom&&) noexcept = default;
   };
   mutable TNotesRoom FNotes;
-  std::array<Condition, 4> FConditions;
+  // The conditions' operators, and their numbers, held apart: most formats
+  // have none.
+  std::array<uint8_t, 4> FOps{};
+  std::unique_ptr<std::array<double, 4>> FNumbers;
+  Condition ConditionOf(size_t slot) const { return {FOps[slot], FNumbers ? (*FNumbers)[slot] : 0.0}; }
+  void SetCondition(size_t slot, const Condition& condition);
   std::array<bool, 4> FFlags{};
   std::array<bool, 4> FMayHoldDates{};
   int FCount = 0;

@@ -7,13 +7,6 @@
 
 namespace kestrow {
 
-bool CharUtils::IsSurrogatePair(UStringView text, int index) {
-  if (index < 0 || index + 1 >= Length(text)) return false;
-  char16_t hi = text[static_cast<size_t>(index)];
-  char16_t lo = text[static_cast<size_t>(index) + 1];
-  return hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF;
-}
-
 void MathUtils::CalcFraction(bool hasIntegerPart, double& numerator, double& denominator, double x, double maxDen,
                              double& integerPart) {
   double a = std::fabs(x);
@@ -93,24 +86,24 @@ double TFraction::Get_MaxDen() const {
   return result - 1;
 }
 
-TFraction::TParts TFraction::Parts(double x) const {
+TFraction::TParts TFraction::TShape::Parts(double x) const {
   TParts parts;
-  if (Get_IsFixed()) {
-    parts.Denominator = FFixedDen;
-    if (FHasIntegerPart) {
+  if (FixedDen > 0) {
+    parts.Denominator = FixedDen;
+    if (HasIntegerPart) {
       parts.IntegerPart = std::floor(x);
-      parts.Numerator = std::nearbyint((x - parts.IntegerPart) * FFixedDen);  // ties to even
-      if (parts.Numerator >= FFixedDen) {
+      parts.Numerator = std::nearbyint((x - parts.IntegerPart) * FixedDen);  // ties to even
+      if (parts.Numerator >= FixedDen) {
         parts.IntegerPart += 1;
-        parts.Numerator -= FFixedDen;
+        parts.Numerator -= FixedDen;
       }
     } else {
       parts.IntegerPart = 0;
-      parts.Numerator = std::nearbyint(x * FFixedDen);
+      parts.Numerator = std::nearbyint(x * FixedDen);
     }
     return parts;
   }
-  MathUtils::CalcFraction(FHasIntegerPart, parts.Numerator, parts.Denominator, x, Get_MaxDen(), parts.IntegerPart);
+  MathUtils::CalcFraction(HasIntegerPart, parts.Numerator, parts.Denominator, x, MaxDen, parts.IntegerPart);
   return parts;
 }
 
@@ -121,31 +114,42 @@ void TFraction::Calc(double x) {
   FDenominator = parts.Denominator;
 }
 
-UString TFraction::Piece(int from, int to) const {
-  int n = Length(FSection);
+TFraction::TPiece TFraction::Piece(int from, int to, bool trailingHash) const {
+  const int n = Length(FSection);
   from = std::clamp(from, 0, n);
   to = std::clamp(to, 0, n);
-  if (to <= from) return {};
-  return UString(FSection.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+  if (to <= from) return {0, 0, trailingHash};
+  return {from, to, trailingHash};
 }
 
-UString TFraction::Get_FormatQuot() const { return Piece(FStart, FNumStart < 0 ? FStart : FNumStart); }
+UString TFraction::Text(const TPiece& piece) const {
+  UString text(FSection.substr(static_cast<size_t>(piece.From), static_cast<size_t>(piece.To - piece.From)));
+  if (piece.TrailingHash) text += u'#';
+  return text;
+}
 
-UString TFraction::Get_FormatNum() const {
+TFraction::TPiece TFraction::QuotPiece() const { return Piece(FStart, FNumStart < 0 ? FStart : FNumStart); }
+
+TFraction::TPiece TFraction::NumPiece() const {
   int from = FHasIntegerPart && FNumStart >= 0 ? FNumStart : FStart;
   return Piece(from, FDivPos < 0 ? Length(FSection) : FDivPos);
 }
 
-UString TFraction::Get_FormatDen() const {
-  if (Get_IsFixed()) return Piece(FDivPos + 1, FDenStart) + u"#";
+TFraction::TPiece TFraction::DenPiece() const {
+  if (Get_IsFixed()) return Piece(FDivPos + 1, FDenStart, true);
   if (!FHasDenPlaceholder) return {};
   return Piece(FDivPos + 1, FDenEnd + 1);
 }
 
-UString TFraction::Get_FormatLast() const {
+TFraction::TPiece TFraction::LastPiece() const {
   if (FDenEnd < 0) return {};
   return Piece(FDenEnd + 1, Length(FSection));
 }
+
+UString TFraction::Get_FormatQuot() const { return Text(QuotPiece()); }
+UString TFraction::Get_FormatNum() const { return Text(NumPiece()); }
+UString TFraction::Get_FormatDen() const { return Text(DenPiece()); }
+UString TFraction::Get_FormatLast() const { return Text(LastPiece()); }
 
 void TDigitCollection::OutOfBounds() { throw ERangeError(u"Index out of bounds"); }
 

@@ -14,8 +14,14 @@ namespace kestrow {
 
 struct CharUtils {
   // Whether text[index] and text[index + 1] form a UTF-16 surrogate pair;
-  // false for an index outside the text.
-  static bool IsSurrogatePair(UStringView text, int index);
+  // false for an index outside the text. Asked for every padding mark and
+  // escape of a section: inline.
+  static bool IsSurrogatePair(UStringView text, int index) {
+    if (index < 0 || static_cast<size_t>(index) + 1 >= text.size()) return false;
+    const char16_t hi = text[static_cast<size_t>(index)];
+    const char16_t lo = text[static_cast<size_t>(index) + 1];
+    return hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF;
+  }
 };
 
 struct MathUtils {
@@ -61,14 +67,36 @@ class TFraction {
   struct TParts {
     double IntegerPart = 0, Numerator = 0, Denominator = 0;
   };
-  TParts Parts(double x) const;
+  // What the parts of a value depend on, apart from the section: all a
+  // prepared fraction keeps of it.
+  struct TShape {
+    double FixedDen = -1;  // a denominator written as digits; -1 for none
+    double MaxDen = 0;     // the largest denominator the placeholders hold
+    bool HasIntegerPart = false;
+    TParts Parts(double x) const;
+  };
+  TShape Shape() const { return {FFixedDen, Get_MaxDen(), FHasIntegerPart}; }
+  TParts Parts(double x) const { return Shape().Parts(x); }
   void Calc(double x);
   double IntegerPart() const { return FIntegerPart; }
   double Numerator() const { return FNumerator; }
   double Denominator() const { return FDenominator; }
 
   // The section cut into the integer-part format, the numerator format, the
-  // denominator format and what follows the denominator.
+  // denominator format and what follows the denominator: as the parts of
+  // the section they are ([From, To), clamped to it; empty when To <=
+  // From), with a "#" after the piece for a fixed denominator ("?/8" is
+  // rendered through "#"), and as texts.
+  struct TPiece {
+    int From = 0;
+    int To = 0;
+    bool TrailingHash = false;
+    bool Empty() const { return To <= From && !TrailingHash; }
+  };
+  TPiece QuotPiece() const;
+  TPiece NumPiece() const;
+  TPiece DenPiece() const;
+  TPiece LastPiece() const;
   UString Get_FormatQuot() const;
   UString Get_FormatNum() const;
   UString Get_FormatDen() const;
@@ -79,7 +107,8 @@ class TFraction {
   UString Get_UpFormatLast() const { return UpperCase(Get_FormatLast()); }
 
  private:
-  UString Piece(int from, int to) const;  // [from, to) clamped to the section
+  TPiece Piece(int from, int to, bool trailingHash = false) const;  // [from, to) clamped to the section
+  UString Text(const TPiece& piece) const;
 
   UStringView FSection;
   int FStart;

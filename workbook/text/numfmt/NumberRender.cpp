@@ -8,9 +8,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace kestrow {
@@ -201,6 +204,8 @@ bool OnlySpaces(const UString& text, size_t from) {
 // surrogate pair.
 int CharWidth(UStringView s, int index) { return CharUtils::IsSurrogatePair(s, index) ? 2 : 1; }
 
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
 // For each position of section, whether a number scan starting there finds a
 // digit placeholder. The walk asks at every pass; scanning the rest of the
 // section each time would make a long section of literals quadratic. The
@@ -291,6 +296,20 @@ void AppendFloatToStr(double x, const FormatSettings& settings, UString& out) {
   out += FloatToStr(x, settings);
 }
 
+// The same with decimal as the decimal separator: the plain text of a
+// number reads nothing else of the settings. machine is the record that
+// serves when it has that separator (it always has, as a locale tag never
+// changes the separators).
+void AppendFloatToStr(double x, char16_t decimal, const FormatSettings& machine, UString& out) {
+  if (decimal == machine.DecimalSeparator) {
+    AppendFloatToStr(x, machine, out);
+    return;
+  }
+  FormatSettings separator;
+  separator.DecimalSeparator = decimal;
+  AppendFloatToStr(x, separator, out);
+}
+
 // m times 100 for each percent sign; zero and infinity stay as they are,
 // so thousands of signs cost no more than a few hundred.
 double ScalePercent(double m, int percentSigns) {
@@ -298,106 +317,195 @@ double ScalePercent(double m, int percentSigns) {
   return m;
 }
 
-// The number part of a section as the scanner leaves it.
+// The text a number part is scanned in: the section itself (read from
+// Start up to the end of Text, which may stop short of the section's), or,
+// for a part of a fraction that a "#" stands before or after (its trailing
+// literals, a fixed denominator), a copy with those "#" around the
+// section's characters. What the scan keeps refers to the section:
+// Text[LeadEnd, BodyEnd) holds the section's characters from LeadEnd +
+// Shift on; the rest of Text is the stand-in "#" of the scan's own.
+struct TScanText {
+  UStringView Text;
+  int Start = 0;
+  int LeadEnd = 0;
+  int BodyEnd = 0;
+  int Shift = 0;
+
+  // The section from position.
+  static TScanText Of(UStringView section, int position) { return {section, position, 0, Length(section), 0}; }
+  bool InSection(int from, int to) const { return from >= LeadEnd && to <= BodyEnd; }
+};
+
+// The number part of a section as the scanner leaves it: the template's
+// text (ranges of the section, see TLiteralText) and where its
+// placeholders, commas, exponent and fill lie in it.
 struct NumberTemplate {
-  UString text;
+  TLiteralText text;
   TDigitCollection mantissa;
   TDigitCollection exponent;
   std::vector<int> separators;  // template length at each ","
   int exponentPosition = -1;
   bool noPlus = false;
-  int percentSigns = 0;  // each "%" multiplies by 100
-  TAdaptativeFormats adaptive;
+  int percentSigns = 0;   // each "%" multiplies by 100
+  int fillPosition = -1;  // where the first "*" puts its character
+  // Each run of "#" placeholders side by side as its [start, end), the
+  // mantissa's and then the exponent's.
+  std::vector<int> hashRuns;
+  int Length() const { return static_cast<int>(text.Length()); }
 };
 
 // A number template made ready for many values: where its placeholders
 // and its runs of "#" lie, and the commas read as scaling and grouping.
 struct TPreparedTemplate {
-  UString Text;
-  // In one room: the positions of the mantissa placeholders, then those of
-  // the exponent ones, then each run of two or more "#" placeholders side
-  // by side as its [start, end), ascending (a value whose digits lie
-  // elsewhere steps over a run at once).
-  std::vector<int> Places;
+  // Made once, in one block with what follows it: the ranges of the
+  // template's text (see TLiteralText), then its places, then the text's
+  // characters of its own. The places are the positions of the mantissa
+  // placeholders, then those of the exponent ones, then each run of two or
+  // more "#" placeholders side by side as its [start, end), ascending (a
+  // value whose digits lie elsewhere steps over a run at once), then each
+  // stretch of literals between placeholders and insertion points as its
+  // [start, end) (a value writes it at once).
+  struct TFree {
+    void operator()(const TPreparedTemplate* t) const { ::operator delete(const_cast<TPreparedTemplate*>(t)); }
+  };
+  using TKept = std::unique_ptr<const TPreparedTemplate, TFree>;
+
+  uint32_t RangeCount = 0;
+  uint32_t PlaceCount = 0;
   uint32_t MantissaCount = 0;
   uint32_t ExponentCount = 0;
+  uint32_t HashRuns = 0;
   int MantissaIntegers = 0;
   int ExponentIntegers = 0;
   int MantissaLeadAt = -1;  // where digits above the placeholders go; -1 nowhere
   int ExponentLeadAt = -1;
   int ExponentPosition = -1;
-  bool NoPlus = false;
-  int PercentSigns = 0;
   int ScalingCommas = 0;
+  int FillPosition = -1;
+  bool NoPlus = false;
   bool Grouping = false;
-  TAdaptativeFormats Adaptive;  // in template positions
 
-  std::span<const int> Mantissa() const { return {Places.data(), MantissaCount}; }
-  std::span<const int> Exponent() const { return {Places.data() + MantissaCount, ExponentCount}; }
-  size_t HashRunCount() const { return (Places.size() - MantissaCount - ExponentCount) / 2; }
-  int HashRunStart(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run]; }
-  int HashRunEnd(size_t run) const { return Places[MantissaCount + ExponentCount + 2 * run + 1]; }
+  const TLiteralText::TRange* Ranges() const {
+    return std::launder(reinterpret_cast<const TLiteralText::TRange*>(Trailing()));
+  }
+  const int* Places() const {
+    return std::launder(reinterpret_cast<const int*>(Trailing() + RangeCount * sizeof(TLiteralText::TRange)));
+  }
+  TLiteralText::TView Text() const {
+    const std::byte* own = Trailing() + RangeCount * sizeof(TLiteralText::TRange) + PlaceCount * sizeof(int);
+    return {Ranges(), RangeCount, std::launder(reinterpret_cast<const char16_t*>(own))};
+  }
+  std::span<const int> Mantissa() const { return {Places(), MantissaCount}; }
+  std::span<const int> Exponent() const { return {Places() + MantissaCount, ExponentCount}; }
+  size_t HashRunCount() const { return HashRuns; }
+  int HashRunStart(size_t run) const { return Places()[MantissaCount + ExponentCount + 2 * run]; }
+  int HashRunEnd(size_t run) const { return Places()[MantissaCount + ExponentCount + 2 * run + 1]; }
+  size_t LiteralRunCount() const { return (PlaceCount - MantissaCount - ExponentCount - 2 * HashRuns) / 2; }
+  int LiteralRunEnd(size_t run) const { return Places()[MantissaCount + ExponentCount + 2 * (HashRuns + run) + 1]; }
 
-  // Takes the text and padding record of t.
-  static TPreparedTemplate Prepare(NumberTemplate&& t);
+  // Takes the text of t, whose ranges are of section.
+  static TKept Prepare(NumberTemplate&& t, UStringView section);
   // The commas of t after its last mantissa placeholder, which scale, and
   // whether one before it groups (GetThousands).
   static void ReadCommas(const NumberTemplate& t, int& scalingCommas, bool& grouping);
+
+ private:
+  const std::byte* Trailing() const { return reinterpret_cast<const std::byte*>(this + 1); }
 };
+static_assert(std::is_trivially_destructible_v<TPreparedTemplate>);
+static_assert(sizeof(TPreparedTemplate) % alignof(TLiteralText::TRange) == 0 &&
+              alignof(TLiteralText::TRange) >= alignof(int) && alignof(int) >= alignof(char16_t));
+
+struct TPreparedNumber;
 
 class NumberPart {
  public:
   NumberPart(const TNumberFormatHooks& hooks, TNumberRenderContext& ctx) : FHooks(hooks), FCtx(ctx) {}
 
-  // The number step of the walk over section from position; see the sign
-  // rule for the zero flag.
+  // The number step of the walk over section from position (see the sign
+  // rule for the zero flag): the number part prepared (TPreparedNumber),
+  // then rendered. kept, when given, takes the prepared number part when
+  // the section has one.
   void CheckNumber(UStringView section, double value, int& position, UString& out, TAdaptativeFormats& adaptive,
-                   bool denominator, bool& zeroFlag, int depth);
-  // The number part of section from position as a template; false when it
-  // holds no digit placeholder.
-  bool ScanFormat(UStringView section, int position, NumberTemplate& t, TFraction& fraction);
+                   bool& zeroFlag, std::unique_ptr<TPreparedNumber>* kept = nullptr);
+  // The number part of s as a template whose ranges are of section (s is
+  // the section or a part of it); false when it holds no digit placeholder.
+  bool ScanFormat(const TScanText& s, UStringView section, NumberTemplate& t, TFraction& fraction);
   // The digits of m (|value| scaled by its percent signs) put into the
-  // template t and appended to out; steps counts the positions visited.
-  static void RenderDecimal(const TPreparedTemplate& t, double m, double value, char16_t thousandSeparator,
-                            UString& out, TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag,
-                            int64_t& steps);
+  // template t (of section) and appended to out; steps counts the pieces
+  // visited.
+  static void RenderDecimal(const TPreparedTemplate& t, UStringView section, double m, double value,
+                            char16_t thousandSeparator, UString& out, TAdaptativeFormats& adaptive, bool denominator,
+                            bool& zeroFlag, int64_t& steps);
 
  private:
   void ParseFixedDen(UStringView section, int& i, TFraction& fraction);
-  void RenderFraction(TFraction& fraction, double m, UString& out, TAdaptativeFormats& adaptive, bool& zeroFlag,
-                      int depth);
 
   const TNumberFormatHooks& FHooks;
   TNumberRenderContext& FCtx;
 };
 
+// The number part of a section made ready for its values, the one way both
+// the walk and the plans read it: a decimal template, or a fraction whose
+// integer part, numerator, denominator and trailing literals are prepared
+// numbers of their own. The walk prepares one for its value; a plan keeps
+// one for all of them. It reads the section it was made from.
+struct TPreparedNumber {
+  enum class TKind : uint8_t { Empty, NoPlaceholder, Decimal, Fraction };
+  // A fraction's pieces, apart: most number parts are decimals, which
+  // need none of them.
+  struct TFractionParts;
+  TKind Kind = TKind::Empty;
+  int PercentSigns = 0;
+  TPreparedTemplate::TKept Template;  // of a decimal
+  std::unique_ptr<TFractionParts> Parts;
+
+  // The number part of s, a part of section, as CheckNumber scans it.
+  void Build(NumberPart& part, UStringView section, const TScanText& s, int depth);
+  // The room its texts have left over given back, for a plan that keeps
+  // it.
+  void Fit();
+  // What CheckNumber writes for value; false where it finds a number it
+  // cannot write (the section then gives "#NUM!").
+  bool Render(UStringView section, double value, char16_t thousandSeparator, UString& out,
+              TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps) const;
+
+ private:
+  // The prepared number of a piece of s that a fraction hands on, with
+  // lead "#" before it (its trailing literals take one).
+  void Part(NumberPart& part, UStringView section, const TScanText& s, const TFraction::TPiece& piece, int lead,
+            int depth);
+};
+
+// All a fraction keeps: what its values' parts depend on, and the prepared
+// numbers of its pieces, held together (Quot and Rest are Empty where the
+// fraction has none).
+struct TPreparedNumber::TFractionParts {
+  TFraction::TShape Shape;
+  TPreparedNumber Quot, Num, Den, Rest;
+  bool HasRest = false;
+};
+
+void TPreparedNumber::Fit() {
+  if (Parts)
+    for (TPreparedNumber* part : {&Parts->Quot, &Parts->Num, &Parts->Den, &Parts->Rest}) part->Fit();
+}
+
 void NumberPart::CheckNumber(UStringView section, double value, int& position, UString& out,
-                             TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int depth) {
-  const int n = Length(section);
-  if (position >= n) {
-    zeroFlag = false;
-    return;
-  }
-  NumberTemplate t;
-  TFraction fraction(section, position);
-  if (!ScanFormat(section, position, t, fraction)) {
-    zeroFlag = true;
-    return;
-  }
-  position = n;  // everything after the start of the number part belongs to it
-  double m = std::fabs(value);
-  m = ScalePercent(m, t.percentSigns);
-  if (!std::isfinite(m)) {
-    FCtx.NumError = true;
-    return;
-  }
-  if (fraction.Get_HasDiv() && depth < kMaxFractionDepth) {
-    RenderFraction(fraction, m, out, adaptive, zeroFlag, depth);
-    return;
-  }
+                             TAdaptativeFormats& adaptive, bool& zeroFlag,
+                             std::unique_ptr<TPreparedNumber>* kept) {
+  TPreparedNumber number;
+  number.Build(*this, section, TScanText::Of(section, position), 0);
   int64_t steps = 0;
-  RenderDecimal(TPreparedTemplate::Prepare(std::move(t)), m, value, FCtx.Settings.Get().ThousandSeparator, out,
-                adaptive, denominator, zeroFlag, steps);
+  if (!number.Render(section, value, FCtx.Settings.Get().ThousandSeparator, out, adaptive, false, zeroFlag, steps))
+    FCtx.NumError = true;
+  if (number.Kind == TPreparedNumber::TKind::Decimal || number.Kind == TPreparedNumber::TKind::Fraction) {
+    position = Length(section);  // everything after the start of the number part belongs to it
+    if (kept) {
+      number.Fit();
+      *kept = std::make_unique<TPreparedNumber>(std::move(number));
+    }
+  }
 }
 
 void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction) {
@@ -413,18 +521,34 @@ void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction)
   fraction.SetFixedDen(value, first, i - 1);
 }
 
-bool NumberPart::ScanFormat(UStringView section, int position, NumberTemplate& t, TFraction& fraction) {
-  const int n = Length(section);
+bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTemplate& t, TFraction& fraction) {
+  const UStringView text = s.Text;
+  const int n = Length(text);
   // A locale tag inside the number part changes only its own copy.
   TWorkingFormatSettings settings = FCtx.Settings;
   const char16_t decimalSeparator = FCtx.Settings.Get().DecimalSeparator;
+  // Characters [from, from + count) of the text into the template: a range
+  // of the section where they lie there.
+  auto put = [&](int from, int count) {
+    if (count <= 0) return;
+    if (s.InSection(from, from + count))
+      t.text.AppendSection(section, static_cast<size_t>(from + s.Shift), static_cast<size_t>(count));
+    else
+      t.text.AppendOwn(section, text.substr(static_cast<size_t>(from), static_cast<size_t>(count)));
+  };
   bool inExponent = false;
-  int i = position;
+  int i = s.Start;
   while (i < n) {
-    char16_t c = section[static_cast<size_t>(i)];
-    if (c == u'[' && TDzdNumberRenderer::CheckRegionalSettings(FHooks, section, settings, i, false, t.text)) continue;
+    char16_t c = text[static_cast<size_t>(i)];
+    if (c == u'[') {
+      UStringView currency;
+      if (TDzdNumberRenderer::ReadRegionalSettings(FHooks, text, settings, i, currency)) {
+        put(static_cast<int>(currency.data() - text.data()), Length(currency));
+        continue;
+      }
+    }
     if (c >= u'1' && c <= u'9' && fraction.Get_HasDiv() && !fraction.Get_HasDen() && !fraction.Get_IsFixed()) {
-      ParseFixedDen(section, i, fraction);
+      ParseFixedDen(text, i, fraction);
       continue;
     }
     TDigitCollection& digits = inExponent ? t.exponent : t.mantissa;
@@ -432,29 +556,38 @@ bool NumberPart::ScanFormat(UStringView section, int position, NumberTemplate& t
       case u'0':
       case u'#':
       case u'?':
-        digits.Add(static_cast<uint32_t>(t.text.size()));
+        if (c == u'#') {
+          if (!t.hashRuns.empty() && t.hashRuns.back() == t.Length()) {
+            ++t.hashRuns.back();
+          } else {
+            if (t.hashRuns.empty()) t.hashRuns.reserve(8);  // a few runs, one allocation
+            t.hashRuns.push_back(t.Length());
+            t.hashRuns.push_back(t.Length() + 1);
+          }
+        }
+        digits.Add(static_cast<uint32_t>(t.Length()));
         if (fraction.Get_HasDiv())
           fraction.AddToDen(i);
         else
           fraction.AddToNum(i);
-        t.text += c;
+        put(i, 1);
         ++i;
         break;
       case u'.':
-        t.text += decimalSeparator;
+        t.text.AppendOwn(section, decimalSeparator);
         if (digits.IntegerCount < 0) {
           digits.IntegerCount = digits.Get_Count();
-          digits.PointPosition = static_cast<int>(t.text.size()) - 1;
+          digits.PointPosition = t.Length() - 1;
         }
         ++i;
         break;
       case u',':
-        t.separators.push_back(static_cast<int>(t.text.size()));
+        t.separators.push_back(t.Length());
         ++i;
         break;
       case u'%':
         ++t.percentSigns;
-        t.text += u'%';
+        put(i, 1);
         ++i;
         break;
       case u'E':
@@ -462,59 +595,83 @@ bool NumberPart::ScanFormat(UStringView section, int position, NumberTemplate& t
         if (i == n - 1) {
           ++i;  // a trailing "E" is dropped
         } else if (inExponent) {
-          t.text += c;  // only the first "E" starts an exponent
+          put(i, 1);  // only the first "E" starts an exponent
           ++i;
         } else {
-          t.exponentPosition = static_cast<int>(t.text.size());
-          t.text += c;
+          t.exponentPosition = t.Length();
+          put(i, 1);
           inExponent = true;
           // The sign after "E" is not copied: "-" asks for no "+".
-          if (section[static_cast<size_t>(i) + 1] == u'-') t.noPlus = true;
+          if (text[static_cast<size_t>(i) + 1] == u'-') t.noPlus = true;
           i += 2;
         }
         break;
       case u'/':
-        t.text += u'/';
+        put(i, 1);
         fraction.DoDiv(i);
         ++i;
         break;
       case u'"': {
-        size_t close = section.find(u'"', static_cast<size_t>(i) + 1);
-        size_t end = close == UStringView::npos ? section.size() : close;
-        t.text.append(section.substr(static_cast<size_t>(i) + 1, end - static_cast<size_t>(i) - 1));
+        size_t close = text.find(u'"', static_cast<size_t>(i) + 1);
+        size_t end = close == UStringView::npos ? text.size() : close;
+        put(i + 1, static_cast<int>(end) - i - 1);
         i = close == UStringView::npos ? n : static_cast<int>(close) + 1;
         break;
       }
       case u'\\':
         if (i + 1 < n) {
-          int w = CharWidth(section, i + 1);
-          t.text.append(section.substr(static_cast<size_t>(i) + 1, static_cast<size_t>(w)));
+          int w = CharWidth(text, i + 1);
+          put(i + 1, w);
           i += 1 + w;
         } else {
           ++i;
         }
         break;
-      case u'_':
-        t.adaptive.AddSeparator(section, i + 1, static_cast<int>(t.text.size()));
-        t.text += u' ';
-        i += i + 1 < n ? 1 + CharWidth(section, i + 1) : 1;
+      case u'_': {
+        // A row of marks of one code unit each is one range: many of them
+        // cost what one does.
+        int end = i;
+        while (end + 1 < n && text[static_cast<size_t>(end)] == u'_' &&
+               !IsHighSurrogate(text[static_cast<size_t>(end) + 1]))
+          end += 2;
+        // The marks of the row that lie in the section (a stand-in "#" may
+        // end it).
+        if (s.BodyEnd > i) end = std::min(end, i + (s.BodyEnd - i) / 2 * 2);
+        if (end > i && s.InSection(i, end)) {
+          t.text.AppendMarks(section, static_cast<size_t>(i + s.Shift), static_cast<size_t>(end - i) / 2);
+          i = end;
+        } else if (i + 1 < n) {
+          const int w = CharWidth(text, i + 1);
+          // The mark is read in the section where it lies there whole,
+          // with the character the scan sees; the stand-in "#" after a
+          // mark is the text's own.
+          if (s.InSection(i, i + 1 + w) && (w == 2) == CharUtils::IsSurrogatePair(section, i + s.Shift + 1))
+            t.text.AppendMark(section, static_cast<size_t>(i + s.Shift));
+          else
+            t.text.AppendOwnMark(section, text[static_cast<size_t>(i) + 1]);
+          i += 1 + w;
+        } else {
+          t.text.AppendOwn(section, u' ');  // a final "_" pads with nothing recorded
+          ++i;
+        }
         break;
+      }
       case u'*':
         if (i + 1 < n) {
-          int w = CharWidth(section, i + 1);
-          if (t.adaptive.FillPosition < 0) t.adaptive.FillPosition = static_cast<int>(t.text.size());
-          t.text.append(section.substr(static_cast<size_t>(i) + 1, static_cast<size_t>(w)));
+          int w = CharWidth(text, i + 1);
+          if (t.fillPosition < 0) t.fillPosition = t.Length();
+          put(i + 1, w);
           i += 1 + w;
         } else {
           ++i;
         }
         break;
       default:
-        t.text += c;
+        put(i, 1);
         ++i;
     }
   }
-  const int length = static_cast<int>(t.text.size());
+  const int length = t.Length();
   if (t.mantissa.IntegerCount < 0) {
     t.mantissa.IntegerCount = t.mantissa.Get_Count();
     t.mantissa.PointPosition = t.exponentPosition >= 0 ? t.exponentPosition : length;
@@ -526,34 +683,98 @@ bool NumberPart::ScanFormat(UStringView section, int position, NumberTemplate& t
   return t.mantissa.Get_Count() > 0 || t.exponent.Get_Count() > 0;
 }
 
-void NumberPart::RenderFraction(TFraction& fraction, double m, UString& out, TAdaptativeFormats& adaptive,
-                                bool& zeroFlag, int depth) {
-  fraction.Calc(m);
-  if (fraction.HasIntegerPart()) {
-    size_t before = out.size();
-    UString quot = fraction.Get_FormatQuot();
-    int p = 0;
-    CheckNumber(quot, fraction.IntegerPart(), p, out, adaptive, false, zeroFlag, depth + 1);
+void TPreparedNumber::Build(NumberPart& part, UStringView section, const TScanText& s, int depth) {
+  if (s.Start >= Length(s.Text)) return;
+  NumberTemplate t;
+  TFraction fraction(s.Text, s.Start);
+  if (!part.ScanFormat(s, section, t, fraction)) {
+    Kind = TKind::NoPlaceholder;
+    return;
+  }
+  PercentSigns = t.percentSigns;
+  if (fraction.Get_HasDiv() && depth < kMaxFractionDepth) {
+    Kind = TKind::Fraction;
+    Parts = std::make_unique<TFractionParts>();
+    Parts->Shape = fraction.Shape();
+    if (fraction.HasIntegerPart()) Parts->Quot.Part(part, section, s, fraction.QuotPiece(), 0, depth + 1);
+    Parts->Num.Part(part, section, s, fraction.NumPiece(), 0, depth + 1);
+    Parts->Den.Part(part, section, s, fraction.DenPiece(), 0, depth + 1);
+    // With a "#" in front and the value 0 only the trailing literals show.
+    const TFraction::TPiece last = fraction.LastPiece();
+    Parts->HasRest = !last.Empty();
+    if (Parts->HasRest) Parts->Rest.Part(part, section, s, last, 1, depth + 1);
+    return;
+  }
+  Kind = TKind::Decimal;
+  Template = TPreparedTemplate::Prepare(std::move(t), section);
+}
+
+void TPreparedNumber::Part(NumberPart& part, UStringView section, const TScanText& s, const TFraction::TPiece& piece,
+                           int lead, int depth) {
+  // The piece as "#" before, characters of the section, "#" after.
+  int leads = 0, trails = 0, from = 0, to = 0;
+  if (piece.To > piece.From) {
+    leads = std::max(0, std::min(piece.To, s.LeadEnd) - piece.From);
+    from = std::max(piece.From, s.LeadEnd);
+    to = std::max(from, std::min(piece.To, s.BodyEnd));
+    trails = std::max(0, piece.To - std::max(piece.From, s.BodyEnd));
+  }
+  leads += lead;
+  trails += piece.TrailingHash ? 1 : 0;
+  if (leads == 0 && trails == 0) {
+    // The section itself, read up to the piece's end.
+    if (to > from) {
+      const int end = to + s.Shift;
+      Build(part, section, {section.substr(0, static_cast<size_t>(end)), from + s.Shift, 0, end, 0}, depth);
+    }
+    return;
+  }
+  UString text(static_cast<size_t>(leads), u'#');
+  text.append(section.substr(static_cast<size_t>(from + s.Shift), static_cast<size_t>(to - from)));
+  text.append(static_cast<size_t>(trails), u'#');
+  Build(part, section, {text, 0, leads, leads + (to - from), from + s.Shift - leads}, depth);
+}
+
+bool TPreparedNumber::Render(UStringView section, double value, char16_t thousandSeparator, UString& out,
+                             TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps) const {
+  ++steps;
+  switch (Kind) {
+    case TKind::Empty:
+      zeroFlag = false;
+      return true;
+    case TKind::NoPlaceholder:
+      zeroFlag = true;
+      return true;
+    default:
+      break;
+  }
+  const double m = ScalePercent(std::fabs(value), PercentSigns);
+  if (!std::isfinite(m)) return false;
+  if (Kind == TKind::Decimal) {
+    NumberPart::RenderDecimal(*Template, section, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag,
+                              steps);
+    return true;
+  }
+  const bool integerPart = Parts->Shape.HasIntegerPart;
+  const TFraction::TParts parts = Parts->Shape.Parts(m);
+  bool ok = true;
+  if (integerPart) {
+    const size_t before = out.size();
+    ok = Parts->Quot.Render(section, parts.IntegerPart, thousandSeparator, out, adaptive, false, zeroFlag, steps) &&
+         ok;
     if (m == 0 && OnlySpaces(out, before)) out += u'0';
   }
-  size_t numberStart = out.size();
-  UString num = fraction.Get_FormatNum();
-  int p = 0;
-  CheckNumber(num, fraction.Numerator(), p, out, adaptive, false, zeroFlag, depth + 1);
-  if (!fraction.HasIntegerPart() && OnlySpaces(out, numberStart)) out += u'0';
+  const size_t numberStart = out.size();
+  ok = Parts->Num.Render(section, parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+  if (!integerPart && OnlySpaces(out, numberStart)) out += u'0';
   if (!OnlySpaces(out, numberStart)) {
     out += u'/';
-    UString den = fraction.Get_FormatDen();
-    p = 0;
-    CheckNumber(den, fraction.Denominator(), p, out, adaptive, true, zeroFlag, depth + 1);
+    ok = Parts->Den.Render(section, parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps) &&
+         ok;
   }
-  UString last = fraction.Get_FormatLast();
-  if (!last.empty()) {
-    // With a "#" in front and the value 0 only the literals show.
-    UString rest = u"#" + last;
-    p = 0;
-    CheckNumber(rest, 0, p, out, adaptive, false, zeroFlag, depth + 1);
-  }
+  if (Parts->HasRest)
+    ok = Parts->Rest.Render(section, 0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+  return ok;
 }
 
 void TPreparedTemplate::ReadCommas(const NumberTemplate& t, int& scalingCommas, bool& grouping) {
@@ -571,38 +792,21 @@ void TPreparedTemplate::ReadCommas(const NumberTemplate& t, int& scalingCommas, 
   }
 }
 
-TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t) {
+TPreparedTemplate::TKept TPreparedTemplate::Prepare(NumberTemplate&& t, UStringView section) {
   TPreparedTemplate p;
-  const int length = static_cast<int>(t.text.size());
-  // Placeholder positions ascend and are one apart within a run; the
-  // mantissa's and the exponent's are kept apart by the "E" between them.
-  auto forRuns = [&t](const TDigitCollection& digits, auto&& take) {
-    const int count = digits.Get_Count();
-    int i = 0;
-    while (i < count) {
-      int j = i;
-      while (j < count && t.text[digits.Get_Item(j)] == u'#' &&
-             (j == i || digits.Get_Item(j) == digits.Get_Item(j - 1) + 1))
-        ++j;
-      if (j - i >= 2) take(static_cast<int>(digits.Get_Item(i)), static_cast<int>(digits.Get_Item(j - 1)) + 1);
-      i = j > i ? j : i + 1;
-    }
-  };
+  t.text.Finish(section);
+  const int length = t.Length();
+  // Runs of one "#" are passed like any placeholder.
   size_t runs = 0;
-  auto count = [&runs](int, int) { ++runs; };
-  forRuns(t.mantissa, count);
-  forRuns(t.exponent, count);
+  for (size_t k = 0; k < t.hashRuns.size(); k += 2) runs += t.hashRuns[k + 1] - t.hashRuns[k] >= 2 ? 1 : 0;
   p.MantissaCount = static_cast<uint32_t>(t.mantissa.Get_Count());
   p.ExponentCount = static_cast<uint32_t>(t.exponent.Get_Count());
-  p.Places.reserve(p.MantissaCount + p.ExponentCount + 2 * runs);
-  for (const TDigitCollection* digits : {&t.mantissa, &t.exponent})
-    for (int k = 0; k < digits->Get_Count(); ++k) p.Places.push_back(static_cast<int>(digits->Get_Item(k)));
-  auto keep = [&p](int start, int end) {
-    p.Places.push_back(start);
-    p.Places.push_back(end);
+  const size_t placeholders = p.MantissaCount + p.ExponentCount;
+  auto placeholder = [&](size_t k) {
+    return static_cast<int>(k < p.MantissaCount ? t.mantissa.Get_Item(static_cast<int>(k))
+                                                : t.exponent.Get_Item(static_cast<int>(k - p.MantissaCount)));
   };
-  forRuns(t.mantissa, keep);
-  forRuns(t.exponent, keep);
+  p.HashRuns = static_cast<uint32_t>(runs);
   p.MantissaIntegers = t.mantissa.IntegerCount;
   p.ExponentIntegers = t.exponent.IntegerCount;
   auto leadAt = [length](const TDigitCollection& digits) {
@@ -611,13 +815,59 @@ TPreparedTemplate TPreparedTemplate::Prepare(NumberTemplate&& t) {
   };
   p.MantissaLeadAt = leadAt(t.mantissa);
   p.ExponentLeadAt = leadAt(t.exponent);
+  // The stretches of literals: what lies between the placeholders (the
+  // mantissa's and then the exponent's, ascending), cut where digits or a
+  // sign go in. Each ends at a placeholder, an insertion point or the end;
+  // they are counted, then written.
+  const bool exponent = t.exponentPosition >= 0;
+  const int insertions[] = {p.MantissaLeadAt, exponent ? t.exponentPosition + 1 : -1,
+                            exponent ? p.ExponentLeadAt : -1};
+  auto forStretches = [&](auto&& take) {
+    size_t next = 0;
+    for (int q = 0; q < length;) {
+      if (next < placeholders && placeholder(next) == q) {
+        ++next;
+        ++q;
+        continue;
+      }
+      int end = next < placeholders ? placeholder(next) : length;
+      for (const int insertion : insertions)
+        if (insertion > q) end = std::min(end, insertion);
+      take(q, end);
+      q = end;
+    }
+  };
+  size_t stretches = 0;
+  forStretches([&stretches](int, int) { ++stretches; });
   p.ExponentPosition = t.exponentPosition;
   p.NoPlus = t.noPlus;
-  p.PercentSigns = t.percentSigns;
   ReadCommas(t, p.ScalingCommas, p.Grouping);
-  p.Text = std::move(t.text);
-  p.Adaptive = std::move(t.adaptive);
-  return p;
+  p.FillPosition = t.fillPosition;
+  // The block, made at its size.
+  const TLiteralText::TView text = t.text.View();
+  const UStringView own = t.text.Own();
+  p.RangeCount = text.Count;
+  p.PlaceCount = static_cast<uint32_t>(placeholders + 2 * runs + 2 * stretches);
+  const size_t rangeBytes = text.Count * sizeof(TLiteralText::TRange);
+  const size_t placeBytes = p.PlaceCount * sizeof(int);
+  std::byte* block = static_cast<std::byte*>(
+      ::operator new(sizeof(TPreparedTemplate) + rangeBytes + placeBytes + own.size() * sizeof(char16_t)));
+  TKept kept(new (block) TPreparedTemplate(p));
+  std::byte* at = block + sizeof(TPreparedTemplate);
+  if (rangeBytes > 0) std::memcpy(at, text.Ranges, rangeBytes);
+  int* places = std::launder(reinterpret_cast<int*>(at + rangeBytes));
+  for (size_t k = 0; k < placeholders; ++k) *places++ = placeholder(k);
+  for (size_t k = 0; k < t.hashRuns.size(); k += 2) {
+    if (t.hashRuns[k + 1] - t.hashRuns[k] < 2) continue;
+    *places++ = t.hashRuns[k];
+    *places++ = t.hashRuns[k + 1];
+  }
+  forStretches([&places](int from, int to) {
+    *places++ = from;
+    *places++ = to;
+  });
+  if (!own.empty()) std::memcpy(at + rangeBytes + placeBytes, own.data(), own.size() * sizeof(char16_t));
+  return kept;
 }
 
 namespace {
@@ -653,9 +903,9 @@ void AppendLead(const DecimalDigits& number, int c, char16_t groupSeparator, USt
 
 }  // namespace
 
-void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double value, char16_t thousandSeparator,
-                               UString& out, TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag,
-                               int64_t& steps) {
+void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, double m, double value,
+                               char16_t thousandSeparator, UString& out, TAdaptativeFormats& adaptive,
+                               bool denominator, bool& zeroFlag, int64_t& steps) {
   // Scaling commas divide by 1000 each; past some 220 of them every finite
   // value is zero, which further ones keep.
   for (int i = 0; i < t.ScalingCommas && m != 0; ++i) m /= 1000;
@@ -711,12 +961,12 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   if (!showAll) DigitRange(number, integerCount, count, mantissaFrom, mantissaTo);
   int exponentFrom = 0, exponentTo = -1;
   DigitRange(exponentDigits, t.ExponentIntegers, static_cast<int>(exponentPlaces.size()), exponentFrom, exponentTo);
-  const int length = static_cast<int>(t.Text.size());
+  const int length = static_cast<int>(t.Text().Length());
+  TLiteralText::TReader reader(t.Text(), section);
   const int signAt = hasExponent ? t.ExponentPosition + 1 : -1;
   const size_t base = out.size();
   out.reserve(base + static_cast<size_t>(count) + 16);
   TAdaptativeFormats record;
-  size_t separatorIndex = 0;
   int blanks = 0;
   // The in-range placeholders lie between these positions.
   const int mantissaLo = mantissaFrom <= mantissaTo ? mantissaPlaces[static_cast<size_t>(mantissaFrom)] : length;
@@ -725,7 +975,8 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
   const int exponentHi = exponentFrom <= exponentTo ? exponentPlaces[static_cast<size_t>(exponentTo)] : -1;
   // The first mantissa and exponent placeholders at or after q, and the
   // first run of "#" that ends after it.
-  size_t mp = 0, xp = 0, rp = 0;
+  size_t mp = 0, xp = 0, rp = 0, lp = 0;
+  const size_t literalRuns = t.LiteralRunCount();
   int q = 0;
   while (true) {
     ++steps;
@@ -733,24 +984,27 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
     if (q == signAt && (e < 0 || !t.NoPlus)) out += e < 0 ? u'-' : u'+';
     if (hasExponent && q == t.ExponentLeadAt) AppendLead(exponentDigits, t.ExponentIntegers, 0, out, steps);
     if (q >= length) break;
-    const char16_t ch = t.Text[static_cast<size_t>(q)];
     const bool inMantissa = mp < mantissaPlaces.size() && mantissaPlaces[mp] == q;
     const bool inExponent = !inMantissa && xp < exponentPlaces.size() && exponentPlaces[xp] == q;
+    int next = q + 1;
     if (!inMantissa && !inExponent) {
-      if (q == t.Adaptive.FillPosition) record.FillPosition = static_cast<int>(out.size() - base);
-      while (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position < q)
-        ++separatorIndex;
-      if (separatorIndex < t.Adaptive.Separators.size() && t.Adaptive.Separators[separatorIndex].Position == q &&
-          !adaptive.Dropped)
-        record.Separators.push_back(
-            TCharAndPos{static_cast<int>(out.size() - base), t.Adaptive.Separators[separatorIndex].Chars});
-      out += ch;
+      // Literals up to the next placeholder or insertion point, written at
+      // once: a row of padding or a quoted text is one step.
+      while (lp < literalRuns && t.LiteralRunEnd(lp) <= q) ++lp;
+      next = lp < literalRuns ? t.LiteralRunEnd(lp) : length;
+      if (t.FillPosition >= q && t.FillPosition < next)
+        record.FillPosition = static_cast<int>(out.size() - base) + (t.FillPosition - q);
+      steps += reader.Append(static_cast<size_t>(q), static_cast<size_t>(next), out,
+                             adaptive.Dropped ? nullptr : &record, base) -
+               1;
     } else {
       const int k = static_cast<int>(inMantissa ? mp++ : xp++);
       const int c = inMantissa ? integerCount : t.ExponentIntegers;
       const bool inRange = inMantissa ? k >= mantissaFrom && k <= mantissaTo : k >= exponentFrom && k <= exponentTo;
       const int p = c - k - 1;
       bool placed = true;
+      // Which placeholder it is matters only where the number has no digit.
+      const char16_t ch = inRange ? u'0' : reader.At(static_cast<size_t>(q));
       if (inRange) {
         char16_t digit = u'0';
         GetDigit(inMantissa ? number : exponentDigits, p, digit);
@@ -771,7 +1025,6 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, double m, double valu
     // Inside a run of "#", the next position that writes or takes an
     // insertion: the run's end, an in-range placeholder, an insertion
     // point. What lies before it shows nothing.
-    int next = q + 1;
     while (rp < hashRuns && t.HashRunEnd(rp) <= next) ++rp;
     if (rp < hashRuns && t.HashRunStart(rp) <= next) {
       const bool runInExponent = xp < exponentPlaces.size() && exponentPlaces[xp] == next;
@@ -837,7 +1090,7 @@ bool TDzdNumberRenderer::GetColor(UStringView name, TUIColor& colour, const TNum
   return true;
 }
 
-bool TDzdNumberRenderer::CheckOptional(UStringView section, int& position, UString& result) {
+bool TDzdNumberRenderer::CheckOptional(UStringView section, int& position, UString& result, TLiteralText* ranges) {
   const int n = Length(section);
   if (position >= n || section[static_cast<size_t>(position)] != u'[') return true;
   size_t close = section.find(u']', static_cast<size_t>(position) + 1);
@@ -847,6 +1100,7 @@ bool TDzdNumberRenderer::CheckOptional(UStringView section, int& position, UStri
     size_t end = from;
     while (end < close && section[end] != u'-') ++end;
     result.append(section.substr(from, end - from));
+    if (ranges) ranges->AppendSection(section, from, end - from);
   }
   position = static_cast<int>(close) + 1;
   return true;
@@ -860,21 +1114,26 @@ int TDzdNumberRenderer::AdvanceQuote(UStringView section, int quotePosition, USt
 }
 
 bool TDzdNumberRenderer::CheckLiteral(UStringView section, int& position, UString& result,
-                                      TAdaptativeFormats& adaptive) {
+                                      TAdaptativeFormats& adaptive, TLiteralText* ranges) {
   const int n = Length(section);
   if (position >= n) return false;
   const char16_t c = section[static_cast<size_t>(position)];
+  // Characters of the section as they stand, noted in ranges.
+  auto write = [&](int from, int count) {
+    result.append(section.substr(static_cast<size_t>(from), static_cast<size_t>(count)));
+    if (ranges) ranges->AppendSection(section, static_cast<size_t>(from), static_cast<size_t>(count));
+  };
   switch (c) {
     case u' ': case u'$': case u'(': case u')': case u'!': case u'^': case u'&': case u'\'': case u'-':
     case u'\u00B4': case u'~': case u'{': case u'}': case u'=': case u'<': case u'>': case u'/':
     case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': case u'8': case u'9':
-      result += c;
+      write(position, 1);
       ++position;
       return true;
     case u'\\':
       if (position + 1 < n) {
         int w = CharWidth(section, position + 1);
-        result.append(section.substr(static_cast<size_t>(position) + 1, static_cast<size_t>(w)));
+        write(position + 1, w);
         position += 1 + w;
       } else {
         ++position;  // a final backslash is dropped
@@ -884,28 +1143,32 @@ bool TDzdNumberRenderer::CheckLiteral(UStringView section, int& position, UStrin
       if (position + 1 < n) {
         int w = CharWidth(section, position + 1);
         if (adaptive.FillPosition < 0) adaptive.FillPosition = static_cast<int>(result.size());
-        result.append(section.substr(static_cast<size_t>(position) + 1, static_cast<size_t>(w)));
+        write(position + 1, w);
         position += 1 + w;
       } else {
         ++position;
       }
       return true;
     case u'_':
-      adaptive.AddSeparator(section, position + 1, static_cast<int>(result.size()));
+      if (!adaptive.Dropped) adaptive.AddSeparator(section, position + 1, static_cast<int>(result.size()));
       result += u' ';
+      if (ranges) ranges->AppendMark(section, static_cast<size_t>(position));
       position += position + 1 < n ? 1 + CharWidth(section, position + 1) : 1;
       return true;
-    case u'"':
-      position = AdvanceQuote(section, position, result) + 1;
+    case u'"': {
+      const int end = AdvanceQuote(section, position, result);
+      if (ranges) ranges->AppendSection(section, static_cast<size_t>(position) + 1, static_cast<size_t>(end - position - 1));
+      position = end + 1;
       return true;
+    }
     default:
       return false;
   }
 }
 
-bool TDzdNumberRenderer::CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,
-                                               TWorkingFormatSettings& settings, int& position, bool quote,
-                                               UString& output) {
+bool TDzdNumberRenderer::ReadRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,
+                                              TWorkingFormatSettings& settings, int& position, UStringView& currency) {
+  currency = {};
   const int n = Length(section);
   if (!(position < n - 3 && section[static_cast<size_t>(position)] == u'[' &&
         section[static_cast<size_t>(position) + 1] == u'$'))
@@ -917,13 +1180,7 @@ bool TDzdNumberRenderer::CheckRegionalSettings(const TNumberFormatHooks& hooks, 
     position = n;  // an unterminated tag takes the rest of the section
     return true;
   }
-  UStringView currency = section.substr(from, end - from);
-  if (!currency.empty()) {
-    if (quote)
-      output += u"\"" + ReplaceAll(currency, u"\"", u"\"\\\"\"") + u"\"";
-    else
-      output.append(currency);
-  }
+  currency = section.substr(from, end - from);
   if (section[end] == u']') {
     position = static_cast<int>(end) + 1;
     return true;
@@ -935,6 +1192,22 @@ bool TDzdNumberRenderer::CheckRegionalSettings(const TNumberFormatHooks& hooks, 
   }
   position = static_cast<int>(close) + 1;
   if (hooks.LocaleTag) hooks.LocaleTag(section.substr(end + 1, close - end - 1), settings);
+  return true;
+}
+
+bool TDzdNumberRenderer::CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,
+                                               TWorkingFormatSettings& settings, int& position, bool quote,
+                                               UString& output, TLiteralText* ranges) {
+  UStringView currency;
+  if (!ReadRegionalSettings(hooks, section, settings, position, currency)) return false;
+  if (!currency.empty()) {
+    if (quote) {
+      output += u"\"" + ReplaceAll(currency, u"\"", u"\"\\\"\"") + u"\"";
+    } else {
+      output.append(currency);
+      if (ranges) ranges->AppendSection(section, static_cast<size_t>(currency.data() - section.data()), currency.size());
+    }
+  }
   return true;
 }
 
@@ -970,7 +1243,6 @@ UString TDzdNumberRenderer::FixNegSign(bool addMinus, UString text, TAdaptativeF
 
 namespace {
 struct TWalkRoad;
-struct TPreparedNumber;
 }  // namespace
 
 // Makes a section plan from one walk of FormatNumber: the walk tells it of
@@ -978,12 +1250,12 @@ struct TPreparedNumber;
 // padding record, is the plan's literal text.
 class TNumberWalkRecorder {
  public:
-  TNumberWalkRecorder(TNumberSectionPlan::TData& d, TWalkRoad& road) : FData(d), FRoad(road) {}
-  // The number step of the walk: what CheckNumber does with x at position,
-  // through the number part prepared for the plan.
-  void WriteNumber(NumberPart& part, UStringView section, double x, int& position, UString& out,
-                   TAdaptativeFormats& adaptive, bool& zeroFlag, bool& numError, const FormatSettings& inForce);
-  // The number step took the number part WriteNumber prepared, writing
+  explicit TNumberWalkRecorder(TWalkRoad& road) : FRoad(road) {}
+  // Where the walk notes the ranges of its literals, and where its number
+  // step leaves the number part it prepared.
+  TLiteralText* Literals();
+  std::unique_ptr<TPreparedNumber>* Pending() { return &FPending; }
+  // The number step took the number part it left in Pending, writing
   // [before, after) of the text; zeroFlag is the sign rule's flag before it.
   void Number(size_t before, size_t after, const FormatSettings& inForce, bool zeroFlag);
   // "@" wrote [before, after).
@@ -997,24 +1269,28 @@ class TNumberWalkRecorder {
   // A date run or an elapsed-time bracket took something: what it writes
   // depends on the value, so the section is left to the walk.
   void DateOrTime() { FDateOrTime = true; }
-  // The plan's steps from the walk's text and padding record; false when
-  // the walk ended otherwise (an overflow, "#NUM!") or its slots do not cut
-  // the text.
-  bool Cut(const UString& text, const TAdaptativeFormats& adaptive);
+  // The plan's steps from the walk's text and padding record, its
+  // literals cut into the pieces between the slots; false when the walk
+  // ended otherwise (an overflow, "#NUM!") or its slots do not cut the
+  // text.
+  bool Cut(const UString& text, const TAdaptativeFormats& adaptive, UStringView section);
 
  private:
+  // Where a slot lies in the walk's text, and how much of the literals
+  // came before it.
   struct TMark {
     size_t Before = 0;
     size_t After = 0;
+    size_t Literals = 0;
   };
   // A slot step of kind (a TWalkStep kind), its text [before, after).
   void Push(int kind, size_t before, size_t after);
-  TNumberSectionPlan::TData& FData;
   TWalkRoad& FRoad;  // the road being recorded, defined with the plan
+  TLiteralText FLiterals;  // the road's literals, as the walk writes them
   std::vector<TMark> FMarks;  // one per step of the road
   bool FEnded = false;
   bool FSecondNumber = false;  // never met: the number part runs to the end of the section
-  std::unique_ptr<const TPreparedNumber> FPending;  // the number part WriteNumber took
+  std::unique_ptr<TPreparedNumber> FPending;  // the number part the number step prepared
   bool FDateOrTime = false;
   bool FPlain = false;
   bool FNumber = false;
@@ -1030,7 +1306,8 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
 UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                                          UStringView upper, double x, bool dates1904, TUIColor& colour,
                                          bool& hasDate, bool& hasTime, TAdaptativeFormats& adaptive,
-                                         TFormatSections::TRendererNotes* notes, TNumberWalkRecorder* recorder) {
+                                         TFormatSections::TRendererNotes* notes, TNumberWalkRecorder* recorder,
+                                         TLiteralText* literals) {
   if (!std::isfinite(x)) {
     adaptive = TAdaptativeFormats::Create();
     return u"#NUM!";
@@ -1039,6 +1316,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   ctx.HasDate = hasDate;
   ctx.HasTime = hasTime;
   NumberPart numberPart(hooks, ctx);
+  TLiteralText* ranges = recorder ? recorder->Literals() : literals;
   bool zeroFlag = true;
   bool textFlag = false;
   const int n = Length(section);
@@ -1056,6 +1334,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   };
   // A value that is no date shows the overflow text alone, without a sign.
   auto overflow = [&]() {
+    if (ranges) ranges->Discard();
     adaptive = TAdaptativeFormats::Create();
     hasDate = ctx.HasDate;
     hasTime = ctx.HasTime;
@@ -1110,18 +1389,25 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     const int start = position;
     if (notes) ++notes->Passes;
     ctx.HourBracketEnd = -1;
-    CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result);
-    if (hooks.EllapsedTime && position < n && section[static_cast<size_t>(position)] == u'[' &&
-        hooks.EllapsedTime(ctx, position) && recorder) {
+    // Tags, brackets and "@" are asked for only where they stand: a pass
+    // over a row of literals costs the literal.
+    auto at = [&](char16_t c) { return position < n && section[static_cast<size_t>(position)] == c; };
+    if (at(u'[')) CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result, ranges);
+    if (hooks.EllapsedTime && at(u'[') && hooks.EllapsedTime(ctx, position) && recorder) {
       recorder->DateOrTime();
       return {};  // a plan is made of no such walk: the rest is not read
     }
     if (ctx.Overflow) return overflow();
     // A "[" without "]" ends the walk with the plain number text.
-    bool unterminated = !CheckOptional(section, position, ctx.Result);
+    bool unterminated = at(u'[') && !CheckOptional(section, position, ctx.Result, ranges);
     if (!unterminated) {
-      CheckLiteral(section, position, ctx.Result, adaptive);
-      if (hooks.DateRun && position < n && hooks.DateRun(ctx, position) && recorder) {
+      CheckLiteral(section, position, ctx.Result, adaptive, ranges);
+      // Where the date-run hook has found that no run holds a token, with
+      // the flags as they are, it is not asked again.
+      const int flags = (ctx.HasDate ? 1 : 0) | (ctx.HasTime ? 2 : 0);
+      const bool noRun =
+          flags == ctx.NoDateRunFlags && position >= ctx.NoDateRunFrom && position < ctx.NoDateRunTo;
+      if (hooks.DateRun && position < n && !noRun && hooks.DateRun(ctx, position) && recorder) {
         recorder->DateOrTime();
         return {};
       }
@@ -1133,28 +1419,27 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
         const int before = position;
         const size_t written = ctx.Result.size();
         const bool zeroBefore = zeroFlag;
-        // A walk being recorded writes the number part through the
-        // prepared form its plan keeps, scanned once for both.
-        if (recorder)
-          recorder->WriteNumber(numberPart, section, x, position, ctx.Result, adaptive, zeroFlag, ctx.NumError,
-                                ctx.Settings.Get());
-        else
-          numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, false, zeroFlag, 0);
+        // A walk being recorded keeps the number part it prepared for its
+        // plan.
+        numberPart.CheckNumber(section, x, position, ctx.Result, adaptive, zeroFlag,
+                               recorder ? recorder->Pending() : nullptr);
         if (recorder && position != before && !ctx.NumError)
           recorder->Number(written, ctx.Result.size(), ctx.Settings.Get(), zeroBefore);
         if (position == before && position < n && placeholdersAhead.empty())
           placeholdersAhead = PlaceholdersAhead(section);
         if (ctx.NumError) {
+          if (ranges) ranges->Discard();
           adaptive = TAdaptativeFormats::Create();
           hasDate = ctx.HasDate;
           hasTime = ctx.HasTime;
           return u"#NUM!";
         }
       }
-      const int beforeText = position;
-      const size_t written = ctx.Result.size();
-      CheckText(x, section, position, ctx.Result, textFlag);
-      if (recorder && position != beforeText) recorder->Text(written, ctx.Result.size());
+      if (at(u'@')) {
+        const size_t written = ctx.Result.size();
+        CheckText(x, section, position, ctx.Result, textFlag);
+        if (recorder) recorder->Text(written, ctx.Result.size());
+      }
     }
     if (unterminated) zeroFlag = false;  // the number text written is the whole value
     if (position == start || unterminated) {
@@ -1169,6 +1454,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
         continue;
       }
       adaptive = TAdaptativeFormats::Create();
+      if (ranges) ranges->Discard();
       if (recorder) recorder->PlainEnding(ctx.Settings.Get(), zeroFlag, textFlag);
       return finish(std::move(plain));
     }
@@ -1321,126 +1607,24 @@ bool AppendGeneral15(double a, char16_t decimalSeparator, UString& out) {
 
 namespace {
 
-// The number part of a prepared section, made once the way CheckNumber
-// scans it: a decimal template, or a fraction whose integer part,
-// numerator, denominator and trailing literals are prepared numbers of
-// their own.
-struct TPreparedNumber {
-  enum class TKind { Empty, NoPlaceholder, Decimal, Fraction };
-  // A fraction's pieces, apart: most number parts are decimals, which
-  // need none of them.
-  struct TFractionParts {
-    explicit TFractionParts(TFraction fraction) : Fraction(std::move(fraction)) {}
-    const TFraction Fraction;  // read only: the parts of a value are the caller's
-    std::unique_ptr<TPreparedNumber> Quot, Num, Den, Rest;
-  };
-  TKind Kind = TKind::Empty;
-  int PercentSigns = 0;
-  TPreparedTemplate Template;
-  std::unique_ptr<TFractionParts> Parts;
-
-  static std::unique_ptr<TPreparedNumber> Build(NumberPart& part, UStringView section, int position, int depth) {
-    auto p = std::make_unique<TPreparedNumber>();
-    if (position >= Length(section)) return p;
-    NumberTemplate t;
-    TFraction fraction(section, position);
-    if (!part.ScanFormat(section, position, t, fraction)) {
-      p->Kind = TKind::NoPlaceholder;
-      return p;
-    }
-    p->PercentSigns = t.percentSigns;
-    if (fraction.Get_HasDiv() && depth < kMaxFractionDepth) {
-      p->Kind = TKind::Fraction;
-      std::unique_ptr<TPreparedNumber> quot, num, den, rest;
-      if (fraction.HasIntegerPart()) quot = Build(part, fraction.Get_FormatQuot(), 0, depth + 1);
-      num = Build(part, fraction.Get_FormatNum(), 0, depth + 1);
-      den = Build(part, fraction.Get_FormatDen(), 0, depth + 1);
-      const UString last = fraction.Get_FormatLast();
-      if (!last.empty()) rest = Build(part, u"#" + last, 0, depth + 1);
-      // Kept for its parts alone: the section it was cut from goes.
-      fraction.ForgetSection();
-      p->Parts = std::make_unique<TFractionParts>(std::move(fraction));
-      p->Parts->Quot = std::move(quot);
-      p->Parts->Num = std::move(num);
-      p->Parts->Den = std::move(den);
-      p->Parts->Rest = std::move(rest);
-      return p;
-    }
-    p->Kind = TKind::Decimal;
-    p->Template = TPreparedTemplate::Prepare(std::move(t));
-    return p;
-  }
-
-  // What CheckNumber writes for value; false where it finds a number it
-  // cannot write (the section then gives "#NUM!").
-  bool Render(double value, char16_t thousandSeparator, UString& out, TAdaptativeFormats& adaptive, bool denominator,
-              bool& zeroFlag, int64_t& steps) const {
-    ++steps;
-    switch (Kind) {
-      case TKind::Empty:
-        zeroFlag = false;
-        return true;
-      case TKind::NoPlaceholder:
-        zeroFlag = true;
-        return true;
-      default:
-        break;
-    }
-    const double m = ScalePercent(std::fabs(value), PercentSigns);
-    if (!std::isfinite(m)) return false;
-    if (Kind == TKind::Decimal) {
-      NumberPart::RenderDecimal(Template, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag, steps);
-      return true;
-    }
-    const TFraction& fraction = Parts->Fraction;
-    const TPreparedNumber* quot = Parts->Quot.get();
-    const TPreparedNumber* num = Parts->Num.get();
-    const TPreparedNumber* den = Parts->Den.get();
-    const TPreparedNumber* rest = Parts->Rest.get();
-    const TFraction::TParts parts = fraction.Parts(m);
-    bool ok = true;
-    if (fraction.HasIntegerPart()) {
-      const size_t before = out.size();
-      ok = quot->Render(parts.IntegerPart, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
-      if (m == 0 && OnlySpaces(out, before)) out += u'0';
-    }
-    const size_t numberStart = out.size();
-    ok = num->Render(parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
-    if (!fraction.HasIntegerPart() && OnlySpaces(out, numberStart)) out += u'0';
-    if (!OnlySpaces(out, numberStart)) {
-      out += u'/';
-      ok = den->Render(parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps) && ok;
-    }
-    // With a "#" in front and the value 0 only the literals show.
-    if (rest) ok = rest->Render(0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
-    return ok;
-  }
-};
-
 // One step of a prepared walk. A literal's text and padding record lie in
-// the plan's shared pieces (TWalkRoad), so a step holds no room of its own.
+// the road's literal text, so a step holds no room of its own.
 struct TWalkStep {
   enum class TKind : uint8_t {
-    Literal,  // Literals[TextFrom, +TextSize) (or Section's), with Fill and Padding[PaddingFrom, +PaddingCount)
+    Literal,  // Literals[From, To), with its fill at Fill
     Number,   // the plan's number part, to the end of the section
     Text,     // "@": the plain text of the signed value
     General,  // the word "General": the plain text of |value|
     Plain,    // the whole rendering is the plain text of |value|
   };
   TKind Kind = TKind::Literal;
-  bool InSection = false;  // the literal's text is Section[TextFrom, +TextSize) rather than Literals'
-  char16_t ThousandSeparator = u',';
+  char16_t ThousandSeparator = u',';  // Number: the separator in force there
+  // General and Plain: the decimal separator in force there, all the plain
+  // text of a number reads of the settings.
+  char16_t DecimalSeparator = u'.';
   int Fill = -1;  // the fill position within the literal; -1 for none
-  uint32_t TextFrom = 0;
-  uint32_t TextSize = 0;
-  uint32_t PaddingFrom = 0;
-  uint32_t PaddingCount = 0;
-  // General and Plain: the settings in force there. The plain text of a
-  // number reads only their decimal separator, which a locale tag never
-  // changes: the plan's machine record, or a copy of the record in force
-  // where that differs (kept by the road), so the plan refers to no
-  // renderer's locale cache.
-  const FormatSettings* Settings = nullptr;
+  uint32_t From = 0;
+  uint32_t To = 0;
 };
 
 // What a plan of the commonest shapes ("#,##0.00", "0", "0.0%") reads: a
@@ -1459,72 +1643,86 @@ struct TPlainRoad {
   bool Grouping = false;       // a comma before the last place
 };
 
+// The section a plan's literals and number part are read in: the caller's,
+// kept in place for the plan's life, or a copy of the plan's own.
+struct TSectionText {
+  UStringView View;
+  std::unique_ptr<const UString> Own;
+  void Keep(UStringView section, bool kept) {
+    if (kept) {
+      View = section;
+    } else {
+      Own = std::make_unique<const UString>(section);
+      View = *Own;
+    }
+  }
+};
+
 // What a plan of any other section without date and time tokens reads: the
 // walk worked out once, its literals written whole and its value slots
 // filled per value.
 struct TWalkRoad {
   std::vector<TWalkStep> Steps;
-  UString Literals;                  // the text of the literal steps not in Section, one after the other
-  // The section, when its caller keeps it in place for the plan's life: a
-  // long literal that lies there verbatim (a quoted text) is read there.
-  UStringView Section;
-  std::vector<TCharAndPos> Padding;  // the literals' padding, each within its literal
-  std::unique_ptr<const TPreparedNumber> Number;  // the number part, if the walk met one
-  std::vector<std::unique_ptr<const FormatSettings>> OwnSettings;
+  // The text of the literal steps, one after the other, as ranges of the
+  // section; none for a road of value slots alone (most of them are a
+  // number part alone).
+  std::unique_ptr<const TLiteralText> Literals;
+  TSectionText Section;
+  std::unique_ptr<TPreparedNumber> Number;  // the number part, if the walk met one
   bool ZeroFlag = true;        // the sign rule's zero flag before the number part
   bool TextFlag = false;       // an "@" was met
-
-  void SetSettings(TWalkStep& step, const FormatSettings& inForce, const FormatSettings& machine) {
-    if (inForce.DecimalSeparator == machine.DecimalSeparator) {
-      step.Settings = &machine;
-    } else {
-      OwnSettings.push_back(std::make_unique<const FormatSettings>(inForce));
-      step.Settings = OwnSettings.back().get();
-    }
-  }
 };
-
-// Literals this long or longer are read in a kept section where they lie
-// there; shorter ones cost less copied.
-constexpr size_t kSharedLiteral = 8;
-
-// Where piece first lies in section from from on, looked for with at most
-// budget character comparisons, which it spends; npos when not found
-// within them.
-size_t FindWithin(UStringView section, UStringView piece, size_t from, int64_t& budget) {
-  if (piece.empty()) return UStringView::npos;
-  for (size_t i = from; i + piece.size() <= section.size() && budget > 0; ++i) {
-    size_t k = 0;
-    while (k < piece.size() && section[i + k] == piece[k]) ++k;
-    budget -= static_cast<int64_t>(k) + 1;
-    if (k == piece.size()) return i;
-  }
-  return UStringView::npos;
-}
 
 // A plain number part digit by digit: integer places from the highest
 // power down, a separator after each third power where a digit or "0"
 // stands, then the point and every decimal place; false when the number
 // shows no digit but zeros.
 bool RenderPlain(const TPlainRoad& d, double m, UString& out, int64_t& steps);
-// The plain road of a number part, when it is plain.
-bool DetectPlainTemplate(const NumberTemplate& t, TPlainRoad& d);
+// The plain road of a number part (of section), when it is plain.
+bool DetectPlainTemplate(const NumberTemplate& t, UStringView section, TPlainRoad& d);
+
+// The plans of the roads, each holding only what its road reads.
+struct TGeneralPlan final : TNumberSectionPlan {
+  explicit TGeneralPlan(const FormatSettings& machine) : TNumberSectionPlan(TRoad::General, machine) {}
+};
+
+struct TPlainPlan final : TNumberSectionPlan {
+  TPlainPlan(const FormatSettings& machine, TPlainRoad road)
+      : TNumberSectionPlan(TRoad::Plain, machine), Road(std::move(road)) {}
+  TPlainRoad Road;
+};
+
+// A section that is its number part alone, written from its first
+// character (the commonest road of a long section): the number part is
+// the plan, without a walk around it.
+struct TNumberPlan final : TNumberSectionPlan {
+  TNumberPlan(const FormatSettings& machine, TPreparedNumber number, char16_t thousandSeparator, bool zeroFlag)
+      : TNumberSectionPlan(TRoad::Number, machine),
+        Number(std::move(number)),
+        ThousandSeparator(thousandSeparator),
+        ZeroFlag(zeroFlag) {}
+  TPreparedNumber Number;
+  TSectionText Section;
+  char16_t ThousandSeparator;
+  bool ZeroFlag;  // the sign rule's zero flag before the number part
+};
+
+struct TWalkPlan final : TNumberSectionPlan {
+  TWalkPlan(const FormatSettings& machine, TWalkRoad road)
+      : TNumberSectionPlan(TRoad::Walk, machine), Road(std::move(road)) {}
+  TWalkRoad Road;
+};
+
+bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                const FormatSettings& machine, TPlainRoad& plain);
+bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TWalkRoad& road,
+                TUIColor& colour);
+bool RenderWalk(const TWalkRoad& road, const FormatSettings& machine, bool impliedSign, double x, UString& text,
+                TAdaptativeFormats& adaptive, int64_t& steps);
 
 }  // namespace
 
-// A plan holds only what its road reads: the word "General" needs nothing
-// but the machine's record.
-struct TNumberSectionPlan::TData {
-  bool General = false;        // the section is the word "General"
-  const FormatSettings* Settings = nullptr;  // the machine's, for General and "@"
-  TUIColor Colour;
-  std::variant<std::monostate, TPlainRoad, TWalkRoad> Road;
-};
-
-TNumberSectionPlan::TNumberSectionPlan(std::unique_ptr<TData> data) : FData(std::move(data)) {}
 TNumberSectionPlan::~TNumberSectionPlan() = default;
-
-const TUIColor& TNumberSectionPlan::Colour() const { return FData->Colour; }
 
 namespace {
 
@@ -1551,28 +1749,43 @@ std::unique_ptr<TNumberSectionPlan> TNumberSectionPlan::Build(const TNumberForma
                                                               UStringView upper, const FormatSettings& machine,
                                                               bool sectionKept) {
   const int n = Length(section);
-  if (n == 0 || upper.size() != section.size()) return nullptr;
-  auto data = std::make_unique<TData>();
-  data->Settings = &machine;
-  if (upper == u"GENERAL") {
-    data->General = true;
-    return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+  if (n == 0 || (!upper.empty() && upper.size() != section.size())) return nullptr;
+  if (upper == u"GENERAL") return std::make_unique<TGeneralPlan>(machine);
+  TPlainRoad plain;
+  if (BuildPlain(hooks, section, upper, machine, plain)) return std::make_unique<TPlainPlan>(machine, std::move(plain));
+  TWalkRoad road;
+  TUIColor colour;
+  if (!RecordWalk(hooks, section, upper, road, colour)) return nullptr;
+  std::unique_ptr<TNumberSectionPlan> plan;
+  TSectionText* text = nullptr;
+  if (road.Steps.size() == 1 && road.Steps[0].Kind == TWalkStep::TKind::Number && road.Number && !road.Literals &&
+      !road.TextFlag) {
+    auto number = std::make_unique<TNumberPlan>(machine, std::move(*road.Number), road.Steps[0].ThousandSeparator,
+                                                road.ZeroFlag);
+    text = &number->Section;
+    plan = std::move(number);
+  } else {
+    auto walk = std::make_unique<TWalkPlan>(machine, std::move(road));
+    text = &walk->Road.Section;
+    plan = std::move(walk);
   }
-  // Each road leaves the record alone unless it takes the section.
-  if (!BuildPlain(hooks, section, upper, machine, *data) && !RecordWalk(hooks, section, upper, sectionKept, *data))
-    return nullptr;
-  return std::unique_ptr<TNumberSectionPlan>(new TNumberSectionPlan(std::move(data)));
+  // The literals and the number part are ranges of the section: read
+  // where the caller keeps it, or in a copy of the plan's own.
+  text->Keep(section, sectionKept);
+  plan->FColour = colour;
+  return plan;
 }
 
-bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                                    const FormatSettings& machine, TData& d) {
+namespace {
+
+bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
+                const FormatSettings& machine, TPlainRoad& plain) {
   const int n = Length(section);
   if (section[0] == u'[' && (n < 4 || section[1] != u'$')) return false;
   // "[$-" anywhere, even inside a currency text, may be a system date or
   // time tag, which the frame renders instead of the section.
   if (section.find(u"[$-") != UStringView::npos) return false;
   TNumberRenderContext ctx{section, upper, 0, false, TWorkingFormatSettings(machine), {}};
-  TPlainRoad plain;
   int position = 0;
   if (section[0] == u'[') {
     // Only a currency tag.
@@ -1581,7 +1794,7 @@ bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView
   }
   for (int i = position; i < n; ++i) {
     const char16_t c = section[static_cast<size_t>(i)];
-    if (!PlainNumberCharacter(c) || upper[static_cast<size_t>(i)] != c) return false;
+    if (!PlainNumberCharacter(c) || (!upper.empty() && upper[static_cast<size_t>(i)] != c)) return false;
     // A "_" with a character after it pads, in the literal or in the
     // number part, and a plain number part has nothing that pads: known
     // before anything is scanned.
@@ -1596,33 +1809,33 @@ bool TNumberSectionPlan::BuildPlain(const TNumberFormatHooks& hooks, UStringView
   NumberPart part(hooks, ctx);
   NumberTemplate t;
   TFraction fraction(section, position);
-  if (!part.ScanFormat(section, position, t, fraction) || fraction.Get_HasDiv() || t.exponentPosition >= 0)
+  if (!part.ScanFormat(TScanText::Of(section, position), section, t, fraction) || fraction.Get_HasDiv() ||
+      t.exponentPosition >= 0)
     return false;
   plain.ThousandSeparator = ctx.Settings.Get().ThousandSeparator;
-  if (!DetectPlainTemplate(t, plain)) return false;
-  d.Road = std::move(plain);
-  return true;
+  return DetectPlainTemplate(t, section, plain);
 }
 
-namespace {
-
-bool DetectPlainTemplate(const NumberTemplate& t, TPlainRoad& d) {
+bool DetectPlainTemplate(const NumberTemplate& t, UStringView section, TPlainRoad& d) {
   const int count = t.mantissa.Get_Count();
   const int integers = t.mantissa.IntegerCount;
   if (count == 0 || integers < 0 || integers > count || t.exponentPosition >= 0) return false;
-  if (t.exponent.Get_Count() != 0 || t.adaptive.FillPosition >= 0 || !t.adaptive.Separators.empty()) return false;
+  if (t.exponent.Get_Count() != 0 || t.fillPosition >= 0) return false;
   const bool point = t.mantissa.PointPosition >= 0;
-  if (t.text.size() != static_cast<size_t>(count + (point ? 1 : 0))) return false;
+  // Nothing but the places and the point: no padding, no literal.
+  if (t.Length() != count + (point ? 1 : 0)) return false;
   if (point && t.mantissa.PointPosition != integers) return false;
+  TLiteralText::TReader text(t.text, section);
   for (int k = 0; k < count; ++k) {
     const int expected = k < integers ? k : k + 1;
     if (static_cast<int>(t.mantissa.Get_Item(k)) != expected) return false;
-    const char16_t c = t.text[static_cast<size_t>(expected)];
+    const char16_t c = text.At(static_cast<size_t>(expected));
     if (c != u'0' && (c != u'#' || k >= integers)) return false;
   }
-  const char16_t pointChar = point ? t.text[static_cast<size_t>(integers)] : char16_t(0);
+  const char16_t pointChar = point ? text.At(static_cast<size_t>(integers)) : char16_t(0);
   if (pointChar == u'0' || pointChar == u'#') return false;
-  d.IntegerPlaces = t.text.substr(0, static_cast<size_t>(integers));
+  d.IntegerPlaces.clear();
+  TLiteralText::TReader(t.text, section).Append(0, static_cast<size_t>(integers), d.IntegerPlaces);
   d.NextZeroPlace.assign(static_cast<size_t>(integers) + 1, integers);
   for (int i = integers - 1; i >= 0; --i)
     d.NextZeroPlace[static_cast<size_t>(i)] =
@@ -1678,23 +1891,14 @@ bool RenderPlain(const TPlainRoad& d, double m, UString& out, int64_t& steps) {
 
 }  // namespace
 
+TLiteralText* TNumberWalkRecorder::Literals() { return &FLiterals; }
+
 void TNumberWalkRecorder::Push(int kind, size_t before, size_t after) {
   FRoad.Steps.emplace_back();
   FRoad.Steps.back().Kind = static_cast<TWalkStep::TKind>(kind);
-  FMarks.push_back(TMark{before, after});
-}
-
-void TNumberWalkRecorder::WriteNumber(NumberPart& part, UStringView section, double x, int& position, UString& out,
-                                      TAdaptativeFormats& adaptive, bool& zeroFlag, bool& numError,
-                                      const FormatSettings& inForce) {
-  std::unique_ptr<TPreparedNumber> number = TPreparedNumber::Build(part, section, position, 0);
-  int64_t steps = 0;
-  if (!number->Render(x, inForce.ThousandSeparator, out, adaptive, false, zeroFlag, steps)) numError = true;
-  // Everything after the start of a number part belongs to it.
-  if (number->Kind == TPreparedNumber::TKind::Decimal || number->Kind == TPreparedNumber::TKind::Fraction) {
-    position = Length(section);
-    FPending = std::move(number);
-  }
+  // The literals after the slot are a piece of their own.
+  FLiterals.Break();
+  FMarks.push_back(TMark{before, after, FLiterals.Length()});
 }
 
 void TNumberWalkRecorder::Number(size_t before, size_t after, const FormatSettings& inForce, bool zeroFlag) {
@@ -1715,19 +1919,19 @@ void TNumberWalkRecorder::Text(size_t before, size_t after) {
 
 void TNumberWalkRecorder::General(size_t before, size_t after, const FormatSettings& inForce) {
   Push(static_cast<int>(TWalkStep::TKind::General), before, after);
-  FRoad.SetSettings(FRoad.Steps.back(), inForce, *FData.Settings);
+  FRoad.Steps.back().DecimalSeparator = inForce.DecimalSeparator;
 }
 
 void TNumberWalkRecorder::PlainEnding(const FormatSettings& inForce, bool zeroFlag, bool textFlag) {
   // The steps so far, and what they kept, give way to the plain text.
   FRoad.Steps.clear();
-  FRoad.OwnSettings.clear();
+  FLiterals = TLiteralText();
   FRoad.Number.reset();
   FSecondNumber = false;
   FMarks.clear();
   FRoad.Steps.emplace_back();
   FRoad.Steps.back().Kind = TWalkStep::TKind::Plain;
-  FRoad.SetSettings(FRoad.Steps.back(), inForce, *FData.Settings);
+  FRoad.Steps.back().DecimalSeparator = inForce.DecimalSeparator;
   FRoad.ZeroFlag = zeroFlag;
   FRoad.TextFlag = textFlag;
   FEnded = FPlain = true;
@@ -1739,71 +1943,54 @@ void TNumberWalkRecorder::End(bool zeroFlag, bool textFlag) {
   FEnded = true;
 }
 
-bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& adaptive) {
+bool TNumberWalkRecorder::Cut(const UString& text, const TAdaptativeFormats& adaptive, UStringView section) {
   if (!FEnded || FDateOrTime || FSecondNumber) return false;
   if (FPlain) return true;
-  // The pieces of text between the slots, each with the part of the
-  // padding record that lies in it. What lies in a slot is the slot's own
-  // writing, made again per value.
+  // The pieces of literals between the slots; what lies in a slot is the
+  // slot's own writing, made again per value. The walk wrote its literals
+  // as it noted them, so each piece is as long as the text between its
+  // slots; the fill, where a literal wrote it, is placed in its piece.
   const std::vector<TWalkStep> slots = std::move(FRoad.Steps);
   std::vector<TWalkStep> steps;
   steps.reserve(slots.size() * 2 + 1);
-  size_t fill = 0;       // the padding entries before the current piece are passed
-  size_t separator = 0;
-  // Long literals are looked for in the section, in order, at a cost
-  // bounded by the section's length and theirs; once one is not found the
-  // rest are copied.
-  const UStringView section = FRoad.Section;
-  size_t sectionFrom = 0;
-  int64_t budget = 4 * static_cast<int64_t>(section.size()) + 64;
-  auto piece = [&](size_t from, size_t to) {
-    TWalkStep literal;
-    literal.TextFrom = static_cast<uint32_t>(FRoad.Literals.size());
-    literal.TextSize = static_cast<uint32_t>(to - from);
-    literal.PaddingFrom = static_cast<uint32_t>(FRoad.Padding.size());
-    const int offset = static_cast<int>(from);
-    if (fill == 0 && adaptive.FillPosition >= 0 && static_cast<size_t>(adaptive.FillPosition) < to) {
-      if (static_cast<size_t>(adaptive.FillPosition) >= from) literal.Fill = adaptive.FillPosition - offset;
-      fill = 1;
-    }
-    while (separator < adaptive.Separators.size() &&
-           static_cast<size_t>(adaptive.Separators[separator].Position) < to) {
-      const TCharAndPos& s = adaptive.Separators[separator++];
-      if (static_cast<size_t>(s.Position) >= from) {
-        FRoad.Padding.push_back(TCharAndPos{s.Position - offset, s.Chars});
-        ++literal.PaddingCount;
-      }
-    }
-    if (literal.TextSize == 0 && literal.Fill < 0 && literal.PaddingCount == 0) return;
-    const UStringView written = UStringView(text).substr(from, to - from);
-    const bool shared = written.size() >= kSharedLiteral && budget > 0;
-    const size_t at = shared ? FindWithin(section, written, sectionFrom, budget) : UStringView::npos;
-    if (at != UStringView::npos) {
-      literal.InSection = true;
-      literal.TextFrom = static_cast<uint32_t>(at);
-      sectionFrom = at + written.size();
-    } else {
-      if (written.size() >= kSharedLiteral) budget = 0;
-      FRoad.Literals.append(written);
-    }
-    steps.push_back(literal);
-  };
+  FLiterals.Finish(section);
   size_t from = 0;
+  size_t literalsFrom = 0;
+  bool fillPlaced = adaptive.FillPosition < 0;
+  auto piece = [&](size_t to, size_t literalsTo) {
+    if (to < from || literalsTo < literalsFrom || to - from != literalsTo - literalsFrom) return false;
+    TWalkStep literal;
+    literal.From = static_cast<uint32_t>(literalsFrom);
+    literal.To = static_cast<uint32_t>(literalsTo);
+    const auto fill = static_cast<size_t>(adaptive.FillPosition);
+    if (!fillPlaced && fill < to) {
+      if (fill >= from) literal.Fill = static_cast<int>(fill - from);
+      fillPlaced = true;
+    }
+    if (literal.To > literal.From || literal.Fill >= 0) steps.push_back(literal);
+    return true;
+  };
   for (size_t k = 0; k < slots.size(); ++k) {
     const TMark& mark = FMarks[k];
-    if (mark.Before < from || mark.After < mark.Before || mark.After > text.size()) return false;
-    piece(from, mark.Before);
+    if (mark.After < mark.Before || mark.After > text.size() || !piece(mark.Before, mark.Literals)) return false;
     steps.push_back(slots[k]);
     from = mark.After;
+    literalsFrom = mark.Literals;
   }
-  piece(from, text.size());
-  // Kept for the plan's life: no room beyond its steps.
+  if (!piece(text.size(), FLiterals.Length())) return false;
+  // Kept for the plan's life: no room beyond its steps and literals.
   FRoad.Steps.assign(steps.begin(), steps.end());
+  if (!FLiterals.Empty()) {
+    FLiterals.Fit();
+    FRoad.Literals = std::make_unique<const TLiteralText>(std::move(FLiterals));
+  }
   return true;
 }
 
-bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                                    bool sectionKept, TData& d) {
+namespace {
+
+bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, TWalkRoad& road,
+                TUIColor& colour) {
   if (section.find(u"[$-") != UStringView::npos) {
     if (!hooks.SystemDateTime) return false;
     bool hasDate = false, hasTime = false;
@@ -1815,39 +2002,37 @@ bool TNumberSectionPlan::RecordWalk(const TNumberFormatHooks& hooks, UStringView
   // (only what they write depends on the value): a section where one of
   // them finds a token is left to the walk. Zero is a value every number
   // part can write.
-  TWalkRoad road;
-  if (sectionKept) road.Section = section;
-  TNumberWalkRecorder recorder(d, road);
+  TNumberWalkRecorder recorder(road);
   bool hasDate = false, hasTime = false;
+  // The padding its literals record lies in their ranges: the walk records
+  // only its fill.
   TAdaptativeFormats adaptive = TAdaptativeFormats::Create();
-  TUIColor colour;
+  adaptive.Dropped = true;
   const UString text = TDzdNumberRenderer::FormatNumber(hooks, false, section, upper, 0.0, false, colour, hasDate,
                                                         hasTime, adaptive, nullptr, &recorder);
-  if (hasDate || hasTime || !recorder.Cut(text, adaptive)) return false;
-  d.Colour = colour;
-  d.Road = std::move(road);
-  return true;
+  return !hasDate && !hasTime && recorder.Cut(text, adaptive, section);
 }
 
-bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
-                                    int64_t& steps) const {
-  const TData& d = *FData;
-  const TWalkRoad& road = std::get<TWalkRoad>(d.Road);
+bool RenderWalk(const TWalkRoad& road, const FormatSettings& machine, bool impliedSign, double x, UString& text,
+                TAdaptativeFormats& adaptive, int64_t& steps) {
+  const UStringView section = road.Section.View;
   text.clear();
   adaptive.FillPosition = -1;
   adaptive.Separators.clear();
   bool zeroFlag = road.ZeroFlag;
   steps = 0;
+  // A road of literal steps has their text.
+  std::optional<TLiteralText::TReader> literals;
+  if (road.Literals) literals.emplace(*road.Literals, section);
   for (const TWalkStep& step : road.Steps) {
     ++steps;
     switch (step.Kind) {
       case TWalkStep::TKind::Literal:
-        adaptive.Mix(step.Fill, std::span<const TCharAndPos>(road.Padding).subspan(step.PaddingFrom, step.PaddingCount),
-                     static_cast<int>(text.size()));
-        text.append((step.InSection ? road.Section : UStringView(road.Literals)).substr(step.TextFrom, step.TextSize));
+        if (step.Fill >= 0 && adaptive.FillPosition < 0) adaptive.FillPosition = static_cast<int>(text.size()) + step.Fill;
+        steps += literals->Append(step.From, step.To, text, &adaptive);
         break;
       case TWalkStep::TKind::Number:
-        if (!road.Number->Render(x, step.ThousandSeparator, text, adaptive, false, zeroFlag, steps)) {
+        if (!road.Number->Render(section, x, step.ThousandSeparator, text, adaptive, false, zeroFlag, steps)) {
           // A number the section cannot write: the whole text, unsigned.
           text = u"#NUM!";
           adaptive.FillPosition = -1;
@@ -1856,14 +2041,14 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
         }
         break;
       case TWalkStep::TKind::Text:
-        AppendFloatToStr(x, *d.Settings, text);
+        AppendFloatToStr(x, machine, text);
         break;
       case TWalkStep::TKind::General:
-        AppendFloatToStr(std::fabs(x), *step.Settings, text);
+        AppendFloatToStr(std::fabs(x), step.DecimalSeparator, machine, text);
         break;
       case TWalkStep::TKind::Plain:
         text.clear();
-        AppendFloatToStr(std::fabs(x), *step.Settings, text);
+        AppendFloatToStr(std::fabs(x), step.DecimalSeparator, machine, text);
         adaptive.FillPosition = -1;
         adaptive.Separators.clear();
         break;
@@ -1876,29 +2061,55 @@ bool TNumberSectionPlan::RenderWalk(bool impliedSign, double x, UString& text, T
   return true;
 }
 
+}  // namespace
+
 bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
                                 int64_t* steps) const {
   if (!std::isfinite(x)) return false;
-  const TData& d = *FData;
   int64_t unused = 0;
   int64_t& taken = steps ? *steps : unused;
-  if (d.General) {
-    text.clear();
-    if (x < 0 && !impliedSign) text += u'-';
-    AppendFloatToStr(std::fabs(x), *d.Settings, text);
-    adaptive = TAdaptativeFormats::Create();
-    taken = 1;
-    return true;
+  switch (FRoad) {
+    case TRoad::General:
+      text.clear();
+      if (x < 0 && !impliedSign) text += u'-';
+      AppendFloatToStr(std::fabs(x), *FSettings, text);
+      adaptive = TAdaptativeFormats::Create();
+      taken = 1;
+      return true;
+    case TRoad::Plain: {
+      const TPlainRoad& plain = static_cast<const TPlainPlan*>(this)->Road;
+      const double m = ScalePercent(std::fabs(x), plain.PercentSigns);
+      if (!std::isfinite(m)) return false;
+      text = plain.Prefix;
+      adaptive.FillPosition = -1;
+      adaptive.Separators.clear();
+      if (RenderPlain(plain, m, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
+      return true;
+    }
+    case TRoad::Number: {
+      // The walk of its one step (RenderWalk).
+      const TNumberPlan& plan = *static_cast<const TNumberPlan*>(this);
+      text.clear();
+      adaptive.FillPosition = -1;
+      adaptive.Separators.clear();
+      bool zeroFlag = plan.ZeroFlag;
+      taken = 1;
+      if (!plan.Number.Render(plan.Section.View, x, plan.ThousandSeparator, text, adaptive, false, zeroFlag, taken)) {
+        text = u"#NUM!";
+        adaptive.FillPosition = -1;
+        adaptive.Separators.clear();
+        return true;
+      }
+      if (x < 0 && !impliedSign && !zeroFlag) {
+        adaptive.InsertedPosition(0);
+        text.insert(text.begin(), u'-');
+      }
+      return true;
+    }
+    case TRoad::Walk:
+      break;
   }
-  const TPlainRoad* plain = std::get_if<TPlainRoad>(&d.Road);
-  if (!plain) return RenderWalk(impliedSign, x, text, adaptive, taken);
-  const double m = ScalePercent(std::fabs(x), plain->PercentSigns);
-  if (!std::isfinite(m)) return false;
-  text = plain->Prefix;
-  adaptive.FillPosition = -1;
-  adaptive.Separators.clear();
-  if (RenderPlain(*plain, m, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
-  return true;
+  return RenderWalk(static_cast<const TWalkPlan*>(this)->Road, *FSettings, impliedSign, x, text, adaptive, taken);
 }
 
 }  // namespace kestrow

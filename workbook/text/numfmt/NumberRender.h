@@ -14,6 +14,7 @@
 #include "platform/UString.h"
 #include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/FractionDigits.h"
+#include "workbook/text/numfmt/LiteralText.h"
 #include "workbook/text/numfmt/WorkingSettings.h"
 
 #include <cstdint>
@@ -55,7 +56,7 @@ struct TNumberRenderContext {
   bool Overflow = false;
   // Left to the date-run hook: a run tried earlier in this walk found no
   // token from NoDateRunFrom up to NoDateRunTo, with HasDate and HasTime as
-  // NoDateRunFlags says, so it need not look there again.
+  // NoDateRunFlags says, so the walk does not ask it there again.
   int NoDateRunFrom = -1;
   int NoDateRunTo = -1;
   int NoDateRunFlags = 0;
@@ -143,11 +144,13 @@ class TDzdNumberRenderer {
   // when given, keeps what the walk learns of the section for the next
   // value through it (TFormatSections::RendererNotes of its slot).
   // recorder, when given, is told of every value slot of the walk.
+  // literals, when given, gets where in the section each literal the walk
+  // writes lies (a recorder keeps its own).
   static UString FormatNumber(const TNumberFormatHooks& hooks, bool impliedSign, UStringView section,
                               UStringView upper, double x, bool dates1904, TUIColor& colour, bool& hasDate,
                               bool& hasTime, TAdaptativeFormats& adaptive,
                               TFormatSections::TRendererNotes* notes = nullptr,
-                              TNumberWalkRecorder* recorder = nullptr);
+                              TNumberWalkRecorder* recorder = nullptr, TLiteralText* literals = nullptr);
 
   // A number through a whole format: the empty format is General; else the
   // section that applies, "###################" when none does, General for
@@ -169,7 +172,9 @@ class TDzdNumberRenderer {
   // below 1E11, else 6; machine settings.
   static UString FormatGeneral(double x);
 
-  // The pieces of the walk, for the rendering frame and the tests.
+  // The pieces of the walk, for the rendering frame and the tests. Those
+  // that write what the section says as it stands note, when given
+  // ranges, where in the section it lies.
   // A colour at the very start of section: sets colour and returns the
   // position after its "]", else returns 0.
   static int CheckColor(const TNumberFormatHooks& hooks, UStringView section, TUIColor& colour);
@@ -178,16 +183,21 @@ class TDzdNumberRenderer {
   static bool GetColor(UStringView name, TUIColor& colour, const TNumberFormatHooks& hooks);
   // A bracketed block at position: moves past its "]", writing the currency
   // text of a "[$" block. False when the "[" has no "]" after it.
-  static bool CheckOptional(UStringView section, int& position, UString& result);
+  static bool CheckOptional(UStringView section, int& position, UString& result, TLiteralText* ranges = nullptr);
   // One literal at position; false when the character is none.
-  static bool CheckLiteral(UStringView section, int& position, UString& result, TAdaptativeFormats& adaptive);
+  static bool CheckLiteral(UStringView section, int& position, UString& result, TAdaptativeFormats& adaptive,
+                           TLiteralText* ranges = nullptr);
   // Writes the text after the double quote at quotePosition up to the next
   // one; returns that one's position (the section length when missing).
   static int AdvanceQuote(UStringView section, int quotePosition, UString& result);
   // A locale tag "[$" at position (below length - 3): writes its currency
   // text (quoted when quote is set), hands its id to the hook, moves past it.
   static bool CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section, TWorkingFormatSettings& settings,
-                                    int& position, bool quote, UString& output);
+                                    int& position, bool quote, UString& output, TLiteralText* ranges = nullptr);
+  // The same, giving the currency text (a view of section) instead of
+  // writing it.
+  static bool ReadRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,
+                                   TWorkingFormatSettings& settings, int& position, UStringView& currency);
   // "@": the plain text of x; sets textFlag.
   static bool CheckText(double x, UStringView section, int& position, UString& result, bool& textFlag);
   // Scaling and grouping from the comma positions of a number template:
@@ -213,12 +223,15 @@ class TDzdNumberRenderer {
 // a system date or time tag, which the walk of FormatNumber renders.
 class TNumberSectionPlan {
  public:
-  ~TNumberSectionPlan();
-  // section and its upper case as FormatNumber takes them; machine is the
+  virtual ~TNumberSectionPlan();
+  // section and its upper case as FormatNumber takes them (upper may be
+  // empty for a section holding no character that upper-cases into a
+  // letter of a date or time token or a bracket, which reads none, see
+  // TFormatSections::MayHoldDates); machine is the
   // settings record FormatNumber starts from, which the plan's separators
   // come from (through hooks.LocaleTag for a tag). With sectionKept, the
   // caller keeps section's text in place, unchanged, for the plan's life:
-  // the plan reads its long literals there instead of keeping copies.
+  // the plan reads its literals there instead of keeping a copy.
   static std::unique_ptr<TNumberSectionPlan> Build(const TNumberFormatHooks& hooks, UStringView section,
                                                    UStringView upper, const FormatSettings& machine,
                                                    bool sectionKept = false);
@@ -232,18 +245,19 @@ class TNumberSectionPlan {
   bool Render(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive,
               int64_t* steps = nullptr) const;
   // The colour FormatNumber sets for the section (empty when it names none).
-  const TUIColor& Colour() const;
+  const TUIColor& Colour() const { return FColour; }
 
- private:
-  struct TData;
-  explicit TNumberSectionPlan(std::unique_ptr<TData> data);
-  static bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
-                         const FormatSettings& machine, TData& d);
-  static bool RecordWalk(const TNumberFormatHooks& hooks, UStringView section, UStringView upper, bool sectionKept,
-                         TData& d);
-  friend class TNumberWalkRecorder;
-  bool RenderWalk(bool impliedSign, double x, UString& text, TAdaptativeFormats& adaptive, int64_t& steps) const;
-  std::unique_ptr<TData> FData;
+ protected:
+  // The roads a plan takes, each a kind of plan of its own (defined with
+  // the plans), holding only what it reads: the word "General", a plain
+  // number part written digit by digit, a number part alone, and the walk
+  // worked out once.
+  enum class TRoad : uint8_t { General, Plain, Number, Walk };
+  TNumberSectionPlan(TRoad road, const FormatSettings& machine) : FRoad(road), FSettings(&machine) {}
+
+  TRoad FRoad;
+  TUIColor FColour;
+  const FormatSettings* FSettings;  // the machine's, for General and "@"
 };
 
 // FloatToStr of a finite a >= 0 (15 significant digits, fixed notation

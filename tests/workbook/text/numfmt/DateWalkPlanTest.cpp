@@ -52,6 +52,19 @@ std::vector<TForm> Forms() {
       {"colour, padding, fractions, designators",
        u"[Blue]" + Repeat(u"_)", 500) + u"h:mm:ss.000 AM/PM" + Repeat(u"*-", 300), 16},
       {"month letters and a hours bracket", u"[hh]:mm" + Repeat(u"\" \"", 700) + u"mmmmm", 16},
+      {"an elapsed hours bracket then padding marks", u"[h]" + Repeat(u"_)", 4000) + u"\"x\"", 8},
+      {"elapsed hours, minutes and seconds then padding", u"[h]:mm:ss" + Repeat(u"_)", 4000), 8},
+      {"a date then padding marks and a quote", u"d mmm yyyy" + Repeat(u"_)", 4000) + u"\"x\"", 8},
+      {"runs cut by points", u"dd.mm.yyyy hh.mm", 8},
+      // Rows of one character about the length a compiled run keeps as the
+      // character and its count, beside designators and other runs.
+      {"rows of one character of many lengths",
+       u"yyyy" + Repeat(u"\\-", 15) + u"mm" + Repeat(u"\\-", 16) + u"dd\"" + Repeat(u"=", 17) + u"\" h AM/PM" +
+           Repeat(u"_)", 40) + u"ss" + Repeat(u"\\\U0001F600", 20),
+       8},
+      {"a row kept as a count, then rows joined across runs",
+       u"yyyy\"" + Repeat(u"-", 20) + u"\"" + Repeat(u".", 18) + u"mm", 8},
+      {"runs of two locales", u"[$-407]dddd \"x\" [$-40C]mmmm", 8},
       {"sections of their own",
        Repeat(u"\\-", 500) + u"yyyy;" + Repeat(u"[x]", 500) + u"[mm]:ss;" + Repeat(u"_x", 500) + u"d", 8},
       // Sections that write the value as a number or a text: the walk.

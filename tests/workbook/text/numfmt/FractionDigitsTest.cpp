@@ -34,9 +34,9 @@ TEST(Fraction, ContinuedFractionSearch) {
   };
   const Case cases[] = {
       {u"# ?/?", 0.75, 0, 3, 4},       {u"# ?/?", 1.5, 1, 1, 2},       {u"?/?", 0.333, 0, 1, 3},
-      {u"?/?", 0.3, 0, 2, 7},          {u"?/?", 2.0 / 3, 0, 2, 3},     {u"# ??/??", 3.14159, 3, 1, 7},
+      {u"?/?", 0.3, 0, 2, 7},          {u"?/?", 2.0 / 3, 0, 2, 3},     {u"# ?\?/??", 3.14159, 3, 1, 7},
       {u"?/?", 0, 0, 0, 1},            {u"# ?/?", -1.25, -1, 1, 4},    {u"?/?", -0.25, 0, -1, 4},
-      {u"# ???/???", 0.5, 0, 1, 2},
+      {u"# ??\?/???", 0.5, 0, 1, 2},
   };
   for (const auto& c : cases) {
     TFraction f = Scan(c.format);
@@ -72,7 +72,7 @@ TEST(Fraction, FixedDenominatorRoundsHalfToEven) {
 }
 
 TEST(Fraction, SubFormatsAndDenominatorRun) {
-  TFraction f = Scan(u"# ??/?? \"kg\"");
+  TFraction f = Scan(u"# ?\?/?? \"kg\"");
   EXPECT_TRUE(f.HasIntegerPart());
   EXPECT_EQ(f.Get_FormatQuot(), u"# ");
   EXPECT_EQ(f.Get_FormatNum(), u"??");

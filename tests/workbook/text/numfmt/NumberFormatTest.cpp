@@ -352,7 +352,7 @@ TEST(NumberFormat, FractionsScientificTextAndConditions) {
       {TCellValue(5.0), u"# ?/?", "5  "},
       {TCellValue(-1.25), u"# ?/4", "-1 1/4"},
       {TCellValue(3.14159), u"?/???", "355/113"},
-      {TCellValue(0.3333), u"# ??/100", " 33/100"},
+      {TCellValue(0.3333), u"# ?\?/100", " 33/100"},
       {TCellValue(kNaN), u"# " + UString(300, u'?') + u"/" + UString(300, u'?'), "#NUM!"},
       {TCellValue(12345.0), u"0.00E+00", "1.23E+04"},
       {TCellValue(0.000123), u"0.00E+00", "1.23E-04"},

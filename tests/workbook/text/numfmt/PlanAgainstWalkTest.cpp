@@ -1,4 +1,4 @@
-// Every plan a section gets (number, date, date walk) renders what the
+// Every plan a section gets (number, date walk) renders what the
 // section walk renders, over a seeded table of random formats put together
 // from the pieces of the format language and values of every kind, on an
 // English and a German machine.
@@ -39,7 +39,7 @@ TEST(PlanAgainstWalk, TaggedPlansShareTheirRecords) {
   const TNumberFormatHooks hooks = TDzdNumberFormat::Hooks(nullptr, &locales);
   for (const UString section : {u"[$-407]dddd \"a\" mmmm", u"[$-407][x]dddd \"b\" mmmm", u"[$-407]d \"c\" mmmm"}) {
     const UString upper = UpperCase(section);
-    const auto plan = TDateWalkPlan::Build(hooks, section, upper, machine, locales, nullptr, &records);
+    const auto plan = TDateWalkPlan::Build(hooks, section, upper, machine, locales, records);
     ASSERT_TRUE(plan);
     UString text;
     TAdaptativeFormats adaptive;

@@ -283,7 +283,7 @@ TPlannedForms PlannedForms(int count) {
   for (int k = 0; k < count; ++k) {
     const UString n = FromUtf8(std::to_string(k));
     forms.Formats.push_back(u"#,##0.00\"" + n + u"\"_);[Red](#,##0.00\"" + n + u"\");0\"" + n + u"\";@\" " + n + u"\"");
-    forms.Formats.push_back(u"# ??/??\"" + n + u"\";-# ?/8\"" + n + u"\"");
+    forms.Formats.push_back(u"# ?\?/??\"" + n + u"\";-# ?/8\"" + n + u"\"");
     forms.Formats.push_back(u"[$€-407]0.00E+00\"" + n + u"\"*x;General\"" + n + u"\"");
     forms.Formats.push_back(u"[Color12][$-411]0.0%\"" + n + u"\";@\"" + n + u"\"");
     forms.NumberSections += 3 + 2 + 2 + 1;
@@ -399,7 +399,7 @@ TEST(PreparedWork, ASlotIsWalkedForItsFirstNumbersThenPlanned) {
       {"amounts after empty quotes", u"[k]" + Repeat(u"\"\"", 100) + u"#,##0.00;(#,##0.00)"},
       {"plain dates", u"d mmm yyyy h:mm;d mmm yyyy"},
       {"tagged dates after empty quotes", u"[$-409][k]" + Repeat(u"\"\"", 100) + u"d mmm yyyy h:mm;mmmm d"},
-      {"fractions", u"# ?/8;-# ??/??"},
+      {"fractions", u"# ?/8;-# ?\?/??"},
   };
   const int walks = TFormatShelf::kWalksBeforePlans;
   for (const Form& form : forms) {

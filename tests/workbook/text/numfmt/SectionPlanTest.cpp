@@ -73,6 +73,19 @@ std::vector<LongSection> LongSections() {
       {"long escaped text", Times(u"\\a\\b\\c\\d", 2000) + u"0"},
       {"quoted text met first in escapes", u"\\q\\q\\q\\q\\q\\q\\q\\q\"qqqqqqqq\"@\"qqqqqqqq\"0"},
       {"quoted texts around padding", Times(u"\"abcdefghij\"_)\"klmnopqrstu\"", 300) + u"0"},
+      // Rows of padding marks, which a plan holds as one range each, around
+      // and inside number parts of every kind.
+      {"a row of padding marks after a number", u"0.00" + Times(u"_)", 4000) + u"\"x\""},
+      {"a row of padding marks before a number", Times(u"_(", 4000) + u"0.00"},
+      {"padding marks of surrogate characters", u"0" + Times(u"_\U0001F600", 2000)},
+      {"padding marks and literals in turn", Times(u"_)a", 2500) + u"0"},
+      {"a fill among padding marks", u"0.00*x" + Times(u"_)", 4000)},
+      {"a last padding mark without its character", u"0.00_)_"},
+      {"a fraction then padding marks", u"# ?/?" + Times(u"_)", 4000) + u"\"x\""},
+      {"a fixed denominator then padding marks", u"# ?/8" + Times(u"_)", 4000)},
+      {"a fixed denominator after padding", u"?/_)_)16"},
+      {"fractions in the trailing literals", u"# ?/? ?/? ?/?" + Times(u"_)", 100)},
+      {"an exponent then padding marks", u"0.0E+00" + Times(u"_-", 4000)},
   };
 }
 

@@ -1,0 +1,1 @@
+kestrow_bench(numfmt_plans_bench SOURCES numfmt_plans_bench.cpp DEPS workbook_text)
