@@ -1458,6 +1458,18 @@ TEST_F(ScanReference, ColumnRolesByContent) {
     const TLines lines = MakeStatement(m, m.Below(5) != 0);
     ASSERT_TRUE(same(lines, k % 4 == 0 ? GermanSettings() : UsSettings(), k % 3 == 0 ? u"d/m/y" : u"m/d/y"));
   }
+  // Runs of empty lines, some longer than the runs of lines the threads
+  // read, and lines of blanks, among the rows.
+  for (int k = 0; k < 60; ++k) {
+    const TLines made = MakeStatement(m, m.Below(5) != 0);
+    TLines lines;
+    for (size_t i = 0; i < made.size(); ++i) {
+      lines.push_back(made[i]);
+      if (m.Below(3) == 0) lines.PushEmpty(m.Below(8) == 0 ? 40000 : m.Below(70));
+      if (m.Below(4) == 0) lines.push_back(u" \t ");
+    }
+    ASSERT_TRUE(same(lines, k % 4 == 0 ? GermanSettings() : UsSettings(), k % 3 == 0 ? u"d/m/y" : u"m/d/y")) << k;
+  }
 }
 
 }  // namespace
