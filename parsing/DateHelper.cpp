@@ -554,9 +554,10 @@ UString UpperCaseOf(std::string_view s) {
 bool TDateHelper::LooksLikeDate(std::string_view latin1) {
   TDate d = 0;
   if (latin1.size() > kLongestDateText) return ConvertLong(latin1, d, u"", 0, false);
-  UString wide;
-  AssignWidened(wide, latin1);
-  return LooksLikeDate(wide);
+  // A short text is widened on the stack.
+  char16_t wide[kLongestDateText];
+  WidenLatin1(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), wide);
+  return LooksLikeDate(UStringView(wide, latin1.size()));
 }
 
 template <class Char>
