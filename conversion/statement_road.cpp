@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kestrow {
@@ -128,22 +129,23 @@ void SeparateAt(Char* s, size_t n, char second) {
 }
 
 template <typename Char>
-void SeparateColumnsIn(Char* s, size_t n) {
-  SeparateAt(s, n, ' ');
-  SeparateAt(s, n, '$');
+void SeparateColumnsIn(std::span<Char> s) {
+  if (std::find(s.begin(), s.end(), Char('\t')) != s.end()) return;
+  SeparateAt(s.data(), s.size(), ' ');
+  SeparateAt(s.data(), s.size(), '$');
 }
 
 }  // namespace
 
 void SeparateAlignedColumns(TLines& lines) {
   // The lines change where they lie: a blank becomes a TAB, so each keeps
-  // its length and the width of its characters.
+  // its length and the width of its characters. A line that holds a TAB
+  // stays as it is.
   for (size_t i = lines.NextHolding(0); i < lines.size(); i = lines.NextHolding(i + 1)) {
-    if (lines.Holds(i, u'\t')) continue;
     if (lines.IsNarrow(i))
-      SeparateColumnsIn(lines.Latin1Chars(i), lines.Length(i));
+      SeparateColumnsIn(lines.Latin1Chars(i));
     else
-      SeparateColumnsIn(lines.WideChars(i), lines.Length(i));
+      SeparateColumnsIn(lines.WideChars(i));
   }
 }
 

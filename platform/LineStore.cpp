@@ -78,6 +78,14 @@ size_t TLineStore::NextHolding(size_t i, size_t end) const {
   return std::min(end, (k << kBlockShift) + static_cast<size_t>(std::countr_zero(held)) - first_);
 }
 
+size_t TLineStore::Chars(size_t from, size_t to) const {
+  if (from >= to) return 0;
+  size_t narrowFrom = 0, wideFrom = 0, narrowTo = 0, wideTo = 0;
+  StartsAt(first_ + from, narrowFrom, wideFrom);
+  StartsAt(first_ + std::min(to, size()), narrowTo, wideTo);
+  return (narrowTo - narrowFrom) + (wideTo - wideFrom);
+}
+
 size_t TLineStore::PassHolding(size_t from, size_t count) const {
   if (from >= size()) return size();
   if (count == 0) return from;

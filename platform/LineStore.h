@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,8 +67,14 @@ class TLineStore {
   // Line i's characters, to be changed where they lie, each into one of
   // the same width: its bytes while it is held a byte a character, else its
   // UTF-16 characters.
-  char* Latin1Chars(size_t i) { return narrowText_.data() + At(i).start; }
-  char16_t* WideChars(size_t i) { return wideText_.data() + At(i).start; }
+  std::span<char> Latin1Chars(size_t i) {
+    const Span p = At(i);
+    return {narrowText_.data() + p.start, p.size};
+  }
+  std::span<char16_t> WideChars(size_t i) {
+    const Span p = At(i);
+    return {wideText_.data() + p.start, p.size};
+  }
   // Whether line i holds nothing but blanks and control characters (and
   // at most longest of them).
   bool IsBlank(size_t i, size_t longest = SIZE_MAX) const;
@@ -78,6 +85,8 @@ class TLineStore {
   // The first line from i on that holds c, or size(): the characters of
   // the lines are searched, not each line.
   size_t FindHolding(size_t i, char16_t c) const;
+  // The characters of lines [from, to).
+  size_t Chars(size_t from, size_t to) const;
   // How many lines of [from, to) hold a character.
   size_t Holding(size_t from, size_t to) const { return EndIndex(first_ + to) - EndIndex(first_ + from); }
   // The line after the first count lines from `from` on that hold a

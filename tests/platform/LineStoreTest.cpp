@@ -26,8 +26,9 @@ void ExpectLine(const TLineStore& store, size_t i, const UString& line) {
 }
 
 // Every line; where the next line holding a character, and a given one
-// (in 8-bit and wide lines), is from every line on; how many lines hold one up to every line, and after how many of
-// them from a line on the count is reached.
+// (in 8-bit and wide lines), is from every line on; how many lines hold
+// one, and how many characters they hold, up to every line, and after how
+// many of them from a line on the count is reached.
 void ExpectLines(const TLineStore& store, const std::vector<UString>& lines, size_t from = 0) {
   ASSERT_EQ(store.size(), lines.size());
   size_t next = lines.size(), nextComma = lines.size(), nextWide = lines.size(), nextByte = lines.size();
@@ -45,9 +46,14 @@ void ExpectLines(const TLineStore& store, const std::vector<UString>& lines, siz
   }
   ASSERT_EQ(store.NextHolding(lines.size()), lines.size());
   std::vector<size_t> holding{0};  // lines holding a character before each line
-  for (const UString& line : lines) holding.push_back(holding.back() + (line.empty() ? 0 : 1));
+  std::vector<size_t> chars{0};    // characters before each line
+  for (const UString& line : lines) {
+    holding.push_back(holding.back() + (line.empty() ? 0 : 1));
+    chars.push_back(chars.back() + line.size());
+  }
   for (size_t i = from; i <= lines.size(); i += 1 + i % 7) {
     ASSERT_EQ(store.Holding(from, i), holding[i] - holding[from]) << i;
+    ASSERT_EQ(store.Chars(from, i), chars[i] - chars[from]) << i;
     for (size_t count : {size_t{0}, size_t{1}, size_t{3}, size_t{70}, size_t{200}}) {
       const size_t want = holding[i] + count;
       size_t after = lines.size();
