@@ -606,8 +606,10 @@ bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return IsLetter(static_cast<uint8_t>(c)); });
 }
 
-// Lines holding characters a thread takes at a time, in order.
+// Lines holding characters a thread takes at a time, in order, and the
+// characters they hold at least.
 constexpr size_t kScanChunk = 4096;
+constexpr size_t kScanChunkChars = size_t{1} << 17;
 // Lines read on one thread between two releases of those passed.
 constexpr size_t kReleaseLines = 4096;
 // Lines holding characters read on the calling thread before the others
@@ -879,9 +881,16 @@ class Scanner {
   // separated dates when an earlier run proved otherwise is made again here.
   void ScanInParallel(size_t from) {
     // Runs of kScanChunk lines that hold characters, with the empty lines
-    // among them.
+    // among them, or more while they hold fewer than kScanChunkChars
+    // characters: a run costs the handing over of its rows, which a run of
+    // short lines would not be worth.
     std::vector<size_t> starts;
-    for (size_t first = from; first < count_; first = lines_.PassHolding(first, kScanChunk)) starts.push_back(first);
+    for (size_t first = from; first < count_;) {
+      starts.push_back(first);
+      size_t end = lines_.PassHolding(first, kScanChunk);
+      while (end < count_ && lines_.Chars(first, end) < kScanChunkChars) end = lines_.PassHolding(end, kScanChunk);
+      first = end;
+    }
     const size_t chunks = starts.size();
     const unsigned threads = static_cast<unsigned>(std::min<size_t>(threads_->Count, chunks));
     std::vector<Batch> batches(chunks);
