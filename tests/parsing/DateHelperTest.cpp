@@ -300,16 +300,19 @@ TEST_F(DateHelperTest, ALongTextIsNoDateAndIsNotCopied) {
   }
 }
 
+// A text of a head and a piece repeated after it.
+struct HeadAndTail {
+  const char16_t* head;
+  const char16_t* tailPiece;
+};
+
 // A long text that begins with a date and a time of day, or a zone in
 // brackets, is read as the general reading reads the same text cut short:
 // the date, or none when "BALANCE" follows anywhere, and the order it
 // confirms, which a date mark in the part cut off still sets. Only the
 // part before the cut is copied.
 TEST_F(DateHelperTest, ALongTextCutByATimeReadsAsItsStart) {
-  const struct {
-    const char16_t* head;
-    const char16_t* tailPiece;
-  } cases[] = {
+  const HeadAndTail cases[] = {
       {u"03/14/2024 10:30 ", u"PURCHASE AT SHOP "},
       {u"14.03.2024 10:30:15 ", u"x "},
       {u"2024-03-14T10:30 ", u"ABC"},
@@ -350,10 +353,7 @@ TEST_F(DateHelperTest, ALongTextCutByATimeReadsAsItsStart) {
 // that cuts it, "BALANCE" or a date mark far after its start; a long one
 // is not copied beyond the part a cut keeps.
 TEST_F(DateHelperTest, AnEightBitTextLooksLikeADateAsItsWideFormDoes) {
-  const struct {
-    const char16_t* head;
-    const char16_t* tailPiece;
-  } cases[] = {
+  const HeadAndTail cases[] = {
       {u"03/14/2024 10:30 ", u"PURCHASE AT SHOP "},
       {u"2024-03-14T10:30:00", u"abcXYZ"},
       {u"2024-03-14T10:30:00", u"abcBALANCEx"},
