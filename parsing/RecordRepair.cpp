@@ -19,10 +19,9 @@ namespace {
 template <typename Char>
 bool IsOneQuotedCell(const Char* s, size_t n) {
   if (n == 0 || s[0] != u'"') return false;
-  for (size_t i = 1; i < n; ++i) {
-    if (s[i] != u'"') continue;
+  for (size_t i = FindUnitIn(s, n, 1, u'"'); i < n; i = FindUnitIn(s, n, i, u'"')) {
     if (i + 1 < n && s[i + 1] == u'"') {
-      ++i;
+      i += 2;
       continue;
     }
     return i + 1 == n;
@@ -44,20 +43,29 @@ bool IsQuotedLine(const Char* s, size_t n) {
 
 // Takes the quoting off a quoted line of n characters where it lies: its
 // first and last characters go, and each pair of quotes between them (read
-// from the front) becomes one. Gives the characters left. The text between
-// quotes moves a run at a time.
+// from the front) becomes one, so that a run of quotes keeps half of them,
+// rounded up. Gives the characters left, and whether they are one quoted
+// cell still open, as a RecordScan would find them: they open with a quote,
+// the run of quotes it starts is odd (the others of it pairs) and every
+// later run is even, so that no quote closes. The text between runs moves
+// a piece at a time.
 template <typename Char>
-size_t PeelInPlace(Char* s, size_t n) {
+size_t PeelInPlace(Char* s, size_t n, bool& oneCellOpen) {
   const size_t end = n - 1;
   size_t write = 0;
+  oneCellOpen = n > 2 && s[1] == u'"';
   for (size_t read = 1; read < end;) {
     const size_t quote = FindUnitIn(s, end, read, u'"');
     std::memmove(s + write, s + read, (quote - read) * sizeof(Char));
     write += quote - read;
     if (quote == end) break;
-    s[write++] = Char(u'"');
-    read = quote + 1;
-    if (read < end && s[read] == u'"') ++read;
+    size_t after = quote;
+    while (after < end && s[after] == u'"') ++after;
+    const size_t kept = (after - quote + 1) / 2;
+    oneCellOpen = oneCellOpen && kept % 2 == (write == 0 ? 1u : 0u);
+    std::fill(s + write, s + write + kept, Char(u'"'));
+    write += kept;
+    read = after;
   }
   return write;
 }
@@ -245,14 +253,20 @@ class RecordJoiner {
         headOpen = peeled = true;
         AppendLines(from, j);
         const size_t whole = out_.OpenLineLength();
-        PeelOpenLine();
-        read_ += whole + out_.OpenLineLength();
+        oneCell = PeelOpenLine();
+        read_ += whole;
         from = j;
-        RecordScan again(sep_);
-        const StoredText unquoted = OpenText();
-        unquoted.Visit([&](const auto* s, size_t size) { again.Feed(s, size); });
-        open = again.Quoted();
-        oneCell = unquoted.size() > 0 && unquoted.front() == u'"' && again.closes == 0;
+        // What is left is read again only once it is no longer one open
+        // cell, which it then never is again: a record peeled many times
+        // is read whole twice, not once a peel.
+        open = oneCell;
+        if (!oneCell) {
+          RecordScan again(sep_);
+          const StoredText unquoted = OpenText();
+          read_ += unquoted.size();
+          unquoted.Visit([&](const auto* s, size_t size) { again.Feed(s, size); });
+          open = again.Quoted();
+        }
         continue;
       }
       oneCell = oneCell && closing == kStaysOpen;
@@ -312,11 +326,14 @@ class RecordJoiner {
     return StoredText(std::string_view(out_.OpenLineBytes(), out_.OpenLineLength()));
   }
 
-  // Takes the quoting off the open line, a quoted line, where it lies.
-  void PeelOpenLine() {
+  // Takes the quoting off the open line, a quoted line, where it lies;
+  // answers whether what is left is one quoted cell still open.
+  bool PeelOpenLine() {
     const size_t length = out_.OpenLineLength();
-    out_.CutOpenLine(out_.OpenLineWide() ? PeelInPlace(out_.OpenLineUnits(), length)
-                                         : PeelInPlace(out_.OpenLineBytes(), length));
+    bool oneCellOpen = false;
+    out_.CutOpenLine(out_.OpenLineWide() ? PeelInPlace(out_.OpenLineUnits(), length, oneCellOpen)
+                                         : PeelInPlace(out_.OpenLineBytes(), length, oneCellOpen));
+    return oneCellOpen;
   }
 
   // Appends lines [from, to) to the open line, a blank before each.
@@ -359,7 +376,8 @@ class RecordJoiner {
 
 UString DeQuote(UStringView s) {
   UString out(s);
-  if (IsQuotedLine(s.data(), s.size())) out.resize(PeelInPlace(out.data(), out.size()));
+  bool oneCellOpen = false;
+  if (IsQuotedLine(s.data(), s.size())) out.resize(PeelInPlace(out.data(), out.size(), oneCellOpen));
   return out;
 }
 
