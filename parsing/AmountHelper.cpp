@@ -1,6 +1,7 @@
 #include "parsing/AmountHelper.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -202,13 +203,18 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
 
 bool TAmountHelper::MayCleanToAmount(UStringView s) {
   // Every character some step of the clean-up removes (or turns into a
-  // removed one), ASCII letters in either case.
-  auto removable = [](char16_t c) {
-    if (c <= u' ') return true;
-    if (c < 128) {
+  // removed one), ASCII letters in either case: the ASCII ones told by a
+  // table, so that a long cell costs a table read a character.
+  static constexpr auto kRemovableAscii = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
       const char16_t u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-      return UStringView(u"'()+#-$._USDGBPEACNZORKT").find(u) != UStringView::npos;
+      table[c] = c <= u' ' || UStringView(u"'()+#-$._USDGBPEACNZORKT").find(u) != UStringView::npos;
     }
+    return table;
+  }();
+  auto removable = [](char16_t c) {
+    if (c < 128) return kRemovableAscii[c];
     return UStringView(u"\u00AF\u0096\u00E2\u201A\u00AC\u20AC\u00A3\u00A5\u00C2\u00A8\u00A4").find(c) !=
            UStringView::npos;
   };

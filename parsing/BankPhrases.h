@@ -44,9 +44,8 @@ class PhraseIndex {
     for (const char16_t* phrase : phrases) lengths_.push_back(std::char_traits<char16_t>::length(phrase));
   }
 
-  // The row after c, from the row before it (0 at the start of a text).
-  template <class C>
-  Row Step(Row row, C c) const { return automaton_.Step(row, c); }
+  // A walk through the phrases from a row (0 at the start of a text).
+  TKeywordWalk Walk(Row from = 0) const { return TKeywordWalk(automaton_, from); }
   bool Reports(Row row) const { return automaton_.Reports(row); }
   const Found& PhrasesAt(Row row) const { return automaton_.Holds(row); }
   // The rows that report phrases report one of these sets, by number

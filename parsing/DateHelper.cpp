@@ -1,18 +1,24 @@
 #include "parsing/DateHelper.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <cstring>
+
+#include <unicode/uchar.h>
 
 
 #include "parsing/MatchHelper.h"
 #include "parsing/TextLists.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/AsciiCase.h"
 #include "platform/CharScan.h"
 #include "platform/KeyedHash.h"
+#include "platform/KeywordAutomaton.h"
 #include "platform/Latin1.h"
+#include "platform/UnitCount.h"
 
 namespace kestrow {
 
@@ -74,42 +80,56 @@ int N(UStringView x, int fallback) {
   return TryStrToInt(x, v) ? v : fallback;
 }
 
-void ReplaceFirstInPlace(UString& s, UStringView from, UStringView to) {
-  int p = Pos(from, s);
-  if (p > 0) {
-    Delete(s, p, Length(from));
-    Insert(to, s, p);
-  }
-}
-
-void DeleteFirst(UString& s, UStringView what) { ReplaceFirstInPlace(s, what, u""); }
-
-// The text is upper case already, so an exact search of an upper-case word
-// finds what a search ignoring case would.
-void DeleteFirstUpper(UString& s, UStringView what) {
-  int p = Pos(what, s);
-  if (p > 0) Delete(s, p, Length(what));
-}
-
 void ReplaceAllChars(UString& s, char16_t from, char16_t to) {
   for (char16_t& c : s)
     if (c == from) c = to;
 }
 
+// Copy and CopyFrom of s (a 1-based index, clamped as they clamp it) as
+// views of s.
+UStringView Part(UStringView s, int index, int count) {
+  if (count <= 0) return {};
+  if (index < 1) index = 1;
+  if (index > Length(s)) return {};
+  return s.substr(static_cast<size_t>(index - 1), static_cast<size_t>(count));
+}
+UStringView PartFrom(UStringView s, int index) { return Part(s, index, Length(s)); }
+
 // Pos of one character: its 1-based position in s, 0 when absent.
 int At(UStringView s, char16_t c) {
-  const size_t p = s.find(c);
-  return p == UStringView::npos ? 0 : static_cast<int>(p) + 1;
+  const size_t p = FindUnit16(s.data(), s.size(), c);
+  return p == s.size() ? 0 : static_cast<int>(p) + 1;
 }
 
-void DeleteAllChars(UString& s, char16_t what) {
-  std::erase(s, what);
+// Deletes every what, answering whether there was one.
+bool DeleteAllChars(UString& s, char16_t what) {
+  const size_t n = s.size();
+  size_t w = FindUnit16(s.data(), n, what);
+  if (w == n) return false;
+  char16_t* t = s.data();
+  for (size_t i = w + 1; i < n; ++i) {
+    t[w] = t[i];
+    w += t[i] != what;
+  }
+  s.resize(w);
+  return true;
+}
+
+// The first place of a text in s, from its first unit's places.
+size_t FindText(UStringView s, UStringView what) {
+  for (size_t at = 0; at + what.size() <= s.size(); ++at) {
+    at += FindUnit16(s.data() + at, s.size() - at, what[0]);
+    if (at + what.size() > s.size()) break;
+    if (s.substr(at, what.size()) == what) return at;
+  }
+  return UStringView::npos;
 }
 
 // s = ReplaceAll(s, from, to), copying only when from occurs.
 void ReplaceAllInPlace(UString& s, UStringView from, UStringView to) {
-  if (s.find(from) != UString::npos) s = ReplaceAll(s, from, to);
+  if (FindText(s, from) != UStringView::npos) s = ReplaceAll(s, from, to);
 }
+
 
 // The parts of a date text split at "/" as the string list reads delimited
 // text; a text without quotes and control characters (every date after the
@@ -137,25 +157,108 @@ std::vector<UString> SplitDateParts(const UString& s) {
   return parts;
 }
 
-// The ASCII characters a text may hold while the date clean-up works on it:
-// those it started with and the blank and "/" that the clean-up puts in. A
-// word with another character cannot occur in it, so its search is skipped.
-class MayHold {
+// The words the clean-up of a date text deletes or replaces, by number:
+// the long and short day names, the time zones, then the marks and word
+// pieces in the order the clean-up takes them.
+enum : size_t {
+  kLongDay = 0,
+  kShortDay = kLongDay + 7,
+  kZone = kShortDay + 7,
+  kBlankDashBlank = kZone + std::size(kTimeZones),
+  kDash,
+  kSlashBlank,
+  kST,
+  kDEBlankC,
+  kDEBlank,
+  kND,
+  kRD,
+  kTHURSDAY,
+  kTHUR,
+  kTHU,
+  kTH,
+  kQuoteBlank,
+  kQuote,
+  kCleanupWords
+};
+
+UStringView CleanupWord(size_t k) {
+  static constexpr UStringView kMarks[] = {u" - ", u"-", u"/ ", u"ST", u"DE C", u"DE ", u"ND", u"RD",
+                                           u"THURSDAY", u"THUR", u"THU", u"TH", u"' ", u"'"};
+  static_assert(std::size(kMarks) == kCleanupWords - kBlankDashBlank);
+  if (k < kShortDay) return kEnglishLongDays[k - kLongDay];
+  if (k < kZone) return kEnglishShortDays[k - kShortDay];
+  if (k < kBlankDashBlank) return kTimeZones[k - kZone];
+  return kMarks[k - kBlankDashBlank];
+}
+
+// Which of the clean-up's words a date text (upper-cased) may hold: the
+// words a walk of it through their keyword automaton found, with those a
+// walk found around each change since (a change makes a word only where
+// it joins the text, within a word's length of it). Words the changes took
+// out stay counted: a word not counted is one the text does not hold.
+class TCleanupWords {
  public:
-  explicit MayHold(UStringView s) {
-    for (char16_t c : s)
-      if (c < 128) chars_.set(c);
-    chars_.set(u' ');
-    chars_.set(u'/');
+  // What the clean-up reads of a text before it changes it.
+  struct TStart {
+    UString upper;  // the text upper-cased
+    // How many of its units are marks that part a date's fields, and
+    // whether it holds a colon, or a quote or a control character (which a
+    // text is split differently with).
+    size_t marks = 0;
+    bool colon = false;
+    bool plain = true;
+  };
+  // Walks text, and gives it upper-cased into start with what is read of
+  // it; marks are the units counted as marks (at most kMostCountedUnits).
+  TCleanupWords(UStringView text, const std::vector<char16_t>& marks, TStart& start)
+      : held_(FindKeywords(Automaton(), text.data(), text.size())) {
+    const char16_t* t = text.data();
+    const size_t n = text.size();
+    if (FindInRange(t, n, 0, 0x80, 0xFFFF) == n) {
+      start.upper.assign(text);
+      UpperAsciiInPlace(start.upper.data(), n);
+    } else {
+      start.upper = UpperCase(text);
+    }
+    size_t counts[kMostCountedUnits] = {};
+    const char16_t sought[] = {u':', u'"'};
+    const uint32_t found = CountAndFindUnits(t, n, marks.data(), marks.size(), counts, sought, 2);
+    for (size_t k = 0; k < marks.size(); ++k) start.marks += counts[k];
+    start.colon = (found & 1) != 0;
+    start.plain = (found & 2) == 0 && FindInRange(t, n, 0, 0, u' ' - 1) == n;
   }
-  bool Word(UStringView w) const {
-    for (char16_t c : w)
-      if (c < 128 && !chars_.test(c)) return false;
-    return true;
+  bool May(size_t k) const { return held_.Has(k); }
+  // s changed at [at, at + inserted).
+  void Changed(const UString& s, size_t at, size_t inserted) {
+    const size_t reach = Automaton().Longest() - 1;
+    Walk(s, at > reach ? at - reach : 0, std::min(s.size(), at + inserted + reach));
   }
+  void ChangedAll(const UString& s) { held_ = FindKeywords(Automaton(), s.data(), s.size()); }
 
  private:
-  std::bitset<128> chars_;
+  // The words over a text upper-cased a unit at a time as UpperCase maps it
+  // (no word holds a surrogate): the text and its upper case lead through
+  // the same rows.
+  static const TKeywordAutomaton& Automaton() {
+    static_assert(kCleanupWords <= TKeywordAutomaton::kMaxTags);
+    static const TKeywordAutomaton automaton = [] {
+      std::vector<UString> words;
+      std::vector<uint8_t> tags;
+      for (size_t k = 0; k < kCleanupWords; ++k) {
+        words.emplace_back(CleanupWord(k));
+        tags.push_back(static_cast<uint8_t>(k));
+      }
+      return TKeywordAutomaton(words, tags, [upper = UpperCaseUnits()](char16_t c) -> int32_t { return upper[c]; });
+    }();
+    return automaton;
+  }
+  void Walk(const UString& s, size_t from, size_t to) {
+    const TKeywordAutomaton& a = Automaton();
+    TKeywordWalk(a).Along(s.data(), from, to, [&](TKeywordAutomaton::Row row, size_t) {
+      if (a.Reports(row)) held_.Add(a.Holds(row));
+    });
+  }
+  TKeywordSet held_;
 };
 
 // The fields of day, month and year in each default order, as the order's
@@ -269,6 +372,18 @@ void TDateHelper::ConsiderDotAsSeparator(bool value) {
   add(u"-");
   if (dot_) add(u".");
   add(u"'");
+  // The marks that part a date's fields for the clean-up: "/", ",", "-",
+  // "'", the dot while dots part fields, and the date separator when
+  // nothing of the clean-up takes it out (a letter, a digit, a blank, a
+  // control character, "#", "*", "+", ":" or a character beyond ASCII may
+  // be taken out).
+  dateMarks_ = {u'/', u',', u'-', u'\''};
+  if (dot_) dateMarks_.push_back(u'.');
+  const char16_t separator = settings_.DateSeparator;
+  if (separator > u' ' && separator < 128 && !IsAsciiLetter(separator) && !IsAsciiDigit(separator) &&
+      UStringView(u"#*+:\"").find(separator) == UStringView::npos &&
+      std::find(dateMarks_.begin(), dateMarks_.end(), separator) == dateMarks_.end())
+    dateMarks_.push_back(separator);
 }
 
 UString TDateHelper::NormalizeDateFormat(UStringView s) {
@@ -291,119 +406,113 @@ UString TDateHelper::NormalizeDateFormat(UStringView s) {
 
 namespace {
 
-// Character pairs are marked in a 64-bit mask by a hash: a text whose mask
-// lacks the bit of a word's first two characters does not hold it.
-uint64_t PairBit(char16_t a, char16_t b) { return uint64_t{1} << ((a * 7u + b) & 63u); }
+constexpr size_t kPairs = std::size(kMonthPairs);
 
-uint64_t PairMask(const UString& t) {
-  uint64_t mask = 0;
-  for (size_t i = 1; i < t.size(); ++i) mask |= PairBit(t[i - 1], t[i]);
-  return mask;
-}
-
-struct LoweredPair {
-  UString found, english;
-  bool englishBeginsWithFound;
-  uint64_t startBit;  // of the first two characters of found
-};
-
-const std::vector<LoweredPair>& LoweredPairs() {
-  static const std::vector<LoweredPair> lowered = [] {
-    std::vector<LoweredPair> v;
+// The words of the month pairs as one keyword automaton, word k being pair
+// k's, over a text folded a unit at a time. A text is searched as the
+// pairs' words are found in it lower-cased, unless it holds one of the
+// three characters that lower-casing and case folding tell apart (the long
+// s, the Kelvin sign and the capital I with a dot, all beyond ASCII): such
+// a text is searched as PosText searches it, case-folded. Either maps the
+// units of the words one by one, and a surrogate pair, which no word holds,
+// onto units of no word.
+struct TMonthWords {
+  TMonthWords(bool folding)
+      : automaton(Words(folding), Tags(), [folding](char16_t c) -> int32_t { return folding ? FoldUnit(c) : LowCase(c); }) {
+    for (size_t k = 0; k < kPairs; ++k) {
+      lengths[k] = std::char_traits<char16_t>::length(kMonthPairs[k].found);
+      englishBeginsWithFound[k] = StartsText(kMonthPairs[k].found, kMonthPairs[k].english);
+    }
+  }
+  static char16_t FoldUnit(char16_t c) {
+    const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
+  }
+  // Each made when a text first needs it.
+  static const TMonthWords& Lowered() {
+    static const TMonthWords words(false);
+    return words;
+  }
+  static const TMonthWords& Folded() {
+    static const TMonthWords words(true);
+    return words;
+  }
+  static std::vector<UString> Words(bool folding) {
+    std::vector<UString> words;
     for (const MonthPair& pair : kMonthPairs) {
-      UString found = LowerCase(pair.found);
-      const uint64_t bit = found.size() >= 2 ? PairBit(found[0], found[1]) : ~uint64_t{0};
-      v.push_back({std::move(found), LowerCase(pair.english), StartsText(pair.found, pair.english), bit});
+      UString w = pair.found;
+      for (char16_t& c : w) c = folding ? FoldUnit(c) : LowCase(c);
+      words.push_back(std::move(w));
     }
-    return v;
-  }();
-  return lowered;
-}
+    return words;
+  }
+  static std::vector<uint8_t> Tags() {
+    std::vector<uint8_t> tags(kPairs);
+    for (size_t k = 0; k < kPairs; ++k) tags[k] = static_cast<uint8_t>(k);
+    return tags;
+  }
+  static_assert(kPairs <= TKeywordAutomaton::kMaxTags);
 
-// The start bits of the words by their first character (an ASCII one), and
-// those of words beginning with another character.
-struct StartBits {
-  uint64_t byFirst[128] = {};
-  uint64_t others = 0;
+  // The first place of every pair's word in r, npos for none, in one walk.
+  void FirstPlaces(UStringView r, size_t (&first)[kPairs]) const {
+    std::fill(std::begin(first), std::end(first), UStringView::npos);
+    TKeywordSet met;
+    TKeywordWalk(automaton).Along(r.data(), 0, r.size(), [&](TKeywordAutomaton::Row row, size_t i) {
+      if (!automaton.Reports(row)) [[likely]]
+        return;
+      const TKeywordSet& held = automaton.Holds(row);
+      for (size_t w = 0; w < 2; ++w)
+        for (uint64_t bits = held.bits[w] & ~met.bits[w]; bits != 0; bits &= bits - 1) {
+          const size_t k = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+          first[k] = i + 1 - lengths[k];
+          met.Set(k);
+        }
+    });
+  }
+
+  TKeywordAutomaton automaton;
+  size_t lengths[kPairs] = {};
+  // "Januar" and "Februar" are also the beginnings of the English names.
+  bool englishBeginsWithFound[kPairs] = {};
 };
 
-const StartBits& WordStartBits() {
-  static const StartBits bits = [] {
-    StartBits b;
-    for (const LoweredPair& lp : LoweredPairs()) {
-      if (lp.found[0] < 128)
-        b.byFirst[lp.found[0]] |= lp.startBit;
-      else
-        b.others |= lp.startBit;
+// TDateHelper::MonthToEnglish in the text's own memory: each pair in turn
+// has the first place of its word replaced by the English name, unless the
+// text spells the English name there already. A walk finds the first place
+// of every word at once; after a replacement the text is walked again for
+// the pairs after it. A text holding none of the words is walked once.
+void TranslateMonths(UString& r) {
+  const bool exotic = !IsAsciiText(r) && r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
+  const TMonthWords& words = exotic ? TMonthWords::Folded() : TMonthWords::Lowered();
+  size_t first[kPairs];
+  for (size_t k = 0; k < kPairs;) {
+    words.FirstPlaces(r, first);
+    for (; k < kPairs; ++k) {
+      const size_t p = first[k];
+      if (p == UStringView::npos) continue;
+      const MonthPair& pair = kMonthPairs[k];
+      if (words.englishBeginsWithFound[k] && StartsText(pair.english, UStringView(r).substr(p))) continue;
+      r.replace(p, words.lengths[k], pair.english);
+      ++k;
+      break;
     }
-    return b;
-  }();
-  return bits;
+  }
 }
 
-// TDateHelper::MonthToEnglish in the text's own memory.
-void TranslateMonths(UString& r) {
-  // The pairs are searched in a lower-cased copy kept beside the text, so the
-  // text is not case-folded once per pair. Lower-casing and case folding find
-  // the same places except for three characters; a text holding one of them
-  // takes the folding search.
-  const std::vector<LoweredPair>& lowered = LoweredPairs();
-  // Every text to find begins with a letter: a text without any (a date
-  // written in digits) has nothing to translate.
-  const bool ascii = IsAsciiText(r);
-  if (ascii && std::none_of(r.begin(), r.end(), [](char16_t c) { return IsAsciiLetter(c); })) return;
-  if (ascii) {
-    // The tests of the search below, on the text as it is: a text that
-    // passes them for no word is left as it is, and is not copied.
-    // A word passes them when the text holds its first character and its
-    // first two characters' bit: the bits of the words beginning with the
-    // text's characters, with those of words beginning with a character
-    // beyond ASCII, meet the text's pair bits.
-    const StartBits& starts = WordStartBits();
-    uint64_t pairs = 0;
-    uint64_t wanted = starts.others;
-    char16_t previous = 0;
-    for (size_t i = 0; i < r.size(); ++i) {
-      const char16_t c = r[i] >= u'A' && r[i] <= u'Z' ? static_cast<char16_t>(r[i] + 32) : r[i];
-      wanted |= starts.byFirst[c];
-      if (i > 0) pairs |= PairBit(previous, c);
-      previous = c;
+
+// How many units translating month names takes out of a text at most: each
+// pair's word is replaced once at most.
+size_t MostShortenedByMonths() {
+  static const size_t most = [] {
+    size_t n = 0;
+    for (const MonthPair& pair : kMonthPairs) {
+      const size_t found = std::char_traits<char16_t>::length(pair.found);
+      const size_t english = std::char_traits<char16_t>::length(pair.english);
+      n += found > english ? found - english : 0;
     }
-    if ((wanted & pairs) == 0) return;
-  }
-  // The three characters are beyond ASCII.
-  const bool exotic = !ascii && r.find_first_of(u"\u017F\u212A\u0130") != UString::npos;
-  UString low = exotic ? UString() : (ascii ? LowerCaseAscii(r) : LowerCase(r));
-  // Every text to find begins with an ASCII letter; one the text lacks rules
-  // its pairs out without a search.
-  std::bitset<128> letters;
-  for (char16_t c : low)
-    if (c < 128) letters.set(c);
-  uint64_t pairs = exotic ? 0 : PairMask(low);
-  for (size_t i = 0; i < std::size(kMonthPairs); ++i) {
-    const MonthPair& pair = kMonthPairs[i];
-    const LoweredPair& lp = lowered[i];
-    size_t p = 0;
-    if (!exotic && lp.found[0] < 128 && !letters.test(lp.found[0])) continue;
-    if (!exotic && (pairs & lp.startBit) == 0) continue;
-    if (exotic) {
-      int pos = PosText(pair.found, r);
-      if (pos == 0) continue;
-      p = static_cast<size_t>(pos - 1);
-    } else {
-      p = low.find(lp.found);
-      if (p == UString::npos) continue;
-    }
-    // "Januar" and "Februar" are also the beginnings of the English names;
-    // a text that already spells the English name stays as it is.
-    if (lp.englishBeginsWithFound && StartsText(pair.english, UStringView(r).substr(p))) continue;
-    r.replace(p, lp.found.size(), pair.english);
-    if (!exotic) {
-      low.replace(p, lp.found.size(), lp.english);
-      for (char16_t c : lp.english) letters.set(c);
-      pairs = PairMask(low);
-    }
-  }
+    return n;
+  }();
+  return most;
 }
 
 }  // namespace
@@ -435,6 +544,13 @@ bool TDateHelper::IsMonthAbbreviation(UStringView s) {
   // Without a letter a text is no month name in any language of the table.
   if (IsAsciiText(s) && std::none_of(s.begin(), s.end(), [](char16_t c) { return IsAsciiLetter(c); }))
     return false;
+  // A month's abbreviation normalises to three letters. Letters and digits
+  // all stay in the normalised text, and translating the month names takes
+  // out MostShortenedByMonths of them at most: a text of more is none, and
+  // is read only that far.
+  size_t kept = 0;
+  for (const char16_t c : s)
+    if ((IsAsciiLetter(c) || IsAsciiDigit(c)) && ++kept > 3 + MostShortenedByMonths()) return false;
   return months.Match(MonthToEnglish(s));
 }
 
@@ -488,7 +604,10 @@ size_t FindIgnoringAsciiCase(TextOf<Char> s, UStringView word) {
   if (word.empty() || s.size() < word.size()) return word.empty() ? 0 : UStringView::npos;
   const char16_t first = word[0];
   for (size_t i = 0; i + word.size() <= s.size(); ++i) {
-    if ((UnitOf(s[i]) & ~char16_t{0x20}) != first) continue;
+    // The places of the first letter in either case, found a stretch at a
+    // time.
+    i += FindEither(s.data() + i, s.size() - i, first, static_cast<char16_t>(first | 0x20));
+    if (i + word.size() > s.size()) break;
     size_t k = 1;
     while (k < word.size() && (UnitOf(s[i + k]) & ~char16_t{0x20}) == word[k]) ++k;
     if (k == word.size()) return i;
@@ -541,12 +660,12 @@ bool HasSignificantDigit(TextOf<Char> s) {
   return std::any_of(s.begin(), s.end(), [](Char c) { return c >= Char('1') && c <= Char('9'); });
 }
 
-// The text of s, upper-cased: 8-bit characters are widened first.
-UString UpperCaseOf(UStringView s) { return UpperCase(s); }
-UString UpperCaseOf(std::string_view s) {
-  UString wide;
-  AssignWidened(wide, s);
-  return UpperCase(wide);
+// The characters of s as UTF-16: 8-bit ones are widened into room, which
+// holds s.size() characters.
+UStringView WideOf(UStringView s, char16_t*) { return s; }
+UStringView WideOf(std::string_view s, char16_t* room) {
+  WidenLatin1(reinterpret_cast<const uint8_t*>(s.data()), s.size(), room);
+  return UStringView(room, s.size());
 }
 
 }  // namespace
@@ -583,12 +702,14 @@ bool TDateHelper::ConvertLong(std::basic_string_view<Char> text, TDate& aDate, U
   if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;
   const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
   if (yearToUse == 0) yearToUse = defaultYear_;
-  const UString upper = UpperCaseOf(head);
-  copiedCharacters_ += upper.size();
+  // What the cuts keep is no longer than a date: 8-bit characters are
+  // widened on the stack.
+  char16_t room[kLongestDateText];
   UString confirmed;
   static constexpr Char kDateMarks[] = {Char('/'), Char('.'), Char('-'), Char(0)};
-  const bool result = ConvertDateUncached(upper, text.find_first_of(kDateMarks) != TextOf<Char>::npos, aDate,
-                                          UString(order), yearToUse, confirmed);
+  const bool separated = text.find_first_of(kDateMarks) != TextOf<Char>::npos;
+  const bool result =
+      ConvertDateUncached(WideOf(head, room), separated, aDate, UString(order), yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;
   return result;
 }
@@ -636,7 +757,17 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
       return numeric == 1;
     }
   }
-  // The reading starts from the upper-cased text, which is therefore also the
+  const UString format(order);
+  // Only texts of a few dozen units are kept: a longer one is read without a
+  // look at the kept answers.
+  if (text.size() > kKeptText) {
+    UString confirmed;
+    const bool result = ConvertDateUncached(text, text.find_first_of(u"/.-") != UStringView::npos, aDate, format,
+                                            yearToUse, confirmed);
+    if (confirm && !confirmed.empty()) confirmed_ = confirmed;
+    return result;
+  }
+  // The reading works on the upper-cased text, which is therefore also the
   // key: a cell and its upper-cased form share one answer. A text without
   // lower-case letters is its own upper-cased form.
   UString upperCopy;
@@ -646,7 +777,6 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
     upper = upperCopy;
     copiedCharacters_ += upperCopy.size();
   }
-  const UString format(order);
   // The answers start in a small table, which grows once texts keep
   // missing it: most statements convert only a few texts this way, and a
   // scan runs several date helpers.
@@ -668,7 +798,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   bool result = ConvertDateUncached(upper, upper.find_first_of(u"/.-") != UStringView::npos, aDate, format,
                                     yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;
-  if (upper.size() <= 64) {
+  {
     e.text.assign(upper);
     e.format = format;
     e.year = yearToUse;
@@ -821,65 +951,86 @@ bool TDateHelper::ReadOrderedFields(const UStringView parts[3], const int32_t nu
   return result;
 }
 
-bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& aDate, const UString& format,
+bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& aDate, const UString& format,
                                       int yearToUse, UString& confirmed) const {
   using namespace std::string_view_literals;  // the words' lengths known when compiling
   aDate = 0;
-  if (upper.find(u"BALANCE"sv) != UStringView::npos) return false;
+  // No character beyond ASCII upper-cases to a letter of the word.
+  if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;
   // A time of day after a blank or a "T" is cut, with everything after it,
   // then a zone in brackets such as "(UTC+01:00)"; only what they keep is
-  // copied.
-  UString s(upper.substr(0, KeptByCuts(upper)));
+  // copied, upper-cased (upper-casing maps each code point alone, and no
+  // cut falls inside a surrogate pair).
+  // Which of the words the clean-up deletes or replaces the text may hold is
+  // read in one walk, and a word it does not hold is not searched for. A
+  // change can make a word only where it joins the text, so after each
+  // change only the places around it are walked again. The copy counts the
+  // marks that part fields (the date separator among them when nothing of
+  // the clean-up takes it out; the dot while dots part fields).
+  TCleanupWords::TStart start;
+  TCleanupWords words(text.substr(0, KeptByCuts(text)), dateMarks_, start);
+  UString& s = start.upper;
   copiedCharacters_ += s.size();
-  // Until the month names are translated, the clean-up only deletes, and
-  // puts in blanks and "/".
-  const MayHold may(s);
-  for (int d = 0; d < 7; ++d) {
-    if (may.Word(kEnglishLongDays[d])) DeleteFirstUpper(s, kEnglishLongDays[d]);
-    if (may.Word(kEnglishShortDays[d])) DeleteFirstUpper(s, kEnglishShortDays[d]);
+  // The first occurrence of word k replaced by to.
+  auto replaceFirst = [&](size_t k, UStringView to) {
+    if (!words.May(k)) return;
+    const UStringView from = CleanupWord(k);
+    const size_t p = FindText(s, from);
+    if (p == UString::npos) return;
+    s.replace(p, from.size(), to);
+    words.Changed(s, p, to.size());
+  };
+  for (size_t d = 0; d < 7; ++d) {
+    replaceFirst(kLongDay + d, u""sv);
+    replaceFirst(kShortDay + d, u""sv);
   }
+  // Blanks cut off the ends make no word.
   TrimInPlace(s);
   // hh:mm:ss
   {
     int c = At(s, u':');
-    if (c > 0 && Pos(u":", CopyFrom(s, c + 1)) == 3 && N(Copy(s, c - 2, 2), -1) >= 0 &&
-        N(Copy(s, c + 1, 2), -1) >= 0 && N(Copy(s, c + 4, 2), -1) >= 0)
+    if (c > 0 && s.find(u':', static_cast<size_t>(c)) == static_cast<size_t>(c) + 2 &&
+        N(Copy(s, c - 2, 2), -1) >= 0 && N(Copy(s, c + 1, 2), -1) >= 0 && N(Copy(s, c + 4, 2), -1) >= 0) {
       s = Copy(s, 1, c - 3) + u" " + CopyFrom(s, c + 6);
+      words.ChangedAll(s);
+    }
   }
-  for (const UStringView zone : kTimeZones)
-    if (may.Word(zone)) ReplaceFirstInPlace(s, zone, u" "sv);
+  for (size_t z = 0; z < std::size(kTimeZones); ++z) replaceFirst(kZone + z, u" "sv);
 
-  DeleteAllChars(s, u'#');
-  ReplaceFirstInPlace(s, u" - "sv, u"/"sv);
-  ReplaceFirstInPlace(s, u"-"sv, u"/"sv);
-  ReplaceFirstInPlace(s, u"/ "sv, u"/"sv);
-  if (may.Word(u"ST"sv)) DeleteFirst(s, u"ST"sv);
-  if (may.Word(u"DE C"sv)) ReplaceAllInPlace(s, u"DE C"sv, u"DEC"sv);
-  if (may.Word(u"DE "sv)) DeleteFirst(s, u"DE "sv);
-  if (may.Word(u"ND"sv)) DeleteFirst(s, u"ND"sv);
-  if (may.Word(u"RD"sv)) DeleteFirstUpper(s, u"RD"sv);
-  if (may.Word(u"TH"sv)) {
-    DeleteFirst(s, u"THURSDAY"sv);
-    DeleteFirst(s, u"THUR"sv);
-    DeleteFirst(s, u"THU"sv);
-    DeleteFirst(s, u"TH"sv);
+  if (DeleteAllChars(s, u'#')) words.ChangedAll(s);
+  replaceFirst(kBlankDashBlank, u"/"sv);
+  replaceFirst(kDash, u"/"sv);
+  replaceFirst(kSlashBlank, u"/"sv);
+  replaceFirst(kST, u""sv);
+  if (words.May(kDEBlankC)) {
+    ReplaceAllInPlace(s, u"DE C"sv, u"DEC"sv);
+    words.ChangedAll(s);
   }
-  ReplaceFirstInPlace(s, u"' "sv, u"/"sv);
-  ReplaceFirstInPlace(s, u"'"sv, u"/"sv);
-  ReplaceFirstInPlace(s, u"'"sv, u"/"sv);
+  replaceFirst(kDEBlank, u""sv);
+  replaceFirst(kND, u""sv);
+  replaceFirst(kRD, u""sv);
+  replaceFirst(kTHURSDAY, u""sv);
+  replaceFirst(kTHUR, u""sv);
+  replaceFirst(kTHU, u""sv);
+  replaceFirst(kTH, u""sv);
+  replaceFirst(kQuoteBlank, u"/"sv);
+  replaceFirst(kQuote, u"/"sv);
+  replaceFirst(kQuote, u"/"sv);
   DeleteAllChars(s, u'\u00C2');
   DeleteAllChars(s, u'\u00A0');
   DeleteAllChars(s, u'*');
   ReplaceAllInPlace(s, u", "sv, u","sv);
 
   const bool noSlashOrComma = [&] { return At(s, u'/') == 0 && At(s, u',') == 0; }();
-  // Dots between the fields, as in "JAN.5.2024" or "3.14.24".
+  // Dots between the fields, as in "JAN.5.2024" or "3.14.24". The fields are
+  // read where they lie in the text, which nothing here changes before they
+  // are read.
   {
     int p = At(s, u'.');
     if (p > 1 && noSlashOrComma) {
-      UString w = Copy(s, 1, p - 1);
+      const UStringView w = Part(s, 1, p - 1);
       if (IsMonthAbbreviation(w) || (N(w, 99) < 13 && dot_)) {
-        if (N(Trim(CopyFrom(s, p + 2)), 0) < 32) ReplaceAllChars(s, u'.', u'/');
+        if (N(TrimToView(PartFrom(s, p + 2)), 0) < 32) ReplaceAllChars(s, u'.', u'/');
       }
     }
   }
@@ -889,27 +1040,27 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& 
     if (p > 1 && At(s, u'/') == 0 && At(s, u',') == 0) {
       // The month-name tests are the costly ones, so they come last; every
       // test here is free of side effects.
-      UString r = CopyFrom(s, p + 1);
+      const UStringView r = PartFrom(s, p + 1);
       int q = At(r, u' ');
-      if ((q > 1 || N(Copy(s, 1, p - 1), 99) < 32) && (N(r, 99) < 13 || IsMonthAbbreviation(r)))
+      if ((q > 1 || N(Part(s, 1, p - 1), 99) < 32) && (N(r, 99) < 13 || IsMonthAbbreviation(r)))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
   {
     int p = At(s, u' ');
     if (p > 1) {
-      UString w = Copy(s, 1, p - 1);
-      UString r = CopyFrom(s, p + 1);
+      const UStringView w = Part(s, 1, p - 1);
+      const UStringView r = PartFrom(s, p + 1);
       int q = At(r, u' ');
-      if (q > 0 && N(CopyFrom(r, q + 1), 0) > 0 && (N(w, 99) < 13 || IsMonthAbbreviation(w)))
+      if (q > 0 && N(PartFrom(r, q + 1), 0) > 0 && (N(w, 99) < 13 || IsMonthAbbreviation(w)))
         ReplaceAllChars(s, u' ', u'/');
     }
   }
   {
     int p = At(s, u' ');
     if (p > 1) {
-      UString w = Copy(s, 1, p - 1);
-      UString r = CopyFrom(s, p + 1);
+      const UStringView w = Part(s, 1, p - 1);
+      const UStringView r = PartFrom(s, p + 1);
       if ((N(r, 99) < 32 && (N(w, 99) < 13 || IsMonthAbbreviation(w))) ||
           (N(w, 99) < 32 && (N(r, 99) < 13 || IsMonthAbbreviation(r))))
         ReplaceAllChars(s, u' ', u'/');
@@ -937,6 +1088,19 @@ bool TDateHelper::ConvertDateUncached(UStringView upper, bool separated, TDate& 
     if (!digit) return false;
   }
   if (StartsStr(u"BALANCE"sv, s)) return false;
+  // What is left reads as a date only in two or three fields, or in a fixed
+  // width of 6 or 8 units. From here on, every mark that parts fields stays
+  // and more are put in (month names are letters, translated to letters),
+  // and a text of no quote and no control character is parted at each: with
+  // three marks it reads in fixed width only, which translating the month
+  // names shortens by so much at most. A longer text is no date, and is not
+  // translated and parted for nothing.
+  // The marks were counted before the clean-up: it keeps every one (it
+  // turns some into "/") but for three at most in a time of day it takes
+  // out ("-0:-0:-0"), and the cut of a repeated month name, which leaves too
+  // short a text to be rejected here.
+  if (start.plain && start.marks >= 3 + (start.colon ? 3 : 0) && s.size() > 8 + MostShortenedByMonths())
+    return false;
   TranslateMonths(s);
   // Letters and digits apart: "MAR14" is "MAR/14".
   {

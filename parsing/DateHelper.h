@@ -117,8 +117,9 @@ class TDateHelper {
   bool ReadOrderedFields(const UStringView parts[3], const int32_t number[3], const bool integer[3],
                          UStringView format, int whole, bool separated, TDate& aDate,
                          const UString*& confirmed) const;
-  // separated: whether the whole text, before any cut, held "/", "." or "-".
-  bool ConvertDateUncached(UStringView s, bool separated, TDate& aDate, const UString& format, int yearToUse,
+  // The general reading of a text (upper-cased or not). separated: whether
+  // the whole text, before any cut, held "/", "." or "-".
+  bool ConvertDateUncached(UStringView text, bool separated, TDate& aDate, const UString& format, int yearToUse,
                            UString& confirmed) const;
   void Changed() { ++generation_; }
 
@@ -132,6 +133,10 @@ class TDateHelper {
   int defaultYear_ = 0;
   int todayYear_ = 0;
   bool dot_ = true;
+  // The units the general reading counts as marks that part a date's
+  // fields (see ConvertDateUncached): kept with the separators, as they
+  // follow the same state.
+  std::vector<char16_t> dateMarks_;
   std::vector<UString> separators_;
   // Recent answers; every change of the state that ConvertDate reads starts
   // a new generation.
@@ -148,6 +153,8 @@ class TDateHelper {
   };
   static constexpr size_t kNumericTextKept = 32;
   NumericReading lastNumeric_;
+  // The longest text whose answer is kept.
+  static constexpr size_t kKeptText = 64;
   static constexpr size_t kFirstCache = 256;
   static constexpr size_t kLargestCache = 4096;
   size_t cacheMisses_ = 0;

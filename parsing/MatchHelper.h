@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,29 +56,19 @@ void ForEachUpperPiece(UStringView s, F&& f) {
   }
 }
 
-// Whether f holds for every pair of pieces of a and b upper-cased, which
-// have one length: each pair is the same stretch of both.
-template <class F>
-bool AllUpperPieces(UStringView a, UStringView b, F&& f) {
-  constexpr size_t kPiece = 4096;
-  for (size_t i = 0; i < a.size();) {
-    size_t end = std::min(a.size(), i + kPiece);
-    while (end < a.size() && ((a[end - 1] >= 0xD800 && a[end - 1] <= 0xDBFF) || (b[end - 1] >= 0xD800 && b[end - 1] <= 0xDBFF))) ++end;
-    if (!f(UStringView(UpperCase(a.substr(i, end - i))), UStringView(UpperCase(b.substr(i, end - i))))) return false;
-    i = end;
-  }
-  return true;
-}
-
-// Whether UpperCase(a) == UpperCase(b), and a hash that texts of one
-// upper-cased form share; neither copies a long text.
+// Whether UpperCase(a) == UpperCase(b), and a hash of every unit that texts
+// of one upper-cased form share; neither copies a long text.
 bool SameUpperCase(UStringView a, UStringView b);
 uint64_t UpperCaseHash(UStringView s);
-// The words of a list read at once in a long value.
+// The words of a list, as values and names are read through them.
 class TNormalizedSearch;
-// The words of several lists read at once in long header names.
+// The words of several lists read at once in header names.
 struct TListSearch;
 
+// Every value and every header name is read once, where it lies, through a
+// keyword automaton of the list's words (TNormalizedSearch), whatever its
+// length: no normalised copy of it is made, and it costs its characters
+// whatever words it holds.
 class TMatchHelper {
  public:
   // True when a word of the list matches the value: with exact set the word
@@ -96,46 +85,36 @@ class TMatchHelper {
                        bool startsWith, UStringView extra, std::vector<UString>* exclude,
                        UStringView negativeWords, bool negativeStartsWith, bool dryRun);
 
-  // A header name in the forms MatchList compares; a caller that runs many
-  // lists over one header prepares its names once.
+  // A header name as MatchList tests it; a caller that runs many lists
+  // over one header prepares its names once. A name is compared upper-cased
+  // (its normalised form is that of its upper case), without its "#n"
+  // suffix but for the negative lists.
   struct PreparedName {
-    // upper-cased name, with its "#n" suffix; empty for a long name, which
-    // source gives (the names prepared outlive their preparation)
-    UString upper;
+    // The name: the prepared names read it where it lies, so they must not
+    // outlive it.
     const UString* source = nullptr;
-    UString normalizedUpper;   // for the negative list
-    UString normalizedTested;  // without a "#n" suffix; empty when it is normalizedUpper
-    bool testedIsUpper = false;
-    // The ASCII characters of the two normalised forms, which rule words
-    // out of a long name without a pass over it for every list.
-    std::bitset<128> upperChars, testedChars;
     // The first name equal to this one ignoring case (its own index when
     // none comes before it): names are excluded by it.
     size_t sameAs = 0;
-    // A name longer than kLongestName is matched by its first characters:
-    // its normalised forms hold only those, and it equals no word.
-    bool bounded = false;
-    // A long name prepared with the lists it is to be matched against keeps
-    // no normalised form: it was read once, through the words of all the
-    // lists, and bit k of these tells whether a word of list k occurs in
-    // (or starts) its tested form or its whole normalised form. Such a
-    // name equals no word. Any other list is tested on forms made anew.
+    // A name prepared with the lists it is to be matched against was read
+    // once through the words of all of them: bit k of these tells whether a
+    // word of list k occurs in, starts or equals its tested form, or occurs
+    // in or starts its whole form. Any other list reads the name anew.
     std::shared_ptr<const TListSearch> search;
-    uint64_t testedHolds = 0, testedStarts = 0, upperHolds = 0, upperStarts = 0;
-    // Whether the name is read from source, its upper-cased form not kept.
-    bool FromSource() const { return bounded || search != nullptr; }
-    bool Empty() const { return upper.empty() && !FromSource(); }
-    // The name as tested, and its ASCII characters.
-    const UString& Tested() const { return testedIsUpper ? normalizedUpper : normalizedTested; }
-    const std::bitset<128>& TestedChars() const { return testedIsUpper ? upperChars : testedChars; }
+    uint64_t testedHolds = 0, testedStarts = 0, testedEquals = 0, wholeHolds = 0, wholeStarts = 0;
+    // Whether the name, read through the lists, normalised to more than
+    // kLongestName units: it is matched by its first ones, and equals no
+    // word.
+    bool bounded = false;
+    bool Empty() const { return source == nullptr || source->empty(); }
   };
-  // The normalised characters of a header name that matching reads: no
-  // word of a vocabulary comes near this length, and a name beyond it is
-  // matched by what it begins with, so that a long cell is not normalised
-  // and searched whole for every list.
+  // The normalised units of a header name that matching reads: no word of a
+  // vocabulary comes near this length, and a name beyond it is matched by
+  // what it begins with, so that a long cell is not read whole for every
+  // list.
   static constexpr size_t kLongestName = 4096;
   // lists, when given, are the word lists the names will be matched
-  // against: a long name is then read once for all of them.
+  // against: each name is then read once for all of them.
   static std::vector<PreparedName> PrepareNames(const std::vector<UString>& names,
                                                 const std::vector<UStringView>& lists = {});
   // MatchPrepared for a caller that excludes names by their index:
@@ -148,11 +127,9 @@ class TMatchHelper {
   static int MatchPrepared(const std::vector<PreparedName>& names, UStringView words, bool exact,
                        bool startsWith, UStringView extra, std::vector<UString>* exclude,
                        UStringView negativeWords, bool negativeStartsWith, bool dryRun);
-  // Match of a value that went through NormalizeValue already.
-  static bool MatchNormalized(const UString& normalizedValue, UStringView words, bool exact,
-                              bool startsWith, UStringView extra = {});
 
-  // The value as Match compares it.
+  // The value as Match compares it: its characters as the search of the
+  // words reads them, made into a text.
   static UString NormalizeValue(UStringView value);
   // Whether a character plays no part in the comparison.
   static bool IsIgnored(char16_t c);
@@ -163,41 +140,23 @@ class TMatchHelper {
   static size_t SharedListLookups();
 };
 
-// A vocabulary parsed once, for the recognisers that test every cell of a
-// statement against the same list: Match(value) gives what
-// TMatchHelper::Match(value, words, exact, startsWith) gives.
+// A vocabulary for the recognisers that test every cell of a statement
+// against the same list: Match(value) gives what
+// TMatchHelper::Match(value, words, exact, startsWith) gives, through the
+// list's one search.
 class TWordMatcher {
  public:
   TWordMatcher(UStringView words, bool exact, bool startsWith);
   bool Match(UStringView value) const;
-  // The same for a value of 8-bit characters (U+0000-U+00FF), one a byte:
-  // a long ASCII one is read where it lies.
+  // The same for a value of 8-bit characters (U+0000-U+00FF), one a byte,
+  // read where it lies.
   bool Match(std::string_view latin1) const;
-  bool MatchNormalized(const UString& normalizedValue) const;
 
  private:
-  std::vector<UString> words_;
   bool exact_;
   bool startsWith_;
-  // The ASCII characters of each word; a word with other characters has
-  // none listed and is never ruled out by them.
-  std::vector<std::bitset<128>> wordChars_;
-  // Whether an ASCII value (UTF-16 or bytes) holds every character of some
-  // word, with ASCII letters upper-cased and the "payment s" mark counted:
-  // a value that fails it neither holds nor equals any word.
-  template <class Text>
-  bool MayHoldAWord(const Text& ascii) const {
-    std::bitset<128> present;
-    for (const auto c : ascii) present.set(c >= 'a' && c <= 'z' ? c - 32 : c);
-    present.set('_');
-    for (const std::bitset<128>& w : wordChars_)
-      if ((w & ~present).none()) return true;
-    return false;
-  }
-  // The words as bytes, when every word is ASCII (empty otherwise).
-  std::vector<std::string> asciiWords_;
-  // The words searched for all at once, in one pass over a long value.
-  std::shared_ptr<const TNormalizedSearch> search_;
+  // The list's search, which the shared lists keep for good.
+  const TNormalizedSearch* search_;
 };
 
 // True when list holds text, ignoring letter case.

@@ -66,20 +66,20 @@ const normalized::TKinds& normalized::Kinds(TNormalizing how) {
   return how == TNormalizing::Value ? value : upperFirst;
 }
 
-char16_t TNormalizedSearch::UpperUnit(char16_t c) { return UpperCaseUnits()[c]; }
 int32_t TNormalizedSearch::UpperCodePoint(int32_t c) { return u_toupper(c); }
 
 TNormalizedSearch::TNormalizedSearch(const std::vector<UString>& words, const std::vector<uint8_t>& tags,
                                      TNormalizing how)
     : how_(how),
-      automaton_(words, tags, [how](char16_t c) -> int32_t {
-        // What the automaton reads of a kept unit: its upper case. The
-        // left-out ones never reach it but for the search of words
-        // anywhere, where they leave it as it is.
-        const uint8_t kind = normalized::Kinds(how).Of(c);
-        if (kind == normalized::kBlank || kind == normalized::kDropped) return TKeywordAutomaton::kStays;
-        return UpperUnit(c);
-      }) {
+      automaton_(words, tags,
+                 [&kinds = normalized::Kinds(how), upper = UpperCaseUnits()](char16_t c) -> int32_t {
+                   // What the automaton reads of a kept unit: its upper case.
+                   // The left-out ones never reach it but for the search of
+                   // words anywhere, where they leave it as it is.
+                   const uint8_t kind = kinds.Of(c);
+                   if (kind == normalized::kBlank || kind == normalized::kDropped) return TKeywordAutomaton::kStays;
+                   return upper[c];
+                 }) {
   for (size_t k = 0; k < words.size(); ++k)
     if (words[k].empty()) emptyWords_.Set(tags[k]);
 }

@@ -119,12 +119,12 @@ class TNormalizedSearch {
   Hits Read(const C* t, size_t n, size_t limit = 0, size_t margin = 0) const {
     Hits out;
     Hits atLimit;
-    TKeywordAutomaton::Row row = 0;
+    TKeywordWalk walk(automaton_);
     bool onPath = true;
     size_t counted = 0;
     bool bounded = false;
     ReadUnits(t, n, [&](char16_t u, bool folded) {
-      Step(row, u, folded, onPath, out);
+      Step(walk, u, folded, onPath, out);
       if (out.length == limit) atLimit = out;
       return true;
     }, [&](bool kept, bool mark) {
@@ -139,20 +139,19 @@ class TNormalizedSearch {
       atLimit.equals = TKeywordSet();
       return atLimit;
     }
-    Finish(row, onPath, out);
+    Finish(walk, onPath, out);
     return out;
   }
   // Whether a word occurs in the value, starts it (startsWith) or equals it
   // (exact): read only as far as that can tell.
   template <class C>
   bool Matches(const C* t, size_t n, bool exact, bool startsWith) const {
-    TKeywordAutomaton::Row row = 0;
+    TKeywordWalk walk(automaton_);
     auto on = [](bool, bool) { return true; };
     if (!exact && !startsWith) {
       bool found = false;
       ReadUnits(t, n, [&](char16_t u, bool folded) {
-        row = folded ? automaton_.StepFolded(row, u) : automaton_.Step(row, u);
-        found = automaton_.Reports(row);
+        found = folded ? walk.TakeFolded(u) : walk.Take(u);
         return !found;
       }, on);
       return found;
@@ -160,12 +159,12 @@ class TNormalizedSearch {
     Hits out;
     bool onPath = true;
     ReadUnits(t, n, [&](char16_t u, bool folded) {
-      Step(row, u, folded, onPath, out);
+      Step(walk, u, folded, onPath, out);
       // Off the words' paths nothing more starts or equals the value.
       return onPath && !(startsWith && out.starts.Any());
     }, on);
     if (startsWith) return out.starts.Any();
-    Finish(row, onPath, out);
+    Finish(walk, onPath, out);
     return out.equals.Any();
   }
 
@@ -189,7 +188,8 @@ class TNormalizedSearch {
     }
     char16_t lead = 0;
     bool more = true;
-    auto unit = [&](char16_t c) { return step(UpperUnit(c), true); };
+    // A unit but a pair's folds through the table as the words' units do.
+    auto unit = [&](char16_t c) { return step(c, false); };
     ReadNormalized(how_, t, n, [&](char16_t c, bool kept, bool mark) {
       if (lead != 0 && (kept || how_ == TNormalizing::UpperFirst)) {
         const char16_t first = lead;
@@ -213,21 +213,19 @@ class TNormalizedSearch {
     });
     if (more && lead != 0) unit(lead);
   }
-  static char16_t UpperUnit(char16_t c);
   static int32_t UpperCodePoint(int32_t c);
 
-  void Step(TKeywordAutomaton::Row& row, char16_t u, bool folded, bool& onPath, Hits& out) const {
-    row = folded ? automaton_.StepFolded(row, u) : automaton_.Step(row, u);
+  void Step(TKeywordWalk& walk, char16_t u, bool folded, bool& onPath, Hits& out) const {
     ++out.length;
-    if (automaton_.Reports(row)) out.holds.Add(automaton_.Holds(row));
+    if (folded ? walk.TakeFolded(u) : walk.Take(u)) out.holds.Add(walk.Holds());
     if (onPath) {
-      onPath = automaton_.Depth(row) == out.length;
-      if (onPath) out.starts.Add(automaton_.Owns(row));
+      onPath = walk.Depth() == out.length;
+      if (onPath) out.starts.Add(walk.Owns());
     }
   }
-  void Finish(TKeywordAutomaton::Row row, bool onPath, Hits& out) const {
+  void Finish(const TKeywordWalk& walk, bool onPath, Hits& out) const {
     if (!onPath) return;
-    out.equals = out.length == 0 ? emptyWords_ : automaton_.Owns(row);
+    out.equals = out.length == 0 ? emptyWords_ : walk.Owns();
   }
 
   TNormalizing how_;

@@ -50,8 +50,7 @@ class PhraseCounts {
             if (p + 1 - index_.LengthOf(k) < laneEnd) ++mine[k];
           }
       };
-      scan_.ReadLanes(text, begin, end, [&](PhraseIndex::Row& row, size_t p, size_t laneEnd) __attribute__((always_inline)) {
-        row = index_.Step(row, text[p]);
+      scan_.ReadLanes(text, begin, end, [&](PhraseIndex::Row row, size_t p, size_t laneEnd) __attribute__((always_inline)) {
         if (index_.Reports(row)) [[unlikely]] {
           if (p < laneEnd)
             ++mySets[index_.MaskOf(row)];
@@ -85,10 +84,8 @@ class PhraseCounts {
     const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
     const size_t lo = from > reach ? from - reach : 0;
     const size_t hi = std::min(text.size(), to + reach);
-    PhraseIndex::Row row = 0;
-    for (size_t p = lo; p < hi; ++p) {
-      row = index_.Step(row, text[p]);
-      if (!index_.Reports(row)) continue;
+    index_.Walk().Along(text.data(), lo, hi, [&](PhraseIndex::Row row, size_t p) {
+      if (!index_.Reports(row)) return;
       const PhraseIndex::Found& mask = index_.PhrasesAt(row);
       for (size_t w = 0; w < 2; ++w)
         for (uint64_t bits = mask.bits[w]; bits != 0; bits &= bits - 1) {
@@ -98,7 +95,7 @@ class PhraseCounts {
           const bool overlaps = from < to ? start < to && p >= from : start < from && p >= from;
           if (overlaps || (from == 0 && to == text.size())) phraseCounts_[k] += sign;
         }
-    }
+    });
   }
 
  private:

@@ -80,8 +80,7 @@ class PhraseScan {
         for (size_t at = begin; at < end; at += kPieceStretch) {
           if (wanted && (wanted->bits[0] & ~mine.bits[0]) == 0 && (wanted->bits[1] & ~mine.bits[1]) == 0) return;
           ReadLanes(text, at, std::min(end, at + kPieceStretch),
-                    [&](PhraseIndex::Row& row, size_t p, size_t) __attribute__((always_inline)) {
-                      row = index_.Step(row, text[p]);
+                    [&](PhraseIndex::Row row, size_t, size_t) __attribute__((always_inline)) {
                       if (index_.Reports(row)) [[unlikely]]
                         mine.Add(index_.PhrasesAt(row));
                     });
@@ -98,30 +97,25 @@ class PhraseScan {
     if (quarter <= overlap) wanted = nullptr;
     const C* t = text.data();
     PhraseIndex::Found found;
-    auto step = [&](PhraseIndex::Row& row, size_t i) {
-      row = index_.Step(row, t[i]);
+    auto note = [&](PhraseIndex::Row row, size_t) __attribute__((always_inline)) {
       if (index_.Reports(row)) [[unlikely]]
         found.Add(index_.PhrasesAt(row));
     };
     auto all = [&] {
       return wanted && (wanted->bits[0] & ~found.bits[0]) == 0 && (wanted->bits[1] & ~found.bits[1]) == 0;
     };
-    PhraseIndex::Row r[kLanes] = {0, 0, 0, 0};
+    TKeywordWalk walks[kLanes] = {index_.Walk(), index_.Walk(), index_.Walk(), index_.Walk()};
     for (size_t at = 0; at < quarter; at += kStretch) {
       if (all()) return found;
-      const size_t end = std::min(quarter, at + kStretch);
-      for (size_t i = at; i < end; ++i) {
-        step(r[0], i);
-        step(r[1], quarter + i);
-        step(r[2], 2 * quarter + i);
-        step(r[3], 3 * quarter + i);
-      }
+      const size_t from[kLanes] = {at, quarter + at, 2 * quarter + at, 3 * quarter + at};
+      TKeywordWalk::SideBySide(walks, t, from, std::min(quarter, at + kStretch) - at,
+                               [&](size_t, PhraseIndex::Row row, size_t i) __attribute__((always_inline)) {
+                                 note(row, i);
+                               });
     }
-    for (size_t i = kLanes * quarter; i < n; ++i) step(r[3], i);
-    for (size_t lane = 0; lane + 1 < kLanes; ++lane) {
-      const size_t end = std::min(n, (lane + 1) * quarter + overlap);
-      for (size_t i = (lane + 1) * quarter; i < end; ++i) step(r[lane], i);
-    }
+    walks[kLanes - 1].Along(t, kLanes * quarter, n, note);
+    for (size_t lane = 0; lane + 1 < kLanes; ++lane)
+      walks[lane].Along(t, (lane + 1) * quarter, std::min(n, (lane + 1) * quarter + overlap), note);
     return found;
   }
 
@@ -154,11 +148,9 @@ class PhraseScan {
         return;
       }
       budget -= end - from;
-      PhraseIndex::Row row = 0;
-      for (size_t p = from; p < end; ++p) {
-        row = index_.Step(row, t[p]);
+      index_.Walk().Along(t, from, end, [&](PhraseIndex::Row row, size_t) {
         if (index_.Reports(row)) joined->Add(index_.PhrasesAt(row));
-      }
+      });
     };
     size_t w = 0;
     for (size_t i = 0; i < n;) {
@@ -189,36 +181,42 @@ class PhraseScan {
     return joined != nullptr;
   }
 
-  // Reads the characters [begin, end) of text as four quarters side by
-  // side, each from the start row (each table read waits for the one
-  // before it), and each on past its end by the longest phrase but one
-  // (within the text), so that a phrase that starts in a quarter is found
-  // by it. step(row, p, end) reads character p into row, for a quarter
-  // that ends at end.
-  template <class C, class Step>
-  void ReadLanes(TextView<C> text, size_t begin, size_t end, Step&& step) const {
+  // Reads the characters [begin, end) of text as four quarters walked side
+  // by side, each from the start row, and each on past its end by the
+  // longest phrase but one (within the text), so that a phrase that starts
+  // in a quarter is found by it. visit(row, p, end) follows character p,
+  // row being its quarter's row after it, for a quarter that ends at end.
+  template <class C, class Visit>
+  void ReadLanes(TextView<C> text, size_t begin, size_t end, Visit&& visit) const {
     constexpr size_t kLanes = 4;
     const size_t n = text.size();
+    const C* t = text.data();
     const size_t reach = index_.Longest() > 0 ? index_.Longest() - 1 : 0;
     const size_t quarter = (end - begin) / kLanes;
     if (quarter <= reach) {
-      PhraseIndex::Row row = 0;
-      for (size_t p = begin; p < std::min(n, end + reach); ++p) step(row, p, end);
+      index_.Walk().Along(t, begin, std::min(n, end + reach),
+                          [&](PhraseIndex::Row row, size_t p) __attribute__((always_inline)) { visit(row, p, end); });
       return;
     }
     size_t ends[kLanes];
     for (size_t lane = 0; lane + 1 < kLanes; ++lane) ends[lane] = begin + (lane + 1) * quarter;
     ends[kLanes - 1] = end;
-    PhraseIndex::Row r[kLanes] = {0, 0, 0, 0};
-    for (size_t i = begin; i < begin + quarter; ++i) {
-      step(r[0], i, ends[0]);
-      step(r[1], quarter + i, ends[1]);
-      step(r[2], 2 * quarter + i, ends[2]);
-      step(r[3], 3 * quarter + i, ends[3]);
+    TKeywordWalk walks[kLanes] = {index_.Walk(), index_.Walk(), index_.Walk(), index_.Walk()};
+    const size_t from[kLanes] = {begin, begin + quarter, begin + 2 * quarter, begin + 3 * quarter};
+    TKeywordWalk::SideBySide(walks, t, from, quarter,
+                             [&](size_t lane, PhraseIndex::Row row, size_t p) __attribute__((always_inline)) {
+                               visit(row, p, ends[lane]);
+                             });
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+      // The last quarter first takes what a division by four left over.
+      if (lane + 1 == kLanes)
+        walks[lane].Along(t, begin + kLanes * quarter, end,
+                          [&](PhraseIndex::Row row, size_t p) __attribute__((always_inline)) { visit(row, p, end); });
+      walks[lane].Along(t, ends[lane], std::min(n, ends[lane] + reach),
+                        [&](PhraseIndex::Row row, size_t p) __attribute__((always_inline)) {
+                          visit(row, p, ends[lane]);
+                        });
     }
-    for (size_t i = begin + kLanes * quarter; i < end; ++i) step(r[3], i, end);
-    for (size_t lane = 0; lane < kLanes; ++lane)
-      for (size_t i = ends[lane]; i < std::min(n, ends[lane] + reach); ++i) step(r[lane], i, ends[lane]);
   }
 
   // Runs read(piece, begin, end) for kPieces pieces of [0, n) side by side,

@@ -115,15 +115,12 @@ class PhraseTrack {
     constexpr size_t kLanes = 4;
     const size_t quarter = n >= 16 ? n / kLanes : 0;
     const C* t = text.data();
-    auto step = [&](PhraseIndex::Row& row, size_t i) { rows_[i] = row = index_.Step(row, t[i]); };
-    PhraseIndex::Row r0 = 0, r1 = 0, r2 = 0, r3 = 0;
-    for (size_t i = 0; i < quarter; ++i) {
-      step(r0, i);
-      step(r1, quarter + i);
-      step(r2, 2 * quarter + i);
-      step(r3, 3 * quarter + i);
-    }
-    for (size_t i = kLanes * quarter; i < n; ++i) step(r3, i);
+    auto keep = [&](PhraseIndex::Row row, size_t i) __attribute__((always_inline)) { rows_[i] = row; };
+    TKeywordWalk walks[kLanes] = {index_.Walk(), index_.Walk(), index_.Walk(), index_.Walk()};
+    const size_t from[kLanes] = {0, quarter, 2 * quarter, 3 * quarter};
+    TKeywordWalk::SideBySide(walks, t, from, quarter,
+                             [&](size_t, PhraseIndex::Row row, size_t i) __attribute__((always_inline)) { keep(row, i); });
+    walks[kLanes - 1].Along(t, kLanes * quarter, n, keep);
     size_t done = 0;
     for (size_t lane = 1; quarter > 0 && lane < kLanes; ++lane)
       if (lane * quarter >= done) done = Rescan(text, lane * quarter, lane * quarter, false);
@@ -191,7 +188,9 @@ class PhraseTrack {
       const C c = t[i];
       PhraseIndex::Row row = rows_[i];
       if (!inStep) {
-        const PhraseIndex::Row now = index_.Step(w == 0 ? 0 : rows_[w - 1], c);
+        TKeywordWalk walk = index_.Walk(w == 0 ? 0 : rows_[w - 1]);
+        walk.Take(c);
+        const PhraseIndex::Row now = walk.At();
         inStep = now == row;
         if (!inStep) {
           Uncount(row);
@@ -215,18 +214,20 @@ class PhraseTrack {
   // counts follow the rows written.
   template <class C>
   size_t Rescan(TextView<C> text, size_t from, size_t fresh, bool counted) {
-    PhraseIndex::Row row = from == 0 ? 0 : rows_[from - 1];
-    size_t i = from;
-    for (; i < text.size(); ++i) {
-      row = index_.Step(row, text[i]);
-      if (i >= fresh && rows_[i] == row) break;
+    size_t stop = text.size();
+    index_.Walk(from == 0 ? 0 : rows_[from - 1]).Along(text.data(), from, text.size(), [&](PhraseIndex::Row row, size_t i) {
+      if (i >= fresh && rows_[i] == row) {
+        stop = i;
+        return false;
+      }
       if (counted) {
         if (i >= fresh) Uncount(rows_[i]);
         Count(row);
       }
       rows_[i] = row;
-    }
-    return i;
+      return true;
+    });
+    return stop;
   }
 
   void Count(PhraseIndex::Row row) {

@@ -12,7 +12,7 @@ size_t TKeywordAutomaton::ClassOfFolded(char16_t c) const {
 }
 
 TKeywordAutomaton::TKeywordAutomaton(const std::vector<UString>& words, const std::vector<uint8_t>& tags,
-                                     const Fold& fold) {
+                                     FoldUnit unit, const void* fold) {
   if (words.size() != tags.size()) throw std::logic_error("a keyword without its tag");
   // Classes: 0 for units of no word, then one for each unit the words use,
   // numbered as first met.
@@ -29,6 +29,10 @@ TKeywordAutomaton::TKeywordAutomaton(const std::vector<UString>& words, const st
   const size_t wordClasses = foldedClass_.size() + 1;
   const size_t stayClass = wordClasses;
   if (wordClasses + 1 > 0xFFFF) throw std::logic_error("too many keyword characters");
+  // The folded units the words use: the class of any other is 0, found
+  // without a search while the pages are made.
+  std::vector<bool> used(0x10000);
+  for (const auto& [c, cls] : foldedClass_) used[c] = true;
   // Page 0 is the units below 256, page 1 the page of no word's units;
   // every other page is kept only when a unit of it folds to a word's. The
   // pages hold classes until the states are known.
@@ -37,8 +41,10 @@ TKeywordAutomaton::TKeywordAutomaton(const std::vector<UString>& words, const st
   for (uint32_t high = 0; high < 256; ++high) {
     bool any = false;
     for (uint32_t low = 0; low < 256; ++low) {
-      const int32_t to = fold(static_cast<char16_t>(high << 8 | low));
-      page[low] = static_cast<uint32_t>(to == kStays ? stayClass : ClassOfFolded(static_cast<char16_t>(to)));
+      const int32_t to = unit(fold, static_cast<char16_t>(high << 8 | low));
+      page[low] = to == kStays                         ? static_cast<uint32_t>(stayClass)
+                  : used[static_cast<char16_t>(to)] ? static_cast<uint32_t>(ClassOfFolded(static_cast<char16_t>(to)))
+                                                       : 0;
       any = any || page[low] != 0;
     }
     if (high == 0) {

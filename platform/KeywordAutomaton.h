@@ -3,15 +3,18 @@
 // the words use, so that a character costs one table read whatever words
 // the text holds. Every recogniser that looks for fixed words in a text (the
 // header and list words of the statement parser, the bank phrases of the
-// payee clean-up, the account-type words) builds its automaton here and
-// steps it here; how a text's characters fold onto the words' (letter case,
-// characters left out) is the caller's policy, given as a map of every
-// UTF-16 unit.
+// payee clean-up, the account-type words, the month names of dates) builds
+// its automaton here and walks it with TKeywordWalk, the one place its
+// steps are read; how a text's characters fold onto the words' (letter
+// case, characters left out) is the caller's policy, given as a map of
+// every UTF-16 unit.
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <type_traits>
+#include <utility>
 #include <utility>
 #include <vector>
 
@@ -48,20 +51,21 @@ class TKeywordAutomaton {
   // that is left out of the comparison (it leaves the automaton where it
   // is).
   static constexpr int32_t kStays = -1;
-  using Fold = std::function<int32_t(char16_t)>;
 
   // words[k] ends with tag tags[k] (below kMaxTags); the words are given as
   // the folded units they are compared in. Empty words are left out.
-  // Throws std::length_error past kMaxStates.
-  TKeywordAutomaton(const std::vector<UString>& words, const std::vector<uint8_t>& tags, const Fold& fold);
+  // fold(c) gives what each UTF-16 unit c folds to. Throws
+  // std::length_error past kMaxStates.
+  template <class Fold>
+    requires std::is_invocable_r_v<int32_t, const Fold&, char16_t>
+  TKeywordAutomaton(const std::vector<UString>& words, const std::vector<uint8_t>& tags, Fold fold)
+      : TKeywordAutomaton(
+            words, tags, [](const void* f, char16_t c) -> int32_t { return (*static_cast<const Fold*>(f))(c); },
+            &fold) {}
 
-  // A state, by number: the start is 0.
+  // A state, by number: the start is 0. A walk (TKeywordWalk) moves from
+  // row to row.
   using Row = uint16_t;
-  // The row after a text's unit (a byte stands for U+0000-U+00FF).
-  Row Step(Row row, char16_t c) const { return next_[ColumnOf(c) + row]; }
-  Row Step(Row row, char c) const { return next_[pages_[static_cast<unsigned char>(c)] + row]; }
-  // The row after a unit that is already folded (no kStays).
-  Row StepFolded(Row row, char16_t folded) const { return next_[ClassOfFolded(folded) * states_ + row]; }
   // Whether a unit leaves every row as it is.
   bool Stays(char16_t c) const { return ColumnOf(c) == stayColumn_; }
 
@@ -92,6 +96,15 @@ class TKeywordAutomaton {
   }
 
  private:
+  friend class TKeywordWalk;
+  using FoldUnit = int32_t (*)(const void* fold, char16_t c);
+  TKeywordAutomaton(const std::vector<UString>& words, const std::vector<uint8_t>& tags, FoldUnit unit,
+                    const void* fold);
+  // The row after a text's unit (a byte stands for U+0000-U+00FF).
+  Row Step(Row row, char16_t c) const { return next_[ColumnOf(c) + row]; }
+  Row Step(Row row, char c) const { return next_[pages_[static_cast<unsigned char>(c)] + row]; }
+  // The row after a unit that is already folded (no kStays).
+  Row StepFolded(Row row, char16_t folded) const { return next_[ClassOfFolded(folded) * states_ + row]; }
   size_t ClassOfFolded(char16_t c) const;
   size_t ColumnOf(char16_t c) const { return pages_[(size_t{pageOf_[c >> 8]} << 8) | (c & 0xFF)]; }
 
@@ -125,17 +138,109 @@ class TKeywordAutomaton {
   std::vector<TKeywordSet> masks_;
 };
 
+// A walk through an automaton: the row it has reached, moved on a unit at
+// a time (Take) or along a stretch of text (Along, or WalkSideBySide for
+// several stretches at once), and what that row tells.
+class TKeywordWalk {
+ public:
+  using Row = TKeywordAutomaton::Row;
+  explicit TKeywordWalk(const TKeywordAutomaton& automaton, Row from = 0) : a_(&automaton), row_(from) {}
+
+  // The row reached.
+  Row At() const { return row_; }
+  // One unit more, as a text holds it (a byte stands for U+0000-U+00FF),
+  // or folded already (no kStays): answers whether the row reached reports
+  // tags.
+  template <class C>
+  bool Take(C c) {
+    row_ = a_->Step(row_, c);
+    return a_->Reports(row_);
+  }
+  bool TakeFolded(char16_t folded) {
+    row_ = a_->StepFolded(row_, folded);
+    return a_->Reports(row_);
+  }
+
+  // Along the units t[begin, end): visit(row, i) follows each unit i, row
+  // being the walk's row after it; a visit that answers false ends the
+  // walk after that unit (one that answers nothing walks to the end).
+  // Answers the index after the last unit taken.
+  template <class C, class Visit>
+  size_t Along(const C* t, size_t begin, size_t end, Visit&& visit) {
+    const TKeywordAutomaton& a = *a_;
+    Row row = row_;
+    size_t i = begin;
+    for (; i < end; ++i) {
+      row = a.Step(row, t[i]);
+      if constexpr (std::is_same_v<std::invoke_result_t<Visit&, Row, size_t>, bool>) {
+        if (!visit(row, i)) {
+          ++i;
+          break;
+        }
+      } else {
+        visit(row, i);
+      }
+    }
+    row_ = row;
+    return i;
+  }
+
+  // What the row reached tells (see TKeywordAutomaton).
+  bool Reports() const { return a_->Reports(row_); }
+  const TKeywordSet& Holds() const { return a_->Holds(row_); }
+  const TKeywordSet& Owns() const { return a_->Owns(row_); }
+  size_t Depth() const { return a_->Depth(row_); }
+
+  // Walks side by side, a unit of each in turn: walk k along t[from[k],
+  // from[k] + n), visit(k, row, i) following each unit i. A table read
+  // waits for the one before it in its own walk only, so that the walks'
+  // reads overlap.
+  // The walks share one automaton. Each walk's row stays in a register:
+  // the walks are spelt out one after the other for every unit.
+  template <size_t L, class C, class Visit>
+  static void SideBySide(TKeywordWalk (&walks)[L], const C* t, const size_t (&from)[L], size_t n, Visit&& visit) {
+    const TKeywordAutomaton& a = *walks[0].a_;
+    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+      Row rows[L] = {walks[K].row_...};
+      for (size_t j = 0; j < n; ++j)
+        ((rows[K] = a.Step(rows[K], t[from[K] + j]), visit(K, rows[K], from[K] + j)), ...);
+      ((walks[K].row_ = rows[K]), ...);
+    }(std::make_index_sequence<L>{});
+  }
+
+ private:
+  const TKeywordAutomaton* a_;
+  Row row_;
+};
+
 // The tags that a text holds: those of every row the text leads through,
-// read from the start.
+// read from the start. A longer text is read as four quarters walked side
+// by side, each from the start row and on past its end by the longest word
+// but one, so that a word that starts in a quarter is found by it; each
+// table read then waits only for the one before it in its own quarter.
 template <class C>
 TKeywordSet FindKeywords(const TKeywordAutomaton& a, const C* t, size_t n) {
-  TKeywordAutomaton::Row row = 0;
   TKeywordSet found;
-  for (size_t i = 0; i < n; ++i) {
-    row = a.Step(row, t[i]);
+  auto note = [&](TKeywordAutomaton::Row row, size_t) __attribute__((always_inline)) {
     if (a.Reports(row)) [[unlikely]]
       found.Add(a.Holds(row));
+  };
+  constexpr size_t kLanes = 4;
+  const size_t reach = a.Longest() > 0 ? a.Longest() - 1 : 0;
+  const size_t quarter = n / kLanes;
+  if (quarter <= 4 * reach + 16) {
+    TKeywordWalk(a).Along(t, 0, n, note);
+    return found;
   }
+  TKeywordWalk walks[kLanes] = {TKeywordWalk(a), TKeywordWalk(a), TKeywordWalk(a), TKeywordWalk(a)};
+  const size_t from[kLanes] = {0, quarter, 2 * quarter, 3 * quarter};
+  TKeywordWalk::SideBySide(walks, t, from, quarter,
+                           [&](size_t, TKeywordAutomaton::Row row, size_t i) __attribute__((always_inline)) {
+                             note(row, i);
+                           });
+  walks[kLanes - 1].Along(t, kLanes * quarter, n, note);
+  for (size_t lane = 0; lane + 1 < kLanes; ++lane)
+    walks[lane].Along(t, (lane + 1) * quarter, std::min(n, (lane + 1) * quarter + reach), note);
   return found;
 }
 

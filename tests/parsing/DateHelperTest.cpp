@@ -383,5 +383,78 @@ TEST_F(DateHelperTest, AnEightBitTextLooksLikeADateAsItsWideFormDoes) {
   }
 }
 
+// What the general reading makes of texts that try its shortcuts: a month
+// name repeated around the first mark (which cuts a long text short), a
+// time of day of signed zeros that takes marks out, texts of three marks
+// about the length a fixed width allows, words of the clean-up joined only
+// once a character between them goes, month names in other languages and
+// in letters that case folding and lower-casing tell apart, fields in
+// quotes, and long month fields. Each is read in both orders (the date as
+// a day count, and the order a day above 12 confirmed), and looked at for
+// a date with dots parting fields and without.
+TEST_F(DateHelperTest, TextsThatTryTheShortcutsReadAsPinned) {
+  const struct {
+    const char16_t* text;
+    const char* expected;
+  } cases[] = {
+      {u"MAR1-MAR,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "1:45717:m/d/y 1:45717:m/d/y LL"},
+      {u"MAR14/MAR,a,b,c,dddddddddddddddddddddddddddddddddddddddddddddddd", "1:45730:m/d/y 1:45730:m/d/y LL"},
+      {u"JAN5 JAN 7 2024 qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"1/2/2024,-0:-0:-0", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"1/2/2024,-0:-0:-0ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"1/2/3AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"1/2/3AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"1/2/3AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"1-2-3-JULIETTEJULIETTEJULIETTEJULIETTEJULIETTE", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5/3/2024 julliet juillet juillet juillet juillet juillet", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"E#ST 1/2/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"MON#DAY 5 JAN 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"T-HU 1 2 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"S*T 5 MAR 24", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5TH#UR MAR 2024", "1:45356:m/d/y 1:45356:m/d/y LL"},
+      {u"DE#C 5 2024", "1:45631:m/d/y 1:45631:m/d/y LL"},
+      {u"5 DE C 2024", "1:45631:m/d/y 1:45631:m/d/y LL"},
+      {u"WED, 5 MAR 2024 EST", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"THURSDAY 5TH MARCH 2024", "1:45356:m/d/y 1:45356:m/d/y LL"},
+      {u"5 mai 2024", "1:45417:m/d/y 1:45417:m/d/y LL"},
+      {u"5 Mai 2024", "1:45417:m/d/y 1:45417:m/d/y LL"},
+      {u"5 M\u0130A 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"\u017Feptembre 5 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5 \u212Aey SEPTIEMBRE 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5 SEPTIEMBREXYZ 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5/MARCHABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5/000000000000000000000000000000000000000012/2024", "1:45631:m/d/y 1:45631:m/d/y LL"},
+      {u"5.3.2024", "1:45415:m/d/y 1:45356:m/d/y Ll"},
+      {u"5.3.2024.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.20.21", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"\"1/2/3\"/4/5 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5/\"MAR123456789\"/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"ago 5, 2024", "1:45509:m/d/y 1:45509:m/d/y LL"},
+      {u"Januarie 5 2024 and Augustus and Februarie and Desember junk", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"14 D\u00C9C 2023", "1:45274:m/d/y 1:45274:m/d/y LL"},
+      {u"3 AO\u00DBT 2024", "1:45507:m/d/y 1:45507:m/d/y LL"},
+      {u"f\u017Dvr 3 2024", "1:45325:m/d/y 1:45325:m/d/y LL"},
+      {u"12-31-99 ' junk ' junk ' junk ' junk ' junk ' junk ' junk ' junk", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"balance 1/2/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"1/2/2024 BAL ANCE", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"1/2/2024\tx", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"MAR 1 2024 -0:-0:-0 , , , xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "1:45352:m/d/y 1:45352:m/d/y LL"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    for (const char16_t* order : {u"m/d/y", u"d/m/y"}) {
+      PinParser();
+      TDate d = 0;
+      const bool isDate = Dates().ConvertDate(c.text, d, order, 0);
+      got += std::string(isDate ? "1" : "0") + ":" + std::to_string(static_cast<long long>(d)) + ":" +
+             ToUtf8(Dates().ConfirmedDateFormat()) + " ";
+    }
+    PinParser();
+    got += Dates().LooksLikeDate(c.text) ? "L" : "l";
+    Dates().ConsiderDotAsSeparator(false);
+    got += Dates().LooksLikeDate(c.text) ? "L" : "l";
+    EXPECT_EQ(got, c.expected) << ToUtf8(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

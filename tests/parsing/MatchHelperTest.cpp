@@ -4,11 +4,99 @@
 #include "parsing/Vocabulary.h"
 #include "platform/Latin1.h"
 
+#include <map>
 #include <random>
+#include <set>
+
+#include <unicode/uchar.h>
 #include <span>
 
 namespace kestrow {
 namespace {
+
+// The matching rule written plainly, which the searches of the words must
+// follow: a word of the list equals the normalised value (exact), or occurs
+// in it (at its start with startsWith); an empty word only equals.
+bool ReferenceMatch(const UString& normalized, UStringView words, bool exact, bool startsWith) {
+  for (const UString& w : TMatchHelper::NormalizedWords(words)) {
+    if (exact) {
+      if (w == normalized) return true;
+      continue;
+    }
+    const size_t p = w.empty() ? UString::npos : normalized.find(w);
+    if (p != UString::npos && (!startsWith || p == 0)) return true;
+  }
+  return false;
+}
+
+// A header name's forms written plainly: its upper case normalised whole,
+// cut to kLongestName units when it keeps more than that and a margin of
+// 16 (then its start is all that is tested, and it equals no word), and
+// the form tested, which leaves out a "#" that an integer follows, and
+// what comes after it.
+struct ReferenceForms {
+  UString whole, tested;
+  bool bounded = false;
+};
+
+ReferenceForms FormsOf(const UString& name) {
+  ReferenceForms f;
+  const UString upper = UpperCase(name);
+  f.whole = TMatchHelper::NormalizeValue(upper);
+  size_t kept = 0;
+  for (char16_t c : upper) kept += c != u' ' && !TMatchHelper::IsIgnored(c);
+  if (kept > TMatchHelper::kLongestName + 16) {
+    f.whole.resize(TMatchHelper::kLongestName);
+    f.tested = f.whole;
+    f.bounded = true;
+    return f;
+  }
+  f.tested = f.whole;
+  const size_t hash = upper.find(u'#');
+  int32_t number = 0;
+  if (hash != UString::npos && TryStrToInt(UStringView(upper).substr(hash + 1), number))
+    f.tested = TMatchHelper::NormalizeValue(Trim(upper.substr(0, hash)));
+  return f;
+}
+
+// A header as the rule reads it: each name's forms, and the first name
+// equal to it ignoring case, by which it is taken.
+struct ReferenceHeader {
+  explicit ReferenceHeader(const std::vector<UString>& names) {
+    // Names equal ignoring case, as SameText compares their upper cases,
+    // have one key: every unit of the upper case folded alone.
+    std::map<UString, size_t> byKey;
+    for (size_t i = 0; i < names.size(); ++i) {
+      forms.push_back(FormsOf(names[i]));
+      UString key = UpperCase(names[i]);
+      for (char16_t& c : key) {
+        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        c = f <= 0xFFFF ? static_cast<char16_t>(f) : c;
+      }
+      firsts.push_back(byKey.emplace(std::move(key), i).first->second);
+      empty.push_back(names[i].empty());
+    }
+  }
+  // The first name, not taken, whose forms match the list and not the
+  // negative one: -1 for none. A match takes the name.
+  int FirstMatch(UStringView words, bool exact, bool startsWith, UStringView negative, bool negativeStartsWith) {
+    for (size_t i = 0; i < forms.size(); ++i) {
+      if (taken.count(firsts[i])) continue;
+      const ReferenceForms& f = forms[i];
+      if (!negative.empty() && ReferenceMatch(f.whole, negative, false, negativeStartsWith)) continue;
+      if (exact && f.bounded) continue;
+      if (ReferenceMatch(f.tested, words, exact, startsWith)) {
+        if (!empty[i]) taken.insert(firsts[i]);
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+  std::vector<ReferenceForms> forms;
+  std::vector<size_t> firsts;
+  std::vector<bool> empty;
+  std::set<size_t> taken;
+};
 
 struct MatchCase {
   const char16_t* value;
@@ -102,7 +190,7 @@ TEST(MatchHelper, AWordMatcherReadsALongValueAsTheGeneralMatch) {
     for (size_t v = 0; v < std::size(values); ++v) {
       SCOPED_TRACE(::testing::Message() << ToUtf8(m.words) << " " << m.exact << m.startsWith << " value " << v);
       const bool expected =
-          TMatchHelper::MatchNormalized(TMatchHelper::NormalizeValue(values[v]), m.words, m.exact, m.startsWith);
+          ReferenceMatch(TMatchHelper::NormalizeValue(values[v]), m.words, m.exact, m.startsWith);
       EXPECT_EQ(matcher.Match(UStringView(values[v])), expected);
       if (FitsLatin1(values[v])) {
         std::string bytes(values[v].size(), '\0');
@@ -144,7 +232,7 @@ TEST(MatchHelper, AWordMatcherSearchesARandomLongValueAsTheGeneralMatch) {
     }
     for (const auto& m : matchers) {
       const TWordMatcher matcher(m.words, false, false);
-      const bool expected = TMatchHelper::MatchNormalized(TMatchHelper::NormalizeValue(value), m.words, false, false);
+      const bool expected = ReferenceMatch(TMatchHelper::NormalizeValue(value), m.words, false, false);
       ASSERT_EQ(TMatchHelper::Match(value, m.words, false, false), expected) << k << " " << ToUtf8(value);
       ASSERT_EQ(matcher.Match(UStringView(value)), expected) << k << " " << ToUtf8(value);
       if (FitsLatin1(value)) {
@@ -198,7 +286,7 @@ TEST(MatchHelper, AWordMatcherReadsALong8BitValueAsTheGeneralMatch) {
                                         << m.startsWith << " value " << v);
       ASSERT_TRUE(FitsLatin1(values[v]));
       const bool expected =
-          TMatchHelper::MatchNormalized(TMatchHelper::NormalizeValue(values[v]), m.words, m.exact, m.startsWith);
+          ReferenceMatch(TMatchHelper::NormalizeValue(values[v]), m.words, m.exact, m.startsWith);
       EXPECT_EQ(matcher.Match(UStringView(values[v])), expected);
       std::string bytes(values[v].size(), '\0');
       NarrowLatin1(values[v], reinterpret_cast<uint8_t*>(bytes.data()));
@@ -349,15 +437,14 @@ TEST(MatchHelper, ALongNameIsMatchedByItsStart) {
   }();
   const std::vector<UString> names = {u"Description " + words, u"Amount " + UString(kLong, u'z'),
                                       UString(kLong, u'A'), words + u"Memo", UString(kLong, u'-') + u"Fee"};
-  const std::vector<TMatchHelper::PreparedName> prepared = TMatchHelper::PrepareNames(names);
-  // Characters that take no part in a comparison leave a short name.
+  const std::vector<UStringView> lists = {u"\"DESC\"", u"\"AMOUNT\"", u"\"PAYMENT_S\"", u"\"AAAA\"",
+                                          u"\"MEMO\"", u"\"FEE\""};
+  const std::vector<TMatchHelper::PreparedName> prepared = TMatchHelper::PrepareNames(names, lists);
+  // Characters that take no part in a comparison leave a short name, which
+  // may equal a word.
   EXPECT_FALSE(prepared[4].bounded);
-  EXPECT_EQ(prepared[4].Tested(), u"FEE");
-  for (const auto& name : std::span(prepared).first(4)) {
-    EXPECT_TRUE(name.bounded);
-    EXPECT_LE(name.Tested().size(), TMatchHelper::kLongestName);
-    EXPECT_LE(name.normalizedUpper.size(), TMatchHelper::kLongestName);
-  }
+  EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"FEE\"", true, false, u"", nullptr, u"", false, true), 4);
+  for (const auto& name : std::span(prepared).first(4)) EXPECT_TRUE(name.bounded);
   EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"DESC\"", false, true, u"", nullptr, u"", false, true), 0);
   EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"AMOUNT\"", false, true, u"", nullptr, u"", false, true), 1);
   EXPECT_EQ(TMatchHelper::MatchPrepared(prepared, u"\"PAYMENT_S\"", false, false, u"", nullptr, u"", false, true), 0);
@@ -414,9 +501,35 @@ TEST(MatchHelper, NamesCompareAndHashAsTheirUpperCasesDo) {
     EXPECT_EQ(SameUpperCase(a, b), same);
     if (same) {
       EXPECT_EQ(UpperCaseHash(a), UpperCaseHash(b));
-      EXPECT_EQ(TMatchHelper::PrepareNames({a, b})[1].sameAs, 0u);
     }
+    // Names are one when their upper cases are alike ignoring case.
+    EXPECT_EQ(TMatchHelper::PrepareNames({a, b})[1].sameAs, SameText(UpperCase(a), UpperCase(b)) ? 0u : 1u);
   }
+}
+
+// Names compared where they lie stand as their upper cases do when only
+// one half of a surrogate pair differs, on either side of the stretches of
+// eight units passed at once, or a pair meets a lone half or another
+// character.
+TEST(MatchHelper, NamesDifferingInHalfAPairCompareAsTheirUpperCases) {
+  const UString lead(1, u'\xD801'), trail(1, u'\xDC28'), otherTrail(1, u'\xDC00'), otherLead(1, u'\xD800');
+  const struct {
+    UString a, b;
+  } tails[] = {
+      {lead + trail, lead + otherTrail},  {lead + trail, otherLead + trail}, {lead + trail, lead + u"x"},
+      {lead + trail, u"x" + trail},       {lead + trail, u"\U00010400"},    {lead + u"a", lead + u"A"},
+      {trail + lead, trail + otherTrail}, {lead, otherLead},                 {u"\u0131" + trail, u"I" + trail},
+  };
+  for (size_t before = 0; before < 10; ++before)
+    for (const auto& [a, b] : tails) {
+      const UString x = UString(before, u'k') + a + u"end", y = UString(before, u'K') + b + u"END";
+      SCOPED_TRACE(::testing::Message() << before << " " << ToUtf8(a) << " / " << ToUtf8(b));
+      EXPECT_EQ(SameUpperCase(x, y), UpperCase(x) == UpperCase(y));
+      EXPECT_EQ(TMatchHelper::PrepareNames({x, y})[1].sameAs, SameText(UpperCase(x), UpperCase(y)) ? 0u : 1u);
+      std::vector<UString> exclude = {UpperCase(x)};
+      EXPECT_EQ(TMatchHelper::MatchList({y}, u"\"END\"", false, false, u"", &exclude, u"", false, true),
+                SameText(UpperCase(x), UpperCase(y)) ? -1 : 0);
+    }
 }
 
 // Long names prepared with the lists they are matched against are read once
@@ -477,16 +590,18 @@ TEST(MatchHelper, LongNamesReadThroughTheListsMatchAsTheirWholeForms) {
     const std::vector<UString> one = {names[i]};
     const auto whole = TMatchHelper::PrepareNames(one);
     const auto read = TMatchHelper::PrepareNames(one, lists);
-    if (names[i].size() <= 256) {
-      EXPECT_EQ(read[0].search, nullptr);
-    }
     for (const auto& step : steps)
       for (int pass = 0; pass < 3; ++pass) {
         std::vector<bool> a, b;
+        const int expected = ReferenceHeader(one).FirstMatch(step.words, pass == 0, pass == 1, step.negative,
+                                                             step.negativeStartsWith);
         EXPECT_EQ(TMatchHelper::MatchPreparedExcluding(read, step.words, pass == 0, pass == 1, a, step.negative,
                                                        step.negativeStartsWith),
-                  TMatchHelper::MatchPreparedExcluding(whole, step.words, pass == 0, pass == 1, b, step.negative,
-                                                       step.negativeStartsWith))
+                  expected)
+            << ToUtf8(step.words) << " pass " << pass;
+        EXPECT_EQ(TMatchHelper::MatchPreparedExcluding(whole, step.words, pass == 0, pass == 1, b, step.negative,
+                                                       step.negativeStartsWith),
+                  expected)
             << ToUtf8(step.words) << " pass " << pass;
       }
   }
@@ -494,19 +609,25 @@ TEST(MatchHelper, LongNamesReadThroughTheListsMatchAsTheirWholeForms) {
   const auto whole = TMatchHelper::PrepareNames(names);
   const auto read = TMatchHelper::PrepareNames(names, lists);
   std::vector<bool> a, b;
+  ReferenceHeader reference(names);
   for (int pass = 0; pass < 3; ++pass)
-    for (const auto& step : steps)
+    for (const auto& step : steps) {
+      const int expected =
+          reference.FirstMatch(step.words, pass == 0, pass == 1, step.negative, step.negativeStartsWith);
       EXPECT_EQ(TMatchHelper::MatchPreparedExcluding(read, step.words, pass == 0, pass == 1, a, step.negative,
                                                      step.negativeStartsWith),
-                TMatchHelper::MatchPreparedExcluding(whole, step.words, pass == 0, pass == 1, b, step.negative,
-                                                     step.negativeStartsWith));
+                expected);
+      EXPECT_EQ(TMatchHelper::MatchPreparedExcluding(whole, step.words, pass == 0, pass == 1, b, step.negative,
+                                                     step.negativeStartsWith),
+                expected);
+    }
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(read[i].sameAs, whole[i].sameAs);
   size_t searched = 0, bounded = 0;
   for (const auto& name : read) {
     searched += name.search != nullptr;
     bounded += name.search != nullptr && name.bounded;
   }
-  // Both kinds of long name were met.
+  // Both kinds of name were met: read by their start, and whole.
   EXPECT_GT(bounded, 20u);
   EXPECT_GT(searched - bounded, 20u);
 }

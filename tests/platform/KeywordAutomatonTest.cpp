@@ -24,21 +24,27 @@ int32_t Fold(char16_t c) {
 // on the words' paths, and the depth it has come along them.
 void ExpectAsSearchedAlone(const TKeywordAutomaton& a, const std::vector<UString>& words,
                            const std::vector<uint8_t>& tags, const UString& text) {
-  TKeywordAutomaton::Row row = 0;
+  TKeywordWalk walk(a);
   UString read;
   TKeywordSet held;
   bool onPath = true;
   for (char16_t c : text) {
-    const TKeywordAutomaton::Row before = row;
-    row = a.Step(row, c);
+    const TKeywordAutomaton::Row before = walk.At();
+    const bool reports = walk.Take(c);
+    const TKeywordAutomaton::Row row = walk.At();
+    ASSERT_EQ(reports, a.Reports(row));
     ASSERT_EQ(a.Stays(c), Fold(c) == TKeywordAutomaton::kStays);
     if (a.Stays(c)) {
       ASSERT_EQ(row, before);
       continue;
     }
-    ASSERT_EQ(a.StepFolded(before, static_cast<char16_t>(Fold(c))), row);
+    TKeywordWalk folded(a, before);
+    folded.TakeFolded(static_cast<char16_t>(Fold(c)));
+    ASSERT_EQ(folded.At(), row);
     if (c < 0x100) {
-      ASSERT_EQ(a.Step(before, static_cast<char>(c)), row);
+      TKeywordWalk narrow(a, before);
+      narrow.Take(static_cast<char>(c));
+      ASSERT_EQ(narrow.At(), row);
     }
     read += static_cast<char16_t>(Fold(c));
     TKeywordSet holds, owns;
@@ -104,6 +110,72 @@ TEST(KeywordAutomaton, EveryRowTellsWhatASearchOfEachWordAloneTells) {
   }
 }
 
+// A walk along a text passes the rows that unit after unit gives, stops
+// after the unit its visit says, and walks side by side, each from a row of
+// its own and over a stretch of its own, pass the rows they pass alone.
+TEST(KeywordAutomaton, WalksAlongAndSideBySidePassTheRowsOfUnitSteps) {
+  const std::vector<UString> words = {u"AB", u"BAB", u"ABBA", u"B.A"};
+  const TKeywordAutomaton a(words, {0, 1, 2, 3}, Fold);
+  std::mt19937 random(7);
+  UString text;
+  for (int i = 0; i < 200; ++i) text += u"aAbB.x"[random() % 6];
+  std::vector<TKeywordAutomaton::Row> rows;
+  TKeywordWalk one(a);
+  for (char16_t c : text) {
+    one.Take(c);
+    rows.push_back(one.At());
+  }
+  std::vector<TKeywordAutomaton::Row> along;
+  TKeywordWalk walk(a);
+  EXPECT_EQ(walk.Along(text.data(), 0, text.size(), [&](TKeywordAutomaton::Row row, size_t i) {
+    EXPECT_EQ(i, along.size());
+    along.push_back(row);
+  }), text.size());
+  EXPECT_EQ(along, rows);
+  TKeywordWalk stopped(a);
+  EXPECT_EQ(stopped.Along(text.data(), 0, text.size(), [](TKeywordAutomaton::Row, size_t i) { return i != 57; }), 58u);
+  EXPECT_EQ(stopped.At(), rows[57]);
+  // Three walks from the rows the text reached before their stretches.
+  const size_t from[3] = {10, 70, 130};
+  TKeywordWalk walks[3] = {TKeywordWalk(a, rows[9]), TKeywordWalk(a, rows[69]), TKeywordWalk(a, rows[129])};
+  size_t visits = 0;
+  TKeywordWalk::SideBySide(walks, text.data(), from, 50, [&](size_t k, TKeywordAutomaton::Row row, size_t i) {
+    EXPECT_GE(i, from[k]);
+    EXPECT_LT(i, from[k] + 50);
+    EXPECT_EQ(row, rows[i]) << k << " " << i;
+    ++visits;
+  });
+  EXPECT_EQ(visits, 150u);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(walks[k].At(), rows[from[k] + 49]);
+}
+
+// A long text is read in quarters side by side: the words it holds are
+// those one walk from its start finds, whatever place a word takes against
+// the quarters' seams, at lengths about where the quarters begin to be read
+// apart.
+TEST(KeywordAutomaton, ALongTextReadInQuartersHoldsWhatOneWalkFinds) {
+  const std::vector<UString> words = {u"ABBA", u"BAB", u"AAAAAAAAB", u"B.A", u"ABABABABABAB"};
+  const std::vector<uint8_t> tags = {0, 1, 2, 3, 4};
+  const TKeywordAutomaton a(words, tags, Fold);
+  std::mt19937 random(31);
+  for (int round = 0; round < 2000; ++round) {
+    const size_t n = 200 + random() % 200;
+    UString text;
+    while (text.size() < n) text += u"xyz."[random() % 4];
+    // A few words, at random places or across a quarter's end.
+    for (int k = random() % 4; k > 0; --k) {
+      const UString& w = words[random() % words.size()];
+      const size_t at = random() % 2 ? (1 + random() % 3) * (n / 4) - random() % w.size() : random() % (n - w.size());
+      text.replace(at, w.size(), w);
+    }
+    TKeywordSet one;
+    TKeywordWalk walk(a);
+    for (char16_t c : text)
+      if (walk.Take(c)) one.Add(walk.Holds());
+    ASSERT_EQ(FindKeywords(a, text.data(), text.size()), one) << ToUtf8(text);
+  }
+}
+
 // A word of 65,535 units makes as many states as a 16-bit entry numbers,
 // the start among them, and is still found, as is a word along its path;
 // one unit more is refused.
@@ -117,10 +189,10 @@ TEST(KeywordAutomaton, NumbersEveryStateItsEntriesCanHold) {
   both.Set(2);
   EXPECT_EQ(FindKeywords(a, word.data(), word.size()), both);
   EXPECT_EQ(FindKeywords(a, word.data(), word.size() - 1).Has(1), false);
-  TKeywordAutomaton::Row row = 0;
-  for (char16_t c : word) row = a.Step(row, c);
-  EXPECT_EQ(a.Depth(row), word.size());
-  EXPECT_TRUE(a.Owns(row).Has(1));
+  TKeywordWalk walk(a);
+  walk.Along(word.data(), 0, word.size(), [](TKeywordAutomaton::Row, size_t) {});
+  EXPECT_EQ(walk.Depth(), word.size());
+  EXPECT_TRUE(walk.Owns().Has(1));
   EXPECT_THROW(TKeywordAutomaton({word + u'A'}, {0}, Fold), std::length_error);
 }
 

@@ -1,0 +1,181 @@
+// Header names built to hurt, at two sizes each, whose cost must grow with
+// their bytes alone: many long names alike but for one unit (at their start,
+// in their middle or at their end, ASCII or beyond), whose hashes and
+// comparisons must read every unit; and many names of random characters,
+// each matched against every list and read as a date. The last benchmarks
+// take such headers down the whole road, beside the same bytes of ordinary
+// rows.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "peak_memory.h"
+#include "conversion/statement_road.h"
+#include "parsing/CSVParser.h"
+#include "parsing/DateHelper.h"
+#include "parsing/MatchHelper.h"
+#include "parsing/Vocabulary.h"
+#include "platform/FormatSettings.h"
+
+namespace kestrow {
+namespace {
+
+// Where the names differ.
+enum class Where { Start, Middle, End };
+
+// count names of length units of filler, numbered in six digits placed at
+// the start, the middle or the end.
+std::vector<UString> AlikeNames(size_t count, size_t length, Where where, char16_t filler) {
+  std::vector<UString> names;
+  for (size_t i = 0; i < count; ++i) {
+    UString number = IntToStr(static_cast<int64_t>(1000000 + i)).substr(1);
+    UString name(length - number.size(), filler);
+    const size_t at = where == Where::Start ? 0 : where == Where::Middle ? name.size() / 2 : name.size();
+    name.insert(at, number);
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The lists a role guess asks, and a few more.
+const std::vector<UStringView>& Lists() {
+  using namespace vocabulary;
+  static const std::vector<UStringView> lists = {kDateWords1, kDateWords2, kDateWords3, kMoneyWords, kCreditWords,
+                                                 kDebitWords, kAmountWords, kCheckWords, kAccountNumberWords,
+                                                 kPayeeWords, kMemoWords, kBalanceWords, kCategoryWords};
+  return lists;
+}
+
+// The names prepared (hashed and set against their equals) and matched
+// against every list in each pass, and numbered where they repeat: what a
+// header's names cost the role guess.
+void ReadNames(benchmark::State& state, const std::vector<UString>& names) {
+  size_t bytes = 0;
+  for (const UString& n : names) bytes += n.size() * sizeof(char16_t);
+  for (auto _ : state) {
+    const auto prepared = TMatchHelper::PrepareNames(names, Lists());
+    std::vector<bool> excluded;
+    int found = 0;
+    for (int pass = 0; pass < 3; ++pass)
+      for (const UStringView list : Lists())
+        found += TMatchHelper::MatchPreparedExcluding(prepared, list, pass == 0, pass == 1, excluded, u"", false);
+    std::vector<UString> numbered = names;
+    NumberRepeatedNames(numbered);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["names"] = static_cast<double>(names.size());
+  state.SetComplexityN(static_cast<int64_t>(bytes));
+}
+
+void Alike(benchmark::State& state, Where where, char16_t filler) {
+  ReadNames(state, AlikeNames(static_cast<size_t>(state.range(0)), 16500, where, filler));
+}
+
+// count names of 256 random letters, digits and marks (no separator).
+std::vector<UString> RandomNames(size_t count) {
+  static const char16_t kUnits[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!%^&*+<>?~.-_ ";
+  std::mt19937 random(17);
+  std::vector<UString> names(count);
+  for (UString& name : names)
+    for (size_t k = 0; k < 256; ++k) name.push_back(kUnits[random() % (std::size(kUnits) - 1)]);
+  return names;
+}
+
+void RandomNamesMatched(benchmark::State& state) { ReadNames(state, RandomNames(static_cast<size_t>(state.range(0)))); }
+
+// The same names read as dates, as the layout's recognisers read each cell.
+void RandomNamesAsDates(benchmark::State& state) {
+  const std::vector<UString> names = RandomNames(static_cast<size_t>(state.range(0)));
+  FormatSettings settings = FormatSettings::Invariant();
+  settings.ShortDateFormat = u"M/d/yyyy";
+  for (auto _ : state) {
+    TDateHelper dates(settings, 2025);
+    int dated = 0;
+    for (const UString& name : names) {
+      TDate d = 0;
+      dated += dates.LooksLikeDate(name) + dates.IsDate(name) + dates.ConvertDate(name, d, u"d/m/y", 0);
+    }
+    benchmark::DoNotOptimize(dated);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * names.size() * 256 * sizeof(char16_t)));
+  state.SetComplexityN(state.range(0));
+}
+
+// A statement whose header line is the given names, followed by three rows,
+// converted whole into the transactions expected; its peak memory is the
+// child process's.
+void ConvertHeader(benchmark::State& state, const std::string& header, int expected) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / ("kestrow_names_" + std::to_string(::getpid()) + ".csv");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << header << "\r\n";
+    for (int row = 0; row < 3; ++row) out << "01/02/2024,x,-1.00\r\n";
+  }
+  TStatementOptions options;
+  options.Settings = FormatSettings::Invariant();
+  options.Settings.ShortDateFormat = u"M/d/yyyy";
+  options.TodayYear = 2025;
+  int added = 0;
+  for (auto _ : state) {
+    TStatementSet set;
+    TStatement statement;
+    added = LoadStatementFile(file, options, set, statement);
+  }
+  int rows = 0;
+  const double peak = bench::PeakOfChild(
+      [&] {
+        TStatementSet set;
+        TStatement statement;
+        return LoadStatementFile(file, options, set, statement);
+      },
+      rows);
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (added != expected || rows != expected) state.SkipWithError("the rows read are not those expected");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * header.size()));
+  state.counters["file_bytes"] = static_cast<double>(header.size());
+  state.counters["peak_rss_kb"] = peak;
+  state.SetComplexityN(static_cast<int64_t>(header.size()));
+}
+
+std::string Joined(const std::vector<UString>& names) {
+  std::string line;
+  for (size_t i = 0; i < names.size(); ++i) line += (i ? "," : "") + ToUtf8(names[i]);
+  return line;
+}
+
+void HeaderOfAlikeNames(benchmark::State& state) {
+  ConvertHeader(state, Joined(AlikeNames(static_cast<size_t>(state.range(0)), 16500, Where::End, u'N')), 3);
+}
+
+void HeaderOfRandomNames(benchmark::State& state) {
+  // Names that begin and end with a letter: the line is taken for a header,
+  // whose names give no column a role, so that no row is read.
+  std::vector<UString> names = RandomNames(static_cast<size_t>(state.range(0)));
+  for (UString& name : names) name.front() = name.back() = u'Q';
+  ConvertHeader(state, Joined(names), 0);
+}
+
+void Sizes(benchmark::internal::Benchmark* b, int64_t n) {
+  b->Arg(n)->Arg(2 * n)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Alike, AtTheStart, Where::Start, u'N')->Apply([](auto* b) { Sizes(b, 250); });
+BENCHMARK_CAPTURE(Alike, InTheMiddle, Where::Middle, u'N')->Apply([](auto* b) { Sizes(b, 250); });
+BENCHMARK_CAPTURE(Alike, AtTheEnd, Where::End, u'N')->Apply([](auto* b) { Sizes(b, 250); });
+BENCHMARK_CAPTURE(Alike, AtTheEndBeyondAscii, Where::End, u'\u0416')->Apply([](auto* b) { Sizes(b, 250); });
+BENCHMARK(RandomNamesMatched)->Apply([](auto* b) { Sizes(b, 8000); });
+BENCHMARK(RandomNamesAsDates)->Apply([](auto* b) { Sizes(b, 8000); });
+BENCHMARK(HeaderOfAlikeNames)->Apply([](auto* b) { Sizes(b, 250); });
+BENCHMARK(HeaderOfRandomNames)->Apply([](auto* b) { Sizes(b, 8000); });
+
+}  // namespace kestrow
