@@ -8,7 +8,8 @@
 // 2,000,000 double quotes through repair, recognition and the row scan, which
 // must stay linear in the field's length, and the per-call time of the payee
 // clean-up and the check-number extraction on typical memo texts, and on the
-// mostly distinct memos of a realistic statement.
+// mostly distinct memos of a realistic statement, and the separator guess
+// over the first lines of the statements and of long plain lines.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -108,6 +109,33 @@ void RecogniseLayout(benchmark::State& state) {
     benchmark::DoNotOptimize(config);
   }
   PeakMemory(state);
+}
+
+// The separator guess over a statement's first lines: those of the US and
+// European statements above (in the European one the dot stays a date
+// separator, so every line's marked fields are read as dates), and long
+// plain lines of many short fields, some with a mark that is no date, so
+// that every line is read to its end.
+void GuessSeparatorOf(benchmark::State& state) {
+  static const char* const kKinds[] = {"US statement", "European statement", "long plain lines"};
+  const int kind = static_cast<int>(state.range(0));
+  TLines lines;
+  if (kind < 2) {
+    const TLines all = ReadLines(Statement(kind == 1));
+    for (size_t i = 0; i < 20; ++i) lines.push_back(all[i]);
+  } else {
+    for (int i = 0; i < 20; ++i) {
+      UString line;
+      for (int f = 0; f < 20000; ++f) line += f % 10 == 3 ? u"ab-" + IntToStr(f) + u"," : u"cd " + IntToStr(f % 97) + u",";
+      lines.push_back(line);
+    }
+  }
+  const FormatSettings settings = Pinned(kind == 1);
+  for (auto _ : state) {
+    TParseContext ctx(settings, 2025);
+    benchmark::DoNotOptimize(GuessSeparator(ctx, lines, settings.ListSeparator));
+  }
+  state.SetLabel(kKinds[kind]);
 }
 
 void QuoteRunField(benchmark::State& state) {
@@ -231,6 +259,7 @@ BENCHMARK(PerMemo<MemoForPayee, RealisticMemos>)->Name("CleanupMemoForPayee/real
 BENCHMARK(PerMemo<ExtractCheckFromMemo, RealisticMemos>)->Name("ExtractCheckFromMemo/realistic");
 BENCHMARK(ReadStatementLines)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecogniseLayout)->ArgName("european")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(GuessSeparatorOf)->Name("GuessSeparator")->ArgName("kind")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QuoteRunField)->ArgName("quotes")->Arg(500000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

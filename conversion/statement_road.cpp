@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace kestrow {
@@ -108,38 +109,44 @@ bool IsWorkbookFileName(const UString& fileName) { return StatementKind(fileName
 
 namespace {
 
-// Turns the first blank of every occurrence of pair into a TAB where the
-// character before it is neither a blank nor a TAB (1-based positions).
-void SeparateAt(UString& s, UStringView pair) {
-  int p = 1;
-  for (;;) {
-    p = Pos(pair, s, p);
-    if (p == 0) break;
-    const char16_t before = p > 1 ? s[static_cast<size_t>(p - 2)] : u' ';
-    if (p > 1 && before != u' ' && before != u'\t') {
-      s[static_cast<size_t>(p - 1)] = u'\t';
-      p += 2;
+// Turns the blank of every blank followed by second in the n characters
+// at s into a TAB where the character before it is neither a blank nor a
+// TAB, from the front: a blank turned into a TAB starts no later pair.
+template <typename Char>
+void SeparateAt(Char* s, size_t n, char second) {
+  for (size_t i = 0; i + 1 < n;) {
+    if (s[i] != Char(' ') || s[i + 1] != Char(second)) {
+      ++i;
+      continue;
+    }
+    if (i > 0 && s[i - 1] != Char(' ') && s[i - 1] != Char('\t')) {
+      s[i] = Char('\t');
+      i += 2;
     } else {
-      p += 1;
+      ++i;
     }
   }
+}
+
+template <typename Char>
+void SeparateColumnsIn(std::span<Char> s) {
+  if (std::find(s.begin(), s.end(), Char('\t')) != s.end()) return;
+  SeparateAt(s.data(), s.size(), ' ');
+  SeparateAt(s.data(), s.size(), '$');
 }
 
 }  // namespace
 
 void SeparateAlignedColumns(TLines& lines) {
-  TLines out;
-  out.reserve(lines.size(), 0);
-  UString line;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    line = lines.View(i, line);
-    if (line.find(u'\t') == UString::npos) {
-      SeparateAt(line, u"  ");
-      SeparateAt(line, u" $");
-    }
-    out.push_back(line);
+  // The lines change where they lie: a blank becomes a TAB, so each keeps
+  // its length and the width of its characters. A line that holds a TAB
+  // stays as it is.
+  for (size_t i = lines.NextHolding(0); i < lines.size(); i = lines.NextHolding(i + 1)) {
+    if (lines.IsNarrow(i))
+      SeparateColumnsIn(lines.Latin1Chars(i));
+    else
+      SeparateColumnsIn(lines.WideChars(i));
   }
-  lines = std::move(out);
 }
 
 void RepairStatementLines(TLines& lines, TStatementKind kind, const FormatSettings& settings) {

@@ -84,6 +84,14 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
     unmade.clear();
   };
   for (size_t idx = 0; idx < lines.size(); ++idx) {
+    // Past the type check a line of blanks only (not long enough to drop
+    // the kept fields) is passed as the steps below pass it: no word
+    // matches it and every field it splits into is blank. A run of empty
+    // lines is passed at once.
+    if (!typeCheck && lines.IsBlank(idx, kLongText)) {
+      if (lines.Length(idx) == 0) idx = lines.NextHolding(idx) - 1;
+      continue;
+    }
     // Kept fields stay beside a long line only as the line before's fields
     // would.
     if (keptOf < lines.size() && !(typeCheck && keptOf + 1 == idx) &&

@@ -606,10 +606,14 @@ bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return IsLetter(static_cast<uint8_t>(c)); });
 }
 
-// Lines a thread takes at a time, in order.
+// Lines holding characters a thread takes at a time, in order, and the
+// characters they hold at least.
 constexpr size_t kScanChunk = 4096;
-// Lines read on the calling thread before the others start: enough for the
-// first dates to show whether a dot separates them.
+constexpr size_t kScanChunkChars = size_t{1} << 17;
+// Lines read on one thread between two releases of those passed.
+constexpr size_t kReleaseLines = 4096;
+// Lines holding characters read on the calling thread before the others
+// start: enough for the first dates to show whether a dot separates them.
 constexpr size_t kFirstLines = 1024;
 // Runs of lines made ahead of the one joining the list, per thread: enough
 // to keep every thread busy, few enough that the lines read stay few.
@@ -632,10 +636,11 @@ class Scanner {
 
   int Run() {
     const size_t firstLine = firstRow_ < 0 ? 0 : static_cast<size_t>(firstRow_);
-    // A row per line at most.
-    if (transactions_ && firstLine < count_) transactions_->Reserve(count_ - firstLine);
+    // A row per line that holds a character at most.
+    const size_t rows = firstLine < count_ ? lines_.Holding(firstLine, count_) : 0;
+    if (transactions_ && rows > 0) transactions_->Reserve(rows);
     // Without account columns every row is the default account's.
-    if (accounts_ && firstLine < count_ && !AccountColumns()) accounts_->ExpectRows(count_ - firstLine);
+    if (accounts_ && rows > 0 && !AccountColumns()) accounts_->ExpectRows(rows);
     const bool parallel = Parallel(firstLine);
     if (threads_) threads_->RowsFinished = parallel;
     // The rows this thread makes are finished as the other threads' are.
@@ -643,13 +648,18 @@ class Scanner {
       ownFinisher_ = threads_->MakeFinisher(set_->Texts);
       finish_ = &ownFinisher_;
     }
-    const size_t serialEnd = parallel ? firstLine + kFirstLines : count_;
+    const size_t serialEnd = parallel ? lines_.PassHolding(firstLine, kFirstLines) : count_;
     size_t i = firstLine;
     serial_ = true;
     // The lines before the body (the header) were read before the scan.
     if (release_) lines_.ReleaseBefore(firstLine);
-    for (; i < serialEnd; ++i) {
-      if (release_ && i % 4096 == 0) lines_.ReleaseBefore(i);
+    // An empty line is no row: a run of them is passed at once.
+    size_t released = firstLine;
+    for (i = lines_.NextHolding(i, serialEnd); i < serialEnd; i = lines_.NextHolding(i + 1, serialEnd)) {
+      if (release_ && i - released >= kReleaseLines) {
+        lines_.ReleaseBefore(i);
+        released = i;
+      }
       if (!Line(i)) return added_;
     }
     serial_ = false;
@@ -704,7 +714,7 @@ class Scanner {
     if (!threads_ || threads_->Count < 2 || !threads_->MakeFinisher || !transactions_ || onRow_ || logging_)
       return false;
     if (col_[R::SecurityName] >= 0 || col_[R::Ticker] >= 0) return false;
-    return count_ > firstLine + 2 * kScanChunk;
+    return firstLine < count_ && lines_.Holding(firstLine, count_) > 2 * kScanChunk;
   }
   // Whether rows may name their accounts.
   bool AccountColumns() const {
@@ -720,6 +730,9 @@ class Scanner {
   Split SplitBodyLine(TParseContext& ctx, size_t i, std::vector<UString>& fields, UString& scratch,
                       bool lastReading = false) const {
     if (!lines_.Holds(i, sep_)) return Split::kNoRow;
+    // A line of blanks only splits into blank fields, too few to pass the
+    // limit: it is no row.
+    if (lines_.IsBlank(i, static_cast<size_t>(kMaxColumns) - 1)) return Split::kNoRow;
     if (lastReading)
       SplitLastReadingWithinLimit(ctx, lines_, i, fields, sep_, scratch);
     else
@@ -781,12 +794,14 @@ class Scanner {
     TDateHelper& dates = m.ctx->Dates;
     const bool accountColumns = AccountColumns();
     dates.ConsiderDotAsSeparator(b.dotBefore);
-    b.rows.ReserveStorage(b.end - b.first);
     try {
-      for (size_t i = b.first; i < b.end; ++i) {
+      for (size_t i = lines_.NextHolding(b.first, b.end); i < b.end; i = lines_.NextHolding(i + 1, b.end)) {
         const Split split = SplitBodyLine(*m.ctx, i, m.fields, m.scratch);
         if (split == Split::kNoRow) continue;
         if (split == Split::kEnd) break;
+        // Room for a row per line left, once there is a row: a run of lines
+        // that are no rows takes none.
+        if (b.rows.Count() == 0) b.rows.ReserveStorage(lines_.Holding(i, b.end));
         TParsedTransaction* t = b.rows.AddNew();
         // A row whose making fails stays, as it would on one thread.
         b.marks.push_back(0);
@@ -865,13 +880,24 @@ class Scanner {
   // joins each run's rows in order. A run made in the belief that a dot
   // separated dates when an earlier run proved otherwise is made again here.
   void ScanInParallel(size_t from) {
-    const size_t chunks = (count_ - from + kScanChunk - 1) / kScanChunk;
+    // Runs of kScanChunk lines that hold characters, with the empty lines
+    // among them, or more while they hold fewer than kScanChunkChars
+    // characters: a run costs the handing over of its rows, which a run of
+    // short lines would not be worth.
+    std::vector<size_t> starts;
+    for (size_t first = from; first < count_;) {
+      starts.push_back(first);
+      size_t end = lines_.PassHolding(first, kScanChunk);
+      while (end < count_ && lines_.Chars(first, end) < kScanChunkChars) end = lines_.PassHolding(end, kScanChunk);
+      first = end;
+    }
+    const size_t chunks = starts.size();
     const unsigned threads = static_cast<unsigned>(std::min<size_t>(threads_->Count, chunks));
     std::vector<Batch> batches(chunks);
     const bool dotNow = ctx_.Dates.IsDotConsideredAsSeparator();
     for (size_t c = 0; c < chunks; ++c) {
-      batches[c].first = from + c * kScanChunk;
-      batches[c].end = std::min(count_, batches[c].first + kScanChunk);
+      batches[c].first = starts[c];
+      batches[c].end = c + 1 < chunks ? starts[c + 1] : count_;
     }
     // The first run known to have stopped counting the dot.
     std::atomic<size_t> firstWithoutDot{chunks};
@@ -895,7 +921,8 @@ class Scanner {
         b.notes = {};
         ctx_.Dates.ConsiderDotAsSeparator(dot);
         bool more = true;
-        for (size_t i = b.first; i < b.end && more; ++i) more = Line(i);
+        for (size_t i = lines_.NextHolding(b.first, b.end); i < b.end && more; i = lines_.NextHolding(i + 1, b.end))
+          more = Line(i);
         dot = ctx_.Dates.IsDotConsideredAsSeparator();
       } else {
         ctx_.Dates.ConsiderDotAsSeparator(dot);

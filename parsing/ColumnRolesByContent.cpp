@@ -117,6 +117,9 @@ class ContentGuess {
     static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
     static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
     static const TWordMatcher otherWords(u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false);
+    // A line of blanks only (an empty one above all) matches no word and
+    // splits into blank cells, which teach nothing.
+    if (lines.IsBlank(i)) return AllUsed();
     if (lines.IsNarrow(i) ? openingBalance.Match(lines.Latin1(i)) : openingBalance.Match(lines.View(i, scratch)))
       return false;
     SplitStoredLine(ctx, lines, i, fields_, config.CFieldSeparator, scratch);
@@ -222,9 +225,11 @@ class ContentGuess {
         memoLength_ = v_.size();
       }
     }
-    // Every named column has a role: nothing more to learn from the rows.
-    return !header_->empty() && used_.size() >= header_->size();
+    return AllUsed();
   }
+
+  // Every named column has a role: nothing more to learn from the rows.
+  bool AllUsed() const { return !header_->empty() && used_.size() >= header_->size(); }
 
   // The roles the amounts and the longest texts earned over all the rows.
   void Finish() {
@@ -328,8 +333,15 @@ bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<U
   // The first run on this thread: most statements have taught all they
   // will by its end. One thread reads every line so.
   size_t row = first;
+  // An empty line teaches nothing (Row answers it with AllUsed): a run of
+  // them is passed at once, unless the guess is over.
+  auto passEmpty = [&](const ContentGuess& g, size_t& i, size_t end) {
+    if (lines.Length(i) != 0 || g.AllUsed()) return false;
+    i = lines.NextHolding(i, end) - 1;
+    return true;
+  };
   for (const size_t end = threads == 1 ? lines.size() : std::min(lines.size(), first + kGuessRun); row < end; ++row)
-    if (guess.Row(ctx, lines, row, scratch)) return done(true);
+    if (!passEmpty(guess, row, end) && guess.Row(ctx, lines, row, scratch)) return done(true);
 
   // The rest in rounds: threads read runs of lines from copies of what the
   // rows taught so far, and the runs are taken in order as long as each
@@ -370,7 +382,7 @@ bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<U
           run.end = std::min(lines.size(), from + (r + 1) * kGuessRun);
           UString text;
           for (size_t i = from + r * kGuessRun; i < run.end && !run.allUsed; ++i)
-            run.allUsed = run.guess->Row(own, lines, i, text);
+            if (!passEmpty(*run.guess, i, run.end)) run.allUsed = run.guess->Row(own, lines, i, text);
           run.dotAfter = own.Dates.IsDotConsideredAsSeparator();
           run.confirmed = own.Dates.ConfirmedDateFormat();
           if (run.allUsed || run.guess->changes > 0 || run.dotAfter != dotBefore) KeepLowest(firstChanged, r);

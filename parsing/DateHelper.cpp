@@ -4,6 +4,7 @@
 #include <bit>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 
 #include <unicode/uchar.h>
 
@@ -16,6 +17,7 @@
 #include "platform/CharScan.h"
 #include "platform/KeyedHash.h"
 #include "platform/KeywordAutomaton.h"
+#include "platform/Latin1.h"
 #include "platform/UnitCount.h"
 
 namespace kestrow {
@@ -574,19 +576,40 @@ bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, UStringView dateFo
 
 namespace {
 
+// The texts the long reading reads: UTF-16 characters, or bytes that are
+// each a character U+0000-U+00FF, read where they lie.
+template <class Char>
+using TextOf = std::basic_string_view<Char>;
+inline char16_t UnitOf(char16_t c) { return c; }
+inline char16_t UnitOf(char c) { return static_cast<uint8_t>(c); }
+
+// The first place of the n characters at s holding a or b (c), or n; a
+// and b (c) are ASCII.
+size_t FindEither(const char16_t* s, size_t n, char16_t a, char16_t b) { return FindEitherUnit16(s, n, a, b); }
+size_t FindEither(const char* s, size_t n, char16_t a, char16_t b) {
+  const char set[2] = {static_cast<char>(a), static_cast<char>(b)};
+  return FindAnyOf(s, n, 0, set);
+}
+size_t FindOne(const char16_t* s, size_t n, char16_t c) { return FindUnit16(s, n, c); }
+size_t FindOne(const char* s, size_t n, char16_t c) {
+  const void* at = std::memchr(s, c, n);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - s) : n;
+}
+
 // The first place where the upper-cased word (of ASCII letters that no other
 // character upper-cases to) occurs in s, ignoring ASCII case: where it occurs
 // in the upper-cased text.
-size_t FindIgnoringAsciiCase(UStringView s, UStringView word) {
+template <class Char>
+size_t FindIgnoringAsciiCase(TextOf<Char> s, UStringView word) {
   if (word.empty() || s.size() < word.size()) return word.empty() ? 0 : UStringView::npos;
   const char16_t first = word[0];
   for (size_t i = 0; i + word.size() <= s.size(); ++i) {
     // The places of the first letter in either case, found a stretch at a
     // time.
-    i += FindEitherUnit16(s.data() + i, s.size() - i, first, static_cast<char16_t>(first | 0x20));
+    i += FindEither(s.data() + i, s.size() - i, first, static_cast<char16_t>(first | 0x20));
     if (i + word.size() > s.size()) break;
     size_t k = 1;
-    while (k < word.size() && (s[i + k] & ~char16_t{0x20}) == word[k]) ++k;
+    while (k < word.size() && (UnitOf(s[i + k]) & ~char16_t{0x20}) == word[k]) ++k;
     if (k == word.size()) return i;
   }
   return UStringView::npos;
@@ -597,16 +620,17 @@ size_t FindIgnoringAsciiCase(UStringView s, UStringView word) {
 // and a zone in brackets after the first blank ("... (UTC+01:00) ..."). s is
 // the text, upper-cased or not: these characters and words read alike in
 // both, and upper-casing keeps each character in its place.
-size_t KeptByCuts(UStringView s) {
+template <class Char>
+size_t KeptByCuts(TextOf<Char> s) {
   // A text may be long: its first colon and first bracket are found in one
-  // reading of it, eight units at a time.
+  // reading of it, a vector at a time.
   constexpr size_t npos = UStringView::npos;
   size_t colon = npos, bracket = npos;
-  const size_t first = FindEitherUnit16(s.data(), s.size(), u':', u'(');
+  const size_t first = FindEither(s.data(), s.size(), u':', u'(');
   if (first < s.size()) {
-    const bool isColon = s[first] == u':';
+    const bool isColon = s[first] == Char(':');
     const size_t after = first + 1;
-    const size_t other = after + FindUnit16(s.data() + after, s.size() - after, isColon ? u'(' : u':');
+    const size_t other = after + FindOne(s.data() + after, s.size() - after, isColon ? u'(' : u':');
     (isColon ? colon : bracket) = first;
     if (other < s.size()) (isColon ? bracket : colon) = other;
   }
@@ -615,13 +639,14 @@ size_t KeptByCuts(UStringView s) {
     // it: only those places are read. With none there, a colon within the
     // first three places cuts everything.
     const size_t from = colon >= 3 ? colon - 3 : 0;
-    const size_t mark = s.substr(from, colon - from).find_last_of(u" Tt");
+    static constexpr Char kMarks[] = {Char(' '), Char('T'), Char('t'), Char(0)};
+    const size_t mark = s.substr(from, colon - from).find_last_of(kMarks);
     if (mark != npos)
       s = s.substr(0, from + mark);
     else if (colon <= 2)
       s = s.substr(0, 0);
   }
-  const size_t blank = FindUnit16(s.data(), s.size(), u' ');
+  const size_t blank = FindOne(s.data(), s.size(), u' ');
   // The first bracket of what the colon kept, if it kept it.
   if (blank < s.size() && bracket < s.size() && bracket > blank) {
     const size_t zone = FindIgnoringAsciiCase(s, u"UTC");
@@ -630,14 +655,33 @@ size_t KeptByCuts(UStringView s) {
   return s.size();
 }
 
-bool HasSignificantDigit(UStringView s) {
-  return std::any_of(s.begin(), s.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; });
+template <class Char>
+bool HasSignificantDigit(TextOf<Char> s) {
+  return std::any_of(s.begin(), s.end(), [](Char c) { return c >= Char('1') && c <= Char('9'); });
+}
+
+// The characters of s as UTF-16: 8-bit ones are widened into room, which
+// holds s.size() characters.
+UStringView WideOf(UStringView s, char16_t*) { return s; }
+UStringView WideOf(std::string_view s, char16_t* room) {
+  WidenLatin1(reinterpret_cast<const uint8_t*>(s.data()), s.size(), room);
+  return UStringView(room, s.size());
 }
 
 }  // namespace
 
-bool TDateHelper::ConvertLong(UStringView text, TDate& aDate, UStringView dateFormat, int yearToUse,
-                              bool confirm) {
+bool TDateHelper::LooksLikeDate(std::string_view latin1) {
+  TDate d = 0;
+  if (latin1.size() > kLongestDateText) return ConvertLong(latin1, d, u"", 0, false);
+  // A short text is widened on the stack.
+  char16_t wide[kLongestDateText];
+  WidenLatin1(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), wide);
+  return LooksLikeDate(UStringView(wide, latin1.size()));
+}
+
+template <class Char>
+bool TDateHelper::ConvertLong(std::basic_string_view<Char> text, TDate& aDate, UStringView dateFormat,
+                              int yearToUse, bool confirm) {
   // No date runs this long. A text reads as one only when the time of day
   // or the zone it begins with cuts it to a date's length; what is cut off
   // is looked at only where the whole text decides: a "BALANCE" anywhere,
@@ -648,19 +692,24 @@ bool TDateHelper::ConvertLong(UStringView text, TDate& aDate, UStringView dateFo
   // Without a colon there, only the first blank can cut it to a date's
   // length, and what comes before that blank is then all it keeps: without
   // a significant digit there it is no date, whatever follows.
-  const UStringView start = text.substr(0, kLongestDateText + 4);
-  if (start.find(u':') == UStringView::npos) {
-    const size_t blank = start.substr(0, kLongestDateText + 1).find(u' ');
-    if (blank == UStringView::npos || !HasSignificantDigit(text.substr(0, blank))) return false;
+  const TextOf<Char> start = text.substr(0, kLongestDateText + 4);
+  if (start.find(Char(':')) == TextOf<Char>::npos) {
+    const size_t blank = start.substr(0, kLongestDateText + 1).find(Char(' '));
+    if (blank == TextOf<Char>::npos || !HasSignificantDigit(text.substr(0, blank))) return false;
   }
-  const UStringView head = text.substr(0, KeptByCuts(text));
+  const TextOf<Char> head = text.substr(0, KeptByCuts(text));
   if (head.size() > kLongestDateText || !HasSignificantDigit(head)) return false;
   if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;
   const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
   if (yearToUse == 0) yearToUse = defaultYear_;
+  // What the cuts keep is no longer than a date: 8-bit characters are
+  // widened on the stack.
+  char16_t room[kLongestDateText];
   UString confirmed;
-  const bool result = ConvertDateUncached(head, text.find_first_of(u"/.-") != UStringView::npos, aDate,
-                                          UString(order), yearToUse, confirmed);
+  static constexpr Char kDateMarks[] = {Char('/'), Char('.'), Char('-'), Char(0)};
+  const bool separated = text.find_first_of(kDateMarks) != TextOf<Char>::npos;
+  const bool result =
+      ConvertDateUncached(WideOf(head, room), separated, aDate, UString(order), yearToUse, confirmed);
   if (confirm && !confirmed.empty()) confirmed_ = confirmed;
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/FormatSettings.h"
@@ -37,6 +38,9 @@ class TDateHelper {
   // As IsDate, but the answer confirms no order: for texts that are tested
   // for what they look like rather than read as the statement's dates.
   bool LooksLikeDate(UStringView s);
+  // The same for a text of 8-bit characters (U+0000-U+00FF), a byte each,
+  // read where it lies: a long one is not widened.
+  bool LooksLikeDate(std::string_view latin1);
 
   static UString MonthToEnglish(UStringView s);
   int LocateMonth(UStringView s) const;
@@ -95,7 +99,10 @@ class TDateHelper {
 
   bool Convert(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse, bool confirm);
   // Convert for a text longer than kLongestDateText.
-  bool ConvertLong(UStringView s, TDate& aDate, UStringView aDateFormat, int yearToUse, bool confirm);
+  // A text of UTF-16 characters, or of bytes that are 8-bit characters.
+  template <class Char>
+  bool ConvertLong(std::basic_string_view<Char> s, TDate& aDate, UStringView aDateFormat, int yearToUse,
+                   bool confirm);
   // The general reading of a text of digits and the marks "/", "-", "."
   // and ",", without its clean-up passes: 1 a date, 0 none, -1 for any
   // other text. confirmed points to the order a day above 12 confirmed.

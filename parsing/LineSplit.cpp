@@ -294,6 +294,33 @@ bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count
 }
 bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count) { return CountFields(line, sep, count); }
 
+size_t CountPlainFieldsNotingDates(TParseContext& ctx, std::string_view line, char16_t sep, size_t separators) {
+  if (line.empty()) return 0;
+  const std::string_view s = TrimKeeping(line, sep);
+  // Only a field with a date mark among the first kMaxSplitFields says
+  // anything about dates (a separator is no mark: it is in no field).
+  const char marks[2] = {sep == u'/' ? '-' : '/', sep == u'-' ? '/' : '-'};
+  size_t mark = FindAnyOf(s.data(), s.size(), 0, marks);
+  size_t at = 0;
+  for (size_t field = 0; mark < s.size() && field < kMaxSplitFields && ctx.Dates.IsDotConsideredAsSeparator();
+       ++field) {
+    TFieldState st;
+    TFieldSink none;
+    const size_t end = ReadField(s.data(), s.size(), at, sep, st, none);
+    if (mark < end) {
+      // The field as the split makes it: trimmed.
+      std::string_view f = s.substr(at, end - at);
+      while (!f.empty() && static_cast<uint8_t>(f.front()) <= ' ') f.remove_prefix(1);
+      while (!f.empty() && static_cast<uint8_t>(f.back()) <= ' ') f.remove_suffix(1);
+      if (ctx.Dates.LooksLikeDate(f)) ctx.Dates.ConsiderDotAsSeparator(false);
+      mark = FindAnyOf(s.data(), s.size(), end, marks);
+    }
+    if (end == s.size()) break;
+    at = end + 1;
+  }
+  return separators + 1;
+}
+
 size_t ParseCSVLine(UStringView line, std::vector<UString>& fields, char16_t sep) {
   return ParseLine(line, fields, sep);
 }

@@ -15,6 +15,13 @@ namespace kestrow {
 bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count);
 bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count);
 
+// The fields SplitStoredLine makes of an 8-bit line without quotes and
+// no-break spaces, counted (separators: how many times it holds sep), with
+// what they say about dates noted as the split notes it, without making
+// them: the fields are read where they lie, and only up to the last that
+// holds a date mark while the dot rule is open.
+size_t CountPlainFieldsNotingDates(TParseContext& ctx, std::string_view line, char16_t sep, size_t separators);
+
 // NoteDateSeparators for fields [from, to).
 void NoteDateSeparatorsIn(TParseContext& ctx, const std::vector<UString>& fields, size_t from, size_t to);
 

@@ -22,12 +22,9 @@ namespace {
 
 using namespace payee;
 
+// A word of the text is read where it lies, however long.
 bool LooksLikeDateText(TDateHelper& dates, UStringView s) { return dates.LooksLikeDate(s); }
-bool LooksLikeDateText(TDateHelper& dates, std::string_view s) {
-  UString wide;
-  AssignWidened(wide, s);
-  return dates.LooksLikeDate(wide);
-}
+bool LooksLikeDateText(TDateHelper& dates, std::string_view s) { return dates.LooksLikeDate(s); }
 
 // "PURCHASE" stays in a text that holds the word "PURCHASES".
 const TWordMatcher& PurchasesWord() {

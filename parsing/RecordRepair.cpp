@@ -3,6 +3,7 @@
 // field rules of FieldScan.h.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "parsing/CSVParser.h"
@@ -18,10 +19,9 @@ namespace {
 template <typename Char>
 bool IsOneQuotedCell(const Char* s, size_t n) {
   if (n == 0 || s[0] != u'"') return false;
-  for (size_t i = 1; i < n; ++i) {
-    if (s[i] != u'"') continue;
+  for (size_t i = FindUnitIn(s, n, 1, u'"'); i < n; i = FindUnitIn(s, n, i, u'"')) {
     if (i + 1 < n && s[i + 1] == u'"') {
-      ++i;
+      i += 2;
       continue;
     }
     return i + 1 == n;
@@ -41,18 +41,33 @@ bool IsQuotedLine(const Char* s, size_t n) {
   return n >= 4 && s[0] == u'"' && EndsInThreeQuotes(s, n) && IsOneQuotedCell(s, n);
 }
 
+// Takes the quoting off a quoted line of n characters where it lies: its
+// first and last characters go, and each pair of quotes between them (read
+// from the front) becomes one, so that a run of quotes keeps half of them,
+// rounded up. Gives the characters left, and whether they are one quoted
+// cell still open, as a RecordScan would find them: they open with a quote,
+// the run of quotes it starts is odd (the others of it pairs) and every
+// later run is even, so that no quote closes. The text between runs moves
+// a piece at a time.
 template <typename Char>
-UString DeQuote(const Char* s, size_t n) {
-  if (!IsQuotedLine(s, n)) return UString(s, s + n);
-  const Char* inner = s + 1;
-  const size_t size = n - 2;
-  UString out;
-  out.reserve(size);
-  for (size_t i = 0; i < size; ++i) {
-    out.push_back(inner[i]);
-    if (inner[i] == u'"' && i + 1 < size && inner[i + 1] == u'"') ++i;
+size_t PeelInPlace(Char* s, size_t n, bool& oneCellOpen) {
+  const size_t end = n - 1;
+  size_t write = 0;
+  oneCellOpen = n > 2 && s[1] == u'"';
+  for (size_t read = 1; read < end;) {
+    const size_t quote = FindUnitIn(s, end, read, u'"');
+    std::memmove(s + write, s + read, (quote - read) * sizeof(Char));
+    write += quote - read;
+    if (quote == end) break;
+    size_t after = quote;
+    while (after < end && s[after] == u'"') ++after;
+    const size_t kept = (after - quote + 1) / 2;
+    oneCellOpen = oneCellOpen && kept % 2 == (write == 0 ? 1u : 0u);
+    std::fill(s + write, s + write + kept, Char(u'"'));
+    write += kept;
+    read = after;
   }
-  return out;
+  return write;
 }
 
 // A record broken over lines joins at most this many lines: a quote that
@@ -79,6 +94,7 @@ struct StoredText {
     }
   }
   explicit StoredText(UStringView s) : narrow(false), wide(s) {}
+  explicit StoredText(std::string_view s) : narrow(true), bytes(s) {}
   template <typename F>
   auto Visit(F&& f) const {
     return narrow ? f(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) : f(wide.data(), wide.size());
@@ -129,8 +145,9 @@ size_t FirstLineThatMayChange(const TLines& lines, char16_t sep, size_t firstQuo
       [&](unsigned, size_t r) {
         // A run after one that holds such a line need not be read.
         if (earliest.load() < r) return;
+        // An empty line changes nothing: a run of them is passed at once.
         const size_t end = std::min(lines.size(), firstQuoted + (r + 1) * kRun);
-        for (size_t i = firstQuoted + r * kRun; i < end; ++i)
+        for (size_t i = lines.NextHolding(firstQuoted + r * kRun, end); i < end; i = lines.NextHolding(i + 1, end))
           if (mayChange(i)) {
             firstIn[r] = i;
             KeepLowest(earliest, r);
@@ -146,19 +163,32 @@ size_t FirstLineThatMayChange(const TLines& lines, char16_t sep, size_t firstQuo
 class RecordJoiner {
  public:
   RecordJoiner(const TLines& lines, char16_t sep, size_t firstChange)
-      : lines_(lines), sep_(sep), n_(lines.size()), firstChange_(firstChange),
-        inQuotes_(n_ - firstChange, kInQuotesUnread) {
+      : lines_(lines), sep_(sep), n_(lines.size()), firstChange_(firstChange) {
     // Records take the characters of their lines and a blank for each break
     // they join, so the room reserved is never outgrown (which would copy
     // every record written so far).
-    out_.reserve(n_, lines.Chars() + n_);
+    out_.reserve(lines.Holding(0, n_), lines.Chars() + n_);
     UString scratch;
-    for (size_t k = 0; k < firstChange; ++k) out_.push_back(lines.View(k, scratch));
+    for (size_t k = 0; k < firstChange;) {
+      const size_t next = lines.NextHolding(k, firstChange);
+      out_.PushEmpty(next - k);
+      if (next < firstChange) out_.push_back(lines.View(next, scratch));
+      k = next + 1;
+    }
   }
 
   void Run() {
     size_t i = firstChange_;
-    while (i < n_) i = Record(i);
+    while (i < n_) {
+      // An empty line is a record of its own, as a run of them is.
+      if (lines_.Length(i) == 0) {
+        const size_t next = lines_.NextHolding(i);
+        out_.PushEmpty(next - i);
+        i = next;
+        continue;
+      }
+      i = Record(i);
+    }
   }
 
   TLines out_;
@@ -170,21 +200,25 @@ class RecordJoiner {
     const StoredText line(lines_, i);
     // The line's own reading for its quoting, and its writing out.
     read_ += 2 * line.size();
-    UString dequoted;
+    // A quoted line is written out with its quoting taken off there, where
+    // the record it starts then grows.
     const bool quotedLine = line.Visit([](const auto* s, size_t size) { return IsQuotedLine(s, size); });
-    if (quotedLine) dequoted = line.Visit([](const auto* s, size_t size) { return DeQuote(s, size); });
-    const StoredText first = quotedLine ? StoredText(dequoted) : line;
+    if (quotedLine) {
+      OpenWith(line);
+      PeelOpenLine();
+    }
+    const StoredText first = quotedLine ? OpenText() : line;
     RecordScan scan(sep_);
     // Only a quote opens quoting: a line without one is a record of its own.
     first.Visit([&](const auto* s, size_t size) {
       if (HoldsQuote(s, size)) scan.Feed(s, size);
     });
     if (scan.Quoted() && i + 1 < n_) {
-      const size_t after = Join(i, first, scan);
+      const size_t after = Join(i, quotedLine, scan);
       if (after != 0) return after;
     }
     if (quotedLine)
-      out_.push_back(dequoted);
+      out_.EndLine();
     else if (line.narrow)
       out_.PushNarrow(line.bytes);
     else
@@ -192,19 +226,22 @@ class RecordJoiner {
     return i + 1;
   }
 
-  // Joins to line i (read as first, leaving scan) the lines that close its
-  // open quote and writes the record; answers the line after it, or 0 when
-  // the quote does not close within the bounds (the lines then stay apart).
-  size_t Join(size_t i, const StoredText& first, const RecordScan& scan) {
-    // The record read so far is head and the lines from `from` up to j.
+  // Joins to line i (its record's head: the open line when headOpen, read
+  // as scan) the lines that close its open quote and writes the record;
+  // answers the line after it, or 0 when the quote does not close within
+  // the bounds (the lines then stay apart, and the open line is as it was).
+  size_t Join(size_t i, bool headOpen, const RecordScan& scan) {
+    // The record read so far is the head and the lines from `from` up to j.
     // While it is one quoted cell still open, a line that ends in three
     // quotes and closes nothing before its end makes it a whole-line
-    // quoting: the quoting comes off, and what is left is read again from
-    // its start (only then is the record written out to be read).
-    StoredText head = first;
-    UString unquoted;
+    // quoting: the lines join the open line, the quoting comes off there,
+    // and what is left is read again from its start. That record is then a
+    // quoted line: it opens with a quote, ends in three, and no quote
+    // closes before its last character.
+    const bool openAtStart = headOpen;
+    bool peeled = false;
     size_t from = i + 1;
-    bool oneCell = first.front() == u'"' && scan.closes == 0;
+    bool oneCell = (headOpen ? OpenText() : StoredText(lines_, i)).front() == u'"' && scan.closes == 0;
     bool open = true;
     size_t j = i + 1;
     while (open && j < n_ && j - i < kMaxRecordLines) {
@@ -212,17 +249,24 @@ class RecordJoiner {
       const uint8_t closing = how & kHowMask;
       ++j;
       if (oneCell && (how & kThreeQuotesAtEnd) && (closing == kStaysOpen || closing == kClosesAtEnd)) {
-        UString whole;
-        head.Visit([&](const auto* t, size_t size) { whole.assign(t, t + size); });
-        AppendLines(whole, from, j);
-        unquoted = DeQuote(whole.data(), whole.size());
-        read_ += whole.size() + unquoted.size();
-        head = StoredText(unquoted);
+        if (!headOpen) OpenWith(StoredText(lines_, i));
+        headOpen = peeled = true;
+        AppendLines(from, j);
+        const size_t whole = out_.OpenLineLength();
+        oneCell = PeelOpenLine();
+        read_ += whole;
         from = j;
-        RecordScan again(sep_);
-        again.Feed(unquoted);
-        open = again.Quoted();
-        oneCell = !unquoted.empty() && unquoted.front() == u'"' && again.closes == 0;
+        // What is left is read again only once it is no longer one open
+        // cell, which it then never is again: a record peeled many times
+        // is read whole twice, not once a peel.
+        open = oneCell;
+        if (!oneCell) {
+          RecordScan again(sep_);
+          const StoredText unquoted = OpenText();
+          read_ += unquoted.size();
+          unquoted.Visit([&](const auto* s, size_t size) { again.Feed(s, size); });
+          open = again.Quoted();
+        }
         continue;
       }
       oneCell = oneCell && closing == kStaysOpen;
@@ -230,8 +274,18 @@ class RecordJoiner {
     }
     // A record still open at the end of the file keeps what it joined; one
     // that outgrows the bounds was no record, and its lines stay apart.
-    if (open && j != n_) return 0;
-    WriteRecord(head, from, j);
+    if (open && j != n_) {
+      if (peeled) {
+        // The open line is made again as it was: line i, unquoted.
+        out_.DropOpenLine();
+        if (openAtStart) {
+          OpenWith(StoredText(lines_, i));
+          PeelOpenLine();
+        }
+      }
+      return 0;
+    }
+    WriteRecord(headOpen, i, from, j);
     return j;
   }
 
@@ -239,7 +293,9 @@ class RecordJoiner {
   // it: a record's look ahead then costs a step a line, whatever the lines'
   // lengths.
   uint8_t ReadInQuotes(size_t j) {
-    uint8_t& how = inQuotes_[j - firstChange_];
+    ReadLine& read = inQuotes_[j % kReadLines];
+    if (read.line != j) read = {j, kInQuotesUnread};
+    uint8_t& how = read.how;
     if (how != kInQuotesUnread) return how;
     RecordScan scan(sep_);
     scan.StartInsideQuotes();
@@ -256,51 +312,74 @@ class RecordJoiner {
     return how;
   }
 
-  // Appends lines [from, to) to s, a blank before each.
-  void AppendLines(UString& s, size_t from, size_t to) const {
+  // The record's line in out_, opened with the text of line.
+  void OpenWith(const StoredText& line) {
+    if (line.narrow)
+      out_.AppendToLine(line.bytes);
+    else
+      out_.AppendToLine(line.wide.data(), line.wide.size());
+  }
+
+  // The open line where it lies (until out_ next changes).
+  StoredText OpenText() {
+    if (out_.OpenLineWide()) return StoredText(UStringView(out_.OpenLineUnits(), out_.OpenLineLength()));
+    return StoredText(std::string_view(out_.OpenLineBytes(), out_.OpenLineLength()));
+  }
+
+  // Takes the quoting off the open line, a quoted line, where it lies;
+  // answers whether what is left is one quoted cell still open.
+  bool PeelOpenLine() {
+    const size_t length = out_.OpenLineLength();
+    bool oneCellOpen = false;
+    out_.CutOpenLine(out_.OpenLineWide() ? PeelInPlace(out_.OpenLineUnits(), length, oneCellOpen)
+                                         : PeelInPlace(out_.OpenLineBytes(), length, oneCellOpen));
+    return oneCellOpen;
+  }
+
+  // Appends lines [from, to) to the open line, a blank before each.
+  void AppendLines(size_t from, size_t to) {
     for (size_t k = from; k < to; ++k) {
-      s.push_back(' ');
-      StoredText(lines_, k).Visit([&](const auto* t, size_t size) { s.append(t, t + size); });
+      out_.AppendToLine(std::string_view(" ", 1));
+      OpenWith(StoredText(lines_, k));
     }
   }
 
-  // Writes the record of head and lines [from, to) once, a byte a character
-  // while all its text is 8-bit.
-  void WriteRecord(const StoredText& head, size_t from, size_t to) {
-    size_t chars = head.size();
-    bool narrow = head.narrow;
-    for (size_t k = from; k < to; ++k) {
-      chars += 1 + lines_.Length(k);
-      narrow = narrow && lines_.IsNarrow(k);
-    }
+  // Writes the record of its head (the open line when headOpen, else line
+  // i) and lines [from, to) once, a byte a character while all its text is
+  // 8-bit.
+  void WriteRecord(bool headOpen, size_t i, size_t from, size_t to) {
+    size_t chars = headOpen ? out_.OpenLineLength() : lines_.Length(i);
+    for (size_t k = from; k < to; ++k) chars += 1 + lines_.Length(k);
     read_ += chars;
-    if (narrow) {
-      char* at = out_.PushNarrowRoom(chars);
-      at = std::copy(head.bytes.begin(), head.bytes.end(), at);
-      for (size_t k = from; k < to; ++k) {
-        *at++ = ' ';
-        const std::string_view bytes = lines_.Latin1(k);
-        at = std::copy(bytes.begin(), bytes.end(), at);
-      }
-    } else {
-      UString record;
-      record.reserve(chars);
-      head.Visit([&](const auto* t, size_t size) { record.append(t, t + size); });
-      AppendLines(record, from, to);
-      out_.push_back(record);
-    }
+    if (!headOpen) OpenWith(StoredText(lines_, i));
+    AppendLines(from, to);
+    out_.EndLine();
   }
 
   const TLines& lines_;
   char16_t sep_;
   size_t n_;
   size_t firstChange_;
-  std::vector<uint8_t> inQuotes_;
+  // How the lines a record may look ahead over read inside quotes: records
+  // start in order, and each looks ahead over fewer lines than these, so a
+  // line's reading stays here while a record may look over it.
+  struct ReadLine {
+    size_t line = SIZE_MAX;
+    uint8_t how = kInQuotesUnread;
+  };
+  static constexpr size_t kReadLines = 64;
+  static_assert(kReadLines > kMaxRecordLines);
+  ReadLine inQuotes_[kReadLines];
 };
 
 }  // namespace
 
-UString DeQuote(UStringView s) { return DeQuote(s.data(), s.size()); }
+UString DeQuote(UStringView s) {
+  UString out(s);
+  bool oneCellOpen = false;
+  if (IsQuotedLine(s.data(), s.size())) out.resize(PeelInPlace(out.data(), out.size(), oneCellOpen));
+  return out;
+}
 
 bool TakeAnotherLine(UStringView s, char16_t sep) {
   RecordScan scan(sep);
@@ -315,8 +394,7 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
   // over the rest of the file.
   // Only a quote opens quoting or quotes a whole line: without one in any
   // line, every line is a record of its own and the lines stay as they are.
-  size_t firstQuoted = 0;
-  while (firstQuoted < lines.size() && !lines.Holds(firstQuoted, u'"')) ++firstQuoted;
+  const size_t firstQuoted = lines.FindHolding(0, u'"');
   if (firstQuoted == lines.size()) return;
   // Nor does a line change that is no quoted line and leaves no quote open
   // before a next line: up to the first line that may change, every line is
@@ -332,8 +410,8 @@ void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
 }
 
 void TrimStrings(TLines& lines) {
-  size_t n = 0;
-  while (n < lines.size() && lines.IsBlank(n)) ++n;
+  size_t n = lines.NextHolding(0);
+  while (n < lines.size() && lines.IsBlank(n)) n = lines.NextHolding(n + 1);
   lines.EraseFront(n);
 }
 

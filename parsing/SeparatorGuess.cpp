@@ -62,52 +62,6 @@ LineFacts ReadLineFacts(std::basic_string_view<Char> line, const std::vector<cha
   return facts;
 }
 
-// The fields SplitStoredLine makes of an 8-bit line without quotes and
-// no-break spaces (separators: how many times it holds sep, which blanks
-// at its ends never are), counted, with what they say about dates noted
-// as it notes it, without making them: a field is widened (into scratch)
-// only when it may be a date that settles the dot rule.
-size_t CountPlainLatin1(TParseContext& ctx, std::string_view line, char16_t sep, UString& scratch,
-                        size_t separators) {
-  if (line.empty()) return 0;
-  const char sepByte = static_cast<char>(sep);
-  size_t b = 0, e = line.size();
-  while (b < e && static_cast<uint8_t>(line[b]) <= ' ' && line[b] != sepByte) ++b;
-  while (e > b && static_cast<uint8_t>(line[e - 1]) <= ' ' && line[e - 1] != sepByte) --e;
-  const std::string_view s = line.substr(b, e - b);
-  // A field per separator, plus one; only a field with a date mark among the
-  // first kMaxSplitFields, read while the dot rule is open, says anything
-  // about dates, so the fields between marks are counted, not walked.
-  constexpr size_t npos = std::string_view::npos;
-  // The next "/" and "-" from where the reading stands (a separator is no
-  // mark within a field).
-  size_t slash = sepByte == '/' ? npos : s.find('/');
-  size_t dash = sepByte == '-' ? npos : s.find('-');
-  size_t from = 0;
-  size_t field = 0;  // the number of the field that starts at from
-  while (ctx.Dates.IsDotConsideredAsSeparator()) {
-    if (slash != npos && slash < from) slash = s.find('/', from);
-    if (dash != npos && dash < from) dash = s.find('-', from);
-    const size_t mark = std::min(slash, dash);
-    if (mark == npos) break;
-    const std::string_view before = s.substr(from, mark - from);
-    field += static_cast<size_t>(std::count(before.begin(), before.end(), sepByte));
-    if (field >= kMaxSplitFields) break;
-    const size_t lastSep = before.rfind(sepByte);
-    const size_t start = lastSep == npos ? from : from + lastSep + 1;
-    const size_t to = std::min(s.find(sepByte, mark), s.size());
-    std::string_view f = s.substr(start, to - start);
-    while (!f.empty() && static_cast<uint8_t>(f.front()) <= ' ') f.remove_prefix(1);
-    while (!f.empty() && static_cast<uint8_t>(f.back()) <= ' ') f.remove_suffix(1);
-    AssignWidened(scratch, f);
-    if (ctx.Dates.LooksLikeDate(scratch)) ctx.Dates.ConsiderDotAsSeparator(false);
-    if (to == s.size()) break;
-    from = to + 1;
-    ++field;
-  }
-  return separators + 1;
-}
-
 // Whether a wide line holds "; ; ; ; ,", its semicolons found eight units
 // at a time.
 bool HoldsWideRun(UStringView line) {
@@ -215,7 +169,7 @@ class GuessLines {
     const LineFacts& facts = facts_[i];
     const bool narrow = lines_.IsNarrow(i);
     if (narrow && !facts.quote && !facts.noBreak && sep <= 0xFF) {
-      count = CountPlainLatin1(ctx_, lines_.Latin1(i), sep, dateScratch_, Separators(i, k));
+      count = CountPlainFieldsNotingDates(ctx_, lines_.Latin1(i), sep, Separators(i, k));
       return true;
     }
     if (!Quiet(i)) return false;
@@ -241,7 +195,7 @@ class GuessLines {
   // The fields of a line at every candidate it does not hold; -1 unknown.
   std::vector<long long> withoutAny_;
   std::vector<UString> fields_;
-  UString scratch_, dateScratch_;
+  UString scratch_;
 };
 
 }  // namespace

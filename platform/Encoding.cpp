@@ -428,13 +428,22 @@ void Encoding::LineWriter::Flush() {
     if (j > i) lines_.AppendToLine(u + i, j - i);
     if (j == n) break;
     lines_.EndLine();
-    if (u[j] == u'\r') {
-      if (j + 1 == n)
-        afterCR_ = true;
-      else if (u[j + 1] == u'\n')
-        ++j;
+    // The break, and the empty lines of the breaks right after it, counted
+    // in one pass and added at once.
+    size_t empty = 0;
+    for (;;) {
+      if (u[j] == u'\r') {
+        if (j + 1 == n)
+          afterCR_ = true;
+        else if (u[j + 1] == u'\n')
+          ++j;
+      }
+      i = j + 1;
+      if (i == n || (u[i] != u'\r' && u[i] != u'\n')) break;
+      ++empty;
+      j = i;
     }
-    i = j + 1;
+    lines_.PushEmpty(empty);
   }
 }
 
@@ -809,6 +818,10 @@ void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& l
       const char* p = reinterpret_cast<const char*>(slice);
       const char* const end = p + size;
       auto find = [end](const char* from, char c) {
+        // The next few bytes are read here first: a call to search them
+        // would cost more than a short line.
+        for (const char* stop = std::min(end, from + 16); from < stop; ++from)
+          if (*from == c) return from;
         const void* at = std::memchr(from, c, static_cast<size_t>(end - from));
         return at ? static_cast<const char*>(at) : end;
       };
@@ -827,6 +840,17 @@ void Encoding::DecodeLinesInto(const uint8_t* bytes, size_t count, TLineStore& l
           pushDecoded(p, n);
         if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
         p = stop + 1;
+        // The empty lines of a run of breaks are counted in one pass over
+        // it and added at once.
+        const char* run = p;
+        size_t empty = 0;
+        while (run < end && (*run == '\n' || *run == '\r')) {
+          if (*run == '\r' && run + 1 < end && run[1] == '\n') ++run;
+          ++run;
+          ++empty;
+        }
+        lines.PushEmpty(empty);
+        p = run;
       }
       return;
     }

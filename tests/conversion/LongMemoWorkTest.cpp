@@ -71,6 +71,34 @@ TEST(LongMemoWork, AMemoCostsWhatItsBytesCost) {
   }
 }
 
+// A memo of one long word, a blank and a short word costs what the long
+// word alone costs: the clean-up asks whether the word is a date where it
+// lies, without a wide copy of it, in every encoding, and the payee keeps
+// the whole word and the short one.
+TEST(LongMemoWork, AWordBeforeABlankIsReadWhereItLies) {
+  constexpr size_t kLength = (size_t{1} << 20) + 300000;
+  const UString word = hostile::MemoText(MemoWords::Unbroken, kLength);
+  const TStatementOptions options = testing::WorkOptions();
+  for (const MemoEncoding encoding : {MemoEncoding::Cp1252, MemoEncoding::Utf8, MemoEncoding::Utf16}) {
+    SCOPED_TRACE(static_cast<int>(encoding));
+    auto convert = [&](const UString& memo) {
+      const std::string text = hostile::MemoStatementBytes(hostile::MemoStatement(memo, MemoShape::Plain), encoding);
+      UString payee;
+      const auto counted = testing::ConvertCounted(text, u"memo.csv", options, [&](const TStatement&, const TStatementSet& set) {
+        if (set.Transactions.Count() == 3) payee = set.Transactions[1]->Payee().Str();
+      });
+      EXPECT_EQ(counted.rows, 3);
+      return std::make_pair(counted, payee);
+    };
+    const auto [alone, alonePayee] = convert(word);
+    const auto [blank, blankPayee] = convert(word + u" ab");
+    EXPECT_EQ(blankPayee, word + u" ab");
+    const auto extra = static_cast<double>(word.size()) / 4;
+    EXPECT_LE(static_cast<double>(blank.peakBytes), static_cast<double>(alone.peakBytes) + extra);
+    EXPECT_LE(static_cast<double>(blank.totalBytes), static_cast<double>(alone.totalBytes) + extra);
+  }
+}
+
 // A long field that takes the general reading of a line (doubled quotes,
 // no-break spaces) is made once, in the room of its text: it never grows by
 // moving to a place twice its length, and the no-break spaces become blanks

@@ -256,12 +256,24 @@ TEST(RoadLines, AlignedColumnsOfTxtFilesAreSeparated) {
       {u"A\tB  C", u"A\tB  C"},
       {u"A    B", u"A\t   B"},
       {u"PLAIN TEXT", u"PLAIN TEXT"},
+      {u"A  $5", u"A\t $5"},
+      {u"\u20AC1  \u20AC2 $3", u"\u20AC1\t \u20AC2\t$3"},
+      {u"\u65E5\t\u4ED8  X", u"\u65E5\t\u4ED8  X"},
+      {u"", u""},
   };
+  // Each line alone, and all of them in one text, empty lines between.
+  TLines all, expected;
   for (const Case& c : cases) {
     TLines lines{c.in};
     SeparateAlignedColumns(lines);
     EXPECT_EQ(lines[0], UString(c.out)) << ToUtf8(c.in);
+    all.push_back(c.in);
+    expected.push_back(c.out);
+    all.PushEmpty(70);
+    expected.PushEmpty(70);
   }
+  SeparateAlignedColumns(all);
+  EXPECT_EQ(all, expected);
   TLines csv{u"", u"A  B"};
   RepairStatementLines(csv, TStatementKind::Delimited, UsSettings());
   EXPECT_EQ(csv, TLines{u"A  B"});

@@ -648,6 +648,58 @@ TEST_F(CSVLinesTest, GuessSeparatorCountsAsSplittingDoes) {
   }
 }
 
+// A plain 8-bit line's fields are counted, and what they say about dates
+// noted, as splitting it does: blanks and separators at its ends, dates
+// with "/" and "-" (and those marks as the separator), marks that are no
+// dates, and long lines whose fields and marks fall on either side of the
+// 16- and 32-byte blocks a search reads.
+TEST_F(CSVLinesTest, PlainFieldsAreCountedAsTheSplitMakesThem) {
+  const struct {
+    UString line;
+    char16_t sep;
+  } table[] = {
+      {u"", u','},
+      {u"   ", u','},
+      {u"\t", u'\t'},
+      {u" a , b ,", u','},
+      {u",,01/02/2024,", u','},
+      {u"  01/02/2024  ,x", u','},
+      {u"x;2024-01-02;y", u';'},
+      {u"ab-cd,1/2x,3.4", u','},
+      {u"01/02/2024", u'/'},
+      {u"01-02-2024-", u'-'},
+      {u"2024-01-02", u'/'},
+      {u"\t01/02/2024\t", u'\t'},
+      {u"a|b|5-Mar-2024|c", u'|'},
+  };
+  std::vector<std::pair<UString, char16_t>> lines;
+  for (const auto& c : table) lines.emplace_back(c.line, c.sep);
+  // Long lines: a date, or a mark that is none, after fields of every
+  // length up to a few blocks.
+  for (size_t pad = 0; pad < 70; ++pad)
+    for (const char16_t* last : {u"01/02/2024", u"ab-cd", u"12.03.2024"}) {
+      UString line;
+      for (size_t f = 0; f < 3; ++f) line += UString(pad + f, u'x') + u",";
+      lines.emplace_back(line + u" " + last + u" ," + UString(pad % 33, u' '), u',');
+    }
+  for (const auto& [line, sep] : lines) {
+    SCOPED_TRACE(ToUtf8(line) + " at " + ToUtf8(UString(1, sep)));
+    std::string bytes(line.size(), '\0');
+    NarrowLatin1(line, reinterpret_cast<uint8_t*>(bytes.data()));
+    std::vector<UString> fields;
+    PinParser();
+    Ctx().Dates.ConsiderDotAsSeparator(true);
+    const size_t expected = ParseCSVLine(line, fields, sep);
+    NoteDateSeparators(Ctx(), fields);
+    const bool dot = Ctx().Dates.IsDotConsideredAsSeparator();
+    PinParser();
+    Ctx().Dates.ConsiderDotAsSeparator(true);
+    const auto separators = static_cast<size_t>(std::count(line.begin(), line.end(), sep));
+    EXPECT_EQ(CountPlainFieldsNotingDates(Ctx(), bytes, sep, separators), expected);
+    EXPECT_EQ(Ctx().Dates.IsDotConsideredAsSeparator(), dot);
+  }
+}
+
 // Lines that take the general reading (text after a closing quote, a quote
 // left open) with no-break spaces: they read as blanks, and at a blank
 // separator they end fields as blanks do. A long field of such a line, with

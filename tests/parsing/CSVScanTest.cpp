@@ -201,6 +201,53 @@ TEST_F(ScanTest, TotalLinesAtTheEndAndLinesWithoutSeparator) {
   EXPECT_EQ(ScanCSV(Ctx(), early.lines, early.conf, nullptr, &list2Set, {}, {}, u"early.csv"), 2);
 }
 
+// Empty lines, runs of them, and lines of blanks (and separators) are no
+// rows, and the rows keep the numbers of their lines; a line of blanks that
+// splits into more fields than a statement may have is refused as any such
+// line is.
+TEST_F(ScanTest, EmptyAndBlankLinesAreNoRows) {
+  const struct {
+    char16_t sep;
+    size_t separatorsInBlankLine;  // in the line before the last row
+    std::vector<uint32_t> rows;
+    const char* error;
+  } cases[] = {
+      {u',', 3, {1, 5003, 5007}, nullptr},
+      {u'\t', kMaxColumns - 1, {1, 5003, 5007}, nullptr},
+      {u'\t', kMaxColumns, {}, "columns"},
+  };
+  for (const auto& c : cases) {
+    const UString sep(1, c.sep);
+    TLines lines{u"Date" + sep + u"Description" + sep + u"Amount", u"03/01/2024" + sep + u"A" + sep + u"-1.00"};
+    lines.PushEmpty(5000);
+    lines.push_back(u" \t ");
+    lines.push_back(u"03/02/2024" + sep + u"B" + sep + u"-2.00");
+    lines.push_back(u", , ");
+    lines.push_back(u"");
+    lines.push_back(u" " + UString(c.separatorsInBlankLine, c.sep) + u" ");
+    lines.push_back(u"03/03/2024" + sep + u"C" + sep + u"-3.00");
+    Statement s = Recognised(lines);
+    ASSERT_EQ(s.conf.CFieldSeparator, c.sep);
+    std::vector<uint32_t> rows;
+    TStatementSet set;
+    try {
+      ScanCSV(Ctx(), s.lines, s.conf, nullptr, &set, {},
+              [&](uint32_t row, const std::vector<UString>&, const std::vector<UString>&, const TCSVConfig&,
+                  const UString&) {
+                rows.push_back(row);
+                return true;
+              },
+              u"f.csv");
+      EXPECT_EQ(c.error, nullptr);
+      EXPECT_EQ(rows, c.rows);
+      EXPECT_EQ(set.Transactions.Count(), 3);
+    } catch (const Exception& e) {
+      ASSERT_NE(c.error, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
+}
+
 // Words in the date column that read as no date mark a summary line; an
 // empty date cell keeps its row (dated 0, as before).
 TEST_F(ScanTest, LabelsInTheDateColumnMarkSummaryLines) {
@@ -382,6 +429,14 @@ TEST(ParallelScan, RowsJoinAsOneThreadMakesThem) {
        [&](int i) {
          if (i < 14000) return IntToStr(1 + i % 28) + u".03.2024," + memo(i) + u",-2.00";
          if (i == 14000) return u"03/04/2024," + memo(i) + u",-2.00";
+         return IntToStr(1 + i % 28) + u".03.2024," + memo(i) + u",-2.00";
+       }},
+      {"runs of empty and blank lines",
+       [&](int i) {
+         if (i >= 3000 && i < 8000) return UString();
+         if (i % 11 == 0) return UString(u" \t ");
+         if (i % 13 == 0) return UString();
+         if (i == 21000) return u"03/04/2024," + memo(i) + u",-2.00";
          return IntToStr(1 + i % 28) + u".03.2024," + memo(i) + u",-2.00";
        }},
       {"too many columns in a late line",

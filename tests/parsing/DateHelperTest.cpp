@@ -1,6 +1,7 @@
 #include "parsing/DateHelper.h"
 
 #include "TestSupport.h"
+#include "platform/Latin1.h"
 
 namespace kestrow {
 namespace {
@@ -299,16 +300,19 @@ TEST_F(DateHelperTest, ALongTextIsNoDateAndIsNotCopied) {
   }
 }
 
+// A text of a head and a piece repeated after it.
+struct HeadAndTail {
+  const char16_t* head;
+  const char16_t* tailPiece;
+};
+
 // A long text that begins with a date and a time of day, or a zone in
 // brackets, is read as the general reading reads the same text cut short:
 // the date, or none when "BALANCE" follows anywhere, and the order it
 // confirms, which a date mark in the part cut off still sets. Only the
 // part before the cut is copied.
 TEST_F(DateHelperTest, ALongTextCutByATimeReadsAsItsStart) {
-  const struct {
-    const char16_t* head;
-    const char16_t* tailPiece;
-  } cases[] = {
+  const HeadAndTail cases[] = {
       {u"03/14/2024 10:30 ", u"PURCHASE AT SHOP "},
       {u"14.03.2024 10:30:15 ", u"x "},
       {u"2024-03-14T10:30 ", u"ABC"},
@@ -342,6 +346,41 @@ TEST_F(DateHelperTest, ALongTextCutByATimeReadsAsItsStart) {
   TDate d = 0;
   EXPECT_TRUE(Dates().ConvertDate(UString(u"03/14/2024 10:30 ") + Repeated(u"SHOP ", 100000), d, u"m/d/y", 0));
   EXPECT_DOUBLE_EQ(d, DayAt13(2024, 3, 14));
+}
+
+// A text of 8-bit characters held a byte each looks like a date exactly
+// when its UTF-16 form does, short or long, with or without a time or zone
+// that cuts it, "BALANCE" or a date mark far after its start; a long one
+// is not copied beyond the part a cut keeps.
+TEST_F(DateHelperTest, AnEightBitTextLooksLikeADateAsItsWideFormDoes) {
+  const HeadAndTail cases[] = {
+      {u"03/14/2024 10:30 ", u"PURCHASE AT SHOP "},
+      {u"2024-03-14T10:30:00", u"abcXYZ"},
+      {u"2024-03-14T10:30:00", u"abcBALANCEx"},
+      {u"20240314T10:30", u"abc.def"},
+      {u"20240314T10:30", u"abcdef"},
+      {u"Thu 14 Mar 2024 (UTC+01:00) ", u"Amsterdam "},
+      {u"14 MAR 24 (", u"UTC x "},
+      {u"01/02/2003", u"01/02/2003"},
+      {u"caf\u00E9 12 ", u"\u00E9\u00A0"},
+      {u"1", u"ABCDEFGHIJ"},
+      {u"10:30 ", u"03/14/2024 "},
+  };
+  for (const auto& c : cases) {
+    for (const size_t length : {size_t{8}, TDateHelper::kLongestDateText, TDateHelper::kLongestDateText + 1,
+                                size_t{300000}}) {
+      const UString text = UString(c.head) + Repeated(c.tailPiece, length);
+      SCOPED_TRACE(ToUtf8(UStringView(text).substr(0, 40)) + "... " + std::to_string(length));
+      std::string bytes(text.size(), '\0');
+      NarrowLatin1(text, reinterpret_cast<uint8_t*>(bytes.data()));
+      PinParser();
+      const bool wide = Dates().LooksLikeDate(text);
+      PinParser();
+      const size_t before = Dates().CopiedCharacters();
+      EXPECT_EQ(Dates().LooksLikeDate(std::string_view(bytes)), wide);
+      EXPECT_LE(Dates().CopiedCharacters() - before, 2 * TDateHelper::kLongestDateText);
+    }
+  }
 }
 
 // What the general reading makes of texts that try its shortcuts: a month

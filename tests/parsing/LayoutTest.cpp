@@ -53,6 +53,16 @@ TEST_F(LayoutTest, DetectBody) {
     PinParser();
     EXPECT_EQ(DetectBody(Ctx(), c.lines, u','), c.expected) << c.what;
   }
+  // Blank lines do not end the search past the thousandth line: a header
+  // after runs of empty lines and lines of blanks is found.
+  TLines late;
+  for (int i = 0; i < 1000; ++i) late.push_back(u"01/02/2024,Coffee,-4.50");
+  late.PushEmpty(5000);
+  for (int i = 0; i < 3000; ++i) late.push_back(i % 2 ? u" \t " : u"");
+  late.push_back(u"Date,Description,Amount,Balance");
+  late.push_back(u"01/02/2024,Coffee,-4.50,1.00");
+  PinParser();
+  EXPECT_EQ(DetectBody(Ctx(), late, u','), 9000);
   Ctx().NoBodyDetection = true;
   EXPECT_EQ(DetectBody(Ctx(), cases[0].lines, u','), 0);
 }

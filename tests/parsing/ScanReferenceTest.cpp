@@ -1003,6 +1003,27 @@ TEST_F(ScanReference, StoredByteLinesSplitWhereTheyLie) {
   EXPECT_GT(narrow, 1000);
 }
 
+// The lines of a record quoted whole again and again, each quoting
+// closing on a line of its own with three quotes or more: what is left
+// once a quoting comes off is again one quoted cell still open, up to the
+// record itself, which ends in a field whose quotes close and reopen.
+std::vector<UString> QuotedOverAndOver(size_t times, const UString& memo) {
+  UString tail = u"\"";
+  for (size_t k = 0; k < times; ++k) tail += u"x\" ";
+  tail += (times + 1) % 2 == 0 ? u"x\" x\"" : u"x\"";
+  UString record = u"01/03/2024,-2.00," + memo + u"," + tail;
+  std::vector<UString> lines;
+  for (size_t k = 0; k < times; ++k) {
+    const UString whole = u"\"" + ReplaceAll(record, u"\"", u"\"\"") + u"\"";
+    const size_t cut = whole.rfind(u"\"\" ");
+    lines.push_back(whole.substr(cut + 3));
+    record = whole.substr(0, cut + 2);
+  }
+  lines.push_back(record);
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
 TEST_F(ScanReference, LineRepair) {
   auto same = [](const TLines& lines) -> ::testing::AssertionResult {
     for (char16_t sep : {u',', u';', u'\t'}) {
@@ -1032,11 +1053,26 @@ TEST_F(ScanReference, LineRepair) {
   open.push_back(u"01/06/2024,\"" + UString(70000, u'w'));
   open.push_back(UString(70000, u'v') + u"\",5.00");
   ASSERT_TRUE(same(open));
+  // Records quoted whole over and over, with 8-bit, wide and long memos,
+  // between empty lines; closed, or left open by a last line that never
+  // comes, over more lines than a record may join.
+  for (const UString& memo : {UString(u"SHOP 12 CITY"), UString(u"\u65E5\u4ED8 SHOP"), UString(70000, u'y') + u" z"})
+    for (size_t times = 1; times <= 7; ++times)
+      for (const bool closed : {true, false}) {
+        std::vector<UString> record = QuotedOverAndOver(times, memo);
+        if (!closed) record.pop_back();
+        TLines lines{u"Date,Amount,Memo,Ref", u"01/02/2024,-1.00,COFFEE,x"};
+        lines.PushEmpty(3);
+        for (const UString& line : record) lines.push_back(line);
+        lines.PushEmpty(closed ? 2 : 60);
+        lines.push_back(u"01/04/2024,-3.00,TEA,y");
+        ASSERT_TRUE(same(lines)) << times << " " << closed;
+      }
   // Files made of few kinds of line, each rich in quotes, so that records
   // open and close over many lines, quoted whole or not, and run past the
   // lines a record may join.
   static const char16_t* const kQuoted[] = {u"\"", u"\"\"", u"\"\"\"", u"a", u"b c", u",", u";", u"\t", u" ",
-                                            u"\u0100"};
+                                            u"\u0100", u""};
   for (int k = 0; k < 400; ++k) {
     std::vector<UString> kinds(1 + m.Below(5));
     for (UString& kind : kinds) kind = m.Join(kQuoted, 8);
@@ -1421,6 +1457,18 @@ TEST_F(ScanReference, ColumnRolesByContent) {
   for (int k = 0; k < 2000; ++k) {
     const TLines lines = MakeStatement(m, m.Below(5) != 0);
     ASSERT_TRUE(same(lines, k % 4 == 0 ? GermanSettings() : UsSettings(), k % 3 == 0 ? u"d/m/y" : u"m/d/y"));
+  }
+  // Runs of empty lines, some longer than the runs of lines the threads
+  // read, and lines of blanks, among the rows.
+  for (int k = 0; k < 60; ++k) {
+    const TLines made = MakeStatement(m, m.Below(5) != 0);
+    TLines lines;
+    for (size_t i = 0; i < made.size(); ++i) {
+      lines.push_back(made[i]);
+      if (m.Below(3) == 0) lines.PushEmpty(m.Below(8) == 0 ? 40000 : m.Below(70));
+      if (m.Below(4) == 0) lines.push_back(u" \t ");
+    }
+    ASSERT_TRUE(same(lines, k % 4 == 0 ? GermanSettings() : UsSettings(), k % 3 == 0 ? u"d/m/y" : u"m/d/y")) << k;
   }
 }
 
