@@ -674,12 +674,35 @@ const int kAttributeHeavyTags = [] {
 }();
 
 // ------------------------------------------------------------------ records broken over lines
-// Records broken over lines, n bytes in all. Delimited aim.
+// Records broken over lines, n bytes in all; n empty lines between two rows;
+// one row whose record is quoted over and over, around n characters.
+// Delimited aim.
 const int kBrokenRecords = [] {
   using BRF = hostile::BrokenRecordForm;
   DelimitedForm("BrokenStatementRecord/Whole", kLongLine, [](size_t n) { return hostile::BrokenRecord(BRF::Whole, n); });
   DelimitedForm("BrokenStatementRecord/EveryLineOpen", kLongLine,
                 [](size_t n) { return hostile::BrokenRecord(BRF::EveryLineOpen, n); });
+  // 13 and 26 million line ends with nothing between them: every one is a
+  // line to read and drop.
+  using LEF = hostile::LineEndForm;
+  const struct {
+    const char* name;
+    LEF form;
+    int rows;
+  } ends[] = {{"Lf", LEF::Lf, 2}, {"Cr", LEF::Cr, 2}, {"Mixed", LEF::Mixed, 2}, {"MixedTabs", LEF::MixedTabs, 0}};
+  for (const auto& e : ends)
+    for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
+      DelimitedForm(std::string("BareLineEnds/") + e.name + (encoding == LineEncoding::Ansi ? "" : "Utf16"), 13'000'000,
+                    InEncoding([form = e.form](size_t n) { return hostile::BareLineEnds(n, form); }, encoding), e.rows);
+  // A description of n characters that the record repair peels 10 or 20
+  // times: each peel reads the record so far again. (Each peel halves the
+  // record's quotes, so 20 peels take four million of them beside the
+  // description, and 25 MB hold no more than 22.)
+  for (const size_t peels : {size_t{10}, size_t{20}})
+    for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
+      DelimitedForm("PeeledCell/" + std::to_string(peels) + "Peels" + (encoding == LineEncoding::Ansi ? "" : "Utf16"),
+                    kLongLine, InEncoding([peels](size_t n) { return hostile::PeeledCell(n, peels); }, encoding),
+                    3);
   return 0;
 }();
 
@@ -826,6 +849,56 @@ const int kDistinctFormats = [] {
   return 0;
 }();
 
+// ---- Numbered formats ----
+// n formats of about 255 characters made distinct by a five-digit literal:
+// "0.00_)_)..._)"NNNNN"", each met by three cells (so about 130 characters
+// a cell: the export's budget refuses it near its end at 60,000 formats but
+// not at 30,000), or with fewer padding marks (100 characters, always
+// written); and formats full of empty literals (""), declared while every
+// cell shows the first. In a package and in an ".xls". Against the same
+// cells under one format, exported just before: a distinct format may cost
+// 10 us beyond it, the workbook under 512 MB; a refused file 2 s and 64 MB
+// + 20 times the file + 1 KB a format.
+using hostile::NumberedShape;
+
+TSample NumberedFormatsSample(NumberedShape shape, size_t length, size_t count, bool xls, bool underFirst) {
+  const std::vector<std::string> formats = hostile::NumberedFormats(shape, count, length);
+  const FO order = underFirst ? FO::First : FO::RoundRobin;
+  const auto file = [&](const std::vector<std::string>& declared) {
+    return xls ? hostile::DistinctFormatsXls(declared, count, 3, 1234.5, order)
+               : hostile::DistinctFormatsXlsx(declared, count, 3, "1234.5", order);
+  };
+  const TBytes many = file(formats);
+  return AgainstTwin(many, file({formats.front()}), [count, bytes = many.size()](TSample& s, const TSample& one) {
+    const auto formatCount = static_cast<double>(count);
+    s.Counters["us_per_format"] = (s.Seconds - one.Seconds) / formatCount * 1e6;
+    if (s.Counters.at("outcome") != 0) {
+      s.AimSeconds = 2;
+      s.AimMb = FilePeakAim(bytes) + formatCount / 1024;
+    } else {
+      s.AimSeconds = one.Seconds + 10e-6 * formatCount;
+      s.AimMb = 512;
+    }
+  });
+}
+
+const int kNumberedFormats = [] {
+  const struct {
+    const char* name;
+    NumberedShape shape;
+    size_t length;
+    bool underFirst;
+  } forms[] = {{"Padding255/3CellsEach", NumberedShape::Padding, 255, false},
+               {"Padding100/3CellsEach", NumberedShape::Padding, 100, false},
+               {"EmptyQuotes255/AllUnderFirst", NumberedShape::EmptyQuotes, 255, true}};
+  for (const auto& f : forms)
+    for (const bool xls : {false, true})
+      GrowthForm(std::string("NumberedFormats/") + (xls ? "Xls/" : "Xlsx/") + f.name, 30'000, [f, xls](int64_t count) {
+        return NumberedFormatsSample(f.shape, f.length, static_cast<size_t>(count), xls, f.underFirst);
+      });
+  return 0;
+}();
+
 }  // namespace
 }  // namespace kestrow
 
@@ -930,6 +1003,34 @@ const int kLongWords = [] {
     for (const auto& p : kWidePieces)
       LongWordsForm(std::string("PaymentWords3Rows") + e.name + p.name, WholePieces(p.words), p.words, 3, true,
                     e.encoding);
+  return 0;
+}();
+
+// A memo that is one word of n bytes: then a blank and a short word, alone,
+// or after a short word and a blank; of ASCII letters in 8 bits or UTF-16,
+// or of letters beyond ASCII in UTF-8. Delimited aim.
+const int kOneWordMemos = [] {
+  using OWS = hostile::OneWordShape;
+  const struct {
+    const char* name;
+    OWS shape;
+  } shapes[] = {{"ThenShortWord", OWS::ThenShortWord}, {"Alone", OWS::Alone}, {"AfterShortWord", OWS::AfterShortWord}};
+  const struct {
+    const char* name;
+    std::string piece;
+    LineEncoding encoding;
+  } words[] = {{"", "abcdefghij", LineEncoding::Ansi},
+               {"Utf16", "abcdefghij", LineEncoding::Utf16},
+               {"Utf8Wide", "caf\xC3\xA9stra\xC3\x9F" "e", LineEncoding::Utf8}};
+  for (const auto& s : shapes)
+    for (const auto& w : words)
+      DelimitedForm(std::string("OneWordMemo/") + s.name + w.name, WholePieces(w.piece),
+                    InEncoding(
+                        [shape = s.shape, piece = w.piece](size_t n) {
+                          return hostile::LongWordsStatement(hostile::OneWordMemo(piece, n, shape), 3, true);
+                        },
+                        w.encoding),
+                    3);
   return 0;
 }();
 
@@ -1042,12 +1143,58 @@ const int kLongColumns = [] {
 // with its index, the renamed forms again of one length): the repeated
 // names are found through the hash of the whole name once a length has
 // two, not by setting each name against every earlier one of its length.
-// Delimited aim.
+// A header of n names of 16,500 characters alike but for 6 at the start, in
+// the middle or at the end, of words or unbroken, quoted (with commas in
+// them), of letters beyond ASCII in UTF-8, or in UTF-16. A header of n
+// distinct names of 256 characters (letters, digits and punctuation, with
+// or without blanks, quoted with commas and doubled quotes in them, beyond
+// ASCII in UTF-8, or in UTF-16). Delimited aim.
 const int kHeaderNames = [] {
   DelimitedForm("LongNamesOfOneLengthForm/Distinct", kLongLine,
                 [](size_t n) { return hostile::LongNamesOfOneLength(n, 4200, true); });
   DelimitedForm("LongNamesOfOneLengthForm/Equal", kLongLine,
                 [](size_t n) { return hostile::LongNamesOfOneLength(n, 4200, false); });
+  using ND = hostile::NameDifference;
+  const std::string spaced = "ABCDEFGHIJ ", unbroken = "ABCDEFGHIJ";
+  const std::string wide = "Caf\xC3\xA9 Stra\xC3\x9F" "e \xE2\x82\xAC ";
+  const struct {
+    const char* name;
+    ND where;
+    std::string piece;
+    bool quoted;
+    LineEncoding encoding;
+  } alike[] = {
+      {"End/Spaced", ND::End, spaced, false, LineEncoding::Ansi},
+      {"End/Unbroken", ND::End, unbroken, false, LineEncoding::Ansi},
+      {"End/Quoted", ND::End, "ABC, DEFG ", true, LineEncoding::Ansi},
+      {"End/Utf8Wide", ND::End, wide, false, LineEncoding::Utf8},
+      {"End/Utf16", ND::End, spaced, false, LineEncoding::Utf16},
+      {"Start/Spaced", ND::Start, spaced, false, LineEncoding::Ansi},
+      {"Start/Unbroken", ND::Start, unbroken, false, LineEncoding::Ansi},
+      {"Start/Utf16", ND::Start, spaced, false, LineEncoding::Utf16},
+      {"Middle/Spaced", ND::Middle, spaced, false, LineEncoding::Ansi},
+      {"Middle/Quoted", ND::Middle, "ABC, DEFG ", true, LineEncoding::Ansi},
+  };
+  for (const auto& a : alike)
+    DelimitedForm(std::string("AlikeHeaderNames/") + a.name, 250,
+                  InEncoding([a](size_t n) { return hostile::AlikeNames(n, 16'500, a.where, a.piece, a.quoted); },
+                             a.encoding));
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-#/*&'!?:()+=_@$%";
+  const struct {
+    const char* name;
+    std::string alphabet;
+    bool quoted;
+    LineEncoding encoding;
+  } many[] = {
+      {"Unbroken", letters, false, LineEncoding::Ansi},
+      {"Spaced", letters + "  ", false, LineEncoding::Ansi},
+      {"Quoted", letters + " ", true, LineEncoding::Ansi},
+      {"Utf8Wide", letters + "\xC3\xA9\xC3\x9F\xE2\x82\xAC ", false, LineEncoding::Utf8},
+      {"Utf16", letters + " ", false, LineEncoding::Utf16},
+  };
+  for (const auto& m : many)
+    DelimitedForm(std::string("ManyHeaderNames/") + m.name, 8'000,
+                  InEncoding([m](size_t n) { return hostile::ManyNames(n, 256, m.alphabet, m.quoted); }, m.encoding));
   return 0;
 }();
 
