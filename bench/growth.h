@@ -8,7 +8,8 @@
 // kGrowthAim long before the size at which it would be felt.
 //
 // Every form reports the same counters: s_n, s_2n, mb_n and mb_2n (wall
-// time and peak memory at each size), growth_s and growth_mb (2n over n),
+// time and peak memory at each size), growth_s and growth_mb (2n over n;
+// small or borderline figures are measured again, growth::kSteadySeconds),
 // growth_aim and growth_met (1 when both growths are within the aim),
 // growth_cpu (the processor time's growth, beside, for a busy machine),
 // ends_alike (0 when the form is refused at one size only: the two sizes
@@ -32,6 +33,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kestrow::bench {
 
@@ -76,11 +78,15 @@ TSample SampleOfChild(Work&& work, Result& result) {
 
 namespace growth {
 
-// Measurements under this time are taken again and the fastest kept: a
-// busy machine adds tens of milliseconds at random. So are measurements
-// that miss a time aim or the growth aim by less than kNearMiss times it,
-// so that a busy moment does not pass for a slow step; a wider miss is no
-// busy moment, and is not taken again.
+// Measurements under this time are taken again: a busy machine adds tens
+// of milliseconds at random. So are measurements that miss a time aim or
+// the growth aim by less than kNearMiss times it, so that a busy moment does
+// not pass for a slow step; a wider miss is no busy moment, and is not
+// taken again. Of measurements taken again, the times and peaks are the
+// fastest and lowest (as the aims' twins are), and the growth is the middle
+// one of the rounds' own growths, each of n and 2n measured one after the
+// other: the fastest n of one round beside the fastest 2n of another would
+// set two lucky moments against each other.
 constexpr double kSteadySeconds = 0.1;
 constexpr double kNearMiss = 1.5;
 constexpr int kRounds = 5;
@@ -95,11 +101,19 @@ inline double Ratio(double at2n, double atN) { return at2n / std::max(atN, 1e-6)
 
 inline bool NearMiss(double value, double aim) { return aim > 0 && value > aim && value <= kNearMiss * aim; }
 
+// The middle one of values (the mean of the two in the middle of an even
+// count).
+inline double Middle(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t half = values.size() / 2;
+  return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
 // Whether the measurements are worth taking again (see kSteadySeconds).
-inline bool Unsteady(const TSample& atN, const TSample& at2n) {
+inline bool Unsteady(const TSample& atN, const TSample& at2n, double growth) {
   if (!atN.Error.empty() || !at2n.Error.empty()) return false;
   return atN.Seconds < kSteadySeconds || NearMiss(atN.Seconds, atN.AimSeconds) ||
-         NearMiss(at2n.Seconds, at2n.AimSeconds) || NearMiss(Ratio(at2n.Seconds, atN.Seconds), kGrowthAim);
+         NearMiss(at2n.Seconds, at2n.AimSeconds) || NearMiss(growth, kGrowthAim);
 }
 
 // Keeps in best the faster of best and again, the lower peak of the two,
@@ -126,16 +140,13 @@ inline double CounterOf(const TSample& s, const char* key) {
   return at == s.Counters.end() ? 0.0 : static_cast<double>(at->second);
 }
 
-// The counters of the two measurements and the form's line.
+// The counters of the two measurements and the form's line; growthS and
+// growthCpu are the growths of the wall and the processor time.
 inline void Report(benchmark::State& state, const std::string& name, int64_t n, const TSample& atN,
-                   const TSample& at2n) {
+                   const TSample& at2n, double growthS, double growthCpu) {
   for (const auto& [key, value] : atN.Counters) state.counters[key] = value;
   for (const auto& [key, value] : at2n.Counters) state.counters[key + "_2n"] = value;
-  const double growthS = Ratio(at2n.Seconds, atN.Seconds);
   const double growthMb = Ratio(at2n.PeakMb, atN.PeakMb);
-  // The processor time's growth, beside: page faults and waits for a core
-  // on a busy machine move the wall time more than the work.
-  const double growthCpu = Ratio(CounterOf(at2n, "cpu_s"), CounterOf(atN, "cpu_s"));
   const bool grew = growthS <= kGrowthAim && growthMb <= kGrowthAim;
   // A form that is refused at one size and not at the other compares two
   // different roads: its line says so.
@@ -185,12 +196,23 @@ inline void MeasureGrowth(benchmark::State& state, const std::string& name, int6
     return s;
   };
   TSample atN, at2n;
+  // Each round's growth of the wall time and of the processor time (which
+  // page faults and waits for a core on a busy machine move less).
+  std::vector<double> growths, cpuGrowths;
   for (auto _ : state) {
-    atN = sample(n);
-    at2n = sample(2 * n);
-    for (int round = 1; round < kRounds && Unsteady(atN, at2n); ++round) {
-      KeepFaster(atN, sample(n));
-      KeepFaster(at2n, sample(2 * n));
+    for (int round = 0; round < kRounds && (round == 0 || Unsteady(atN, at2n, Middle(growths))); ++round) {
+      TSample againN = sample(n);
+      TSample again2n = sample(2 * n);
+      if (round > 0 && (!againN.Error.empty() || !again2n.Error.empty())) break;
+      growths.push_back(Ratio(again2n.Seconds, againN.Seconds));
+      cpuGrowths.push_back(Ratio(CounterOf(again2n, "cpu_s"), CounterOf(againN, "cpu_s")));
+      if (round == 0) {
+        atN = std::move(againN);
+        at2n = std::move(again2n);
+      } else {
+        KeepFaster(atN, std::move(againN));
+        KeepFaster(at2n, std::move(again2n));
+      }
     }
     state.SetIterationTime(std::max(atN.Seconds, 1e-9));
   }
@@ -200,7 +222,7 @@ inline void MeasureGrowth(benchmark::State& state, const std::string& name, int6
     state.SkipWithError(error.c_str());
     return;
   }
-  Report(state, name, n, atN, at2n);
+  Report(state, name, n, atN, at2n, Middle(growths), Middle(cpuGrowths));
 }
 
 // Registers the form under name, measured at n and 2n.
