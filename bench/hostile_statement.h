@@ -29,13 +29,21 @@ class TCountingSink final : public ByteSink {
   size_t Bytes = 0;
 };
 
+// Where the statements' files go: a folder in memory where the system has
+// one, so that no writing back to a disk runs beside the conversions timed.
+inline std::filesystem::path StatementFolder() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 // A statement's bytes as a file of its own while it is converted; the
 // bytes are not held meanwhile.
 class TStatementFile {
  public:
   TStatementFile(const std::string& bytes, const std::string& extension) : FBytes(bytes.size()) {
     static std::atomic<int> made{0};
-    FPath = std::filesystem::temp_directory_path() /
+    FPath = StatementFolder() /
             ("kestrow_hostile_" + std::to_string(::getpid()) + "_" + std::to_string(made++) + extension);
     std::ofstream(FPath, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
@@ -104,12 +112,19 @@ inline TSample ConvertSample(std::string bytes, const std::string& extension) {
 // transactions. Ordinary rows share their work among threads and one long
 // field does not, so the processor times (cpu_s, ordinary_cpu_s) compare
 // the work itself.
+//
+// The statement is converted first, just after it is made, and the ordinary
+// rows after it: a conversion that follows a larger one's freeing of its
+// memory runs slower, and would make the form at 2n (after ordinary rows
+// of 2n) seem to grow faster than it does.
 inline TSample DelimitedSample(std::string text, int rows = -1) {
   const TStatementFile file(text, ".csv");
   text = std::string();
-  TSample ordinary = ConvertSample(testing::hostile::OrdinaryRows(file.Bytes()), ".csv");
-  const TSample base = ConvertSample(testing::hostile::OrdinaryRows(100), ".csv");
+  const TStatementFile ordinaryFile(testing::hostile::OrdinaryRows(file.Bytes()), ".csv");
+  const TStatementFile baseFile(testing::hostile::OrdinaryRows(100), ".csv");
   TSample s = ConvertSample(file);
+  const TSample base = ConvertSample(baseFile);
+  const TSample ordinary = ConvertSample(ordinaryFile);
   if (s.Error.empty()) s.Error = ordinary.Error.empty() ? base.Error : ordinary.Error;
   if (s.Error.empty() && rows >= 0 && s.Counters["failed"] == 0 && s.Counters["rows"] != rows)
     s.Error = "not every row became a transaction";
@@ -118,7 +133,7 @@ inline TSample DelimitedSample(std::string text, int rows = -1) {
   s.AimMb = 4 * mb + base.PeakMb;
   s.Counters["base_mb"] = base.PeakMb;
   s.Counters["ordinary_s"] = ordinary.Seconds;
-  s.Counters["ordinary_cpu_s"] = ordinary.Counters["cpu_s"];
+  s.Counters["ordinary_cpu_s"] = ordinary.Counters.at("cpu_s");
   return s;
 }
 

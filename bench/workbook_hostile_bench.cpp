@@ -12,8 +12,9 @@
 // does; a statement is converted as statement_to_iif does. An open or an
 // export that ends in an error is a result as good as a load. Each
 // measurement runs in a child process of its own, so that its peak memory
-// is its own. A full run takes about 25 minutes on 8 busy cores and holds
-// at most about 2 GB at once; --benchmark_filter picks forms.
+// is its own. A full run takes about half an hour on 8 cores busy with
+// other work and holds at most about 1 GB at once; --benchmark_filter picks
+// forms.
 #include "conversion/statement_road.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
