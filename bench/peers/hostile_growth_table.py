@@ -72,17 +72,23 @@ def aims_text(seconds, mb):
     return " ".join(parts) or "-"
 
 
+def share(seconds, aim):
+    """A time as a share of its aim (for a delimited statement, whose aim is
+    twice its ordinary rows, half its ratio to them); "-" without one."""
+    return f"{seconds / aim:.2f}" if aim else "-"
+
+
 def print_table(rows_by_program):
     print("| program | form | n | s n | MB n | s 2n | MB 2n | growth s | cpu | growth MB | aims n | aims 2n "
-          "| growth met | aims met | flag |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|---|---|---|")
+          "| time / aim n, 2n | growth met | aims met | flag |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|---|---|---|---|")
     flagged = total = 0
     for program, rows in rows_by_program:
         for row in rows:
             total += 1
             if "failed" in row:
                 flagged += 1
-                print(f"| {program} | {row['form']} | | | | | | | | | | | | | FAILED: {row['failed']} |")
+                print(f"| {program} | {row['form']} | | | | | | | | | | | | | | FAILED: {row['failed']} |")
                 continue
             has_aims = "aimed" in row
             missed = not row["grew"] or (has_aims and not row["aimed"])
@@ -93,6 +99,7 @@ def print_table(rows_by_program):
                   f"| {row['growth_mb']:.2f} "
                   f"| {aims_text(row.get('aim_s'), row.get('aim_mb')) if has_aims else '-'} "
                   f"| {aims_text(row.get('aim_s_2n'), row.get('aim_mb_2n')) if has_aims else '-'} "
+                  f"| {share(row['s_n'], row.get('aim_s'))}, {share(row['s_2n'], row.get('aim_s_2n'))} "
                   f"| {'met' if row['grew'] else 'MISSED'} "
                   f"| {('met' if row['aimed'] else 'MISSED') if has_aims else '-'} | {note.strip()} |")
     print(f"\n{total} forms, {flagged} flagged")
