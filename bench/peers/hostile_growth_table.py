@@ -12,7 +12,8 @@ and JSON report go to OUT_DIR (default: a new folder under /tmp), named
 after the program, so that two builds' runs can be set side by side later;
 --from prints the table of a folder so written, without running anything.
 --filter passes a --benchmark_filter to every program (e.g. "-^LongMemoForm"
-to leave out the longest forms).
+to leave out the longest forms, "^(CommaLine|XlsCorners)/" for two forms
+alone: a form's full name goes on with "/iterations:1/manual_time").
 
 The table is read from the line each form prints ("growth  NAME n=..."),
 which is written as the form ends, so a run cut short still gives the
