@@ -2,7 +2,7 @@
 // here, each opened and saved as text once as loading a statement does; and
 // a realistic statement of 1,000,000 rows by 10 columns that must still
 // export. Every hostile case must end, in success or XlsErr 0x64 (or a
-// refusal of the file), within 2 s and 512 MB:
+// refusal of the file), within 2 s and 512 MB at the size named:
 //   XlsAtFormat, XlsxAtFormat   a 32,767-character string shown by 200
 //                               cells through a format of 255 "@";
 //   XlsCorners, Xls5Corners,    two cells at opposite corners of the grid:
@@ -15,10 +15,13 @@
 //   XlsxStatement               1,000,000 rows of 10 or 20 columns: dates,
 //                               amounts, a balance, mostly distinct memos,
 //                               categories, types.
-// Counters: outcome (0 saved, else the error code), the file's size, the
-// text written, and the peak resident memory of the open and save
-// (bench/peak_memory.h). With KESTROW_BUDGET_DIR set, each generated file is
-// also written there, for whole-process runs of workbook_to_text.
+// Each is measured at two sizes, n and 2n of its cells, rows, sheet entries
+// or the rows between its corners, by the growth check (bench/growth.h), in
+// a child process of its own. Counters: outcome (0 saved, else the error
+// code), the file's size, the text written (held in memory, as a save to a
+// stream holds it). With KESTROW_BUDGET_DIR set, each generated file is
+// also written there, for whole-process runs of workbook_to_text. A full run
+// takes about a minute and a half and holds at most about 1.7 GB at once.
 #include "workbook/text/XlsFile.h"
 
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
@@ -29,7 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "peak_memory.h"
+#include "bench/growth.h"
 #include "realistic_texts.h"
 
 #include <charconv>
@@ -112,20 +115,25 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-TBytes XlsxAtFormat() {
-  return Xlsx({Rows(200, "<c s=\"1\" t=\"s\"><v>0</v></c>"), Styles({std::string(255, '@')}),
+TBytes XlsxAtFormat(int cells) {
+  return Xlsx({Rows(cells, "<c s=\"1\" t=\"s\"><v>0</v></c>"), Styles({std::string(255, '@')}),
                {std::string(32767, 'x')}});
 }
 
-TBytes XlsxCorners() {
-  return Xlsx({"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>", "", {}});
+// Cells at A1 and at column XFD of row lastRow.
+TBytes XlsxCorners(int lastRow) {
+  const std::string row = std::to_string(lastRow);
+  return Xlsx({"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"" + row + "\"><c r=\"XFD" + row +
+                   "\"><v>2</v></c></row>",
+               "", {}});
 }
 
-TBytes XlsxZeros(int millions) {
-  return Xlsx({Rows(millions * 100000, Repeat("<c s=\"1\"><v>7</v></c>", 10)), Styles({std::string(255, '0')}), {}});
+// rows rows of 10 numbers.
+TBytes XlsxZeros(int rows) {
+  return Xlsx({Rows(rows, Repeat("<c s=\"1\"><v>7</v></c>", 10)), Styles({std::string(255, '0')}), {}});
 }
 
-TBytes XlsxSharedPart() { return Xlsx({Rows(1000, Repeat("<c><v>1</v></c>", 10)), "", {}, 20000}); }
+TBytes XlsxSharedPart(int entries) { return Xlsx({Rows(1000, Repeat("<c><v>1</v></c>", 10)), "", {}, entries}); }
 
 void AppendNumber(std::string& s, double v) {
   char text[32];
@@ -245,84 +253,93 @@ TBytes Xls(const std::function<void(BiffStreamBuilder&)>& globals, const std::fu
   return testing::TCompoundBuilder().Stream(u"Workbook", b.Bytes).Build().bytes;
 }
 
-TBytes XlsAtFormat() {
+TBytes XlsAtFormat(int cells) {
   return Xls([](BiffStreamBuilder& b) { LongSst(b, std::string(32767, 'x')); },
-             [](BiffStreamBuilder& b) {
-               for (uint16_t r = 0; r < 200; ++r) b.Record(0x00FD, test::LabelSstBody(r, 0, 1, 0));
+             [cells](BiffStreamBuilder& b) {
+               for (int r = 0; r < cells; ++r) b.Record(0x00FD, test::LabelSstBody(static_cast<uint16_t>(r), 0, 1, 0));
              },
              std::string(255, '@'));
 }
 
-TBytes XlsCorners(uint16_t lastCol) {
-  return Xls(nullptr, [lastCol](BiffStreamBuilder& b) {
+// Cells at A1 and at column lastCol of row lastRow (from 0).
+TBytes XlsCorners(int lastRow, uint16_t lastCol) {
+  return Xls(nullptr, [lastRow, lastCol](BiffStreamBuilder& b) {
     b.Record(0x0203, test::NumberBody(0, 0, 1, 1));
-    b.Record(0x0203, test::NumberBody(65535, lastCol, 1, 2));
+    b.Record(0x0203, test::NumberBody(static_cast<uint16_t>(lastRow), lastCol, 1, 2));
   });
 }
 
-TBytes Xls5Corners() {
+TBytes Xls5Corners(int lastRow) {
   test::biff5::Book5 book;
-  book.Sheets.push_back({test::biff5::Bytes8("Corners"), [](BiffStreamBuilder& b) {
+  book.Sheets.push_back({test::biff5::Bytes8("Corners"), [lastRow](BiffStreamBuilder& b) {
                            b.Record(test::biff5::Id::Number, test::biff5::Number(0, 0, 1, 1));
-                           b.Record(test::biff5::Id::Number, test::biff5::Number(65535, 16383, 1, 2));
+                           b.Record(test::biff5::Id::Number,
+                                    test::biff5::Number(static_cast<uint16_t>(lastRow), 16383, 1, 2));
                          }});
   return testing::TCompoundBuilder().Stream(u"Book", book.Build()).Build().bytes;
 }
 
 // ---- the run
 
-void OpenAndSave(benchmark::State& state, const std::string& name, const std::function<TBytes()>& make) {
-  TBytes file = make();
+// Opens the file and saves its active sheet as text into memory, in a
+// child process.
+bench::TSample OpenAndSave(const std::string& name, const TBytes& file) {
   if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
     const bool xlsx = file.size() > 2 && file[0] == 'P' && file[1] == 'K';
     std::ofstream(std::string(dir) + "/" + name + (xlsx ? ".xlsx" : ".xls"), std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
-  double peakKiB = 0, written = 0;
-  int outcome = 0;
-  for (auto _ : state) {
-    bench::ResetPeakMemory();
-    outcome = 0;
-    {
-      auto stream = TMemoryStream_Create(file);
-      TXlsFile xls;
-      TMemoryStream text;
-      try {
-        xls.Open(*stream);
-        const Encoding utf8 = Encoding::UTF8NoBOM();
-        xls.Save(text, TFileFormats::Text, u',', &utf8);
-      } catch (const EDazaDudXlsAdapterException& e) {
-        outcome = e.ErrorCode;
-      }
-      written = static_cast<double>(text.Memory().size());
-    }
-    peakKiB = bench::PeakMemoryKiB();
-  }
-  state.counters["outcome"] = outcome;
-  state.counters["file_kb"] = static_cast<double>(file.size()) / 1024;
-  state.counters["text_mb"] = written / (1024 * 1024);
-  state.counters["peak_mb"] = peakKiB / 1024;
+  struct Outcome {
+    int Code = 0;
+    size_t Written = 0;
+  } outcome;
+  auto stream = TMemoryStream_Create(file);
+  bench::TSample s = bench::SampleOfChild(
+      [&] {
+        Outcome made;
+        TXlsFile xls;
+        TMemoryStream text;
+        try {
+          xls.Open(*stream);
+          const Encoding utf8 = Encoding::UTF8NoBOM();
+          xls.Save(text, TFileFormats::Text, u',', &utf8);
+        } catch (const EDazaDudXlsAdapterException& e) {
+          made.Code = e.ErrorCode;
+        }
+        made.Written = text.Memory().size();
+        return made;
+      },
+      outcome);
+  s.Counters["outcome"] = outcome.Code;
+  s.Counters["file_kb"] = static_cast<double>(file.size()) / 1024;
+  s.Counters["text_mb"] = static_cast<double>(outcome.Written) / (1024 * 1024);
+  return s;
 }
 
-void Case(const char* name, std::function<TBytes()> make) {
-  benchmark::RegisterBenchmark(name, [name, make](benchmark::State& state) { OpenAndSave(state, name, make); })
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+// A case of n and 2n; a hostile one (hostile) is held to 2 s and 512 MB at
+// the size named by at (n unless given).
+void Case(const std::string& name, int64_t n, std::function<TBytes(int)> make, bool hostile = true, int64_t at = 0) {
+  bench::GrowthForm(
+      name, n,
+      [name, make = std::move(make)](int64_t size) {
+        return OpenAndSave(name + "_" + std::to_string(size), make(static_cast<int>(size)));
+      },
+      hostile ? bench::TFixedAims{2, 512, at == 0 ? n : at} : bench::TFixedAims{});
 }
 
 const int kRegistered = [] {
-  Case("XlsAtFormat", XlsAtFormat);
-  Case("XlsxAtFormat", XlsxAtFormat);
-  Case("XlsCorners", [] { return XlsCorners(16383); });
-  Case("XlsCornersIn256Columns", [] { return XlsCorners(255); });
-  Case("Xls5Corners", Xls5Corners);
-  Case("XlsxCorners", XlsxCorners);
-  Case("XlsxZeros1M", [] { return XlsxZeros(1); });
-  Case("XlsxZeros10M", [] { return XlsxZeros(10); });
-  Case("XlsxSharedPart", XlsxSharedPart);
-  Case("XlsxStatement1Mx10", [] { return XlsxStatement(1000000, 1); });
-  Case("XlsxStatement1Mx20", [] { return XlsxStatement(1000000, 2); });
+  Case("XlsAtFormat", 100, XlsAtFormat, true, 200);
+  Case("XlsxAtFormat", 100, XlsxAtFormat, true, 200);
+  // Rows from 0 (.xls) or 1 (.xlsx) to the last.
+  Case("XlsCorners", 32767, [](int row) { return XlsCorners(row, 16383); }, true, 65534);
+  Case("XlsCornersIn256Columns", 32767, [](int row) { return XlsCorners(row, 255); }, true, 65534);
+  Case("Xls5Corners", 32767, Xls5Corners, true, 65534);
+  Case("XlsxCorners", 524288, XlsxCorners, true, 1048576);
+  Case("XlsxZeros1M", 100000, XlsxZeros);
+  Case("XlsxZeros10M", 1000000, XlsxZeros);
+  Case("XlsxSharedPart", 10000, XlsxSharedPart, true, 20000);
+  Case("XlsxStatement1Mx10", 500000, [](int rows) { return XlsxStatement(rows, 1); }, false);
+  Case("XlsxStatement1Mx20", 500000, [](int rows) { return XlsxStatement(rows, 2); }, false);
   return 0;
 }();
 

@@ -1,84 +1,90 @@
 // Files built to cost a reader far more than their size (tests/support/
-// HostileWorkbooks.h): compound documents whose entries claim sizes their
-// sectors do not hold, packages whose parts repeat one small element
-// millions of times, shared strings that all share one hash, and a
-// statement line of millions of commas. Each is opened once per iteration
-// the way a statement is (open, then the first cell of the active sheet);
-// an open that ends in an error is a result as good as a load. Each must
-// end within 2 s and under 512 MB; the counters give its file size, its
-// peak memory and how it ended.
+// Hostile*.h): compound documents whose entries claim sizes their sectors
+// do not hold, packages whose parts repeat one small element millions of
+// times, shared strings that all share one hash, formats that multiply what
+// a cell shows, and statements of one long field, line or header. Every
+// form is measured at two sizes, n and 2n of what it repeats or lengthens,
+// by the growth check of bench/growth.h: its time and peak memory at each
+// size, their growth from n to 2n against 2.3, and its aims.
+//
+// A workbook is opened the way a statement is (open, then the first cell of
+// the active sheet), or opened and exported as text as workbook_to_text
+// does; a statement is converted as statement_to_iif does. An open or an
+// export that ends in an error is a result as good as a load. Each
+// measurement runs in a child process of its own, so that its peak memory
+// is its own. A full run takes about half an hour on 8 cores busy with
+// other work and holds at most about 1 GB at once; --benchmark_filter picks
+// forms.
 #include "conversion/statement_road.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/FormatSettings.h"
 #include "workbook/text/XlsFile.h"
 
-#include "bench/peak_memory.h"
+#include "bench/growth.h"
+#include "bench/hostile_statement.h"
 #include "tests/support/HostileBiffRecords.h"
 #include "tests/support/HostileFields.h"
 #include "tests/support/HostileFormats.h"
+#include "tests/support/HostileMemos.h"
 #include "tests/support/HostileRecords.h"
 #include "tests/support/HostileRows.h"
-#include "tests/support/HostileMemos.h"
 #include "tests/support/HostileWords.h"
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrow {
 namespace {
 
 namespace hostile = testing::hostile;
+using bench::DelimitedForm;
+using bench::GrowthForm;
+using bench::TCountingSink;
+using bench::TFixedAims;
+using bench::TSample;
 
-// Each benchmark's work runs in a child process of its own (PeakOfChild),
-// so that its peak memory is its own.
-void Open(benchmark::State& state, const TBytes& file) {
+constexpr double kMiB = 1024 * 1024;
+
+// Opens the file as a statement is opened: the workbook, then the first
+// cell of its active sheet. Counters: the file's size and whether the open
+// failed.
+TSample OpenSample(const TBytes& file) {
   auto stream = TMemoryStream_Create(file);
   struct Outcome {
     bool Failed = false;
     bool LongError = false;
   } outcome;
-  double peakKiB = 0;
-  for (auto _ : state) {
-    peakKiB = bench::PeakOfChild(
-        [&] {
-          Outcome made;
-          try {
-            TXlsFile xls;
-            xls.Open(*stream);
-            int32_t xf = 0;
-            benchmark::DoNotOptimize(xls.GetCellValueIndexed(1, 1, xf));
-          } catch (const Exception& e) {
-            made.Failed = true;
-            made.LongError = e.Message.size() > 4096;
-          }
-          return made;
-        },
-        outcome);
-  }
-  if (peakKiB < 0) state.SkipWithError("the child process died");
-  if (outcome.LongError) state.SkipWithError("the error quotes too much of the file");
-  state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["peak_mb"] = peakKiB / 1024;
-  state.counters["failed"] = outcome.Failed ? 1 : 0;
+  TSample s = bench::SampleOfChild(
+      [&] {
+        Outcome made;
+        try {
+          TXlsFile xls;
+          xls.Open(*stream);
+          int32_t xf = 0;
+          benchmark::DoNotOptimize(xls.GetCellValueIndexed(1, 1, xf));
+        } catch (const Exception& e) {
+          made.Failed = true;
+          made.LongError = e.Message.size() > 4096;
+        }
+        return made;
+      },
+      outcome);
+  if (s.Error.empty() && outcome.LongError) s.Error = "the error quotes too much of the file";
+  s.Counters["file_bytes"] = static_cast<double>(file.size());
+  s.Counters["failed"] = outcome.Failed ? 1 : 0;
+  return s;
 }
-
-// Counts the bytes written instead of keeping them, as the converter
-// streams its output to a file.
-class TCountingSink final : public ByteSink {
- public:
-  void Write(const uint8_t*, size_t size) override { Bytes += size; }
-  size_t Bytes = 0;
-};
 
 // Opens the workbook in stream and exports its active sheet as
 // workbook_to_text does, the text counted into sink and dropped.
@@ -90,157 +96,42 @@ void ExportText(TStream& stream, TCountingSink& sink) {
   xls.Save(text, TFileFormats::Text, u',', &utf8);
 }
 
-// How a statement's conversion ended: refused, or its rows and IIF bytes.
-struct TConverted {
-  bool Failed = false;
-  int Rows = 0;
-  size_t IifBytes = 0;
-};
-
-// A statement's bytes as a file of its own while the benchmark runs.
-class TStatementFile {
- public:
-  TStatementFile(std::string bytes, const std::string& extension)
-      : FPath(std::filesystem::temp_directory_path() / ("kestrow_hostile_" + std::to_string(::getpid()) + extension)),
-        FBytes(bytes.size()) {
-    std::ofstream out(FPath, std::ios::binary);
-    out << bytes;
-  }
-  ~TStatementFile() {
-    std::error_code ec;
-    std::filesystem::remove(FPath, ec);
-  }
-  TStatementFile(const TStatementFile&) = delete;
-  TStatementFile& operator=(const TStatementFile&) = delete;
-  const std::filesystem::path& Path() const { return FPath; }
-  size_t Bytes() const { return FBytes; }
-
- private:
-  std::filesystem::path FPath;
-  size_t FBytes;
-};
-
-// Converts a statement file as statement_to_iif does, in a child process
-// (PeakOfChild): loaded in one pass that gives its lines back, then written
-// as IIF bytes, streamed. Gives its peak memory in KiB (-1 when the child
-// died), its wall time and its processor time over all threads.
-double ConvertInChild(const std::filesystem::path& file, TConverted& outcome, double& seconds, double& cpuSeconds) {
-  TStatementOptions options;
-  options.Settings = FormatSettings::Invariant();
-  options.Settings.ShortDateFormat = u"M/d/yyyy";
-  options.TodayYear = 2025;
-  options.KeepLines = false;
-  const auto start = std::chrono::steady_clock::now();
-  const double peakKiB = bench::PeakOfChild(
+// Opens the file and exports its active sheet as text; the export writes
+// the text whole or refuses it. Counters: the file's size, the text written
+// (text_mb) and the outcome: 0 written, else XlsErr's code (0x64 for what
+// the export's budget refuses), 1 for any other error.
+TSample ExportSample(const TBytes& file) {
+  auto stream = TMemoryStream_Create(file);
+  struct Outcome {
+    int Code = 0;
+    size_t Written = 0;
+  } outcome;
+  TSample s = bench::SampleOfChild(
       [&] {
-        TConverted made;
+        Outcome made;
+        TCountingSink sink;
         try {
-          TStatementSet set;
-          TStatement statement;
-          made.Rows = LoadStatementFile(file, options, set, statement);
-          TCountingSink sink;
-          WriteIIF(sink, set.Transactions, options.Settings);
-          made.IifBytes = sink.Bytes;
+          ExportText(*stream, sink);
+        } catch (const EDazaDudXlsAdapterException& e) {
+          made.Code = e.ErrorCode;
         } catch (const Exception&) {
-          made.Failed = true;
+          made.Code = 1;
         }
+        made.Written = sink.Bytes;
         return made;
       },
-      outcome, &cpuSeconds);
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return peakKiB;
+      outcome);
+  s.Counters["file_bytes"] = static_cast<double>(file.size());
+  s.Counters["text_mb"] = static_cast<double>(outcome.Written) / kMiB;
+  s.Counters["outcome"] = outcome.Code;
+  return s;
 }
 
-// The benchmark of one statement file of these bytes. Counters: its size,
-// peak memory, rows and IIF bytes, and whether it was refused. Gives the
-// rows that became transactions, -1 when it was refused.
-int ConvertStatementFile(benchmark::State& state, std::string bytes, const std::string& extension) {
-  const TStatementFile file(std::move(bytes), extension);
-  TConverted outcome;
-  double peakKiB = 0;
-  double seconds = 0;
-  double cpuSeconds = 0;
-  for (auto _ : state) peakKiB = ConvertInChild(file.Path(), outcome, seconds, cpuSeconds);
-  if (peakKiB < 0) state.SkipWithError("the child process died");
-  state.counters["file_bytes"] = static_cast<double>(file.Bytes());
-  state.counters["peak_mb"] = peakKiB / 1024;
-  state.counters["cpu_s"] = cpuSeconds;
-  state.counters["rows"] = outcome.Rows;
-  state.counters["iif_bytes"] = static_cast<double>(outcome.IifBytes);
-  state.counters["failed"] = outcome.Failed ? 1 : 0;
-  return outcome.Failed ? -1 : outcome.Rows;
-}
+// The peak a file of these bytes may take: 64 MB and 20 times the file.
+double FilePeakAim(size_t bytes) { return 64 + 20 * static_cast<double>(bytes) / kMiB; }
 
-void ClaimedAgileInfo(benchmark::State& state) { Open(state, hostile::ClaimedAgileInfo(0xFFFFFFF0)); }
-void ClaimedStandardHeader(benchmark::State& state) { Open(state, hostile::ClaimedStandardHeader(0xC0000000, 0xFFFFFFF0)); }
-void FontFlood(benchmark::State& state) { Open(state, hostile::FontFlood(static_cast<size_t>(state.range(0)))); }
-void RelationshipFlood(benchmark::State& state) {
-  Open(state, hostile::RelationshipFlood(static_cast<size_t>(state.range(0))));
-}
-void SharedRunFlood(benchmark::State& state) { Open(state, hostile::RunFlood(static_cast<size_t>(state.range(0)), false)); }
-void InlineRunFlood(benchmark::State& state) { Open(state, hostile::RunFlood(static_cast<size_t>(state.range(0)), true)); }
-void EmptyItemFlood(benchmark::State& state) { Open(state, hostile::EmptyItemFlood(static_cast<size_t>(state.range(0)))); }
-void LongValue(benchmark::State& state) { Open(state, hostile::LongValue(static_cast<size_t>(state.range(0)))); }
-// A sheet whose data is followed by range(0) MiB of piece repeated: past the
-// package's unpacking allowance the open fails before inflating the part;
-// just under it, the whole part is walked.
-void FilledSheet(benchmark::State& state, const std::string& piece) {
-  Open(state, hostile::FilledSheet(static_cast<size_t>(state.range(0)), piece));
-}
-void ManySheets(benchmark::State& state, bool xlsx) {
-  const auto count = static_cast<size_t>(state.range(0));
-  Open(state, xlsx ? hostile::ManySheetsXlsx(count) : hostile::ManySheetsXls(count));
-}
-void ManyContinues(benchmark::State& state, bool empty) {
-  Open(state, hostile::ManyContinues(static_cast<size_t>(state.range(0)), empty));
-}
-void SharedSheetData(benchmark::State& state) {
-  Open(state, hostile::SharedSheetData(static_cast<size_t>(state.range(0)), 10'000'000));
-}
-void LongSharedString(benchmark::State& state) {
-  Open(state, hostile::LongSharedString(static_cast<size_t>(state.range(0))));
-}
-void CollidingStrings(benchmark::State& state, bool xlsx) {
-  const auto texts = hostile::FloodTexts(16, true);
-  Open(state, xlsx ? hostile::SharedStringsXlsx(texts) : hostile::SharedStringsXls(texts));
-}
-
-void CommaLine(benchmark::State& state) {
-  ConvertStatementFile(state, hostile::CommaLine(static_cast<size_t>(state.range(0))), ".csv");
-}
-
-BENCHMARK(ClaimedAgileInfo)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(ClaimedStandardHeader)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(FontFlood)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(RelationshipFlood)->Arg(300'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(SharedRunFlood)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(InlineRunFlood)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(EmptyItemFlood)->Arg(20'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(LongValue)->Arg(50'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(FilledSheet, Blanks, std::string(" "))->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(FilledSheet, Comments, std::string("<!-- x -->"))->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(FilledSheet, EmptyRows, std::string("<row/>"))->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(FilledSheet, EmptyCells, std::string("<c/>"))->Arg(1000)->Arg(125)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(ManySheets, Xls, false)->Arg(60'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(ManySheets, Xlsx, true)->Arg(60'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(ManyContinues, Empty, true)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(ManyContinues, OneStringEach, false)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(LongSharedString)->Arg(60'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(SharedSheetData)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CollidingStrings, Xlsx, true)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CollidingStrings, Xls, false)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(CommaLine)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// ---- Formats that multiply what a cell shows ----
-// Each file is opened and its active sheet exported as text (as
-// workbook_to_text does, the text counted and dropped as it is made); the
-// export either writes the text whole or refuses it with XlsErr 0x64.
-// Counters: aim_s and aim_mb beside the time and peak_mb, the text written
-// (text_mb) and the outcome (0 written, else the error code). With
-// KESTROW_BUDGET_DIR set each file is also written there, for whole-process
-// runs of workbook_to_text.
-
-// With KESTROW_BUDGET_DIR set, writes file there under name.
+// With KESTROW_BUDGET_DIR set, writes file there under name, for
+// whole-process runs of workbook_to_text.
 void KeepForRuns(const std::string& name, const TBytes& file) {
   if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
     const bool xlsx = file.size() > 2 && file[0] == 'P' && file[1] == 'K';
@@ -251,104 +142,176 @@ void KeepForRuns(const std::string& name, const TBytes& file) {
   }
 }
 
-void OpenAndExport(benchmark::State& state, const std::string& name, const TBytes& file, double aimSeconds,
-                   double aimMegabytes) {
-  KeepForRuns(name, file);
-  auto stream = TMemoryStream_Create(file);
-  struct Outcome {
-    int Code = 0;
-    size_t Written = 0;
-  } outcome;
-  double peakKiB = 0;
-  for (auto _ : state) {
-    peakKiB = bench::PeakOfChild(
-        [&] {
-          Outcome made;
-          TCountingSink sink;
-          try {
-            ExportText(*stream, sink);
-          } catch (const EDazaDudXlsAdapterException& e) {
-            made.Code = e.ErrorCode;
-          }
-          made.Written = sink.Bytes;
-          return made;
-        },
-        outcome);
+using TMake = std::function<TBytes(size_t)>;
+
+// A workbook of each size, opened as a statement is (OpenSample).
+void OpenForm(const std::string& name, int64_t n, TMake make, TFixedAims aims) {
+  GrowthForm(name, n, [make = std::move(make)](int64_t size) { return OpenSample(make(static_cast<size_t>(size))); },
+             aims);
+}
+
+// A workbook of each size, opened and exported (ExportSample); with
+// peakByFile its peak's aim is FilePeakAim at each size.
+void ExportForm(const std::string& name, int64_t n, TMake make, TFixedAims aims, bool peakByFile = false) {
+  GrowthForm(name, n,
+             [name, make = std::move(make), peakByFile](int64_t size) {
+               const TBytes file = make(static_cast<size_t>(size));
+               KeepForRuns(name + "/" + std::to_string(size), file);
+               TSample s = ExportSample(file);
+               if (peakByFile) s.AimMb = FilePeakAim(file.size());
+               return s;
+             },
+             aims);
+}
+
+// Exports file against its twin (the same cells in a plainer form),
+// exported just before it; aims(s, twin) sets the file's aims from the
+// twin's measurement. Counters: twin_s, twin_mb.
+TSample AgainstTwin(const TBytes& file, const TBytes& twin,
+                    const std::function<void(TSample&, const TSample&)>& aims) {
+  const TSample t = ExportSample(twin);
+  TSample s = ExportSample(file);
+  if (s.Error.empty()) s.Error = t.Error;
+  s.Counters["twin_s"] = t.Seconds;
+  s.Counters["twin_mb"] = t.PeakMb;
+  if (s.Error.empty()) aims(s, t);
+  return s;
+}
+
+int64_t Log2(int64_t n) { return static_cast<int64_t>(std::lround(std::log2(static_cast<double>(n)))); }
+
+// ---- Claimed sizes, floods of small elements, long values (aims: 2 s and
+// 512 MB each, at the size they were named for) ----
+// A descriptor or padding of n bytes after a size claimed far beyond the
+// entry; a styles part of n fonts; n relationships; n formatting runs of one
+// string; n empty shared strings; a value of n digits; a sheet part filled
+// by n MiB of one piece past the package's unpacking allowance (the open
+// fails before inflating it) or just under it (the whole part is walked);
+// n sheets; n CONTINUE records; a shared string of n characters; n sheets of
+// one deflated stream; n shared strings of one hash.
+const int kOpenForms = [] {
+  const auto aims = [](int64_t at) { return TFixedAims{2, 512, at}; };
+  const auto open = [&](const std::string& name, int64_t n, TMake make, int64_t aimsAt = 0) {
+    OpenForm(name, n, std::move(make), aims(aimsAt == 0 ? n : aimsAt));
+  };
+  open("ClaimedAgileInfo", 16 << 20, [](size_t n) { return hostile::ClaimedAgileInfo(0xFFFFFFF0, n); });
+  open("ClaimedStandardHeader", 16 << 20,
+       [](size_t n) { return hostile::ClaimedStandardHeader(0xC0000000, 0xFFFFFFF0, n); });
+  // The floods at 2n unpack to about the package's unpacking allowance, so
+  // that both sizes are read whole.
+  open("FontFlood", 5'000'000, hostile::FontFlood, 10'000'000);
+  open("RelationshipFlood", 300'000, hostile::RelationshipFlood);
+  open("SharedRunFlood", 1'000'000, [](size_t n) { return hostile::RunFlood(n, false); }, 2'000'000);
+  open("InlineRunFlood", 1'000'000, [](size_t n) { return hostile::RunFlood(n, true); }, 2'000'000);
+  open("EmptyItemFlood", 10'000'000, hostile::EmptyItemFlood, 20'000'000);
+  open("LongValue", 50'000'000, hostile::LongValue);
+  const struct {
+    const char* name;
+    const char* piece;
+  } fills[] = {{"Blanks", " "}, {"Comments", "<!-- x -->"}, {"EmptyRows", "<row/>"}, {"EmptyCells", "<c/>"}};
+  for (const auto& f : fills) {
+    const std::string piece = f.piece;
+    // 1,000 and 2,000 MiB are past the allowance; 62 and 124 MiB within it.
+    open(std::string("FilledSheet/") + f.name + "/PastAllowance", 1000,
+         [piece](size_t n) { return hostile::FilledSheet(n, piece); });
+    open(std::string("FilledSheet/") + f.name + "/WithinAllowance", 62,
+         [piece](size_t n) { return hostile::FilledSheet(n, piece); }, 124);
   }
-  if (peakKiB < 0) state.SkipWithError("the child process died");
-  const int outcomeCode = outcome.Code;
-  const size_t written = outcome.Written;
-  state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["peak_mb"] = peakKiB / 1024;
-  state.counters["aim_s"] = aimSeconds;
-  state.counters["aim_mb"] = aimMegabytes;
-  state.counters["text_mb"] = static_cast<double>(written) / (1024 * 1024);
-  state.counters["outcome"] = outcomeCode;
+  open("ManySheets/Xls", 30'000, hostile::ManySheetsXls, 60'000);
+  open("ManySheets/Xlsx", 30'000, hostile::ManySheetsXlsx, 60'000);
+  open("ManyContinues/Empty", 1'000'000, [](size_t n) { return hostile::ManyContinues(n, true); });
+  open("ManyContinues/OneStringEach", 1'000'000, [](size_t n) { return hostile::ManyContinues(n, false); });
+  open("LongSharedString", 60'000'000, hostile::LongSharedString);
+  open("SharedSheetData", 100, [](size_t n) { return hostile::SharedSheetData(n, 10'000'000); });
+  for (const bool xlsx : {true, false}) {
+    open(std::string("CollidingStrings/") + (xlsx ? "Xlsx" : "Xls"), 1 << 16, [xlsx](size_t n) {
+      const auto texts = hostile::FloodTexts(static_cast<int>(Log2(static_cast<int64_t>(n))), true);
+      return xlsx ? hostile::SharedStringsXlsx(texts) : hostile::SharedStringsXls(texts);
+    });
+  }
+  // A statement line of n commas.
+  DelimitedForm("CommaLine", 16'000'000, hostile::CommaLine);
+  return 0;
+}();
+
+// ---- Formats that multiply what a cell shows (aims: 1 s and 128 MB) ----
+// Each file is opened and its active sheet exported as text; the export
+// either writes the text whole or refuses it with XlsErr 0x64. n is the
+// length of the one string shown, or the rows of numbers. With
+// KESTROW_BUDGET_DIR set each file is also written there, for
+// whole-process runs of workbook_to_text.
+
+// A format's case: the file of each size and its aims, which hold at n
+// unless at names the size they were named for.
+void FormatCase(const std::string& name, int64_t n, TMake make, double aimSeconds = 1, double aimMegabytes = 128,
+                int64_t at = 0) {
+  ExportForm("MultiplyingFormat/" + name, n, std::move(make), TFixedAims{aimSeconds, aimMegabytes, at == 0 ? n : at});
 }
 
-// A format's case: the file and its aim.
-void FormatCase(const std::string& name, std::function<TBytes()> make, double aimSeconds = 1, double aimMegabytes = 128) {
-  benchmark::RegisterBenchmark(("MultiplyingFormat/" + name).c_str(),
-                               [name, make, aimSeconds, aimMegabytes](benchmark::State& state) {
-                                 OpenAndExport(state, name, make(), aimSeconds, aimMegabytes);
-                               })
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+// rows rows of 10 numbers shown through a format of 255 characters or so
+// (the most a package's format may hold) that repeats one thing.
+TMake NumbersThrough(const std::string& format, const std::string& value) {
+  return [format, value](size_t rows) { return hostile::FormattedXlsx(format, rows, 10, "><v>" + value + "</v>"); };
 }
 
-// 20,000 rows of 10 numbers shown through a format of 255 characters or
-// so (the most a package's format may hold) that repeats one thing.
-TBytes NumbersThrough(const std::string& format, const std::string& value) {
-  return hostile::FormattedXlsx(format, 20000, 10, "><v>" + value + "</v>");
+// rows rows (at most 65,536) of 10 numbers through an .xls FORMAT record.
+TMake XlsNumbersThrough(const std::string& format, double value) {
+  return [format, value](size_t rows) { return hostile::NumbersXls(format, rows, 10, value); };
 }
 
 const int kMultiplyingFormats = [] {
-  // A 1,000,000-character string shown 255 times: refused before the
-  // field is made.
-  FormatCase("AtTimes255/1cell", [] { return hostile::RepeatedTextXlsx(1'000'000, 1, std::string(255, '@')); });
-  FormatCase("AtTimes255/8cells", [] { return hostile::RepeatedTextXlsx(1'000'000, 8, std::string(255, '@')); });
+  // A string of n characters shown 255 times: refused before the field is
+  // made. (Of a million characters, it is refused in 10 ms: too little to
+  // time.)
+  FormatCase("AtTimes255/1cell", 8'000'000,
+             [](size_t n) { return hostile::RepeatedTextXlsx(n, 1, std::string(255, '@')); });
+  FormatCase("AtTimes255/8cells", 8'000'000,
+             [](size_t n) { return hostile::RepeatedTextXlsx(n, 8, std::string(255, '@')); });
   // The longest string an .xls holds, 65,535 characters, shown 8,000 times
-  // by a FORMAT record of 8,000 "@" (524 million characters): refused.
-  FormatCase("XlsAtTimes8000/8cells", [] { return hostile::RepeatedTextXls(65535, 8, std::string(8000, '@')); });
-  // Within the budget: 16 copies of 1,000,000 characters, written whole.
-  FormatCase("AtTimes16Fits/1cell", [] { return hostile::RepeatedTextXlsx(1'000'000, 1, std::string(16, '@')); });
+  // by a FORMAT record of 8,000 "@" (524 million characters) in n cells:
+  // refused.
+  FormatCase("XlsAtTimes8000/cells", 8,
+             [](size_t n) { return hostile::RepeatedTextXls(65535, n, std::string(8000, '@')); });
+  // Within the budget: 16 copies of n characters, written whole.
+  FormatCase("AtTimes16Fits/1cell", 500'000,
+             [](size_t n) { return hostile::RepeatedTextXlsx(n, 1, std::string(16, '@')); }, 1, 128, 1'000'000);
   // Quotes in the text and the literals: each copy's quotes are doubled.
-  FormatCase("QuotedAtTimes200/1cell", [] {
+  FormatCase("QuotedAtTimes200/1cell", 8'000'000, [](size_t n) {
     return hostile::FormattedXlsx("\"\"\"\"" + std::string(200, '@'), 1, 1, " t=\"s\"><v>0</v>",
-                                  {std::string(1'000'000, 'a') + "&quot;"});
+                                  {std::string(n, 'a') + "&quot;"});
   });
   // Numbers: what a format repeats is bounded by its own length.
-  FormatCase("Zeros255/1e308", [] { return NumbersThrough(std::string(255, '0'), "1e308"); });
-  FormatCase("Padding127/1e308", [] { return NumbersThrough("#,##0" + hostile::Repeat("_x", 125), "1e308"); });
-  FormatCase("Fill127/1e308", [] { return NumbersThrough("0" + hostile::Repeat("*x", 127), "1e308"); });
-  FormatCase("Escaped127", [] { return NumbersThrough("0" + hostile::Repeat("\\q", 127), "1"); });
-  FormatCase("QuotedLiteral252", [] { return NumbersThrough("0\"" + std::string(252, 'q') + "\"", "1"); });
-  FormatCase("Exponent100Decimals/1e308", [] { return NumbersThrough("0." + std::string(100, '0') + "E+00", "1e308"); });
-  FormatCase("Fraction120Digits", [] { return NumbersThrough("# " + std::string(120, '?') + "/" + std::string(120, '?'), "123456.789"); });
-  FormatCase("DayNames63", [] { return NumbersThrough(hostile::Repeat("dddd", 63), "45000"); });
-  FormatCase("MonthNames63", [] { return NumbersThrough(hostile::Repeat("mmmm", 63), "45000"); });
-  FormatCase("ElapsedHours85/9999-12-31", [] { return NumbersThrough(hostile::Repeat("[h]", 85), "2958465"); });
-  FormatCase("General36", [] { return NumbersThrough(hostile::Repeat("General", 36), "1.23456789012345e-300"); });
-  FormatCase("EmptyBrackets85", [] { return NumbersThrough(hostile::Repeat("[x]", 85), "1"); });
-  // An .xls FORMAT record holds some 8,200 characters: 100,000 numbers
-  // through 8,000 placeholders, padding or literals.
-  FormatCase("Xls/Hashes8000/zeros", [] { return hostile::NumbersXls(std::string(8000, '#'), 10000, 10, 0); });
-  FormatCase("Xls/Zeros8000/1e308", [] { return hostile::NumbersXls(std::string(8000, '0'), 10000, 10, 1e308); });
-  FormatCase("Xls/Padding4000/1e308", [] { return hostile::NumbersXls("#,##0" + hostile::Repeat("_x", 4000), 10000, 10, 1e308); });
-  FormatCase("Xls/EmptyBrackets2700", [] { return hostile::NumbersXls(hostile::Repeat("[x]", 2700), 10000, 10, 1); });
-  FormatCase("Xls/GroupedHashes8000/1", [] { return hostile::NumbersXls("#,##" + std::string(8000, '#'), 10000, 10, 1); });
+  FormatCase("Zeros255/1e308", 20'000, NumbersThrough(std::string(255, '0'), "1e308"));
+  FormatCase("Padding127/1e308", 20'000, NumbersThrough("#,##0" + hostile::Repeat("_x", 125), "1e308"));
+  FormatCase("Fill127/1e308", 20'000, NumbersThrough("0" + hostile::Repeat("*x", 127), "1e308"));
+  FormatCase("Escaped127", 20'000, NumbersThrough("0" + hostile::Repeat("\\q", 127), "1"));
+  FormatCase("QuotedLiteral252", 20'000, NumbersThrough("0\"" + std::string(252, 'q') + "\"", "1"));
+  FormatCase("Exponent100Decimals/1e308", 20'000, NumbersThrough("0." + std::string(100, '0') + "E+00", "1e308"));
+  FormatCase("Fraction120Digits", 20'000,
+             NumbersThrough("# " + std::string(120, '?') + "/" + std::string(120, '?'), "123456.789"));
+  FormatCase("DayNames63", 20'000, NumbersThrough(hostile::Repeat("dddd", 63), "45000"));
+  FormatCase("MonthNames63", 20'000, NumbersThrough(hostile::Repeat("mmmm", 63), "45000"));
+  FormatCase("ElapsedHours85/9999-12-31", 20'000, NumbersThrough(hostile::Repeat("[h]", 85), "2958465"));
+  FormatCase("General36", 20'000, NumbersThrough(hostile::Repeat("General", 36), "1.23456789012345e-300"));
+  FormatCase("EmptyBrackets85", 20'000, NumbersThrough(hostile::Repeat("[x]", 85), "1"));
+  // An .xls FORMAT record holds some 8,200 characters: numbers through
+  // 8,000 placeholders, padding or literals.
+  FormatCase("Xls/Hashes8000/zeros", 10'000, XlsNumbersThrough(std::string(8000, '#'), 0));
+  FormatCase("Xls/Zeros8000/1e308", 10'000, XlsNumbersThrough(std::string(8000, '0'), 1e308));
+  FormatCase("Xls/Padding4000/1e308", 10'000, XlsNumbersThrough("#,##0" + hostile::Repeat("_x", 4000), 1e308));
+  FormatCase("Xls/EmptyBrackets2700", 10'000, XlsNumbersThrough(hostile::Repeat("[x]", 2700), 1));
+  FormatCase("Xls/GroupedHashes8000/1", 10'000, XlsNumbersThrough("#,##" + std::string(8000, '#'), 1));
   return 0;
 }();
 
 // ---- Long number sections of an .xls FORMAT record (aims: 1 s each) ----
-// 100,000 numbers through sections of some 8,000 characters whose
+// Numbers (n rows of 10) through sections of some 8,000 characters whose
 // rendering is short: each value must cost what it writes, not the length
 // of its section.
 const int kLongNumberSections = [] {
   const std::string hashes(8000, '#');
   auto rows = [](const std::string& name, const std::string& format, double value) {
-    FormatCase("XlsLongSection/" + name, [format, value] { return hostile::NumbersXls(format, 10000, 10, value); });
+    FormatCase("XlsLongSection/" + name, 10'000, XlsNumbersThrough(format, value));
   };
   rows("HashesThenExponent/1234.5", hashes + "0.0E+00", 1234.5);
   rows("HashesThenExponentMinus/25", hashes + "0.00e-0", 25);
@@ -378,60 +341,50 @@ const int kLongNumberSections = [] {
 // ---- Namespace declarations in scope (aims: 1 s each, under 512 MB) ----
 // One prefix declared 65,000 times on the worksheet root and on
 // <sheetData> (refused as soon as the root is read), 65,000 distinct
-// prefixes on the root, then rows of one inline string; a statement under
-// the same declarations, opened and taken down the whole road to IIF bytes;
-// children of the root, and of cells, in a namespace of a million
-// characters.
-
-void Aims(benchmark::State& state, double seconds, double megabytes) {
-  state.counters["aim_s"] = seconds;
-  state.counters["aim_mb"] = megabytes;
-}
-
-void DeclaredRows(benchmark::State& state, bool distinct, bool both) {
-  Open(state, hostile::DeclaredRows(65'000, distinct, both, static_cast<size_t>(state.range(0))));
-  Aims(state, 1, 512);
-}
-
-void DeclaredStatement(benchmark::State& state, bool distinct, bool both) {
-  Open(state, hostile::DeclaredStatement(65'000, distinct, both, static_cast<size_t>(state.range(0))));
-  Aims(state, 1, 512);
-}
-
-// The statement as statement_to_iif takes it: loaded from its file, then
-// written as IIF.
-void DeclaredStatementRoad(benchmark::State& state, bool distinct, bool both) {
-  const TBytes bytes = hostile::DeclaredStatement(65'000, distinct, both, static_cast<size_t>(state.range(0)));
-  const int rows = ConvertStatementFile(state, std::string(bytes.begin(), bytes.end()), ".xlsx");
-  if (rows >= 0 && rows != state.range(0)) state.SkipWithError("not every row became a transaction");
-  Aims(state, 1, 512);
-}
-
-void LongNamespaceElements(benchmark::State& state) {
-  Open(state, hostile::LongNamespaceElements(1 << 20, static_cast<size_t>(state.range(0))));
-  Aims(state, 1, 512);
-}
-
-BENCHMARK_CAPTURE(DeclaredRows, OnePrefixRepeated, false, true)
-    ->Arg(100'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(DeclaredRows, DistinctPrefixes, true, false)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(DeclaredRows, DistinctPrefixesTwice, true, true)
-    ->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(DeclaredStatement, OnePrefixRepeated, false, true)
-    ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(DeclaredStatement, DistinctPrefixes, true, false)
-    ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(DeclaredStatementRoad, OnePrefixRepeated, false, true)
-    ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(DeclaredStatementRoad, DistinctPrefixes, true, false)
-    ->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-void LongNamespaceCells(benchmark::State& state) {
-  Open(state, hostile::LongNamespaceCells(1 << 20, static_cast<size_t>(state.range(0))));
-  Aims(state, 1, 512);
-}
-
-BENCHMARK(LongNamespaceElements)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(LongNamespaceCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// prefixes on the root, then n rows of one inline string; a statement of
+// n rows under the same declarations, opened and taken down the whole road
+// to IIF bytes; n children of the root, and n cells, in a namespace of a
+// million characters.
+const int kNamespaces = [] {
+  const auto aims = [](int64_t at) { return TFixedAims{1, 512, at}; };
+  const struct {
+    const char* name;
+    bool distinct;
+    bool both;
+  } declared[] = {{"OnePrefixRepeated", false, true}, {"DistinctPrefixes", true, false},
+                  {"DistinctPrefixesTwice", true, true}};
+  for (const auto& d : declared) {
+    // The repeated prefix is refused at once, so its rows can be many.
+    const int64_t rows = d.distinct ? 100'000 : 1'000'000;
+    OpenForm(std::string("DeclaredRows/") + d.name, rows,
+             [d](size_t n) { return hostile::DeclaredRows(65'000, d.distinct, d.both, n); },
+             aims(d.distinct ? rows : 2 * rows));
+  }
+  for (const auto& d : declared) {
+    if (d.distinct && d.both) continue;
+    OpenForm(std::string("DeclaredStatement/") + d.name, 20'000,
+             [d](size_t n) { return hostile::DeclaredStatement(65'000, d.distinct, d.both, n); }, aims(20'000));
+  }
+  // The statement as statement_to_iif takes it: loaded from its file, then
+  // written as IIF.
+  for (const auto& d : declared) {
+    if (d.distinct && d.both) continue;
+    GrowthForm(std::string("DeclaredStatementRoad/") + d.name, 20'000,
+               [d](int64_t rows) {
+                 const TBytes bytes = hostile::DeclaredStatement(65'000, d.distinct, d.both, static_cast<size_t>(rows));
+                 TSample s = bench::ConvertSample(std::string(bytes.begin(), bytes.end()), ".xlsx");
+                 if (s.Error.empty() && s.Counters["failed"] == 0 && s.Counters["rows"] != rows)
+                   s.Error = "not every row became a transaction";
+                 return s;
+               },
+               aims(20'000));
+  }
+  OpenForm("LongNamespaceElements", 100'000, [](size_t n) { return hostile::LongNamespaceElements(1 << 20, n); },
+           aims(100'000));
+  OpenForm("LongNamespaceCells", 200'000, [](size_t n) { return hostile::LongNamespaceCells(1 << 20, n); },
+           aims(200'000));
+  return 0;
+}();
 
 }  // namespace
 }  // namespace kestrow
@@ -439,94 +392,75 @@ BENCHMARK(LongNamespaceCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iter
 // ---- Cells in the order a file chooses ----
 // rows x cols numbers written in a hostile order (tests/support/
 // HostileWorkbooks.h, CellOrder), opened and exported whole as
-// workbook_to_text does; an .xls row holds at most 256 cells. The same
-// cells written left to right are opened first, outside the timing: the
-// aim is 1.5 times their time and peak, the time scaled by how many more
-// cell records the hostile form writes.
+// workbook_to_text does; an .xls row holds at most 256 cells. n is the rows,
+// or the repeats of the repeated pair. The same cells written left to right
+// are exported first: the aim is 1.5 times their time and peak, the time
+// scaled by how many more cell records the hostile form writes.
 namespace kestrow {
 namespace {
 
+using hostile::CellOrder;
+
 // xls: as an .xls (with runs: adjacent cells in MULRK records), else an .xlsx.
-void CellOrderForm(benchmark::State& state, hostile::CellOrder order, bool xls, bool runs = false) {
-  const auto rows = static_cast<uint32_t>(state.range(0));
-  const auto cols = static_cast<uint32_t>(state.range(1));
-  const auto repeats = static_cast<uint32_t>(state.range(2));
-  const auto build = [&](hostile::CellOrder o) {
+TSample CellOrderSample(CellOrder order, bool xls, bool runs, uint32_t rows, uint32_t cols, uint32_t repeats) {
+  const auto build = [&](CellOrder o) {
     const auto writes = hostile::CellWrites(rows, cols, o, repeats);
     return std::pair(xls ? hostile::CellsXls(writes, runs) : hostile::CellsXlsx(writes), writes.size());
   };
-  const auto [plain, plainWrites] = build(hostile::CellOrder::LeftToRight);
+  const auto [plain, plainWrites] = build(CellOrder::LeftToRight);
   const auto [file, writes] = build(order);
-
-  // Each open in a child process, for its own peak: the exported text's
-  // size (-1 when the open failed), its time and its peak.
-  const auto openOnce = [](const TBytes& bytes, double& seconds, double& mb) {
-    int64_t size = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const double peakKiB = bench::PeakOfChild(
-        [&] {
-          try {
-            TCountingSink sink;
-            ExportText(*TMemoryStream_Create(bytes), sink);
-            return static_cast<int64_t>(sink.Bytes);
-          } catch (const Exception&) {
-            return int64_t{-1};
-          }
-        },
-        size);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    mb = peakKiB / 1024;
-    return peakKiB < 0 ? int64_t{-1} : size;
-  };
-  // The left-to-right form's best of two, against a busy machine.
-  int64_t expected = -1;
-  double plainSeconds = 0;
-  double plainMb = 0;
-  for (int run = 0; run < 2; ++run) {
-    double seconds = 0;
-    expected = openOnce(plain, seconds, plainMb);
-    plainSeconds = run == 0 ? seconds : std::min(plainSeconds, seconds);
-  }
-  if (expected < 0) {
-    state.SkipWithError("the left-to-right form cannot be opened");
-    return;
-  }
-
-  double peakMb = 0;
-  for (auto _ : state) {
-    double seconds = 0;
-    if (openOnce(file, seconds, peakMb) != expected) state.SkipWithError("the text differs from the left-to-right form's");
-  }
   const double scale = static_cast<double>(writes) / static_cast<double>(plainWrites);
-  state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["peak_mb"] = peakMb;
-  state.counters["ltr_s"] = plainSeconds;
-  state.counters["ltr_mb"] = plainMb;
-  state.counters["aim_s"] = 1.5 * plainSeconds * scale;
-  state.counters["aim_mb"] = 1.5 * plainMb;
+  return AgainstTwin(file, plain, [scale](TSample& s, const TSample& ltr) {
+    if (ltr.Counters.at("outcome") != 0) s.Error = "the left-to-right form cannot be opened";
+    else if (s.Counters.at("text_mb") != ltr.Counters.at("text_mb")) s.Error = "the text differs from the left-to-right form's";
+    s.AimSeconds = 1.5 * ltr.Seconds * scale;
+    s.AimMb = 1.5 * ltr.PeakMb;
+  });
 }
 
-using hostile::CellOrder;
-BENCHMARK_CAPTURE(CellOrderForm, XlsxLeftToRight, CellOrder::LeftToRight, false)->Args({100, 16384, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsxRightToLeft, CellOrder::RightToLeft, false)->Args({100, 16384, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsxColumnPasses, CellOrder::ColumnPasses, false)->Args({100, 16384, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsxScrambled, CellOrder::Scrambled, false)->Args({100, 16384, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsxRepeatedPair, CellOrder::RepeatedPair, false)->Args({1, 16384, 500'000})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsLeftToRight, CellOrder::LeftToRight, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsRightToLeft, CellOrder::RightToLeft, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsRunsRightToLeft, CellOrder::RunsRightToLeft, true, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsColumnPasses, CellOrder::ColumnPasses, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsScrambled, CellOrder::Scrambled, true)->Args({4096, 256, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(CellOrderForm, XlsRepeatedPair, CellOrder::RepeatedPair, true)->Args({1, 256, 500'000})->Unit(benchmark::kMillisecond)->Iterations(1);
+const int kCellOrders = [] {
+  const struct {
+    const char* name;
+    CellOrder order;
+    bool xls;
+    bool runs;
+  } forms[] = {
+      {"XlsxLeftToRight", CellOrder::LeftToRight, false, false},
+      {"XlsxRightToLeft", CellOrder::RightToLeft, false, false},
+      {"XlsxColumnPasses", CellOrder::ColumnPasses, false, false},
+      {"XlsxScrambled", CellOrder::Scrambled, false, false},
+      {"XlsxRepeatedPair", CellOrder::RepeatedPair, false, false},
+      {"XlsLeftToRight", CellOrder::LeftToRight, true, false},
+      {"XlsRightToLeft", CellOrder::RightToLeft, true, false},
+      {"XlsRunsRightToLeft", CellOrder::RunsRightToLeft, true, true},
+      {"XlsColumnPasses", CellOrder::ColumnPasses, true, false},
+      {"XlsScrambled", CellOrder::Scrambled, true, false},
+      {"XlsRepeatedPair", CellOrder::RepeatedPair, true, false},
+  };
+  for (const auto& f : forms) {
+    const uint32_t cols = f.xls ? 256 : 16384;
+    const bool pair = f.order == CellOrder::RepeatedPair;
+    // One row of the pair rewritten n times, or n rows.
+    const int64_t n = pair ? 500'000 : f.xls ? 4096 : 50;
+    GrowthForm(std::string("CellOrderForm/") + f.name, n, [f, cols, pair](int64_t size) {
+      const auto count = static_cast<uint32_t>(size);
+      return CellOrderSample(f.order, f.xls, f.runs, pair ? 1 : count, cols, pair ? count : 0);
+    });
+  }
+  return 0;
+}();
 
 }  // namespace
 }  // namespace kestrow
 
 // ------------------------------------------------------------------ one long statement line
+// A statement of a header and three rows whose middle row (or header)
+// carries a field of n characters, converted as statement_to_iif does, and
+// as many bytes of ordinary rows converted just before it: the delimited
+// aim, twice their time and four times the file in memory
+// (bench/hostile_statement.h), at each size.
 namespace kestrow {
 namespace {
-
-namespace hostile = testing::hostile;
 
 enum class LineEncoding { Ansi, Utf8, Utf16 };
 
@@ -545,273 +479,233 @@ std::string Encoded(const std::string& utf8, LineEncoding encoding) {
   return out;
 }
 
-// A statement as a text: written to a file and converted; aimSeconds and
-// aimFileTimes are the time and the peak memory (times the file) the form
-// is to stay within, 0 for none.
-void ConvertStatementText(benchmark::State& state, std::string text, double aimSeconds, double aimFileTimes) {
-  const double mb = static_cast<double>(text.size()) / (1024 * 1024);
-  ConvertStatementFile(state, std::move(text), ".csv");
-  state.counters["aim_s"] = aimSeconds;
-  state.counters["aim_mb"] = aimFileTimes * mb;
+// A statement made (as UTF-8) at each size and written in the encoding:
+// made in steps, so that no copy of the text stays behind while it converts.
+std::function<std::string(size_t)> InEncoding(std::function<std::string(size_t)> make, LineEncoding encoding) {
+  return [make = std::move(make), encoding](size_t size) {
+    std::string text = make(size);
+    if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
+    return text;
+  };
 }
 
-// Converts as many bytes of ordinary rows as a hostile form holds, in a
-// child process, and gives their wall time, the measure of the form's aim.
-// Ordinary rows are shared among threads and one long field is not, so
-// their processor times (cpu_s, ordinary_cpu_s) compare the work itself.
-double TimeOrdinaryRows(benchmark::State& state, size_t bytes) {
-  TConverted ordinary;
-  double seconds = 0;
-  double cpuSeconds = 0;
-  {
-    const TStatementFile rows(hostile::OrdinaryRows(bytes), ".csv");
-    ConvertInChild(rows.Path(), ordinary, seconds, cpuSeconds);
+// The n of a long field, line or statement: 12.5 MB, so that 2n is the 25
+// MB of a large statement. (At 25 and 50 MB a full run takes over an hour
+// on a busy machine, most of it converting the ordinary rows of the aims.)
+constexpr int64_t kLongLine = 25 * 1024 * 1024 / 2;
+
+const int kLongLines = [] {
+  // Ordinary rows alone: the measure of the delimited aim, with none of
+  // their own.
+  GrowthForm("OrdinaryStatementRows", kLongLine,
+             [](int64_t size) { return bench::ConvertSample(hostile::OrdinaryRows(static_cast<size_t>(size)), ".csv"); });
+  using LF = hostile::LongLineForm;
+  const struct {
+    const char* name;
+    LF form;
+    LineEncoding encoding;
+  } lines[] = {{"Plain", LF::Plain, LineEncoding::Ansi},
+               {"Quoted", LF::Quoted, LineEncoding::Ansi},
+               {"DoubledQuotes", LF::DoubledQuotes, LineEncoding::Ansi},
+               {"BrokenOverLines", LF::BrokenOverLines, LineEncoding::Ansi},
+               {"Separators", LF::Separators, LineEncoding::Ansi},
+               {"Amount", LF::Amount, LineEncoding::Ansi},
+               {"Date", LF::Date, LineEncoding::Ansi},
+               {"Header", LF::Header, LineEncoding::Ansi},
+               {"Utf16", LF::Plain, LineEncoding::Utf16},
+               {"Utf8Wide", LF::Plain, LineEncoding::Utf8}};
+  for (const auto& l : lines) {
+    // Beyond 8 bits in UTF-8, so that the line is held wide.
+    const std::string piece = l.encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
+    DelimitedForm(std::string("LongStatementLine/") + l.name, kLongLine,
+                  InEncoding([form = l.form, piece](size_t n) { return hostile::LongLine(form, n, piece); }, l.encoding));
   }
-  state.counters["ordinary_s"] = seconds;
-  state.counters["ordinary_cpu_s"] = cpuSeconds;
-  return seconds;
-}
-
-// The benchmark of a statement of one long field (a memo, a description,
-// a column) whose rows rows are all to become transactions. The aim, as for
-// the long lines below: twice the time of as many bytes of ordinary rows
-// converted in the same run, and four times the file in memory.
-void ConvertLongFieldStatement(benchmark::State& state, std::string bytes, size_t rows) {
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes.size());
-  const double mb = static_cast<double>(bytes.size()) / (1024 * 1024);
-  const int made = ConvertStatementFile(state, std::move(bytes), ".csv");
-  if (made >= 0 && made != static_cast<int>(rows)) state.SkipWithError("not every row became a transaction");
-  state.counters["aim_s"] = 2 * ordinarySeconds;
-  state.counters["aim_mb"] = 4 * mb;
-}
-
-void OrdinaryStatementRows(benchmark::State& state) {
-  ConvertStatementText(state, hostile::OrdinaryRows(static_cast<size_t>(state.range(0))), 0, 0);
-}
-
-void LongStatementLine(benchmark::State& state, hostile::LongLineForm form, LineEncoding encoding) {
-  // Beyond 8 bits in UTF-8, so that the line is held wide.
-  const std::string piece = encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
-  // The aim: twice the time of as many bytes in ordinary rows, converted
-  // here first, and four times the file in memory.
-  const double ordinarySeconds = TimeOrdinaryRows(state, static_cast<size_t>(state.range(0)));
-  // Made in steps, so that no copy of the text stays behind while it converts.
-  std::string text = hostile::LongLine(form, static_cast<size_t>(state.range(0)), piece);
-  if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
-  ConvertStatementText(state, std::move(text), 2 * ordinarySeconds, 4);
-}
-
-constexpr int64_t kLongLine = 25 * 1024 * 1024;
-using LF = hostile::LongLineForm;
-
-BENCHMARK(OrdinaryStatementRows)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, Plain, LF::Plain, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, Quoted, LF::Quoted, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, DoubledQuotes, LF::DoubledQuotes, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, BrokenOverLines, LF::BrokenOverLines, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, Separators, LF::Separators, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, Amount, LF::Amount, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, Date, LF::Date, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, Header, LF::Header, LineEncoding::Ansi)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, Utf16, LF::Plain, LineEncoding::Utf16)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongStatementLine, Utf8Wide, LF::Plain, LineEncoding::Utf8)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// ---- Locale tags and many formats (aims: 1 s and 128 MB each) ----
-// Locale tags ("[$-409]") cost a lookup once per section, not a locale
-// record per tag and cell: 100,000 .xls numbers through a FORMAT record of
-// some 1,150 tags in date, number, elapsed-time and currency forms, and
-// 300,000 and 1,000,000 .xlsx dates through 36 tags and a day.
-const int kLocaleTagFormats = [] {
-  const std::string tags1150 = hostile::Repeat("[$-409]", 1150);
-  FormatCase("LocaleTags/Xls/Date1150", [=] { return hostile::NumbersXls(tags1150 + "d", 10000, 10, 45000); });
-  FormatCase("LocaleTags/Xls/Alternating1150", [] {
-    return hostile::NumbersXls(hostile::Repeat("[$-409][$-40C]", 575) + "dddd mmmm", 10000, 10, 45000);
-  });
-  FormatCase("LocaleTags/Xls/Number1150", [=] { return hostile::NumbersXls(tags1150 + "#,##0.00", 10000, 10, 1234.5); });
-  FormatCase("LocaleTags/Xls/Currency800", [] {
-    return hostile::NumbersXls(hostile::Repeat("[$USD-409]", 800) + "d", 10000, 10, 45000);
-  });
-  FormatCase("LocaleTags/Xls/BetweenDates", [] {
-    return hostile::NumbersXls(hostile::Repeat(hostile::Repeat("[$-407]", 55) + "d" + hostile::Repeat("[$-409]", 55) + "m", 10),
-                               10000, 10, 45000);
-  });
-  FormatCase("LocaleTags/Xls/Elapsed1140", [] {
-    return hostile::NumbersXls("[h]" + hostile::Repeat("[$-409]", 1140) + ":mm", 10000, 10, 45000.25);
-  });
-  const std::string tags36 = hostile::Repeat("[$-409]", 36) + "d";
-  FormatCase("LocaleTags/Xlsx/Date36/300k", [=] { return hostile::FormattedXlsx(tags36, 30000, 10, "><v>45000</v>"); });
-  FormatCase("LocaleTags/Xlsx/Date36/1M", [=] { return hostile::FormattedXlsx(tags36, 100000, 10, "><v>45000</v>"); });
-  FormatCase("LocaleTags/Xlsx/Currency31/1M", [] {
-    return hostile::FormattedXlsx(hostile::Repeat("[$\u20AC-407]", 31) + "d", 100000, 10, "><v>45000</v>");
-  });
-  // 1,000,000 numbers through 5,000 distinct formats of 250 characters in
-  // turn cost at most 1.5 times the same numbers through one of them (the
-  // first row): a format is prepared once, however many others there are.
-  FormatCase("ManyFormats/1", [] {
-    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(1, 250), 100000, 10, "1234.5");
-  });
-  // The same cells through 5,000 cell formats that all show one number
-  // format: what the many cell formats cost the reader, apart from the
-  // renderer.
-  FormatCase("ManyFormats/5000CellFormatsOneFormat", [] {
-    return hostile::ManyFormatsXlsx(std::vector<std::string>(5000, hostile::DistinctAmountFormats(1, 250)[0]), 100000,
-                                    10, "1234.5");
-  });
-  FormatCase("ManyFormats/4500", [] {
-    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(4500, 250), 100000, 10, "1234.5");
-  });
-  FormatCase("ManyFormats/5000", [] {
-    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(5000, 250), 100000, 10, "1234.5");
-  });
-  // The 5,000 formats alone, shown by one cell: what reading the format
-  // table costs, apart from rendering.
-  FormatCase("ManyFormats/5000FormatsOneCell", [] {
-    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(5000, 250), 1, 1, "1234.5");
-  });
-  // 5,000 formats whose number sections differ as well: each section's
-  // plan is made once for the export's threads.
-  FormatCase("ManyFormats/5000DistinctSections", [] {
-    return hostile::ManyFormatsXlsx(hostile::DistinctSectionFormats(5000, 250), 100000, 10, "1234.5");
-  });
   return 0;
 }();
 
-}  // namespace
-}  // namespace kestrow
+// ---- Locale tags and many formats (aims: 1 s and 128 MB each) ----
+// Locale tags ("[$-409]") cost a lookup once per section, not a locale
+// record per tag and cell: n rows of 10 .xls numbers through a FORMAT
+// record of some 1,150 tags in date, number, elapsed-time and currency
+// forms, and n rows of 10 .xlsx dates through 36 tags and a day.
+const int kLocaleTagFormats = [] {
+  const std::string tags1150 = hostile::Repeat("[$-409]", 1150);
+  FormatCase("LocaleTags/Xls/Date1150", 10'000, XlsNumbersThrough(tags1150 + "d", 45000));
+  FormatCase("LocaleTags/Xls/Alternating1150", 10'000,
+             XlsNumbersThrough(hostile::Repeat("[$-409][$-40C]", 575) + "dddd mmmm", 45000));
+  FormatCase("LocaleTags/Xls/Number1150", 10'000, XlsNumbersThrough(tags1150 + "#,##0.00", 1234.5));
+  FormatCase("LocaleTags/Xls/Currency800", 10'000, XlsNumbersThrough(hostile::Repeat("[$USD-409]", 800) + "d", 45000));
+  FormatCase("LocaleTags/Xls/BetweenDates", 10'000,
+             XlsNumbersThrough(
+                 hostile::Repeat(hostile::Repeat("[$-407]", 55) + "d" + hostile::Repeat("[$-409]", 55) + "m", 10), 45000));
+  FormatCase("LocaleTags/Xls/Elapsed1140", 10'000,
+             XlsNumbersThrough("[h]" + hostile::Repeat("[$-409]", 1140) + ":mm", 45000.25));
+  const std::string tags36 = hostile::Repeat("[$-409]", 36) + "d";
+  FormatCase("LocaleTags/Xlsx/Date36/300k", 30'000, NumbersThrough(tags36, "45000"));
+  FormatCase("LocaleTags/Xlsx/Date36/1M", 100'000, NumbersThrough(tags36, "45000"));
+  FormatCase("LocaleTags/Xlsx/Currency31/1M", 100'000, NumbersThrough(hostile::Repeat("[$\u20AC-407]", 31) + "d", "45000"));
+  // 1,000,000 numbers through n distinct formats of 250 characters in turn
+  // cost at most 1.5 times the same numbers through one of them (n rows): a
+  // format is prepared once, however many others there are.
+  const auto cells = [](std::function<std::vector<std::string>(size_t)> formats) {
+    return [formats = std::move(formats)](size_t n) { return hostile::ManyFormatsXlsx(formats(n), 100000, 10, "1234.5"); };
+  };
+  FormatCase("ManyFormats/1", 100'000, [](size_t rows) {
+    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(1, 250), rows, 10, "1234.5");
+  });
+  // The same cells through n cell formats that all show one number format:
+  // what the many cell formats cost the reader, apart from the renderer.
+  FormatCase("ManyFormats/CellFormatsOneFormat/5000", 5000, cells([](size_t n) {
+    return std::vector<std::string>(n, hostile::DistinctAmountFormats(1, 250)[0]);
+  }));
+  FormatCase("ManyFormats/4500", 4500, cells([](size_t n) { return hostile::DistinctAmountFormats(n, 250); }));
+  FormatCase("ManyFormats/5000", 5000, cells([](size_t n) { return hostile::DistinctAmountFormats(n, 250); }));
+  // The formats alone, shown by one cell: what reading the format table
+  // costs, apart from rendering.
+  FormatCase("ManyFormats/FormatsOneCell/5000", 5000, [](size_t n) {
+    return hostile::ManyFormatsXlsx(hostile::DistinctAmountFormats(n, 250), 1, 1, "1234.5");
+  });
+  // Formats whose number sections differ as well: each section's plan is
+  // made once for the export's threads.
+  FormatCase("ManyFormats/DistinctSections/5000", 5000,
+             cells([](size_t n) { return hostile::DistinctSectionFormats(n, 250); }));
+  return 0;
+}();
 
 // ------------------------------------------------------------------ one long field to recognise
-
-namespace kestrow {
-namespace {
-
-namespace hostile = testing::hostile;
-
 // A statement whose one field (a column name, a date, an amount, a date
-// and time, or a line of one word) is long text of piece, beside 25 MB of
-// ordinary rows converted in the same run: the aim is twice their time and
-// four times the file in memory.
-void LongRecognisedField(benchmark::State& state, hostile::LongFieldForm form, std::string piece,
-                         LineEncoding encoding) {
-  const double ordinarySeconds = TimeOrdinaryRows(state, static_cast<size_t>(state.range(0)));
-  std::string text = hostile::LongField(form, static_cast<size_t>(state.range(0)), piece);
-  if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
-  ConvertStatementText(state, std::move(text), 2 * ordinarySeconds, 4);
-}
-
-using LFF = hostile::LongFieldForm;
-constexpr int64_t kLongField = 25 * 1024 * 1024;
-const std::string kWords = "ABCDEFGHIJ ";
-const std::string kWide = "CAF\xC3\x89 \xE2\x82\xAC 12 ";
-
-BENCHMARK_CAPTURE(LongRecognisedField, HeaderName, LFF::NamedHeader, kWords, LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, HeaderName1MB, LFF::NamedHeader, kWords, LineEncoding::Ansi)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, HeaderMonthNames, LFF::NamedHeader, std::string("January "), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, HeaderDates, LFF::NamedHeader, std::string("01/02/2003 "), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, HeaderNameUtf16, LFF::NamedHeader, kWords, LineEncoding::Utf16)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, HeaderNameUtf8Wide, LFF::NamedHeader, kWide, LineEncoding::Utf8)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, DateDigits, LFF::DateField, std::string("1"), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, DateRuns, LFF::DateField, std::string("01/02/2003 "), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, DateMonthNames, LFF::DateField, std::string("MAR 14 "), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, DateAndTime, LFF::TimedDate, kWords, LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, AmountGroups, LFF::AmountField, std::string("1,234"), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, OneWord, LFF::OneWord, std::string("A"), LineEncoding::Ansi)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongRecognisedField, OneWordUtf16, LFF::OneWord, std::string("A"), LineEncoding::Utf16)->Arg(kLongField)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-}  // namespace
-}  // namespace kestrow
+// and time, or a line of one word) is n characters of a piece. Delimited aim.
+const int kLongRecognisedFields = [] {
+  using LFF = hostile::LongFieldForm;
+  const std::string words = "ABCDEFGHIJ ";
+  const std::string wide = "CAF\xC3\x89 \xE2\x82\xAC 12 ";
+  const struct {
+    const char* name;
+    LFF form;
+    std::string piece;
+    LineEncoding encoding;
+    int64_t n;
+  } fields[] = {
+      {"HeaderName", LFF::NamedHeader, words, LineEncoding::Ansi, kLongLine},
+      {"HeaderName1MB", LFF::NamedHeader, words, LineEncoding::Ansi, 1 << 20},
+      {"HeaderMonthNames", LFF::NamedHeader, "January ", LineEncoding::Ansi, kLongLine},
+      {"HeaderDates", LFF::NamedHeader, "01/02/2003 ", LineEncoding::Ansi, kLongLine},
+      {"HeaderNameUtf16", LFF::NamedHeader, words, LineEncoding::Utf16, kLongLine},
+      {"HeaderNameUtf8Wide", LFF::NamedHeader, wide, LineEncoding::Utf8, kLongLine},
+      {"DateDigits", LFF::DateField, "1", LineEncoding::Ansi, kLongLine},
+      {"DateRuns", LFF::DateField, "01/02/2003 ", LineEncoding::Ansi, kLongLine},
+      {"DateMonthNames", LFF::DateField, "MAR 14 ", LineEncoding::Ansi, kLongLine},
+      {"DateAndTime", LFF::TimedDate, words, LineEncoding::Ansi, kLongLine},
+      {"AmountGroups", LFF::AmountField, "1,234", LineEncoding::Ansi, kLongLine},
+      {"OneWord", LFF::OneWord, "A", LineEncoding::Ansi, kLongLine},
+      {"OneWordUtf16", LFF::OneWord, "A", LineEncoding::Utf16, kLongLine},
+  };
+  for (const auto& f : fields)
+    DelimitedForm(std::string("LongRecognisedField/") + f.name, f.n,
+                  InEncoding([form = f.form, piece = f.piece](size_t n) { return hostile::LongField(form, n, piece); },
+                             f.encoding));
+  return 0;
+}();
 
 // ---- Start tags of many or long attributes ----
-// Each file is opened and its active sheet exported as text, as the
-// multiplying formats are (OpenAndExport); a start tag is to cost about
-// its bytes, whatever its attributes and declarations. Aims: 1 s each, and
-// a peak under 64 MB and 20 times the file.
-namespace kestrow {
-namespace {
-
-void AttributeCase(const std::string& name, std::function<TBytes()> make, double aimSeconds = 1) {
-  benchmark::RegisterBenchmark(("AttributeHeavyTag/" + name).c_str(), [name, make, aimSeconds](benchmark::State& state) {
-    const TBytes file = make();
-    OpenAndExport(state, name, file, aimSeconds, 64 + 20 * static_cast<double>(file.size()) / (1024 * 1024));
-  })
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+// Each file is opened and its active sheet exported as text; a start tag
+// is to cost about its bytes, whatever its attributes and declarations.
+// Aims: 1 s each (at the size named), and a peak under 64 MB and 20 times
+// the file.
+void AttributeCase(const std::string& name, int64_t n, TMake make, int64_t at = 0) {
+  ExportForm("AttributeHeavyTag/" + name, n, std::move(make), TFixedAims{1, 0, at == 0 ? n : at}, true);
 }
 
 const int kAttributeHeavyTags = [] {
   using hostile::ManyAttributes;
-  // One cell of 25,000 attributes whose names are 4,000 characters long;
-  // the same characters in the values instead; one value of the longest an
-  // attribute may hold; 65,000 attributes of two or three characters.
-  AttributeCase("Cell/LongNames", [] { return hostile::AttributeHeavyCell(ManyAttributes(25'000, 4'000, "1")); });
-  AttributeCase("Cell/LongValues", [] { return hostile::AttributeHeavyCell(ManyAttributes(25'000, 8, std::string(4'000, 'v'))); });
-  AttributeCase("Cell/OneLongestValue", [] {
-    return hostile::AttributeHeavyCell(" v=\"" + std::string((1 << 24) - 1, 'v') + "\"");
-  });
-  AttributeCase("Cell/ManyShortNames", [] { return hostile::AttributeHeavyCell(ManyAttributes(65'000, 2, "1")); });
-  // The same 100 million characters in the distinct namespaces of 25,000
-  // declarations.
-  AttributeCase("Cell/LongDeclarations", [] {
+  // One cell of n attributes whose names are 4,000 characters long; the
+  // same characters in the values instead; one value of n characters (up
+  // to the longest an attribute may hold); n attributes of two or three
+  // characters.
+  AttributeCase("Cell/LongNames", 25'000,
+                [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 4'000, "1")); });
+  AttributeCase("Cell/LongValues", 25'000,
+                [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 8, std::string(4'000, 'v'))); });
+  AttributeCase("Cell/OneLongestValue", (1 << 23) - 1,
+                [](size_t n) { return hostile::AttributeHeavyCell(" v=\"" + std::string(n, 'v') + "\""); });
+  AttributeCase("Cell/ManyShortNames", 32'500,
+                [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 2, "1")); }, 65'000);
+  // The same characters in the distinct namespaces of n declarations.
+  AttributeCase("Cell/LongDeclarations", 25'000, [](size_t n) {
     std::string declarations;
-    for (int i = 0; i < 25'000; ++i)
+    for (size_t i = 0; i < n; ++i)
       declarations += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::string(4'000, 'u') + std::to_string(i) + "\"";
     return hostile::AttributeHeavyCell(declarations);
   });
-  // 32,000 attributes of one local name, each in a namespace of its own:
-  // the check for a repeat must not compare them with each other.
-  AttributeCase("Cell/OneNameManyNamespaces", [] {
+  // n attributes of one local name, each in a namespace of its own: the
+  // check for a repeat must not compare them with each other.
+  AttributeCase("Cell/OneNameManyNamespaces", 32'000, [](size_t n) {
     std::string declarations, attributes;
-    for (int i = 0; i < 32'000; ++i) {
+    for (size_t i = 0; i < n; ++i) {
       declarations += " xmlns:q" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
       attributes += " q" + std::to_string(i) + ":a=\"1\"";
     }
     return hostile::AttributeHeavyCell(attributes, declarations);
   });
-  // 20,000 rows of 1,000 attributes each; the same on cells; names under a
+  // n rows of 1,000 attributes each; the same on cells; names under a
   // declared prefix; on elements the sheet reader passes over.
-  AttributeCase("Rows/1000Attributes", [] { return hostile::AttributeHeavyRows(20'000, ManyAttributes(1'000, 4, "1")); });
-  AttributeCase("Cells/1000Attributes", [] {
-    return hostile::AttributeHeavyRows(20'000, ManyAttributes(1'000, 4, "1"), true);
+  AttributeCase("Rows/1000Attributes", 20'000,
+                [](size_t n) { return hostile::AttributeHeavyRows(n, ManyAttributes(1'000, 4, "1")); });
+  AttributeCase("Cells/1000Attributes", 20'000,
+                [](size_t n) { return hostile::AttributeHeavyRows(n, ManyAttributes(1'000, 4, "1"), true); });
+  AttributeCase("Rows/1000PrefixedAttributes", 20'000, [](size_t n) {
+    return hostile::AttributeHeavyRows(n, ManyAttributes(1'000, 4, "1", "q:"), false, " xmlns:q=\"urn:q\"");
   });
-  AttributeCase("Rows/1000PrefixedAttributes", [] {
-    return hostile::AttributeHeavyRows(20'000, ManyAttributes(1'000, 4, "1", "q:"), false, " xmlns:q=\"urn:q\"");
-  });
-  AttributeCase("Rows/100LongValues", [] {
-    return hostile::AttributeHeavyRows(20'000, ManyAttributes(100, 4, std::string(100, 'v')));
-  });
-  AttributeCase("PassedElements/1000Attributes", [] {
+  AttributeCase("Rows/100LongValues", 20'000,
+                [](size_t n) { return hostile::AttributeHeavyRows(n, ManyAttributes(100, 4, std::string(100, 'v'))); });
+  AttributeCase("PassedElements/1000Attributes", 20'000, [](size_t n) {
     return hostile::SheetPartXlsx("<worksheet xmlns=\"" + hostile::kMain + "\"><sheetData><row><c t=\"inlineStr\"><is>",
-                                  "<x" + ManyAttributes(1'000, 4, "1") + "/>", 20'000,
+                                  "<x" + ManyAttributes(1'000, 4, "1") + "/>", n,
                                   "<t>x</t></is></c></row></sheetData></worksheet>");
   });
-  // 200,000 cells that each declare 16 or 20 prefixes and use them in
+  // n cells that each declare 16 or 20 prefixes and use them in
   // attributes (each prefix its own namespace, or all one); in the
   // elements under the cell too.
-  AttributeCase("DeclaringCells/16", [] { return hostile::DeclaringCells(200'000, 16, false); });
-  AttributeCase("DeclaringCells/20", [] { return hostile::DeclaringCells(200'000, 20, false); });
-  AttributeCase("DeclaringCells/20Shared", [] { return hostile::DeclaringCells(200'000, 20, true); });
-  AttributeCase("DeclaringCells/20InChildren", [] { return hostile::DeclaringCells(200'000, 20, false, true); });
+  AttributeCase("DeclaringCells/16", 200'000, [](size_t n) { return hostile::DeclaringCells(n, 16, false); });
+  AttributeCase("DeclaringCells/20", 200'000, [](size_t n) { return hostile::DeclaringCells(n, 20, false); });
+  AttributeCase("DeclaringCells/20Shared", 200'000, [](size_t n) { return hostile::DeclaringCells(n, 20, true); });
+  AttributeCase("DeclaringCells/20InChildren", 200'000,
+                [](size_t n) { return hostile::DeclaringCells(n, 20, false, true); });
   return 0;
 }();
 
-}  // namespace
-}  // namespace kestrow
-
 // ------------------------------------------------------------------ records broken over lines
-
-namespace kestrow {
-namespace {
-
-// A statement of records broken over lines against as many bytes of
-// ordinary rows: the aim is twice their time and four times the file.
-void BrokenStatementRecord(benchmark::State& state, hostile::BrokenRecordForm form) {
-  const double ordinarySeconds = TimeOrdinaryRows(state, static_cast<size_t>(state.range(0)));
-  ConvertStatementText(state, hostile::BrokenRecord(form, static_cast<size_t>(state.range(0))), 2 * ordinarySeconds,
-                       4);
-}
-
-BENCHMARK_CAPTURE(BrokenStatementRecord, Whole, hostile::BrokenRecordForm::Whole)->Arg(25 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BrokenStatementRecord, EveryLineOpen, hostile::BrokenRecordForm::EveryLineOpen)->Arg(25 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Records broken over lines, n bytes in all; n empty lines between two rows;
+// one row whose record is quoted over and over, around n characters.
+// Delimited aim.
+const int kBrokenRecords = [] {
+  using BRF = hostile::BrokenRecordForm;
+  DelimitedForm("BrokenStatementRecord/Whole", kLongLine, [](size_t n) { return hostile::BrokenRecord(BRF::Whole, n); });
+  DelimitedForm("BrokenStatementRecord/EveryLineOpen", kLongLine,
+                [](size_t n) { return hostile::BrokenRecord(BRF::EveryLineOpen, n); });
+  // 13 and 26 million line ends with nothing between them: every one is a
+  // line to read and drop.
+  using LEF = hostile::LineEndForm;
+  const struct {
+    const char* name;
+    LEF form;
+    int rows;
+  } ends[] = {{"Lf", LEF::Lf, 2}, {"Cr", LEF::Cr, 2}, {"Mixed", LEF::Mixed, 2}, {"MixedTabs", LEF::MixedTabs, 0}};
+  for (const auto& e : ends)
+    for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
+      DelimitedForm(std::string("BareLineEnds/") + e.name + (encoding == LineEncoding::Ansi ? "" : "Utf16"), 13'000'000,
+                    InEncoding([form = e.form](size_t n) { return hostile::BareLineEnds(n, form); }, encoding), e.rows);
+  // A description of n characters that the record repair peels 10 or 20
+  // times: each peel reads the record so far again. (Each peel halves the
+  // record's quotes, so 20 peels take four million of them beside the
+  // description, and 25 MB hold no more than 22.)
+  for (const size_t peels : {size_t{10}, size_t{20}})
+    for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
+      DelimitedForm("PeeledCell/" + std::to_string(peels) + "Peels" + (encoding == LineEncoding::Ansi ? "" : "Utf16"),
+                    kLongLine, InEncoding([peels](size_t n) { return hostile::PeeledCell(n, peels); }, encoding),
+                    3);
+  return 0;
+}();
 
 }  // namespace
 }  // namespace kestrow
@@ -819,160 +713,90 @@ BENCHMARK_CAPTURE(BrokenStatementRecord, EveryLineOpen, hostile::BrokenRecordFor
 // ---- One stored text shown by many cells ----
 // A shared string that every cell of a column shows through a format that
 // writes little or none of it: an .xls string of 65,535 formatting runs,
-// and an .xlsx string of a million characters. Each cell must cost what it
-// writes, not a copy of the string and its runs. Opened and exported as
-// workbook_to_text does; aims: 1 s, 64 MB + 20 times the file.
+// and an .xlsx string of a million characters, shown by n cells. Each cell
+// must cost what it writes, not a copy of the string and its runs. Opened
+// and exported as workbook_to_text does; aims: 1 s (at the size named), 64
+// MB + 20 times the file.
 namespace kestrow {
 namespace {
 
-// Opens and exports the file as OpenAndExport does; an error of any kind is
-// an outcome (1: the open or export refused the file).
-void AimedExport(benchmark::State& state, const TBytes& file, double aimSeconds, double aimMegabytes) {
-  auto stream = TMemoryStream_Create(file);
-  struct Outcome {
-    int Code = 0;
-    size_t Written = 0;
-  } outcome;
-  double peakKiB = 0;
-  for (auto _ : state) {
-    peakKiB = bench::PeakOfChild(
-        [&] {
-          Outcome made;
-          TCountingSink sink;
-          try {
-            ExportText(*stream, sink);
-          } catch (const Exception&) {
-            made.Code = 1;
-          }
-          made.Written = sink.Bytes;
-          return made;
-        },
-        outcome);
-  }
-  if (peakKiB < 0) state.SkipWithError("the child process died");
-  state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["peak_mb"] = peakKiB / 1024;
-  state.counters["aim_s"] = aimSeconds;
-  state.counters["aim_mb"] = aimMegabytes;
-  state.counters["text_mb"] = static_cast<double>(outcome.Written) / (1024 * 1024);
-  state.counters["outcome"] = outcome.Code;
-}
-
 // A file's case, opened and exported, with aims of 1 s and 64 MB + 20 times
 // the file.
-void AimedCase(const std::string& name, std::function<TBytes()> make) {
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [name, make](benchmark::State& state) {
-                                 const TBytes file = make();
-                                 AimedExport(state, file, 1, 64 + 20 * static_cast<double>(file.size()) / (1024 * 1024));
-                               })
-      ->Iterations(1)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+void AimedCase(const std::string& name, int64_t n, TMake make, int64_t at = 0) {
+  ExportForm(name, n, std::move(make), TFixedAims{1, 0, at == 0 ? n : at}, true);
 }
-void StoredTextCase(const std::string& name, std::function<TBytes()> make) { AimedCase("StoredText/" + name, make); }
 
 const int kStoredTexts = [] {
-  StoredTextCase("XlsRuns65535/60000cells/hidden",
-                 [] { return hostile::RichSharedStringXls("a", 65535, 60'000, "0;0;0;\"x\""); });
-  StoredTextCase("XlsRuns65535/60000cells/shown",
-                 [] { return hostile::RichSharedStringXls("a", 65535, 60'000, "@"); });
-  StoredTextCase("XlsxChars1000000/100000cells/hidden",
-                 [] { return hostile::RepeatedTextXlsx(1'000'000, 100'000, "0;0;0;\"x\""); });
-  StoredTextCase("XlsxChars4000000/100000cells/hidden",
-                 [] { return hostile::RepeatedTextXlsx(4'000'000, 100'000, "0;0;0;\"x\""); });
+  AimedCase("StoredText/XlsRuns65535/hidden", 30'000,
+            [](size_t n) { return hostile::RichSharedStringXls("a", 65535, n, "0;0;0;\"x\""); }, 60'000);
+  AimedCase("StoredText/XlsRuns65535/shown", 30'000,
+            [](size_t n) { return hostile::RichSharedStringXls("a", 65535, n, "@"); }, 60'000);
+  AimedCase("StoredText/XlsxChars1000000/hidden", 100'000,
+            [](size_t n) { return hostile::RepeatedTextXlsx(1'000'000, n, "0;0;0;\"x\""); });
+  AimedCase("StoredText/XlsxChars4000000/hidden", 100'000,
+            [](size_t n) { return hostile::RepeatedTextXlsx(4'000'000, n, "0;0;0;\"x\""); });
   return 0;
 }();
 
-// Opens and exports the file in a child process: its peak in MB, -1 when
-// the child died or (unless a failure is a result) the export failed.
-double ExportInChild(const TBytes& file, double& seconds, bool failureIsResult = false) {
-  const auto start = std::chrono::steady_clock::now();
-  int64_t written = -1;
-  const double peakKiB = bench::PeakOfChild(
-      [&] {
-        try {
-          TCountingSink sink;
-          ExportText(*TMemoryStream_Create(file), sink);
-          return static_cast<int64_t>(sink.Bytes);
-        } catch (const Exception&) {
-          return int64_t{-1};
-        }
-      },
-      written);
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return peakKiB < 0 || (written < 0 && !failureIsResult) ? -1 : peakKiB / 1024;
-}
-
-// A value of 15 million characters that is no value of its type (a
-// boolean, an error): the error quotes its start, and nothing copies the
-// rest on the way. The reader holds such a value whole before it is
-// judged, so the aim beside 1 s is 1.5 times the peak of a number cell of
-// as many digits (the same error path, the number's own).
+// A value of n characters that is no value of its type (a boolean, an
+// error): the error quotes its start, and nothing copies the rest on the
+// way. The reader holds such a value whole before it is judged, so the aim
+// beside 1 s (at 15 million characters) is 1.5 times the peak of a number
+// cell of as many digits (the same error path, the number's own), exported
+// just before it.
 TBytes OneCellXlsx(const std::string& cell) {
   hostile::TXlsxParts p;
   p.sheetData = "<row r=\"1\">" + cell + "</row>";
   return hostile::Xlsx(p);
 }
-void QuotedValue(benchmark::State& state, const std::string& type, const std::string& lead, char fill) {
-  const size_t chars = 15'000'000;
-  double seconds = 0;
-  const double referenceMb = ExportInChild(hostile::LongValue(chars), seconds, true);
-  const TBytes file = OneCellXlsx("<c t=\"" + type + "\"><v>" + lead + std::string(chars, fill) + "</v></c>");
-  AimedExport(state, file, 1, 1.5 * referenceMb);
-  state.counters["number_mb"] = referenceMb;
-}
-BENCHMARK_CAPTURE(QuotedValue, Boolean15M, std::string("b"), std::string(), '1')
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(QuotedValue, Error15M, std::string("e"), std::string("#N/A"), 'A')
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// Exports `many` against `one`, the same cells all in one format, which is
-// exported first outside the timing: the time aim is 1.5 times that form's,
-// the peak aim what peakAim makes of its peak.
-void AgainstOneFormat(benchmark::State& state, const TBytes& many, const TBytes& one,
-                      const std::function<double(double)>& peakAim) {
-  double oneSeconds = 0;
-  const double oneMb = ExportInChild(one, oneSeconds);
-  if (oneMb < 0) {
-    state.SkipWithError("the one-format form cannot be exported");
-    return;
-  }
-  double peakMb = 0;
-  for (auto _ : state) {
-    double seconds = 0;
-    peakMb = ExportInChild(many, seconds);
-  }
-  if (peakMb < 0) state.SkipWithError("the export failed");
-  state.counters["file_bytes"] = static_cast<double>(many.size());
-  state.counters["peak_mb"] = peakMb;
-  state.counters["one_s"] = oneSeconds;
-  state.counters["one_mb"] = oneMb;
-  state.counters["aim_s"] = 1.5 * oneSeconds;
-  state.counters["aim_mb"] = peakAim(oneMb);
-}
+const int kQuotedValues = [] {
+  const struct {
+    const char* name;
+    const char* type;
+    const char* lead;
+    char fill;
+  } values[] = {{"QuotedValue/Boolean", "b", "", '1'}, {"QuotedValue/Error", "e", "#N/A", 'A'}};
+  for (const auto& v : values)
+    GrowthForm(v.name, 15'000'000, [v](int64_t size) {
+      const auto chars = static_cast<size_t>(size);
+      const TBytes file =
+          OneCellXlsx("<c t=\"" + std::string(v.type) + "\"><v>" + v.lead + std::string(chars, v.fill) + "</v></c>");
+      return AgainstTwin(file, hostile::LongValue(chars),
+                         [](TSample& s, const TSample& number) { s.AimMb = 1.5 * number.PeakMb; });
+    }, TFixedAims{1, 0, 15'000'000});
+  return 0;
+}();
 
 // ---- Many cell formats, one number format ----
-// 100,000 numbers in 60,000 cell formats that all show values through one
+// 100,000 numbers in n cell formats that all show values through one
 // number format (short, and of 8,000 characters), against the same file
-// whose cells are all in the first of them, opened first outside the
-// timing: the aims are 1.5 times that form's time and peak.
-void ManyCellFormats(benchmark::State& state, const std::string& format) {
-  const TBytes one = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25, 1);
-  const TBytes many = hostile::ManyCellFormatsXls(format, 60'000, 10'000, 10, 2.25);
-  AgainstOneFormat(state, many, one, [](double oneMb) { return 1.5 * oneMb; });
-}
-
-BENCHMARK_CAPTURE(ManyCellFormats, Short, std::string("0.00"))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(ManyCellFormats, Long8000, "0.0" + hostile::Repeat("\"\"", 4000))
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// whose cells are all in the first of them, exported just before it: the
+// aims are 1.5 times that form's time and peak.
+const int kManyCellFormats = [] {
+  const struct {
+    const char* name;
+    std::string format;
+  } forms[] = {{"Short", "0.00"}, {"Long8000", "0.0" + hostile::Repeat("\"\"", 4000)}};
+  for (const auto& f : forms)
+    GrowthForm(std::string("ManyCellFormats/") + f.name, 30'000, [format = f.format](int64_t xfs) {
+      const auto n = static_cast<size_t>(xfs);
+      return AgainstTwin(hostile::ManyCellFormatsXls(format, n, 10'000, 10, 2.25),
+                         hostile::ManyCellFormatsXls(format, n, 10'000, 10, 2.25, 1), [](TSample& s, const TSample& one) {
+                           if (one.Counters.at("outcome") != 0) s.Error = "the one-format form cannot be exported";
+                           s.AimSeconds = 1.5 * one.Seconds;
+                           s.AimMb = 1.5 * one.PeakMb;
+                         });
+    });
+  return 0;
+}();
 
 // ---- Many distinct number formats ----
-// 100,000 numbers over 20,000 to 60,000 distinct custom formats of 255
-// characters (a package), or 5,000 to 10,000 of 8,000 (an ".xls"), taken in
-// turn, by a stride or at random (tests/support/HostileFormats.h), against
-// the same file whose cells all take the first format, opened first
-// outside the timing: the aims are 1.5 times that form's time and 512 MB.
+// 100,000 numbers over n distinct custom formats of 255 characters (a
+// package, 30,000 and 60,000), or of 8,000 (an ".xls", 5,000 and 10,000),
+// taken in turn, by a stride or at random (tests/support/HostileFormats.h),
+// against the same file whose cells all take the first format, exported
+// just before it: the aims are 1.5 times that form's time and 512 MB.
 // Formats that write more than the cells justify end in a refusal: the aim
 // is 2 s and 64 MB plus 20 times the file.
 using FK = hostile::FormatKind;
@@ -985,16 +809,22 @@ TBytes DistinctFormatsFile(FK kind, size_t count, bool xls, FO order) {
   return hostile::DistinctFormatsXlsx(formats, 10'000, 10, "45000.25", order);
 }
 
-void DistinctFormats(benchmark::State& state, const std::string& name, FK kind, size_t count, bool xls, FO order) {
+TSample DistinctFormatsSample(const std::string& name, FK kind, size_t count, bool xls, FO order) {
   const TBytes many = DistinctFormatsFile(kind, count, xls, order);
+  KeepForRuns(name + "/" + std::to_string(count), many);
   if (kind == FK::Long) {
-    OpenAndExport(state, name, many, 2, 64 + 20 * static_cast<double>(many.size()) / (1024 * 1024));
-    return;
+    TSample s = ExportSample(many);
+    s.AimSeconds = 2;
+    s.AimMb = FilePeakAim(many.size());
+    return s;
   }
-  KeepForRuns(name, many);
   const TBytes one = DistinctFormatsFile(kind, count, xls, FO::First);
-  KeepForRuns(name + "/one", one);
-  AgainstOneFormat(state, many, one, [](double) { return 512.0; });
+  KeepForRuns(name + "/" + std::to_string(count) + "/one", one);
+  return AgainstTwin(many, one, [](TSample& s, const TSample& t) {
+    if (t.Counters.at("outcome") != 0) s.Error = "the one-format form cannot be exported";
+    s.AimSeconds = 1.5 * t.Seconds;
+    s.AimMb = 512;
+  });
 }
 
 const int kDistinctFormats = [] {
@@ -1009,22 +839,64 @@ const int kDistinctFormats = [] {
   const Kind kinds[] = {{"Amount", FK::Amount}, {"Walk", FK::Walk},         {"Date", FK::Date},
                         {"Elapsed", FK::Elapsed}, {"Mixed", FK::Mixed}, {"Refused", FK::Long}};
   const Order orders[] = {{"RoundRobin", FO::RoundRobin}, {"Stride", FO::Stride}, {"Random", FO::Random}};
-  auto add = [](const std::string& name, FK kind, size_t count, bool xls, FO order) {
-    benchmark::RegisterBenchmark(("DistinctFormats/" + name).c_str(),
-                                 [=](benchmark::State& state) { DistinctFormats(state, name, kind, count, xls, order); })
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+  auto add = [](const std::string& name, FK kind, int64_t n, bool xls, FO order) {
+    GrowthForm("DistinctFormats/" + name, n, [=](int64_t count) {
+      return DistinctFormatsSample(name, kind, static_cast<size_t>(count), xls, order);
+    });
   };
   for (const Kind& k : kinds)
-    for (const Order& o : orders)
-      for (size_t count : {size_t{20'000}, size_t{60'000}})
-        add(std::string("Xlsx255/") + k.name + "/" + std::to_string(count) + "/" + o.name, k.kind, count, false,
-            o.order);
-  for (const Kind& k : kinds)
-    for (size_t count : {size_t{5'000}, size_t{10'000}})
-      add(std::string("Xls8000/") + k.name + "/" + std::to_string(count) + "/RoundRobin", k.kind, count, true,
-          FO::RoundRobin);
+    for (const Order& o : orders) add(std::string("Xlsx255/") + k.name + "/" + o.name, k.kind, 30'000, false, o.order);
+  for (const Kind& k : kinds) add(std::string("Xls8000/") + k.name + "/RoundRobin", k.kind, 5'000, true, FO::RoundRobin);
+  return 0;
+}();
+
+// ---- Numbered formats ----
+// n formats of about 255 characters made distinct by a five-digit literal:
+// "0.00_)_)..._)"NNNNN"", each met by three cells (so about 130 characters
+// a cell: the export's budget refuses it near its end at 60,000 formats but
+// not at 30,000), or with fewer padding marks (100 characters, always
+// written); and formats full of empty literals (""), declared while every
+// cell shows the first. In a package and in an ".xls". Against the same
+// cells under one format, exported just before: a distinct format may cost
+// 10 us beyond it, the workbook under 512 MB; a refused file 2 s and 64 MB
+// + 20 times the file + 1 KB a format.
+using hostile::NumberedShape;
+
+TSample NumberedFormatsSample(NumberedShape shape, size_t length, size_t count, bool xls, bool underFirst) {
+  const std::vector<std::string> formats = hostile::NumberedFormats(shape, count, length);
+  const FO order = underFirst ? FO::First : FO::RoundRobin;
+  const auto file = [&](const std::vector<std::string>& declared) {
+    return xls ? hostile::DistinctFormatsXls(declared, count, 3, 1234.5, order)
+               : hostile::DistinctFormatsXlsx(declared, count, 3, "1234.5", order);
+  };
+  const TBytes many = file(formats);
+  return AgainstTwin(many, file({formats.front()}), [count, bytes = many.size()](TSample& s, const TSample& one) {
+    const auto formatCount = static_cast<double>(count);
+    s.Counters["us_per_format"] = (s.Seconds - one.Seconds) / formatCount * 1e6;
+    if (s.Counters.at("outcome") != 0) {
+      s.AimSeconds = 2;
+      s.AimMb = FilePeakAim(bytes) + formatCount / 1024;
+    } else {
+      s.AimSeconds = one.Seconds + 10e-6 * formatCount;
+      s.AimMb = 512;
+    }
+  });
+}
+
+const int kNumberedFormats = [] {
+  const struct {
+    const char* name;
+    NumberedShape shape;
+    size_t length;
+    bool underFirst;
+  } forms[] = {{"Padding255/3CellsEach", NumberedShape::Padding, 255, false},
+               {"Padding100/3CellsEach", NumberedShape::Padding, 100, false},
+               {"EmptyQuotes255/AllUnderFirst", NumberedShape::EmptyQuotes, 255, true}};
+  for (const auto& f : forms)
+    for (const bool xls : {false, true})
+      GrowthForm(std::string("NumberedFormats/") + (xls ? "Xls/" : "Xlsx/") + f.name, 30'000, [f, xls](int64_t count) {
+        return NumberedFormatsSample(f.shape, f.length, static_cast<size_t>(count), xls, f.underFirst);
+      });
   return 0;
 }();
 
@@ -1032,82 +904,66 @@ const int kDistinctFormats = [] {
 }  // namespace kestrow
 
 // ------------------------------------------------------------------ one long memo
-// A statement whose one memo is as long as a whole statement (tests/support/
-// HostileMemos.h): letters beyond ASCII, with the page's punctuation and
-// no-break spaces, random words, one unbroken word; plain, quoted with
-// doubled quotes or the statement's only row; in Windows-1252, UTF-8 or
-// UTF-16. The aim, as for the long lines above: twice the time of as many
-// bytes of ordinary rows converted in the same run, and four times the file.
+// A statement whose one memo is n characters, as long as a whole statement
+// (tests/support/HostileMemos.h): letters beyond ASCII, with the page's
+// punctuation and no-break spaces, random words, one unbroken word; plain,
+// quoted with doubled quotes or the statement's only row; in Windows-1252,
+// UTF-8 or UTF-16. Delimited aim, measured against as many bytes of
+// ordinary rows as the file holds: a memo in UTF-8 or UTF-16 takes more
+// bytes than its characters.
 namespace kestrow {
 namespace {
 
-namespace hostile = testing::hostile;
+const int kLongMemos = [] {
+  using MW = hostile::MemoWords;
+  using MS = hostile::MemoShape;
+  using ME = hostile::MemoEncoding;
+  const struct {
+    const char* name;
+    MW words;
+    MS shape;
+    ME encoding;
+    int64_t n;
+  } memos[] = {
+      {"Latin", MW::Latin, MS::Plain, ME::Cp1252, kLongLine},
+      {"LatinControls", MW::LatinControls, MS::Plain, ME::Cp1252, kLongLine},
+      {"Random", MW::Random, MS::Plain, ME::Cp1252, kLongLine},
+      {"Random100MB", MW::Random, MS::Plain, ME::Cp1252, 4 * kLongLine},
+      {"Unbroken", MW::Unbroken, MS::Plain, ME::Cp1252, kLongLine},
+      {"LatinDoubledQuotes", MW::Latin, MS::DoubledQuotes, ME::Cp1252, kLongLine},
+      {"RandomDoubledQuotes", MW::Random, MS::DoubledQuotes, ME::Cp1252, kLongLine},
+      {"LatinOnlyRow", MW::Latin, MS::OnlyRow, ME::Cp1252, kLongLine},
+      {"RandomOnlyRow", MW::Random, MS::OnlyRow, ME::Cp1252, kLongLine},
+      {"UnbrokenOnlyRow", MW::Unbroken, MS::OnlyRow, ME::Cp1252, kLongLine},
+      {"LatinUtf8", MW::Latin, MS::Plain, ME::Utf8, kLongLine},
+      {"LatinControlsUtf8", MW::LatinControls, MS::Plain, ME::Utf8, kLongLine},
+      {"LatinControlsUtf8DoubledQuotes", MW::LatinControls, MS::DoubledQuotes, ME::Utf8, kLongLine},
+      {"LatinUtf16", MW::Latin, MS::Plain, ME::Utf16, kLongLine},
+      {"LatinControlsUtf16", MW::LatinControls, MS::Plain, ME::Utf16, kLongLine},
+      {"RandomUtf16OnlyRow", MW::Random, MS::OnlyRow, ME::Utf16, kLongLine},
+  };
+  for (const auto& m : memos)
+    DelimitedForm(std::string("LongMemoForm/") + m.name, m.n,
+                  [m](size_t n) { return hostile::LongMemo(m.words, m.shape, m.encoding, n); },
+                  m.shape == MS::OnlyRow ? 1 : 3);
+  return 0;
+}();
 
-void LongMemoForm(benchmark::State& state, hostile::MemoWords words, hostile::MemoShape shape,
-                  hostile::MemoEncoding encoding) {
-  const auto length = static_cast<size_t>(state.range(0));
-  // Measured against as many bytes of ordinary rows: a memo in UTF-8 or
-  // UTF-16 takes more bytes than its characters.
-  ConvertLongFieldStatement(state, hostile::LongMemo(words, shape, encoding, length),
-                            shape == hostile::MemoShape::OnlyRow ? 1 : 3);
-}
-
-using MW = hostile::MemoWords;
-using MS = hostile::MemoShape;
-using ME = hostile::MemoEncoding;
-
-#define KESTROW_LONG_MEMO(name, words, shape, encoding, length) \
-  BENCHMARK_CAPTURE(LongMemoForm, name, words, shape, encoding)->Arg(length)->Unit(benchmark::kMillisecond)->Iterations(1)
-
-KESTROW_LONG_MEMO(Latin, MW::Latin, MS::Plain, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(LatinControls, MW::LatinControls, MS::Plain, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(Random, MW::Random, MS::Plain, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(Random100MB, MW::Random, MS::Plain, ME::Cp1252, 4 * kLongLine);
-KESTROW_LONG_MEMO(Unbroken, MW::Unbroken, MS::Plain, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(LatinDoubledQuotes, MW::Latin, MS::DoubledQuotes, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(RandomDoubledQuotes, MW::Random, MS::DoubledQuotes, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(LatinOnlyRow, MW::Latin, MS::OnlyRow, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(RandomOnlyRow, MW::Random, MS::OnlyRow, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(UnbrokenOnlyRow, MW::Unbroken, MS::OnlyRow, ME::Cp1252, kLongLine);
-KESTROW_LONG_MEMO(LatinUtf8, MW::Latin, MS::Plain, ME::Utf8, kLongLine);
-KESTROW_LONG_MEMO(LatinControlsUtf8, MW::LatinControls, MS::Plain, ME::Utf8, kLongLine);
-KESTROW_LONG_MEMO(LatinControlsUtf8DoubledQuotes, MW::LatinControls, MS::DoubledQuotes, ME::Utf8, kLongLine);
-KESTROW_LONG_MEMO(LatinUtf16, MW::Latin, MS::Plain, ME::Utf16, kLongLine);
-KESTROW_LONG_MEMO(LatinControlsUtf16, MW::LatinControls, MS::Plain, ME::Utf16, kLongLine);
-KESTROW_LONG_MEMO(RandomUtf16OnlyRow, MW::Random, MS::OnlyRow, ME::Utf16, kLongLine);
-
-#undef KESTROW_LONG_MEMO
-
-// A statement whose one description is 25 MB of words the recognisers look
-// for (tests/support/HostileWords.h): "grocery payment " in a statement of
-// one, three or a thousand rows, with or without a header; one row of
-// lower-case "x", unbroken or in words; written as it is, or (from UTF-8)
-// in UTF-8 or UTF-16 with their byte-order marks. The aim, as for the long
-// memos: twice the time of as many bytes of ordinary rows, and four times
-// the file.
-void LongWordsForm(benchmark::State& state, std::string piece, size_t rows, bool header,
+// A statement whose one description is n bytes of words the recognisers
+// look for (tests/support/HostileWords.h): "grocery payment " in a
+// statement of one, three or a thousand rows, with or without a header;
+// one row of lower-case "x", unbroken or in words; written as it is, or
+// (from UTF-8) in UTF-8 or UTF-16 with their byte-order marks. Delimited aim.
+void LongWordsForm(const std::string& name, int64_t n, const std::string& piece, size_t rows, bool header,
                    LineEncoding encoding = LineEncoding::Ansi) {
-  // Made in steps, so that no copy of the text stays behind while it converts.
-  std::string text =
-      hostile::LongWordsStatement(hostile::RepeatedTo(piece, static_cast<size_t>(state.range(0))), rows, header);
-  if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
-  ConvertLongFieldStatement(state, std::move(text), rows);
+  DelimitedForm("LongWordsForm/" + name, n,
+                InEncoding(
+                    [piece, rows, header](size_t size) {
+                      return hostile::LongWordsStatement(hostile::RepeatedTo(piece, size), rows, header);
+                    },
+                    encoding),
+                static_cast<int>(rows));
 }
-
-#define KESTROW_LONG_WORDS(name, piece, rows, header) \
-  BENCHMARK_CAPTURE(LongWordsForm, name, std::string(piece), rows, header)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1)
-
-KESTROW_LONG_WORDS(PaymentWordsOnlyRow, "grocery payment ", 1, false);
-KESTROW_LONG_WORDS(PaymentWords3Rows, "grocery payment ", 3, true);
-KESTROW_LONG_WORDS(PaymentWords3RowsNoHeader, "grocery payment ", 3, false);
-KESTROW_LONG_WORDS(PaymentWords1000Rows, "grocery payment ", 1000, true);
-KESTROW_LONG_WORDS(PaymentWords1000RowsNoHeader, "grocery payment ", 1000, false);
-KESTROW_LONG_WORDS(PaymentSWordsOnlyRow, "payment s ", 1, false);
-KESTROW_LONG_WORDS(LowerXUnbroken, "x", 1, false);
-KESTROW_LONG_WORDS(LowerXWords, "xxxxxxxxxxxxxxx ", 1, false);
-KESTROW_LONG_WORDS(UpperQUnbroken, "Q", 1, false);
-
-#undef KESTROW_LONG_WORDS
 
 // The wide variants of the long words and the long columns: letters beyond
 // ASCII (é, ß and the three-byte €) in words or as one unbroken word, each
@@ -1130,35 +986,63 @@ struct TWideEncoding {
 };
 constexpr TWideEncoding kWideEncodings[] = {{"Utf8", LineEncoding::Utf8}, {"Utf16", LineEncoding::Utf16}};
 
-// The length of a long field of whole pieces, so that no character is cut
-// at its end.
+// The n of a long field of whole pieces, so that no character is cut at
+// its end (nor at 2n).
 int64_t WholePieces(const std::string& piece) { return kLongLine - kLongLine % static_cast<int64_t>(piece.size()); }
 
-void AddLongField(const std::string& name, int64_t length, std::function<void(benchmark::State&)> form) {
-  benchmark::RegisterBenchmark(name.c_str(), std::move(form))
-      ->Arg(length)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
-}
-
-const int kWideLongWords = [] {
+const int kLongWords = [] {
+  LongWordsForm("PaymentWordsOnlyRow", kLongLine, "grocery payment ", 1, false);
+  LongWordsForm("PaymentWords3Rows", kLongLine, "grocery payment ", 3, true);
+  LongWordsForm("PaymentWords3RowsNoHeader", kLongLine, "grocery payment ", 3, false);
+  LongWordsForm("PaymentWords1000Rows", kLongLine, "grocery payment ", 1000, true);
+  LongWordsForm("PaymentWords1000RowsNoHeader", kLongLine, "grocery payment ", 1000, false);
+  LongWordsForm("PaymentSWordsOnlyRow", kLongLine, "payment s ", 1, false);
+  LongWordsForm("LowerXUnbroken", kLongLine, "x", 1, false);
+  LongWordsForm("LowerXWords", kLongLine, "xxxxxxxxxxxxxxx ", 1, false);
+  LongWordsForm("UpperQUnbroken", kLongLine, "Q", 1, false);
   for (const auto& e : kWideEncodings)
     for (const auto& p : kWidePieces)
-      AddLongField(std::string("LongWordsForm/PaymentWords3Rows") + e.name + p.name, WholePieces(p.words),
-                   [piece = std::string(p.words), encoding = e.encoding](benchmark::State& state) {
-                     LongWordsForm(state, piece, 3, true, encoding);
-                   });
+      LongWordsForm(std::string("PaymentWords3Rows") + e.name + p.name, WholePieces(p.words), p.words, 3, true,
+                    e.encoding);
+  return 0;
+}();
+
+// A memo that is one word of n bytes: then a blank and a short word, alone,
+// or after a short word and a blank; of ASCII letters in 8 bits or UTF-16,
+// or of letters beyond ASCII in UTF-8. Delimited aim.
+const int kOneWordMemos = [] {
+  using OWS = hostile::OneWordShape;
+  const struct {
+    const char* name;
+    OWS shape;
+  } shapes[] = {{"ThenShortWord", OWS::ThenShortWord}, {"Alone", OWS::Alone}, {"AfterShortWord", OWS::AfterShortWord}};
+  const struct {
+    const char* name;
+    std::string piece;
+    LineEncoding encoding;
+  } words[] = {{"", "abcdefghij", LineEncoding::Ansi},
+               {"Utf16", "abcdefghij", LineEncoding::Utf16},
+               {"Utf8Wide", "caf\xC3\xA9stra\xC3\x9F" "e", LineEncoding::Utf8}};
+  for (const auto& s : shapes)
+    for (const auto& w : words)
+      DelimitedForm(std::string("OneWordMemo/") + s.name + w.name, WholePieces(w.piece),
+                    InEncoding(
+                        [shape = s.shape, piece = w.piece](size_t n) {
+                          return hostile::LongWordsStatement(hostile::OneWordMemo(piece, n, shape), 3, true);
+                        },
+                        w.encoding),
+                    3);
   return 0;
 }();
 
 // ---- Long date sections of an .xls FORMAT record (aims: 1 s each) ----
-// 100,000 numbers through date sections of some 8,000 characters whose runs
-// the date formatter must read for each value (second fractions, month
-// letters) or that mix padding, fills, tags and elapsed times: each value
-// costs what it writes.
+// Numbers (n rows of 10) through date sections of some 8,000 characters
+// whose runs the date formatter must read for each value (second
+// fractions, month letters) or that mix padding, fills, tags and elapsed
+// times: each value costs what it writes.
 const int kLongDateSections = [] {
   auto rows = [](const std::string& name, const std::string& format, double value) {
-    FormatCase("XlsLongDateSection/" + name, [format, value] { return hostile::NumbersXls(format, 10000, 10, value); });
+    FormatCase("XlsLongDateSection/" + name, 10'000, XlsNumbersThrough(format, value));
   };
   rows("EscapesThenSecondFractions/45000.123", hostile::Repeat("\\q", 4000) + "ss.000", 45000.123);
   rows("EscapesThenMonthLetter/45000", hostile::Repeat("\\q", 4000) + "mmmmm", 45000);
@@ -1169,104 +1053,63 @@ const int kLongDateSections = [] {
   return 0;
 }();
 
-}  // namespace
-}  // namespace kestrow
-
 // ---- Many rows, each with a text of its own ----
-// A statement repeats its dates and names; these rows each carry their own,
-// so that nothing kept from one row serves the next. Aim: twice the time of
-// as many bytes of ordinary rows, four times the file in memory.
-namespace kestrow {
-namespace {
-
-void DistinctRowsForm(benchmark::State& state, hostile::DistinctRowForm form) {
-  const double ordinarySeconds = TimeOrdinaryRows(state, static_cast<size_t>(state.range(0)));
-  ConvertStatementText(state, hostile::DistinctRows(form, static_cast<size_t>(state.range(0))), 2 * ordinarySeconds, 4);
-}
-
-// Rows whose dates read as no date: each is listed and dropped again, and
-// matched against the words of a total line on every scan thread.
-BENCHMARK_CAPTURE(DistinctRowsForm, NonDates, hostile::DistinctRowForm::NonDates)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-// A class per row: each row keeps the one rarely used text it fills.
-BENCHMARK_CAPTURE(DistinctRowsForm, Classes, hostile::DistinctRowForm::Classes)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-}  // namespace
-}  // namespace kestrow
+// A statement repeats its dates and names; these rows (n bytes of them) each
+// carry their own, so that nothing kept from one row serves the next.
+// Delimited aim.
+const int kDistinctRows = [] {
+  using DRF = hostile::DistinctRowForm;
+  // Rows whose dates read as no date: each is listed and dropped again, and
+  // matched against the words of a total line on every scan thread.
+  DelimitedForm("DistinctRowsForm/NonDates", kLongLine, [](size_t n) { return hostile::DistinctRows(DRF::NonDates, n); });
+  // A class per row: each row keeps the one rarely used text it fills.
+  DelimitedForm("DistinctRowsForm/Classes", kLongLine, [](size_t n) { return hostile::DistinctRows(DRF::Classes, n); });
+  return 0;
+}();
 
 // ---- Runs of small records ----
-// One record followed by millions of CONTINUE records, and millions of
-// records of a few bytes, each kept as read; opened and exported as the
-// stored texts are (AimedCase). Aims: 1 s and 64 MB + 20 times the file.
-namespace kestrow {
-namespace {
-
+// One record followed by n CONTINUE records, and n records of a few bytes,
+// each kept as read; opened and exported as the stored texts are
+// (AimedCase). Aims: 1 s (at the size named) and 64 MB + 20 times the file.
 const int kSmallRecordRuns = [] {
   using hostile::ContinuedRecordXls;
   using hostile::kUnknownRecordId;
   using hostile::RecordRunsXls;
-  AimedCase("SmallRecords/Continued/5M_empty", [] { return ContinuedRecordXls(5'000'000, 0); });
-  AimedCase("SmallRecords/Continued/10M_empty", [] { return ContinuedRecordXls(10'000'000, 0); });
-  AimedCase("SmallRecords/Continued/4M_1byte", [] { return ContinuedRecordXls(4'000'000, 1); });
-  AimedCase("SmallRecords/Continued/5M_empty_globals", [] { return ContinuedRecordXls(5'000'000, 0, true); });
-  AimedCase("SmallRecords/Unknown/5M_empty", [] { return RecordRunsXls({{kUnknownRecordId, 5'000'000, 0}}); });
-  AimedCase("SmallRecords/Unknown/4M_1byte", [] { return RecordRunsXls({{kUnknownRecordId, 4'000'000, 1}}); });
-  AimedCase("SmallRecords/Unknown/5M_empty_globals",
-            [] { return RecordRunsXls({{kUnknownRecordId, 5'000'000, 0}}, true); });
+  AimedCase("SmallRecords/Continued/empty", 5'000'000, [](size_t n) { return ContinuedRecordXls(n, 0); });
+  AimedCase("SmallRecords/Continued/1byte", 4'000'000, [](size_t n) { return ContinuedRecordXls(n, 1); });
+  AimedCase("SmallRecords/Continued/empty_globals", 5'000'000, [](size_t n) { return ContinuedRecordXls(n, 0, true); });
+  AimedCase("SmallRecords/Unknown/empty", 5'000'000, [](size_t n) { return RecordRunsXls({{kUnknownRecordId, n, 0}}); });
+  AimedCase("SmallRecords/Unknown/1byte", 4'000'000, [](size_t n) { return RecordRunsXls({{kUnknownRecordId, n, 1}}); });
+  AimedCase("SmallRecords/Unknown/empty_globals", 5'000'000,
+            [](size_t n) { return RecordRunsXls({{kUnknownRecordId, n, 0}}, true); });
   // An option read from its body alone and a note, each continued.
-  AimedCase("SmallRecords/Continued/5M_empty_after_option", [] { return RecordRunsXls({{0x0200, 1, 14}, {0x003C, 5'000'000, 0}}); });
-  AimedCase("SmallRecords/Continued/5M_empty_after_note", [] { return RecordRunsXls({{0x001C, 1, 12}, {0x003C, 5'000'000, 0}}); });
+  AimedCase("SmallRecords/Continued/empty_after_option", 5'000'000,
+            [](size_t n) { return RecordRunsXls({{0x0200, 1, 14}, {0x003C, n, 0}}); });
+  AimedCase("SmallRecords/Continued/empty_after_note", 5'000'000,
+            [](size_t n) { return RecordRunsXls({{0x001C, 1, 12}, {0x003C, n, 0}}); });
   return 0;
 }();
 
-}  // namespace
-}  // namespace kestrow
-
 // ---- Accounts named by the rows ----
-// An account per row, and one account whose name is the whole file. Aim:
-// twice the time of as many bytes of ordinary rows, four times the file in
-// memory.
-namespace kestrow {
-namespace {
-
-void AccountRowsForm(benchmark::State& state, bool longName) {
-  const size_t bytes = static_cast<size_t>(state.range(0));
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes);
-  ConvertStatementText(state,
-                       longName ? hostile::LongAccountNameRows(bytes, "savings") : hostile::DistinctAccountRows(bytes),
-                       2 * ordinarySeconds, 4);
-}
-
-// Every row an account of its own: each costs its label once, in the index
-// by its hash alone.
-BENCHMARK_CAPTURE(AccountRowsForm, DistinctAccounts, false)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-// One name of the file's length: kept once as the account's name, its type
-// read from upper-cased pieces.
-BENCHMARK_CAPTURE(AccountRowsForm, LongName, true)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-}  // namespace
-}  // namespace kestrow
+// An account per row, and one account whose name is the whole file (n
+// bytes). Delimited aim.
+const int kAccountRows = [] {
+  // Every row an account of its own: each costs its label once, in the index
+  // by its hash alone.
+  DelimitedForm("AccountRowsForm/DistinctAccounts", kLongLine, hostile::DistinctAccountRows);
+  // One name of the file's length: kept once as the account's name, its type
+  // read from upper-cased pieces.
+  DelimitedForm("AccountRowsForm/LongName", kLongLine,
+                [](size_t n) { return hostile::LongAccountNameRows(n, "savings"); });
+  return 0;
+}();
 
 // ---- One long text in a column few statements fill ----
-// A security name, a debit/credit type, a transaction type or a class of
-// 25 MB in a statement of 1, 3 or 1,000 rows (tests/support/HostileRows.h):
+// A security name, a debit/credit type, a transaction type or a class of n
+// bytes in a statement of 1, 3 or 1,000 rows (tests/support/HostileRows.h):
 // the row keeps the one text of it, the security table shares the row's
-// name. The text is pieces of piece, written as it is or (from UTF-8) in
-// UTF-8 or UTF-16 with their byte-order marks. Aim, as for a long field:
-// twice the time of as many bytes of ordinary rows converted in the same
-// run, and four times the file in memory.
-namespace kestrow {
-namespace {
-
-void LongColumnForm(benchmark::State& state, hostile::LongColumn column, size_t rows,
-                    const std::string& piece = "ABCDEFGHIJ ", LineEncoding encoding = LineEncoding::Ansi) {
-  // Made in steps, so that no copy of the text stays behind while it converts.
-  std::string text = hostile::LongColumnRows(column, static_cast<size_t>(state.range(0)), rows, piece);
-  if (encoding != LineEncoding::Ansi) text = Encoded(text, encoding);
-  ConvertLongFieldStatement(state, std::move(text), rows);
-}
-
-// Each column in 1, 3 and 1,000 rows of 8-bit text, then in 3 rows of each
-// wide variant.
+// name. The text is pieces of a piece, written as it is or (from UTF-8) in
+// UTF-8 or UTF-16 with their byte-order marks. Delimited aim.
 const int kLongColumns = [] {
   using LC = hostile::LongColumn;
   const struct {
@@ -1277,60 +1120,100 @@ const int kLongColumns = [] {
     const char* name;
     size_t rows;
   } counts[] = {{"OnlyRow", 1}, {"3Rows", 3}, {"1000Rows", 1000}};
+  const auto add = [](const std::string& name, int64_t n, LC column, size_t rows, const std::string& piece,
+                      LineEncoding encoding) {
+    DelimitedForm("LongColumnForm/" + name, n,
+                  InEncoding([=](size_t size) { return hostile::LongColumnRows(column, size, rows, piece); }, encoding),
+                  static_cast<int>(rows));
+  };
+  // Each column in 1, 3 and 1,000 rows of 8-bit text, then in 3 rows of each
+  // wide variant.
   for (const auto& c : columns)
-    for (const auto& n : counts)
-      AddLongField(std::string("LongColumnForm/") + c.name + "/" + n.name, kLongLine,
-                   [column = c.column, rows = n.rows](benchmark::State& state) {
-                     LongColumnForm(state, column, rows);
-                   });
+    for (const auto& r : counts)
+      add(std::string(c.name) + "/" + r.name, kLongLine, c.column, r.rows, "ABCDEFGHIJ ", LineEncoding::Ansi);
   for (const auto& e : kWideEncodings)
     for (const auto& p : kWidePieces)
       for (const auto& c : columns)
-        AddLongField(std::string("LongColumnForm/") + c.name + "/3Rows" + e.name + p.name, WholePieces(p.column),
-                     [column = c.column, piece = std::string(p.column), encoding = e.encoding](
-                         benchmark::State& state) { LongColumnForm(state, column, 3, piece, encoding); });
+        add(std::string(c.name) + "/3Rows" + e.name + p.name, WholePieces(p.column), c.column, 3, p.column, e.encoding);
+  return 0;
+}();
+
+// ---- Headers of many names ----
+// A header of n bytes of some 6,000 names of 4,200 characters each,
+// distinct (each ending in its own number) or all one name (each renamed
+// with its index, the renamed forms again of one length): the repeated
+// names are found through the hash of the whole name once a length has
+// two, not by setting each name against every earlier one of its length.
+// A header of n names of 16,500 characters alike but for 6 at the start, in
+// the middle or at the end, of words or unbroken, quoted (with commas in
+// them), of letters beyond ASCII in UTF-8, or in UTF-16. A header of n
+// distinct names of 256 characters (letters, digits and punctuation, with
+// or without blanks, quoted with commas and doubled quotes in them, beyond
+// ASCII in UTF-8, or in UTF-16). Delimited aim.
+const int kHeaderNames = [] {
+  DelimitedForm("LongNamesOfOneLengthForm/Distinct", kLongLine,
+                [](size_t n) { return hostile::LongNamesOfOneLength(n, 4200, true); });
+  DelimitedForm("LongNamesOfOneLengthForm/Equal", kLongLine,
+                [](size_t n) { return hostile::LongNamesOfOneLength(n, 4200, false); });
+  using ND = hostile::NameDifference;
+  const std::string spaced = "ABCDEFGHIJ ", unbroken = "ABCDEFGHIJ";
+  const std::string wide = "Caf\xC3\xA9 Stra\xC3\x9F" "e \xE2\x82\xAC ";
+  const struct {
+    const char* name;
+    ND where;
+    std::string piece;
+    bool quoted;
+    LineEncoding encoding;
+  } alike[] = {
+      {"End/Spaced", ND::End, spaced, false, LineEncoding::Ansi},
+      {"End/Unbroken", ND::End, unbroken, false, LineEncoding::Ansi},
+      {"End/Quoted", ND::End, "ABC, DEFG ", true, LineEncoding::Ansi},
+      {"End/Utf8Wide", ND::End, wide, false, LineEncoding::Utf8},
+      {"End/Utf16", ND::End, spaced, false, LineEncoding::Utf16},
+      {"Start/Spaced", ND::Start, spaced, false, LineEncoding::Ansi},
+      {"Start/Unbroken", ND::Start, unbroken, false, LineEncoding::Ansi},
+      {"Start/Utf16", ND::Start, spaced, false, LineEncoding::Utf16},
+      {"Middle/Spaced", ND::Middle, spaced, false, LineEncoding::Ansi},
+      {"Middle/Quoted", ND::Middle, "ABC, DEFG ", true, LineEncoding::Ansi},
+  };
+  for (const auto& a : alike)
+    DelimitedForm(std::string("AlikeHeaderNames/") + a.name, 250,
+                  InEncoding([a](size_t n) { return hostile::AlikeNames(n, 16'500, a.where, a.piece, a.quoted); },
+                             a.encoding));
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-#/*&'!?:()+=_@$%";
+  const struct {
+    const char* name;
+    std::string alphabet;
+    bool quoted;
+    LineEncoding encoding;
+  } many[] = {
+      {"Unbroken", letters, false, LineEncoding::Ansi},
+      {"Spaced", letters + "  ", false, LineEncoding::Ansi},
+      {"Quoted", letters + " ", true, LineEncoding::Ansi},
+      {"Utf8Wide", letters + "\xC3\xA9\xC3\x9F\xE2\x82\xAC ", false, LineEncoding::Utf8},
+      {"Utf16", letters + " ", false, LineEncoding::Utf16},
+  };
+  for (const auto& m : many)
+    DelimitedForm(std::string("ManyHeaderNames/") + m.name, 8'000,
+                  InEncoding([m](size_t n) { return hostile::ManyNames(n, 256, m.alphabet, m.quoted); }, m.encoding));
   return 0;
 }();
 
 }  // namespace
 }  // namespace kestrow
 
-// ---- Many long column names of one length ----
-// A 25 MB header of some 6,000 names of 4,200 characters each, distinct
-// (each ending in its own number) or all one name (each renamed with its
-// index, the renamed forms again of one length): the repeated names are
-// found through the hash of the whole name once a length has two, not by
-// setting each name against every earlier one of its length. Aim, as for a
-// long field: twice the time of as many bytes of ordinary rows converted in
-// the same run, and four times the file in memory.
-namespace kestrow {
-namespace {
-
-void LongNamesOfOneLengthForm(benchmark::State& state, bool distinct) {
-  const auto bytes = static_cast<size_t>(state.range(0));
-  const double ordinarySeconds = TimeOrdinaryRows(state, bytes);
-  ConvertStatementText(state, hostile::LongNamesOfOneLength(bytes, 4200, distinct), 2 * ordinarySeconds, 4);
-}
-
-BENCHMARK_CAPTURE(LongNamesOfOneLengthForm, Distinct, true)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongNamesOfOneLengthForm, Equal, false)->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-}  // namespace
-}  // namespace kestrow
-
 // ---- One long text written as IIF cells ----
-// A transaction whose payee and memo are each a long text (25 MB of the
+// A transaction whose payee and memo are each a text of n characters (the
 // memo words), written to a sink that only counts: the writer alone, its
 // memo cell twice (TRNS and SPL) and its payee once, in the page given.
-// Held a byte a character (Latin) or in UTF-16 (LatinControls). write_s:
-// the fastest of five writes.
+// Held a byte a character (Latin) or in UTF-16 (LatinControls). The time is
+// the fastest of five writes in the child.
 #include "output/IIFWriter.h"
 
 namespace kestrow {
 namespace {
 
-void LongCellWrite(benchmark::State& state, hostile::MemoWords words, int page) {
-  const auto length = static_cast<size_t>(state.range(0));
+TSample LongCellWriteSample(hostile::MemoWords words, int page, size_t length) {
   TParsedTransaction t;
   t.SetDate(45000);
   t.SetAmount(-2);
@@ -1346,46 +1229,42 @@ void LongCellWrite(benchmark::State& state, hostile::MemoWords words, int page) 
     double seconds = 0;
     double bytes = 0;
   } made;
-  double peakKiB = 0;
-  for (auto _ : state) {
-    peakKiB = bench::PeakOfChild(
-        [&] {
-          // The fastest of a few writes: the machine may be busy.
-          Made best{1e9, 0};
-          for (int round = 0; round < 5; ++round) {
-            struct Counter : ByteSink {
-              size_t bytes = 0;
-              void Write(const uint8_t*, size_t size) override { bytes += size; }
-            } sink;
-            const auto start = std::chrono::steady_clock::now();
-            IIFFileWriter writer(sink, ansi);
-            writer.Header(IIFGeneralLedger);
-            writer.Add(t, IIFGeneralLedger, fs);
-            writer.Flush();
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            best = Made{std::min(best.seconds, took.count()), static_cast<double>(sink.bytes)};
-          }
-          return best;
-        },
-        made);
-  }
-  state.counters["write_s"] = made.seconds;
-  state.counters["iif_bytes"] = made.bytes;
-  state.counters["peak_mb"] = peakKiB / 1024;
+  TSample s = bench::SampleOfChild(
+      [&] {
+        // The fastest of a few writes: the machine may be busy.
+        Made best{1e9, 0};
+        for (int round = 0; round < 5; ++round) {
+          TCountingSink sink;
+          const auto start = std::chrono::steady_clock::now();
+          IIFFileWriter writer(sink, ansi);
+          writer.Header(IIFGeneralLedger);
+          writer.Add(t, IIFGeneralLedger, fs);
+          writer.Flush();
+          const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+          best = Made{std::min(best.seconds, took.count()), static_cast<double>(sink.Bytes)};
+        }
+        return best;
+      },
+      made);
+  s.Seconds = made.seconds;
+  s.Counters["iif_bytes"] = made.bytes;
+  return s;
 }
 
-BENCHMARK_CAPTURE(LongCellWrite, Latin/1252, hostile::MemoWords::Latin, 1252)
-    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongCellWrite, LatinControls/1252, hostile::MemoWords::LatinControls, 1252)
-    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongCellWrite, Random/1252, hostile::MemoWords::Random, 1252)
-    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongCellWrite, Latin/65001, hostile::MemoWords::Latin, 65001)
-    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongCellWrite, LatinControls/65001, hostile::MemoWords::LatinControls, 65001)
-    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(LongCellWrite, LatinControls/932, hostile::MemoWords::LatinControls, 932)
-    ->Arg(kLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+const int kLongCellWrites = [] {
+  using MW = hostile::MemoWords;
+  const struct {
+    const char* name;
+    MW words;
+    int page;
+  } writes[] = {{"Latin/1252", MW::Latin, 1252},         {"LatinControls/1252", MW::LatinControls, 1252},
+                {"Random/1252", MW::Random, 1252},       {"Latin/65001", MW::Latin, 65001},
+                {"LatinControls/65001", MW::LatinControls, 65001}, {"LatinControls/932", MW::LatinControls, 932}};
+  for (const auto& w : writes)
+    GrowthForm(std::string("LongCellWrite/") + w.name, kLongLine,
+               [w](int64_t n) { return LongCellWriteSample(w.words, w.page, static_cast<size_t>(n)); });
+  return 0;
+}();
 
 }  // namespace
 }  // namespace kestrow

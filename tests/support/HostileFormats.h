@@ -3,6 +3,8 @@
 // ".xls", each shown by some of 100,000 number cells (in turn, by a stride
 // or at random), and the same file with every cell in the first format.
 // A cell's cost is not to depend on how many formats the workbook holds.
+// And formats of one shape made distinct by a number: padding marks, or
+// empty literals (doubled quotes), around a five-digit literal.
 #pragma once
 
 #include "tests/support/HostileWorkbooks.h"
@@ -65,11 +67,17 @@ inline std::string DistinctFormat(FormatKind kind, size_t k, size_t length) {
   return format + tail;
 }
 
-inline std::vector<std::string> DistinctFormats(FormatKind kind, size_t count, size_t length) {
+// count formats, format k made by format(k).
+template <class Format>
+std::vector<std::string> FormatsOf(size_t count, Format format) {
   std::vector<std::string> formats;
   formats.reserve(count);
-  for (size_t k = 0; k < count; ++k) formats.push_back(DistinctFormat(kind, k, length));
+  for (size_t k = 0; k < count; ++k) formats.push_back(format(k));
   return formats;
+}
+
+inline std::vector<std::string> DistinctFormats(FormatKind kind, size_t count, size_t length) {
+  return FormatsOf(count, [&](size_t k) { return DistinctFormat(kind, k, length); });
 }
 
 // The format (0-based) of each of cells cells.
@@ -125,6 +133,33 @@ inline Bytes DistinctFormatsXls(const std::vector<std::string>& formats, size_t 
                                                  static_cast<uint16_t>(1 + of[i++]), value));
   w.Eof();
   return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+}  // namespace kestrow::testing::hostile
+
+namespace kestrow::testing::hostile {
+
+// The shapes of the numbered formats: a number, then padding marks ("_)",
+// each the width of a parenthesis) up to the length, then the literal; or
+// empty literals ("", "&quot;&quot;" in a styles part) up to the length,
+// then the literal and a number.
+enum class NumberedShape { Padding, EmptyQuotes };
+
+// Format k of about length characters (at least 20) in the shape, its
+// number k (below 100,000) a literal of five digits:
+// 0.00_)_)..._)"00042", or """"..."""00042"0.00.
+inline std::string NumberedFormat(NumberedShape shape, size_t k, size_t length) {
+  const std::string digits = std::to_string(k % 100000);
+  const std::string literal = "\"" + std::string(5 - digits.size(), '0') + digits + "\"";
+  const bool padding = shape == NumberedShape::Padding;
+  std::string format = padding ? "0.00" : "";
+  const std::string end = padding ? literal : literal + "0.00";
+  while (format.size() + end.size() + 2 <= length) format += padding ? "_)" : "\"\"";
+  return format + end;
+}
+
+inline std::vector<std::string> NumberedFormats(NumberedShape shape, size_t count, size_t length) {
+  return FormatsOf(count, [&](size_t k) { return NumberedFormat(shape, k, length); });
 }
 
 }  // namespace kestrow::testing::hostile

@@ -3,7 +3,8 @@
 // "payment s" the comparisons mark), in a statement of one, three or a
 // thousand rows, with or without a header; or one row of lower-case "x"
 // (which keeps the bank phrases "XXXX" and "XXXXXX" in partial matches, as
-// masked card numbers do), unbroken or in words.
+// masked card numbers do), unbroken or in words. And a memo that is one
+// long word with a short word after it, before it, or none.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,24 @@ inline std::string LongWordsStatement(const std::string& text, size_t rows, bool
            std::to_string(1 + i % 90) + ".50\r\n";
   }
   return out;
+}
+
+}  // namespace kestrow::testing::hostile
+
+namespace kestrow::testing::hostile {
+
+// A memo that is one long word of piece repeated: then a blank and a short
+// word, alone, or after a short word and a blank.
+enum class OneWordShape { ThenShortWord, Alone, AfterShortWord };
+
+// The memo of the shape whose long word is length bytes of piece.
+inline std::string OneWordMemo(const std::string& piece, size_t length, OneWordShape shape) {
+  switch (shape) {
+    case OneWordShape::ThenShortWord: return RepeatedTo(piece, length) + " fee";
+    case OneWordShape::Alone: return RepeatedTo(piece, length);
+    case OneWordShape::AfterShortWord: return "fee " + RepeatedTo(piece, length);
+  }
+  return "";
 }
 
 }  // namespace kestrow::testing::hostile

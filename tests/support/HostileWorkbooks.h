@@ -178,11 +178,11 @@ inline Bytes ClaimedAgileInfo(uint32_t claimedSize, size_t descriptorBytes = 900
 }
 
 // A standard descriptor whose header size is headerSize, in an entry that
-// claims claimedSize bytes.
-inline Bytes ClaimedStandardHeader(uint32_t headerSize, uint32_t claimedSize) {
+// claims claimedSize bytes and holds paddingBytes after the header size.
+inline Bytes ClaimedStandardHeader(uint32_t headerSize, uint32_t claimedSize, size_t paddingBytes = 5000) {
   Bytes info = EncryptionVersion(3, 2, 0x24);
   Append32(info, headerSize);
-  info.resize(info.size() + 5000, 1);
+  info.resize(info.size() + paddingBytes, 1);
   TBuiltDocument doc = TCompoundBuilder().Stream(u"EncryptionInfo", info).Stream(u"EncryptedPackage", Bytes(600, 3)).Build();
   doc.SetEntrySize(1, claimedSize);
   return doc.bytes;

@@ -1,0 +1,148 @@
+// A statement converted as statement_to_iif does, for the growth check of
+// the hostile benchmarks (bench/growth.h): loaded from its file in one pass
+// that gives its lines back, then written as IIF bytes, streamed to a sink
+// that only counts them, in a child process of its own. A delimited
+// statement is held to the delimited aim: twice the time of as many bytes of
+// ordinary rows converted just before it, and four times the file in memory.
+#pragma once
+
+#include "bench/growth.h"
+#include "conversion/statement_road.h"
+#include "platform/FormatSettings.h"
+
+#include "tests/support/HostileWorkbooks.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kestrow::bench {
+
+// Counts the bytes written instead of keeping them, as the converter
+// streams its output to a file.
+class TCountingSink final : public ByteSink {
+ public:
+  void Write(const uint8_t*, size_t size) override { Bytes += size; }
+  size_t Bytes = 0;
+};
+
+// Where the statements' files go: a folder in memory where the system has
+// one, so that no writing back to a disk runs beside the conversions timed.
+inline std::filesystem::path StatementFolder() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+// A statement's bytes as a file of its own while it is converted; the
+// bytes are not held meanwhile.
+class TStatementFile {
+ public:
+  TStatementFile(const std::string& bytes, const std::string& extension) : FBytes(bytes.size()) {
+    static std::atomic<int> made{0};
+    FPath = StatementFolder() /
+            ("kestrow_hostile_" + std::to_string(::getpid()) + "_" + std::to_string(made++) + extension);
+    std::ofstream(FPath, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ~TStatementFile() {
+    std::error_code ec;
+    std::filesystem::remove(FPath, ec);
+  }
+  TStatementFile(const TStatementFile&) = delete;
+  TStatementFile& operator=(const TStatementFile&) = delete;
+  const std::filesystem::path& Path() const { return FPath; }
+  size_t Bytes() const { return FBytes; }
+
+ private:
+  std::filesystem::path FPath;
+  size_t FBytes;
+};
+
+// Converts the file in a child process. Counters: its size, the rows that
+// became transactions, the IIF bytes, and whether it was refused.
+inline TSample ConvertSample(const TStatementFile& file) {
+  TStatementOptions options;
+  options.Settings = FormatSettings::Invariant();
+  options.Settings.ShortDateFormat = u"M/d/yyyy";
+  options.TodayYear = 2025;
+  options.KeepLines = false;
+  struct Converted {
+    bool Failed = false;
+    int Rows = 0;
+    size_t IifBytes = 0;
+  } outcome;
+  TSample s = SampleOfChild(
+      [&] {
+        Converted made;
+        try {
+          TStatementSet set;
+          TStatement statement;
+          made.Rows = LoadStatementFile(file.Path(), options, set, statement);
+          TCountingSink sink;
+          WriteIIF(sink, set.Transactions, options.Settings);
+          made.IifBytes = sink.Bytes;
+        } catch (const Exception&) {
+          made.Failed = true;
+        }
+        return made;
+      },
+      outcome);
+  s.Counters["file_bytes"] = static_cast<double>(file.Bytes());
+  s.Counters["rows"] = outcome.Rows;
+  s.Counters["iif_bytes"] = static_cast<double>(outcome.IifBytes);
+  s.Counters["failed"] = outcome.Failed ? 1 : 0;
+  return s;
+}
+
+inline TSample ConvertSample(std::string bytes, const std::string& extension) {
+  const TStatementFile file(bytes, extension);
+  bytes = std::string();
+  return ConvertSample(file);
+}
+
+// A delimited statement against as many bytes of ordinary rows, converted
+// first: the aims are twice their time and four times the file beside what
+// the program holds for any statement (base_mb: the peak of a statement of
+// three rows, converted too; some 12 MB, which would otherwise be most of
+// the aim of a small file). With
+// rows given, a statement that is not refused must make that many
+// transactions. Ordinary rows share their work among threads and one long
+// field does not, so the processor times (cpu_s, ordinary_cpu_s) compare
+// the work itself.
+//
+// The statement is converted first, just after it is made, and the ordinary
+// rows after it: a conversion that follows a larger one's freeing of its
+// memory runs slower, and would make the form at 2n (after ordinary rows
+// of 2n) seem to grow faster than it does.
+inline TSample DelimitedSample(std::string text, int rows = -1) {
+  const TStatementFile file(text, ".csv");
+  text = std::string();
+  const TStatementFile ordinaryFile(testing::hostile::OrdinaryRows(file.Bytes()), ".csv");
+  const TStatementFile baseFile(testing::hostile::OrdinaryRows(100), ".csv");
+  TSample s = ConvertSample(file);
+  const TSample base = ConvertSample(baseFile);
+  const TSample ordinary = ConvertSample(ordinaryFile);
+  if (s.Error.empty()) s.Error = ordinary.Error.empty() ? base.Error : ordinary.Error;
+  if (s.Error.empty() && rows >= 0 && s.Counters["failed"] == 0 && s.Counters["rows"] != rows)
+    s.Error = "not every row became a transaction";
+  const double mb = static_cast<double>(file.Bytes()) / (1024 * 1024);
+  s.AimSeconds = 2 * ordinary.Seconds;
+  s.AimMb = 4 * mb + base.PeakMb;
+  s.Counters["base_mb"] = base.PeakMb;
+  s.Counters["ordinary_s"] = ordinary.Seconds;
+  s.Counters["ordinary_cpu_s"] = ordinary.Counters.at("cpu_s");
+  return s;
+}
+
+// Registers a delimited statement of size as a form (DelimitedSample).
+inline benchmark::internal::Benchmark* DelimitedForm(const std::string& name, int64_t n,
+                                                     std::function<std::string(size_t)> make, int rows = -1) {
+  return GrowthForm(name, n, [make = std::move(make), rows](int64_t size) {
+    return DelimitedSample(make(static_cast<size_t>(size)), rows);
+  });
+}
+
+}  // namespace kestrow::bench
