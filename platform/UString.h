@@ -71,6 +71,18 @@ char16_t LowCase(char16_t c);
 UString UpperCaseAscii(UStringView s);
 UString LowerCaseAscii(UStringView s);
 
+// The mappings above, read a code unit at a time where a copy of the whole
+// mapped text is not wanted (a table's lookup, say): each maps a code point
+// at a time, each to as many code units as it had, so the unit at a place
+// of the mapped text depends on the code point there alone.
+enum class TCaseMap : uint8_t { Upper, Lower, UpperAscii };
+// The code unit at place i of UpperCase(s) (LowerCase, UpperCaseAscii).
+char16_t MappedUnitAt(UStringView s, size_t i, TCaseMap map);
+// Whether the mapped texts are equal: UpperCase(a) == UpperCase(b), say.
+bool SameMappedCase(UStringView a, UStringView b, TCaseMap map);
+// Whether mapping s gives mapped: UpperCase(s) == mapped, say.
+bool MapsTo(UStringView s, UStringView mapped, TCaseMap map);
+
 // Comparison ignoring letter case (simple case folding).
 bool SameText(UStringView a, UStringView b);
 int CompareText(UStringView a, UStringView b);
