@@ -93,7 +93,7 @@ int TDzdOrdinalStringComparer::Compare(UStringView left, UStringView right) cons
 
 bool TDzdOrdinalStringComparer::Equals(UStringView left, UStringView right) const {
   if (FCaseSensitive) return left == right;
-  return left.size() == right.size() && LowerCase(left) == LowerCase(right);
+  return SameMappedCase(left, right, TCaseMap::Lower);
 }
 
 uint32_t TDzdOrdinalStringComparer::GetHashCode(UStringView s) const {
@@ -103,7 +103,7 @@ uint32_t TDzdOrdinalStringComparer::GetHashCode(UStringView s) const {
 
 uint64_t TDzdOrdinalStringComparer::KeyedHashCode(UStringView s) const {
   if (FCaseSensitive) return KeyedHash(s);
-  return KeyedHash(LowerCase(s));
+  return KeyedHash(s, TCaseMap::Lower);
 }
 
 const TDzdOrdinalStringComparer& TDzdStringComparer::Ordinal() {

@@ -1,6 +1,7 @@
 #include "workbook/core/FormatSettings.h"
 
 #include "Pinned.h"
+#include "platform/KeyedHash.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,9 @@ TEST(StringComparers, CaseSensitiveAndInsensitive) {
   EXPECT_EQ(ci.GetHashCode(u"Sheet1"), ci.GetHashCode(u"SHEET1"));
   EXPECT_EQ(ci.Compare(u"Sheet1", u"SHEET1"), 0);
   EXPECT_TRUE(ci.Equals(u"\u00c9t\u00e9", u"\u00e9T\u00c9"));  // the locale's lower case, not A-Z only
+  EXPECT_FALSE(ci.Equals(u"\u00c9t\u00e9", u"\u00e9T\u00c8"));
+  EXPECT_EQ(ci.KeyedHashCode(u"\u00c9t\u00e9"), ci.KeyedHashCode(u"\u00e9T\u00c9"));
+  EXPECT_EQ(ci.KeyedHashCode(u"Sheet1"), KeyedHash(u"sheet1"));
   EXPECT_EQ(cs.Compare(u"a", u"ab"), -1);
   EXPECT_LT(cs.Compare(u"\u0100", u"\u00ff"), 0);  // low bytes first: 0x00 before 0xFF
   EXPECT_GT(cs.Compare(u"b", u"a"), 0);
