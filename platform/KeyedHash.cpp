@@ -105,19 +105,6 @@ uint64_t KeyedHash(const THashKey& key, UStringView text) {
 
 uint64_t KeyedHash(UStringView text) { return KeyedHash(ProcessHashKey(), text); }
 
-namespace {
-
-// A unit of the mapped text: ASCII in line, the rest as MappedUnitAt maps it.
-inline uint64_t MappedUnit(UStringView text, size_t i, TCaseMap map) {
-  const char16_t c = text[i];
-  if (c >= 0x80) return MappedUnitAt(text, i, map);
-  const bool lower = map == TCaseMap::Lower;
-  const char16_t from = lower ? u'A' : u'a';
-  return c >= from && c <= from + 25 ? static_cast<uint64_t>(lower ? c + 32 : c - 32) : c;
-}
-
-}  // namespace
-
 uint64_t KeyedHash(const THashKey& key, UStringView text, TCaseMap map) {
   // The words Sip reads of the mapped text's bytes, four units to a word.
   State v;
@@ -125,12 +112,12 @@ uint64_t KeyedHash(const THashKey& key, UStringView text, TCaseMap map) {
   const size_t n = text.size();
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    const uint64_t word = MappedUnit(text, i, map) | MappedUnit(text, i + 1, map) << 16 |
-                          MappedUnit(text, i + 2, map) << 32 | MappedUnit(text, i + 3, map) << 48;
+    uint64_t word = 0;
+    for (size_t k = 0; k < 4; ++k) word |= static_cast<uint64_t>(MappedUnitAt(text, i + k, map)) << (16 * k);
     Compress<1>(v, word);
   }
   uint64_t last = static_cast<uint64_t>(n * sizeof(char16_t)) << 56;
-  for (size_t k = 0; i + k < n; ++k) last |= MappedUnit(text, i + k, map) << (16 * k);
+  for (size_t k = 0; i + k < n; ++k) last |= static_cast<uint64_t>(MappedUnitAt(text, i + k, map)) << (16 * k);
   return Finish<1, 3>(v, last);
 }
 
@@ -169,7 +156,7 @@ TKeyedHasher& TKeyedHasher::Add(UStringView text) {
 }
 
 TKeyedHasher& TKeyedHasher::Add(UStringView text, TCaseMap map) {
-  return AddUnits(text.size(), [text, map](size_t i) { return MappedUnit(text, i, map); });
+  return AddUnits(text.size(), [text, map](size_t i) { return MappedUnitAt(text, i, map); });
 }
 
 TKeyedHasher& TKeyedHasher::Add(double value) {

@@ -314,14 +314,8 @@ UChar32 MapCodePoint(UChar32 c, TCaseMap map) {
 
 }  // namespace
 
-char16_t MappedUnitAt(UStringView s, size_t i, TCaseMap map) {
+char16_t MappedUnitBeyondAscii(UStringView s, size_t i, TCaseMap map) {
   const char16_t c = s[i];
-  // ASCII maps alike under the three: the Unicode mappings of an ASCII
-  // letter are its ASCII ones.
-  if (c < 0x80) {
-    if (map == TCaseMap::Lower) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-  }
   if (map == TCaseMap::UpperAscii) return c;
   // As MapCodePoints reads a text: a lead unit followed by a trail one is a
   // pair, mapped whole, and stays one unless it would leave its plane.
