@@ -249,7 +249,7 @@ void XmlAttributes(benchmark::State& state, Place place) {
 void XmlNamespaces(benchmark::State& state, Place place) {
   // Each key a prefix and, after "urn:", a namespace; a child of each
   // prefix asks for its namespace.
-  const auto keys = AlikeKeys(static_cast<size_t>(state.range(0)), 32, place);
+  const auto keys = AlikeKeys(static_cast<size_t>(state.range(0)), 256, place);
   const std::vector<std::string> names = Utf8Keys(keys);
   std::string xml = "<r";
   for (const std::string& k : names) xml += " xmlns:" + k + "='urn:" + k + "'";
@@ -342,7 +342,7 @@ KESTROW_ALIKE(FormatsShown, 2048);
 KESTROW_ALIKE(StyleNames, 4096);
 KESTROW_ALIKE(SheetsAndParts, 512);
 KESTROW_ALIKE(XmlAttributes, 4096);
-BENCHMARK_CAPTURE(XmlNamespaces, Middle, Place::Middle)->RangeMultiplier(2)->Range(1024, 32768);
+KESTROW_ALIKE(XmlNamespaces, 2048);
 KESTROW_ALIKE(IniKeys, 2048);
 KESTROW_ALIKE(Securities, 4096);
 KESTROW_ALIKE(AccountLabels, 4096);
