@@ -61,8 +61,9 @@ class TKeyedHasher {
   uint64_t Finish() const;
 
  private:
-  template <class UnitAt>
-  TKeyedHasher& AddUnits(size_t size, UnitAt&& unitAt);
+  // The length, then the words wordAt gives at every fourth unit.
+  template <class WordAt>
+  TKeyedHasher& AddWordsOf(size_t size, WordAt&& wordAt);
   uint64_t v_[4];
   uint64_t bytes_ = 0;
 };

@@ -107,10 +107,17 @@ TEST(KeyedHash, AMappedTextHashesAsItsMappedCopy) {
   const UString texts[] = {u"",          u"a",          u"aB",         u"aBc",       u"aBcD",
                            u"aBcDe",     u"aBcDeFgHi",  u"x\u00E9\u0131\u212A", u"\U00010400\U00010428!",
                            u"\xDC00\xD801z"};
+  // Every ASCII unit, in every place of a word, around the letters' edges.
+  UString ascii;
+  for (char16_t c = 0; c < 0x80; ++c) ascii.push_back(c);
   for (const UString& t : texts) {
-    EXPECT_EQ(KeyedHash(key, t, TCaseMap::Upper), KeyedHash(key, UpperCase(t))) << ToUtf8(t);
-    EXPECT_EQ(KeyedHash(key, t, TCaseMap::Lower), KeyedHash(key, LowerCase(t))) << ToUtf8(t);
-    EXPECT_EQ(KeyedHash(key, t, TCaseMap::UpperAscii), KeyedHash(key, UpperCaseAscii(t))) << ToUtf8(t);
+    for (const UString& u : {t, ascii + t, t + ascii.substr(1)}) {
+      EXPECT_EQ(KeyedHash(key, u, TCaseMap::Upper), KeyedHash(key, UpperCase(u))) << ToUtf8(t);
+      EXPECT_EQ(KeyedHash(key, u, TCaseMap::Lower), KeyedHash(key, LowerCase(u))) << ToUtf8(t);
+      EXPECT_EQ(KeyedHash(key, u, TCaseMap::UpperAscii), KeyedHash(key, UpperCaseAscii(u))) << ToUtf8(t);
+      EXPECT_EQ(TKeyedHasher(key).Add(u, TCaseMap::Lower).Finish(), TKeyedHasher(key).Add(LowerCase(u)).Finish())
+          << ToUtf8(t);
+    }
   }
   EXPECT_EQ(KeyedHash(u"Ab", TCaseMap::Upper), KeyedHash(u"AB"));
 
