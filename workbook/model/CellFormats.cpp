@@ -199,15 +199,14 @@ int32_t TStyleRecordList::GetStyle(const UString& name) const {
 }
 
 void TStyleRecordList::SetStyle(const UString& name, int32_t styleXF) {
-  const TMappedText key{name, TCaseMap::UpperAscii};
-  auto it = FByName.find(key);
-  if (it == FByName.end()) it = FByName.emplace(String_ToUpperInvariant(name), Entry()).first;
-  Entry& e = it->second;
+  // The key is kept, so it is made once; the name the style format had is
+  // set against it as it is.
+  const UString key = String_ToUpperInvariant(name);
+  Entry& e = FByName[key];
   if (e.StyleXF >= 0) {
     // The name moves: its old style format no longer answers it.
     auto named = FNameOfXF.find(e.StyleXF);
-    if (named != FNameOfXF.end() && SameMappedCase(named->second, name, TCaseMap::UpperAscii))
-      FNameOfXF.erase(named);
+    if (named != FNameOfXF.end() && MapsTo(named->second, key, TCaseMap::UpperAscii)) FNameOfXF.erase(named);
   }
   e.Name = name;
   e.StyleXF = styleXF;
