@@ -98,7 +98,8 @@ bool TDzdOrdinalStringComparer::Equals(UStringView left, UStringView right) cons
 
 uint32_t TDzdOrdinalStringComparer::GetHashCode(UStringView s) const {
   if (FCaseSensitive) return DazaDudHash(s);
-  return DazaDudHash(LowerCase(s));
+  // The lower case has as many code units as the text (see TCaseMap).
+  return DazaDudHashOf(s.size(), [s](size_t i) { return MappedUnitAt(s, i, TCaseMap::Lower); });
 }
 
 uint64_t TDzdOrdinalStringComparer::KeyedHashCode(UStringView s) const {

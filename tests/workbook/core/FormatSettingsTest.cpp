@@ -93,6 +93,26 @@ TEST(StringComparers, MurmurHashOfUtf16Bytes) {
   EXPECT_NE(DazaDudHash(u"ab"), DazaDudHash(u"ba"));
 }
 
+// The case-folding comparer hashes a text as it reads, code unit by code
+// unit: the hash of its lower-cased copy, for letters of every width.
+TEST(StringComparers, FoldedHashIsTheHashOfTheLowerCase) {
+  const auto& ci = TDzdIStringComparer::Ordinal();
+  const UString cases[] = {
+      u"",
+      u"A",
+      u"Sheet1",
+      u"\u00c9T\u00c9 \u00df",          // Latin-1 letters, one without an upper case
+      u"\u0130\u0049\u03a3\u0414",      // dotted I, Greek and Cyrillic capitals
+      u"\U00010400x\U00010428",           // a capital and a small letter outside the BMP
+      u"\xd801z",                          // a lone high surrogate, then an odd tail
+      u"\xdc00\xd801",                    // halves of surrogate pairs out of order
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(ci.GetHashCode(cases[i]), DazaDudHash(LowerCase(cases[i]))) << i;
+    EXPECT_EQ(TDzdStringComparer::Ordinal().GetHashCode(cases[i]), DazaDudHash(cases[i])) << i;
+  }
+}
+
 TEST(StringComparers, ServeUnorderedMaps) {
   const auto* ci = &TDzdIStringComparer::Ordinal();
   std::unordered_map<UString, int, TDzdOrdinalStringComparer::Hash, TDzdOrdinalStringComparer::Equal> map(
