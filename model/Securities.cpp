@@ -16,8 +16,9 @@ namespace kestrow {
 // key it is given; upper-casing an upper case changes nothing, and no
 // character up to a blank has a case, so a name's is the upper case of its
 // trimmed text. It is read a piece at a time, so that a long name is
-// neither copied nor widened whole; no piece ends between the halves of a
-// surrogate pair, so the pieces' upper cases make the whole text's.
+// neither copied nor widened whole, and upper-cased as it is read; no piece
+// ends between the halves of a surrogate pair, so the pieces' upper cases
+// make the whole text's.
 class TSecurityRegistry::TKeyText {
  public:
   explicit TKeyText(UStringView key) : FView(key), FSize(key.size()) {}
@@ -38,7 +39,7 @@ class TSecurityRegistry::TKeyText {
     UString scratch;
     for (size_t at = 0; at < FSize;) {
       const size_t end = PieceEnd(at);
-      hasher.Add(UStringView(Piece(at, end, scratch)));
+      hasher.Add(Chars(at, end, scratch), TCaseMap::Upper);
       at = end;
     }
     return hasher.Finish();
@@ -48,10 +49,10 @@ class TSecurityRegistry::TKeyText {
   // differ there anyway (an upper case keeps each half a half of its kind).
   bool Same(const TKeyText& other) const {
     if (FSize != other.FSize) return false;
-    UString scratch;
+    UString scratch, otherScratch;
     for (size_t at = 0; at < FSize;) {
       const size_t end = PieceEnd(at);
-      if (Piece(at, end, scratch) != other.Piece(at, end, scratch)) return false;
+      if (!SameMappedCase(Chars(at, end, scratch), other.Chars(at, end, otherScratch), TCaseMap::Upper)) return false;
       at = end;
     }
     return true;
@@ -76,7 +77,6 @@ class TSecurityRegistry::TKeyText {
     WidenLatin1(reinterpret_cast<const uint8_t*>(bytes.data()) + FBegin + from, end - from, scratch.data());
     return scratch;
   }
-  UString Piece(size_t from, size_t end, UString& scratch) const { return UpperCase(Chars(from, end, scratch)); }
   static bool IsLeadSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
   static bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 

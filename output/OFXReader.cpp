@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "platform/AnsiCodePage.h"
 #include "platform/DateTime.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/KeyedHash.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -116,8 +116,8 @@ enum Field {
   kOptBuyType, kFieldCount
 };
 
-const std::unordered_map<UString, Field>& ValueTags() {
-  static const std::unordered_map<UString, Field> tags = {
+const TTextMap<Field>& ValueTags() {
+  static const TTextMap<Field> tags = {
       {u"<TRNTYPE>", kTrnType},       {u"<DTPOSTED>", kPosted},     {u"<DTSETTLE>", kSettle},
       {u"<DTUSER>", kUser},           {u"<DTTRADE>", kTrade},       {u"<TRNAMT>", kAmount},
       {u"<TOTAL>", kAmount},          {u"<FITID>", kFitId},         {u"<NAME>", kName},
@@ -222,7 +222,7 @@ bool OFXParse::AccountTag(const UString& tag, const UString& value) {
     }
     return true;
   }
-  static const std::unordered_map<UString, TSparseText TParsedAccount::*> kFields = {
+  static const TTextMap<TSparseText TParsedAccount::*> kFields = {
       {u"<BANKID>", &TParsedAccount::BankID},
       {u"<BRANCHID>", &TParsedAccount::BranchID},
       {u"<INTU.BID>", &TParsedAccount::IntuBID},

@@ -15,7 +15,10 @@ namespace kestrow {
 
 namespace {
 
+// Keys and section names are kept upper-cased, and looked up as they are
+// given, without an upper-cased copy.
 UString Fold(UStringView s) { return UpperCase(s); }
+TMappedText Looked(UStringView s) { return TMappedText{s}; }
 
 bool IsBlank(char16_t c) { return c <= u' '; }
 
@@ -83,12 +86,12 @@ void TIniFile::SetText(std::string_view text) {
 }
 
 const TIniFile::Section* TIniFile::FindSection(UStringView Name) const {
-  auto it = FSectionIndex.find(Fold(Name));
+  auto it = FSectionIndex.find(Looked(Name));
   return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
 
 TIniFile::Section* TIniFile::FindSection(UStringView Name) {
-  auto it = FSectionIndex.find(Fold(Name));
+  auto it = FSectionIndex.find(Looked(Name));
   return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
 
@@ -102,7 +105,7 @@ TIniFile::Section& TIniFile::AddSection(UStringView Name) {
 const TIniFile::Entry* TIniFile::FindEntry(UStringView SectionName, UStringView Ident) const {
   const Section* s = FindSection(SectionName);
   if (!s) return nullptr;
-  auto it = s->Index.find(Fold(Trim(Ident)));
+  auto it = s->Index.find(Looked(TrimToView(Ident)));
   return it == s->Index.end() ? nullptr : &s->Entries[it->second];
 }
 
@@ -175,7 +178,7 @@ bool TIniFile::ValueExists(UStringView Section, UStringView Ident) const {
 void TIniFile::DeleteKey(UStringView SectionName, UStringView Ident) {
   Section* s = FindSection(SectionName);
   if (!s) return;
-  auto it = s->Index.find(Fold(Trim(Ident)));
+  auto it = s->Index.find(Looked(TrimToView(Ident)));
   if (it == s->Index.end()) return;
   s->Entries.erase(s->Entries.begin() + static_cast<std::ptrdiff_t>(it->second));
   s->Index.clear();
@@ -183,7 +186,7 @@ void TIniFile::DeleteKey(UStringView SectionName, UStringView Ident) {
 }
 
 void TIniFile::EraseSection(UStringView SectionName) {
-  auto it = FSectionIndex.find(Fold(SectionName));
+  auto it = FSectionIndex.find(Looked(SectionName));
   if (it == FSectionIndex.end()) return;
   FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(it->second));
   FSectionIndex.clear();

@@ -105,6 +105,55 @@ uint64_t KeyedHash(const THashKey& key, UStringView text) {
 
 uint64_t KeyedHash(UStringView text) { return KeyedHash(ProcessHashKey(), text); }
 
+namespace {
+
+// v in each 16-bit lane of a word.
+constexpr uint64_t Lanes(uint16_t v) { return v * 0x0001000100010001ull; }
+
+// Four ASCII units, a lane each, mapped at once: a lane whose unit lies in
+// the letters that map gets 0x80 in the test below, and moves by 0x20.
+// No lane carries into the next, as every unit is below 0x80.
+inline uint64_t MappedAscii(uint64_t word, TCaseMap map) {
+  const bool lower = map == TCaseMap::Lower;
+  const uint16_t first = lower ? u'A' : u'a';
+  const uint64_t atLeastFirst = word + Lanes(static_cast<uint16_t>(0x80 - first));
+  const uint64_t pastLast = word + Lanes(static_cast<uint16_t>(0x80 - first - 26));
+  const uint64_t moved = (atLeastFirst & ~pastLast & Lanes(0x80)) >> 2;
+  return lower ? word + moved : word - moved;
+}
+
+// The units [i, i + 4) of the text map gives, those past its end 0, the
+// first lowest: four ASCII units at once where the word stands in memory
+// in that order, else a unit at a time.
+inline uint64_t MappedWord(UStringView text, size_t i, TCaseMap map) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (i + 4 <= text.size()) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & Lanes(0xFF80)) == 0) return MappedAscii(word, map);
+    }
+  }
+  uint64_t word = 0;
+  for (size_t k = 0; k < 4 && i + k < text.size(); ++k)
+    word |= static_cast<uint64_t>(MappedUnitAt(text, i + k, map)) << (16 * k);
+  return word;
+}
+
+}  // namespace
+
+uint64_t KeyedHash(const THashKey& key, UStringView text, TCaseMap map) {
+  // The words Sip reads of the mapped text's bytes, four units to a word.
+  State v;
+  Start(v, key);
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) Compress<1>(v, MappedWord(text, i, map));
+  const uint64_t last = static_cast<uint64_t>(n * sizeof(char16_t)) << 56;
+  return Finish<1, 3>(v, i < n ? last | MappedWord(text, i, map) : last);
+}
+
+uint64_t KeyedHash(UStringView text, TCaseMap map) { return KeyedHash(ProcessHashKey(), text, map); }
+
 // ---- TKeyedHasher: SipHash-1-3 of the words added, in order.
 
 TKeyedHasher::TKeyedHasher(const THashKey& key) { Start(v_, key); }
@@ -121,15 +170,24 @@ TKeyedHasher& TKeyedHasher::AddWords(const uint64_t* values, size_t n) {
   return *this;
 }
 
-TKeyedHasher& TKeyedHasher::Add(UStringView text) {
-  Add(static_cast<uint64_t>(text.size()));
+template <class WordAt>
+TKeyedHasher& TKeyedHasher::AddWordsOf(size_t size, WordAt&& wordAt) {
+  Add(static_cast<uint64_t>(size));
   // Four code units to a word, the last word filled up with zeros.
-  for (size_t i = 0; i < text.size(); i += 4) {
+  for (size_t i = 0; i < size; i += 4) Add(wordAt(i));
+  return *this;
+}
+
+TKeyedHasher& TKeyedHasher::Add(UStringView text) {
+  return AddWordsOf(text.size(), [text](size_t i) {
     uint64_t word = 0;
     for (size_t k = 0; k < 4 && i + k < text.size(); ++k) word |= static_cast<uint64_t>(text[i + k]) << (16 * k);
-    Add(word);
-  }
-  return *this;
+    return word;
+  });
+}
+
+TKeyedHasher& TKeyedHasher::Add(UStringView text, TCaseMap map) {
+  return AddWordsOf(text.size(), [text, map](size_t i) { return MappedWord(text, i, map); });
 }
 
 TKeyedHasher& TKeyedHasher::Add(double value) {

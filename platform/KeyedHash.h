@@ -49,6 +49,8 @@ class TKeyedHasher {
   TKeyedHasher& AddWords(const uint64_t* values, size_t n);
   TKeyedHasher& Add(UStringView text);
   TKeyedHasher& Add(const char16_t* text) { return Add(UStringView(text)); }
+  // Add of the text map gives (see TCaseMap), without a copy of it.
+  TKeyedHasher& Add(UStringView text, TCaseMap map);
   TKeyedHasher& Add(double value);  // 0 and -0 alike
   TKeyedHasher& Add(const void* pointer) { return Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer))); }
   template <std::integral T>
@@ -59,6 +61,9 @@ class TKeyedHasher {
   uint64_t Finish() const;
 
  private:
+  // The length, then the words wordAt gives at every fourth unit.
+  template <class WordAt>
+  TKeyedHasher& AddWordsOf(size_t size, WordAt&& wordAt);
   uint64_t v_[4];
   uint64_t bytes_ = 0;
 };
@@ -66,6 +71,19 @@ class TKeyedHasher {
 // The hash of a text's code units under the process key.
 uint64_t KeyedHash(UStringView text);
 uint64_t KeyedHash(const THashKey& key, UStringView text);
+// The hash of the text as map gives it, without a copy: KeyedHash of
+// UpperCase(text), say (see TCaseMap).
+uint64_t KeyedHash(UStringView text, TCaseMap map);
+uint64_t KeyedHash(const THashKey& key, UStringView text, TCaseMap map);
+
+// A text looked up in a table whose keys are kept case-mapped (the upper
+// case of each name, say) without a mapped copy of it: it hashes as its
+// mapped copy would, and equals the key its mapped copy equals.
+struct TMappedText {
+  UStringView Text;
+  TCaseMap Map = TCaseMap::Upper;
+  friend bool operator==(const TMappedText& text, UStringView key) { return MapsTo(text.Text, key, text.Map); }
+};
 
 // The keyed hash as the standard unordered containers take it, for texts
 // (looked up by UString or UStringView alike) and for integers.
@@ -78,6 +96,7 @@ struct TKeyedHash {
   size_t operator()(UStringView text) const { return static_cast<size_t>(KeyedHash(text)); }
   size_t operator()(const UString& text) const { return static_cast<size_t>(KeyedHash(UStringView(text))); }
   size_t operator()(const char16_t* text) const { return static_cast<size_t>(KeyedHash(UStringView(text))); }
+  size_t operator()(const TMappedText& text) const { return static_cast<size_t>(KeyedHash(text.Text, text.Map)); }
   template <std::integral T>
   size_t operator()(T value) const {
     return static_cast<size_t>(TKeyedHasher().Add(value).Finish());
@@ -99,7 +118,8 @@ struct THashedText {
   };
 };
 
-// Tables keyed by text or by numbers read from files.
+// Tables keyed by text or by numbers read from files. A table whose keys
+// are kept case-mapped is looked up by TMappedText.
 template <class V>
 using TTextMap = std::unordered_map<UString, V, TKeyedHash, std::equal_to<>>;
 using TTextSet = std::unordered_set<UString, TKeyedHash, std::equal_to<>>;

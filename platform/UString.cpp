@@ -301,6 +301,54 @@ UString LowerCase(UStringView s) {
   return MapCodePoints(s, [](UChar32 c) { return u_tolower(c); });
 }
 
+namespace {
+
+UChar32 MapCodePoint(UChar32 c, TCaseMap map) {
+  switch (map) {
+    case TCaseMap::Upper: return u_toupper(c);
+    case TCaseMap::Lower: return u_tolower(c);
+    case TCaseMap::UpperAscii: break;
+  }
+  return c >= u'a' && c <= u'z' ? c - 32 : c;
+}
+
+}  // namespace
+
+char16_t MappedUnitBeyondAscii(UStringView s, size_t i, TCaseMap map) {
+  const char16_t c = s[i];
+  if (map == TCaseMap::UpperAscii) return c;
+  // As MapCodePoints reads a text: a lead unit followed by a trail one is a
+  // pair, mapped whole, and stays one unless it would leave its plane.
+  if (U16_IS_LEAD(c) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) {
+    const UChar32 cp = MapCodePoint(U16_GET_SUPPLEMENTARY(c, s[i + 1]), map);
+    return cp > 0xFFFF ? U16_LEAD(cp) : c;
+  }
+  if (U16_IS_TRAIL(c) && i > 0 && U16_IS_LEAD(s[i - 1])) {
+    const UChar32 cp = MapCodePoint(U16_GET_SUPPLEMENTARY(s[i - 1], c), map);
+    return cp > 0xFFFF ? U16_TRAIL(cp) : c;
+  }
+  const UChar32 cp = MapCodePoint(c, map);
+  return cp <= 0xFFFF ? static_cast<char16_t>(cp) : c;
+}
+
+bool SameMappedCase(UStringView a, UStringView b, TCaseMap map) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    // Equal units map alike, but for the halves of a pair, whose mapping
+    // depends on the other half.
+    if (a[i] == b[i] && !U16_IS_SURROGATE(a[i])) continue;
+    if (MappedUnitAt(a, i, map) != MappedUnitAt(b, i, map)) return false;
+  }
+  return true;
+}
+
+bool MapsTo(UStringView s, UStringView mapped, TCaseMap map) {
+  if (s.size() != mapped.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (MappedUnitAt(s, i, map) != mapped[i]) return false;
+  return true;
+}
+
 char16_t UpCase(char16_t c) {
   UChar32 u = u_toupper(c);
   return u <= 0xFFFF ? static_cast<char16_t>(u) : c;

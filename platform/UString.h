@@ -71,6 +71,27 @@ char16_t LowCase(char16_t c);
 UString UpperCaseAscii(UStringView s);
 UString LowerCaseAscii(UStringView s);
 
+// The mappings above, read a code unit at a time where a copy of the whole
+// mapped text is not wanted (a table's lookup, say): each maps a code point
+// at a time, each to as many code units as it had, so the unit at a place
+// of the mapped text depends on the code point there alone.
+enum class TCaseMap : uint8_t { Upper, Lower, UpperAscii };
+// MappedUnitAt of a unit outside ASCII.
+char16_t MappedUnitBeyondAscii(UStringView s, size_t i, TCaseMap map);
+// The code unit at place i of UpperCase(s) (LowerCase, UpperCaseAscii).
+inline char16_t MappedUnitAt(UStringView s, size_t i, TCaseMap map) {
+  const char16_t c = s[i];
+  if (c >= 0x80) return MappedUnitBeyondAscii(s, i, map);
+  // ASCII maps alike under the three: the Unicode mappings of an ASCII
+  // letter are its ASCII ones.
+  if (map == TCaseMap::Lower) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
+// Whether the mapped texts are equal: UpperCase(a) == UpperCase(b), say.
+bool SameMappedCase(UStringView a, UStringView b, TCaseMap map);
+// Whether mapping s gives mapped: UpperCase(s) == mapped, say.
+bool MapsTo(UStringView s, UStringView mapped, TCaseMap map);
+
 // Comparison ignoring letter case (simple case folding).
 bool SameText(UStringView a, UStringView b);
 int CompareText(UStringView a, UStringView b);

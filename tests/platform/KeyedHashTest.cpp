@@ -99,6 +99,45 @@ TEST(KeyedHash, TextsWithOneUnkeyedHashSpreadUnderAKey) {
   EXPECT_NE(KeyedHash(THashKey{1, 2}, texts[0]), KeyedHash(THashKey{2, 2}, texts[0]));
 }
 
+// The hash of a text as a case map reads it is the hash of the mapped copy,
+// for every length of the last word and for units that map through ICU;
+// a table of upper-cased keys finds a key by any spelling of it.
+TEST(KeyedHash, AMappedTextHashesAsItsMappedCopy) {
+  const THashKey key{5, 6};
+  const UString texts[] = {u"",          u"a",          u"aB",         u"aBc",       u"aBcD",
+                           u"aBcDe",     u"aBcDeFgHi",  u"x\u00E9\u0131\u212A", u"\U00010400\U00010428!",
+                           u"\xDC00\xD801z"};
+  // Every ASCII unit, in every place of a word, around the letters' edges.
+  UString ascii;
+  for (char16_t c = 0; c < 0x80; ++c) ascii.push_back(c);
+  for (const UString& t : texts) {
+    for (const UString& u : {t, ascii + t, t + ascii.substr(1)}) {
+      EXPECT_EQ(KeyedHash(key, u, TCaseMap::Upper), KeyedHash(key, UpperCase(u))) << ToUtf8(t);
+      EXPECT_EQ(KeyedHash(key, u, TCaseMap::Lower), KeyedHash(key, LowerCase(u))) << ToUtf8(t);
+      EXPECT_EQ(KeyedHash(key, u, TCaseMap::UpperAscii), KeyedHash(key, UpperCaseAscii(u))) << ToUtf8(t);
+      EXPECT_EQ(TKeyedHasher(key).Add(u, TCaseMap::Lower).Finish(), TKeyedHasher(key).Add(LowerCase(u)).Finish())
+          << ToUtf8(t);
+    }
+  }
+  EXPECT_EQ(KeyedHash(u"Ab", TCaseMap::Upper), KeyedHash(u"AB"));
+
+  TTextMap<int> upper;
+  upper[UpperCase(u"/xl/Workbook.xml")] = 1;
+  upper[UpperCase(u"/xl/\u00E9t\u00E9.xml")] = 2;
+  struct Case {
+    UString looked;
+    int found;  // 0: none
+  } cases[] = {{u"/XL/workbook.XML", 1}, {u"/xl/workbook.xml", 1}, {u"/xl/\u00C9T\u00E9.xml", 2},
+               {u"/xl/workbook.xm", 0},  {u"/xl/workbook.xmm", 0}};
+  for (const Case& c : cases) {
+    const auto it = upper.find(TMappedText{c.looked});
+    EXPECT_EQ(it == upper.end() ? 0 : it->second, c.found) << ToUtf8(c.looked);
+  }
+  TTextSet lower = {LowerCase(u"Sheet1")};
+  EXPECT_EQ(lower.count(TMappedText{u"SHEET1", TCaseMap::Lower}), 1u);
+  EXPECT_EQ(lower.count(TMappedText{u"SHEET1"}), 0u);  // kept lower-cased, looked up upper-cased
+}
+
 TEST(KeyedHash, TheProcessKeyIsDrawnOnceAndUsedByTheTables) {
   const THashKey& key = ProcessHashKey();
   EXPECT_EQ(&key, &ProcessHashKey());

@@ -111,6 +111,35 @@ TEST(UString, CaseMappingIsUnicodeAndOneToOne) {
   EXPECT_FALSE(EndsText(u"long suffix", u"csv"));
 }
 
+// Texts whose mapped units need care: ASCII, letters outside ASCII that
+// map into it (dotless i, the Kelvin sign), a letter without a one-to-one
+// upper case, pairs that map (Deseret) and halves of pairs alone, first,
+// last or reversed.
+const UString kCaseTexts[] = {
+    u"",           u"a",          u"Sheet1",           u"SHEET1",      u"stra\u00DFe",    u"\u0131\u212A\u00E9",
+    u"IK\u00C9",  u"ik\u00E9",  u"\U00010400x",     u"\U00010428X", u"\xD801",         u"a\xDC00",
+    u"\xDC00\xD801", u"\xD801\xD801\xDC00", u"\u03A3\u03C3\u03C2",
+};
+
+TEST(UString, MappedCaseReadsAsTheMappedCopy) {
+  struct Map {
+    TCaseMap map;
+    UString (*copy)(UStringView);
+  } maps[] = {{TCaseMap::Upper, UpperCase}, {TCaseMap::Lower, LowerCase}, {TCaseMap::UpperAscii, UpperCaseAscii}};
+  for (const Map& m : maps) {
+    for (const UString& a : kCaseTexts) {
+      const UString mapped = m.copy(a);
+      ASSERT_EQ(mapped.size(), a.size());
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(MappedUnitAt(a, i, m.map), mapped[i]) << ToUtf8(a) << " " << i;
+      EXPECT_TRUE(MapsTo(a, mapped, m.map)) << ToUtf8(a);
+      for (const UString& b : kCaseTexts) {
+        EXPECT_EQ(SameMappedCase(a, b, m.map), mapped == m.copy(b)) << ToUtf8(a) << " " << ToUtf8(b);
+        EXPECT_EQ(MapsTo(a, b, m.map), mapped == b) << ToUtf8(a) << " " << ToUtf8(b);
+      }
+    }
+  }
+}
+
 TEST(UString, Replace) {
   EXPECT_EQ(ReplaceAll(u"a,b,,c", u",", u" /"), u"a /b / /c");
   EXPECT_EQ(ReplaceAll(u"aaa", u"aa", u"a"), u"aa");  // no rescanning of replaced text

@@ -93,17 +93,18 @@ int TDzdOrdinalStringComparer::Compare(UStringView left, UStringView right) cons
 
 bool TDzdOrdinalStringComparer::Equals(UStringView left, UStringView right) const {
   if (FCaseSensitive) return left == right;
-  return left.size() == right.size() && LowerCase(left) == LowerCase(right);
+  return SameMappedCase(left, right, TCaseMap::Lower);
 }
 
 uint32_t TDzdOrdinalStringComparer::GetHashCode(UStringView s) const {
   if (FCaseSensitive) return DazaDudHash(s);
-  return DazaDudHash(LowerCase(s));
+  // The lower case has as many code units as the text (see TCaseMap).
+  return DazaDudHashOf(s.size(), [s](size_t i) { return MappedUnitAt(s, i, TCaseMap::Lower); });
 }
 
 uint64_t TDzdOrdinalStringComparer::KeyedHashCode(UStringView s) const {
   if (FCaseSensitive) return KeyedHash(s);
-  return KeyedHash(LowerCase(s));
+  return KeyedHash(s, TCaseMap::Lower);
 }
 
 const TDzdOrdinalStringComparer& TDzdStringComparer::Ordinal() {

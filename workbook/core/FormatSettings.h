@@ -54,17 +54,19 @@ struct TRegionalSettings {
   static FormatSettings InvariantCulture() { return TDazaDudFormatSettings::Invariant().Format(); }
 };
 
-// MurmurHash3 (x86, 32-bit, seed 0) over the UTF-16LE bytes of a text. It
-// can run while compiling, so that tables of hashed names are constants.
-constexpr uint32_t DazaDudHash(UStringView s) {
+// MurmurHash3 (x86, 32-bit, seed 0) over the UTF-16LE bytes of size code
+// units, unitAt(i) giving each: a mapped text (its lower case, say) is
+// hashed as it reads, without a copy of it.
+template <class UnitAt>
+constexpr uint32_t DazaDudHashOf(size_t size, UnitAt&& unitAt) {
   constexpr uint32_t c1 = 0xcc9e2d51;
   constexpr uint32_t c2 = 0x1b873593;
   auto rotl = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
   uint32_t h = 0;
   // Two UTF-16 code units make one little-endian 32-bit block.
-  const size_t blocks = s.size() / 2;
+  const size_t blocks = size / 2;
   for (size_t b = 0; b < blocks; ++b) {
-    uint32_t k = static_cast<uint32_t>(s[2 * b]) | (static_cast<uint32_t>(s[2 * b + 1]) << 16);
+    uint32_t k = static_cast<uint32_t>(unitAt(2 * b)) | (static_cast<uint32_t>(unitAt(2 * b + 1)) << 16);
     k *= c1;
     k = rotl(k, 15);
     k *= c2;
@@ -73,20 +75,26 @@ constexpr uint32_t DazaDudHash(UStringView s) {
     h = h * 5 + 0xe6546b64;
   }
   // An odd last code unit is the two-byte tail.
-  if (s.size() % 2 != 0) {
-    uint32_t k = s[s.size() - 1];
+  if (size % 2 != 0) {
+    uint32_t k = unitAt(size - 1);
     k *= c1;
     k = rotl(k, 15);
     k *= c2;
     h ^= k;
   }
-  h ^= static_cast<uint32_t>(s.size() * 2);
+  h ^= static_cast<uint32_t>(size * 2);
   h ^= h >> 16;
   h *= 0x85ebca6b;
   h ^= h >> 13;
   h *= 0xc2b2ae35;
   h ^= h >> 16;
   return h;
+}
+
+// DazaDudHashOf the text's own code units. It can run while compiling, so
+// that tables of hashed names are constants.
+constexpr uint32_t DazaDudHash(UStringView s) {
+  return DazaDudHashOf(s.size(), [s](size_t i) { return s[i]; });
 }
 
 // Ordinal comparer of the library's dictionaries, with or without case

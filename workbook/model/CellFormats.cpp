@@ -194,17 +194,19 @@ UString TStyleRecordList::BuiltInStyleName(int32_t id) {
 }
 
 int32_t TStyleRecordList::GetStyle(const UString& name) const {
-  auto it = FByName.find(String_ToUpperInvariant(name));
+  auto it = FByName.find(TMappedText{name, TCaseMap::UpperAscii});
   return it == FByName.end() ? -1 : it->second.StyleXF;
 }
 
 void TStyleRecordList::SetStyle(const UString& name, int32_t styleXF) {
+  // The key is kept, so it is made once; the name the style format had is
+  // set against it as it is.
   const UString key = String_ToUpperInvariant(name);
   Entry& e = FByName[key];
   if (e.StyleXF >= 0) {
     // The name moves: its old style format no longer answers it.
     auto named = FNameOfXF.find(e.StyleXF);
-    if (named != FNameOfXF.end() && String_ToUpperInvariant(named->second) == key) FNameOfXF.erase(named);
+    if (named != FNameOfXF.end() && MapsTo(named->second, key, TCaseMap::UpperAscii)) FNameOfXF.erase(named);
   }
   e.Name = name;
   e.StyleXF = styleXF;

@@ -225,7 +225,7 @@ class TStyleRecordList {
     UString Name;
     int32_t StyleXF = -1;
   };
-  TTextMap<Entry> FByName;  // key: the name in upper case
+  TTextMap<Entry> FByName;  // key: the name with its ASCII letters upper-cased
   TNumberMap<int32_t, UString> FNameOfXF;
 };
 

@@ -315,7 +315,7 @@ int32_t TFormatRecordList::AddFormat(const UString& text) {
   if (held != FStringMap.end() && held->second <= std::numeric_limits<int32_t>::max())
     return static_cast<int32_t>(held->second);
   const auto& builtIn = Get_BuiltInDictionary();
-  auto b = builtIn.find(text);
+  auto b = builtIn.find(UStringView(text));
   if (b != builtIn.end()) return b->second;
   const int64_t next = std::max<int64_t>(kFirstCustomId, Length());
   // Past the 32-bit range the numbering has run out: Create refuses id -1.
@@ -324,9 +324,9 @@ int32_t TFormatRecordList::AddFormat(const UString& text) {
   return id;
 }
 
-const std::unordered_map<UString, int32_t>& TFormatRecordList::Get_BuiltInDictionary() {
+const TTextMap<int32_t>& TFormatRecordList::Get_BuiltInDictionary() {
   if (!FBuiltInMap) {
-    auto map = std::make_unique<std::unordered_map<UString, int32_t>>();
+    auto map = std::make_unique<TTextMap<int32_t>>();
     const FormatSettings& settings = TDazaDudFormatSettings::Current().Format();
     // From the top down, so a text that several ids share keeps the lowest.
     for (int32_t id = kLastBuiltInId; id >= 0; --id) (*map)[XlsBuiltInFormats(id, settings)] = id;

@@ -123,7 +123,7 @@ class TFormatRecordList {
 
   // Built-in text -> lowest id with it, ids 14 and 22 with the regional
   // texts of the first call; made on first use and kept.
-  const std::unordered_map<UString, int32_t>& Get_BuiltInDictionary();
+  const TTextMap<int32_t>& Get_BuiltInDictionary();
 
   const TFormatRecord* Get(int64_t id) const;
   bool Contains(int64_t id) const { return FRecords.count(id) != 0; }
@@ -149,7 +149,7 @@ class TFormatRecordList {
   std::unordered_map<UStringView, int64_t, TKeyedHash> FStringMap;
   int64_t FLowestId = 0;
   int64_t FTextChars = 0;
-  std::unique_ptr<std::unordered_map<UString, int32_t>> FBuiltInMap;
+  std::unique_ptr<TTextMap<int32_t>> FBuiltInMap;
 };
 
 }  // namespace kestrow

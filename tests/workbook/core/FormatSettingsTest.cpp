@@ -1,6 +1,7 @@
 #include "workbook/core/FormatSettings.h"
 
 #include "Pinned.h"
+#include "platform/KeyedHash.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,9 @@ TEST(StringComparers, CaseSensitiveAndInsensitive) {
   EXPECT_EQ(ci.GetHashCode(u"Sheet1"), ci.GetHashCode(u"SHEET1"));
   EXPECT_EQ(ci.Compare(u"Sheet1", u"SHEET1"), 0);
   EXPECT_TRUE(ci.Equals(u"\u00c9t\u00e9", u"\u00e9T\u00c9"));  // the locale's lower case, not A-Z only
+  EXPECT_FALSE(ci.Equals(u"\u00c9t\u00e9", u"\u00e9T\u00c8"));
+  EXPECT_EQ(ci.KeyedHashCode(u"\u00c9t\u00e9"), ci.KeyedHashCode(u"\u00e9T\u00c9"));
+  EXPECT_EQ(ci.KeyedHashCode(u"Sheet1"), KeyedHash(u"sheet1"));
   EXPECT_EQ(cs.Compare(u"a", u"ab"), -1);
   EXPECT_LT(cs.Compare(u"\u0100", u"\u00ff"), 0);  // low bytes first: 0x00 before 0xFF
   EXPECT_GT(cs.Compare(u"b", u"a"), 0);
@@ -87,6 +91,26 @@ TEST(StringComparers, MurmurHashOfUtf16Bytes) {
   EXPECT_EQ(DazaDudHash(u"hello"), 0xd7c31989u);
   EXPECT_EQ(DazaDudHash(u"ab"), DazaDudHash(u"ab"));
   EXPECT_NE(DazaDudHash(u"ab"), DazaDudHash(u"ba"));
+}
+
+// The case-folding comparer hashes a text as it reads, code unit by code
+// unit: the hash of its lower-cased copy, for letters of every width.
+TEST(StringComparers, FoldedHashIsTheHashOfTheLowerCase) {
+  const auto& ci = TDzdIStringComparer::Ordinal();
+  const UString cases[] = {
+      u"",
+      u"A",
+      u"Sheet1",
+      u"\u00c9T\u00c9 \u00df",          // Latin-1 letters, one without an upper case
+      u"\u0130\u0049\u03a3\u0414",      // dotted I, Greek and Cyrillic capitals
+      u"\U00010400x\U00010428",           // a capital and a small letter outside the BMP
+      u"\xd801z",                          // a lone high surrogate, then an odd tail
+      u"\xdc00\xd801",                    // halves of surrogate pairs out of order
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(ci.GetHashCode(cases[i]), DazaDudHash(LowerCase(cases[i]))) << i;
+    EXPECT_EQ(TDzdStringComparer::Ordinal().GetHashCode(cases[i]), DazaDudHash(cases[i])) << i;
+  }
 }
 
 TEST(StringComparers, ServeUnorderedMaps) {

@@ -88,12 +88,13 @@ void TContentTypes::ReadContentTypes(TStream& stream) {
 }
 
 bool TContentTypes::TryGetContentType(const UString& partName, UString& contentType) const {
-  auto over = FOverrides.find(UpperCase(MakeAbsolute(partName)));
+  // The keys are kept upper-cased; the names are looked up as they are.
+  auto over = FOverrides.find(TMappedText{MakeAbsolute(partName)});
   if (over != FOverrides.end()) {
     contentType = over->second;
     return true;
   }
-  auto def = FDefaults.find(UpperCase(GetExtension(partName)));
+  auto def = FDefaults.find(TMappedText{GetExtension(partName)});
   if (def != FDefaults.end()) {
     contentType = def->second;
     return true;
@@ -179,8 +180,8 @@ std::unique_ptr<TPackagePartReader> TPackageReader::GetPart(const UString& partN
 }
 
 const TRelationships& TPackageReader::GetRelations(const UString& partName) {
-  const UString key = UpperCase(MakeAbsolute(partName));
-  auto it = FRelations.find(key);
+  const UString name = MakeAbsolute(partName);
+  auto it = FRelations.find(TMappedText{name});
   if (it != FRelations.end()) return *it->second;
   auto relationships = std::make_unique<TRelationships>();
   const UString path = GetRelationsPath(partName);
@@ -188,7 +189,7 @@ const TRelationships& TPackageReader::GetRelations(const UString& partName) {
     std::unique_ptr<TStream> stream = FZip->GetFile(path);
     ReadRelationships(*stream, *relationships);
   }
-  return *FRelations.emplace(key, std::move(relationships)).first->second;
+  return *FRelations.emplace(UpperCase(name), std::move(relationships)).first->second;
 }
 
 std::vector<TRelationship> TPackageReader::GetRelationshipsByType(const UString& partName, const UString& type) {

@@ -10,12 +10,12 @@
 // being held: a part that is not read cannot fail the load.
 #pragma once
 
+#include "platform/KeyedHash.h"
 #include "workbook/io/book/Workbook.h"
 #include "workbook/io/xlsx/OpenXmlReader.h"
 #include "workbook/io/xlsx/XlsxCellReader.h"
 
 #include <cstdint>
-#include <unordered_set>
 
 namespace kestrow {
 
@@ -83,7 +83,8 @@ class TXlsxRecordLoader final : public IPackageLoader {
   TOpenXmlReader& FReader;
   TSST& FSST;
   TWorkbookGlobals* FGlobals = nullptr;  // of the workbook part: the fonts of string runs go there
-  std::unordered_set<UString> FSheetParts;  // the sheet parts read so far, as the package compares names
+  // The sheet parts read so far, upper-cased as the package compares names.
+  TTextSet FSheetParts;
 };
 
 }  // namespace kestrow

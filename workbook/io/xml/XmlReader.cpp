@@ -43,23 +43,68 @@ void AppendText(UString& s, char16_t c) {
   XmlLimits::CheckTextLength(s.size() + 1);
   s.push_back(c);
 }
-void AppendText(UString& s, const UString& more) {
-  XmlLimits::CheckTextLength(s.size() + more.size());
-  s += more;
+void AppendText(UString& s, const char16_t* more, size_t n) {
+  XmlLimits::CheckTextLength(s.size() + n);
+  s.append(more, n);
 }
 
 // A character reference's number: decimal, or hexadecimal after a lowercase x.
-int64_t ReferenceNumber(const UString& text) {
+int64_t ReferenceNumber(UStringView text) {
   const bool hex = text.size() > 1 && text[0] == u'x';
   const size_t start = hex ? 1 : 0;
+  const auto notANumber = [&] { throw EConvertError(u"'" + QuotedStart(text) + u"' is not a valid integer value"); };
   int64_t value = 0;
   for (size_t i = start; i < text.size(); ++i) {
     const int d = hex ? HexValue(text[i]) : (text[i] >= u'0' && text[i] <= u'9' ? text[i] - u'0' : -1);
-    if (d < 0 || value > 0x10FFFF) throw EConvertError(u"'" + QuotedStart(text) + u"' is not a valid integer value");
+    if (d < 0 || value > 0x10FFFF) notANumber();
     value = value * (hex ? 16 : 10) + d;
   }
-  if (text.size() == start) throw EConvertError(u"'" + QuotedStart(text) + u"' is not a valid integer value");
+  if (text.size() == start) notANumber();
   return value;
+}
+
+// The units of a name of N (at most four), the first lowest, in one word.
+template <size_t N>
+constexpr uint64_t PackedName(const char16_t* name) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < N; ++i) word |= static_cast<uint64_t>(name[i]) << (16 * i);
+  return word;
+}
+
+// What the reference name (between "&" and ";") stands for, written at
+// out: one unit, or two for a character past the 16-bit range; the count.
+inline size_t Dereference(UStringView name, char16_t* out) {
+  if (name.size() > 1 && name[0] == u'#') {
+    const int64_t v = ReferenceNumber(name.substr(1));
+    if (v > 0x10FFFF) XmlMessages::Raise(XmlErr::InvalidXml);
+    if (v > 0xFFFF) {
+      const int64_t u = v - 0x10000;
+      out[0] = static_cast<char16_t>(0xD800 + (u >> 10));
+      out[1] = static_cast<char16_t>(0xDC00 + (u & 0x3FF));
+      return 2;
+    }
+    out[0] = static_cast<char16_t>(v);
+    return 1;
+  }
+  // The five predefined entities: a name's units in one word, compared
+  // with theirs among the names of its length.
+  char16_t c = 0;
+  switch (name.size()) {
+    case 2: {
+      const uint64_t word = PackedName<2>(name.data());
+      c = word == PackedName<2>(u"lt") ? u'<' : word == PackedName<2>(u"gt") ? u'>' : 0;
+      break;
+    }
+    case 3: c = PackedName<3>(name.data()) == PackedName<3>(u"amp") ? u'&' : 0; break;
+    case 4: {
+      const uint64_t word = PackedName<4>(name.data());
+      c = word == PackedName<4>(u"quot") ? u'"' : word == PackedName<4>(u"apos") ? u'\'' : 0;
+      break;
+    }
+  }
+  if (c == 0) XmlMessages::Raise(XmlErr::InvalidXml);
+  out[0] = c;
+  return 1;
 }
 
 UString EscapeAttribute(const UString& value) {
@@ -639,17 +684,14 @@ void TXmlReader::ReadAttributeValue(char16_t quote, uint32_t valueStart) {
     }
     const char16_t c = r.NextCharNotEOF();
     if (c == quote) return;
-    FEscaped.clear();
-    if (c == u'&') {
-      FEscaped = Unquote();
-    } else if (c == u'_' && !r.Eof() && r.PeekChar() == u'x') {
-      TryUnescape(FEscaped);
-    } else {
-      FEscaped.push_back(c);
-    }
-    room(FEscaped.size());
-    FAttText.Append(FEscaped.data(), FEscaped.size());
-    FAttCharsKept += static_cast<int64_t>(FEscaped.size());
+    char16_t units[kMaxEscapeUnits];
+    size_t n = 1;
+    if (c == u'&') n = Unquote(units);
+    else if (c == u'_' && !r.Eof() && r.PeekChar() == u'x') n = TryUnescape(units);
+    else units[0] = c;
+    room(n);
+    FAttText.Append(units, n);
+    FAttCharsKept += static_cast<int64_t>(n);
   }
 }
 
@@ -894,54 +936,49 @@ void TXmlReader::SkipProcessingInstruction() {
   }
 }
 
-UString TXmlReader::Unquote() {
+size_t TXmlReader::Unquote(char16_t* out) {
   TXmlStreamReader& r = *FReader;
-  UString name;
+  // Mostly the whole reference stands in the buffer: it is read there.
+  const char16_t* const here = r.Here();
+  const char16_t* const stop = here + std::min<ptrdiff_t>(r.Limit() - here, kMaxReferenceName);
+  for (const char16_t* end = here; end < stop; ++end) {
+    if (*end != u';') continue;
+    const size_t n = Dereference(UStringView(here, static_cast<size_t>(end - here)), out);
+    r.Take(end + 1 - here);
+    return n;
+  }
+  // Cut by the buffer's end (or too long, which the same steps tell): it
+  // is gathered a character at a time.
+  char16_t name[kMaxReferenceName];
+  size_t n = 0;
   for (;;) {
     const char16_t c = r.NextChar();
     if (c == u';') break;
-    name.push_back(c);
-    if (name.size() >= 11) XmlMessages::Raise(XmlErr::InvalidXml);
+    name[n++] = c;
+    if (n >= kMaxReferenceName) XmlMessages::Raise(XmlErr::InvalidXml);
   }
-  if (name.size() > 1 && name[0] == u'#') {
-    const int64_t v = ReferenceNumber(name.substr(1));
-    if (v > 0x10FFFF) XmlMessages::Raise(XmlErr::InvalidXml);
-    if (v > 0xFFFF) {
-      const int64_t u = v - 0x10000;
-      return UString{static_cast<char16_t>(0xD800 + (u >> 10)), static_cast<char16_t>(0xDC00 + (u & 0x3FF))};
-    }
-    return UString(1, static_cast<char16_t>(v));
-  }
-  if (name == u"amp") return u"&";
-  if (name == u"quot") return u"\"";
-  if (name == u"lt") return u"<";
-  if (name == u"gt") return u">";
-  if (name == u"apos") return u"'";
-  XmlMessages::Raise(XmlErr::InvalidXml);
+  return Dereference(UStringView(name, n), out);
 }
 
-void TXmlReader::TryUnescape(UString& out) {
+size_t TXmlReader::TryUnescape(char16_t* out) {
   TXmlStreamReader& r = *FReader;
   r.MoveNext();  // the x
-  UString literal = u"_x";
+  out[0] = u'_';
+  out[1] = u'x';
+  size_t n = 2;
   int value = 0;
   for (int i = 0; i < 4; ++i) {
     const char16_t c = r.PeekChar();
     const int d = c > 0xFF ? -1 : HexValue(c);
-    if (d < 0) {
-      out += literal;
-      return;
-    }
+    if (d < 0) return n;
     r.MoveNext();
-    literal.push_back(c);
+    out[n++] = c;
     value = value * 16 + d;
   }
-  if (r.PeekChar() == u'_') {
-    r.MoveNext();
-    out.push_back(static_cast<char16_t>(value));
-  } else {
-    out += literal;
-  }
+  if (r.PeekChar() != u'_') return n;
+  r.MoveNext();
+  out[0] = static_cast<char16_t>(value);
+  return 1;
 }
 
 const UString& TXmlReader::PrefixNamespace(UStringView prefix) const {
@@ -1027,13 +1064,15 @@ bool TXmlReader::TryReadElementContentAsString(UString& text) {
     }
     const char16_t c = r.NextCharNotEOF();
     switch (c) {
-      case u'&':
-        AppendText(text, Unquote());
+      case u'&': {
+        char16_t units[kMaxEscapeUnits];
+        AppendText(text, units, Unquote(units));
         break;
+      }
       case u'_':
         if (!r.Eof() && r.PeekChar() == u'x') {
-          TryUnescape(text);
-          XmlLimits::CheckTextLength(text.size());
+          char16_t units[kMaxEscapeUnits];
+          AppendText(text, units, TryUnescape(units));
         } else {
           AppendText(text, c);
         }

@@ -370,8 +370,18 @@ class TXmlReader {
   void ClearAttributes();
   void SkipCommentOrCData(UString* cdataText);
   void SkipProcessingInstruction();
-  UString Unquote();
-  void TryUnescape(UString& out);
+  // After "&": the reference up to its ";", and what it stands for written
+  // at out (one unit, or a surrogate pair); the count written. A name (what
+  // stands between "&" and ";") of kMaxReferenceName characters or more is
+  // invalid XML.
+  static constexpr size_t kMaxReferenceName = 11;
+  size_t Unquote(char16_t* out);
+  // After "_" with "x" next: the escape "_xHHHH_" as the unit it stands
+  // for, or what was taken of it as written when it is none (up to "_x"
+  // and four hex digits); the count written at out.
+  size_t TryUnescape(char16_t* out);
+  // Room that either of them writes at most.
+  static constexpr size_t kMaxEscapeUnits = 6;
   void ScanToCloseTag(bool keep, UString& declarations, UString& xml, TTextSet& usedPrefixes);
   void NoteUsedPrefix(const UString& prefix, UString& declarations, TTextSet& usedPrefixes);
   void StandOnEndTag();
@@ -423,7 +433,6 @@ class TXmlReader {
   std::vector<uint64_t> FAttKeys;
   std::vector<uint32_t> FAttSlots;
   bool FAttKeyed = false;
-  UString FEscaped;  // what an escape in a value stands for
   int64_t FAttCharsKept = 0;
   int64_t FAttProbes = 0;
 };

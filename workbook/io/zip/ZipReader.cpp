@@ -325,6 +325,12 @@ UString ZipMessages::CorruptEntry(const UString& name) { return u"The zip entry 
 
 UString TZipFileList::Key(const UString& name) const { return FCaseInsensitive ? UpperCase(name) : name; }
 
+TTextMap<size_t>::const_iterator TZipFileList::Find(UStringView name) const {
+  // Case-insensitive keys are kept upper-cased; a name is looked up as it
+  // is, without an upper-cased copy.
+  return FCaseInsensitive ? FIndex.find(TMappedText{name}) : FIndex.find(name);
+}
+
 void TZipFileList::Add(TZipFileInfo entry) {
   UString key = Key(entry.Name);
   FItems.push_back(std::move(entry));
@@ -336,10 +342,10 @@ void TZipFileList::Clear() {
   FIndex.clear();
 }
 
-bool TZipFileList::Contains(const UString& name) const { return FIndex.contains(Key(name)); }
+bool TZipFileList::Contains(const UString& name) const { return Find(name) != FIndex.end(); }
 
 const TZipFileInfo& TZipFileList::GetItemsByName(const UString& name) const {
-  auto it = FIndex.find(Key(Slashed(name)));
+  auto it = name.find(u'\\') == UString::npos ? Find(name) : Find(Slashed(name));
   if (it == FIndex.end()) throw EZipException(ZipMessages::KeyNotFound);
   return FItems[it->second];
 }

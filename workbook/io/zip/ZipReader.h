@@ -85,7 +85,9 @@ class TZipFileList {
   void Reserve(size_t count) { FItems.reserve(count); }
 
  private:
+  // The key a name is kept by, and the index's entry of a name.
   UString Key(const UString& name) const;
+  TTextMap<size_t>::const_iterator Find(UStringView name) const;
   bool FCaseInsensitive;
   std::vector<TZipFileInfo> FItems;
   TTextMap<size_t> FIndex;

@@ -161,6 +161,63 @@ TEST(XmlReaderTest, CharactersSplitAcrossBufferFills) {
   EXPECT_EQ(got.substr(got.size() - 3), "b\nc");
 }
 
+// A reference or an escape is read in the buffer when it stands there whole
+// and a character at a time when a fill cuts it: both read it alike, in
+// element text and in attribute values, wherever the cut falls.
+TEST(XmlReaderTest, ReferencesCutByABufferFillReadAsWhole) {
+  const int size = TXmlStreamReader::BufferBytes;
+  struct Case {
+    std::string written, expected;
+  } cases[] = {
+      {"&quot;", "\""},
+      {"&amp;&lt;", "&<"},
+      {"&#x1F600;", "\xF0\x9F\x98\x80"},
+      {"&#000000065;", "A"},  // the longest name a reference may have
+      {"&#0000000065;", "error: Invalid XML file."},  // one character longer
+      {"_x0041_", "A"},
+      {"_x004", "_x004"},
+      {"&#x1100000;", "error: convert"},
+      {"&qout;", "error: Invalid XML file."},
+  };
+  // What a document read: the error, or the filler's length and what
+  // follows it (the filler itself is no news).
+  const auto outcome = [](size_t filler, const std::function<UString()>& read) {
+    UString got;
+    const std::string error = Outcome([&] { got = read(); });
+    if (error != "ok") return "error: " + error;
+    if (got.size() < filler || got.find_first_not_of(u'a') != filler) return std::string("lost filler");
+    return std::to_string(filler) + " + " + ToUtf8(got.substr(filler));
+  };
+  for (const Case& c : cases) {
+    // The first character of the reference at each place from a dozen
+    // before the fill's end to the one right after it.
+    for (int before = -1; before <= 12; ++before) {
+      const auto filler = static_cast<size_t>(size - before - 3);
+      const std::string expected =
+          c.expected.starts_with("error") ? c.expected : std::to_string(filler) + " + " + c.expected + "z";
+      TDoc text("<t>" + std::string(filler, 'a') + c.written + "z</t>");
+      EXPECT_EQ(outcome(filler, [&] {
+                  UString got;
+                  text.Reader.Read();
+                  text.Reader.ReadElementContentAsString(got);
+                  return got;
+                }),
+                expected)
+          << c.written << " " << before;
+      // "<a v='" is three characters longer than "<t>".
+      TDoc value("<a v='" + std::string(filler - 3, 'a') + c.written + "z'/>");
+      const std::string expectedValue =
+          c.expected.starts_with("error") ? c.expected : std::to_string(filler - 3) + " + " + c.expected + "z";
+      EXPECT_EQ(outcome(filler - 3, [&] {
+                  value.Reader.Read();
+                  return value.Reader.GetAttribute(u"v");
+                }),
+                expectedValue)
+          << c.written << " " << before;
+    }
+  }
+}
+
 // Runs of ASCII and of other bytes, valid or not, decode as the whole text
 // decodes at once.
 TEST(XmlReaderTest, MixedAndInvalidUtf8DecodesAsOneText) {
