@@ -287,6 +287,18 @@ const std::vector<OrderFields>& DefaultOrderFields() {
   return fields;
 }
 
+// Whether s holds a significant digit before any currency sign: a text
+// whose first significant digit follows a currency sign is an amount, and
+// one without a significant digit no date.
+bool SignificantDigitFirst(UStringView s) {
+  for (char16_t c : s) {
+    if (c >= u'1' && c <= u'9') return true;
+    if (c == u'$' || c == u'+' || c == u'\u0080' || c == u'\u00A3' || c == u'\u00A4' || c == u'\u00A5')
+      return false;
+  }
+  return false;
+}
+
 int YearOfToday() {
   int y = 0, m = 0, d = 0;
   DecodeDate(Today(), y, m, d);
@@ -955,6 +967,14 @@ bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& a
                                       int yearToUse, UString& confirmed) const {
   using namespace std::string_view_literals;  // the words' lengths known when compiling
   aDate = 0;
+  // What the clean-up below keeps of a text holds a first stretch of its
+  // significant digits and currency signs, in their order: upper-casing
+  // and the clean-up's words and marks never add, move or take out one,
+  // and its cuts keep a text's start, but for the cut of a time of day
+  // that a colon starts. A text without a colon whose first of them is no
+  // digit therefore meets the currency test after the clean-up as no
+  // date, and is told so before it is walked and copied.
+  if (FindUnit16(text.data(), text.size(), u':') == text.size() && !SignificantDigitFirst(text)) return false;
   // No character beyond ASCII upper-cases to a letter of the word.
   if (FindIgnoringAsciiCase(text, u"BALANCE") != UStringView::npos) return false;
   // A time of day after a blank or a "T" is cut, with everything after it,
@@ -1074,19 +1094,7 @@ bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& a
       s = Copy(s, 1, p - 1);
   }
   // A currency sign before the first significant digit makes it an amount.
-  {
-    bool digit = false;
-    for (char16_t c : s) {
-      if (c >= u'1' && c <= u'9') {
-        digit = true;
-        break;
-      }
-      if (c == u'$' || c == u'+' || c == u'\u0080' || c == u'\u00A3' || c == u'\u00A4' ||
-          c == u'\u00A5')
-        return false;
-    }
-    if (!digit) return false;
-  }
+  if (!SignificantDigitFirst(s)) return false;
   if (StartsStr(u"BALANCE"sv, s)) return false;
   // What is left reads as a date only in two or three fields, or in a fixed
   // width of 6 or 8 units. From here on, every mark that parts fields stays

@@ -392,6 +392,31 @@ TEST_F(DateHelperTest, AnEightBitTextLooksLikeADateAsItsWideFormDoes) {
 // quotes, and long month fields. Each is read in both orders (the date as
 // a day count, and the order a day above 12 confirmed), and looked at for
 // a date with dots parting fields and without.
+// A text whose first significant digit follows a currency sign is an amount
+// whatever its length up to the longest date text, and without a colon (a
+// time of day the reading may cut, sign and all) a long one is told so
+// before any of it is copied.
+TEST_F(DateHelperTest, ATextOfACurrencySignFirstIsNoDateAndIsNotCopied) {
+  const char16_t* const heads[] = {u"$", u"+", u"\u00A3", u"\u00A4", u"\u00A5", u"\u0080", u"0$", u"MAR +", u"WED \u00A3 "};
+  const char16_t* const tails[] = {u"03/14/2024", u"5 MAR 2024", u"14MAR24"};
+  for (const char16_t* head : heads) {
+    for (const char16_t* tail : tails) {
+      for (const size_t length : {size_t{0}, size_t{70}, TDateHelper::kLongestDateText}) {
+        UString text = UString(head) + tail;
+        if (text.size() < length) text += UString(length - text.size(), u' ');
+        SCOPED_TRACE(ToUtf8(text) + "| " + std::to_string(length));
+        PinParser();
+        const size_t before = Dates().CopiedCharacters();
+        TDate d = 0;
+        EXPECT_FALSE(Dates().ConvertDate(text, d, u"m/d/y", 0));
+        EXPECT_FALSE(Dates().LooksLikeDate(text));
+        EXPECT_EQ(d, 0);
+        if (length > 0) EXPECT_EQ(Dates().CopiedCharacters(), before);
+      }
+    }
+  }
+}
+
 TEST_F(DateHelperTest, TextsThatTryTheShortcutsReadAsPinned) {
   const struct {
     const char16_t* text;
@@ -438,6 +463,28 @@ TEST_F(DateHelperTest, TextsThatTryTheShortcutsReadAsPinned) {
       {u"1/2/2024 BAL ANCE", "0:0:m/d/y 0:0:m/d/y ll"},
       {u"1/2/2024\tx", "0:0:m/d/y 0:0:m/d/y ll"},
       {u"MAR 1 2024 -0:-0:-0 , , , xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "1:45352:m/d/y 1:45352:m/d/y LL"},
+      // A currency sign before the first significant digit, with a time of
+      // day that may take it out or without one, short and long.
+      {u"$ 03/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"+03/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"\u00A303/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"\u0080 5 MAR 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"\u00A5\u00A45 MAR 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"0$3/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"MAR $14 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"\u00DF$3/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"\u00E9+5 MAR 2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5 MAR 2024 +", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"03/14/2024 $", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"$03/14/2024                                                                 ", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"03/14/2024                                                                  ", "1:45365:m/d/y 1:45365:m/d/y LL"},
+      {u"03/14/2024                                                                 $", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"THU+0:00:00 03/14/2024", "1:45365:m/d/y 1:45365:m/d/y LL"},
+      {u"THU+0:00:00 03/14/2024                                                      ", "1:45365:m/d/y 1:45365:m/d/y LL"},
+      {u"+0:00:00 03/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"X+0:00:00 03/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"MAR/MAR+14/2024 qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"MAR14/MAR$,a,b,c,ddddddddddddddddddddddddddddddddddddddddddddddd", "1:45730:m/d/y 1:45730:m/d/y LL"},
   };
   for (const auto& c : cases) {
     std::string got;
