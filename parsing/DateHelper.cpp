@@ -101,15 +101,19 @@ int At(UStringView s, char16_t c) {
   return p == s.size() ? 0 : static_cast<int>(p) + 1;
 }
 
-// Deletes every what, answering whether there was one.
+// Deletes every what, answering whether there was one. The characters
+// deleted are few in a date text and its stretches between them long: each
+// stretch is found a vector at a time and moved down whole.
 bool DeleteAllChars(UString& s, char16_t what) {
   const size_t n = s.size();
   size_t w = FindUnit16(s.data(), n, what);
   if (w == n) return false;
   char16_t* t = s.data();
-  for (size_t i = w + 1; i < n; ++i) {
-    t[w] = t[i];
-    w += t[i] != what;
+  for (size_t from = w + 1; from < n;) {
+    const size_t to = from + FindUnit16(t + from, n - from, what);
+    std::memmove(t + w, t + from, (to - from) * sizeof(char16_t));
+    w += to - from;
+    from = to + 1;
   }
   s.resize(w);
   return true;

@@ -463,6 +463,16 @@ TEST_F(DateHelperTest, TextsThatTryTheShortcutsReadAsPinned) {
       {u"1/2/2024 BAL ANCE", "0:0:m/d/y 0:0:m/d/y ll"},
       {u"1/2/2024\tx", "0:0:m/d/y 0:0:m/d/y ll"},
       {u"MAR 1 2024 -0:-0:-0 , , , xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "1:45352:m/d/y 1:45352:m/d/y LL"},
+      // Marks the clean-up deletes everywhere: first, last, in runs and
+      // alone, in a short text and a long one.
+      {u"*5*MAR**2024*", "1:45356:m/d/y 1:45356:m/d/y LL"},
+      {u"***5 MAR 2024", "1:45356:m/d/y 1:45356:m/d/y LL"},
+      {u"5 MAR 2024***", "1:45356:m/d/y 1:45356:m/d/y LL"},
+      {u"#5#/#3#/#2024#", "1:45415:m/d/y 1:45356:m/d/y LL"},
+      {u"#*# 5 * MAR * 2024 *#*", "1:45356:m/d/y 1:45356:m/d/y LL"},
+      {u"5  *  MAR  #  2024  ******************************************************", "1:45356:m/d/y 1:45356:m/d/y LL"},
+      {u"**************************************************************5/3/2024****", "1:45415:m/d/y 1:45356:m/d/y LL"},
+      {u"5/3/2024 * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * *", "1:45415:m/d/y 1:45356:m/d/y LL"},
       // A currency sign before the first significant digit, with a time of
       // day that may take it out or without one, short and long.
       {u"$ 03/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
