@@ -411,7 +411,9 @@ TEST_F(DateHelperTest, ATextOfACurrencySignFirstIsNoDateAndIsNotCopied) {
         EXPECT_FALSE(Dates().ConvertDate(text, d, u"m/d/y", 0));
         EXPECT_FALSE(Dates().LooksLikeDate(text));
         EXPECT_EQ(d, 0);
-        if (length > 0) EXPECT_EQ(Dates().CopiedCharacters(), before);
+        if (length > 0) {
+          EXPECT_EQ(Dates().CopiedCharacters(), before);
+        }
       }
     }
   }
