@@ -3,6 +3,8 @@
 // stands in for the user's folders.
 #pragma once
 
+#include <algorithm>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -99,10 +101,11 @@ class FixedClock : public Clock {
 class TempFolders {
  public:
   TempFolders() {
-    root = std::filesystem::temp_directory_path() /
-           ("kestrow-app-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "kestrow-app-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name();
+    // A parameterised test's names hold "/": one folder, so removing it leaves nothing behind.
+    std::replace(name.begin(), name.end(), '/', '_');
+    root = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(root);
     for (const char* d : {"config", "Downloads", "bin/MacOS"}) std::filesystem::create_directories(root / d);
     folders.ApplicationSupport = FromUtf8((root / "config").string());
