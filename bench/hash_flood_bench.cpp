@@ -179,39 +179,13 @@ void StyleNames(benchmark::State& state, Place place) {
   OpenAlike(state, keys, hostile::Xlsx(p), false, u"ok");
 }
 
-// count sheets named by the keys, each in a part named by its key.
+// count sheets named by the keys, each in a part named by its key (in
+// UTF-8, as the entry's flag says).
 TBytes AlikeSheets(const std::vector<UString>& keys) {
-  using testing::kOfficeDocumentType, testing::kRelationshipsContentType, testing::Text, testing::TZipBuilder,
-      testing::TZipEntry;
-  std::string sheets, rels, types;
-  TZipBuilder zip;
   const std::vector<std::string> names = Utf8Keys(keys);
-  for (size_t i = 0; i < names.size(); ++i) {
-    const std::string n = std::to_string(i + 1);
-    const std::string part = "worksheets/" + names[i] + ".xml";
-    sheets += "<sheet name=\"" + names[i] + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + hostile::kRel + "/worksheet\" Target=\"" + part + "\"/>";
-    types += "<Override PartName=\"/xl/" + part + "\" ContentType=\"" + hostile::kContentType + "worksheet+xml\"/>";
-    const std::string data = i == 0 ? "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>" : "";
-    // Names in UTF-8, as the entry's flag says.
-    zip.Add(TZipEntry("xl/" + part, Text("<worksheet xmlns=\"" + hostile::kMain + "\"><sheetData>" + data +
-                                         "</sheetData></worksheet>"))
-                .Flags(0x800));
-  }
-  const std::string relsHead = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
-                               "package/2006/relationships\">";
-  zip.Add(TZipEntry("[Content_Types].xml",
-                    Text("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                         "content-types\"><Default Extension=\"rels\" ContentType=\"" +
-                         std::string(kRelationshipsContentType) + "\"/><Override PartName=\"/xl/workbook.xml\" "
-                         "ContentType=\"" + hostile::kContentType + "sheet.main+xml\"/>" + types + "</Types>")));
-  zip.Add(TZipEntry("_rels/.rels", Text(relsHead + "<Relationship Id=\"rId1\" Type=\"" +
-                                         std::string(kOfficeDocumentType) +
-                                         "\" Target=\"xl/workbook.xml\"/></Relationships>")));
-  zip.Add(TZipEntry("xl/_rels/workbook.xml.rels", Text(relsHead + rels + "</Relationships>")));
-  zip.Add(TZipEntry("xl/workbook.xml", Text("<workbook xmlns=\"" + hostile::kMain + "\" xmlns:r=\"" + hostile::kRel +
-                                             "\"><sheets>" + sheets + "</sheets></workbook>")));
-  return zip.Build().bytes;
+  std::vector<std::string> parts;
+  for (const std::string& name : names) parts.push_back("worksheets/" + name + ".xml");
+  return hostile::NamedSheetsZip(names, parts, "", 0x800).bytes;
 }
 
 void SheetsAndParts(benchmark::State& state, Place place) {

@@ -265,21 +265,22 @@ inline Bytes ManySheetsXls(size_t count) {
   return TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
 }
 
-// An .xlsx of count sheets, all entries of one workbook part, each with a
-// part of its own; the first shows "ok" after fill (repeated in its sheet
-// data). With shared, the directory entries of all sheets point at the first
-// sheet's data: one deflated stream read under count names.
-inline TBuiltZip ManySheetsZip(size_t count, const std::string& fill = "", bool shared = false) {
+// An .xlsx of the sheets named, each in its part (a path under xl/, named in
+// UTF-8 where flags has 0x800), all entries of one workbook part; the first
+// shows "ok" after fill (repeated in its sheet data).
+inline TBuiltZip NamedSheetsZip(const std::vector<std::string>& names, const std::vector<std::string>& parts,
+                                const std::string& fill = "", uint16_t flags = 0) {
   std::string sheets, rels, types;
   TZipBuilder zip;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < names.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-    types += "<Override PartName=\"/xl/worksheets/sheet" + n + ".xml\" ContentType=\"" + kContentType + "worksheet+xml\"/>";
+    sheets += "<sheet name=\"" + names[i] + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"" + parts[i] + "\"/>";
+    types += "<Override PartName=\"/xl/" + parts[i] + "\" ContentType=\"" + kContentType + "worksheet+xml\"/>";
     const std::string data = i == 0 ? fill + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>" : "";
-    zip.Add(TZipEntry("xl/worksheets/sheet" + n + ".xml",
-                      Text("<worksheet xmlns=\"" + kMain + "\"><sheetData>" + data + "</sheetData></worksheet>")));
+    zip.Add(TZipEntry("xl/" + parts[i],
+                      Text("<worksheet xmlns=\"" + kMain + "\"><sheetData>" + data + "</sheetData></worksheet>"))
+                .Flags(flags));
   }
   const std::string relsHead = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
                                "package/2006/relationships\">";
@@ -294,7 +295,20 @@ inline TBuiltZip ManySheetsZip(size_t count, const std::string& fill = "", bool 
   zip.Add(TZipEntry("xl/_rels/workbook.xml.rels", Text(relsHead + rels + "</Relationships>")));
   zip.Add(TZipEntry("xl/workbook.xml", Text("<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>" +
                                              sheets + "</sheets></workbook>")));
-  TBuiltZip built = zip.Build();
+  return zip.Build();
+}
+
+// An .xlsx of count sheets S1, S2, ..., each with a part of its own (see
+// NamedSheetsZip). With shared, the directory entries of all sheets point at
+// the first sheet's data: one deflated stream read under count names.
+inline TBuiltZip ManySheetsZip(size_t count, const std::string& fill = "", bool shared = false) {
+  std::vector<std::string> names, parts;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i + 1);
+    names.push_back("S" + n);
+    parts.push_back("worksheets/sheet" + n + ".xml");
+  }
+  TBuiltZip built = NamedSheetsZip(names, parts, fill);
   for (size_t i = 1; shared && i < count; ++i)
     for (size_t field : {kCdCrc, kCdCompressedSize, kCdUncompressedSize, kCdLocalOffset})
       built.SetCd32(i, field, GetU32(built.bytes, built.cdEntries.at(0) + field));
