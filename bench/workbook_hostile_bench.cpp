@@ -798,7 +798,8 @@ const int kManyCellFormats = [] {
 // against the same file whose cells all take the first format, exported
 // just before it: the aims are 1.5 times that form's time and 512 MB.
 // Formats that write more than the cells justify end in a refusal: the aim
-// is 2 s and 64 MB plus 20 times the file.
+// is 2 s and 64 MB plus 20 times the file, plus 1 KB for each distinct
+// format declared (what its prepared form may hold until the refusal).
 using FK = hostile::FormatKind;
 using FO = hostile::FormatOrder;
 
@@ -815,7 +816,7 @@ TSample DistinctFormatsSample(const std::string& name, FK kind, size_t count, bo
   if (kind == FK::Long) {
     TSample s = ExportSample(many);
     s.AimSeconds = 2;
-    s.AimMb = FilePeakAim(many.size());
+    s.AimMb = FilePeakAim(many.size()) + static_cast<double>(count) / 1024;
     return s;
   }
   const TBytes one = DistinctFormatsFile(kind, count, xls, FO::First);
