@@ -74,19 +74,25 @@ UString Format(const TShape& shape, int k) {
   return format + tail;
 }
 
-// The operations measured, apart.
-[[gnu::noipa]] TPreparedFormat& Parse(TDzdNumberFormatter& formatter, UStringView format) {
+// The operations measured, apart: never inlined nor specialised for their
+// callers (clang knows only the first).
+#if defined(__clang__)
+#define KESTROW_APART [[gnu::noinline]]
+#else
+#define KESTROW_APART [[gnu::noipa]]
+#endif
+KESTROW_APART TPreparedFormat& Parse(TDzdNumberFormatter& formatter, UStringView format) {
   return formatter.Prepare(format);
 }
-[[gnu::noipa]] void Walk(TDzdNumberFormatter& formatter, const TCellValue& value, TPreparedFormat& format,
+KESTROW_APART void Walk(TDzdNumberFormatter& formatter, const TCellValue& value, TPreparedFormat& format,
                             UString& text) {
   formatter.FormatPlain(value, format, text);
 }
-[[gnu::noipa]] void PlanAndRender(TDzdNumberFormatter& formatter, const TCellValue& value, TPreparedFormat& format,
+KESTROW_APART void PlanAndRender(TDzdNumberFormatter& formatter, const TCellValue& value, TPreparedFormat& format,
                                      UString& text) {
   formatter.FormatPlain(value, format, text);
 }
-[[gnu::noipa]] void Render(TDzdNumberFormatter& formatter, const TCellValue& value, TPreparedFormat& format,
+KESTROW_APART void Render(TDzdNumberFormatter& formatter, const TCellValue& value, TPreparedFormat& format,
                               UString& text) {
   formatter.FormatPlain(value, format, text);
 }
