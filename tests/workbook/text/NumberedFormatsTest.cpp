@@ -4,6 +4,7 @@
 // formats declared but shown by no cell change nothing.
 #include "workbook/text/XlsFile.h"
 
+#include "tests/support/ExportedText.h"
 #include "tests/support/HostileFormats.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,7 @@ namespace hostile = testing::hostile;
 using NS = hostile::NumberedShape;
 using FO = hostile::FormatOrder;
 
-// The active sheet of file as text, as workbook_to_text writes it.
-std::string ExportedText(const TBytes& file) {
-  TXlsFile xls;
-  xls.Open(*TMemoryStream_Create(file));
-  TMemoryStream text;
-  const Encoding utf8 = Encoding::UTF8NoBOM();
-  xls.Save(text, TFileFormats::Text, u',', &utf8);
-  return std::string(text.Memory().begin(), text.Memory().end());
-}
+using testing::ExportedText;
 
 // rows rows of three cells of 1234.5, cell i in formats[of(i)].
 TBytes Cells(const std::vector<std::string>& formats, size_t rows, bool xls, FO order) {
