@@ -38,6 +38,7 @@
 #include "model/Text.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "tests/support/CountedAllocations.h"
 #include "tests/support/HostileWorkbooks.h"
 
 #include <benchmark/benchmark.h>
@@ -127,9 +128,7 @@ void OpenAlike(benchmark::State& state, const std::vector<UString>& keys, const 
     TXlsFile xls;
     xls.Open(*stream);
     if (exportText) {
-      struct TCounting final : ByteSink {
-        void Write(const uint8_t*, size_t) override {}
-      } sink;
+      testing::TCountingSink sink;
       TSinkStream text(sink);
       const Encoding utf8 = Encoding::UTF8NoBOM();
       xls.Save(text, TFileFormats::Text, u',', &utf8);

@@ -10,6 +10,7 @@
 #include "conversion/statement_road.h"
 #include "platform/FormatSettings.h"
 
+#include "tests/support/CountedAllocations.h"
 #include "tests/support/HostileWorkbooks.h"
 
 #include <unistd.h>
@@ -21,13 +22,7 @@
 
 namespace kestrow::bench {
 
-// Counts the bytes written instead of keeping them, as the converter
-// streams its output to a file.
-class TCountingSink final : public ByteSink {
- public:
-  void Write(const uint8_t*, size_t size) override { Bytes += size; }
-  size_t Bytes = 0;
-};
+using testing::TCountingSink;
 
 // Where the statements' files go: a folder in memory where the system has
 // one, so that no writing back to a disk runs beside the conversions timed.
@@ -83,7 +78,7 @@ inline TSample ConvertSample(const TStatementFile& file) {
           made.Rows = LoadStatementFile(file.Path(), options, set, statement);
           TCountingSink sink;
           WriteIIF(sink, set.Transactions, options.Settings);
-          made.IifBytes = sink.Bytes;
+          made.IifBytes = sink.bytes;
         } catch (const Exception&) {
           made.Failed = true;
         }

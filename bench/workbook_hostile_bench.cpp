@@ -50,6 +50,7 @@ namespace {
 namespace hostile = testing::hostile;
 using bench::DelimitedForm;
 using bench::GrowthForm;
+using bench::KeepForRuns;
 using bench::TCountingSink;
 using bench::TFixedAims;
 using bench::TSample;
@@ -117,7 +118,7 @@ TSample ExportSample(const TBytes& file) {
         } catch (const Exception&) {
           made.Code = 1;
         }
-        made.Written = sink.Bytes;
+        made.Written = sink.bytes;
         return made;
       },
       outcome);
@@ -129,18 +130,6 @@ TSample ExportSample(const TBytes& file) {
 
 // The peak a file of these bytes may take: 64 MB and 20 times the file.
 double FilePeakAim(size_t bytes) { return 64 + 20 * static_cast<double>(bytes) / kMiB; }
-
-// With KESTROW_BUDGET_DIR set, writes file there under name, for
-// whole-process runs of workbook_to_text.
-void KeepForRuns(const std::string& name, const TBytes& file) {
-  if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
-    const bool xlsx = file.size() > 2 && file[0] == 'P' && file[1] == 'K';
-    std::string file_name = name;
-    std::replace(file_name.begin(), file_name.end(), '/', '_');
-    std::ofstream(std::string(dir) + "/" + file_name + (xlsx ? ".xlsx" : ".xls"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  }
-}
 
 using TMake = std::function<TBytes(size_t)>;
 
@@ -1242,7 +1231,7 @@ TSample LongCellWriteSample(hostile::MemoWords words, int page, size_t length) {
           writer.Add(t, IIFGeneralLedger, fs);
           writer.Flush();
           const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-          best = Made{std::min(best.seconds, took.count()), static_cast<double>(sink.Bytes)};
+          best = Made{std::min(best.seconds, took.count()), static_cast<double>(sink.bytes)};
         }
         return best;
       },
