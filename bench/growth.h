@@ -30,12 +30,26 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kestrow::bench {
+
+// With KESTROW_BUDGET_DIR set, writes a workbook's bytes there under the
+// form's name ("/" made "_"), for whole-process runs of workbook_to_text.
+inline void KeepForRuns(const std::string& name, const std::vector<uint8_t>& file) {
+  if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
+    const bool xlsx = file.size() > 2 && file[0] == 'P' && file[1] == 'K';
+    std::string fileName = name;
+    std::replace(fileName.begin(), fileName.end(), '/', '_');
+    std::ofstream(std::string(dir) + "/" + fileName + (xlsx ? ".xlsx" : ".xls"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+}
 
 // The most a form's time or peak memory may grow from n to 2n.
 constexpr double kGrowthAim = 2.3;

@@ -284,11 +284,7 @@ TBytes Xls5Corners(int lastRow) {
 // Opens the file and saves its active sheet as text into memory, in a
 // child process.
 bench::TSample OpenAndSave(const std::string& name, const TBytes& file) {
-  if (const char* dir = std::getenv("KESTROW_BUDGET_DIR"); dir != nullptr && *dir != '\0') {
-    const bool xlsx = file.size() > 2 && file[0] == 'P' && file[1] == 'K';
-    std::ofstream(std::string(dir) + "/" + name + (xlsx ? ".xlsx" : ".xls"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  }
+  bench::KeepForRuns(name, file);
   struct Outcome {
     int Code = 0;
     size_t Written = 0;
