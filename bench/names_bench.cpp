@@ -2,20 +2,15 @@
 // their bytes alone: many long names alike but for one unit (at their start,
 // in their middle or at their end, ASCII or beyond), whose hashes and
 // comparisons must read every unit; and many names of random characters,
-// each matched against every list and read as a date. The last benchmarks
-// take such headers down the whole road, beside the same bytes of ordinary
-// rows.
+// each matched against every list and read as a date. Such headers taken
+// down the whole road, beside ordinary rows, are the hostile benchmark's
+// AlikeHeaderNames and ManyHeaderNames forms.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "peak_memory.h"
-#include "conversion/statement_road.h"
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
@@ -107,62 +102,6 @@ void RandomNamesAsDates(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-// A statement whose header line is the given names, followed by three rows,
-// converted whole into the transactions expected; its peak memory is the
-// child process's.
-void ConvertHeader(benchmark::State& state, const std::string& header, int expected) {
-  namespace fs = std::filesystem;
-  const fs::path file = fs::temp_directory_path() / ("kestrow_names_" + std::to_string(::getpid()) + ".csv");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << header << "\r\n";
-    for (int row = 0; row < 3; ++row) out << "01/02/2024,x,-1.00\r\n";
-  }
-  TStatementOptions options;
-  options.Settings = FormatSettings::Invariant();
-  options.Settings.ShortDateFormat = u"M/d/yyyy";
-  options.TodayYear = 2025;
-  int added = 0;
-  for (auto _ : state) {
-    TStatementSet set;
-    TStatement statement;
-    added = LoadStatementFile(file, options, set, statement);
-  }
-  int rows = 0;
-  const double peak = bench::PeakOfChild(
-      [&] {
-        TStatementSet set;
-        TStatement statement;
-        return LoadStatementFile(file, options, set, statement);
-      },
-      rows);
-  std::error_code ec;
-  fs::remove(file, ec);
-  if (added != expected || rows != expected) state.SkipWithError("the rows read are not those expected");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * header.size()));
-  state.counters["file_bytes"] = static_cast<double>(header.size());
-  state.counters["peak_rss_kb"] = peak;
-  state.SetComplexityN(static_cast<int64_t>(header.size()));
-}
-
-std::string Joined(const std::vector<UString>& names) {
-  std::string line;
-  for (size_t i = 0; i < names.size(); ++i) line += (i ? "," : "") + ToUtf8(names[i]);
-  return line;
-}
-
-void HeaderOfAlikeNames(benchmark::State& state) {
-  ConvertHeader(state, Joined(AlikeNames(static_cast<size_t>(state.range(0)), 16500, Where::End, u'N')), 3);
-}
-
-void HeaderOfRandomNames(benchmark::State& state) {
-  // Names that begin and end with a letter: the line is taken for a header,
-  // whose names give no column a role, so that no row is read.
-  std::vector<UString> names = RandomNames(static_cast<size_t>(state.range(0)));
-  for (UString& name : names) name.front() = name.back() = u'Q';
-  ConvertHeader(state, Joined(names), 0);
-}
-
 void Sizes(benchmark::internal::Benchmark* b, int64_t n) {
   b->Arg(n)->Arg(2 * n)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 }
@@ -175,7 +114,5 @@ BENCHMARK_CAPTURE(Alike, AtTheEnd, Where::End, u'N')->Apply([](auto* b) { Sizes(
 BENCHMARK_CAPTURE(Alike, AtTheEndBeyondAscii, Where::End, u'\u0416')->Apply([](auto* b) { Sizes(b, 250); });
 BENCHMARK(RandomNamesMatched)->Apply([](auto* b) { Sizes(b, 8000); });
 BENCHMARK(RandomNamesAsDates)->Apply([](auto* b) { Sizes(b, 8000); });
-BENCHMARK(HeaderOfAlikeNames)->Apply([](auto* b) { Sizes(b, 250); });
-BENCHMARK(HeaderOfRandomNames)->Apply([](auto* b) { Sizes(b, 8000); });
 
 }  // namespace kestrow
