@@ -43,23 +43,19 @@ void TLiteralText::Settle(UStringView section) {
   FOwn.append(chars);
 }
 
+// What AppendSection cannot join to the run before it.
 void TLiteralText::AppendSectionApart(UStringView section, size_t from, size_t count) {
   const auto at = static_cast<uint32_t>(from);
   const auto n = static_cast<uint32_t>(count);
+  Settle(section);
+  // A short run joins characters of its own at once.
   TRange* last = FJoin && !FRanges.empty() ? &FRanges.back() : nullptr;
-  if (last && last->Kind == kSection && last->From + last->Count == at && last->Count + n <= kMostInRange) {
+  if (n < kShortestRange && last && last->Kind == kOwn && last->From + last->Count == FOwn.size() &&
+      last->Count + n <= kMostInRange) {
     last->Count += n;
+    FOwn.append(section.substr(from, count));
   } else {
-    Settle(section);
-    // A short run joins characters of its own at once.
-    last = FJoin && !FRanges.empty() ? &FRanges.back() : nullptr;
-    if (n < kShortestRange && last && last->Kind == kOwn && last->From + last->Count == FOwn.size() &&
-        last->Count + n <= kMostInRange) {
-      last->Count += n;
-      FOwn.append(section.substr(from, count));
-    } else {
-      Open(kSection, at).Count = n;
-    }
+    Open(kSection, at).Count = n;
   }
 }
 

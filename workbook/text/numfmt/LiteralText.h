@@ -53,6 +53,7 @@ class TLiteralText {
   // to, the same for every call.
   // The characters [from, from + count) of section.
   void AppendSection(UStringView section, size_t from, size_t count) {
+    if (count == 0) return;
     // Mostly the next characters of the run before.
     if (FJoin && !FRanges.empty()) {
       TRange& last = FRanges.back();
@@ -90,7 +91,7 @@ class TLiteralText {
   void Discard() { FDiscarded = true; }
   bool Discarded() const { return FDiscarded; }
 
-  size_t Length() const { return FRanges.empty() ? 0 : FRanges.back().At + FRanges.back().Count; }
+  size_t Length() const { return View().Length(); }
   bool Empty() const { return FRanges.empty(); }
   // Whether two texts are the same ranges of one section.
   bool operator==(const TLiteralText& other) const;
