@@ -246,16 +246,20 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     plan->FSteps.push_back(std::move(step));
   }
   if (!addPiece(text.size(), probe.Literals.Length())) return nullptr;
-  plan->FSteps.shrink_to_fit();
   plan->FLiterals = std::move(probe.Literals);
-  plan->FLiterals.Fit();
-  if (sectionKept) {
-    plan->FSection = section;
-  } else {
-    plan->FOwnSection = UString(section);
-    plan->FSection = plan->FOwnSection;
-  }
+  plan->FSection = section;
   plan->Flatten();
+  // A flattened plan reads neither its steps nor its section again.
+  if (plan->FFlat) {
+    plan->FSection = {};
+  } else {
+    plan->FSteps.shrink_to_fit();
+    plan->FLiterals.Fit();
+    if (!sectionKept) {
+      plan->FOwnSection = UString(section);
+      plan->FSection = plan->FOwnSection;
+    }
+  }
   return plan;
 }
 
