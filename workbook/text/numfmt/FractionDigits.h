@@ -43,11 +43,9 @@ class TFraction {
   // as quickly as fifteen.
   static constexpr int kMaxDenominatorDigits = 15;
 
-  // section is read (by the Get_Format pieces) only while it lives; a
-  // fraction kept beyond it forgets it first (ForgetSection), so a fraction
-  // costs no copy of its section.
+  // section is read (by the Get_Format pieces) only while it lives, so a
+  // fraction costs no copy of its section.
   TFraction(UStringView section, int startPosition);
-  void ForgetSection() { FSection = {}; }
 
   void AddToNum(int position);
   void AddToDen(int position);
