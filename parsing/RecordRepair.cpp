@@ -168,11 +168,10 @@ class RecordJoiner {
     // they join, so the room reserved is never outgrown (which would copy
     // every record written so far).
     out_.reserve(lines.Holding(0, n_), lines.Chars() + n_);
-    UString scratch;
     for (size_t k = 0; k < firstChange;) {
       const size_t next = lines.NextHolding(k, firstChange);
       out_.PushEmpty(next - k);
-      if (next < firstChange) out_.push_back(lines.View(next, scratch));
+      if (next < firstChange) Copy(StoredText(lines, next));
       k = next + 1;
     }
   }
@@ -219,11 +218,17 @@ class RecordJoiner {
     }
     if (quotedLine)
       out_.EndLine();
-    else if (line.narrow)
+    else
+      Copy(line);
+    return i + 1;
+  }
+
+  // Writes a stored line as it is held: an 8-bit one stays 8-bit.
+  void Copy(const StoredText& line) {
+    if (line.narrow)
       out_.PushNarrow(line.bytes);
     else
       out_.push_back(line.wide);
-    return i + 1;
   }
 
   // Joins to line i (its record's head: the open line when headOpen, read
