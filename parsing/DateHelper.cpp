@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <bitset>
 #include <cmath>
 #include <cstring>
 
@@ -691,8 +690,7 @@ bool TDateHelper::LooksLikeDate(std::string_view latin1) {
   if (latin1.size() > kLongestDateText) return ConvertLong(latin1, d, u"", 0, false);
   // A short text is widened on the stack.
   char16_t wide[kLongestDateText];
-  WidenLatin1(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), wide);
-  return LooksLikeDate(UStringView(wide, latin1.size()));
+  return LooksLikeDate(WideOf(latin1, wide));
 }
 
 template <class Char>

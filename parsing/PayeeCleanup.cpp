@@ -22,10 +22,6 @@ namespace {
 
 using namespace payee;
 
-// A word of the text is read where it lies, however long.
-bool LooksLikeDateText(TDateHelper& dates, UStringView s) { return dates.LooksLikeDate(s); }
-bool LooksLikeDateText(TDateHelper& dates, std::string_view s) { return dates.LooksLikeDate(s); }
-
 // "PURCHASE" stays in a text that holds the word "PURCHASES".
 const TWordMatcher& PurchasesWord() {
   static const TWordMatcher matcher(u"\"PURCHASES\"", false, false);
@@ -99,11 +95,11 @@ void CleanupMemoInPlace(TDateHelper& dates, S& s) {
   Trim(s);
 
   const size_t blank = s.find(C(' '));
-  if (blank != S::npos && blank >= 8 && LooksLikeDateText(dates, ViewOf(s).substr(0, blank))) s.erase(0, blank + 1);
+  if (blank != S::npos && blank >= 8 && dates.LooksLikeDate(ViewOf(s).substr(0, blank))) s.erase(0, blank + 1);
   // The length tested is the one of the text as it now is, so the position
   // taken below always lies inside it.
   const size_t n = s.size();
-  if (n > 11 && s[n - 11] == C(' ') && LooksLikeDateText(dates, ViewOf(s).substr(n - 10))) s.resize(n - 11);
+  if (n > 11 && s[n - 11] == C(' ') && dates.LooksLikeDate(ViewOf(s).substr(n - 10))) s.resize(n - 11);
   Trim(s);
 }
 

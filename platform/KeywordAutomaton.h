@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
-#include <utility>
 #include <vector>
 
 #include "platform/UString.h"
@@ -139,7 +138,7 @@ class TKeywordAutomaton {
 };
 
 // A walk through an automaton: the row it has reached, moved on a unit at
-// a time (Take) or along a stretch of text (Along, or WalkSideBySide for
+// a time (Take) or along a stretch of text (Along, or SideBySide for
 // several stretches at once), and what that row tells.
 class TKeywordWalk {
  public:

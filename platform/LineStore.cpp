@@ -20,11 +20,11 @@ TLineStore::TLineStore(const std::vector<UString>& lines) {
 }
 
 TLineStore::TLineStore(size_t count, UStringView line) {
-  reserve(count, count * line.size());
   if (line.empty()) {
     PushEmpty(count);
     return;
   }
+  reserve(count, count * line.size());
   for (size_t k = 0; k < count; ++k) push_back(line);
 }
 
