@@ -1,6 +1,7 @@
 // Runs a fuzz target's entry point over kept inputs: every file in the
 // folders (searched recursively) and every file named on the command line.
-// A missing folder holds no inputs.
+// A replay of no inputs fails: a missing or emptied folder would otherwise
+// pass while checking nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,5 +35,9 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
   }
   std::cout << inputs.size() << " inputs replayed\n";
+  if (inputs.empty()) {
+    std::cerr << "no inputs to replay\n";
+    return 1;
+  }
   return 0;
 }
