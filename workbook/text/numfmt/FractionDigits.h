@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrow {
@@ -32,6 +34,14 @@ struct MathUtils {
   // (or, without one, the numerator) takes the sign. x must be finite.
   static void CalcFraction(bool hasIntegerPart, double& numerator, double& denominator, double x, double maxDen,
                            double& integerPart);
+  // The decimal digits of a x whole rounded to a whole number, ties to
+  // even, worked exactly; empty for zero. a is finite and not negative,
+  // whole the digits of a whole number without leading zeros. Costs the
+  // length of whole times at most the 767 significant digits of a double.
+  static std::string RoundedProduct(double a, std::string_view whole);
+  // The double nearest to the digits of a whole number (empty for zero),
+  // infinity past the range.
+  static double WholeValue(std::string_view whole);
 };
 
 // A fraction format: positions are indexes into the section text, -1 when
@@ -40,7 +50,9 @@ class TFraction {
  public:
   // Denominator runs longer than this many placeholders search no further:
   // the doubles of the search stay exact integers, and hundreds of "?" end
-  // as quickly as fifteen.
+  // as quickly as fifteen. A denominator written with more digits than
+  // this is kept as its digits and its numerator worked exactly, as a
+  // double holds neither.
   static constexpr int kMaxDenominatorDigits = 15;
 
   // section is read (by the Get_Format pieces) only while it lives, so a
@@ -53,6 +65,8 @@ class TFraction {
   // A denominator written as digits ("?/8"): its value and where its digits
   // stand in the section.
   void SetFixedDen(double value, int firstPosition, int lastPosition);
+  // The same from the denominator's digits, as written from firstPosition.
+  void SetFixedDen(UStringView digits, int firstPosition);
 
   bool Get_HasDiv() const { return FDivPos >= 0; }
   bool Get_HasDen() const { return FHasDenPlaceholder; }
@@ -64,6 +78,9 @@ class TFraction {
   // as it is: a prepared fraction is read by many threads at once.
   struct TParts {
     double IntegerPart = 0, Numerator = 0, Denominator = 0;
+    // With a long fixed denominator, the digits of |Numerator| (empty for
+    // zero); Numerator and Denominator are then only the nearest doubles.
+    std::string WholeNumerator;
   };
   // What the parts of a value depend on, apart from the section: all a
   // prepared fraction keeps of it.
@@ -71,9 +88,12 @@ class TFraction {
     double FixedDen = -1;  // a denominator written as digits; -1 for none
     double MaxDen = 0;     // the largest denominator the placeholders hold
     bool HasIntegerPart = false;
+    // A fixed denominator of more than kMaxDenominatorDigits digits, as
+    // written; FixedDen is then its nearest double. Empty otherwise.
+    std::string LongDen;
     TParts Parts(double x) const;
   };
-  TShape Shape() const { return {FFixedDen, Get_MaxDen(), FHasIntegerPart}; }
+  TShape Shape() const { return {FFixedDen, Get_MaxDen(), FHasIntegerPart, FLongDen}; }
   TParts Parts(double x) const { return Shape().Parts(x); }
   void Calc(double x);
   double IntegerPart() const { return FIntegerPart; }
@@ -116,6 +136,7 @@ class TFraction {
   bool FHasIntegerPart = false;
   bool FHasDenPlaceholder = false;
   double FFixedDen = -1;
+  std::string FLongDen;
   double FIntegerPart = 0, FNumerator = 0, FDenominator = 0;
 };
 

@@ -217,12 +217,16 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
   std::vector<int> nextDashOrClose(static_cast<size_t>(n) + 1, n);
   std::vector<int> nextClose(static_cast<size_t>(n) + 1, n);
   std::vector<int> nextQuote(static_cast<size_t>(n) + 1, n);
+  // And where the run of digits from each position ends: a fixed
+  // denominator takes the whole run.
+  std::vector<int> digitsEnd(static_cast<size_t>(n) + 1, n);
   for (int i = n - 1; i >= 0; --i) {
     const char16_t c = section[static_cast<size_t>(i)];
     const auto k = static_cast<size_t>(i);
     nextDashOrClose[k] = c == u'-' || c == u']' ? i : nextDashOrClose[k + 1];
     nextClose[k] = c == u']' ? i : nextClose[k + 1];
     nextQuote[k] = c == u'"' ? i : nextQuote[k + 1];
+    digitsEnd[k] = IsAsciiDigit(c) ? digitsEnd[k + 1] : i;
   }
   std::vector<std::array<bool, 8>> ahead(static_cast<size_t>(n) + 1);
   auto at = [&](int j, int state) { return j < n && ahead[static_cast<size_t>(j)][static_cast<size_t>(state)]; };
@@ -245,9 +249,7 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
       if (tag) {
         found = at(tagNext, s);
       } else if (c >= u'1' && c <= u'9' && (s & 1) && !(s & 2)) {
-        int j = i;
-        while (j < n && j - i < 15 && IsAsciiDigit(section[static_cast<size_t>(j)])) ++j;
-        found = at(j, s | 2);
+        found = at(digitsEnd[static_cast<size_t>(i)], s | 2);
       } else {
         switch (c) {
           case u'0':
@@ -432,10 +434,13 @@ class NumberPart {
   bool ScanFormat(const TScanText& s, UStringView section, NumberTemplate& t, TFraction& fraction);
   // The digits of m (|value| scaled by its percent signs) put into the
   // template t (of section) and appended to out; steps counts the pieces
-  // visited.
+  // visited. whole, when given, holds the exact digits of |value|, a whole
+  // number that value only comes near, which percentSigns scale as they
+  // scaled m.
   static void RenderDecimal(const TPreparedTemplate& t, UStringView section, double m, double value,
                             char16_t thousandSeparator, UString& out, TAdaptativeFormats& adaptive, bool denominator,
-                            bool& zeroFlag, int64_t& steps);
+                            bool& zeroFlag, int64_t& steps, const DecimalDigits* whole = nullptr,
+                            int percentSigns = 0);
 
  private:
   void ParseFixedDen(UStringView section, int& i, TFraction& fraction);
@@ -465,9 +470,12 @@ struct TPreparedNumber {
   // it.
   void Fit();
   // What CheckNumber writes for value; false where it finds a number it
-  // cannot write (the section then gives "#NUM!").
+  // cannot write (the section then gives "#NUM!"). whole, when given, is
+  // the digits of |value| (empty for zero), a whole number that value only
+  // comes near: a decimal writes them as they are.
   bool Render(UStringView section, double value, char16_t thousandSeparator, UString& out,
-              TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps) const;
+              TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps,
+              const std::string* whole = nullptr) const;
 
  private:
   // The prepared number of a piece of s that a fraction hands on, with
@@ -508,16 +516,11 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
 }
 
 void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction) {
+  // Every digit of the run is the denominator's, however many there are.
   const int n = Length(section);
-  int first = i;
-  double value = 0;
-  int count = 0;
-  while (i < n && count < 15 && IsAsciiDigit(section[static_cast<size_t>(i)])) {
-    value = value * 10 + (section[static_cast<size_t>(i)] - u'0');
-    ++i;
-    ++count;
-  }
-  fraction.SetFixedDen(value, first, i - 1);
+  const int first = i;
+  while (i < n && IsAsciiDigit(section[static_cast<size_t>(i)])) ++i;
+  fraction.SetFixedDen(section.substr(static_cast<size_t>(first), static_cast<size_t>(i - first)), first);
 }
 
 bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTemplate& t, TFraction& fraction) {
@@ -735,7 +738,8 @@ void TPreparedNumber::Part(NumberPart& part, UStringView section, const TScanTex
 }
 
 bool TPreparedNumber::Render(UStringView section, double value, char16_t thousandSeparator, UString& out,
-                             TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps) const {
+                             TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps,
+                             const std::string* whole) const {
   ++steps;
   switch (Kind) {
     case TKind::Empty:
@@ -748,6 +752,15 @@ bool TPreparedNumber::Render(UStringView section, double value, char16_t thousan
       break;
   }
   const double m = ScalePercent(std::fabs(value), PercentSigns);
+  if (Kind == TKind::Decimal && whole) {
+    DecimalDigits digits;
+    digits.digits = *whole;
+    digits.exponent = static_cast<int>(whole->size());
+    StripTrailingZeros(digits);
+    NumberPart::RenderDecimal(*Template, section, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag,
+                              steps, &digits, PercentSigns);
+    return true;
+  }
   if (!std::isfinite(m)) return false;
   if (Kind == TKind::Decimal) {
     NumberPart::RenderDecimal(*Template, section, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag,
@@ -756,6 +769,9 @@ bool TPreparedNumber::Render(UStringView section, double value, char16_t thousan
   }
   const bool integerPart = Parts->Shape.HasIntegerPart;
   const TFraction::TParts parts = Parts->Shape.Parts(m);
+  // A long fixed denominator and its numerator are written from their
+  // digits, which no double holds.
+  const bool longDen = !Parts->Shape.LongDen.empty();
   bool ok = true;
   if (integerPart) {
     const size_t before = out.size();
@@ -764,11 +780,14 @@ bool TPreparedNumber::Render(UStringView section, double value, char16_t thousan
     if (m == 0 && OnlySpaces(out, before)) out += u'0';
   }
   const size_t numberStart = out.size();
-  ok = Parts->Num.Render(section, parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
+  ok = Parts->Num.Render(section, parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps,
+                         longDen ? &parts.WholeNumerator : nullptr) &&
+       ok;
   if (!integerPart && OnlySpaces(out, numberStart)) out += u'0';
   if (!OnlySpaces(out, numberStart)) {
     out += u'/';
-    ok = Parts->Den.Render(section, parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps) &&
+    ok = Parts->Den.Render(section, parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps,
+                           longDen ? &Parts->Shape.LongDen : nullptr) &&
          ok;
   }
   if (Parts->HasRest)
@@ -904,7 +923,8 @@ void AppendLead(const DecimalDigits& number, int c, char16_t groupSeparator, USt
 
 void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, double m, double value,
                                char16_t thousandSeparator, UString& out, TAdaptativeFormats& adaptive,
-                               bool denominator, bool& zeroFlag, int64_t& steps) {
+                               bool denominator, bool& zeroFlag, int64_t& steps, const DecimalDigits* whole,
+                               int percentSigns) {
   // Scaling commas divide by 1000 each; past some 220 of them every finite
   // value is zero, which further ones keep.
   for (int i = 0; i < t.ScalingCommas && m != 0; ++i) m /= 1000;
@@ -921,7 +941,7 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
   if (hasExponent) {
     // Neither trailing commas nor percent signs scale an exponent format.
     m = std::fabs(value);
-    const DecimalDigits exact = Decimal15(m);
+    const DecimalDigits exact = whole ? *whole : Decimal15(m);
     const long long step = std::max(integerCount, 1);
     if (!exact.IsZero()) e = FloorDiv(static_cast<long long>(exact.exponent) - 1, step) * step;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -933,6 +953,13 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
       if (number.IsZero() || number.exponent <= step) break;
       e += step;
     }
+  } else if (whole) {
+    // Each percent sign moves the digits two places up, each scaling comma
+    // three down.
+    number = *whole;
+    if (!number.IsZero())
+      number.exponent = static_cast<int>(number.exponent + 2LL * percentSigns - 3LL * t.ScalingCommas);
+    RoundAtDecimals(number, decimals);
   } else {
     number = Decimal15(m);
     RoundAtDecimals(number, decimals);

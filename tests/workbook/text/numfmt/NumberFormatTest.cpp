@@ -564,6 +564,9 @@ TEST(NumberFormat, LongFormatsStayLinear) {
   EXPECT_EQ(renders(5.0, literals + u"0", literals + u"5"), "ok");
   EXPECT_EQ(renders(5.0, literals + u"\"d\"[Red]", literals + u"d"), "ok");
   EXPECT_EQ(renders(0.5, u"[h]" + literals + u"[Red]", u"12" + literals), "ok");
+  // A fixed denominator of 60,000 digits, shown as written.
+  const UString den = u"1" + UString(59999, u'0');
+  EXPECT_EQ(renders(2.75, u"# ?/" + den + u"\"!\"", u"2 75" + UString(59997, u'0') + u"/" + den + u"!"), "ok");
 }
 
 }  // namespace

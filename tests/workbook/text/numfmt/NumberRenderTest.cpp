@@ -169,6 +169,101 @@ TEST(NumberRender, Fractions) {
   });
 }
 
+// A fixed denominator is shown as written, however long, with the
+// numerator that is the value times it rounded half to even, worked
+// exactly; up to fifteen digits the doubles of the product decide, as ever.
+TEST(NumberRender, LongFixedDenominators) {
+  Check("en_US", {
+      // Fifteen digits: the double product.
+      {2.5, u"# ?/123456789012345", u"2 61728394506172/123456789012345"},
+      {0.3333, u"# ?/999999999999999", u" 333300000000000/999999999999999"},
+      // Sixteen and more: every digit is the denominator's.
+      {2.5, u"# ?/1234567890123456", u"2 617283945061728/1234567890123456"},
+      {-2.5, u"# ?/1234567890123456", u"-2 617283945061728/1234567890123456"},
+      {2.5, u"?/1234567890123456", u"3086419725308640/1234567890123456"},
+      {-2.5, u"?/1234567890123456", u"-3086419725308640/1234567890123456"},
+      {0.75, u"# ?/1000000000000000", u" 750000000000000/1000000000000000"},
+      {0.3333, u"# ?/99999999999999999", u" 33329999999999998/99999999999999999"},
+      {0.1, u"?/1234567890123456789", u"123456789012345686/1234567890123456789"},
+      {1.1, u"# ?/12345678901234567890123", u"1 1234567890123457885529/12345678901234567890123"},
+      {1.0 / 3, u"?/1000000000000000000000000000000000000001",
+       u"333333333333333314829616256247390992940/1000000000000000000000000000000000000001"},
+      {1e20, u"?/12345678901234567", u"1234567890123456700000000000000000000/12345678901234567"},
+      // A half goes to the even neighbour (the denominator is odd).
+      {0.5, u"# ?/1234567890123457", u" 617283945061728/1234567890123457"},
+      // A fraction that rounds up to a whole carries into the integer part.
+      {0.99999999999999989, u"# ?/1000000000000000", u"1  "},
+      {1e-17, u"?/12345678901234567", u" 0/12345678901234567"},
+      {0, u"?/12345678901234567", u" 0/12345678901234567"},
+      // What follows the denominator stays after it; the percent sign scales.
+      {2.5, u"?/1234567890123456 \"kg\"", u"3086419725308640/1234567890123456 kg"},
+      {0.025, u"?/1234567890123456%", u"3086419725308640/1234567890123456%"},
+  });
+}
+
+// The numerator of a long fixed denominator is the value's fraction times
+// the denominator rounded half to even, checked here with 128-bit integers:
+// frac = m / 2^k exactly, so |n 2^k - m d| <= 2^(k-1), ties to an even n.
+TEST(NumberRender, LongFixedDenominatorsReadBackAsTheValue) {
+  PinnedSettings en("en_US");
+  std::mt19937_64 random(4577);
+  for (int n = 0; n < 2000; ++n) {
+    // Sixteen to nineteen digits, below 2^63.
+    const int length = 16 + static_cast<int>(random() % 4);
+    unsigned long long den = 1 + random() % 9;
+    for (int i = 1; i < length; ++i) den = den * 10 + random() % 10;
+    const double whole = static_cast<double>(random() % 1000);
+    // A fraction of at most 53 bits above 2^-10.
+    const double frac = std::ldexp(static_cast<double>(random() >> 11), -53);
+    if (frac < 1.0 / 1024) continue;
+    const double x = whole + frac;
+    const UString denText = FromUtf8(std::to_string(den));
+    const std::string text = ToUtf8(Render(u"0 ?/" + denText, x));
+    SCOPED_TRACE(std::to_string(den) + " " + std::to_string(x) + ": " + text);
+    unsigned long long shownWhole = 0, numerator = 0;
+    char tail[32] = {};
+    ASSERT_EQ(std::sscanf(text.c_str(), "%llu %llu/%31s", &shownWhole, &numerator, tail), 3);
+    EXPECT_EQ(tail, std::to_string(den));
+    // The whole part and fraction of x exactly, as m / 2^k.
+    const double wholePart = std::floor(x);
+    const double f = x - wholePart;
+    int k = 0;
+    double m = f;
+    while (m != std::floor(m)) {
+      m *= 2;
+      ++k;
+    }
+    ASSERT_LE(k, 63);
+    using u128 = unsigned __int128;
+    const u128 lhs = static_cast<u128>(numerator) << k;
+    const u128 rhs = static_cast<u128>(static_cast<unsigned long long>(m)) * den;
+    const u128 gap = lhs > rhs ? lhs - rhs : rhs - lhs;
+    const u128 half = static_cast<u128>(1) << (k - 1);
+    if (numerator == 0 && shownWhole == static_cast<unsigned long long>(wholePart) + 1) continue;  // rounded up
+    EXPECT_EQ(shownWhole, static_cast<unsigned long long>(wholePart));
+    EXPECT_TRUE(gap < half || (gap == half && numerator % 2 == 0));
+    // Read back as a double: the fraction gives x again.
+    const double back = wholePart + static_cast<double>(numerator) / static_cast<double>(den);
+    EXPECT_LE(std::fabs(back - x), 2 * (std::nextafter(x, 2 * x) - x));
+  }
+}
+
+// A denominator of many thousand digits costs what the text it writes
+// costs: each digit is read once and the numerator is worked from it once.
+TEST(NumberRender, VeryLongFixedDenominatorsStayLinear) {
+  PinnedSettings en("en_US");
+  const UString den = u"1" + UString(19999, u'0');
+  // The numerator of a half is the denominator's half.
+  const UString half = Render(u"# ?/" + den, 7.5);
+  EXPECT_EQ(half == u"7 5" + UString(19998, u'0') + u"/" + den, true) << ToUtf8(half.substr(0, 40));
+  // A third: the double's 54 exact digits of 1/3, then zeros.
+  const UString third = Render(u"?/" + den, 1.0 / 3);
+  EXPECT_EQ(third.size(), 2 * den.size());
+  EXPECT_EQ(ToUtf8(third.substr(0, 56)), "33333333333333331482961625624739099293947219848632812500");
+  // A value too small to show a digit over such a denominator.
+  EXPECT_EQ(Render(u"# ?/" + den, 5) == u"5  ", true);
+}
+
 TEST(NumberRender, LiteralsQuotesAndEscapes) {
   Check("en_US", {
       {5, u"\"Total: \"0", u"Total: 5"},

@@ -29,6 +29,38 @@ TEST(PlanAgainstWalk, RandomFormatsRenderAsTheWalk) {
   }
 }
 
+// Fixed denominators too long for a double, alone and amid random pieces
+// of the format language on either side: the plans write the walk's
+// numerator and denominator.
+TEST(PlanAgainstWalk, LongFixedDenominatorsRenderAsTheWalk) {
+  TNumberFormatWorkbookInfo workbook;
+  const double values[] = {0, 2.5, -2.5, 0.3333, 1.0 / 3, 0.99999999999999989, 1e20, -1e-17, 1234.5678, 5e-324};
+  const UString dens[] = {u"1234567890123456", u"99999999999999999", u"1000000000000000000000",
+                          u"12345678901234567890123456789012345678901234567890"};
+  for (const char* locale : {"en_US", "de_DE"}) {
+    SCOPED_TRACE(locale);
+    PinnedSettings pinned(locale);
+    for (const UString& den : dens) {
+      for (const UString& format :
+           {u"# ?/" + den, u"?/" + den, u"#,##0 ??/" + den + u" \"kg\"", u"0 ?/" + den + u"%", u"?/%" + den,
+            u"?/." + den, u"?/E" + den, u"?//" + den, u"?/?/" + den, u"[Red]# ?/" + den + u";(?/" + den + u")",
+            u"?/" + den + u"?", u"?/" + den + u"0.0"}) {
+        const testing::TPlanMismatch mismatch =
+            testing::CheckPlansAgainstWalk(format, values, std::size(values), &workbook);
+        ASSERT_FALSE(mismatch) << mismatch.What;
+      }
+    }
+    std::mt19937 random(4886);
+    for (int n = 0; n < 500; ++n) {
+      const UString format = testing::RandomFormat(random, random() % 4) + u"?/" + dens[random() % std::size(dens)] +
+                             testing::RandomFormat(random, random() % 4);
+      const testing::TPlanMismatch mismatch =
+          testing::CheckPlansAgainstWalk(format, testing::kPlanValues, std::size(testing::kPlanValues), &workbook);
+      ASSERT_FALSE(mismatch) << mismatch.What;
+    }
+  }
+}
+
 // Formats whose plans share records: a plan of a tagged locale renders with
 // the record kept once for every plan, not a copy of its own.
 TEST(PlanAgainstWalk, TaggedPlansShareTheirRecords) {
