@@ -29,8 +29,10 @@ struct Entry {
   SwitchWord Word;
 };
 
-// A switch: its words sorted by hash, searched by halving. Words with the
-// same hash keep their listed order and the first one wins.
+// A switch: its words sorted by hash, searched by halving. The hash only
+// chooses the candidates: a text is a word when it equals the word's text,
+// so a file cannot make a name of its own pass for one by aiming it at a
+// word's hash (for any prefix, a last pair of units gives any hash).
 template <size_t N>
 class Switch {
  public:
@@ -50,7 +52,9 @@ class Switch {
     const int32_t hash = static_cast<int32_t>(SwitchHash(text));
     auto it = std::lower_bound(FEntries.begin(), FEntries.end(), hash,
                                [](const Entry& e, int32_t h) { return e.Hash < h; });
-    return it != FEntries.end() && it->Hash == hash ? it->Word : SwitchWord::None;
+    for (; it != FEntries.end() && it->Hash == hash; ++it)
+      if (kWordTexts[static_cast<size_t>(it->Word)] == text) return it->Word;
+    return SwitchWord::None;
   }
 
  private:

@@ -3,15 +3,16 @@
 // A reader hashes a name once and looks the hash up among the hashes of the
 // words it understands: a "switch", one per reader method, named after it.
 // A switch answers the word's constant, or SwitchWord::None for a text it
-// does not know; the caller then branches on integers. A hit is decided by
-// the 32-bit hash alone, no text is compared, and hashing is case-sensitive
-// ("SheetData" is not "sheetData").
+// does not know; the caller then branches on integers. The hash picks the
+// candidate and the text must then equal the word's: a name that only
+// shares a word's hash is no word. Case counts ("SheetData" is not
+// "sheetData").
 //
 // Element switches get the name the XML reader gives (the local name in the
-// part's main namespace, else namespace URI + ":" + local name); the
-// shared-string switch gets the local name alone; value switches get the
-// attribute's value. Short one-word tests ("xf", "col", "row", "sst") use
-// SwitchString of workbook/core instead.
+// part's main namespace, else namespace URI + ":" + local name), so an
+// element of another namespace is none of their words; value switches get
+// the attribute's value. Short one-word tests ("xf", "col", "row", "sst")
+// compare the local name and the namespace instead.
 //
 // These live in the model, not in the package readers, because the BIFF
 // dispatcher and the text export need the value-to-text conversion below

@@ -1,6 +1,7 @@
 #include "workbook/model/NameSwitches.h"
 
 #include "../core/Pinned.h"
+#include "tests/support/MurmurTwins.h"
 #include "workbook/core/Messages.h"
 #include "workbook/core/Strings.h"
 #include "workbook/model/CellValue.h"
@@ -102,6 +103,45 @@ TEST(XlsAdapterSwitch, EachSwitchKnowsItsWords) {
     }
     EXPECT_EQ(c.Switch(u""), SwitchWord::None) << c.Name;
   }
+}
+
+// The hash only chooses a word: a text that shares a word's hash is no word,
+// in any switch, while the word itself still is.
+TEST(XlsAdapterSwitch, ATextWithAWordsHashIsNoWord) {
+  using testing::HashTwin;
+  const std::vector<SwitchWord (*)(UStringView)> switches = {
+      XlsAdapterSwitch::HashReadWorkbook,     XlsAdapterSwitch::HashReadActualWorkbook,
+      XlsAdapterSwitch::HashReadBookViews,    XlsAdapterSwitch::HashReadWindow1,
+      XlsAdapterSwitch::HashReadWorkbookPr,   XlsAdapterSwitch::HashReadSheets,
+      XlsAdapterSwitch::HashReadSheet,        XlsAdapterSwitch::HashReadSheetViews,
+      XlsAdapterSwitch::HashReadSheetView,    XlsAdapterSwitch::HashReadStyles,
+      XlsAdapterSwitch::HashReadActualStyles, XlsAdapterSwitch::HashReadNumFmts,
+      XlsAdapterSwitch::HashReadCellStyles,   XlsAdapterSwitch::HashReadXF,
+      XlsAdapterSwitch::HashReadActualSST,    XlsAdapterSwitch::HashSetFormulaValue,
+      XlsAdapterSwitch::HashReadAlternateContent, CoreSwitch::HashToXlsxBoolean,
+  };
+  for (SwitchWord w : AllWords()) {
+    const UStringView word = SwitchWordText(w);
+    // Twins of two lengths: the length is hashed too.
+    for (const UString& twin : {HashTwin(u"", SwitchHash(word)), HashTwin(u"q:", SwitchHash(word))}) {
+      ASSERT_EQ(SwitchHash(twin), SwitchHash(word)) << ToUtf8(word);
+      if (twin == word) continue;  // a word of two units is its own twin
+      for (auto* find : switches) EXPECT_EQ(find(twin), SwitchWord::None) << ToUtf8(word);
+    }
+  }
+  // Texts a file chose to meet words of the sheet, the shared strings, the
+  // formula types and the booleans.
+  EXPECT_EQ(SwitchHash(u"qvvcicYG"), SwitchHash(u"sheetData"));
+  EXPECT_EQ(XlsAdapterSwitch::HashReadSheet(u"qvvcicYG"), SwitchWord::None);
+  EXPECT_EQ(SwitchHash(u"qxdorzHc"), SwitchHash(u"si"));
+  EXPECT_EQ(XlsAdapterSwitch::HashReadActualSST(u"qxdorzHc"), SwitchWord::None);
+  EXPECT_EQ(SwitchHash(u"qazptffE"), SwitchHash(u"b"));
+  EXPECT_EQ(XlsAdapterSwitch::HashSetFormulaValue(u"qazptffE"), SwitchWord::None);
+  EXPECT_EQ(XlsAdapterSwitch::HashSetFormulaValue(u"b"), SwitchWord::kB);
+  const UString trueTwin = HashTwin(u"q", SwitchHash(u"true"));
+  EXPECT_EQ(CoreSwitch::HashToXlsxBoolean(trueTwin), SwitchWord::None);
+  EXPECT_THROW(DzdConvert::ToXlsxBoolean(trueTwin), EDazaDudCoreException);
+  EXPECT_TRUE(DzdConvert::ToXlsxBoolean(u"true"));
 }
 
 TEST(XlsAdapterSwitch, ExamplesOfTheReadingRoad) {

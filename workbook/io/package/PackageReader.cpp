@@ -9,11 +9,46 @@ namespace {
 
 constexpr char16_t kContentTypesEntry[] = u"[Content_Types].xml";
 
+// The namespaces of the two kinds of package part, the same in both
+// flavours of Office Open XML.
+constexpr UStringView kRelationshipsNamespace = u"http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr UStringView kContentTypesNamespace = u"http://schemas.openxmlformats.org/package/2006/content-types";
+
 [[noreturn]] void InvalidFile() { throw EGeneralException(PackageMessages::InvalidFile); }
 
 // The next tag; the part ending first is an invalid part.
 void Next(TXmlReader& reader) {
   if (!reader.Read()) InvalidFile();
+}
+
+// Whether the element is one of the part's vocabulary: in its namespace,
+// or in none, as some writers leave the declaration out. An element of
+// any other namespace (or of a prefix without a binding) is not the
+// part's, whatever its local name.
+bool InPartNamespace(const TXmlReader& reader, UStringView partNamespace) {
+  const TNamespaceStack::TNamespace* ns = reader.FindElementNamespace();
+  return ns != nullptr && (ns->first.empty() || ns->first == partNamespace);
+}
+
+// The part's root: its element of that local name, else an invalid part.
+void ReadRoot(TXmlReader& reader, UStringView partNamespace, UStringView localName) {
+  if (!reader.Read() || reader.FIsEndElement || reader.FLocalName != localName ||
+      !InPartNamespace(reader, partNamespace))
+    InvalidFile();
+}
+
+// Moves past an element of another namespace and all it holds.
+void PassOver(TXmlReader& reader) {
+  if (!(reader.FIsEmptyElement ? reader.Read() : reader.Skip())) InvalidFile();
+}
+
+// Whether the reader, among the root's children, stands on the root's end
+// tag: the element's children go on until then, any other end tag is an
+// invalid part.
+bool AtRootEnd(const TXmlReader& reader, const UString& rootName) {
+  if (!reader.FIsEndElement) return false;
+  if (reader.FFullName != rootName) InvalidFile();
+  return true;
 }
 
 // After an element has been taken: past its own end tag when it has one,
@@ -48,10 +83,15 @@ void ReadRelationships(TStream& stream, TRelationships& relationships) {
 
 void ReadRelationships(TStream& stream, const std::function<void(TRelationship&&)>& take) {
   TXmlReader reader(stream);
-  if (!reader.Read() || reader.FLocalName != u"Relationships") InvalidFile();
+  ReadRoot(reader, kRelationshipsNamespace, u"Relationships");
   if (reader.FIsEmptyElement) return;
+  const UString root = reader.FFullName;
   Next(reader);
-  while (reader.FLocalName != u"Relationships") {
+  while (!AtRootEnd(reader, root)) {
+    if (!InPartNamespace(reader, kRelationshipsNamespace)) {
+      PassOver(reader);
+      continue;
+    }
     if (reader.FLocalName != u"Relationship") InvalidFile();
     TRelationship r;
     r.Id = reader.GetAttribute(u"Id");
@@ -70,10 +110,15 @@ void TContentTypes::ReadContentTypes(TStream& stream) {
   FOverrides.clear();
   FLoaded = true;
   TXmlReader reader(stream);
-  if (!reader.Read() || reader.FLocalName != u"Types") InvalidFile();
+  ReadRoot(reader, kContentTypesNamespace, u"Types");
   if (reader.FIsEmptyElement) return;
+  const UString root = reader.FFullName;
   Next(reader);
-  while (reader.FLocalName != u"Types") {
+  while (!AtRootEnd(reader, root)) {
+    if (!InPartNamespace(reader, kContentTypesNamespace)) {
+      PassOver(reader);
+      continue;
+    }
     if (reader.FLocalName == u"Default") {
       FDefaults.insert_or_assign(UpperCase(reader.GetAttribute(u"Extension")), reader.GetAttribute(u"ContentType"));
     } else if (reader.FLocalName == u"Override") {

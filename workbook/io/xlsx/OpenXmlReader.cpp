@@ -106,6 +106,7 @@ void TOpenXmlReader::SelectPartByName(const UString& partName, const UString& ma
   FXml = std::make_unique<TXmlReader>(*FPartStream);
   FCurrentPartName = partName;
   FMainNamespace = mainNamespace;
+  FMainNamespaceId = kNoNamespaceId;
   const TOpenXmlNamespaces& other = TOpenXmlNamespaces::Get(!FNamespaces->Strict);
   FOtherMainNamespace = mainNamespace == FNamespaces->Main ? other.Main : mainNamespace;
 }
@@ -189,6 +190,10 @@ bool TOpenXmlReader::NextTag() {
   return FOnTag;
 }
 
+bool TOpenXmlReader::IsMarkupCompatibilityElement(UStringView localName) const {
+  return FXml->FLocalName == localName && RecordNamespace() == kMarkupCompatibilityNamespace;
+}
+
 bool TOpenXmlReader::IsBranchEnd() {
   if (!FXml->FIsEndElement) return false;
   const UString& local = FXml->FLocalName;
@@ -199,7 +204,7 @@ bool TOpenXmlReader::IsBranchEnd() {
 bool TOpenXmlReader::Settle(bool ok) {
   for (;;) {
     if (!ok) return false;
-    if (!FXml->FIsEndElement && FXml->FLocalName == u"AlternateContent") {
+    if (!FXml->FIsEndElement && IsMarkupCompatibilityElement(u"AlternateContent")) {
       if (FAlternateContentDepth > kMaxAlternateContentDepth) FileInvalid();
       ok = EnterAlternateContent();
       continue;
@@ -221,10 +226,10 @@ void TOpenXmlReader::PassToEndTag() {
 }
 
 bool TOpenXmlReader::LeaveAlternateContent() {
-  if (FXml->FLocalName != u"AlternateContent") {
+  if (!IsMarkupCompatibilityElement(u"AlternateContent")) {
     // The branch's end tag: its siblings are passed over.
     PassToEndTag();
-    if (FXml->FLocalName != u"AlternateContent") FileInvalid();
+    if (!IsMarkupCompatibilityElement(u"AlternateContent")) FileInvalid();
   }
   return FXml->Read();
 }
@@ -324,20 +329,22 @@ void TOpenXmlReader::FinishTagAndIgnoreChildren() {
 
 const UString& TOpenXmlReader::RecordNamespace() const { return FXml->ElementNamespace(); }
 
-bool TOpenXmlReader::FlatInMainNamespace() const {
-  if (!InFlatLane()) return false;
-  const UString* uri = FXml->FlatDefaultNamespace();
-  return uri != nullptr && (*uri == FMainNamespace || *uri == FOtherMainNamespace);
+bool TOpenXmlReader::IsMainNamespaceText(const TNamespaceStack::TNamespace& ns) const {
+  if (ns.first != FMainNamespace && ns.first != FOtherMainNamespace) return false;
+  FMainNamespaceId = ns.second.Id;
+  return true;
 }
 
-bool TOpenXmlReader::InMainNamespace() const {
-  const UString& uri = RecordNamespace();
-  return uri == FMainNamespace || uri == FOtherMainNamespace;
+bool TOpenXmlReader::FlatInMainNamespace() const {
+  if (!InFlatLane()) return false;
+  const TNamespaceStack::TNamespace* ns = FXml->FlatDefaultNamespaceEntry();
+  return ns != nullptr && IsMainNamespace(*ns);
 }
 
 UString TOpenXmlReader::RecordName() const {
-  const UString& uri = RecordNamespace();
-  if (uri == FMainNamespace || uri == FOtherMainNamespace) return FXml->FLocalName;
+  const TNamespaceStack::TNamespace& ns = FXml->ElementNamespaceEntry();
+  if (IsMainNamespace(ns)) return FXml->FLocalName;
+  const UString& uri = ns.first;
   // The switches know names of a few namespaces of some dozens of
   // characters. A namespace far longer names nothing they know, and
   // spelling it out for each of its elements would make every one of them

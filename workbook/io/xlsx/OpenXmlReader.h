@@ -107,7 +107,8 @@ class TOpenXmlReader {
   }
   void TakeFlat(int64_t count) { FXml->TakeFlat(count); }
   // Whether unprefixed elements of the fast lane's window are in the
-  // part's main namespace.
+  // part's main namespace. The lane takes no declarations, so the answer
+  // holds for all it takes until the reader next moves by a step.
   bool FlatInMainNamespace() const;
   // Moves past an element without child elements.
   void FinishTag();
@@ -119,16 +120,31 @@ class TOpenXmlReader {
 
   // The name switches get: the local name in the part's main namespace (of
   // either flavour), else namespace URI + ":" + local name; the empty text
-  // for a namespace of more than kMaxSwitchNamespace characters.
+  // for a namespace of more than kMaxSwitchNamespace characters. No word
+  // of a switch is the name of an element of another namespace but the
+  // markup-compatibility words, which are spelt with theirs.
   static constexpr size_t kMaxSwitchNamespace = 256;
   UString RecordName() const;
   const UString& RecordLocalName() const { return FXml->FLocalName; }
   const UString& RecordRawName() const { return FXml->FFullName; }
-  char16_t RecordNameChar() const { return FXml->GetLocalNameChar(); }
   // Valid until the reader moves.
   const UString& RecordNamespace() const;
-  // Whether the current element is in the part's main namespace.
-  bool InMainNamespace() const;
+  // Whether the current element is in the part's main namespace. An
+  // element of any other namespace (or of a prefix without a binding) is
+  // none of the spreadsheet's, whatever its local name: readers pass it
+  // over whole.
+  bool InMainNamespace() const {
+    const TNamespaceStack::TNamespace* ns = FXml->FindElementNamespace();
+    return ns != nullptr && IsMainNamespace(*ns);
+  }
+  // Whether the current element is the main namespace's of that local name.
+  bool IsMainElement(UStringView localName) const { return FXml->FLocalName == localName && InMainNamespace(); }
+  // The local name of an element of the main namespace when it is one
+  // character long; NUL for any other element.
+  char16_t MainNameChar() const {
+    const char16_t c = FXml->GetLocalNameChar();
+    return c != u'\0' && InMainNamespace() ? c : u'\0';
+  }
   // The element's text; the reader then stands after its end tag.
   void ReadValueAsString(UString& text);
 
@@ -167,6 +183,16 @@ class TOpenXmlReader {
 
  private:
   bool InFlatLane() const { return FXml && FOnTag; }
+  // Whether a namespace the XML reader holds is the part's main one. The
+  // number of the last one found to be is kept, so that the elements of a
+  // sheet cost one integer comparison each, not a comparison of texts.
+  bool IsMainNamespace(const TNamespaceStack::TNamespace& ns) const {
+    return ns.second.Id == FMainNamespaceId || IsMainNamespaceText(ns);
+  }
+  bool IsMainNamespaceText(const TNamespaceStack::TNamespace& ns) const;
+  // Whether the current element is the markup-compatibility one of that
+  // local name.
+  bool IsMarkupCompatibilityElement(UStringView localName) const;
   void SelectPartByName(const UString& partName, const UString& mainNamespace);
   // After the pull reader moved (ok: it stands on a tag): AlternateContent
   // starts are resolved and ends of entered branches left, until a tag the
@@ -203,6 +229,10 @@ class TOpenXmlReader {
   std::unique_ptr<TXmlReader> FXml;  // after the stream it reads: freed first
   UString FMainNamespace;
   UString FOtherMainNamespace;  // the same namespace of the other flavour
+  // The number the selected part's XML reader gave a main namespace; none
+  // before one is met.
+  static constexpr uint64_t kNoNamespaceId = ~uint64_t{0};
+  mutable uint64_t FMainNamespaceId = kNoNamespaceId;
   bool FOnTag = false;
   std::vector<TExcelFileFormat> FAlternateContentLevels;
   TExcelFileFormat FAlternateContentLevel = TExcelFileFormat::v2007;

@@ -24,11 +24,10 @@ void LoadRichTextRun(TOpenXmlReader& reader, TxSSTRecord& item) {
   if (!reader.NextTag()) return;
   UString part;
   while (!reader.AtEndElement(raw)) {
-    const UString& local = reader.RecordLocalName();
-    if (local == u"t") {
+    if (reader.MainNameChar() == u't') {
       reader.ReadValueAsString(part);
       AppendText(item.Text, part);
-    } else if (local == u"rPr" && item.Runs.size() < TXlsxStringItem::kMaxRuns) {
+    } else if (reader.IsMainElement(u"rPr") && item.Runs.size() < TXlsxStringItem::kMaxRuns) {
       run.Font = TDzdFont::Create();
       ReadXlsxFont(reader, run.Font);
     } else {
@@ -66,7 +65,7 @@ std::unique_ptr<TxSSTRecord> TXlsxStringItem::LoadFromXml(TOpenXmlReader& reader
   if (!reader.NextTag()) return item;
   UString part;
   while (!reader.AtEndElement(raw)) {
-    switch (reader.RecordNameChar()) {
+    switch (reader.MainNameChar()) {
       case u't':
         reader.ReadValueAsString(part);
         AppendText(item->Text, part);
@@ -97,6 +96,11 @@ void ReadXlsxFont(TOpenXmlReader& reader, TDzdFont& font) {
   const UString raw = reader.RecordRawName();
   if (!reader.NextTag()) return;
   while (!reader.AtEndElement(raw)) {
+    // A property of another namespace is none of these, whatever its name.
+    if (!reader.InMainNamespace()) {
+      reader.FinishTagAndIgnoreChildren();
+      continue;
+    }
     const UString& local = reader.RecordLocalName();
     if (local == u"b") {
       const bool on = reader.GetAttributeAsBool(u"val", true);

@@ -165,6 +165,13 @@ int32_t TXlsxCellReader::StoreRowRecord(const TRowAttributes& a, int32_t& curren
   return rowIndex;
 }
 
+void TXlsxCellReader::TakeFlatRows(int32_t& currentRow) {
+  // The lane takes no declarations: the namespace of its elements stays.
+  if (!FReader.FlatInMainNamespace()) return;
+  while (TryFlatRow(currentRow)) {
+  }
+}
+
 bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
   const char16_t* start;
   const char16_t* limit;
@@ -175,19 +182,15 @@ bool TXlsxCellReader::TryFlatRow(int32_t& currentRow) {
   if (!scan.ToTag() || !ScanRowTag(scan, attributes, empty)) return false;
   // The whole row is checked before any of it is stored.
   size_t cellCount = 0;
-  bool inlineStrings = false;
   if (!empty) {
     for (;;) {
       if (!scan.ToTag()) return false;
       if (scan.EndTag(u"row"sv)) break;
       if (cellCount == FLaneCells.size()) FLaneCells.emplace_back();
       if (!ScanCell(scan, FLaneCells[cellCount])) return false;
-      inlineStrings |= FLaneCells[cellCount].HasInline;
       ++cellCount;
     }
   }
-  // An inline string counts only in the main namespace.
-  if (inlineStrings && !FReader.FlatInMainNamespace()) return false;
   const int32_t rowIndex = StoreRowRecord(attributes, currentRow);
   if (!empty) {
     int32_t lastCol = -1;
@@ -220,16 +223,16 @@ void TXlsxCellReader::ReadRow(int32_t& currentRow) {
   TLaneCell cell;
   const char16_t* start;
   const char16_t* limit;
-  while (FReader.FlatWindow(start, limit)) {
+  const bool laneInMain = FReader.FlatInMainNamespace();
+  while (laneInMain && FReader.FlatWindow(start, limit)) {
     TXmlFlatScanner scan(start, limit);
     if (!scan.ToTag() || !ScanCell(scan, cell)) break;
-    if (cell.HasInline && !FReader.FlatInMainNamespace()) break;
     StoreLaneCell(cell, rowIndex, lastCol);
     FReader.TakeFlat(scan.Position() - start);
   }
   FReader.NextTag();
   while (!FReader.OnEndElement(raw)) {
-    if (FReader.RecordNameChar() == u'c') ReadCell(rowIndex, lastCol);
+    if (FReader.MainNameChar() == u'c') ReadCell(rowIndex, lastCol);
     else FReader.SkipElement();
   }
 }
@@ -297,7 +300,7 @@ void TXlsxCellReader::ReadCell(int32_t row, int32_t& lastCol) {
   bool hasFormula = false;
   std::optional<TRichString> inlineString;
   while (!FReader.AtEndElement(raw)) {
-    switch (FReader.RecordNameChar()) {
+    switch (FReader.MainNameChar()) {
       case u'v':
         FReader.ReadValueAsString(value);
         hasValue = true;
@@ -308,7 +311,7 @@ void TXlsxCellReader::ReadCell(int32_t row, int32_t& lastCol) {
         FReader.SkipElement();
         break;
       default:
-        if (FReader.RecordLocalName() == u"is" && FReader.InMainNamespace())
+        if (FReader.IsMainElement(u"is"))
           inlineString = TXlsxStringItem::LoadRichStringFromXml(FReader);
         else
           FReader.SkipElement();

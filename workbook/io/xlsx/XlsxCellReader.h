@@ -38,11 +38,12 @@ class TXlsxCellReader {
   // and becomes this row's.
   void ReadRow(int32_t& currentRow);
   // The fast lane of the same: standing on the sheetData start tag or on
-  // a row's last tag (or after rows taken here), a next row lying whole in
-  // the reader's buffer with only cells of the plainest shape is read and
-  // taken, exactly as ReadRow would read it; false (nothing read) for
-  // anything else.
-  bool TryFlatRow(int32_t& currentRow);
+  // a row's last tag, the next rows that lie whole in the reader's buffer
+  // with only cells of the plainest shape are read and taken, exactly as
+  // ReadRow would read them, up to the first that does not. The lane's
+  // elements are unprefixed: it takes none while the default namespace is
+  // not the spreadsheet's.
+  void TakeFlatRows(int32_t& currentRow);
 
   // The cell-format index a style index names (kNoCellXF for one the
   // workbook does not have).
@@ -67,6 +68,8 @@ class TXlsxCellReader {
     bool HasFormula = false;
     bool HasInline = false;
   };
+  // One row of TakeFlatRows; false (nothing read) for anything else.
+  bool TryFlatRow(int32_t& currentRow);
   // From the scanner's position: a row start tag (with its attributes) or
   // a c element of the shapes the lane takes; false for anything else.
   static bool ScanRowTag(TXmlFlatScanner& scan, TRowAttributes& attributes, bool& empty);

@@ -167,7 +167,7 @@ void TXlsxRecordLoader::ReadNumFmts(TWorkbookGlobals& globals) {
 
 void TXlsxRecordLoader::ReadFonts(TWorkbookGlobals& globals) {
   ForEachChild(FReader, [&] {
-    if (FReader.RecordLocalName() != u"font" || globals.Fonts().Count() >= kMaxFonts) {
+    if (!FReader.IsMainElement(u"font") || globals.Fonts().Count() >= kMaxFonts) {
       FReader.SkipElement();
       return;
     }
@@ -180,7 +180,7 @@ void TXlsxRecordLoader::ReadFonts(TWorkbookGlobals& globals) {
 void TXlsxRecordLoader::ReadXFs(TWorkbookGlobals& globals, bool isStyle) {
   ForEachChild(FReader, [&] {
     TXFRecordList& list = isStyle ? globals.StyleXF() : globals.CellXF();
-    if (FReader.RecordLocalName() == u"xf" && list.Get_Count() < kMaxXFs) ReadXF(globals, isStyle);
+    if (FReader.IsMainElement(u"xf") && list.Get_Count() < kMaxXFs) ReadXF(globals, isStyle);
     else FReader.SkipElement();
   });
 }
@@ -232,7 +232,7 @@ void TXlsxRecordLoader::ReadCellStyles(TWorkbookGlobals& globals) {
 void TXlsxRecordLoader::ReadSST() {
   if (!FReader.SelectSST()) return;
   ForEachTopLevel(FReader, [&] {
-    if (FReader.RecordLocalName() == u"sst") ReadActualSST();
+    if (FReader.IsMainElement(u"sst")) ReadActualSST();
     else FReader.SkipElement();
   });
 }
@@ -254,7 +254,7 @@ void TXlsxRecordLoader::ReadActualSST() {
   TakeFlatItems();
   FReader.NextTag();
   while (!FReader.AtEndElement(raw)) {
-    if (XlsAdapterSwitch::HashReadActualSST(FReader.RecordLocalName()) != SwitchWord::kSi) {
+    if (XlsAdapterSwitch::HashReadActualSST(FReader.RecordName()) != SwitchWord::kSi) {
       FReader.SkipElement();
     } else if (!FReader.Get_IsSimpleTag() && TakeFlatItemText()) {
       FReader.NextTag();  // onto the item's end tag
@@ -281,7 +281,8 @@ void TXlsxRecordLoader::TakeFlatItems() {
   using namespace std::string_view_literals;
   const char16_t* start;
   const char16_t* limit;
-  if (!FReader.FlatWindow(start, limit)) return;
+  // Unprefixed items are the table's only in its main namespace.
+  if (!FReader.FlatWindow(start, limit) || !FReader.FlatInMainNamespace()) return;
   TXmlFlatScanner scan(start, limit);
   const char16_t* taken = start;
   UStringView text;
@@ -297,7 +298,7 @@ bool TXlsxRecordLoader::TakeFlatItemText() {
   using namespace std::string_view_literals;
   const char16_t* start;
   const char16_t* limit;
-  if (!FReader.FlatWindow(start, limit)) return false;
+  if (!FReader.FlatWindow(start, limit) || !FReader.FlatInMainNamespace()) return false;
   TXmlFlatScanner scan(start, limit);
   UStringView text;
   if (!ScanItemText(scan, text)) return false;

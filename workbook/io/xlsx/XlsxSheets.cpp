@@ -59,7 +59,7 @@ void TXlsxRecordLoader::ReadSheet(const UString& relationshipId, TSheetList& she
       made->SheetGlobals().Set_IsDialog(true);
       break;
     default:
-      if (FReader.RecordLocalName() == u"macrosheet" || FReader.RecordNamespace() == kExcelExtensionNamespace) {
+      if (FReader.IsMainElement(u"macrosheet") || FReader.RecordNamespace() == kExcelExtensionNamespace) {
         made = std::make_unique<TMacroSheet>(&globals, TSheet::NewGuid());
       } else {
         made = std::make_unique<TDzdUnsupportedSheet>(&globals, TSheet::NewGuid());
@@ -111,12 +111,11 @@ void TXlsxRecordLoader::ReadSheetData(TXlsxCellReader& cells) {
   bool done = true;  // the tag the reader stands on has been read
   for (;;) {
     if (done) {
-      while (cells.TryFlatRow(currentRow)) {
-      }
+      cells.TakeFlatRows(currentRow);
       FReader.NextTag();
     }
     if (FReader.AtEndElement(raw)) break;
-    if (FReader.RecordLocalName() == u"row") {
+    if (FReader.IsMainElement(u"row")) {
       cells.ReadRow(currentRow);  // on the row's last tag
       done = true;
     } else {
@@ -154,7 +153,7 @@ void TXlsxRecordLoader::ReadSheetFormatPr(TSheet& sheet, TWorkbookGlobals& globa
 
 void TXlsxRecordLoader::ReadCols(TSheet& sheet) {
   ForEachChild(FReader, [&] {
-    if (FReader.RecordLocalName() == u"col") {
+    if (FReader.IsMainElement(u"col")) {
       ReadCol(sheet);
       FReader.FinishTag();
     } else {

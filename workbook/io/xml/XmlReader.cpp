@@ -398,14 +398,14 @@ const TNamespaceStack::TNamespace* TNamespaceStack::HeldNamespace(UStringView ur
   return ns == nullptr || ns->second.Bindings == 0 ? nullptr : ns;
 }
 
-const UString* TNamespaceStack::DefaultAfterTag() const {
+const TNamespaceStack::TNamespace* TNamespaceStack::DefaultEntryAfterTag() const {
   // A decrement still pending closes the scope of the tag read last: what
   // it declared no longer holds after it. A level binds a prefix at most
   // once, so this looks at two bindings at most.
   const int level = PendingDecrement ? Level - 1 : Level;
   for (size_t i = FDefaults->size(); i > 0; --i) {
     const TBinding& b = (*FDefaults)[i - 1];
-    if (b.Level <= level) return &b.Uri->first;
+    if (b.Level <= level) return b.Uri;
   }
   return nullptr;
 }
@@ -988,10 +988,10 @@ const UString& TXmlReader::PrefixNamespace(UStringView prefix) const {
   return *uri;
 }
 
-const UString& TXmlReader::ElementNamespace() const {
-  const UString* uri = FNamespaces.Find(FPrefix);
-  if (uri == nullptr) XmlMessages::Raise(XmlErr::NamespaceNotFound);
-  return *uri;
+const TNamespaceStack::TNamespace& TXmlReader::ElementNamespaceEntry() const {
+  const TNamespaceStack::TNamespace* ns = FindElementNamespace();
+  if (ns == nullptr) XmlMessages::Raise(XmlErr::NamespaceNotFound);
+  return *ns;
 }
 
 void TXmlReader::LookupNamespace(const UString& prefix, UString& uri) { uri = PrefixNamespace(prefix); }

@@ -153,6 +153,8 @@ class TNamespaceStack {
  public:
   // A namespace text and what its entry knows: the bindings in scope that
   // have it, and a number that tells it from every other namespace held.
+  // Numbers are never given twice: an entry dropped and made again for the
+  // same text gets a new one.
   struct THeld {
     int64_t Bindings = 0;
     uint64_t Id = 0;
@@ -191,7 +193,11 @@ class TNamespaceStack {
   const UString* NoNamespace() const { return &FNoNamespace->first; }
   // The default namespace of what follows the tag read last (its children,
   // or after an end tag or an empty element its siblings).
-  const UString* DefaultAfterTag() const;
+  const UString* DefaultAfterTag() const {
+    const TNamespace* ns = DefaultEntryAfterTag();
+    return ns != nullptr ? &ns->first : nullptr;
+  }
+  const TNamespace* DefaultEntryAfterTag() const;
   void IncLevel();
   void DoDecLevel();
   // Declarations made at the current level, newest first; their prefixes
@@ -269,8 +275,16 @@ class TXmlReader {
   // The same without a copy: the namespace of the current element, of a
   // prefix (none for ""), as the namespace stack holds it; valid until the
   // reader moves. A prefix without a binding raises "Namespace not found."
-  const UString& ElementNamespace() const;
+  const UString& ElementNamespace() const { return ElementNamespaceEntry().first; }
   const UString& PrefixNamespace(UStringView prefix) const;
+  // The namespace stack's entry of the current element's namespace, whose
+  // number tells it from every other namespace the reader has held: a
+  // caller that asks of many elements whether they are in one namespace
+  // compares that number instead of the text. The first raises as
+  // ElementNamespace does; the second answers nullptr for an element whose
+  // prefix has no binding.
+  const TNamespaceStack::TNamespace& ElementNamespaceEntry() const;
+  const TNamespaceStack::TNamespace* FindElementNamespace() const { return FNamespaces.FindNamespace(FPrefix); }
 
   UString GetAttribute(UStringView name);
   UString GetAttribute(UStringView name, UStringView namespaceUri);
@@ -318,6 +332,7 @@ class TXmlReader {
   // The namespace of the unprefixed elements in the window FlatWindow
   // gives (the lane takes no declarations); nullptr when none is bound.
   const UString* FlatDefaultNamespace() const { return FNamespaces.DefaultAfterTag(); }
+  const TNamespaceStack::TNamespace* FlatDefaultNamespaceEntry() const { return FNamespaces.DefaultEntryAfterTag(); }
 
  private:
   // An attribute of the current tag: its written name and its value, back

@@ -1,6 +1,7 @@
 #include "workbook/io/package/PackageReader.h"
 #include "workbook/io/xlsx/XlsxPackage.h"
 
+#include "tests/support/ForeignElements.h"
 #include "tests/support/TestFiles.h"
 #include "tests/workbook/io/zip/ZipBuilder.h"
 
@@ -131,7 +132,7 @@ TEST(PackageReader, PartsComeWithContentTypeAndRelationships) {
 // other writers get wrong or do differently.
 TEST(PackageReader, ContentTypesAndRelationshipsAsWritten) {
   const std::string types =
-      "<?xml version=\"1.0\"?><ct:Types xmlns:ct=\"x\">"
+      "<?xml version=\"1.0\"?><ct:Types xmlns:ct=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
       "<ct:Default Extension=\"XML\" ContentType=\"first\"></ct:Default>"
       "<Default Extension=\"xml\" ContentType=\"text/xml\"/>"
       "<Override PartName=\"/XL/Workbook.XML\" ContentType=\"wb\"/>"
@@ -216,6 +217,62 @@ TEST(PackageReader, BrokenContentTypesAndRelationshipsAreRefused) {
   EXPECT_EQ(Outcome([&] { open.package.GetPart(u"/xl/workbook.xml"); }), "zip: Key not found in uDictionary");
   // Not a zip at all.
   EXPECT_EQ(Outcome([&] { TOpenPackage none(Text("PK not really")); }), "zip: Invalid zip file.");
+}
+
+// Content types and relationships are elements of their own namespaces
+// (or, as some writers leave the declaration out, of none): an element of
+// any other namespace is passed over with all it holds, as if it were not
+// there, and a root of one is no such part. The foreign elements are
+// marked {...} (see ForeignElements.h).
+TEST(PackageReader, ElementsOfAnotherNamespaceAreNotThePackages) {
+  const std::string ct = "http://schemas.openxmlformats.org/package/2006/content-types";
+  const std::string rel = "http://schemas.openxmlformats.org/package/2006/relationships";
+  const std::string types = "<Types xmlns=\"" + ct + "\" xmlns:q=\"urn:q\"><Default Extension=\"xml\" ContentType=\"x\"/>";
+  const std::string rels = "<Relationships xmlns=\"" + rel + "\" xmlns:q=\"urn:q\">"
+                           "<Relationship Id=\"a\" Type=\"t\" Target=\"p.xml\"/>";
+  struct Case {
+    const char* what;
+    std::string types;
+    std::string rels;
+    std::string outcome;  // the content type of /p.xml and the target of relationship a
+  };
+  const std::string foreignRelationship = R"({<q:Relationship Id="a" Type="t" Target="foreign.xml"/>})";
+  const std::vector<Case> cases = {
+      {"an override", types + R"({<q:Override PartName="/p.xml" ContentType="foreign"/>}</Types>)",
+       rels + "</Relationships>", "x p.xml"},
+      {"an override holding one",
+       types + R"({<q:Override><Override PartName="/p.xml" ContentType="foreign"/></q:Override>}</Types>)",
+       rels + "</Relationships>", "x p.xml"},
+      {"an element of no name of the part", types + "{<q:Other><x/></q:Other>}</Types>",
+       rels + "{<q:Other/>}</Relationships>", "x p.xml"},
+      {"a relationship", types + "</Types>", rels + foreignRelationship + "</Relationships>", "x p.xml"},
+      // A root of another namespace (or none left) is no such part.
+      {"the content types' root",
+       R"({<q:Types xmlns:q="urn:q">}<Default Extension="xml" ContentType="x"/>{</q:Types>})",
+       rels + "</Relationships>", "Invalid file."},
+      {"the relationships' root", types + "</Types>",
+       R"({<q:Relationships xmlns:q="urn:q">}<Relationship Id="a" Type="t" Target="p.xml"/>{</q:Relationships>})",
+       "Invalid file."},
+  };
+  auto outcome = [](const Case& c, testing::TForeignForm form) {
+    TZipBuilder zip;
+    zip.Deflated("[Content_Types].xml", Text(testing::ForeignForm(c.types, form)))
+        .Deflated("_rels/.rels", Text(testing::ForeignForm(c.rels, form)))
+        .Stored("p.xml", Text("p"));
+    TOpenPackage open(zip.Build().bytes);
+    std::string out;
+    const std::string error = Outcome([&] {
+      out = ToUtf8(open.package.GetContentType(u"/p.xml")) + " " +
+            ToUtf8(open.package.GetRelationship(u"", u"a").Target);
+    });
+    return error == "ok" ? out : error;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto form : {testing::TForeignForm::Prefixed, testing::TForeignForm::DefaultNamespace,
+                      testing::TForeignForm::Dropped})
+      EXPECT_EQ(outcome(c, form), c.outcome) << static_cast<int>(form);
+  }
 }
 
 // The loader's way to a part: the same lookups and failures as GetPart, a

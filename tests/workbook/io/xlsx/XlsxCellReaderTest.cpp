@@ -143,8 +143,8 @@ TEST(XlsxCellReader, FastLaneReadsRowsAsTheElementStepsDo) {
       R"(<row r="50"><c r="A50" t="inlineStr" s="1"><is><t xml:space="preserve"> a  b </t></is></c><c t="inlineStr"><is><t/></is></c><c t="inlineStr"><is><t></t></is></c><c t="inlineStr"><is><t>x_x0041_&amp;</t></is></c></row>)",
       R"(<row r="51"><c t="inlineStr"><is><t>a</t><t>b</t></is></c><c t="inlineStr"><is><t>p</t><rPh sb="0" eb="1"><t>z</t></rPh></is></c><c t="inlineStr"><v>1</v><is><t>w</t></is></c></row>)",
       R"(<row r="52"><c t="n"><v>3</v><is><t>9</t></is></c><c t="str"><f>A1</f><v>k</v><is><t>u</t></is></c><c t="s"><v>0</v><is><t>v</t></is></c><c t="inlineStr"><is/></c></row>)",
-      // Only an is of the main namespace is an inline string, also after a
-      // row that declared another default namespace.
+      // A row that makes another namespace its default is not the sheet's;
+      // only an is of the main namespace is an inline string, also after it.
       R"(<row r="53" xmlns="urn:o"><c t="inlineStr"><is><t>x</t></is></c></row><row r="54"><c t="inlineStr"><is><t>y</t></is></c></row>)",
       R"(<row r="55" xmlns:o="urn:o"><c t="inlineStr"><is><t>x</t></is></c><c t="inlineStr"><o:is><t>y</t></o:is></c></row>)",
   };
@@ -156,7 +156,7 @@ TEST(XlsxCellReader, FastLaneReadsRowsAsTheElementStepsDo) {
   }
   // Each road reads the namespaces alike; what they read is this.
   auto spaces = LoadSheet(cases[cases.size() - 2] + cases.back(), "", sst);
-  EXPECT_EQ(CellText(*spaces, 0, 52, 0), "");
+  EXPECT_EQ(CellText(*spaces, 0, 52, 0), "<none>");
   EXPECT_EQ(CellText(*spaces, 0, 53, 0), "y");
   EXPECT_EQ(CellText(*spaces, 0, 54, 0), "x");
   EXPECT_EQ(CellText(*spaces, 0, 54, 1), "");
