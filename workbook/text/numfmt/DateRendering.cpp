@@ -7,6 +7,7 @@
 #include "workbook/core/DzdDateTime.h"
 #include "workbook/core/FormatSettings.h"
 #include "workbook/core/Messages.h"
+#include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <algorithm>
@@ -49,6 +50,32 @@ class Letters {
   UStringView FUpper;
 };
 
+// The end of the elapsed-time bracket at i ("[h]", "[mm]", "[SSS]": one of
+// "H", "M" or "S" repeated, in the upper case), the position after its
+// "]"; -1 for anything else.
+int ElapsedBracketEnd(const Letters& s, int i) {
+  const int length = s.Length();
+  if (i < 0 || i + 1 >= length || s.Raw(i) != u'[') return -1;
+  const char16_t letter = s.Upper(i + 1);
+  if (letter != u'H' && letter != u'M' && letter != u'S') return -1;
+  int close = i + 1;
+  while (close < length && s.Upper(close) == letter) ++close;
+  return close < length && s.Raw(close) == u']' ? close + 1 : -1;
+}
+
+// The end of the bracketed block at i that a run passes over as the
+// section walk passes it, writing nothing: any block but a locale tag (the
+// run takes it, its currency text quoted) and an elapsed time (which ends
+// the run, for the walk to read); -1 for those and for a "[" without "]".
+int PassedBlockEnd(const Letters& s, int i) {
+  const int length = s.Length();
+  if (i < 0 || i >= length || s.Raw(i) != u'[') return -1;
+  if (i < length - 3 && s.Raw(i + 1) == u'$') return -1;
+  if (ElapsedBracketEnd(s, i) >= 0) return -1;
+  const size_t end = BracketBlockEnd(s.Section(), static_cast<size_t>(i));
+  return end == UStringView::npos ? -1 : static_cast<int>(end);
+}
+
 bool NextIsSecondIn(const Letters& s, int position, int runLength) {
   if (runLength > 2) return false;
   int i = position;
@@ -66,7 +93,14 @@ bool NextIsSecondIn(const Letters& s, int position, int runLength) {
       continue;
     }
     if (c == u'S') return true;
-    if (c == u'[' || c == u']' || c == u'D' || c == u'M' || c == u'Y' || c == u'H') return false;
+    if (c == u'[') {
+      // A block the run passes over hides nothing of what follows it.
+      const int end = PassedBlockEnd(s, i);
+      if (end < 0) return false;
+      i = end;
+      continue;
+    }
+    if (c == u']' || c == u'D' || c == u'M' || c == u'Y' || c == u'H') return false;
     ++i;
   }
   return false;
@@ -183,19 +217,13 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
                                                   bool dates1904, double x, double* shown,
                                                   TDateRunMemo* memo) {
   Letters s(section, upper);
-  const int length = s.Length();
-  if (position < 0 || position >= length || s.Raw(position) != u'[') return TDateRunOutcome::None;
-  const int first = position + 1;
-  if (first >= length) return TDateRunOutcome::None;
-  const char16_t letter = s.Upper(first);
-  if (letter != u'H' && letter != u'M' && letter != u'S') return TDateRunOutcome::None;
-  int close = first;
-  while (close < length && s.Upper(close) == letter) ++close;
-  if (close >= length || s.Raw(close) != u']') return TDateRunOutcome::None;
-  const int letters = close - first;
+  const int end = ElapsedBracketEnd(s, position);
+  if (end < 0) return TDateRunOutcome::None;
+  const char16_t letter = s.Upper(position + 1);
+  const int letters = end - position - 2;
 
   hasTime = true;
-  position = close + 1;
+  position = end;
   const int fractionDigits = memo ? memo->FractionDigits(section, upper, position) : ::kestrow::ShownFractionDigits(s, position);
   const TDateRunOutcome outcome = RenderEllapsed(letter, letters, fractionDigits, result, dates1904, x, shown);
   if (outcome == TDateRunOutcome::Written && letter == u'H') hoursEnd = position;
@@ -338,7 +366,14 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
                                                       locales);
         continue;
       }
-      break;  // any other bracket ends the run; the walk takes it from here
+      // A block inside the run is passed over, as the walk passes it, and
+      // the run goes on ("h[Red]:mm" is "h:mm"). An elapsed time, a "["
+      // without "]", or a bracket where the run would begin ends it: the
+      // walk takes it from here.
+      const int end = p > position ? PassedBlockEnd(s, p) : -1;
+      if (end < 0) break;
+      p = end;
+      continue;
     }
     if (c == u'M') {
       int n = 1;

@@ -129,8 +129,11 @@ struct TDzdDateFormat {
                                         bool dates1904, double x, double* shown = nullptr);
 
   // A run of date and time tokens from position to the end of the section,
-  // to a "[" that is no locale tag (the position stays at it), or to the
-  // fraction digits after a ".". afterHour is true when the run starts right
+  // to a "[" the walk takes from there (the position stays at it: an
+  // elapsed time, a "[" without "]", or any bracket but a locale tag where
+  // the run would begin), or to the fraction digits after a ".". Any other
+  // bracketed block inside the run is passed over, as the walk passes it,
+  // and a locale tag is taken. afterHour is true when the run starts right
   // after an elapsed-hours bracket (position == hoursEnd). When the run
   // holds no token (None), scanEnd, if given, gets the position where the
   // search stopped: a run tried from any later position of the section walk

@@ -114,8 +114,8 @@ void TFormatSections::ParseSections() {
           FCondPos[static_cast<size_t>(counter)] = static_cast<uint32_t>(i) + 1;
           SetCondition(static_cast<size_t>(counter), condition);
         }
-        size_t close = FText.find(u']', static_cast<size_t>(i) + 1);
-        i = close == UStringView::npos ? n : static_cast<int>(close) + 1;
+        const size_t end = BracketBlockEnd(FText, static_cast<size_t>(i));
+        i = end == UStringView::npos ? n : static_cast<int>(end);
         break;
       }
       case u';':

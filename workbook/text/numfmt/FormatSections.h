@@ -16,6 +16,15 @@
 
 namespace kestrow {
 
+// Where the bracketed block whose "[" stands at open ends: the position
+// after the first "]" that follows, npos when none does. Colours,
+// conditions, locale tags, elapsed times and any other bracketed text end
+// there alike.
+inline size_t BracketBlockEnd(UStringView text, size_t open) {
+  const size_t close = text.find(u']', open + 1);
+  return close == UStringView::npos ? UStringView::npos : close + 1;
+}
+
 struct TFormatSection {
   // Empty when the section is empty or was moved away; a view of the
   // sections' own copy of the format, so a format's text is held once.
@@ -88,8 +97,7 @@ class TFormatSections {
   struct TRendererNotes {
     std::vector<bool> PlaceholdersAhead;  // per position, empty until needed
     // Where a row of brackets that write nothing, met at a pass, is left
-    // (by its start twice over, plus one when the number part is still to
-    // come).
+    // (by its start).
     std::unordered_map<int64_t, int> BracketRows;
     int64_t Passes = 0;  // passes of the walk so far, for tests that bound the work
   };

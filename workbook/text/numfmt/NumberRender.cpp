@@ -228,6 +228,14 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
     nextQuote[k] = c == u'"' ? i : nextQuote[k + 1];
     digitsEnd[k] = IsAsciiDigit(c) ? digitsEnd[k + 1] : i;
   }
+  // Where the bracketed blocks from each position end (see the scan's
+  // "E"): the position itself when none starts there.
+  std::vector<int> pastBlocks(static_cast<size_t>(n) + 1, n);
+  for (int i = n - 1; i >= 0; --i) {
+    const int close = nextClose[static_cast<size_t>(i) + 1];
+    pastBlocks[static_cast<size_t>(i)] =
+        section[static_cast<size_t>(i)] != u'[' ? i : close >= n ? n : pastBlocks[static_cast<size_t>(close) + 1];
+  }
   std::vector<std::array<bool, 8>> ahead(static_cast<size_t>(n) + 1);
   auto at = [&](int j, int state) { return j < n && ahead[static_cast<size_t>(j)][static_cast<size_t>(state)]; };
   auto skipOne = [&](int i) { return i + 1 < n ? i + 1 + CharWidth(section, i + 1) : i + 1; };
@@ -262,15 +270,23 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
             found = close < n && at(close + 1, s);
             break;
           }
+          case u'[': {
+            // A block is passed over; a "[" without "]" passes over the rest.
+            const int close = nextClose[static_cast<size_t>(i) + 1];
+            found = close < n && at(close + 1, s);
+            break;
+          }
           case u'\\':
           case u'*':
           case u'_':
             found = at(skipOne(i), s);
             break;
           case u'E':
-          case u'e':
-            found = (i == n - 1 || (s & 4)) ? at(i + 1, s) : at(i + 2, s | 4);
+          case u'e': {
+            const int sign = pastBlocks[static_cast<size_t>(i) + 1];
+            found = (sign >= n || (s & 4)) ? at(i + 1, s) : at(sign + 1, s | 4);
             break;
+          }
           case u'/':
             found = at(i + 1, s | 1);
             break;
@@ -539,15 +555,34 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
       t.text.AppendOwn(section, text.substr(static_cast<size_t>(from), static_cast<size_t>(count)));
   };
   bool inExponent = false;
+  // Where the bracketed blocks from j on end: the character after them, n
+  // when they take the rest.
+  auto pastBlocks = [&](int j) {
+    while (j < n && text[static_cast<size_t>(j)] == u'[') {
+      const size_t end = BracketBlockEnd(text, static_cast<size_t>(j));
+      j = end == UStringView::npos ? n : static_cast<int>(end);
+    }
+    return j;
+  };
+  int signAt = -1;  // the sign after an "E", not copied
   int i = s.Start;
   while (i < n) {
     char16_t c = text[static_cast<size_t>(i)];
+    if (i == signAt) {
+      ++i;
+      continue;
+    }
     if (c == u'[') {
+      // A locale tag writes its currency text where it stands; any other
+      // bracketed block is passed over as the walk passes it (a "[$" one
+      // writing its currency text too), and a "[" without "]" passes over
+      // the rest, as an unterminated tag does: a bracket never shows.
       UStringView currency;
-      if (TDzdNumberRenderer::ReadRegionalSettings(FHooks, text, settings, i, currency)) {
-        put(static_cast<int>(currency.data() - text.data()), Length(currency));
-        continue;
-      }
+      if (!TDzdNumberRenderer::ReadRegionalSettings(FHooks, text, settings, i, currency) &&
+          !TDzdNumberRenderer::ReadOptional(text, i, currency))
+        i = n;
+      if (!currency.empty()) put(static_cast<int>(currency.data() - text.data()), Length(currency));
+      continue;
     }
     if (c >= u'1' && c <= u'9' && fraction.Get_HasDiv() && !fraction.Get_HasDen() && !fraction.Get_IsFixed()) {
       ParseFixedDen(text, i, fraction);
@@ -593,8 +628,11 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
         ++i;
         break;
       case u'E':
-      case u'e':
-        if (i == n - 1) {
+      case u'e': {
+        // Blocks after the "E" are passed over where they stand: the sign
+        // is the character after them.
+        const int sign = pastBlocks(i + 1);
+        if (sign >= n) {
           ++i;  // a trailing "E" is dropped
         } else if (inExponent) {
           put(i, 1);  // only the first "E" starts an exponent
@@ -604,10 +642,12 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
           put(i, 1);
           inExponent = true;
           // The sign after "E" is not copied: "-" asks for no "+".
-          if (text[static_cast<size_t>(i) + 1] == u'-') t.noPlus = true;
-          i += 2;
+          if (text[static_cast<size_t>(sign)] == u'-') t.noPlus = true;
+          signAt = sign;
+          ++i;
         }
         break;
+      }
       case u'/':
         put(i, 1);
         fraction.DoDiv(i);
@@ -1080,10 +1120,10 @@ const UString& TDzdNumberRenderer::OverflowText() {
 
 int TDzdNumberRenderer::CheckColor(const TNumberFormatHooks& hooks, UStringView section, TUIColor& colour) {
   if (section.empty() || section[0] != u'[') return 0;
-  size_t close = section.find(u']');
-  if (close == UStringView::npos) return 0;
-  if (!GetColor(section.substr(1, close - 1), colour, hooks)) return 0;
-  return static_cast<int>(close) + 1;
+  const size_t end = BracketBlockEnd(section, 0);
+  if (end == UStringView::npos) return 0;
+  if (!GetColor(section.substr(1, end - 2), colour, hooks)) return 0;
+  return static_cast<int>(end);
 }
 
 bool TDzdNumberRenderer::GetColor(UStringView name, TUIColor& colour, const TNumberFormatHooks& hooks) {
@@ -1117,18 +1157,29 @@ bool TDzdNumberRenderer::GetColor(UStringView name, TUIColor& colour, const TNum
 }
 
 bool TDzdNumberRenderer::CheckOptional(UStringView section, int& position, UString& result, TLiteralText* ranges) {
+  UStringView currency;
+  if (!ReadOptional(section, position, currency)) return false;
+  if (!currency.empty()) {
+    result.append(currency);
+    if (ranges) ranges->AppendSection(section, static_cast<size_t>(currency.data() - section.data()), currency.size());
+  }
+  return true;
+}
+
+bool TDzdNumberRenderer::ReadOptional(UStringView section, int& position, UStringView& currency) {
+  currency = {};
   const int n = Length(section);
   if (position >= n || section[static_cast<size_t>(position)] != u'[') return true;
-  size_t close = section.find(u']', static_cast<size_t>(position) + 1);
-  if (close == UStringView::npos) return false;
+  const size_t end = BracketBlockEnd(section, static_cast<size_t>(position));
+  if (end == UStringView::npos) return false;
+  const size_t close = end - 1;
   if (static_cast<size_t>(position) + 1 < close && section[static_cast<size_t>(position) + 1] == u'$') {
     size_t from = static_cast<size_t>(position) + 2;
-    size_t end = from;
-    while (end < close && section[end] != u'-') ++end;
-    result.append(section.substr(from, end - from));
-    if (ranges) ranges->AppendSection(section, from, end - from);
+    size_t stop = from;
+    while (stop < close && section[stop] != u'-') ++stop;
+    currency = section.substr(from, stop - from);
   }
-  position = static_cast<int>(close) + 1;
+  position = static_cast<int>(end);
   return true;
 }
 
@@ -1375,46 +1426,39 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     char16_t letter = sameUpper ? upper[static_cast<size_t>(i) + 1] : section[static_cast<size_t>(i) + 1];
     if (!sameUpper && letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
     if (letter == u'H' || letter == u'M' || letter == u'S') return -1;
-    const size_t close = section.find(u']', static_cast<size_t>(i) + 1);
-    if (close == UStringView::npos) return -1;
-    if (close + 2 < section.size() && section[close + 1] == u'"' && section[close + 2] == u'"')
-      return static_cast<int>(close) + 3;
-    return static_cast<int>(close) + 1;
+    const size_t end = BracketBlockEnd(section, static_cast<size_t>(i));
+    if (end == UStringView::npos) return -1;
+    if (end + 1 < section.size() && section[end] == u'"' && section[end + 1] == u'"') return static_cast<int>(end) + 2;
+    return static_cast<int>(end);
   };
   while (position < n) {
     // A pass at such a bracket followed by another only steps over it: the
-    // literal, the date run, the number part (no placeholder ahead, or a
-    // date or time token met) and "@" all find a "[" there. A row of them
-    // is passed at once, the last left to its pass.
-    // Where such a row is left depends on the section alone (and on whether
-    // the number part is still to come), so the notes keep it for the next
-    // value.
+    // literal, the date run, the number part and "@" all find a "[" there.
+    // A row of them is passed at once, the last left to its pass. Where
+    // such a row is left depends on the section alone, so the notes keep
+    // it for the next value.
+    // A date run right after an elapsed-hours bracket reads "mm" as
+    // minutes: blocks passed over in between change nothing of that.
+    const bool afterHours = position == ctx.HourBracketEnd;
     if (hooks.PlainBracketsInert && section[static_cast<size_t>(position)] == u'[') {
-      const bool numberToCome = !ctx.HasDate && !ctx.HasTime;
-      if (!numberToCome || !placeholdersAhead.empty()) {
-        const int64_t key = static_cast<int64_t>(position) * 2 + (numberToCome ? 1 : 0);
-        int last = position;
-        auto known = notes ? notes->BracketRows.find(key) : decltype(notes->BracketRows.find(key)){};
-        if (notes && known != notes->BracketRows.end()) {
-          last = known->second;
-        } else {
-          for (int end = plainBracketEnd(last); end >= 0 && end < n && plainBracketEnd(end) >= 0;
-               end = plainBracketEnd(last)) {
-            if (numberToCome && placeholdersAhead[static_cast<size_t>(end)]) break;
-            last = end;
-          }
-          // A bracket that is a row by itself costs its pass anyway; only
-          // longer rows are kept, fewer than a quarter of the section's
-          // characters.
-          if (notes && last != position) notes->BracketRows.emplace(key, last);
-        }
-        if (last != position && numberToCome) zeroFlag = true;
-        position = last;
+      int last = position;
+      auto known = notes ? notes->BracketRows.find(position) : decltype(notes->BracketRows.find(position)){};
+      if (notes && known != notes->BracketRows.end()) {
+        last = known->second;
+      } else {
+        for (int end = plainBracketEnd(last); end >= 0 && end < n && plainBracketEnd(end) >= 0;
+             end = plainBracketEnd(last))
+          last = end;
+        // A bracket that is a row by itself costs its pass anyway; only
+        // longer rows are kept, fewer than a quarter of the section's
+        // characters.
+        if (notes && last != position) notes->BracketRows.emplace(position, last);
       }
+      position = last;
     }
     const int start = position;
     if (notes) ++notes->Passes;
-    ctx.HourBracketEnd = -1;
+    ctx.HourBracketEnd = afterHours ? position : -1;
     // Tags, brackets and "@" are asked for only where they stand: a pass
     // over a row of literals costs the literal.
     auto at = [&](char16_t c) { return position < n && section[static_cast<size_t>(position)] == c; };
@@ -1425,7 +1469,9 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     }
     if (ctx.Overflow) return overflow();
     // A "[" without "]" ends the walk with the plain number text.
+    const bool blockAfterHours = position == ctx.HourBracketEnd;
     bool unterminated = at(u'[') && !CheckOptional(section, position, ctx.Result, ranges);
+    if (blockAfterHours) ctx.HourBracketEnd = position;
     if (!unterminated) {
       CheckLiteral(section, position, ctx.Result, adaptive, ranges);
       // Where the date-run hook has found that no run holds a token, with
@@ -1438,8 +1484,11 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
         return {};
       }
       if (ctx.Overflow) return overflow();
-      if (!ctx.HasDate && !ctx.HasTime && position < n && !placeholdersAhead.empty() &&
-          !placeholdersAhead[static_cast<size_t>(position)]) {
+      if (at(u'[')) {
+        // A number part never starts at a bracket: the next pass reads it
+        // first, as a locale tag, an elapsed time or a block passed over.
+      } else if (!ctx.HasDate && !ctx.HasTime && position < n && !placeholdersAhead.empty() &&
+                 !placeholdersAhead[static_cast<size_t>(position)]) {
         zeroFlag = true;  // what the number scan would find: no placeholder ahead
       } else if (!ctx.HasDate && !ctx.HasTime) {
         const int before = position;

@@ -184,6 +184,9 @@ class TDzdNumberRenderer {
   // A bracketed block at position: moves past its "]", writing the currency
   // text of a "[$" block. False when the "[" has no "]" after it.
   static bool CheckOptional(UStringView section, int& position, UString& result, TLiteralText* ranges = nullptr);
+  // The same, giving the currency text (a view of section) instead of
+  // writing it.
+  static bool ReadOptional(UStringView section, int& position, UStringView& currency);
   // One literal at position; false when the character is none.
   static bool CheckLiteral(UStringView section, int& position, UString& result, TAdaptativeFormats& adaptive,
                            TLiteralText* ranges = nullptr);

@@ -401,7 +401,13 @@ TEST(DateRendering, RunLimits) {
     const char* text;
   };
   const Run cases[] = {
-      {"dd[Red]", 0, TDateRunOutcome::Written, 2, "01"},  // stops at the bracket
+      // A bracketed block inside the run is passed over; an elapsed time, a
+      // "[" without "]" and a bracket where the run would begin end it.
+      {"dd[Red]", 0, TDateRunOutcome::Written, 7, "01"},
+      {"h[Red]:mm[x]:ss", 0, TDateRunOutcome::Written, 15, "0:00:00"},
+      {"dd[hh]", 0, TDateRunOutcome::Written, 2, "01"},
+      {"dd[Red", 0, TDateRunOutcome::Written, 2, "01"},
+      {"[Red]dd", 0, TDateRunOutcome::None, 0, ""},
       {"hh:mm:ss.00\"x\"", 0, TDateRunOutcome::Written, 11, "00:00:00.00"},
       {"dd[$-407]mmmm", 0, TDateRunOutcome::Written, 13, "01Januar"},
       {"[$\u20ac-407]dd", 0, TDateRunOutcome::Written, 10, "\u20ac01"},
@@ -437,6 +443,9 @@ TEST(DateRendering, NextIsSecond) {
       {"MM:SS", 2, 2, true},       {"MM:HH:SS", 2, 2, false}, {"M\"D\"S", 1, 1, true},
       {"M\\DS", 1, 1, true},       {"MMM:SS", 3, 3, false},   {"MM[S]", 2, 2, false},
       {"MM", 2, 2, false},         {"M\"S", 1, 1, false},
+      // A block the run passes over hides nothing; a tag, a "[" without
+      // "]" and a stray "]" end the look.
+      {"MM[RED]:SS", 2, 2, true},  {"M[$-409]S", 1, 1, false}, {"M[RED", 1, 1, false}, {"M]S", 1, 1, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TDzdDateFormat::NextIsSecond(FromUtf8(c.upper), c.position, c.run), c.expected) << c.upper;

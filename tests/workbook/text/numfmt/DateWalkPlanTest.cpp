@@ -68,8 +68,10 @@ std::vector<TForm> Forms() {
       {"sections of their own",
        Repeat(u"\\-", 500) + u"yyyy;" + Repeat(u"[x]", 500) + u"[mm]:ss;" + Repeat(u"_x", 500) + u"d", 8},
       // Sections that write the value as a number or a text: the walk.
-      {"a text placeholder", Repeat(u"-", 100) + u"d[x]@", -1},
-      {"General after a day", u"d[x]General", -1},
+      // (A block is passed over and ends no run: the point after the day
+      // ends it.)
+      {"a text placeholder", Repeat(u"-", 100) + u"d.[x]@", -1},
+      {"General after a day", u"d.[x]General", -1},
       {"a number after designators", u"AM/PM 0.00", -1},
       {"a system date tag", Repeat(u"_x", 100) + u"[$-F800]", -1},
   };

@@ -275,7 +275,8 @@ TEST(NumberFormat, LocaleTagsChangeNamesOnly) {
   });
   CheckAll("en_US", {
       {TCellValue(45292.0), u"[$-407]mmmm", "Januar"},
-      {TCellValue(5.0), u"0[$]", "5[$]"},
+      // Too short to be a tag: a bracketed block, passed over.
+      {TCellValue(5.0), u"0[$]", "5"},
       // The tag of one value never reaches the next.
       {TCellValue(45292.0), u"mmmm", "January"},
   });
@@ -425,6 +426,97 @@ TEST(NumberFormat, ColoursFlagsAndWorkbookPalette) {
   }
 }
 
+// A bracketed block after the start of a section (a colour, a condition, a
+// locale tag or any other text, after a condition, a colour, a tag, digits
+// or a literal) is passed over where it stands, a tag writing its currency
+// text: a format shows what its twin with the block first shows, walked and
+// planned, and no "[" it does not quote or escape. Only a colour at the very
+// start colours.
+TEST(NumberFormat, BracketsAfterTheStartOfASectionArePassedOver) {
+  struct Twin {
+    const char16_t* format;
+    const char16_t* twin;
+    TCellValue value;
+    const char* text;
+  };
+  const Twin cases[] = {
+      {u"[>=0][Blue]#,##0.00;[<0][Red]-#,##0.00", u"[Blue][>=0]#,##0.00;[Red][<0]-#,##0.00", TCellValue(1234.567),
+       "1,234.57"},
+      {u"[>=0][Blue]#,##0.00;[<0][Red]-#,##0.00", u"[Blue][>=0]#,##0.00;[Red][<0]-#,##0.00", TCellValue(-1234.567),
+       "-1,234.57"},
+      {u"[>=0][Blue]#,##0.00;[<0][Red]-#,##0.00", u"[Blue][>=0]#,##0.00;[Red][<0]-#,##0.00", TCellValue(0.0), "0.00"},
+      {u"[<0][COLOR10]-0.00;0.00", u"[COLOR10][<0]-0.00;0.00", TCellValue(-1234.567), "-1234.57"},
+      {u"[>0][Green]#,##0.00;[Red]-#,##0.00", u"[Green][>0]#,##0.00;[Red]-#,##0.00", TCellValue(1234.567), "1,234.57"},
+      {u"[<0]-#,##0.00[Red];#,##0.00", u"[Red][<0]-#,##0.00;#,##0.00", TCellValue(-1234.567), "-1,234.57"},
+      {u"0[Red]", u"[Red]0", TCellValue(5.0), "5"},
+      {u"#,##0.00[Blue]", u"[Blue]#,##0.00", TCellValue(0.0), "0.00"},
+      // After a literal, a tag, another block; inside the number part.
+      {u"\"Due \"[Red]#,##0.00", u"[Red]\"Due \"#,##0.00", TCellValue(-5.0), "-Due 5.00"},
+      {u"[$USD-409][Red] 0.00", u"[Red][$USD-409] 0.00", TCellValue(5.0), "USD 5.00"},
+      {u"0.00 [Red][$€-407]", u"[Red]0.00 [$€-407]", TCellValue(5.0), "5.00 €"},
+      {u"[Red][Blue][x]0", u"[Red]0", TCellValue(5.0), "5"},
+      {u"#,##0[Red].00", u"[Red]#,##0.00", TCellValue(1234.5), "1,234.50"},
+      {u"0.00[Red]E+00", u"[Red]0.00E+00", TCellValue(12345.0), "1.23E+04"},
+      {u"0.00E[Red]+00", u"[Red]0.00E+00", TCellValue(12345.0), "1.23E+04"},
+      {u"0E[Red]", u"[Red]0E", TCellValue(5.0), "5"},
+      {u"# ?[Red]/?", u"[Red]# ?/?", TCellValue(2.5), "2 1/2"},
+      {u"0[Red]%", u"[Red]0%", TCellValue(0.125), "13%"},
+      {u"General[Red]", u"[Red]General", TCellValue(-5.0), "-5"},
+      {u"[>=0][Red]General", u"[Red][>=0]General", TCellValue(5.0), "5"},
+      // Dates, times and elapsed times: a block inside a run or after an
+      // elapsed-hours bracket changes nothing of them.
+      {u"dd/mm[Red]/yyyy", u"[Red]dd/mm/yyyy", TCellValue(45292.0), "01/01/2024"},
+      {u"h[Red]:mm", u"[Red]h:mm", TCellValue(0.75), "18:00"},
+      {u"mm[Red]:ss", u"[Red]mm:ss", TCellValue(0.5 / 24), "30:00"},
+      {u"[h][Red]:mm:ss", u"[Red][h]:mm:ss", TCellValue(1.5), "36:00:00"},
+      {u"[>0][h]:mm:ss.00", u"[h]:mm:ss.00", TCellValue(1.5), "36:00:00.00"},
+      {u"yyyy-mm-dd[Blue] h[x][y]:mm", u"[Blue]yyyy-mm-dd h:mm", TCellValue::FromDateTime(kJan31Evening),
+       "2024-01-31 18:00"},
+      // Texts, through the text section and without one.
+      {u"0;0;0;@[Red]\" x\"", u"0;0;0;[Red]@\" x\"", TCellValue(u"abc"), "abc x"},
+      {u"0[Red];0", u"[Red]0;0", TCellValue(u"abc"), "abc"},
+      // A "[" without "]" after a number part passes over the rest.
+      {u"0.00 [Red", u"0.00 ", TCellValue(5.0), "5.00 "},
+      {u"0[$]", u"0", TCellValue(5.0), "5"},
+  };
+  PinnedSettings pinned("en_US");
+  TNumberFormatWorkbookInfo workbook;
+  workbook.Palette[9] = 0xFF123456;
+  // Planned at once and walked first.
+  for (const int walks : {0, TFormatShelf::kWalksBeforePlans}) {
+    TDzdNumberFormatter formatter(&workbook, nullptr, walks);
+    for (int round = 0; round < 3; ++round) {
+      for (const Twin& c : cases) {
+        const std::string where = ToUtf8(c.value.ToSimpleString()) + " with " + ToUtf8(c.format);
+        TUIColor colour, twinColour;
+        EXPECT_EQ(ToUtf8(TDzdNumberFormat::FormatValue(c.value, c.format, colour, &workbook).Value()), c.text) << where;
+        EXPECT_EQ(ToUtf8(TDzdNumberFormat::FormatValue(c.value, c.twin, twinColour, &workbook).Value()), c.text)
+            << where;
+        EXPECT_EQ(ToUtf8(formatter.FormatPlain(c.value, c.format)), c.text) << where;
+        // A block after the start is no colour.
+        if (c.format[0] != u'[') { EXPECT_TRUE(colour.IsEmpty()) << where; }
+      }
+    }
+  }
+  TUIColor colour;
+  TDzdNumberFormat::FormatValue(TCellValue(-5.0), u"[<0][COLOR10]-0.00;0.00", colour, &workbook);
+  EXPECT_TRUE(colour.IsEmpty());
+  TDzdNumberFormat::FormatValue(TCellValue(-5.0), u"[COLOR10][<0]-0.00;0.00", colour, &workbook);
+  EXPECT_EQ(colour, TUIColor::FromArgb(0xFF123456));
+}
+
+// Brackets the format quotes or escapes are its text, wherever they stand.
+TEST(NumberFormat, QuotedAndEscapedBracketsShow) {
+  CheckAll("en_US", {
+      {TCellValue(5.0), u"0\"[Red]\"", "5[Red]"},
+      {TCellValue(5.0), u"\\[0\\]", "[5]"},
+      {TCellValue(5.0), u"\"[\"0\"]\"[Red]", "[5]"},
+      {TCellValue(5.0), u"0*[", "5["},
+      {TCellValue(45292.0), u"dd\\[mm\\][Red]", "01[01]"},
+      {TCellValue(5.0), u"[$[-409]0", "[5"},
+  });
+}
+
 // Every format of the other tests, rendered once per call and through one
 // renderer whose caches fill up as it goes: the same text, colour and flags.
 TEST(NumberFormat, CachedRendererGivesTheSameText) {
@@ -567,6 +659,23 @@ TEST(NumberFormat, LongFormatsStayLinear) {
   // A fixed denominator of 60,000 digits, shown as written.
   const UString den = u"1" + UString(59999, u'0');
   EXPECT_EQ(renders(2.75, u"# ?/" + den + u"\"!\"", u"2 75" + UString(59997, u'0') + u"/" + den + u"!"), "ok");
+  // Thousands of bracketed blocks, each passed over once: before, inside
+  // and after a number part, inside a date run, after an elapsed time and
+  // an exponent's "E"; and thousands of "[" without "]".
+  auto blocks = [](const char16_t* block) {
+    UString text;
+    for (int i = 0; i < 20000; ++i) text += block;
+    return text;
+  };
+  EXPECT_EQ(renders(5.0, u"0" + blocks(u"[Red]"), u"5"), "ok");
+  EXPECT_EQ(renders(1234.5, u"[>0]" + blocks(u"[x]") + u"#,##0" + blocks(u"[y]") + u".00", u"1,234.50"), "ok");
+  EXPECT_EQ(renders(0.75, u"h" + blocks(u"[x]") + u":mm", u"18:00"), "ok");
+  EXPECT_EQ(renders(1.5, u"[h]" + blocks(u"[x]") + u":mm", u"36:00"), "ok");
+  EXPECT_EQ(renders(12345.0, u"0.00E" + blocks(u"[x]") + u"+00", u"1.23E+04"), "ok");
+  EXPECT_EQ(renders(5.0, u"0" + blocks(u"["), u"5"), "ok");
+  EXPECT_EQ(renders(45292.0, blocks(u"d["), u"45292"), "ok");
+  // One run: its months read as one token, as "mmm...md" does.
+  EXPECT_EQ(renders(45292.0, blocks(u"m[x]") + u"d", u"January1"), "ok");
 }
 
 }  // namespace

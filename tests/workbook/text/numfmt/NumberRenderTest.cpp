@@ -285,14 +285,17 @@ TEST(NumberRender, LiteralsQuotesAndEscapes) {
       {-1e20, u"General", u"-1E20"},
       {123456789012.5, u"General", u"123456789012.5"},
       {5, u"\"x\"General\"y\"", u"x5y"},
-      {5, u"0[$]", u"5[$]"},
+      // Too short to be a tag: a bracketed block, passed over.
+      {5, u"0[$]", u"5"},
       {5, u"[$USD] 0.00", u"USD 5.00"},
       {1234.5, u"[$\u20AC-407] #,##0.00", u"\u20AC 1,234.50"},
       {1234.5, u"#,##0.00 [$\u20AC-407]", u"1,234.50 \u20AC"},
       {5, u"[$-409]0", u"5"},
-      // A "[" without "]" ends the walk with the plain number text.
+      // A "[" without "]" ends the walk with the plain number text; in a
+      // number part it passes over the rest, as an unterminated tag does.
       {-5.5, u"[Red0.00", u"-5.5"},
-      {5, u"0.0 [", u"5.0 ["},
+      {5, u"0.0 [", u"5.0 "},
+      {5, u"0.0 [Red", u"5.0 "},
   });
 }
 

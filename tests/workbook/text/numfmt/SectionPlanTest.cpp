@@ -188,7 +188,9 @@ TEST(SectionPlan, PreparingAsksTheDateHookWhereATokenCouldStart) {
   const Case cases[] = {
       {Times(u"[x]", 2700) + u"A", 3},
       {Times(u"[x]", 2700) + u"\"d\" 0", 3},
-      {Times(u"[x]b", 2000) + u"S", 3},
+      // (A block inside a run does not end it: the run from the first "b"
+      // reads to the end, the "S" quoted.)
+      {Times(u"[x]b", 2000) + u"\"S\"", 3},
       {Times(u"[x]\"a\"", 1000), 1000},  // each quote could hide a token
   };
   for (const Case& c : cases) {
