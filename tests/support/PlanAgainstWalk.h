@@ -2,7 +2,8 @@
 // FormatNumber, the one interpreter they stand in for: a number plan and a
 // date walk plan are built for each section as the shelf of an export
 // builds them, and each value a plan renders must come out with
-// the walk's text, padding record, colour and date and time flags. Used by
+// the walk's text, padding record, colour and date and time flags; and no
+// walk shows a "[" the format does not quote or escape. Used by
 // a unit test over a seeded table of random formats and by a fuzz target.
 // Random formats are put together from the pieces of the format language
 // (RandomFormat), so that most of them hold several kinds of token.
@@ -18,6 +19,7 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 #include "workbook/text/numfmt/NumberRender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +48,35 @@ inline constexpr double kPlanValues[] = {0,       1,         -1,      0.5,     -
                                          45000.25, 45000.999999, 60,      1,       2958465.9, 2958466.5, 1e10,
                                          -1e-5,   1e300,     123456789.987, 0.125, 7.75};
 
+// Whether format may show a "[" of its own: one it quotes, escapes ("\\["),
+// repeats as a fill ("*["), or holds in the currency text of a locale tag
+// ("[$a[b]"). Any other "[" opens a bracketed block, which shows nothing of
+// itself wherever it stands. Any "[" after a double quote may be quoted:
+// which quotes pair depends on what takes the characters before them (the
+// "E" of a number part takes the next one, a quote too).
+inline bool MayShowBracket(UStringView format) {
+  const size_t n = format.size();
+  size_t i = 0;
+  while (i < n) {
+    const char16_t c = format[i];
+    if (c == u'"') {
+      return format.find(u'[', i + 1) != UStringView::npos;
+    } else if (c == u'\\' || c == u'*' || c == u'_') {
+      if (c != u'_' && i + 1 < n && format[i + 1] == u'[') return true;
+      i += 2;
+    } else if (c == u'[') {
+      const size_t close = format.find(u']', i + 1);
+      const size_t end = close == UStringView::npos ? n : close;
+      if (i + 1 < n && format[i + 1] == u'$' && format.substr(i + 2, end - std::min(end, i + 2)).find(u'[') != UStringView::npos)
+        return true;
+      i = end + 1;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
 // What went wrong, empty when every plan agreed.
 struct TPlanMismatch {
   std::string What;
@@ -65,6 +96,7 @@ inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* val
   TTaggedLocaleCache walkLocales;
   const TNumberFormatHooks walkHooks = TDzdNumberFormat::Hooks(workbook, &walkLocales);
   const TFormatSections sections{UString(format)};
+  const bool showsBracket = MayShowBracket(format);
   // Each section's plans are built twice: by walks that read its date runs
   // afresh, and, as the shelf builds them, by walks that share them
   // through a memo; both must come out the same.
@@ -93,7 +125,6 @@ inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* val
         return {"plans of section " + std::to_string(slot) + " \"" + ToUtf8(section) +
                 "\" differ when the walks share its date runs"};
     }
-    if (!number && !walkPlan) continue;
     for (size_t v = 0; v < valueCount; ++v) {
       const double x = values[v];
       // The renderer hands plans finite values only; the walk writes
@@ -106,6 +137,10 @@ inline TPlanMismatch CheckPlansAgainstWalk(UStringView format, const double* val
           TAdaptativeFormats walked;
           const UString walk = TDzdNumberRenderer::FormatNumber(walkHooks, impliedSign, section, upper, x, dates1904,
                                                                 colour, hasDate, hasTime, walked);
+          if (!showsBracket && walk.find(u'[') != UString::npos)
+            return {"section " + std::to_string(slot) + " \"" + ToUtf8(section) + "\" of \"" + ToUtf8(format) +
+                    "\" shows a bracket for " + std::to_string(x) + ": \"" + ToUtf8(walk) + "\""};
+          if (!number && !walkPlan) continue;
           UString text;
           TAdaptativeFormats adaptive;
           bool planDate = false, planTime = false;
