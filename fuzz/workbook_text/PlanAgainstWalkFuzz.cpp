@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Completes([&] {
     const testing::TPlanMismatch mismatch = testing::CheckPlansAgainstWalk(format, values, std::size(values), &workbook);
     if (mismatch) {
-      std::fprintf(stderr, "%s\n", mismatch.What.c_str());
+      // Written whole: a format may hold NULs, which would end a %s.
+      std::fwrite(mismatch.What.data(), 1, mismatch.What.size(), stderr);
+      std::fputc('\n', stderr);
       __builtin_trap();
     }
   });

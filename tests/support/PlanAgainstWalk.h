@@ -51,15 +51,16 @@ inline constexpr double kPlanValues[] = {0,       1,         -1,      0.5,     -
 // Whether format may show a "[" of its own: one it quotes, escapes ("\\["),
 // repeats as a fill ("*["), or holds in the currency text of a locale tag
 // ("[$a[b]"). Any other "[" opens a bracketed block, which shows nothing of
-// itself wherever it stands. Any "[" after a double quote may be quoted:
-// which quotes pair depends on what takes the characters before them (the
-// "E" of a number part takes the next one, a quote too).
+// itself wherever it stands. Any "[" after a double quote may be quoted,
+// an escaped quote too: which quotes pair depends on what takes the
+// characters before them (the "E" of a number part takes the next one, a
+// quote or the "\\", "*" or "_" that would have escaped one).
 inline bool MayShowBracket(UStringView format) {
   const size_t n = format.size();
   size_t i = 0;
   while (i < n) {
     const char16_t c = format[i];
-    if (c == u'"') {
+    if (c == u'"' || ((c == u'\\' || c == u'*' || c == u'_') && i + 1 < n && format[i + 1] == u'"')) {
       return format.find(u'[', i + 1) != UStringView::npos;
     } else if (c == u'\\' || c == u'*' || c == u'_') {
       if (c != u'_' && i + 1 < n && format[i + 1] == u'[') return true;
