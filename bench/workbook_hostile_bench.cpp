@@ -49,6 +49,7 @@ namespace {
 
 namespace hostile = testing::hostile;
 using bench::DelimitedForm;
+using bench::DistinctItemsForm;
 using bench::GrowthForm;
 using bench::KeepForRuns;
 using bench::TCountingSink;
@@ -1045,15 +1046,28 @@ const int kLongDateSections = [] {
 
 // ---- Many rows, each with a text of its own ----
 // A statement repeats its dates and names; these rows (n bytes of them) each
-// carry their own, so that nothing kept from one row serves the next.
-// Delimited aim.
+// carry their own, so that nothing kept from one row serves the next. Held
+// to their twin whose texts repeat, and what each distinct text keeps
+// (bench/hostile_statement.h, DistinctItemsForm).
+
+// What a row's text of its own keeps beyond its twin's, measured here at
+// 12.5 and 25 MB (344,319 and 682,895 rows, 312,074 and 618,942): a text
+// that reads as no date 75-85 bytes (the recent texts' tables and the
+// arena hold each), a class 33-52 bytes.
+constexpr double kNonDateBytes = 100;
+constexpr double kClassBytes = 64;
+
 const int kDistinctRows = [] {
   using DRF = hostile::DistinctRowForm;
   // Rows whose dates read as no date: each is listed and dropped again, and
   // matched against the words of a total line on every scan thread.
-  DelimitedForm("DistinctRowsForm/NonDates", kLongLine, [](size_t n) { return hostile::DistinctRows(DRF::NonDates, n); });
+  DistinctItemsForm("DistinctRowsForm/NonDates", kLongLine,
+                    [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::NonDates, n, repeat); },
+                    kNonDateBytes, false);
   // A class per row: each row keeps the one rarely used text it fills.
-  DelimitedForm("DistinctRowsForm/Classes", kLongLine, [](size_t n) { return hostile::DistinctRows(DRF::Classes, n); });
+  DistinctItemsForm("DistinctRowsForm/Classes", kLongLine,
+                    [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::Classes, n, repeat); },
+                    kClassBytes, true);
   return 0;
 }();
 
@@ -1081,12 +1095,14 @@ const int kSmallRecordRuns = [] {
 }();
 
 // ---- Accounts named by the rows ----
-// An account per row, and one account whose name is the whole file (n
-// bytes). Delimited aim.
+// An account per row, held to its twin whose accounts repeat and what an
+// account keeps (DistinctItemsForm); and one account whose name is the whole
+// file (n bytes), delimited aim.
 const int kAccountRows = [] {
   // Every row an account of its own: each costs its label once, in the index
   // by its hash alone.
-  DelimitedForm("AccountRowsForm/DistinctAccounts", kLongLine, hostile::DistinctAccountRows);
+  DistinctItemsForm("AccountRowsForm/DistinctAccounts", kLongLine, hostile::DistinctAccountRows, bench::kAccountBytes,
+                    true);
   // One name of the file's length: kept once as the account's name, its type
   // read from upper-cased pieces.
   DelimitedForm("AccountRowsForm/LongName", kLongLine,
