@@ -479,10 +479,18 @@ std::function<std::string(size_t)> InEncoding(std::function<std::string(size_t)>
   };
 }
 
-// The n of a long field, line or statement: 12.5 MB, so that 2n is the 25
-// MB of a large statement. (At 25 and 50 MB a full run takes over an hour
-// on a busy machine, most of it converting the ordinary rows of the aims.)
+// The n of a statement of many rows: 12.5 MB, so that 2n is the 25 MB of a
+// large statement.
 constexpr int64_t kLongLine = 25 * 1024 * 1024 / 2;
+
+// The n of one long field, line, record, memo or name: 25 MB, 2n 50 MB.
+// The buffers of such a field lie past the allocator's threshold for
+// mapping fresh memory, whose page faults cost more than their share at
+// smaller sizes: a memo of random words of 12.5 and 25 MB takes 1.49 and
+// 2.92 G instructions (1.97x), but its wall time grows 2.41x, as its page
+// faults go from 2,561 to 10,445; from 25 to 50 MB (16,995 faults) it grows
+// 1.93x. At 25 and 50 MB the growth measures the work.
+constexpr int64_t kLongField = 25 * 1024 * 1024;
 
 const int kLongLines = [] {
   // Ordinary rows alone: the measure of the delimited aim, with none of
@@ -507,7 +515,7 @@ const int kLongLines = [] {
   for (const auto& l : lines) {
     // Beyond 8 bits in UTF-8, so that the line is held wide.
     const std::string piece = l.encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
-    DelimitedForm(std::string("LongStatementLine/") + l.name, kLongLine,
+    DelimitedForm(std::string("LongStatementLine/") + l.name, kLongField,
                   InEncoding([form = l.form, piece](size_t n) { return hostile::LongLine(form, n, piece); }, l.encoding));
   }
   return 0;
@@ -576,19 +584,19 @@ const int kLongRecognisedFields = [] {
     LineEncoding encoding;
     int64_t n;
   } fields[] = {
-      {"HeaderName", LFF::NamedHeader, words, LineEncoding::Ansi, kLongLine},
+      {"HeaderName", LFF::NamedHeader, words, LineEncoding::Ansi, kLongField},
       {"HeaderName1MB", LFF::NamedHeader, words, LineEncoding::Ansi, 1 << 20},
-      {"HeaderMonthNames", LFF::NamedHeader, "January ", LineEncoding::Ansi, kLongLine},
-      {"HeaderDates", LFF::NamedHeader, "01/02/2003 ", LineEncoding::Ansi, kLongLine},
-      {"HeaderNameUtf16", LFF::NamedHeader, words, LineEncoding::Utf16, kLongLine},
-      {"HeaderNameUtf8Wide", LFF::NamedHeader, wide, LineEncoding::Utf8, kLongLine},
-      {"DateDigits", LFF::DateField, "1", LineEncoding::Ansi, kLongLine},
-      {"DateRuns", LFF::DateField, "01/02/2003 ", LineEncoding::Ansi, kLongLine},
-      {"DateMonthNames", LFF::DateField, "MAR 14 ", LineEncoding::Ansi, kLongLine},
-      {"DateAndTime", LFF::TimedDate, words, LineEncoding::Ansi, kLongLine},
-      {"AmountGroups", LFF::AmountField, "1,234", LineEncoding::Ansi, kLongLine},
-      {"OneWord", LFF::OneWord, "A", LineEncoding::Ansi, kLongLine},
-      {"OneWordUtf16", LFF::OneWord, "A", LineEncoding::Utf16, kLongLine},
+      {"HeaderMonthNames", LFF::NamedHeader, "January ", LineEncoding::Ansi, kLongField},
+      {"HeaderDates", LFF::NamedHeader, "01/02/2003 ", LineEncoding::Ansi, kLongField},
+      {"HeaderNameUtf16", LFF::NamedHeader, words, LineEncoding::Utf16, kLongField},
+      {"HeaderNameUtf8Wide", LFF::NamedHeader, wide, LineEncoding::Utf8, kLongField},
+      {"DateDigits", LFF::DateField, "1", LineEncoding::Ansi, kLongField},
+      {"DateRuns", LFF::DateField, "01/02/2003 ", LineEncoding::Ansi, kLongField},
+      {"DateMonthNames", LFF::DateField, "MAR 14 ", LineEncoding::Ansi, kLongField},
+      {"DateAndTime", LFF::TimedDate, words, LineEncoding::Ansi, kLongField},
+      {"AmountGroups", LFF::AmountField, "1,234", LineEncoding::Ansi, kLongField},
+      {"OneWord", LFF::OneWord, "A", LineEncoding::Ansi, kLongField},
+      {"OneWordUtf16", LFF::OneWord, "A", LineEncoding::Utf16, kLongField},
   };
   for (const auto& f : fields)
     DelimitedForm(std::string("LongRecognisedField/") + f.name, f.n,
@@ -670,8 +678,8 @@ const int kAttributeHeavyTags = [] {
 // Delimited aim.
 const int kBrokenRecords = [] {
   using BRF = hostile::BrokenRecordForm;
-  DelimitedForm("BrokenStatementRecord/Whole", kLongLine, [](size_t n) { return hostile::BrokenRecord(BRF::Whole, n); });
-  DelimitedForm("BrokenStatementRecord/EveryLineOpen", kLongLine,
+  DelimitedForm("BrokenStatementRecord/Whole", kLongField, [](size_t n) { return hostile::BrokenRecord(BRF::Whole, n); });
+  DelimitedForm("BrokenStatementRecord/EveryLineOpen", kLongField,
                 [](size_t n) { return hostile::BrokenRecord(BRF::EveryLineOpen, n); });
   // 13 and 26 million line ends with nothing between them: every one is a
   // line to read and drop.
@@ -692,7 +700,7 @@ const int kBrokenRecords = [] {
   for (const size_t peels : {size_t{10}, size_t{20}})
     for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
       DelimitedForm("PeeledCell/" + std::to_string(peels) + "Peels" + (encoding == LineEncoding::Ansi ? "" : "Utf16"),
-                    kLongLine, InEncoding([peels](size_t n) { return hostile::PeeledCell(n, peels); }, encoding),
+                    kLongField, InEncoding([peels](size_t n) { return hostile::PeeledCell(n, peels); }, encoding),
                     3);
   return 0;
 }();
@@ -916,22 +924,22 @@ const int kLongMemos = [] {
     ME encoding;
     int64_t n;
   } memos[] = {
-      {"Latin", MW::Latin, MS::Plain, ME::Cp1252, kLongLine},
-      {"LatinControls", MW::LatinControls, MS::Plain, ME::Cp1252, kLongLine},
-      {"Random", MW::Random, MS::Plain, ME::Cp1252, kLongLine},
-      {"Random100MB", MW::Random, MS::Plain, ME::Cp1252, 4 * kLongLine},
-      {"Unbroken", MW::Unbroken, MS::Plain, ME::Cp1252, kLongLine},
-      {"LatinDoubledQuotes", MW::Latin, MS::DoubledQuotes, ME::Cp1252, kLongLine},
-      {"RandomDoubledQuotes", MW::Random, MS::DoubledQuotes, ME::Cp1252, kLongLine},
-      {"LatinOnlyRow", MW::Latin, MS::OnlyRow, ME::Cp1252, kLongLine},
-      {"RandomOnlyRow", MW::Random, MS::OnlyRow, ME::Cp1252, kLongLine},
-      {"UnbrokenOnlyRow", MW::Unbroken, MS::OnlyRow, ME::Cp1252, kLongLine},
-      {"LatinUtf8", MW::Latin, MS::Plain, ME::Utf8, kLongLine},
-      {"LatinControlsUtf8", MW::LatinControls, MS::Plain, ME::Utf8, kLongLine},
-      {"LatinControlsUtf8DoubledQuotes", MW::LatinControls, MS::DoubledQuotes, ME::Utf8, kLongLine},
-      {"LatinUtf16", MW::Latin, MS::Plain, ME::Utf16, kLongLine},
-      {"LatinControlsUtf16", MW::LatinControls, MS::Plain, ME::Utf16, kLongLine},
-      {"RandomUtf16OnlyRow", MW::Random, MS::OnlyRow, ME::Utf16, kLongLine},
+      {"Latin", MW::Latin, MS::Plain, ME::Cp1252, kLongField},
+      {"LatinControls", MW::LatinControls, MS::Plain, ME::Cp1252, kLongField},
+      {"Random", MW::Random, MS::Plain, ME::Cp1252, kLongField},
+      {"Random100MB", MW::Random, MS::Plain, ME::Cp1252, 2 * kLongField},
+      {"Unbroken", MW::Unbroken, MS::Plain, ME::Cp1252, kLongField},
+      {"LatinDoubledQuotes", MW::Latin, MS::DoubledQuotes, ME::Cp1252, kLongField},
+      {"RandomDoubledQuotes", MW::Random, MS::DoubledQuotes, ME::Cp1252, kLongField},
+      {"LatinOnlyRow", MW::Latin, MS::OnlyRow, ME::Cp1252, kLongField},
+      {"RandomOnlyRow", MW::Random, MS::OnlyRow, ME::Cp1252, kLongField},
+      {"UnbrokenOnlyRow", MW::Unbroken, MS::OnlyRow, ME::Cp1252, kLongField},
+      {"LatinUtf8", MW::Latin, MS::Plain, ME::Utf8, kLongField},
+      {"LatinControlsUtf8", MW::LatinControls, MS::Plain, ME::Utf8, kLongField},
+      {"LatinControlsUtf8DoubledQuotes", MW::LatinControls, MS::DoubledQuotes, ME::Utf8, kLongField},
+      {"LatinUtf16", MW::Latin, MS::Plain, ME::Utf16, kLongField},
+      {"LatinControlsUtf16", MW::LatinControls, MS::Plain, ME::Utf16, kLongField},
+      {"RandomUtf16OnlyRow", MW::Random, MS::OnlyRow, ME::Utf16, kLongField},
   };
   for (const auto& m : memos)
     DelimitedForm(std::string("LongMemoForm/") + m.name, m.n,
@@ -979,18 +987,18 @@ constexpr TWideEncoding kWideEncodings[] = {{"Utf8", LineEncoding::Utf8}, {"Utf1
 
 // The n of a long field of whole pieces, so that no character is cut at
 // its end (nor at 2n).
-int64_t WholePieces(const std::string& piece) { return kLongLine - kLongLine % static_cast<int64_t>(piece.size()); }
+int64_t WholePieces(const std::string& piece) { return kLongField - kLongField % static_cast<int64_t>(piece.size()); }
 
 const int kLongWords = [] {
-  LongWordsForm("PaymentWordsOnlyRow", kLongLine, "grocery payment ", 1, false);
-  LongWordsForm("PaymentWords3Rows", kLongLine, "grocery payment ", 3, true);
-  LongWordsForm("PaymentWords3RowsNoHeader", kLongLine, "grocery payment ", 3, false);
-  LongWordsForm("PaymentWords1000Rows", kLongLine, "grocery payment ", 1000, true);
-  LongWordsForm("PaymentWords1000RowsNoHeader", kLongLine, "grocery payment ", 1000, false);
-  LongWordsForm("PaymentSWordsOnlyRow", kLongLine, "payment s ", 1, false);
-  LongWordsForm("LowerXUnbroken", kLongLine, "x", 1, false);
-  LongWordsForm("LowerXWords", kLongLine, "xxxxxxxxxxxxxxx ", 1, false);
-  LongWordsForm("UpperQUnbroken", kLongLine, "Q", 1, false);
+  LongWordsForm("PaymentWordsOnlyRow", kLongField, "grocery payment ", 1, false);
+  LongWordsForm("PaymentWords3Rows", kLongField, "grocery payment ", 3, true);
+  LongWordsForm("PaymentWords3RowsNoHeader", kLongField, "grocery payment ", 3, false);
+  LongWordsForm("PaymentWords1000Rows", kLongField, "grocery payment ", 1000, true);
+  LongWordsForm("PaymentWords1000RowsNoHeader", kLongField, "grocery payment ", 1000, false);
+  LongWordsForm("PaymentSWordsOnlyRow", kLongField, "payment s ", 1, false);
+  LongWordsForm("LowerXUnbroken", kLongField, "x", 1, false);
+  LongWordsForm("LowerXWords", kLongField, "xxxxxxxxxxxxxxx ", 1, false);
+  LongWordsForm("UpperQUnbroken", kLongField, "Q", 1, false);
   for (const auto& e : kWideEncodings)
     for (const auto& p : kWidePieces)
       LongWordsForm(std::string("PaymentWords3Rows") + e.name + p.name, WholePieces(p.words), p.words, 3, true,
@@ -1105,7 +1113,7 @@ const int kAccountRows = [] {
                     true);
   // One name of the file's length: kept once as the account's name, its type
   // read from upper-cased pieces.
-  DelimitedForm("AccountRowsForm/LongName", kLongLine,
+  DelimitedForm("AccountRowsForm/LongName", kLongField,
                 [](size_t n) { return hostile::LongAccountNameRows(n, "savings"); });
   return 0;
 }();
@@ -1136,7 +1144,7 @@ const int kLongColumns = [] {
   // wide variant.
   for (const auto& c : columns)
     for (const auto& r : counts)
-      add(std::string(c.name) + "/" + r.name, kLongLine, c.column, r.rows, "ABCDEFGHIJ ", LineEncoding::Ansi);
+      add(std::string(c.name) + "/" + r.name, kLongField, c.column, r.rows, "ABCDEFGHIJ ", LineEncoding::Ansi);
   for (const auto& e : kWideEncodings)
     for (const auto& p : kWidePieces)
       for (const auto& c : columns)
@@ -1267,7 +1275,7 @@ const int kLongCellWrites = [] {
                 {"Random/1252", MW::Random, 1252},       {"Latin/65001", MW::Latin, 65001},
                 {"LatinControls/65001", MW::LatinControls, 65001}, {"LatinControls/932", MW::LatinControls, 932}};
   for (const auto& w : writes)
-    GrowthForm(std::string("LongCellWrite/") + w.name, kLongLine,
+    GrowthForm(std::string("LongCellWrite/") + w.name, kLongField,
                [w](int64_t n) { return LongCellWriteSample(w.words, w.page, static_cast<size_t>(n)); });
   return 0;
 }();
