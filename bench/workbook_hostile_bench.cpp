@@ -1163,11 +1163,28 @@ const int kLongColumns = [] {
 // them), of letters beyond ASCII in UTF-8, or in UTF-16. A header of n
 // distinct names of 256 characters (letters, digits and punctuation, with
 // or without blanks, quoted with commas and doubled quotes in them, beyond
-// ASCII in UTF-8, or in UTF-16). Delimited aim.
+// ASCII in UTF-8, or in UTF-16). Delimited aim, but for the last: each of
+// its names is read whole by the steps before the body (the separator
+// guess, the split, body detection, the content guess: about six readings
+// a name), which a real header of 5 to 30 names passes in well under a
+// millisecond, so its names cost a time each and the memory of the header
+// held (TManyNamesAims).
+// The aims of a header of many names of 256 characters, a name's share.
+// Measured here, on a machine busy with other builds, at 8,000 and 16,000
+// names: 20-39 us a name of each shape but the quoted, 45-61 us a quoted
+// one (commas and doubled quotes in it), and 0.8-1.1 KB a name beside the
+// program's own memory (base_mb). The times have about twice that, for a
+// shared machine of two cores.
+constexpr struct TManyNamesAims {
+  double Seconds = 60e-6;
+  double QuotedSeconds = 120e-6;
+  double Bytes = 1280;
+} kManyNames;
+
 const int kHeaderNames = [] {
-  DelimitedForm("LongNamesOfOneLengthForm/Distinct", kLongLine,
+  DelimitedForm("LongNamesOfOneLengthForm/Distinct", kLongField,
                 [](size_t n) { return hostile::LongNamesOfOneLength(n, 4200, true); });
-  DelimitedForm("LongNamesOfOneLengthForm/Equal", kLongLine,
+  DelimitedForm("LongNamesOfOneLengthForm/Equal", kLongField,
                 [](size_t n) { return hostile::LongNamesOfOneLength(n, 4200, false); });
   using ND = hostile::NameDifference;
   const std::string spaced = "ABCDEFGHIJ ", unbroken = "ABCDEFGHIJ";
@@ -1200,16 +1217,24 @@ const int kHeaderNames = [] {
     std::string alphabet;
     bool quoted;
     LineEncoding encoding;
+    double secondsPerName;
   } many[] = {
-      {"Unbroken", letters, false, LineEncoding::Ansi},
-      {"Spaced", letters + "  ", false, LineEncoding::Ansi},
-      {"Quoted", letters + " ", true, LineEncoding::Ansi},
-      {"Utf8Wide", letters + "\xC3\xA9\xC3\x9F\xE2\x82\xAC ", false, LineEncoding::Utf8},
-      {"Utf16", letters + " ", false, LineEncoding::Utf16},
+      {"Unbroken", letters, false, LineEncoding::Ansi, kManyNames.Seconds},
+      {"Spaced", letters + "  ", false, LineEncoding::Ansi, kManyNames.Seconds},
+      {"Quoted", letters + " ", true, LineEncoding::Ansi, kManyNames.QuotedSeconds},
+      {"Utf8Wide", letters + "\xC3\xA9\xC3\x9F\xE2\x82\xAC ", false, LineEncoding::Utf8, kManyNames.Seconds},
+      {"Utf16", letters + " ", false, LineEncoding::Utf16, kManyNames.Seconds},
   };
   for (const auto& m : many)
-    DelimitedForm(std::string("ManyHeaderNames/") + m.name, 8'000,
-                  InEncoding([m](size_t n) { return hostile::ManyNames(n, 256, m.alphabet, m.quoted); }, m.encoding));
+    GrowthForm(std::string("ManyHeaderNames/") + m.name, 8'000,
+               [m, make = InEncoding([m](size_t n) { return hostile::ManyNames(n, 256, m.alphabet, m.quoted); },
+                                     m.encoding)](int64_t count) {
+                 TSample s = bench::DelimitedSample(make(static_cast<size_t>(count)));
+                 const auto names = static_cast<double>(count);
+                 s.AimSeconds = m.secondsPerName * names;
+                 s.AimMb = s.Counters["base_mb"] + kManyNames.Bytes * names / kMiB;
+                 return s;
+               });
   return 0;
 }();
 
