@@ -794,12 +794,20 @@ const int kManyCellFormats = [] {
 // package, 30,000 and 60,000), or of 8,000 (an ".xls", 5,000 and 10,000),
 // taken in turn, by a stride or at random (tests/support/HostileFormats.h),
 // against the same file whose cells all take the first format, exported
-// just before it: the aims are 1.5 times that form's time and 512 MB.
+// just before it: a distinct format may cost kDistinctFormatSeconds beyond
+// that form's time, the workbook under 512 MB.
 // Formats that write more than the cells justify end in a refusal: the aim
 // is 2 s and 64 MB plus 20 times the file, plus 1 KB for each distinct
 // format declared (what its prepared form may hold until the refusal).
 using FK = hostile::FormatKind;
 using FO = hostile::FormatOrder;
+
+// What a distinct format may cost beyond the one-format twin: 12-14 us
+// were measured on a quiet machine, and this leaves some room beside. On a
+// machine running other builds, whose load the export's threads feel, whole
+// runs of workbook_to_text (the fastest of five) gave 2-9 us a format of 255
+// characters and 13-75 us one of 8,000.
+constexpr double kDistinctFormatSeconds = 16e-6;
 
 TBytes DistinctFormatsFile(FK kind, size_t count, bool xls, FO order) {
   const size_t length = xls ? 8000 : 255;
@@ -819,9 +827,11 @@ TSample DistinctFormatsSample(const std::string& name, FK kind, size_t count, bo
   }
   const TBytes one = DistinctFormatsFile(kind, count, xls, FO::First);
   KeepForRuns(name + "/" + std::to_string(count) + "/one", one);
-  return AgainstTwin(many, one, [](TSample& s, const TSample& t) {
+  return AgainstTwin(many, one, [count](TSample& s, const TSample& t) {
     if (t.Counters.at("outcome") != 0) s.Error = "the one-format form cannot be exported";
-    s.AimSeconds = 1.5 * t.Seconds;
+    const auto formats = static_cast<double>(count);
+    s.Counters["us_per_format"] = (s.Seconds - t.Seconds) / formats * 1e6;
+    s.AimSeconds = t.Seconds + kDistinctFormatSeconds * formats;
     s.AimMb = 512;
   });
 }
