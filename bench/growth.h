@@ -9,7 +9,7 @@
 //
 // Every form reports the same counters: s_n, s_2n, mb_n and mb_2n (wall
 // time and peak memory at each size), growth_s and growth_mb (2n over n;
-// small or borderline figures are measured again, growth::kSteadySeconds),
+// small figures and misses are measured again, growth::kSteadySeconds),
 // growth_aim and growth_met (1 when both growths are within the aim),
 // growth_cpu (the processor time's growth, beside, for a busy machine),
 // ends_alike (0 when the form is refused at one size only: the two sizes
@@ -94,15 +94,16 @@ namespace growth {
 
 // Measurements under this time are taken again: a busy machine adds tens
 // of milliseconds at random. So are measurements that miss a time aim or
-// the growth aim by less than kNearMiss times it, so that a busy moment does
-// not pass for a slow step; a wider miss is no busy moment, and is not
-// taken again. Of measurements taken again, the times and peaks are the
+// the growth aim, by any width, so that a busy moment does not pass for a
+// slow step: on a machine shared with other builds one form's growth came
+// out 1.69, 2.48 and 3.95 in three runs while its instruction count grew
+// 1.98x, so even a wide miss can be a busy moment; a slow step misses in
+// every round. Of measurements taken again, the times and peaks are the
 // fastest and lowest (as the aims' twins are), and the growth is the middle
 // one of the rounds' own growths, each of n and 2n measured one after the
 // other: the fastest n of one round beside the fastest 2n of another would
 // set two lucky moments against each other.
 constexpr double kSteadySeconds = 0.1;
-constexpr double kNearMiss = 1.5;
 constexpr int kRounds = 5;
 
 inline bool WithinAims(const TSample& s) {
@@ -113,7 +114,7 @@ inline bool HasAims(const TSample& s) { return s.AimSeconds > 0 || s.AimMb > 0; 
 
 inline double Ratio(double at2n, double atN) { return at2n / std::max(atN, 1e-6); }
 
-inline bool NearMiss(double value, double aim) { return aim > 0 && value > aim && value <= kNearMiss * aim; }
+inline bool Missed(double value, double aim) { return aim > 0 && value > aim; }
 
 // The middle one of values (the mean of the two in the middle of an even
 // count).
@@ -126,8 +127,8 @@ inline double Middle(std::vector<double> values) {
 // Whether the measurements are worth taking again (see kSteadySeconds).
 inline bool Unsteady(const TSample& atN, const TSample& at2n, double growth) {
   if (!atN.Error.empty() || !at2n.Error.empty()) return false;
-  return atN.Seconds < kSteadySeconds || NearMiss(atN.Seconds, atN.AimSeconds) ||
-         NearMiss(at2n.Seconds, at2n.AimSeconds) || NearMiss(growth, kGrowthAim);
+  return atN.Seconds < kSteadySeconds || Missed(atN.Seconds, atN.AimSeconds) ||
+         Missed(at2n.Seconds, at2n.AimSeconds) || Missed(growth, kGrowthAim);
 }
 
 // Keeps in best the faster of best and again, the lower peak of the two,

@@ -11,10 +11,12 @@
 #include "platform/FormatSettings.h"
 
 #include "tests/support/CountedAllocations.h"
+#include "tests/support/HostileRows.h"
 #include "tests/support/HostileWorkbooks.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +139,52 @@ inline benchmark::internal::Benchmark* DelimitedForm(const std::string& name, in
                                                      std::function<std::string(size_t)> make, int rows = -1) {
   return GrowthForm(name, n, [make = std::move(make), rows](int64_t size) {
     return DelimitedSample(make(static_cast<size_t>(size)), rows);
+  });
+}
+
+// A delimited statement whose rows name items distinct items (accounts,
+// classes, texts that read as no date), against its twin: the same rows with
+// a few items repeated, converted after it. Many short rows hold more than
+// four times their bytes whatever they name, so the memory aim is the
+// twin's peak and bytesPerItem for each distinct item, what the conversion
+// keeps for one; the time aim is the delimited one. With everyRow, each row
+// must become a transaction; the twin must make as many as the statement.
+// Counters: items, twin_mb, and bytes_per_item, what each distinct item took
+// beyond the twin.
+inline TSample DistinctItemsSample(std::string text, std::string twin, size_t items, double bytesPerItem,
+                                   bool everyRow) {
+  const TStatementFile twinFile(twin, ".csv");
+  twin = std::string();
+  TSample s = DelimitedSample(std::move(text), everyRow ? static_cast<int>(items) : -1);
+  const TSample t = ConvertSample(twinFile);
+  if (s.Error.empty()) s.Error = t.Error;
+  if (s.Error.empty() && t.Counters.at("rows") != s.Counters.at("rows"))
+    s.Error = "the twin makes another count of transactions";
+  constexpr double kMiB = 1024 * 1024;
+  const auto count = static_cast<double>(items);
+  s.AimMb = t.PeakMb + bytesPerItem * count / kMiB;
+  s.Counters["items"] = count;
+  s.Counters["twin_mb"] = t.PeakMb;
+  s.Counters["bytes_per_item"] = (s.PeakMb - t.PeakMb) * kMiB / std::max(count, 1.0);
+  return s;
+}
+
+// What an account of its own keeps beyond a row of a repeated account:
+// measured 448-455 bytes (320,000 and 630,000 accounts "Acct<n>") and 492
+// (50,000 and 100,000 "Account <n>"): the account itself (344), its name,
+// its place in the list and in the label index.
+constexpr double kAccountBytes = 576;
+
+// Registers a statement of distinct items as a form (DistinctItemsSample):
+// make(size, 0) gives the statement of a distinct item a row, make(size, k)
+// its twin whose items repeat every k rows.
+inline benchmark::internal::Benchmark* DistinctItemsForm(const std::string& name, int64_t n,
+                                                         std::function<std::string(size_t, size_t)> make,
+                                                         double bytesPerItem, bool everyRow) {
+  return GrowthForm(name, n, [make = std::move(make), bytesPerItem, everyRow](int64_t size) {
+    std::string text = make(static_cast<size_t>(size), 0);
+    const size_t items = testing::hostile::RowsOf(text);
+    return DistinctItemsSample(std::move(text), make(static_cast<size_t>(size), 16), items, bytesPerItem, everyRow);
   });
 }
 

@@ -2,8 +2,9 @@
 // statements built to hurt: a field of millions of double quotes, and a
 // statement whose every row names an account of its own. Each is measured
 // at two sizes by the growth check (bench/growth.h), converted in a child
-// process as statement_to_iif does and held to the delimited aim
-// (bench/hostile_statement.h): both must stay linear.
+// process as statement_to_iif does and held to the delimited aim, the
+// accounts in memory to their twin whose accounts repeat and what an account
+// keeps (bench/hostile_statement.h): both must stay linear.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -20,20 +21,19 @@ std::string QuotesInOneField(size_t quotes) {
          ",-2.00\r\n01/04/2024,TEA,-1.75\r\n";
 }
 
-// rows rows, each naming an account of its own.
-std::string DistinctAccounts(size_t rows) {
+// rows rows, each naming an account of its own; with repeatEvery, their
+// twin whose accounts repeat.
+std::string DistinctAccounts(size_t rows, size_t repeatEvery) {
   std::string out = "Account Name,Date,Description,Amount\r\n";
   for (size_t i = 0; i < rows; ++i)
-    out += "Account " + std::to_string(i) + "," + std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) +
+    out += "Account " + testing::hostile::ItemNumber(i, repeatEvery) + "," + std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) +
            "/2024,PAYMENT " + std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
   return out;
 }
 
 const int kForms = [] {
   bench::DelimitedForm("QuotesInOneField", 1'000'000, QuotesInOneField, 3);
-  bench::GrowthForm("DistinctAccounts", 50'000, [](int64_t rows) {
-    return bench::DelimitedSample(DistinctAccounts(static_cast<size_t>(rows)), static_cast<int>(rows));
-  });
+  bench::DistinctItemsForm("DistinctAccounts", 50'000, DistinctAccounts, bench::kAccountBytes, true);
   return 0;
 }();
 

@@ -49,6 +49,7 @@ namespace {
 
 namespace hostile = testing::hostile;
 using bench::DelimitedForm;
+using bench::DistinctItemsForm;
 using bench::GrowthForm;
 using bench::KeepForRuns;
 using bench::TCountingSink;
@@ -478,10 +479,18 @@ std::function<std::string(size_t)> InEncoding(std::function<std::string(size_t)>
   };
 }
 
-// The n of a long field, line or statement: 12.5 MB, so that 2n is the 25
-// MB of a large statement. (At 25 and 50 MB a full run takes over an hour
-// on a busy machine, most of it converting the ordinary rows of the aims.)
+// The n of a statement of many rows: 12.5 MB, so that 2n is the 25 MB of a
+// large statement.
 constexpr int64_t kLongLine = 25 * 1024 * 1024 / 2;
+
+// The n of one long field, line, record, memo or name: 25 MB, 2n 50 MB.
+// The buffers of such a field lie past the allocator's threshold for
+// mapping fresh memory, whose page faults cost more than their share at
+// smaller sizes: a memo of random words of 12.5 and 25 MB takes 1.49 and
+// 2.92 G instructions (1.97x), but its wall time grows 2.41x, as its page
+// faults go from 2,561 to 10,445; from 25 to 50 MB (16,995 faults) it grows
+// 1.93x. At 25 and 50 MB the growth measures the work.
+constexpr int64_t kLongField = 25 * 1024 * 1024;
 
 const int kLongLines = [] {
   // Ordinary rows alone: the measure of the delimited aim, with none of
@@ -506,7 +515,7 @@ const int kLongLines = [] {
   for (const auto& l : lines) {
     // Beyond 8 bits in UTF-8, so that the line is held wide.
     const std::string piece = l.encoding == LineEncoding::Utf8 ? "CAF\xC3\x89 \xE2\x82\xAC 12 " : "ABCDEFGHIJ ";
-    DelimitedForm(std::string("LongStatementLine/") + l.name, kLongLine,
+    DelimitedForm(std::string("LongStatementLine/") + l.name, kLongField,
                   InEncoding([form = l.form, piece](size_t n) { return hostile::LongLine(form, n, piece); }, l.encoding));
   }
   return 0;
@@ -575,19 +584,19 @@ const int kLongRecognisedFields = [] {
     LineEncoding encoding;
     int64_t n;
   } fields[] = {
-      {"HeaderName", LFF::NamedHeader, words, LineEncoding::Ansi, kLongLine},
+      {"HeaderName", LFF::NamedHeader, words, LineEncoding::Ansi, kLongField},
       {"HeaderName1MB", LFF::NamedHeader, words, LineEncoding::Ansi, 1 << 20},
-      {"HeaderMonthNames", LFF::NamedHeader, "January ", LineEncoding::Ansi, kLongLine},
-      {"HeaderDates", LFF::NamedHeader, "01/02/2003 ", LineEncoding::Ansi, kLongLine},
-      {"HeaderNameUtf16", LFF::NamedHeader, words, LineEncoding::Utf16, kLongLine},
-      {"HeaderNameUtf8Wide", LFF::NamedHeader, wide, LineEncoding::Utf8, kLongLine},
-      {"DateDigits", LFF::DateField, "1", LineEncoding::Ansi, kLongLine},
-      {"DateRuns", LFF::DateField, "01/02/2003 ", LineEncoding::Ansi, kLongLine},
-      {"DateMonthNames", LFF::DateField, "MAR 14 ", LineEncoding::Ansi, kLongLine},
-      {"DateAndTime", LFF::TimedDate, words, LineEncoding::Ansi, kLongLine},
-      {"AmountGroups", LFF::AmountField, "1,234", LineEncoding::Ansi, kLongLine},
-      {"OneWord", LFF::OneWord, "A", LineEncoding::Ansi, kLongLine},
-      {"OneWordUtf16", LFF::OneWord, "A", LineEncoding::Utf16, kLongLine},
+      {"HeaderMonthNames", LFF::NamedHeader, "January ", LineEncoding::Ansi, kLongField},
+      {"HeaderDates", LFF::NamedHeader, "01/02/2003 ", LineEncoding::Ansi, kLongField},
+      {"HeaderNameUtf16", LFF::NamedHeader, words, LineEncoding::Utf16, kLongField},
+      {"HeaderNameUtf8Wide", LFF::NamedHeader, wide, LineEncoding::Utf8, kLongField},
+      {"DateDigits", LFF::DateField, "1", LineEncoding::Ansi, kLongField},
+      {"DateRuns", LFF::DateField, "01/02/2003 ", LineEncoding::Ansi, kLongField},
+      {"DateMonthNames", LFF::DateField, "MAR 14 ", LineEncoding::Ansi, kLongField},
+      {"DateAndTime", LFF::TimedDate, words, LineEncoding::Ansi, kLongField},
+      {"AmountGroups", LFF::AmountField, "1,234", LineEncoding::Ansi, kLongField},
+      {"OneWord", LFF::OneWord, "A", LineEncoding::Ansi, kLongField},
+      {"OneWordUtf16", LFF::OneWord, "A", LineEncoding::Utf16, kLongField},
   };
   for (const auto& f : fields)
     DelimitedForm(std::string("LongRecognisedField/") + f.name, f.n,
@@ -669,8 +678,8 @@ const int kAttributeHeavyTags = [] {
 // Delimited aim.
 const int kBrokenRecords = [] {
   using BRF = hostile::BrokenRecordForm;
-  DelimitedForm("BrokenStatementRecord/Whole", kLongLine, [](size_t n) { return hostile::BrokenRecord(BRF::Whole, n); });
-  DelimitedForm("BrokenStatementRecord/EveryLineOpen", kLongLine,
+  DelimitedForm("BrokenStatementRecord/Whole", kLongField, [](size_t n) { return hostile::BrokenRecord(BRF::Whole, n); });
+  DelimitedForm("BrokenStatementRecord/EveryLineOpen", kLongField,
                 [](size_t n) { return hostile::BrokenRecord(BRF::EveryLineOpen, n); });
   // 13 and 26 million line ends with nothing between them: every one is a
   // line to read and drop.
@@ -691,7 +700,7 @@ const int kBrokenRecords = [] {
   for (const size_t peels : {size_t{10}, size_t{20}})
     for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
       DelimitedForm("PeeledCell/" + std::to_string(peels) + "Peels" + (encoding == LineEncoding::Ansi ? "" : "Utf16"),
-                    kLongLine, InEncoding([peels](size_t n) { return hostile::PeeledCell(n, peels); }, encoding),
+                    kLongField, InEncoding([peels](size_t n) { return hostile::PeeledCell(n, peels); }, encoding),
                     3);
   return 0;
 }();
@@ -785,12 +794,20 @@ const int kManyCellFormats = [] {
 // package, 30,000 and 60,000), or of 8,000 (an ".xls", 5,000 and 10,000),
 // taken in turn, by a stride or at random (tests/support/HostileFormats.h),
 // against the same file whose cells all take the first format, exported
-// just before it: the aims are 1.5 times that form's time and 512 MB.
+// just before it: a distinct format may cost kDistinctFormatSeconds beyond
+// that form's time, the workbook under 512 MB.
 // Formats that write more than the cells justify end in a refusal: the aim
 // is 2 s and 64 MB plus 20 times the file, plus 1 KB for each distinct
 // format declared (what its prepared form may hold until the refusal).
 using FK = hostile::FormatKind;
 using FO = hostile::FormatOrder;
+
+// What a distinct format may cost beyond the one-format twin: 12-14 us
+// were measured on a quiet machine, and this leaves some room beside. On a
+// machine running other builds, whose load the export's threads feel, whole
+// runs of workbook_to_text (the fastest of five) gave 2-9 us a format of 255
+// characters and 13-75 us one of 8,000.
+constexpr double kDistinctFormatSeconds = 16e-6;
 
 TBytes DistinctFormatsFile(FK kind, size_t count, bool xls, FO order) {
   const size_t length = xls ? 8000 : 255;
@@ -810,9 +827,11 @@ TSample DistinctFormatsSample(const std::string& name, FK kind, size_t count, bo
   }
   const TBytes one = DistinctFormatsFile(kind, count, xls, FO::First);
   KeepForRuns(name + "/" + std::to_string(count) + "/one", one);
-  return AgainstTwin(many, one, [](TSample& s, const TSample& t) {
+  return AgainstTwin(many, one, [count](TSample& s, const TSample& t) {
     if (t.Counters.at("outcome") != 0) s.Error = "the one-format form cannot be exported";
-    s.AimSeconds = 1.5 * t.Seconds;
+    const auto formats = static_cast<double>(count);
+    s.Counters["us_per_format"] = (s.Seconds - t.Seconds) / formats * 1e6;
+    s.AimSeconds = t.Seconds + kDistinctFormatSeconds * formats;
     s.AimMb = 512;
   });
 }
@@ -915,22 +934,22 @@ const int kLongMemos = [] {
     ME encoding;
     int64_t n;
   } memos[] = {
-      {"Latin", MW::Latin, MS::Plain, ME::Cp1252, kLongLine},
-      {"LatinControls", MW::LatinControls, MS::Plain, ME::Cp1252, kLongLine},
-      {"Random", MW::Random, MS::Plain, ME::Cp1252, kLongLine},
-      {"Random100MB", MW::Random, MS::Plain, ME::Cp1252, 4 * kLongLine},
-      {"Unbroken", MW::Unbroken, MS::Plain, ME::Cp1252, kLongLine},
-      {"LatinDoubledQuotes", MW::Latin, MS::DoubledQuotes, ME::Cp1252, kLongLine},
-      {"RandomDoubledQuotes", MW::Random, MS::DoubledQuotes, ME::Cp1252, kLongLine},
-      {"LatinOnlyRow", MW::Latin, MS::OnlyRow, ME::Cp1252, kLongLine},
-      {"RandomOnlyRow", MW::Random, MS::OnlyRow, ME::Cp1252, kLongLine},
-      {"UnbrokenOnlyRow", MW::Unbroken, MS::OnlyRow, ME::Cp1252, kLongLine},
-      {"LatinUtf8", MW::Latin, MS::Plain, ME::Utf8, kLongLine},
-      {"LatinControlsUtf8", MW::LatinControls, MS::Plain, ME::Utf8, kLongLine},
-      {"LatinControlsUtf8DoubledQuotes", MW::LatinControls, MS::DoubledQuotes, ME::Utf8, kLongLine},
-      {"LatinUtf16", MW::Latin, MS::Plain, ME::Utf16, kLongLine},
-      {"LatinControlsUtf16", MW::LatinControls, MS::Plain, ME::Utf16, kLongLine},
-      {"RandomUtf16OnlyRow", MW::Random, MS::OnlyRow, ME::Utf16, kLongLine},
+      {"Latin", MW::Latin, MS::Plain, ME::Cp1252, kLongField},
+      {"LatinControls", MW::LatinControls, MS::Plain, ME::Cp1252, kLongField},
+      {"Random", MW::Random, MS::Plain, ME::Cp1252, kLongField},
+      {"Random100MB", MW::Random, MS::Plain, ME::Cp1252, 2 * kLongField},
+      {"Unbroken", MW::Unbroken, MS::Plain, ME::Cp1252, kLongField},
+      {"LatinDoubledQuotes", MW::Latin, MS::DoubledQuotes, ME::Cp1252, kLongField},
+      {"RandomDoubledQuotes", MW::Random, MS::DoubledQuotes, ME::Cp1252, kLongField},
+      {"LatinOnlyRow", MW::Latin, MS::OnlyRow, ME::Cp1252, kLongField},
+      {"RandomOnlyRow", MW::Random, MS::OnlyRow, ME::Cp1252, kLongField},
+      {"UnbrokenOnlyRow", MW::Unbroken, MS::OnlyRow, ME::Cp1252, kLongField},
+      {"LatinUtf8", MW::Latin, MS::Plain, ME::Utf8, kLongField},
+      {"LatinControlsUtf8", MW::LatinControls, MS::Plain, ME::Utf8, kLongField},
+      {"LatinControlsUtf8DoubledQuotes", MW::LatinControls, MS::DoubledQuotes, ME::Utf8, kLongField},
+      {"LatinUtf16", MW::Latin, MS::Plain, ME::Utf16, kLongField},
+      {"LatinControlsUtf16", MW::LatinControls, MS::Plain, ME::Utf16, kLongField},
+      {"RandomUtf16OnlyRow", MW::Random, MS::OnlyRow, ME::Utf16, kLongField},
   };
   for (const auto& m : memos)
     DelimitedForm(std::string("LongMemoForm/") + m.name, m.n,
@@ -978,18 +997,18 @@ constexpr TWideEncoding kWideEncodings[] = {{"Utf8", LineEncoding::Utf8}, {"Utf1
 
 // The n of a long field of whole pieces, so that no character is cut at
 // its end (nor at 2n).
-int64_t WholePieces(const std::string& piece) { return kLongLine - kLongLine % static_cast<int64_t>(piece.size()); }
+int64_t WholePieces(const std::string& piece) { return kLongField - kLongField % static_cast<int64_t>(piece.size()); }
 
 const int kLongWords = [] {
-  LongWordsForm("PaymentWordsOnlyRow", kLongLine, "grocery payment ", 1, false);
-  LongWordsForm("PaymentWords3Rows", kLongLine, "grocery payment ", 3, true);
-  LongWordsForm("PaymentWords3RowsNoHeader", kLongLine, "grocery payment ", 3, false);
-  LongWordsForm("PaymentWords1000Rows", kLongLine, "grocery payment ", 1000, true);
-  LongWordsForm("PaymentWords1000RowsNoHeader", kLongLine, "grocery payment ", 1000, false);
-  LongWordsForm("PaymentSWordsOnlyRow", kLongLine, "payment s ", 1, false);
-  LongWordsForm("LowerXUnbroken", kLongLine, "x", 1, false);
-  LongWordsForm("LowerXWords", kLongLine, "xxxxxxxxxxxxxxx ", 1, false);
-  LongWordsForm("UpperQUnbroken", kLongLine, "Q", 1, false);
+  LongWordsForm("PaymentWordsOnlyRow", kLongField, "grocery payment ", 1, false);
+  LongWordsForm("PaymentWords3Rows", kLongField, "grocery payment ", 3, true);
+  LongWordsForm("PaymentWords3RowsNoHeader", kLongField, "grocery payment ", 3, false);
+  LongWordsForm("PaymentWords1000Rows", kLongField, "grocery payment ", 1000, true);
+  LongWordsForm("PaymentWords1000RowsNoHeader", kLongField, "grocery payment ", 1000, false);
+  LongWordsForm("PaymentSWordsOnlyRow", kLongField, "payment s ", 1, false);
+  LongWordsForm("LowerXUnbroken", kLongField, "x", 1, false);
+  LongWordsForm("LowerXWords", kLongField, "xxxxxxxxxxxxxxx ", 1, false);
+  LongWordsForm("UpperQUnbroken", kLongField, "Q", 1, false);
   for (const auto& e : kWideEncodings)
     for (const auto& p : kWidePieces)
       LongWordsForm(std::string("PaymentWords3Rows") + e.name + p.name, WholePieces(p.words), p.words, 3, true,
@@ -1045,15 +1064,28 @@ const int kLongDateSections = [] {
 
 // ---- Many rows, each with a text of its own ----
 // A statement repeats its dates and names; these rows (n bytes of them) each
-// carry their own, so that nothing kept from one row serves the next.
-// Delimited aim.
+// carry their own, so that nothing kept from one row serves the next. Held
+// to their twin whose texts repeat, and what each distinct text keeps
+// (bench/hostile_statement.h, DistinctItemsForm).
+
+// What a row's text of its own keeps beyond its twin's, measured here at
+// 12.5 and 25 MB (344,319 and 682,895 rows, 312,074 and 618,942): a text
+// that reads as no date 75-85 bytes (the recent texts' tables and the
+// arena hold each), a class 33-52 bytes.
+constexpr double kNonDateBytes = 100;
+constexpr double kClassBytes = 64;
+
 const int kDistinctRows = [] {
   using DRF = hostile::DistinctRowForm;
   // Rows whose dates read as no date: each is listed and dropped again, and
   // matched against the words of a total line on every scan thread.
-  DelimitedForm("DistinctRowsForm/NonDates", kLongLine, [](size_t n) { return hostile::DistinctRows(DRF::NonDates, n); });
+  DistinctItemsForm("DistinctRowsForm/NonDates", kLongLine,
+                    [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::NonDates, n, repeat); },
+                    kNonDateBytes, false);
   // A class per row: each row keeps the one rarely used text it fills.
-  DelimitedForm("DistinctRowsForm/Classes", kLongLine, [](size_t n) { return hostile::DistinctRows(DRF::Classes, n); });
+  DistinctItemsForm("DistinctRowsForm/Classes", kLongLine,
+                    [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::Classes, n, repeat); },
+                    kClassBytes, true);
   return 0;
 }();
 
@@ -1081,15 +1113,17 @@ const int kSmallRecordRuns = [] {
 }();
 
 // ---- Accounts named by the rows ----
-// An account per row, and one account whose name is the whole file (n
-// bytes). Delimited aim.
+// An account per row, held to its twin whose accounts repeat and what an
+// account keeps (DistinctItemsForm); and one account whose name is the whole
+// file (n bytes), delimited aim.
 const int kAccountRows = [] {
   // Every row an account of its own: each costs its label once, in the index
   // by its hash alone.
-  DelimitedForm("AccountRowsForm/DistinctAccounts", kLongLine, hostile::DistinctAccountRows);
+  DistinctItemsForm("AccountRowsForm/DistinctAccounts", kLongLine, hostile::DistinctAccountRows, bench::kAccountBytes,
+                    true);
   // One name of the file's length: kept once as the account's name, its type
   // read from upper-cased pieces.
-  DelimitedForm("AccountRowsForm/LongName", kLongLine,
+  DelimitedForm("AccountRowsForm/LongName", kLongField,
                 [](size_t n) { return hostile::LongAccountNameRows(n, "savings"); });
   return 0;
 }();
@@ -1120,7 +1154,7 @@ const int kLongColumns = [] {
   // wide variant.
   for (const auto& c : columns)
     for (const auto& r : counts)
-      add(std::string(c.name) + "/" + r.name, kLongLine, c.column, r.rows, "ABCDEFGHIJ ", LineEncoding::Ansi);
+      add(std::string(c.name) + "/" + r.name, kLongField, c.column, r.rows, "ABCDEFGHIJ ", LineEncoding::Ansi);
   for (const auto& e : kWideEncodings)
     for (const auto& p : kWidePieces)
       for (const auto& c : columns)
@@ -1139,11 +1173,28 @@ const int kLongColumns = [] {
 // them), of letters beyond ASCII in UTF-8, or in UTF-16. A header of n
 // distinct names of 256 characters (letters, digits and punctuation, with
 // or without blanks, quoted with commas and doubled quotes in them, beyond
-// ASCII in UTF-8, or in UTF-16). Delimited aim.
+// ASCII in UTF-8, or in UTF-16). Delimited aim, but for the last: each of
+// its names is read whole by the steps before the body (the separator
+// guess, the split, body detection, the content guess: about six readings
+// a name), which a real header of 5 to 30 names passes in well under a
+// millisecond, so its names cost a time each and the memory of the header
+// held (TManyNamesAims).
+// The aims of a header of many names of 256 characters, a name's share.
+// Measured here, on a machine busy with other builds, at 8,000 and 16,000
+// names: 20-39 us a name of each shape but the quoted, 45-61 us a quoted
+// one (commas and doubled quotes in it), and 0.8-1.1 KB a name beside the
+// program's own memory (base_mb). The times have about twice that, for a
+// shared machine of two cores.
+constexpr struct TManyNamesAims {
+  double Seconds = 60e-6;
+  double QuotedSeconds = 120e-6;
+  double Bytes = 1280;
+} kManyNames;
+
 const int kHeaderNames = [] {
-  DelimitedForm("LongNamesOfOneLengthForm/Distinct", kLongLine,
+  DelimitedForm("LongNamesOfOneLengthForm/Distinct", kLongField,
                 [](size_t n) { return hostile::LongNamesOfOneLength(n, 4200, true); });
-  DelimitedForm("LongNamesOfOneLengthForm/Equal", kLongLine,
+  DelimitedForm("LongNamesOfOneLengthForm/Equal", kLongField,
                 [](size_t n) { return hostile::LongNamesOfOneLength(n, 4200, false); });
   using ND = hostile::NameDifference;
   const std::string spaced = "ABCDEFGHIJ ", unbroken = "ABCDEFGHIJ";
@@ -1176,16 +1227,24 @@ const int kHeaderNames = [] {
     std::string alphabet;
     bool quoted;
     LineEncoding encoding;
+    double secondsPerName;
   } many[] = {
-      {"Unbroken", letters, false, LineEncoding::Ansi},
-      {"Spaced", letters + "  ", false, LineEncoding::Ansi},
-      {"Quoted", letters + " ", true, LineEncoding::Ansi},
-      {"Utf8Wide", letters + "\xC3\xA9\xC3\x9F\xE2\x82\xAC ", false, LineEncoding::Utf8},
-      {"Utf16", letters + " ", false, LineEncoding::Utf16},
+      {"Unbroken", letters, false, LineEncoding::Ansi, kManyNames.Seconds},
+      {"Spaced", letters + "  ", false, LineEncoding::Ansi, kManyNames.Seconds},
+      {"Quoted", letters + " ", true, LineEncoding::Ansi, kManyNames.QuotedSeconds},
+      {"Utf8Wide", letters + "\xC3\xA9\xC3\x9F\xE2\x82\xAC ", false, LineEncoding::Utf8, kManyNames.Seconds},
+      {"Utf16", letters + " ", false, LineEncoding::Utf16, kManyNames.Seconds},
   };
   for (const auto& m : many)
-    DelimitedForm(std::string("ManyHeaderNames/") + m.name, 8'000,
-                  InEncoding([m](size_t n) { return hostile::ManyNames(n, 256, m.alphabet, m.quoted); }, m.encoding));
+    GrowthForm(std::string("ManyHeaderNames/") + m.name, 8'000,
+               [m, make = InEncoding([m](size_t n) { return hostile::ManyNames(n, 256, m.alphabet, m.quoted); },
+                                     m.encoding)](int64_t count) {
+                 TSample s = bench::DelimitedSample(make(static_cast<size_t>(count)));
+                 const auto names = static_cast<double>(count);
+                 s.AimSeconds = m.secondsPerName * names;
+                 s.AimMb = s.Counters["base_mb"] + kManyNames.Bytes * names / kMiB;
+                 return s;
+               });
   return 0;
 }();
 
@@ -1251,7 +1310,7 @@ const int kLongCellWrites = [] {
                 {"Random/1252", MW::Random, 1252},       {"Latin/65001", MW::Latin, 65001},
                 {"LatinControls/65001", MW::LatinControls, 65001}, {"LatinControls/932", MW::LatinControls, 932}};
   for (const auto& w : writes)
-    GrowthForm(std::string("LongCellWrite/") + w.name, kLongLine,
+    GrowthForm(std::string("LongCellWrite/") + w.name, kLongField,
                [w](int64_t n) { return LongCellWriteSample(w.words, w.page, static_cast<size_t>(n)); });
   return 0;
 }();

@@ -16,22 +16,40 @@ enum class DistinctRowForm {
   Classes,   // Date,Description,Class,Amount: every row a class of its own
 };
 
-// Rows of the form up to about bytes bytes.
-inline std::string DistinctRows(DistinctRowForm form, size_t bytes) {
+// The number that makes row i's text its own: i, or with repeatEvery (the
+// twin of a form, whose texts repeat) i modulo repeatEvery, written with as
+// many digits as i, so that the twin's rows keep the length of the form's.
+inline std::string ItemNumber(size_t i, size_t repeatEvery) {
+  std::string digits = std::to_string(i);
+  if (repeatEvery == 0) return digits;
+  const std::string repeated = std::to_string(i % repeatEvery);
+  return std::string(digits.size() - repeated.size(), '0') + repeated;
+}
+
+// The rows of a statement's text: its lines but the header.
+inline size_t RowsOf(const std::string& text) {
+  size_t lines = 0;
+  for (const char c : text) lines += c == '\n';
+  return lines == 0 ? 0 : lines - 1;
+}
+
+// Rows of the form up to about bytes bytes; with repeatEvery, their twin
+// whose texts repeat (ItemNumber).
+inline std::string DistinctRows(DistinctRowForm form, size_t bytes, size_t repeatEvery = 0) {
   std::string out;
   out.reserve(bytes + 64);
   switch (form) {
     case DistinctRowForm::NonDates:
       out = "Date,Description,Amount\r\n";
       for (size_t i = 0; out.size() < bytes; ++i)
-        out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024 x" + std::to_string(i) +
+        out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024 x" + ItemNumber(i, repeatEvery) +
                ",ITEM " + std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
       break;
     case DistinctRowForm::Classes:
       out = "Date,Description,Class,Amount\r\n";
       for (size_t i = 0; out.size() < bytes; ++i)
         out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024,ITEM " + std::to_string(i) +
-               ",Class" + std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
+               ",Class" + ItemNumber(i, repeatEvery) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
       break;
   }
   return out;
@@ -42,13 +60,14 @@ inline std::string DistinctRows(DistinctRowForm form, size_t bytes) {
 namespace kestrow::testing::hostile {
 
 // Rows whose Account column names an account of its own on every row
-// ("Acct0", "Acct1", ...), up to about bytes bytes.
-inline std::string DistinctAccountRows(size_t bytes) {
+// ("Acct0", "Acct1", ...), up to about bytes bytes; with repeatEvery, their
+// twin whose accounts repeat (ItemNumber).
+inline std::string DistinctAccountRows(size_t bytes, size_t repeatEvery = 0) {
   std::string out = "Date,Description,Account,Amount\r\n";
   out.reserve(bytes + 64);
   for (size_t i = 0; out.size() < bytes; ++i)
     out += std::to_string(1 + i % 12) + "/" + std::to_string(1 + i % 28) + "/2024,ITEM " + std::to_string(i) +
-           ",Acct" + std::to_string(i) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
+           ",Acct" + ItemNumber(i, repeatEvery) + ",-" + std::to_string(1 + i % 500) + ".25\r\n";
   return out;
 }
 
