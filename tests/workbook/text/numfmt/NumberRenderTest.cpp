@@ -399,6 +399,14 @@ TEST(NumberRender, NotFiniteIsNumError) {
   // A finite value that scaling carries past the double range.
   EXPECT_EQ(Render(u"0%", 1e307), u"#NUM!");
   EXPECT_EQ(Render(u"?/8", 1e308), u"#NUM!");
+  // Percent signs that carry a numerator past the range, however long the
+  // fixed denominator: its digits worked as a double or exactly, the number
+  // has no text.
+  const UString percents(150, u'%');
+  for (const char16_t* den : {u"8", u"8000000000000000000"}) {
+    EXPECT_EQ(Render(u"?" + percents + u"/" + den, 0.5), u"#NUM!") << ToUtf8(den);
+    EXPECT_EQ(Render(u"?" + percents + u"/" + den, 1e-290), u"#NUM!") << ToUtf8(den);
+  }
 }
 
 TEST(NumberRender, HostileFormatsEnd) {
