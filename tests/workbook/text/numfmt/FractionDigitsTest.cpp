@@ -41,10 +41,10 @@ TEST(Fraction, ContinuedFractionSearch) {
   };
   for (const auto& c : cases) {
     TFraction f = Scan(c.format);
-    f.Calc(c.x);
-    EXPECT_EQ(f.IntegerPart(), c.integer) << ToUtf8(c.format) << " " << c.x;
-    EXPECT_EQ(f.Numerator(), c.numerator) << ToUtf8(c.format) << " " << c.x;
-    EXPECT_EQ(f.Denominator(), c.denominator) << ToUtf8(c.format) << " " << c.x;
+    const TFraction::TParts parts = f.Shape().Parts(c.x);
+    EXPECT_EQ(parts.IntegerPart, c.integer) << ToUtf8(c.format) << " " << c.x;
+    EXPECT_EQ(parts.Numerator, c.numerator) << ToUtf8(c.format) << " " << c.x;
+    EXPECT_EQ(parts.Denominator, c.denominator) << ToUtf8(c.format) << " " << c.x;
   }
 }
 
@@ -64,10 +64,10 @@ TEST(Fraction, FixedDenominatorRoundsHalfToEven) {
     f.DoDiv(3);
     f.SetFixedDen(c.den, 4, 4);
     ASSERT_TRUE(f.Get_IsFixed());
-    f.Calc(c.x);
-    EXPECT_EQ(f.IntegerPart(), c.integer) << c.x;
-    EXPECT_EQ(f.Numerator(), c.numerator) << c.x;
-    EXPECT_EQ(f.Denominator(), c.den);
+    const TFraction::TParts parts = f.Shape().Parts(c.x);
+    EXPECT_EQ(parts.IntegerPart, c.integer) << c.x;
+    EXPECT_EQ(parts.Numerator, c.numerator) << c.x;
+    EXPECT_EQ(parts.Denominator, c.den);
     EXPECT_EQ(f.Get_FormatDen(), u"#");
   }
 }
@@ -100,9 +100,9 @@ TEST(Fraction, LongDenominatorRunIsCapped) {
   UString format = u"?/" + UString(400, u'?');
   TFraction f = Scan(format);
   EXPECT_EQ(f.Get_MaxDen(), 999999999999999.0);
-  f.Calc(M_PI);
-  EXPECT_LE(f.Denominator(), 999999999999999.0);
-  EXPECT_NEAR(f.Numerator() / f.Denominator(), M_PI, 1e-14);
+  const TFraction::TParts parts = f.Shape().Parts(M_PI);
+  EXPECT_LE(parts.Denominator, 999999999999999.0);
+  EXPECT_NEAR(parts.Numerator / parts.Denominator, M_PI, 1e-14);
 }
 
 TEST(Fraction, CalcFractionEndsOnExtremeValues) {
