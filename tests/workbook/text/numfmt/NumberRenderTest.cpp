@@ -248,9 +248,10 @@ TEST(NumberRender, LongFixedDenominatorsReadBackAsTheValue) {
   }
 }
 
-// A denominator of many thousand digits costs what the text it writes
-// costs: each digit is read once and the numerator is worked from it once.
-TEST(NumberRender, VeryLongFixedDenominatorsStayLinear) {
+// A denominator of many thousand digits is written whole, with the
+// numerator worked exactly from its digits. (What it costs as it lengthens
+// is measured in the benchmarks.)
+TEST(NumberRender, VeryLongFixedDenominatorsAreWrittenWhole) {
   PinnedSettings en("en_US");
   const UString den = u"1" + UString(19999, u'0');
   // The numerator of a half is the denominator's half.
