@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/FormatSettings.h"
 #include "workbook/text/XlsFile.h"
+#include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include "bench/growth.h"
 #include "bench/hostile_statement.h"
@@ -31,6 +32,7 @@
 #include "tests/support/HostileRows.h"
 #include "tests/support/HostileWords.h"
 #include "tests/support/HostileWorkbooks.h"
+#include "tests/workbook/core/Pinned.h"
 
 #include <benchmark/benchmark.h>
 
@@ -325,6 +327,49 @@ const int kLongNumberSections = [] {
   rows("BracketsThenTime/45000.25", hostile::Repeat("[x]", 2700) + "h:mm", 45000.25);
   rows("BracketsAndEmptyQuotesThenDay/45000", hostile::Repeat("[x]\"\"", 1600) + "d", 45000);
   rows("PaddingThenBracketThenDay/45000", hostile::Repeat("_x", 4000) + "[x]d", 45000);
+  return 0;
+}();
+
+// ---- One long format (aims: 1 s and 128 MB each) ----
+// A value shown through a format of n repeated units, rendered as such
+// (a workbook holds formats of some 8,000 characters at most, too short to
+// tell a step that costs the square of their length): literals, a fixed
+// denominator of n digits, bracketed blocks around and inside number
+// parts, times and elapsed times, brackets left open. Each costs about its
+// length: a stretch of the format is read once, not once for each thing in
+// it. shown_chars is the length of what the value shows.
+const int kLongFormats = [] {
+  const struct {
+    const char* name;
+    const char* head;
+    const char* unit;
+    const char* tail;
+    double value;
+  } forms[] = {
+      {"LiteralsThenZero", "", "$", "0", 5},
+      {"LiteralsThenQuotedThenColour", "", "$", "\"d\"[Red]", 5},
+      {"ElapsedThenLiterals", "[h]", "$", "[Red]", 0.5},
+      {"FixedDenominator", "# ?/1", "0", "\"!\"", 7.0 / 3},
+      {"BlocksAfterNumber", "0", "[Red]", "", 5},
+      {"BlocksInsideNumber", "[>0]#,##0", "[y]", ".00", 1234.5},
+      {"BlocksInsideTime", "h", "[x]", ":mm", 0.75},
+      {"BlocksInsideElapsedTime", "[h]", "[x]", ":mm", 1.5},
+      {"BlocksInsideExponent", "0.00E", "[x]", "+00", 12345},
+      {"OpenBrackets", "0", "[", "", 5},
+      {"DaysAndOpenBrackets", "", "d[", "", 45292},
+      {"MonthsAndBlocks", "", "m[x]", "d", 45292},
+  };
+  for (const auto& f : forms)
+    GrowthForm(std::string("LongFormat/") + f.name, 500'000, [f](int64_t size) {
+      const UString format = FromUtf8(f.head + hostile::Repeat(f.unit, static_cast<size_t>(size)) + f.tail);
+      size_t shown = 0;
+      TSample s = bench::SampleOfChild([&] {
+        PinnedSettings pinned("en_US");
+        return TDzdNumberFormat::FormatValue(TCellValue(f.value), format, nullptr).size();
+      }, shown);
+      s.Counters["shown_chars"] = static_cast<double>(shown);
+      return s;
+    }, TFixedAims{1, 128, 500'000});
   return 0;
 }();
 

@@ -385,16 +385,6 @@ TStringArray StrSplit(UStringView s, UStringView separators, bool removeEmpty) {
   return parts;
 }
 
-uint32_t SwitchString(UStringView s) {
-  size_t n = std::min<size_t>(s.size(), 8);
-  uint32_t key = 0;
-  for (size_t i = 1; i <= n; ++i) {
-    uint32_t low = s[i - 1] & 0xFFu;
-    key += low << ((8 * (n - i)) % 32);
-  }
-  return key;
-}
-
 UString DzdboolToStr(bool value) { return value ? u"TRUE" : u"FALSE"; }
 
 // ---- byte arrays ----

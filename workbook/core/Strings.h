@@ -88,12 +88,6 @@ int String_Compare(UStringView a, int indexA, UStringView b, int indexB, int len
 TStringArray StrSplit(UStringView s, UStringView separators);
 TStringArray StrSplit(UStringView s, UStringView separators, bool removeEmpty);
 
-// A key for dispatching on short fixed texts (element names, keywords).
-// Many texts share one (only the low byte of each of the first eight units
-// counts), so a text that meets a word's key is that word only when it
-// equals the word too.
-uint32_t SwitchString(UStringView s);
-
 UString DzdboolToStr(bool value);
 
 // Byte arrays and little-endian values.

@@ -167,16 +167,6 @@ TEST(Strings, Split) {
   EXPECT_EQ(StrSplit(u",,", u",", true), V{});
 }
 
-TEST(Strings, SwitchString) {
-  EXPECT_EQ(SwitchString(u"sst"), 7566196u);
-  EXPECT_EQ(SwitchString(u"sst"), 0x737374u);
-  EXPECT_EQ(SwitchString(u"abcdefgh"), SwitchString(u"abcd") + SwitchString(u"efgh"));
-  EXPECT_EQ(SwitchString(u"abcdefghXYZ"), SwitchString(u"abcdefgh"));  // eight characters at most
-  EXPECT_EQ(SwitchString(u""), 0u);
-  EXPECT_EQ(SwitchString(u"\u0178"), 0x78u);  // the low byte only
-  EXPECT_NE(SwitchString(u"xf"), SwitchString(u"col"));
-}
-
 TEST(Strings, ByteValuesAreLittleEndian) {
   TBytes b = {0x34, 0x12, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(BitConverter::ToUInt16(b, 0), 0x1234);

@@ -106,7 +106,6 @@ void TOpenXmlReader::SelectPartByName(const UString& partName, const UString& ma
   FXml = std::make_unique<TXmlReader>(*FPartStream);
   FCurrentPartName = partName;
   FMainNamespace = mainNamespace;
-  FMainNamespaceId = kNoNamespaceId;
   const TOpenXmlNamespaces& other = TOpenXmlNamespaces::Get(!FNamespaces->Strict);
   FOtherMainNamespace = mainNamespace == FNamespaces->Main ? other.Main : mainNamespace;
 }
@@ -328,12 +327,6 @@ void TOpenXmlReader::FinishTagAndIgnoreChildren() {
 }
 
 const UString& TOpenXmlReader::RecordNamespace() const { return FXml->ElementNamespace(); }
-
-bool TOpenXmlReader::IsMainNamespaceText(const TNamespaceStack::TNamespace& ns) const {
-  if (ns.first != FMainNamespace && ns.first != FOtherMainNamespace) return false;
-  FMainNamespaceId = ns.second.Id;
-  return true;
-}
 
 bool TOpenXmlReader::FlatInMainNamespace() const {
   if (!InFlatLane()) return false;

@@ -17,6 +17,7 @@
 #include "workbook/io/xml/XmlReader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -183,13 +184,16 @@ class TOpenXmlReader {
 
  private:
   bool InFlatLane() const { return FXml && FOnTag; }
-  // Whether a namespace the XML reader holds is the part's main one. The
-  // number of the last one found to be is kept, so that the elements of a
-  // sheet cost one integer comparison each, not a comparison of texts.
+  // Whether a namespace the XML reader holds is the part's main one, of
+  // either flavour.
   bool IsMainNamespace(const TNamespaceStack::TNamespace& ns) const {
-    return ns.second.Id == FMainNamespaceId || IsMainNamespaceText(ns);
+    return SameText(ns.first, FMainNamespace) || SameText(ns.first, FOtherMainNamespace);
   }
-  bool IsMainNamespaceText(const TNamespaceStack::TNamespace& ns) const;
+  // Whole texts compared as bytes: most elements of a sheet ask, the
+  // fast lane's rows aside.
+  static bool SameText(const UString& a, const UString& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  }
   // Whether the current element is the markup-compatibility one of that
   // local name.
   bool IsMarkupCompatibilityElement(UStringView localName) const;
@@ -229,10 +233,6 @@ class TOpenXmlReader {
   std::unique_ptr<TXmlReader> FXml;  // after the stream it reads: freed first
   UString FMainNamespace;
   UString FOtherMainNamespace;  // the same namespace of the other flavour
-  // The number the selected part's XML reader gave a main namespace; none
-  // before one is met.
-  static constexpr uint64_t kNoNamespaceId = ~uint64_t{0};
-  mutable uint64_t FMainNamespaceId = kNoNamespaceId;
   bool FOnTag = false;
   std::vector<TExcelFileFormat> FAlternateContentLevels;
   TExcelFileFormat FAlternateContentLevel = TExcelFileFormat::v2007;

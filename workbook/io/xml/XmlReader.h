@@ -193,10 +193,6 @@ class TNamespaceStack {
   const UString* NoNamespace() const { return &FNoNamespace->first; }
   // The default namespace of what follows the tag read last (its children,
   // or after an end tag or an empty element its siblings).
-  const UString* DefaultAfterTag() const {
-    const TNamespace* ns = DefaultEntryAfterTag();
-    return ns != nullptr ? &ns->first : nullptr;
-  }
   const TNamespace* DefaultEntryAfterTag() const;
   void IncLevel();
   void DoDecLevel();
@@ -331,7 +327,6 @@ class TXmlReader {
   void TakeFlat(int64_t count) { FReader->Take(count); }
   // The namespace of the unprefixed elements in the window FlatWindow
   // gives (the lane takes no declarations); nullptr when none is bound.
-  const UString* FlatDefaultNamespace() const { return FNamespaces.DefaultAfterTag(); }
   const TNamespaceStack::TNamespace* FlatDefaultNamespaceEntry() const { return FNamespaces.DefaultEntryAfterTag(); }
 
  private:

@@ -245,13 +245,6 @@ TFraction::TParts TFraction::TShape::Parts(double x) const {
   return parts;
 }
 
-void TFraction::Calc(double x) {
-  const TParts parts = Parts(x);
-  FIntegerPart = parts.IntegerPart;
-  FNumerator = parts.Numerator;
-  FDenominator = parts.Denominator;
-}
-
 TFraction::TPiece TFraction::Piece(int from, int to, bool trailingHash) const {
   const int n = Length(FSection);
   from = std::clamp(from, 0, n);

@@ -94,11 +94,6 @@ class TFraction {
     TParts Parts(double x) const;
   };
   TShape Shape() const { return {FFixedDen, Get_MaxDen(), FHasIntegerPart, FLongDen}; }
-  TParts Parts(double x) const { return Shape().Parts(x); }
-  void Calc(double x);
-  double IntegerPart() const { return FIntegerPart; }
-  double Numerator() const { return FNumerator; }
-  double Denominator() const { return FDenominator; }
 
   // The section cut into the integer-part format, the numerator format, the
   // denominator format and what follows the denominator: as the parts of
@@ -137,7 +132,6 @@ class TFraction {
   bool FHasDenPlaceholder = false;
   double FFixedDen = -1;
   std::string FLongDen;
-  double FIntegerPart = 0, FNumerator = 0, FDenominator = 0;
 };
 
 // The digit placeholders ("0", "#", "?") of a mantissa or an exponent, by

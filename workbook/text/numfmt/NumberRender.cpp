@@ -334,6 +334,67 @@ double ScalePercent(double m, int percentSigns) {
   return m;
 }
 
+// What a number part writes: a double, or a whole number held as its exact
+// digits, which its double only comes near (the numerator and the
+// denominator of a long fixed denominator). Percent signs and scaling
+// commas scale both alike, and one rule holds for both: a number that
+// percent signs carry past the largest double has no text ("#NUM!"). A
+// whole number past it that no sign scales is still written, from its
+// digits.
+class TPartNumber {
+ public:
+  // Most parts write a double: it converts as it is.
+  TPartNumber(double value) : FValue(value), FScaled(std::fabs(value)) {}
+  // whole: the digits of |nearest| without leading zeros, empty for zero;
+  // read while the number lives.
+  TPartNumber(double nearest, const std::string& whole)
+      : FValue(nearest), FScaled(std::fabs(nearest)), FWhole(&whole) {}
+
+  // Times 100 for each of percentSigns; false when the number then has no
+  // text.
+  bool Scale(int percentSigns) {
+    FPercentSigns = percentSigns;
+    FScaled = ScalePercent(std::fabs(FValue), percentSigns);
+    return std::isfinite(FScaled) || (FWhole != nullptr && percentSigns == 0);
+  }
+  // |value| as scaled, as a double: infinite for a whole number past the
+  // doubles.
+  double Scaled() const { return FScaled; }
+  bool IsZero() const { return FValue == 0; }
+  // The digits of |value| as scaled, and divided by 1000 for each of
+  // scalingCommas: all of a whole number's, fifteen significant of a
+  // double's (see Decimal15).
+  DecimalDigits Digits(int scalingCommas) const {
+    if (FWhole == nullptr) {
+      // Past some 220 commas every finite value is zero, which further ones
+      // keep.
+      double m = FScaled;
+      for (int i = 0; i < scalingCommas && m != 0; ++i) m /= 1000;
+      return Decimal15(m);
+    }
+    // Each percent sign moves the digits two places up, each comma three
+    // down.
+    DecimalDigits d = Unscaled();
+    if (!d.IsZero()) d.exponent = static_cast<int>(d.exponent + 2LL * FPercentSigns - 3LL * scalingCommas);
+    return d;
+  }
+  // The same of |value| unscaled, as an exponent format writes it.
+  DecimalDigits Unscaled() const {
+    if (FWhole == nullptr) return Decimal15(std::fabs(FValue));
+    DecimalDigits d;
+    d.digits = *FWhole;
+    d.exponent = static_cast<int>(FWhole->size());
+    StripTrailingZeros(d);
+    return d;
+  }
+
+ private:
+  double FValue;
+  double FScaled;
+  const std::string* FWhole = nullptr;
+  int FPercentSigns = 0;
+};
+
 // The text a number part is scanned in: the section itself (read from
 // Start up to the end of Text, which may stop short of the section's), or,
 // for a part of a fraction that a "#" stands before or after (its trailing
@@ -448,15 +509,12 @@ class NumberPart {
   // The number part of s as a template whose ranges are of section (s is
   // the section or a part of it); false when it holds no digit placeholder.
   bool ScanFormat(const TScanText& s, UStringView section, NumberTemplate& t, TFraction& fraction);
-  // The digits of m (|value| scaled by its percent signs) put into the
+  // The digits of value (scaled by its percent signs) put into the
   // template t (of section) and appended to out; steps counts the pieces
-  // visited. whole, when given, holds the exact digits of |value|, a whole
-  // number that value only comes near, which percentSigns scale as they
-  // scaled m.
-  static void RenderDecimal(const TPreparedTemplate& t, UStringView section, double m, double value,
+  // visited.
+  static void RenderDecimal(const TPreparedTemplate& t, UStringView section, const TPartNumber& value,
                             char16_t thousandSeparator, UString& out, TAdaptativeFormats& adaptive, bool denominator,
-                            bool& zeroFlag, int64_t& steps, const DecimalDigits* whole = nullptr,
-                            int percentSigns = 0);
+                            bool& zeroFlag, int64_t& steps);
 
  private:
   void ParseFixedDen(UStringView section, int& i, TFraction& fraction);
@@ -486,12 +544,9 @@ struct TPreparedNumber {
   // it.
   void Fit();
   // What CheckNumber writes for value; false where it finds a number it
-  // cannot write (the section then gives "#NUM!"). whole, when given, is
-  // the digits of |value| (empty for zero), a whole number that value only
-  // comes near: a decimal writes them as they are.
-  bool Render(UStringView section, double value, char16_t thousandSeparator, UString& out,
-              TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps,
-              const std::string* whole = nullptr) const;
+  // cannot write (the section then gives "#NUM!").
+  bool Render(UStringView section, TPartNumber value, char16_t thousandSeparator, UString& out,
+              TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps) const;
 
  private:
   // The prepared number of a piece of s that a fraction hands on, with
@@ -777,9 +832,8 @@ void TPreparedNumber::Part(NumberPart& part, UStringView section, const TScanTex
   Build(part, section, {text, 0, leads, leads + (to - from), from + s.Shift - leads}, depth);
 }
 
-bool TPreparedNumber::Render(UStringView section, double value, char16_t thousandSeparator, UString& out,
-                             TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps,
-                             const std::string* whole) const {
+bool TPreparedNumber::Render(UStringView section, TPartNumber value, char16_t thousandSeparator, UString& out,
+                             TAdaptativeFormats& adaptive, bool denominator, bool& zeroFlag, int64_t& steps) const {
   ++steps;
   switch (Kind) {
     case TKind::Empty:
@@ -791,22 +845,15 @@ bool TPreparedNumber::Render(UStringView section, double value, char16_t thousan
     default:
       break;
   }
-  const double m = ScalePercent(std::fabs(value), PercentSigns);
-  if (Kind == TKind::Decimal && whole) {
-    DecimalDigits digits;
-    digits.digits = *whole;
-    digits.exponent = static_cast<int>(whole->size());
-    StripTrailingZeros(digits);
-    NumberPart::RenderDecimal(*Template, section, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag,
-                              steps, &digits, PercentSigns);
-    return true;
-  }
-  if (!std::isfinite(m)) return false;
+  if (!value.Scale(PercentSigns)) return false;
   if (Kind == TKind::Decimal) {
-    NumberPart::RenderDecimal(*Template, section, m, value, thousandSeparator, out, adaptive, denominator, zeroFlag,
+    NumberPart::RenderDecimal(*Template, section, value, thousandSeparator, out, adaptive, denominator, zeroFlag,
                               steps);
     return true;
   }
+  // A fraction works on the double.
+  const double m = value.Scaled();
+  if (!std::isfinite(m)) return false;
   const bool integerPart = Parts->Shape.HasIntegerPart;
   const TFraction::TParts parts = Parts->Shape.Parts(m);
   // A long fixed denominator and its numerator are written from their
@@ -820,15 +867,15 @@ bool TPreparedNumber::Render(UStringView section, double value, char16_t thousan
     if (m == 0 && OnlySpaces(out, before)) out += u'0';
   }
   const size_t numberStart = out.size();
-  ok = Parts->Num.Render(section, parts.Numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps,
-                         longDen ? &parts.WholeNumerator : nullptr) &&
-       ok;
+  const TPartNumber numerator =
+      longDen ? TPartNumber(parts.Numerator, parts.WholeNumerator) : TPartNumber(parts.Numerator);
+  ok = Parts->Num.Render(section, numerator, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
   if (!integerPart && OnlySpaces(out, numberStart)) out += u'0';
   if (!OnlySpaces(out, numberStart)) {
     out += u'/';
-    ok = Parts->Den.Render(section, parts.Denominator, thousandSeparator, out, adaptive, true, zeroFlag, steps,
-                           longDen ? &Parts->Shape.LongDen : nullptr) &&
-         ok;
+    const TPartNumber den =
+        longDen ? TPartNumber(parts.Denominator, Parts->Shape.LongDen) : TPartNumber(parts.Denominator);
+    ok = Parts->Den.Render(section, den, thousandSeparator, out, adaptive, true, zeroFlag, steps) && ok;
   }
   if (Parts->HasRest)
     ok = Parts->Rest.Render(section, 0, thousandSeparator, out, adaptive, false, zeroFlag, steps) && ok;
@@ -961,13 +1008,9 @@ void AppendLead(const DecimalDigits& number, int c, char16_t groupSeparator, USt
 
 }  // namespace
 
-void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, double m, double value,
+void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, const TPartNumber& value,
                                char16_t thousandSeparator, UString& out, TAdaptativeFormats& adaptive,
-                               bool denominator, bool& zeroFlag, int64_t& steps, const DecimalDigits* whole,
-                               int percentSigns) {
-  // Scaling commas divide by 1000 each; past some 220 of them every finite
-  // value is zero, which further ones keep.
-  for (int i = 0; i < t.ScalingCommas && m != 0; ++i) m /= 1000;
+                               bool denominator, bool& zeroFlag, int64_t& steps) {
   const bool hasExponent = t.ExponentPosition >= 0;
   const std::span<const int> mantissaPlaces = t.Mantissa();
   const std::span<const int> exponentPlaces = t.Exponent();
@@ -980,8 +1023,7 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
   long long e = 0;
   if (hasExponent) {
     // Neither trailing commas nor percent signs scale an exponent format.
-    m = std::fabs(value);
-    const DecimalDigits exact = whole ? *whole : Decimal15(m);
+    const DecimalDigits exact = value.Unscaled();
     const long long step = std::max(integerCount, 1);
     if (!exact.IsZero()) e = FloorDiv(static_cast<long long>(exact.exponent) - 1, step) * step;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -993,15 +1035,8 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
       if (number.IsZero() || number.exponent <= step) break;
       e += step;
     }
-  } else if (whole) {
-    // Each percent sign moves the digits two places up, each scaling comma
-    // three down.
-    number = *whole;
-    if (!number.IsZero())
-      number.exponent = static_cast<int>(number.exponent + 2LL * percentSigns - 3LL * t.ScalingCommas);
-    RoundAtDecimals(number, decimals);
   } else {
-    number = Decimal15(m);
+    number = value.Digits(t.ScalingCommas);
     RoundAtDecimals(number, decimals);
   }
   if (!number.IsZero()) zeroFlag = false;
@@ -1015,7 +1050,7 @@ void NumberPart::RenderDecimal(const TPreparedTemplate& t, UStringView section, 
     while (exponentDigits.digits.back() == '0') exponentDigits.digits.pop_back();
   }
   const char16_t groupSeparator = t.Grouping ? thousandSeparator : char16_t(0);
-  const bool showAll = hasExponent && m == 0;
+  const bool showAll = hasExponent && value.IsZero();
 
   // One pass over the template: literals and the placeholders that write
   // something ("0", "?", and "#" where the number has a digit) are
@@ -1752,7 +1787,7 @@ struct TWalkRoad {
 // power down, a separator after each third power where a digit or "0"
 // stands, then the point and every decimal place; false when the number
 // shows no digit but zeros.
-bool RenderPlain(const TPlainRoad& d, double m, UString& out, int64_t& steps);
+bool RenderPlain(const TPlainRoad& d, const TPartNumber& value, UString& out, int64_t& steps);
 // The plain road of a number part (of section), when it is plain.
 bool DetectPlainTemplate(const NumberTemplate& t, UStringView section, TPlainRoad& d);
 
@@ -1922,9 +1957,8 @@ bool DetectPlainTemplate(const NumberTemplate& t, UStringView section, TPlainRoa
   return true;
 }
 
-bool RenderPlain(const TPlainRoad& d, double m, UString& out, int64_t& steps) {
-  for (int i = 0; i < d.ScalingCommas && m != 0; ++i) m /= 1000;
-  DecimalDigits number = Decimal15(m);
+bool RenderPlain(const TPlainRoad& d, const TPartNumber& value, UString& out, int64_t& steps) {
+  DecimalDigits number = value.Digits(d.ScalingCommas);
   RoundAtDecimals(number, d.Decimals);
   const int places = static_cast<int>(d.IntegerPlaces.size());
   const int exponent = number.IsZero() ? 0 : number.exponent;
@@ -2153,12 +2187,12 @@ bool TNumberSectionPlan::Render(bool impliedSign, double x, UString& text, TAdap
       return true;
     case TRoad::Plain: {
       const TPlainRoad& plain = static_cast<const TPlainPlan*>(this)->Road;
-      const double m = ScalePercent(std::fabs(x), plain.PercentSigns);
-      if (!std::isfinite(m)) return false;
+      TPartNumber number(x);
+      if (!number.Scale(plain.PercentSigns)) return false;
       text = plain.Prefix;
       adaptive.FillPosition = -1;
       adaptive.Separators.clear();
-      if (RenderPlain(plain, m, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
+      if (RenderPlain(plain, number, text, taken) && x < 0 && !impliedSign) text.insert(text.begin(), u'-');
       return true;
     }
     case TRoad::Number: {

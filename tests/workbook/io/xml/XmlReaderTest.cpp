@@ -688,6 +688,13 @@ TEST(XmlReaderTest, TagsOfThousandsOfAttributesCostTheirNumber) {
   EXPECT_EQ(next.Reader.GetAttribute(u"x"), u"1");
 }
 
+// The text of the namespace the lane's unprefixed elements are in; nullptr
+// when none is bound.
+const UString* LaneDefault(const TXmlReader& r) {
+  const TNamespaceStack::TNamespace* ns = r.FlatDefaultNamespaceEntry();
+  return ns != nullptr ? &ns->first : nullptr;
+}
+
 // The default namespace the lane sees after each tag: a child's
 // declaration holds for its children only, an empty element's for nothing
 // after it.
@@ -696,7 +703,7 @@ TEST(XmlReaderTest, TheLanesDefaultNamespaceFollowsTheScopes) {
   TXmlReader& r = d.Reader;
   std::string seen;
   while (r.Read()) {
-    const UString* uri = r.FlatDefaultNamespace();
+    const UString* uri = LaneDefault(r);
     ASSERT_NE(uri, nullptr);
     seen += (r.FIsEndElement ? "/" : "") + ToUtf8(r.FLocalName) + "=" + ToUtf8(*uri) + " ";
   }
@@ -722,7 +729,7 @@ TEST(XmlReaderTest, ManyDeclarationsInScopeCostAnElementNothing) {
   int seen = 0;
   std::string odd;
   while (r.Read() && !r.FIsEndElement) {
-    const UString* lane = r.FlatDefaultNamespace();
+    const UString* lane = LaneDefault(r);
     ASSERT_NE(lane, nullptr);
     if (*lane != u"urn:s" || r.ElementNamespace() != (seen % 2 == 0 ? u"urn:s" : u"urn:inner") ||
         (seen % 2 == 1 && r.GetAttribute(u"k", u"urn:64999") != u"v"))
@@ -733,7 +740,7 @@ TEST(XmlReaderTest, ManyDeclarationsInScopeCostAnElementNothing) {
   EXPECT_EQ(odd, "");
   ASSERT_TRUE(r.Read());
   EXPECT_EQ(r.ElementNamespace(), u"urn:7");  // the outer binding again
-  EXPECT_EQ(*r.FlatDefaultNamespace(), u"urn:d");
+  EXPECT_EQ(*LaneDefault(r), u"urn:d");
 }
 
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace kestrow {
 namespace {
@@ -40,10 +41,10 @@ TEST(Fraction, ContinuedFractionSearch) {
   };
   for (const auto& c : cases) {
     TFraction f = Scan(c.format);
-    f.Calc(c.x);
-    EXPECT_EQ(f.IntegerPart(), c.integer) << ToUtf8(c.format) << " " << c.x;
-    EXPECT_EQ(f.Numerator(), c.numerator) << ToUtf8(c.format) << " " << c.x;
-    EXPECT_EQ(f.Denominator(), c.denominator) << ToUtf8(c.format) << " " << c.x;
+    const TFraction::TParts parts = f.Shape().Parts(c.x);
+    EXPECT_EQ(parts.IntegerPart, c.integer) << ToUtf8(c.format) << " " << c.x;
+    EXPECT_EQ(parts.Numerator, c.numerator) << ToUtf8(c.format) << " " << c.x;
+    EXPECT_EQ(parts.Denominator, c.denominator) << ToUtf8(c.format) << " " << c.x;
   }
 }
 
@@ -63,10 +64,10 @@ TEST(Fraction, FixedDenominatorRoundsHalfToEven) {
     f.DoDiv(3);
     f.SetFixedDen(c.den, 4, 4);
     ASSERT_TRUE(f.Get_IsFixed());
-    f.Calc(c.x);
-    EXPECT_EQ(f.IntegerPart(), c.integer) << c.x;
-    EXPECT_EQ(f.Numerator(), c.numerator) << c.x;
-    EXPECT_EQ(f.Denominator(), c.den);
+    const TFraction::TParts parts = f.Shape().Parts(c.x);
+    EXPECT_EQ(parts.IntegerPart, c.integer) << c.x;
+    EXPECT_EQ(parts.Numerator, c.numerator) << c.x;
+    EXPECT_EQ(parts.Denominator, c.den);
     EXPECT_EQ(f.Get_FormatDen(), u"#");
   }
 }
@@ -99,9 +100,9 @@ TEST(Fraction, LongDenominatorRunIsCapped) {
   UString format = u"?/" + UString(400, u'?');
   TFraction f = Scan(format);
   EXPECT_EQ(f.Get_MaxDen(), 999999999999999.0);
-  f.Calc(M_PI);
-  EXPECT_LE(f.Denominator(), 999999999999999.0);
-  EXPECT_NEAR(f.Numerator() / f.Denominator(), M_PI, 1e-14);
+  const TFraction::TParts parts = f.Shape().Parts(M_PI);
+  EXPECT_LE(parts.Denominator, 999999999999999.0);
+  EXPECT_NEAR(parts.Numerator / parts.Denominator, M_PI, 1e-14);
 }
 
 TEST(Fraction, CalcFractionEndsOnExtremeValues) {
@@ -114,6 +115,67 @@ TEST(Fraction, CalcFractionEndsOnExtremeValues) {
   EXPECT_EQ(den, 1);
   MathUtils::CalcFraction(false, num, den, std::nan(""), 99, integer);  // ends, whatever it gives
   SUCCEED();
+}
+
+// a x whole rounded to a whole number, half to even, from every digit of
+// both: the expected digits are exact rational products.
+TEST(MathUtils, RoundedProduct) {
+  const std::string zeros308(308, '0');
+  const std::string zeros310(310, '0');
+  const std::string zeros324(324, '0');
+  struct Case {
+    double a;
+    std::string whole;
+    std::string product;
+  };
+  const Case cases[] = {
+      // Exact products.
+      {0.5, "2", "1"},
+      {1e20, "12345678901234567", "1234567890123456700000000000000000000"},
+      {0.5, "1" + std::string(60, '0'), "5" + std::string(59, '0')},
+      // The double's own digits, not its shortest text: 0.1 is a little
+      // more than a tenth.
+      {0.1, "12345678901234567890123", "1234567890123456857545"},
+      {1.0 / 3, "1000000000000000000000000000000000000001", "333333333333333314829616256247390992940"},
+      // Ties go to the even neighbour, zero included.
+      {0.5, "1", ""},
+      {0.5, "3", "2"},
+      {0.5, "5", "2"},
+      {2.5, "1", "2"},
+      {0.125, "12", "2"},
+      {0.125, "20", "2"},
+      // A tie is told from its neighbours by the last digit of the product.
+      {std::ldexp(1.0, -60), "576460752303423488", ""},
+      {std::ldexp(1.0, -60), "576460752303423489", "1"},
+      {std::ldexp(1.0, -60), "1729382256910270464", "2"},
+      {std::ldexp(1.0, -60), "2882303761517117440", "2"},
+      // Below a half and above it.
+      {0.4, "1", ""},
+      {0.6, "1", "1"},
+      {0.25, "3", "1"},
+      {1e-20, "1000", ""},
+      // Rounding up carries through the nines, across limbs, into a new
+      // digit.
+      {0.5, "19", "10"},
+      {0.5, "1999999999999999999", "1000000000000000000"},
+      {1 - std::ldexp(1.0, -53), "1000000000000000000", "999999999999999889"},
+      {1 - std::ldexp(1.0, -53), "10000000000000000", "9999999999999999"},
+      // Zero, and nothing to multiply.
+      {0, "123", ""},
+      {0.5, "", ""},
+      // Subnormal and smallest normal values.
+      {5e-324, "1", ""},
+      {5e-324, "1" + zeros324, "5"},
+      {1e-310, "1" + zeros310, "1"},
+      {2.2250738585072014e-308, "3" + zeros308, "7"},
+      // The largest double, every one of its 309 digits.
+      {1.7976931348623157e308, "10",
+       "1797693134862315708145274237317043567980705675258449965989174768031572607800285387605895586327668781715404"
+       "5895351438246423432132688946418276846754670353751698604991057655128207624549009038932894407586850845513394"
+       "23045832369032229481658085593321233482747978262041447231687381771809192998812504040261841248583680"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MathUtils::RoundedProduct(c.a, c.whole), c.product) << c.a << " x " << c.whole.substr(0, 40);
 }
 
 TEST(DigitCollection, IndexOutsideRaises) {

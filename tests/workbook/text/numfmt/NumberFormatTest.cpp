@@ -643,9 +643,10 @@ TEST(NumberFormat, PreparedSectionsGiveTheWalksText) {
   }
 }
 
-// Long and hostile formats end quickly: a long run of literals is searched
-// for date tokens once, not once per literal.
-TEST(NumberFormat, LongFormatsStayLinear) {
+// Long and hostile formats show what their short forms show: a run of
+// 60,000 literals, a denominator of 60,000 digits, thousands of bracketed
+// blocks. (What they cost as they lengthen is measured in the benchmarks.)
+TEST(NumberFormat, LongFormatsShowWhatShortOnesShow) {
   PinnedSettings pinned("en_US");
   const UString literals(60000, u'$');
   // Compared without gtest printing 60,000 characters on a failure.

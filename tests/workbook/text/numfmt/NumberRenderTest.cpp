@@ -248,9 +248,10 @@ TEST(NumberRender, LongFixedDenominatorsReadBackAsTheValue) {
   }
 }
 
-// A denominator of many thousand digits costs what the text it writes
-// costs: each digit is read once and the numerator is worked from it once.
-TEST(NumberRender, VeryLongFixedDenominatorsStayLinear) {
+// A denominator of many thousand digits is written whole, with the
+// numerator worked exactly from its digits. (What it costs as it lengthens
+// is measured in the benchmarks.)
+TEST(NumberRender, VeryLongFixedDenominatorsAreWrittenWhole) {
   PinnedSettings en("en_US");
   const UString den = u"1" + UString(19999, u'0');
   // The numerator of a half is the denominator's half.
@@ -399,6 +400,14 @@ TEST(NumberRender, NotFiniteIsNumError) {
   // A finite value that scaling carries past the double range.
   EXPECT_EQ(Render(u"0%", 1e307), u"#NUM!");
   EXPECT_EQ(Render(u"?/8", 1e308), u"#NUM!");
+  // Percent signs that carry a numerator past the range, however long the
+  // fixed denominator: its digits worked as a double or exactly, the number
+  // has no text.
+  const UString percents(150, u'%');
+  for (const char16_t* den : {u"8", u"8000000000000000000"}) {
+    EXPECT_EQ(Render(u"?" + percents + u"/" + den, 0.5), u"#NUM!") << ToUtf8(den);
+    EXPECT_EQ(Render(u"?" + percents + u"/" + den, 1e-290), u"#NUM!") << ToUtf8(den);
+  }
 }
 
 TEST(NumberRender, HostileFormatsEnd) {
