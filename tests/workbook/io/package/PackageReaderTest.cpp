@@ -275,6 +275,75 @@ TEST(PackageReader, ElementsOfAnotherNamespaceAreNotThePackages) {
   }
 }
 
+// The attributes of content types and relationships are the package's
+// only without a prefix: one of another namespace of the same local name,
+// marked {...}, is passed over, before the real one and after it (where
+// MORE stands), under a declared prefix and an undeclared one, and in a
+// tag of more attributes than the reader walks. Each form reads what the
+// control without it reads.
+TEST(PackageReader, AttributesOfAnotherNamespaceAreNotThePackages) {
+  const std::string ct = "http://schemas.openxmlformats.org/package/2006/content-types";
+  const std::string rel = "http://schemas.openxmlformats.org/package/2006/relationships";
+  const std::string types = "<Types xmlns=\"" + ct + "\" xmlns:q=\"urn:q\">";
+  const std::string rels = "<Relationships xmlns=\"" + rel + "\" xmlns:q=\"urn:q\">";
+  struct Case {
+    const char* what;
+    std::string types;
+    std::string rels;
+  };
+  const std::string plainTypes = types + R"(<Default Extension="xml" ContentType="x"/></Types>)";
+  const std::string plainRels = rels + R"(<Relationship Id="a" Type="t" Target="p.xml"/></Relationships>)";
+  const std::vector<Case> cases = {
+      {"a relationship's target", plainTypes,
+       rels + R"(<Relationship Id="a" Type="t"{ q:Target="foreign.xml"} Target="p.xml"MORE/></Relationships>)"},
+      {"a relationship's id", plainTypes,
+       rels + R"(<Relationship Id="a" Type="t" Target="p.xml"/>)"
+              R"(<Relationship Id="b" Type="t" Target="foreign.xml"{ q:Id="a"}MORE/></Relationships>)"},
+      {"a default's content type", types + R"(<Default Extension="xml"{ q:ContentType="foreign"} ContentType="x"MORE/></Types>)",
+       plainRels},
+      {"an override's part", types + R"(<Default Extension="xml" ContentType="x"/>)"
+                                     R"(<Override{ q:PartName="/p.xml"} PartName="/o.xml" ContentType="foreign"MORE/></Types>)",
+       plainRels},
+  };
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += " pad" + std::to_string(i) + "=\"\"";
+  auto shaped = [&](std::string text, bool moved, const std::string& more, const char* prefix,
+                    testing::TForeignForm form) {
+    const size_t open = text.find('{');
+    if (open != std::string::npos && moved) {
+      const size_t close = text.find('}');
+      const std::string span = text.substr(open, close + 1 - open);
+      text.erase(open, span.size());
+      text.replace(text.find("MORE"), 4, span + "MORE");
+    }
+    const size_t at = text.find("MORE");
+    if (at != std::string::npos) text.replace(at, 4, more);
+    text = testing::ForeignForm(text, form);
+    for (size_t q = text.find(" q:"); q != std::string::npos; q = text.find(" q:", q + 1)) text[q + 1] = prefix[0];
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool moved : {false, true})
+      for (const std::string& more : {std::string(), twelve})
+        for (const char* prefix : {"q", "z"})
+          for (auto form : {testing::TForeignForm::Prefixed, testing::TForeignForm::Dropped}) {
+            TZipBuilder zip;
+            zip.Deflated("[Content_Types].xml", Text(shaped(c.types, moved, more, prefix, form)))
+                .Deflated("_rels/.rels", Text(shaped(c.rels, moved, more, prefix, form)))
+                .Stored("p.xml", Text("p"));
+            TOpenPackage open(zip.Build().bytes);
+            std::string out;
+            const std::string error = Outcome([&] {
+              out = ToUtf8(open.package.GetContentType(u"/p.xml")) + " " +
+                    ToUtf8(open.package.GetRelationship(u"", u"a").Target);
+            });
+            EXPECT_EQ(error == "ok" ? out : error, "x p.xml")
+                << "after " << moved << ", " << more.size() << " more, " << prefix << ", form " << static_cast<int>(form);
+          }
+  }
+}
+
 // The loader's way to a part: the same lookups and failures as GetPart, a
 // large compressed part read ahead of its reader, and the part's
 // relationships left unread until someone asks for them.
