@@ -315,36 +315,16 @@ TEST(ForeignNames, AttributesOfAnotherNamespaceAreNotTheSpreadsheets) {
        R"(<sheets xmlns:q="urn:q"><sheet name="Sheet1" sheetId="1"{ q:id="rId2"} r:id="rId1"MORE/></sheets>)",
        "RENT\n"},
   };
-  std::string twelve;
-  for (int i = 0; i < 12; ++i) twelve += " pad" + std::to_string(i) + "=\"\"";
-  // The foreign attribute moved to where MORE stands, after the real one.
-  auto after = [](std::string text) {
-    const size_t open = text.find('{'), close = text.find('}');
-    if (open == std::string::npos) return text;
-    const std::string span = text.substr(open, close + 1 - open);
-    text.erase(open, span.size());
-    return std::regex_replace(text, std::regex("MORE"), span + "MORE");
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (bool moved : {false, true})
-      for (const std::string& more : {std::string(), twelve})
-        for (const char* prefix : {"q:", "z:"})
-          for (auto form : {testing::TForeignForm::Prefixed, testing::TForeignForm::Dropped}) {
-            auto shaped = [&](const std::string& text) {
-              if (text.empty()) return text;
-              std::string t = moved ? after(text) : text;
-              t = std::regex_replace(t, std::regex("MORE"), more);
-              return std::regex_replace(testing::ForeignForm(t, form), std::regex(" q:"), std::string(" ") + prefix);
-            };
-            TBook b;
-            b.Sheets = {Sheet(shaped(c.sheet)), Sheet("<sheetData>" + std::string(kPhantom) + "</sheetData>")};
-            b.WorkbookBody = c.workbook.empty() ? SheetList(1) : shaped(c.workbook);
-            b.SST = Sst("<si><t>PHANTOM</t></si>");
-            b.Styles = styles;
-            EXPECT_EQ(Export(b), c.text) << "after " << moved << ", " << more.size() << " more, " << prefix << ", form "
-                                         << static_cast<int>(form);
-          }
+    for (const testing::TForeignAttributes& f : testing::ForeignAttributeForms()) {
+      TBook b;
+      b.Sheets = {Sheet(testing::ForeignAttributeForm(c.sheet, f)), Sheet("<sheetData>" + std::string(kPhantom) + "</sheetData>")};
+      b.WorkbookBody = c.workbook.empty() ? SheetList(1) : testing::ForeignAttributeForm(c.workbook, f);
+      b.SST = Sst("<si><t>PHANTOM</t></si>");
+      b.Styles = styles;
+      EXPECT_EQ(Export(b), c.text) << testing::Described(f);
+    }
   }
 }
 

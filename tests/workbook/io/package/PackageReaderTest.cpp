@@ -219,6 +219,20 @@ TEST(PackageReader, BrokenContentTypesAndRelationshipsAreRefused) {
   EXPECT_EQ(Outcome([&] { TOpenPackage none(Text("PK not really")); }), "zip: Invalid zip file.");
 }
 
+// A package of these content types and package relationships and a part
+// /p.xml: the content type of /p.xml and the target of relationship a, or
+// why it was refused.
+std::string ReadBack(const std::string& types, const std::string& rels) {
+  TZipBuilder zip;
+  zip.Deflated("[Content_Types].xml", Text(types)).Deflated("_rels/.rels", Text(rels)).Stored("p.xml", Text("p"));
+  TOpenPackage open(zip.Build().bytes);
+  std::string out;
+  const std::string error = Outcome([&] {
+    out = ToUtf8(open.package.GetContentType(u"/p.xml")) + " " + ToUtf8(open.package.GetRelationship(u"", u"a").Target);
+  });
+  return error == "ok" ? out : error;
+}
+
 // Content types and relationships are elements of their own namespaces
 // (or, as some writers leave the declaration out, of none): an element of
 // any other namespace is passed over with all it holds, as if it were not
@@ -255,17 +269,7 @@ TEST(PackageReader, ElementsOfAnotherNamespaceAreNotThePackages) {
        "Invalid file."},
   };
   auto outcome = [](const Case& c, testing::TForeignForm form) {
-    TZipBuilder zip;
-    zip.Deflated("[Content_Types].xml", Text(testing::ForeignForm(c.types, form)))
-        .Deflated("_rels/.rels", Text(testing::ForeignForm(c.rels, form)))
-        .Stored("p.xml", Text("p"));
-    TOpenPackage open(zip.Build().bytes);
-    std::string out;
-    const std::string error = Outcome([&] {
-      out = ToUtf8(open.package.GetContentType(u"/p.xml")) + " " +
-            ToUtf8(open.package.GetRelationship(u"", u"a").Target);
-    });
-    return error == "ok" ? out : error;
+    return ReadBack(testing::ForeignForm(c.types, form), testing::ForeignForm(c.rels, form));
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -305,42 +309,11 @@ TEST(PackageReader, AttributesOfAnotherNamespaceAreNotThePackages) {
                                      R"(<Override{ q:PartName="/p.xml"} PartName="/o.xml" ContentType="foreign"MORE/></Types>)",
        plainRels},
   };
-  std::string twelve;
-  for (int i = 0; i < 12; ++i) twelve += " pad" + std::to_string(i) + "=\"\"";
-  auto shaped = [&](std::string text, bool moved, const std::string& more, const char* prefix,
-                    testing::TForeignForm form) {
-    const size_t open = text.find('{');
-    if (open != std::string::npos && moved) {
-      const size_t close = text.find('}');
-      const std::string span = text.substr(open, close + 1 - open);
-      text.erase(open, span.size());
-      text.replace(text.find("MORE"), 4, span + "MORE");
-    }
-    const size_t at = text.find("MORE");
-    if (at != std::string::npos) text.replace(at, 4, more);
-    text = testing::ForeignForm(text, form);
-    for (size_t q = text.find(" q:"); q != std::string::npos; q = text.find(" q:", q + 1)) text[q + 1] = prefix[0];
-    return text;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (bool moved : {false, true})
-      for (const std::string& more : {std::string(), twelve})
-        for (const char* prefix : {"q", "z"})
-          for (auto form : {testing::TForeignForm::Prefixed, testing::TForeignForm::Dropped}) {
-            TZipBuilder zip;
-            zip.Deflated("[Content_Types].xml", Text(shaped(c.types, moved, more, prefix, form)))
-                .Deflated("_rels/.rels", Text(shaped(c.rels, moved, more, prefix, form)))
-                .Stored("p.xml", Text("p"));
-            TOpenPackage open(zip.Build().bytes);
-            std::string out;
-            const std::string error = Outcome([&] {
-              out = ToUtf8(open.package.GetContentType(u"/p.xml")) + " " +
-                    ToUtf8(open.package.GetRelationship(u"", u"a").Target);
-            });
-            EXPECT_EQ(error == "ok" ? out : error, "x p.xml")
-                << "after " << moved << ", " << more.size() << " more, " << prefix << ", form " << static_cast<int>(form);
-          }
+    for (const testing::TForeignAttributes& f : testing::ForeignAttributeForms())
+      EXPECT_EQ(ReadBack(testing::ForeignAttributeForm(c.types, f), testing::ForeignAttributeForm(c.rels, f)), "x p.xml")
+          << testing::Described(f);
   }
 }
 
