@@ -15,6 +15,8 @@
 #include "tests/support/HostileRecords.h"
 #include "tests/support/HostileWords.h"
 #include "tests/support/PinnedSettings.h"
+#include "tests/workbook/io/xlsx/XlsxTestPackage.h"
+#include "tests/workbook/core/Pinned.h"
 
 namespace kestrow {
 namespace {
@@ -96,6 +98,51 @@ TEST(HostileShapes, ConvertAsTheirPlainTwins) {
     const std::string plain = Converted(c.plain);
     ASSERT_EQ(plain.rfind("refused", 0), std::string::npos) << plain;
     EXPECT_EQ(Converted(c.hostile), plain);
+  }
+}
+
+// A workbook statement whose amount cells carry a style attribute of
+// another namespace (an extension's q:s, naming a format that drops the
+// sign) converts as the same statement without it: the amounts keep
+// their signs.
+TEST(HostileShapes, AForeignStyleOnAnAmountKeepsTheAmounts) {
+  PinnedSettings pin("en_US");  // the reader shows cells in the settings in force
+  auto converted = [](const std::string& foreign) {
+    using namespace xlsxtest;
+    auto row = [&](int r, const std::string& date, const std::string& memo, const std::string& amount) {
+      const std::string n = std::to_string(r);
+      return "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + date + "</t></is></c><c r=\"B" + n +
+             "\" t=\"inlineStr\"><is><t>" + memo + "</t></is></c><c r=\"C" + n + "\"" + foreign + " s=\"1\"><v>" +
+             amount + "</v></c></row>";
+    };
+    TBook book;
+    book.Sheets = {std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:q=\"urn:q\">"
+                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Date</t></is></c>"
+                   "<c r=\"B1\" t=\"inlineStr\"><is><t>Description</t></is></c>"
+                   "<c r=\"C1\" t=\"inlineStr\"><is><t>Amount</t></is></c></row>" +
+                   row(2, "03/14/2024", "RENT", "-4.5") + row(3, "03/15/2024", "SALARY", "1200") +
+                   row(4, "03/16/2024", "GROCERIES", "-37.25") + "</sheetData></worksheet>"};
+    book.Styles = StylesPart(
+        R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="0.00"/><numFmt numFmtId="165" formatCode="0.00;0.00"/></numFmts>)"
+        R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs>)");
+    const std::string zip = ZipOf(*MakePackage(book));
+    TStatementOptions options;
+    options.Settings = testing::UsSettings();
+    options.TodayYear = 2025;
+    TStatement statement;
+    TStatementSet set;
+    DecodeStatement(std::vector<uint8_t>(zip.begin(), zip.end()), u"statement.xlsx", options, statement);
+    std::string amounts;
+    if (ParseStatement(statement, options, true, set) > 0)
+      for (const TParsedTransaction* t : set.Transactions) amounts += std::to_string(t->Amount()) + " ";
+    const std::vector<uint8_t> iif = IIFFileBytes(set.Transactions, options.Settings);
+    return std::make_pair(amounts, std::string(iif.begin(), iif.end()));
+  };
+  const auto control = converted("");
+  EXPECT_EQ(control.first, "-4.500000 1200.000000 -37.250000 ");
+  for (const char* foreign : {" q:s=\"2\"", " z:s=\"2\""}) {
+    SCOPED_TRACE(foreign);
+    EXPECT_EQ(converted(foreign), control);
   }
 }
 

@@ -248,9 +248,10 @@ TEST(ForeignNames, ASheetEntryOfAnotherNamespaceIsNoSheet) {
   }
 }
 
-// A sheet part is read as a worksheet (or a macro sheet) when its root is
-// one in the spreadsheet's namespace, or a macro sheet in Excel's own;
-// the same names in another namespace make a sheet that shows nothing.
+// A sheet part is read as a worksheet when its root is one in the
+// spreadsheet's namespace, or as a macro sheet when its root is Excel's
+// own macrosheet; the same names in another namespace, and any other root
+// of Excel's, make a sheet that shows nothing.
 TEST(ForeignNames, ASheetPartsRootOfAnotherNamespaceIsNoWorksheet) {
   PinnedSettings pin("en_US");
   const std::string data = "<sheetData>" + std::string(kRow1) + "</sheetData>";
@@ -261,8 +262,10 @@ TEST(ForeignNames, ASheetPartsRootOfAnotherNamespaceIsNoWorksheet) {
   };
   const std::vector<Case> cases = {
       {std::string("<worksheet xmlns=\"") + kMainNs + "\">", "</worksheet>", "RENT,-4.5\n"},
-      {std::string("<macrosheet xmlns=\"") + kMainNs + "\">", "</macrosheet>", "RENT,-4.5\n"},
+      {std::string("<macrosheet xmlns=\"") + kMainNs + "\">", "</macrosheet>", ""},
       {"<xm:macrosheet xmlns:xm=\"" + excel + "\" xmlns=\"" + kMainNs + "\">", "</xm:macrosheet>", "RENT,-4.5\n"},
+      {"<xm:worksheet xmlns:xm=\"" + excel + "\" xmlns=\"" + kMainNs + "\">", "</xm:worksheet>", ""},
+      {"<xm:sheetData xmlns:xm=\"" + excel + "\" xmlns=\"" + kMainNs + "\">", "</xm:sheetData>", ""},
       {std::string("<q:worksheet xmlns:q=\"urn:q\" xmlns=\"") + kMainNs + "\">", "</q:worksheet>", ""},
       {std::string("<q:macrosheet xmlns:q=\"urn:q\" xmlns=\"") + kMainNs + "\">", "</q:macrosheet>", ""},
       {"<worksheet xmlns=\"urn:q\">", "</worksheet>", ""},
@@ -272,6 +275,56 @@ TEST(ForeignNames, ASheetPartsRootOfAnotherNamespaceIsNoWorksheet) {
     TBook b;
     b.Sheets = {c.open + data + c.close};
     EXPECT_EQ(Export(b), c.text);
+  }
+}
+
+// An attribute the readers act on is the spreadsheet's only without a
+// prefix (r:id: only in the relationships' namespace). The same local name
+// in another namespace, marked {...} in each case, is passed over: before
+// the real one and after it (where MORE stands), under a declared prefix
+// (q, of urn:q) and an undeclared one (z), and in a tag of more attributes
+// than the reader walks (MORE then stands for twelve more). Every form
+// exports what the control without the foreign attribute exports.
+TEST(ForeignNames, AttributesOfAnotherNamespaceAreNotTheSpreadsheets) {
+  PinnedSettings pin("en_US");
+  struct Case {
+    const char* what;
+    std::string sheet;          // the worksheet's body
+    std::string workbook;       // the workbook's body; the sheet list of one sheet when empty
+    std::string text;
+  };
+  const std::string styles = Styles(
+      R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="0.00"/><numFmt numFmtId="165" formatCode="0.00;0.00"/></numFmts>)"
+      R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs>)");
+  const std::string rent = R"(<c r="A1" t="inlineStr"><is><t>RENT</t></is></c>)";
+  const std::vector<Case> cases = {
+      {"a cell's type", R"(<sheetData><row r="1"><c{ q:t="s"} r="A1"MORE><v>0</v></c></row></sheetData>)", "", "0\n"},
+      {"a cell's reference", R"(<sheetData><row r="1"><c{ q:r="D9"} r="A1"MORE><v>-4.50</v></c></row></sheetData>)", "",
+       "-4.5\n"},
+      {"a cell's style",
+       "<sheetData><row r=\"1\">" + rent + R"(<c{ q:s="2"} r="B1" s="1"MORE><v>-4.50</v></c></row></sheetData>)", "",
+       "RENT,-4.50\n"},
+      {"a cell's style where the cell has none",
+       "<sheetData><row r=\"1\">" + rent + R"(<c{ q:s="2"} r="B1"MORE><v>-4.50</v></c></row></sheetData>)", "",
+       "RENT,-4.5\n"},
+      {"a row's number",
+       "<sheetData><row r=\"1\">" + rent + R"(</row><row{ q:r="9"} r="2"MORE><c r="A2"><v>-4.50</v></c></row></sheetData>)",
+       "", "RENT\n-4.5\n"},
+      {"a sheet's relationship",
+       "<sheetData><row r=\"1\">" + rent + "</row></sheetData>",
+       R"(<sheets xmlns:q="urn:q"><sheet name="Sheet1" sheetId="1"{ q:id="rId2"} r:id="rId1"MORE/></sheets>)",
+       "RENT\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const testing::TForeignAttributes& f : testing::ForeignAttributeForms()) {
+      TBook b;
+      b.Sheets = {Sheet(testing::ForeignAttributeForm(c.sheet, f)), Sheet("<sheetData>" + std::string(kPhantom) + "</sheetData>")};
+      b.WorkbookBody = c.workbook.empty() ? SheetList(1) : testing::ForeignAttributeForm(c.workbook, f);
+      b.SST = Sst("<si><t>PHANTOM</t></si>");
+      b.Styles = styles;
+      EXPECT_EQ(Export(b), c.text) << testing::Described(f);
+    }
   }
 }
 

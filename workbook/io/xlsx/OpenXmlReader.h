@@ -152,8 +152,9 @@ class TOpenXmlReader {
   void PushAlternateContent(TExcelFileFormat level);
   void PopAlternateContent();
 
-  // Attributes of the current start tag, by local name; an empty value
-  // counts as absent.
+  // The spreadsheet's attributes of the current start tag, by name: the
+  // unprefixed ones (an attribute of another namespace of the same local
+  // name is passed over). An empty value counts as absent.
   UString GetAttribute(UStringView name) { return FXml->GetAttribute(name); }
   UString GetAttribute(UStringView name, UStringView namespaceUri) { return FXml->GetAttribute(name, namespaceUri); }
   // The same without a copy; valid until the reader moves.

@@ -59,7 +59,9 @@ void TXlsxRecordLoader::ReadSheet(const UString& relationshipId, TSheetList& she
       made->SheetGlobals().Set_IsDialog(true);
       break;
     default:
-      if (FReader.IsMainElement(u"macrosheet") || FReader.RecordNamespace() == kExcelExtensionNamespace) {
+      // Excel's macro sheet is of its own namespace; no other root of it
+      // is a sheet this reads.
+      if (FReader.RecordLocalName() == u"macrosheet" && FReader.RecordNamespace() == kExcelExtensionNamespace) {
         made = std::make_unique<TMacroSheet>(&globals, TSheet::NewGuid());
       } else {
         made = std::make_unique<TDzdUnsupportedSheet>(&globals, TSheet::NewGuid());

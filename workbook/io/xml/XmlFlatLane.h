@@ -75,9 +75,10 @@ class TXmlFlatScanner {
   }
 
   // After a start tag's name: its attributes up to ">" or "/>" (empty
-  // tells which). sink(localName, value) gets each attribute in order; a
-  // prefixed name gives its local name, as the reader's lookups by name
-  // match it.
+  // tells which). sink(name, value) gets each unprefixed attribute in
+  // order: those a lookup without a namespace finds (TXmlReader::
+  // FindAttribute). A prefixed one is in a namespace of its own and is
+  // passed over, though its name still counts for repeats.
   template <class Sink>
   bool Attributes(bool& empty, Sink&& sink) {
     int count = 0;
@@ -124,7 +125,8 @@ class TXmlFlatScanner {
         if (*p != u'"' && *p != u'\'') return false;  // a reference, an escape or the window's end
         ++p;  // the other quote belongs to the value
       }
-      sink(localName, UStringView(valueStart, static_cast<size_t>(p - valueStart)));
+      // A prefix is what stands before the last colon; an empty one is none.
+      if (local - nameStart <= 1) sink(localName, UStringView(valueStart, static_cast<size_t>(p - valueStart)));
       ++p;
     }
   }

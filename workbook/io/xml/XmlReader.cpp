@@ -796,8 +796,8 @@ const TNamespaceStack::TNamespace* TXmlReader::AttNamespace(const TAttSpan& a) c
 }
 
 void TXmlReader::CheckFixedNamespaces() const {
-  // A fixed attribute of an undeclared prefix is found by its name alone:
-  // it meets no other.
+  // A fixed attribute of an undeclared prefix is in no namespace a lookup
+  // can name: it meets no other.
   const size_t fixed = std::min(FAtts.size(), static_cast<size_t>(FixedAtts));
   for (size_t i = 0; i < fixed; ++i)
     for (size_t j = 0; j < i; ++j) {
@@ -853,8 +853,8 @@ void TXmlReader::IndexAttributes() {
   // Each attribute meets the ones before it through the table: a tag of
   // thousands of attributes costs their number, never its square. A fixed
   // one meets the later ones by namespace too, unless its prefix is
-  // undeclared: then it is found by its name alone, and a later one of the
-  // same prefix has no namespace to be keyed by.
+  // undeclared: then no lookup finds it, and a later one of the same
+  // prefix has no namespace to be keyed by.
   const size_t count = FAtts.size();
   size_t size = 16;
   while (size < 2 * count) size *= 2;
@@ -1006,20 +1006,37 @@ UString TXmlReader::GetAttribute(UStringView name, UStringView namespaceUri) {
 }
 
 bool TXmlReader::FindAttribute(UStringView name, UStringView namespaceUri, UStringView& value) {
-  const size_t fixed = std::min(FAtts.size(), static_cast<size_t>(FixedAtts));
-  for (size_t i = 0; i < fixed; ++i) {
-    const TAttSpan& a = FAtts[i];
-    if (Local(a) != name) continue;
-    if (namespaceUri.empty() || PrefixNamespace(Prefix(a)) == namespaceUri) {
+  // An attribute is found in its own namespace only. One without a prefix
+  // is in none (a default namespace is no attribute's), which is what a
+  // lookup without a namespace asks for; a prefixed one is in its prefix's,
+  // and one whose prefix has no binding in none a lookup can ask for. So
+  // an attribute of another namespace that shares a local name with the
+  // one asked for (q:t before t) is passed over, wherever it stands.
+  if (FAtts.size() > static_cast<size_t>(FixedAtts)) return FindIndexedAttribute(name, namespaceUri, value);
+  if (namespaceUri.empty()) {
+    for (const TAttSpan& a : FAtts) {
+      if (a.PrefixEnd != a.Start || Local(a) != name) continue;
       value = Value(a);
       return true;
     }
+    return false;
   }
-  if (FAtts.size() <= static_cast<size_t>(FixedAtts)) return false;
-  // A fixed attribute of that name and namespace was found above; the
-  // table answers for the later ones.
   const TNamespaceStack::TNamespace* ns = FNamespaces.HeldNamespace(namespaceUri);
   if (ns == nullptr) return false;  // no binding in scope names it
+  for (const TAttSpan& a : FAtts) {
+    if (a.PrefixEnd == a.Start || Local(a) != name || AttNamespace(a) != ns) continue;
+    value = Value(a);
+    return true;
+  }
+  return false;
+}
+
+bool TXmlReader::FindIndexedAttribute(UStringView name, UStringView namespaceUri, UStringView& value) {
+  // Every attribute of a declared prefix or of none is in the table, keyed
+  // by its namespace and local name.
+  const TNamespaceStack::TNamespace* ns =
+      namespaceUri.empty() ? &FNamespaces.NoNamespaceEntry() : FNamespaces.HeldNamespace(namespaceUri);
+  if (ns == nullptr) return false;
   const uint64_t key = AttKey(*ns, name);
   const size_t mask = FAttSlots.size() - 1;
   for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
@@ -1028,6 +1045,9 @@ bool TXmlReader::FindAttribute(UStringView name, UStringView namespaceUri, UStri
     if (placed == 0) return false;
     const size_t j = placed - 1;
     if (FAttKeys[j] == key && FAttNamespaces[j] == ns && Local(FAtts[j]) == name) {
+      // Asked for no namespace, only an unprefixed attribute answers: the
+      // tag holds at most one attribute of this namespace and name.
+      if (namespaceUri.empty() && FAtts[j].PrefixEnd != FAtts[j].Start) return false;
       value = Value(FAtts[j]);
       return true;
     }

@@ -249,9 +249,8 @@ class TNamespaceStack {
 
 class TXmlReader {
  public:
-  // The first FixedAtts attributes of a tag are found by their local name
-  // alone, whatever their prefix; the later ones by namespace and local
-  // name (an attribute without a prefix is in no namespace).
+  // The attributes of a tag of up to FixedAtts are found by a walk over
+  // them; those of a larger tag through a table.
   static constexpr int FixedAtts = 11;
 
   explicit TXmlReader(TStream& stream);
@@ -282,6 +281,11 @@ class TXmlReader {
   const TNamespaceStack::TNamespace& ElementNamespaceEntry() const;
   const TNamespaceStack::TNamespace* FindElementNamespace() const { return FNamespaces.FindNamespace(FPrefix); }
 
+  // The value of an attribute by its namespace and local name; empty when
+  // the tag has none. Without a namespace only an unprefixed attribute
+  // answers (an attribute without a prefix is in no namespace, whatever
+  // the default); with one, only an attribute whose prefix is bound to it.
+  // A prefix without a binding puts its attribute out of every lookup.
   UString GetAttribute(UStringView name);
   UString GetAttribute(UStringView name, UStringView namespaceUri);
   // The value of the attribute GetAttribute would answer, in place (its
@@ -367,6 +371,8 @@ class TXmlReader {
   // attributes of a tag of more than FixedAtts keyed by namespace and local
   // name, each later one checked against all before it.
   void IndexAttributes();
+  // FindAttribute for a tag of more than FixedAtts attributes.
+  bool FindIndexedAttribute(UStringView name, UStringView namespaceUri, UStringView& value);
   // The namespace of a fixed attribute; nullptr for an undeclared prefix.
   const TNamespaceStack::TNamespace* AttNamespace(const TAttSpan& a) const;
   // The table's key of a local name in a namespace: a quick hash, or the
@@ -436,8 +442,8 @@ class TXmlReader {
   std::vector<TAttSpan> FAtts;
   bool FFixedNamesMeet = false;
   // For a tag of more than FixedAtts attributes: each one's namespace and
-  // key (nullptr for a fixed one of an undeclared prefix, which is found
-  // by its name alone), and an open-addressed table of their places plus
+  // key (nullptr for a fixed one of an undeclared prefix, which no lookup
+  // finds), and an open-addressed table of their places plus
   // one, its size a power of two at least twice their number.
   std::vector<const TNamespaceStack::TNamespace*> FAttNamespaces;
   std::vector<uint64_t> FAttKeys;

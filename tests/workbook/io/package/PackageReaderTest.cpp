@@ -219,6 +219,20 @@ TEST(PackageReader, BrokenContentTypesAndRelationshipsAreRefused) {
   EXPECT_EQ(Outcome([&] { TOpenPackage none(Text("PK not really")); }), "zip: Invalid zip file.");
 }
 
+// A package of these content types and package relationships and a part
+// /p.xml: the content type of /p.xml and the target of relationship a, or
+// why it was refused.
+std::string ReadBack(const std::string& types, const std::string& rels) {
+  TZipBuilder zip;
+  zip.Deflated("[Content_Types].xml", Text(types)).Deflated("_rels/.rels", Text(rels)).Stored("p.xml", Text("p"));
+  TOpenPackage open(zip.Build().bytes);
+  std::string out;
+  const std::string error = Outcome([&] {
+    out = ToUtf8(open.package.GetContentType(u"/p.xml")) + " " + ToUtf8(open.package.GetRelationship(u"", u"a").Target);
+  });
+  return error == "ok" ? out : error;
+}
+
 // Content types and relationships are elements of their own namespaces
 // (or, as some writers leave the declaration out, of none): an element of
 // any other namespace is passed over with all it holds, as if it were not
@@ -255,23 +269,51 @@ TEST(PackageReader, ElementsOfAnotherNamespaceAreNotThePackages) {
        "Invalid file."},
   };
   auto outcome = [](const Case& c, testing::TForeignForm form) {
-    TZipBuilder zip;
-    zip.Deflated("[Content_Types].xml", Text(testing::ForeignForm(c.types, form)))
-        .Deflated("_rels/.rels", Text(testing::ForeignForm(c.rels, form)))
-        .Stored("p.xml", Text("p"));
-    TOpenPackage open(zip.Build().bytes);
-    std::string out;
-    const std::string error = Outcome([&] {
-      out = ToUtf8(open.package.GetContentType(u"/p.xml")) + " " +
-            ToUtf8(open.package.GetRelationship(u"", u"a").Target);
-    });
-    return error == "ok" ? out : error;
+    return ReadBack(testing::ForeignForm(c.types, form), testing::ForeignForm(c.rels, form));
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (auto form : {testing::TForeignForm::Prefixed, testing::TForeignForm::DefaultNamespace,
                       testing::TForeignForm::Dropped})
       EXPECT_EQ(outcome(c, form), c.outcome) << static_cast<int>(form);
+  }
+}
+
+// The attributes of content types and relationships are the package's
+// only without a prefix: one of another namespace of the same local name,
+// marked {...}, is passed over, before the real one and after it (where
+// MORE stands), under a declared prefix and an undeclared one, and in a
+// tag of more attributes than the reader walks. Each form reads what the
+// control without it reads.
+TEST(PackageReader, AttributesOfAnotherNamespaceAreNotThePackages) {
+  const std::string ct = "http://schemas.openxmlformats.org/package/2006/content-types";
+  const std::string rel = "http://schemas.openxmlformats.org/package/2006/relationships";
+  const std::string types = "<Types xmlns=\"" + ct + "\" xmlns:q=\"urn:q\">";
+  const std::string rels = "<Relationships xmlns=\"" + rel + "\" xmlns:q=\"urn:q\">";
+  struct Case {
+    const char* what;
+    std::string types;
+    std::string rels;
+  };
+  const std::string plainTypes = types + R"(<Default Extension="xml" ContentType="x"/></Types>)";
+  const std::string plainRels = rels + R"(<Relationship Id="a" Type="t" Target="p.xml"/></Relationships>)";
+  const std::vector<Case> cases = {
+      {"a relationship's target", plainTypes,
+       rels + R"(<Relationship Id="a" Type="t"{ q:Target="foreign.xml"} Target="p.xml"MORE/></Relationships>)"},
+      {"a relationship's id", plainTypes,
+       rels + R"(<Relationship Id="a" Type="t" Target="p.xml"/>)"
+              R"(<Relationship Id="b" Type="t" Target="foreign.xml"{ q:Id="a"}MORE/></Relationships>)"},
+      {"a default's content type", types + R"(<Default Extension="xml"{ q:ContentType="foreign"} ContentType="x"MORE/></Types>)",
+       plainRels},
+      {"an override's part", types + R"(<Default Extension="xml" ContentType="x"/>)"
+                                     R"(<Override{ q:PartName="/p.xml"} PartName="/o.xml" ContentType="foreign"MORE/></Types>)",
+       plainRels},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const testing::TForeignAttributes& f : testing::ForeignAttributeForms())
+      EXPECT_EQ(ReadBack(testing::ForeignAttributeForm(c.types, f), testing::ForeignAttributeForm(c.rels, f)), "x p.xml")
+          << testing::Described(f);
   }
 }
 

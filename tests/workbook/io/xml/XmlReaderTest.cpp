@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 
 namespace kestrow {
@@ -281,9 +282,12 @@ TEST(XmlReaderTest, FlatLaneTakesWhatReadWouldRead) {
       {R"(<c a = 'x>y' b="2" d="3"></c>)", "c a=x>y b=2 d=3"},
       {R"(<c r="A1"><v></v></c>)", "c r=A1 (v:)"},
       {"<c r=\"\xC3\xA9\"><v>\xE2\x82\xAC \t</v></c>", "c r=\xC3\xA9 (v:\xE2\x82\xAC \t)"},
-      // A prefixed attribute is found by its local name, as lookups by
-      // name find it; declarations are left to Read.
-      {R"(<c z:a="1" b:c:d="2"/>)", "c a=1 d=2/"},
+      // A prefixed attribute is in a namespace of its own, which a lookup
+      // by name alone never asks for: it is passed over (an empty prefix
+      // is none); declarations are left to Read.
+      {R"(<c z:a="1" b:c:d="2"/>)", "c/"},
+      {R"(<c z:t="s" r="A1" q:s="2"><v>0</v></c>)", "c r=A1 (v:0)"},
+      {R"(<c :a="1"/>)", "c a=1/"},
       {R"(<c xmlns:q="urn:q"/>)", ""},
       {R"(<c :xmlns="urn:q"/>)", ""},
       {R"(<c z:="1"/>)", ""},
@@ -445,7 +449,7 @@ TEST(XmlReaderTest, AttributesWithReferencesPrefixesAndManyEntries) {
   struct Case {
     UString name, ns, value;
   } cases[] = {
-      {u"id", u"", u"rId1"},        {u"id", u"urn:r", u"rId1"}, {u"id", u"urn:other", u""},
+      {u"id", u"", u""},            {u"id", u"urn:r", u"rId1"}, {u"id", u"urn:other", u""},
       {u"v", u"", u"a&b\nc\t<A"},   {u"q", u"", u"x\"y"},       {u"n3", u"", u"3"},
       {u"n12", u"", u"12"},         {u"late", u"urn:r", u"L"},  {u"late", u"", u""},
       {u"missing", u"", u""},       {u"xmlns", u"", u""},
@@ -456,12 +460,54 @@ TEST(XmlReaderTest, AttributesWithReferencesPrefixesAndManyEntries) {
   ASSERT_EQ(atts.size(), 14u);
   EXPECT_EQ(atts[0].Name, u"id");
   EXPECT_EQ(atts[0].Prefix, u"r");
-  // An undeclared prefix among the first eleven is found by name alone.
+  // An undeclared prefix among the first eleven puts its attribute out of
+  // every lookup.
   ASSERT_TRUE(r.Read());
-  EXPECT_EQ(r.GetAttribute(u"w"), u"1");
-  EXPECT_EQ(Outcome([&] { r.GetAttribute(u"w", u"urn:x"); }), "Namespace not found.");
+  EXPECT_EQ(r.GetAttribute(u"w"), u"");
+  EXPECT_EQ(r.GetAttribute(u"w", u"urn:x"), u"");
   // An undeclared prefix among the later ones cannot be keyed.
   EXPECT_EQ(Outcome([&] { r.Read(); }), "Namespace not found.");
+}
+
+// An attribute answers a lookup only in its own namespace: without a
+// prefix in none, with one in its prefix's (the xml prefix's too), with an
+// undeclared one in none a lookup can ask for. So a foreign attribute of
+// the name asked for is passed over wherever it stands, in a tag the
+// reader walks and in one of more attributes, which it looks up in a
+// table.
+TEST(XmlReaderTest, AnAttributeAnswersOnlyInItsOwnNamespace) {
+  std::string twelve;
+  for (int i = 0; i < 12; ++i) twelve += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  struct Case {
+    std::string attributes;
+    UString name, ns;
+    const char16_t* value;
+  };
+  const std::vector<Case> cases = {
+      {" q:t='s' t='n'", u"t", u"", u"n"},
+      {" t='n' q:t='s'", u"t", u"", u"n"},
+      {" q:t='s'", u"t", u"", u""},
+      {" q:t='s' t='n'", u"t", u"urn:q", u"s"},
+      {" t='n'", u"t", u"urn:q", u""},
+      {" z:t='s' t='n'", u"t", u"", u"n"},
+      {" z:t='s'", u"t", u"", u""},
+      {" z:t='s'", u"t", u"urn:z", u""},
+      {" xml:space='keep'", u"space", u"", u""},
+      {" xml:space='keep' space='x'", u"space", u"", u"x"},
+      {" e:t='s'", u"t", u"", u""},  // e is bound to no namespace, but is a prefix
+      {" r:id='rId1' id='plain'", u"id", u"urn:r", u"rId1"},
+      {" q:id='rId2' r:id='rId1'", u"id", u"urn:r", u"rId1"},
+      {" r:id='rId1'", u"id", u"urn:other", u""},
+  };
+  for (const Case& c : cases)
+    for (bool many : {false, true}) {
+      // z is undeclared; among the later attributes of a large tag it
+      // cannot be keyed, so there it stands first.
+      const std::string tag = "<a xmlns:q='urn:q' xmlns:r='urn:r'" + c.attributes + (many ? twelve : "") + "/>";
+      TDoc d(std::regex_replace(tag, std::regex(" e:"), " xmlns:e='' e:"));
+      ASSERT_TRUE(d.Reader.Read()) << tag;
+      EXPECT_EQ(d.Reader.GetAttribute(c.name, c.ns), c.value) << tag << " " << ToUtf8(c.name) << " " << ToUtf8(c.ns);
+    }
 }
 
 TEST(XmlReaderTest, FirstTagOfThirteenAttributesFindsAll) {
