@@ -170,8 +170,11 @@ class ContentGuess {
         return isAmount;
       };
 
+      // Once the date column is known, a date elsewhere (a value date, a
+      // timestamp in a memo) only tells that its cell is no amount or memo:
+      // the order the dates are written in comes from the date column.
       TDate date = 0;
-      if (ctx.Dates.ConvertDate(v_, date, format_, 0)) {
+      if (dateColumn_ == -1 ? ctx.Dates.ConvertDate(v_, date, format_, 0) : ctx.Dates.LooksLikeDate(v_)) {
         if (config.DateField.empty()) {
           config.DateField = HoldColumnName(name, col);
           dateColumn_ = static_cast<int>(col);

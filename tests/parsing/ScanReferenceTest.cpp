@@ -305,7 +305,7 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       const bool isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
 
       TDate date = 0;
-      if (ctx.Dates.ConvertDate(v, date, format, 0)) {
+      if (config.DateField.empty() ? ctx.Dates.ConvertDate(v, date, format, 0) : ctx.Dates.LooksLikeDate(v)) {
         if (config.DateField.empty()) {
           config.DateField = name;
           used.push_back(name);
