@@ -329,7 +329,9 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
     // The split makes one field past the limit when the line goes past it.
     if (header.size() > static_cast<size_t>(kMaxColumns)) TooManyColumns();
   } else if (c.StartLine > 0) {
-    SplitStoredLineWithinLimit(ctx, lines, static_cast<size_t>(c.StartLine - 1), header, c.CFieldSeparator, scratch);
+    // The names tell nothing about how the rows write their dates.
+    SplitStoredLineWithinLimit(ctx, lines, static_cast<size_t>(c.StartLine - 1), header, c.CFieldSeparator, scratch,
+                               kNoColumn);
   }
   for (size_t i = 0; i < header.size(); ++i)
     if (!c.CHasHeader || header[i].empty()) {
@@ -341,7 +343,8 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
   const size_t start = c.StartLine > 0 ? static_cast<size_t>(c.StartLine) : 0;
   if (lines.size() > start + 1) {
     std::vector<UString> fields;
-    SplitStoredLineWithinLimit(ctx, lines, start, fields, c.CFieldSeparator, scratch);
+    // Counted only: the rows' dates are read from their date column later.
+    SplitStoredLineWithinLimit(ctx, lines, start, fields, c.CFieldSeparator, scratch, kNoColumn);
     while (header.size() < fields.size()) header.push_back(ColumnName(header.size()));
   }
   NumberRepeatedNames(header);

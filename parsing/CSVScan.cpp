@@ -560,12 +560,6 @@ bool AllEmpty(const std::vector<UString>& fields) {
   return true;
 }
 
-bool HasLetter(UStringView s) {
-  for (char16_t c : s)
-    if (IsLetter(c)) return true;
-  return false;
-}
-
 bool AnyFieldHasTotal(const std::vector<UString>& fields) {
   for (const UString& f : fields)
     if (UpperCase(f).find(u"TOTAL:") != UString::npos) return true;
@@ -592,18 +586,28 @@ bool RowToTransaction(TParseContext& ctx, TStatementSet& set, const std::vector<
 namespace {
 
 // A balance or total line without a date is no transaction, whether or not
-// it carries a figure in the amount column. Words where the date belongs
-// ("Totals") that read as no date in any order mark a summary line, whatever
-// figures stand beside them; a row with an empty date cell is not one.
+// it carries a figure in the amount column: its description begins with a
+// balance word or is the word TOTAL itself, or the cell where its date
+// belongs holds a total or balance word ("Totals", "Closing balance"). Any
+// other text there ("Pending") is a transaction the bank has not dated yet,
+// and an empty date cell marks no summary line either.
 bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
+  static const TWordMatcher total(u"\"TOTAL\"", true, false);
+  static const TWordMatcher totalInside(u"\"TOTAL\"", false, false);
+  static const TWordMatcher balanceInside(kBalanceLineWords, false, false);
   if (t.Date() != 0) return false;
-  if (TMatchHelper::Match(t.RawMemo().Str(), kBalanceLineWords, false, true)) return true;
+  const UString& memo = t.RawMemo().Str();
+  const UString& description = memo.empty() ? t.RawName().Str() : memo;
+  if (TMatchHelper::Match(description, kBalanceLineWords, false, true) || total.Match(description)) return true;
   if (config.DateField.empty()) return false;
   // A date held a byte a character is read where it lies, not widened.
   const TText& date = t.RawDate();
   const std::string_view bytes = date.Latin1();
-  if (bytes.empty()) return HasLetter(date.Str());
-  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return IsLetter(static_cast<uint8_t>(c)); });
+  if (bytes.empty()) {
+    const UString& wide = date.Str();
+    return !wide.empty() && (totalInside.Match(wide) || balanceInside.Match(wide));
+  }
+  return totalInside.Match(bytes) || balanceInside.Match(bytes);
 }
 
 // Lines holding characters a thread takes at a time, in order, and the
@@ -733,10 +737,11 @@ class Scanner {
     // A line of blanks only splits into blank fields, too few to pass the
     // limit: it is no row.
     if (lines_.IsBlank(i, static_cast<size_t>(kMaxColumns) - 1)) return Split::kNoRow;
+    // Only the date column tells how the dates are written.
     if (lastReading)
-      SplitLastReadingWithinLimit(ctx, lines_, i, fields, sep_, scratch);
+      SplitLastReadingWithinLimit(ctx, lines_, i, fields, sep_, scratch, col_[R::Date]);
     else
-      SplitStoredLineWithinLimit(ctx, lines_, i, fields, sep_, scratch);
+      SplitStoredLineWithinLimit(ctx, lines_, i, fields, sep_, scratch, col_[R::Date]);
     ReleaseIfLong(scratch);
     if (fields.size() < names_.size()) fields.resize(names_.size());
     if (AllEmpty(fields)) return Split::kNoRow;

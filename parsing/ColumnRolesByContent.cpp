@@ -12,6 +12,7 @@
 #include "parsing/CSVParser.h"
 #include "parsing/DateHelper.h"
 #include "parsing/LayoutSteps.h"
+#include "parsing/LineSplit.h"
 #include "parsing/MatchHelper.h"
 #include "platform/AsciiCase.h"
 #include "platform/OrderedWork.h"
@@ -104,6 +105,8 @@ class ContentGuess {
     for (const TColumnRoleInfo& role : kColumnRoles)
       if (!(this->config.*(role.Field)).empty()) AddUsed(this->config.*(role.Field));
     typeColumn_ = ColumnOf(this->config.ColumnTypeField);
+    dateColumn_ = this->config.DateField.empty() ? -1 : ColumnOf(this->config.DateField);
+    if (dateColumn_ < 0 && !this->config.DateField.empty()) dateColumn_ = kEveryColumn;
     usedColumn_.resize(header.size());
     typeNamed_.assign(header.size(), kUnknown);
     otherNamed_.assign(header.size(), kUnknown);
@@ -122,8 +125,9 @@ class ContentGuess {
     if (lines.IsBlank(i)) return AllUsed();
     if (lines.IsNarrow(i) ? openingBalance.Match(lines.Latin1(i)) : openingBalance.Match(lines.View(i, scratch)))
       return false;
-    SplitStoredLine(ctx, lines, i, fields_, config.CFieldSeparator, scratch);
+    SplitStoredLine(ctx, lines, i, fields_, config.CFieldSeparator, scratch, kNoColumn);
     if (fields_.size() < header_->size()) fields_.resize(header_->size());
+    NoteDates(ctx);
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
     for (size_t col = 0; col < header_->size(); ++col) {
@@ -166,10 +170,14 @@ class ContentGuess {
         return isAmount;
       };
 
+      // Once the date column is known, a date elsewhere (a value date, a
+      // timestamp in a memo) only tells that its cell is no amount or memo:
+      // the order the dates are written in comes from the date column.
       TDate date = 0;
-      if (ctx.Dates.ConvertDate(v_, date, format_, 0)) {
+      if (dateColumn_ == -1 ? ctx.Dates.ConvertDate(v_, date, format_, 0) : ctx.Dates.LooksLikeDate(v_)) {
         if (config.DateField.empty()) {
           config.DateField = HoldColumnName(name, col);
+          dateColumn_ = static_cast<int>(col);
           Use(col);
         }
         continue;
@@ -253,6 +261,28 @@ class ContentGuess {
  private:
   static constexpr char kUnknown = -1;
 
+  // What the row's dates say about the dot as a date separator, from the
+  // date column alone: the known one, or else the left-most free cell that
+  // reads as a date, which the row makes the date column. A timestamp in a
+  // memo beside a dotted date says nothing.
+  void NoteDates(TParseContext& ctx) {
+    if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
+    if (dateColumn_ != -1) {
+      NoteDateSeparatorsOf(ctx, fields_, dateColumn_);
+      return;
+    }
+    for (size_t col = 0; col < header_->size(); ++col) {
+      if (usedColumn_[col]) continue;
+      const UString& f = fields_[col];
+      // A long cell without a mark could only be a dotted date, which turns
+      // nothing off; it is not read for that.
+      if (f.empty() || (f.size() > TDateHelper::kLongestDateText && !HoldsDateMarks(f))) continue;
+      if (!ctx.Dates.LooksLikeDate(f)) continue;
+      NoteDateSeparatorsOf(ctx, fields_, static_cast<int>(col));
+      return;
+    }
+  }
+
   // Whether the name of column col holds a word of words, learnt once.
   bool Named(std::vector<char>& known, size_t col, const TWordMatcher& words) {
     if (known[col] == kUnknown) known[col] = words.Match((*header_)[col]) ? 1 : 0;
@@ -304,6 +334,9 @@ class ContentGuess {
   std::vector<char> typeNamed_, otherNamed_;
   // The column of the layout's type field; -1 for none.
   int typeColumn_ = -1;
+  // The date column; -1 while none is known, kEveryColumn when the layout
+  // names one the header lacks.
+  int dateColumn_ = -1;
   bool released_ = false;
   // Columns of the amounts and of the longest texts; -1 for none.
   int firstCandidate_ = -1, secondCandidate_ = -1, memoCandidate_ = -1;
@@ -323,6 +356,10 @@ bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<U
                     unsigned threads) {
   const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
   if (first >= lines.size()) return false;
+  // The rows read here learn again, from the date column alone, whether a
+  // dot separates date fields: what the lines read before taught came from
+  // every field.
+  ctx.Dates.ConsiderDotAsSeparator(true);
   ContentGuess guess(ctx, header, std::move(config));
   auto done = [&](bool allUsed) {
     if (!allUsed) guess.Finish();

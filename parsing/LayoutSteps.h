@@ -30,6 +30,10 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
 // header it made in header.
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
                           std::vector<UString>* headerLine, std::vector<UString>& header);
+// Whether a cell's whole text is an amount as the amount reader takes it
+// (signs, brackets, separators, currency marks and codes, CR and DR): digits
+// among words are none, and neither is a date.
+bool CellHoldsAmount(TParseContext& ctx, UStringView cell);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
                     unsigned threads);

@@ -331,22 +331,23 @@ size_t SplitLeavingLongFields(UStringView line, std::vector<UString>& fields, ch
 }
 
 size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields, char16_t sep,
-                       UString& scratch) {
+                       UString& scratch, int dateColumn) {
   const size_t count =
       lines.IsNarrow(i) ? ParseLine(lines.Latin1(i), fields, sep) : ParseLine(lines.View(i, scratch), fields, sep);
-  NoteDateSeparators(ctx, fields);
+  NoteDateSeparatorsOf(ctx, fields, dateColumn);
   return count;
 }
 
 void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
-                                char16_t sep, UString& scratch) {
-  if (SplitStoredLine(ctx, lines, i, fields, sep, scratch) > static_cast<size_t>(kMaxColumns)) TooManyColumns();
+                                char16_t sep, UString& scratch, int dateColumn) {
+  if (SplitStoredLine(ctx, lines, i, fields, sep, scratch, dateColumn) > static_cast<size_t>(kMaxColumns))
+    TooManyColumns();
 }
 
 void SplitLastReadingWithinLimit(TParseContext& ctx, TLines& lines, size_t i, std::vector<UString>& fields,
-                                 char16_t sep, UString& scratch) {
+                                 char16_t sep, UString& scratch, int dateColumn) {
   if (lines.IsNarrow(i)) {
-    SplitStoredLineWithinLimit(ctx, lines, i, fields, sep, scratch);
+    SplitStoredLineWithinLimit(ctx, lines, i, fields, sep, scratch, dateColumn);
     return;
   }
   const UStringView line = lines.View(i, scratch);
@@ -355,7 +356,7 @@ void SplitLastReadingWithinLimit(TParseContext& ctx, TLines& lines, size_t i, st
   passed.end = line.data() + line.size();
   passed.upTo = [&](size_t chars) { lines.ReleaseLineFront(i, chars); };
   const size_t count = ParseLine(line, fields, sep, &passed);
-  NoteDateSeparators(ctx, fields);
+  NoteDateSeparatorsOf(ctx, fields, dateColumn);
   if (count > static_cast<size_t>(kMaxColumns)) TooManyColumns();
 }
 
@@ -386,6 +387,13 @@ void NoteDateSeparatorsIn(TParseContext& ctx, const std::vector<UString>& fields
 
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields) {
   NoteDateSeparatorsIn(ctx, fields, 0, fields.size());
+}
+
+void NoteDateSeparatorsOf(TParseContext& ctx, const std::vector<UString>& fields, int dateColumn) {
+  if (dateColumn == kEveryColumn)
+    NoteDateSeparators(ctx, fields);
+  else if (dateColumn >= 0 && static_cast<size_t>(dateColumn) < fields.size())
+    NoteDateSeparatorsIn(ctx, fields, static_cast<size_t>(dateColumn), static_cast<size_t>(dateColumn) + 1);
 }
 
 size_t SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fields, char16_t sep) {

@@ -43,7 +43,8 @@ TEST(DistinctRowsWork, RowsOfTheirOwnTextsCostAboutWhatOrdinaryRowsCost) {
     double times;    // the most held at once, in times what ordinary rows hold
   } cases[] = {
       {"a class per row", hostile::DistinctRowForm::Classes, true, 1.25},
-      {"dates that are no dates", hostile::DistinctRowForm::NonDates, false, 1.5},
+      // Kept undated: a date cell holding no total or balance word is a row.
+      {"dates that are no dates", hostile::DistinctRowForm::NonDates, true, 1.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

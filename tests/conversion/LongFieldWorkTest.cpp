@@ -35,8 +35,8 @@ TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
     const char* name;
     LFF form;
     const char* piece;
-    // The rows converted: a date cell of letters that reads as no date is a
-    // summary line, no transaction.
+    // The rows converted: a date cell that reads as no date keeps its row,
+    // undated, unless it holds a total or balance word.
     int rows;
     // The most held at once, and all allocated, in bytes of the file.
     double peak;
@@ -44,7 +44,7 @@ TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
   } cases[] = {
       {"date of digits", LFF::DateField, "1", 3, 5.75, 22},
       {"date of date runs", LFF::DateField, "01/02/2003 ", 3, 5.5, 20},
-      {"date of month names", LFF::DateField, "MAR 14 ", 2, 5.5, 18},
+      {"date of month names", LFF::DateField, "MAR 14 ", 3, 5.5, 18},
       {"name of words", LFF::NamedHeader, "ABCDEFGHIJ ", 3, 6, 24.5},
       {"name of month names", LFF::NamedHeader, "January ", 3, 6, 24.5},
       {"name of dates", LFF::NamedHeader, "01/02/2003 ", 3, 6, 24.5},

@@ -248,22 +248,34 @@ TEST_F(ScanTest, EmptyAndBlankLinesAreNoRows) {
   }
 }
 
-// Words in the date column that read as no date mark a summary line; an
-// empty date cell keeps its row (dated 0, as before).
-TEST_F(ScanTest, LabelsInTheDateColumnMarkSummaryLines) {
+// Only a total or balance word marks a summary line: in the date column
+// ("Totals", "Closing balance"), or as the whole description of an undated
+// row ("TOTAL"). Any other text where the date belongs ("Pending", "N/A")
+// keeps its row undated, as an empty date cell does.
+TEST_F(ScanTest, OnlyTotalAndBalanceWordsMarkSummaryLines) {
   Statement s = Recognised({u"Date,Description,Withdrawals,Deposits", u"03/01/2024,PAYROLL,,\"4,798.02\"",
                             u"05-MAR-2024,RENT,\"1,100.00\",", u",ADJUSTMENT,1.00,", u"Pending,BOOKS,12.00,",
-                            u"Totals,,\"1,113.00\",\"4,798.02\"", u"N/A,FEE,3.00,"});
+                            u"Totals,,\"1,113.00\",\"4,798.02\"", u"N/A,FEE,3.00,", u",TOTAL,\"1,116.00\",",
+                            u",Total,,5.00", u"Closing balance,,,\"3,682.02\"", u"Grand total,,9.00,"});
   ASSERT_EQ(s.conf.DateField, u"Date");
   TStatementSet listSet;
   TParsedTransactionList& list = listSet.Transactions;
-  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &listSet, {}, {}, u"f.csv"), 3);
+  ASSERT_EQ(ScanCSV(Ctx(), s.lines, s.conf, nullptr, &listSet, {}, {}, u"f.csv"), 5);
   EXPECT_DOUBLE_EQ(list[0]->Date(), DayAt13(2024, 3, 1));
   EXPECT_DOUBLE_EQ(list[1]->Date(), DayAt13(2024, 3, 5));
   EXPECT_DOUBLE_EQ(list[1]->Amount(), -1100);
-  EXPECT_EQ(list[2]->RawMemo(), u"ADJUSTMENT");
-  EXPECT_DOUBLE_EQ(list[2]->Date(), 0);
-  EXPECT_DOUBLE_EQ(list[2]->Amount(), -1);
+  const struct {
+    const char16_t* memo;
+    const char16_t* rawDate;
+    double amount;
+  } undated[] = {{u"ADJUSTMENT", u"", -1}, {u"BOOKS", u"Pending", -12}, {u"FEE", u"N/A", -3}};
+  for (size_t k = 0; k < std::size(undated); ++k) {
+    const TParsedTransaction& t = *list[static_cast<int>(k) + 2];
+    EXPECT_EQ(t.RawMemo(), undated[k].memo);
+    EXPECT_EQ(t.RawDate(), undated[k].rawDate);
+    EXPECT_DOUBLE_EQ(t.Date(), 0);
+    EXPECT_DOUBLE_EQ(t.Amount(), undated[k].amount);
+  }
 }
 
 TEST_F(ScanTest, ScanWithoutListRunsOnlyTheCallbacks) {

@@ -260,10 +260,33 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   size_t memoLength = 0;
   std::vector<UString> fields;
 
+  // Only the date column tells whether a dot separates date fields: the
+  // named one, or else the first free cell of a row that reads as a date.
+  ctx.Dates.ConsiderDotAsSeparator(true);
+  auto noteDate = [&](const UString& f) {
+    if (f.find_first_of(u"/-") != UString::npos && ctx.Dates.LooksLikeDate(f))
+      ctx.Dates.ConsiderDotAsSeparator(false);
+  };
   for (size_t row = first; row < lines.size(); ++row) {
     if (openingBalance.Match(lines[row])) continue;
-    SplitLine(ctx, lines[row], fields, config.CFieldSeparator);
+    ParseCSVLine(lines[row], fields, config.CFieldSeparator);
     if (fields.size() < header.size()) fields.resize(header.size());
+    if (ctx.Dates.IsDotConsideredAsSeparator()) {
+      if (!config.DateField.empty()) {
+        const int at = FindColumnName(header, config.DateField);
+        if (at < 0)
+          for (const UString& f : fields) noteDate(f);
+        else
+          noteDate(fields[static_cast<size_t>(at)]);
+      } else {
+        for (size_t col = 0; col < header.size(); ++col) {
+          if (ContainsName(used, header[col]) || fields[col].empty() || !ctx.Dates.LooksLikeDate(fields[col]))
+            continue;
+          noteDate(fields[col]);
+          break;
+        }
+      }
+    }
     bool rowTaken = false;
     // Cells beyond the header's names have no name and take no role.
     for (size_t col = 0; col < header.size(); ++col) {
@@ -282,7 +305,7 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       const bool isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
 
       TDate date = 0;
-      if (ctx.Dates.ConvertDate(v, date, format, 0)) {
+      if (config.DateField.empty() ? ctx.Dates.ConvertDate(v, date, format, 0) : ctx.Dates.LooksLikeDate(v)) {
         if (config.DateField.empty()) {
           config.DateField = name;
           used.push_back(name);

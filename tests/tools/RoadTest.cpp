@@ -168,6 +168,227 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
   }
 }
 
+// ------------------------------------------------------------------ real export shapes
+
+// The date and amount of every transaction of an IIF file, in order, as
+// "03/14/2024 -22.59".
+std::vector<std::string> DatesAndAmounts(const std::string& iif) {
+  std::vector<std::string> rows;
+  std::istringstream in(iif);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("TRNS\t", 0) != 0) continue;
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    std::string cell;
+    while (std::getline(fields, cell, '\t')) cells.push_back(cell);
+    if (cells.size() < 7) continue;
+    const std::string date = cells[1].size() >= 2 ? cells[1].substr(1, cells[1].size() - 2) : cells[1];
+    rows.push_back(date + " " + cells[6]);
+  }
+  return rows;
+}
+
+// The cells of a delimited text (no quoted separators).
+std::vector<std::vector<std::string>> Cells(const std::string& text, char sep) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> row;
+    size_t at = 0;
+    for (;;) {
+      const size_t end = line.find(sep, at);
+      row.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The cells as an .xlsx sheet: a cell that is a plain number with a "."
+// is a number cell (shown as General), every other one an inline text.
+TBytes XlsxOf(const std::vector<std::vector<std::string>>& rows) {
+  testing::hostile::TXlsxParts p;
+  p.sheetData.clear();
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::string n = std::to_string(r + 1);
+    p.sheetData += "<row r=\"" + n + "\">";
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      const std::string& v = rows[r][c];
+      if (v.empty()) continue;
+      const std::string ref = std::string(1, static_cast<char>('A' + c)) + n;
+      const bool number = v.find_first_not_of("-0123456789.") == std::string::npos && v.find('.') != std::string::npos &&
+                          v.find('.', v.find('.') + 1) == std::string::npos && v.find('-', 1) == std::string::npos;
+      if (number)
+        p.sheetData += "<c r=\"" + ref + "\"><v>" + v + "</v></c>";
+      else
+        p.sheetData += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + v + "</t></is></c>";
+    }
+    p.sheetData += "</row>";
+  }
+  return testing::hostile::Xlsx(p);
+}
+
+// The cells as an .xls sheet of shared texts, one LABELSST a cell.
+TBytes XlsOf(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> texts;
+  for (const auto& row : rows)
+    for (const std::string& v : row)
+      if (!v.empty()) texts.push_back(v);
+  kestrow::test::BiffStreamBuilder w;
+  w.Bof(5);
+  const size_t sheetAt = w.BoundSheet(u"Sheet1");
+  kestrow::Body body;
+  body.D(static_cast<uint32_t>(texts.size())).D(static_cast<uint32_t>(texts.size()));
+  for (const std::string& t : texts) {
+    body.W(static_cast<uint16_t>(t.size())).B(0);
+    body.b.insert(body.b.end(), t.begin(), t.end());
+  }
+  w.Record(0x00FC, body.b);
+  w.Eof();
+  w.PatchHere(sheetAt);
+  w.Bof(0x10);
+  uint32_t index = 0;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      if (!rows[r][c].empty())
+        w.Record(0x00FD, kestrow::test::LabelSstBody(static_cast<uint16_t>(r), static_cast<uint16_t>(c), 0, index++));
+  w.Eof();
+  return testing::TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+// Statements in the shapes real banks export: every row kept with the
+// bank's date and amount (a row whose date cell says "Pending" undated),
+// summary lines dropped, the date read from the date column only and the
+// amount from a column that holds amounts. The same sheets as workbooks
+// convert alike. The controls keep what they always gave.
+TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
+  const std::string undated = "12/30/1899";
+  const struct {
+    const char* name;
+    const char* csv;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // A card payment's purpose holds a timestamp: the dotted dates stay dates.
+      {"timestamp in a later row, two-digit years",
+       "Buchungstag;Verwendungszweck;Betrag\n"
+       "14.03.24;Telefon;-22,59\n"
+       "15.03.24;2024-03-13T17:47:21 Karte1 2024-11;-62,59\n"
+       "18.03.24;Miete;-650,00\n"
+       "19.03.24;Abschluss;0,00\n",
+       {"03/14/2024 -22.59", "03/15/2024 -62.59", "03/18/2024 -650.00", "03/19/2024 0.00"}},
+      {"timestamp in the first row, four-digit years",
+       "Buchungstag;Verwendungszweck;Betrag\n"
+       "14.03.2024;2024-03-13T17:47:21 Karte1 2024-11;-62,59\n"
+       "15.03.2024;Telefon;-22,59\n"
+       "18.03.2024;Gehalt 2024-03;2100,00\n",
+       {"03/14/2024 -62.59", "03/15/2024 -22.59", "03/18/2024 2100.00"}},
+      {"timestamps in a column of their own",
+       "Buchungstag;Zeitpunkt;Verwendungszweck;Betrag\n"
+       "14.03.24;2024-03-13 17:47;Karte;-62,59\n"
+       "15.03.24;2024-03-15 08:01;Telefon;-22,59\n",
+       {"03/14/2024 -62.59", "03/15/2024 -22.59"}},
+      // Pending charges have no date yet; the Total line and the closing
+      // balance are no transactions.
+      {"pending rows, a Total line and an undated closing balance",
+       "Date Processed,Description,Amount\n"
+       "Pending,AMAZON MKTP,12.99\n"
+       "Pending,TESCO STORES,5.00\n"
+       "14/03/2024,SHELL,40.00\n"
+       "15/03/2024,COSTA,3.20\n"
+       "Total,,61.19\n"
+       ",Closing balance,161.19\n",
+       {undated + " 12.99", undated + " 5.00", "03/14/2024 40.00", "03/15/2024 3.20"}},
+      {"an undated TOTAL under Debit and Credit",
+       "Date,Description,Debit,Credit,Balance\n"
+       "14/03/2024,CARD PAYMENT TO TESCO,45.10,,1954.90\n"
+       "15/03/2024,SALARY ACME LTD,,2100.00,4054.90\n"
+       ",TOTAL,45.10,2100.00,\n",
+       {"03/14/2024 -45.10", "03/15/2024 2100.00"}},
+      {"an undated Totals line",
+       "Date,Description,Debit,Credit\n"
+       "14/03/2024,CARD PAYMENT TO TESCO,45.10,\n"
+       ",Totals,45.10,0.00\n",
+       {"03/14/2024 -45.10"}},
+      // "Payment Reference" starts with a debit word.
+      {"references of words",
+       "Date,Payee,Payment Reference,Amount (EUR)\n"
+       "2024-03-14,ACME GMBH,Salary March 2024,2500.00\n"
+       "2024-03-15,REWE,Einkauf,-45.10\n",
+       {"03/14/2024 2500.00", "03/15/2024 -45.10"}},
+      {"references of numbers",
+       "Date,Payee,Payment Reference,Amount (EUR)\n"
+       "2024-03-14,ACME GMBH,123456,2500.00\n"
+       "2024-03-15,REWE,,-45.10\n"
+       "2024-03-16,ALDI,,-12.00\n",
+       {"03/14/2024 2500.00", "03/15/2024 -45.10", "03/16/2024 -12.00"}},
+      {"references all empty",
+       "Date,Payee,Payment Reference,Amount (EUR)\n"
+       "2024-03-14,ACME GMBH,,2500.00\n"
+       "2024-03-15,REWE,,-45.10\n",
+       {"03/14/2024 2500.00", "03/15/2024 -45.10"}},
+      // A value date is a date, whatever its name says.
+      {"a date column named with VALOR",
+       "Fecha;Fecha valor;Concepto;Importe;Saldo\n"
+       "14/03/2024;14/03/2024;TRANSFERENCIA;-45,10;1954,90\n"
+       "15/03/2024;15/03/2024;NOMINA;2100,00;4054,90\n",
+       {"03/14/2024 -45.10", "03/15/2024 2100.00"}},
+      {"an empty receipt column",
+       "Date,Description,Amount,Currency,receipt\n"
+       "2024-03-14,COFFEE,-3.20,EUR,\n"
+       "2024-03-15,SALARY,2100.00,EUR,\n",
+       {"03/14/2024 -3.20", "03/15/2024 2100.00"}},
+      // "debet" is no debit word: the signed amounts are in "Bedrag".
+      {"Bedrag beside credit and debet",
+       "Datum;Omschrijving;Bedrag;Saldo;credit;debet\n"
+       "14/03/2024;WINKEL;-45,10;1954,90;;45,10\n"
+       "15/03/2024;LOON;2100,00;4054,90;2100,00;\n"
+       "16/03/2024;HUUR;-600,00;3454,90;;600,00\n",
+       {"03/14/2024 -45.10", "03/15/2024 2100.00", "03/16/2024 -600.00"}},
+      // Controls.
+      {"money-in column empty in every row",
+       "Date,Description,Paid out,Paid in,Balance\n"
+       "14/03/2024,CARD PAYMENT,45.10,,1954.90\n"
+       "15/03/2024,RENT,600.00,,1354.90\n",
+       {"03/14/2024 -45.10", "03/15/2024 -600.00"}},
+      {"plain signed Amount",
+       "Date,Description,Amount\n"
+       "03/14/2024,COFFEE,-3.20\n"
+       "03/15/2024,SALARY,2100.00\n",
+       {"03/14/2024 -3.20", "03/15/2024 2100.00"}},
+      {"a lone debit column the only one holding amounts",
+       "Date,Description,Debit,Amount Code\n"
+       "03/14/2024,COFFEE,3.20,POS\n"
+       "03/15/2024,RENT,600.00,SO\n",
+       {"03/14/2024 3.20", "03/15/2024 600.00"}},
+      {"slash dates with a dotted reference",
+       "Date,Description,Reference,Amount\n"
+       "03/14/2024,COFFEE,1.05,-3.20\n"
+       "03/15/2024,SALARY,3.12,2100.00\n",
+       {"03/14/2024 -3.20", "03/15/2024 2100.00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string csv = c.csv;
+    const DriverRun fromCsv = Convert({File("statement.csv", csv).string()});
+    ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
+    EXPECT_EQ(DatesAndAmounts(fromCsv.out), c.rows) << fromCsv.out;
+    // The same sheet as a workbook, exported with the machine's separator.
+    const char sep = csv.find(';') < csv.find('\n') ? ';' : ',';
+    const auto cells = Cells(csv, sep);
+    for (const auto& [name, bytes] : {std::pair<std::string, TBytes>{"statement.xlsx", XlsxOf(cells)},
+                                      std::pair<std::string, TBytes>{"statement.xls", XlsOf(cells)}}) {
+      SCOPED_TRACE(name);
+      const DriverRun fromWorkbook = Convert({File(name, std::string(bytes.begin(), bytes.end())).string()});
+      ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
+      EXPECT_EQ(DatesAndAmounts(fromWorkbook.out), c.rows) << fromWorkbook.out;
+    }
+  }
+}
+
 // The real program under a German machine locale: the locale reaches it
 // through the environment, as on a user's machine.
 TEST_F(Road, ProgramOutputDoesNotDependOnTheMachineLocale) {
