@@ -29,6 +29,26 @@ TEST(PlanAgainstWalk, RandomFormatsRenderAsTheWalk) {
   }
 }
 
+// Blocks inside runs of every kind (date and time letters, "AM/PM",
+// second fractions, elapsed counts, fraction digits, fixed denominators,
+// exponents), amid the other pieces of the language: the plans render what
+// the walk renders, and no walk shows a bracket the format does not quote
+// or escape.
+TEST(PlanAgainstWalk, BlocksInsideRunsRenderAsTheWalk) {
+  TNumberFormatWorkbookInfo workbook;
+  for (const char* locale : {"en_US", "de_DE"}) {
+    SCOPED_TRACE(locale);
+    PinnedSettings pinned(locale);
+    std::mt19937 random(57);
+    for (int n = 0; n < 1500; ++n) {
+      const UString format = testing::RandomRunBlockFormat(random, 1 + random() % 8);
+      const testing::TPlanMismatch mismatch = testing::CheckPlansAgainstWalk(
+          format, testing::kPlanValues, std::size(testing::kPlanValues), &workbook);
+      ASSERT_FALSE(mismatch) << mismatch.What;
+    }
+  }
+}
+
 // Fixed denominators too long for a double, alone and amid random pieces
 // of the format language on either side: the plans write the walk's
 // numerator and denominator.
