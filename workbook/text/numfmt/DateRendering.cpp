@@ -333,7 +333,14 @@ int TDzdDateFormat::ShownFractionDigits(UStringView section, UStringView upper, 
 
 int TDzdDateFormat::ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper,
                                         int position) {
-  if (table.size() != section.size() + 1) table = ShownFractionTable(Letters(section, upper));
+  // The first question is answered by a search from its place, as most
+  // sections hold one bracket; a second one reads the whole section.
+  const Letters letters(section, upper);
+  if (table.empty()) {
+    table.push_back(-1);
+    return ::kestrow::ShownFractionDigits(letters, position);
+  }
+  if (table.size() != section.size() + 1) table = ShownFractionTable(letters);
   return position >= 0 && static_cast<size_t>(position) < table.size() ? table[static_cast<size_t>(position)] : 0;
 }
 
