@@ -68,8 +68,8 @@ inline constexpr double kPlanValues[] = {0,       1,         -1,      0.5,     -
 // ("[$a[b]"). Any other "[" opens a bracketed block, which shows nothing of
 // itself wherever it stands. Any "[" after a double quote may be quoted,
 // an escaped quote too: which quotes pair depends on what takes the
-// characters before them (the "E" of a number part takes the next one, a
-// quote or the "\\", "*" or "_" that would have escaped one).
+// characters before them (a run, a literal, a number part). An "E" takes
+// only a "+" or "-" after it, so an escape after it keeps its character.
 inline bool MayShowBracket(UStringView format) {
   const size_t n = format.size();
   size_t i = 0;
