@@ -279,10 +279,12 @@ bool TDzdLocaleTags::ApplyLocaleId(TWorkingFormatSettings& settings, int32_t lci
 
 void TDzdLocaleTags::CheckRegionalSettings(UStringView section, TWorkingFormatSettings& settings, int& position,
                                            TOutput output, UString& out) {
-  const int length = static_cast<int>(section.size());
-  if (position < 0 || position >= length - 3) return;
-  if (section[static_cast<size_t>(position)] != u'[' || section[static_cast<size_t>(position) + 1] != u'$') return;
-  CheckRegionalSettingsInternal(section, settings, position, output, out);
+  if (position < 0 || static_cast<size_t>(position) >= section.size() || section[static_cast<size_t>(position)] != u'[')
+    return;
+  const TFormatBlock tag = ReadFormatBlock(section, static_cast<size_t>(position));
+  if (tag.Kind != TBlockKind::Tag) return;
+  TakeTag(tag, settings, output, out);
+  position = static_cast<int>(tag.End);
 }
 
 void TDzdLocaleTags::CheckRegionalSettingsInternal(UStringView section, TWorkingFormatSettings& settings,
