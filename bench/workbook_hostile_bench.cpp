@@ -901,6 +901,21 @@ const int kDistinctFormats = [] {
   for (const Kind& k : kinds)
     for (const Order& o : orders) add(std::string("Xlsx255/") + k.name + "/" + o.name, k.kind, 30'000, false, o.order);
   for (const Kind& k : kinds) add(std::string("Xls8000/") + k.name + "/RoundRobin", k.kind, 5'000, true, FO::RoundRobin);
+  // Formats of elapsed runs only ("[h]m" over 8,000 characters, each
+  // cell's text some 18 KB, so both files end in the export's refusal):
+  // what a section shows after each bracket is read once for the section,
+  // so a distinct format costs its length, not its length times its
+  // brackets. At most four times the cells under one of them, and 2 s.
+  GrowthForm("DistinctFormats/Xls8000/ElapsedRuns/RoundRobin", 1'000, [](int64_t count) {
+    const auto n = static_cast<size_t>(count);
+    const TBytes many = DistinctFormatsFile(FK::ElapsedRuns, n, true, FO::RoundRobin);
+    KeepForRuns("DistinctFormats/Xls8000/ElapsedRuns/" + std::to_string(n), many);
+    return AgainstTwin(many, DistinctFormatsFile(FK::ElapsedRuns, n, true, FO::First),
+                       [](TSample& s, const TSample& one) {
+                         s.AimSeconds = std::min(2.0, 4 * one.Seconds);
+                         s.AimMb = 512;
+                       });
+  });
   return 0;
 }();
 

@@ -15,7 +15,8 @@
 using namespace kestrow;
 
 // Input: 8 bytes of a value (little-endian double), a flags byte (bit 0:
-// German machine, bit 1: the format is made of pieces), then the format:
+// German machine, bit 1: the format is made of pieces; bits 2 to 7 read as
+// 1: the pieces include those with blocks inside runs), then the format:
 // UTF-8, or one byte per piece of the format language.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 9 || size > 9 + 2048) return 0;
@@ -27,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < workbook.Palette.size(); ++i) workbook.Palette[i] = 0xFF000000u + static_cast<uint32_t>(i);
   UString format;
   if ((flags & 2) != 0) {
-    for (size_t i = 9; i < size; ++i) format += testing::kFormatPieces[data[i] % testing::kFormatPieceCount];
+    const bool runBlocks = (flags >> 2) == 1;
+    for (size_t i = 9; i < size; ++i)
+      format += runBlocks ? testing::RunBlockPiece(data[i]) : testing::kFormatPieces[data[i] % testing::kFormatPieceCount];
   } else {
     format = FromUtf8(std::string_view(reinterpret_cast<const char*>(data) + 9, size - 9));
   }

@@ -25,6 +25,7 @@ enum class FormatKind {
   Mixed,    // the four above in turn
   Long,     // a literal of the whole length before "0.00": more text than
             // the cells justify, so the export is refused
+  ElapsedRuns,  // "[h]m" repeated: elapsed hours, each with its minutes
 };
 // Which format each cell takes.
 enum class FormatOrder { RoundRobin, Stride, Random, First };
@@ -56,6 +57,12 @@ inline std::string DistinctFormat(FormatKind kind, size_t k, size_t length) {
       head = "\"" + id;
       tail = "\"0.00";
       break;
+    case FormatKind::ElapsedRuns: {
+      // Every bracket asks what the section shows after it.
+      std::string format = "[k" + id + "]";
+      while (format.size() + 4 <= length) format += "[h]m";
+      return format;
+    }
     case FormatKind::Mixed:
       break;
   }

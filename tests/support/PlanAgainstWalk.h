@@ -42,6 +42,21 @@ inline constexpr const char16_t* kFormatPieces[] = {
 };
 inline constexpr size_t kFormatPieceCount = sizeof(kFormatPieces) / sizeof(kFormatPieces[0]);
 
+// Pieces that put a block inside a run of every kind, or where one may
+// join a run of the pieces around it: month and minute letters, other date
+// letters, "AM/PM" and "A/P", second fractions, elapsed counts, fraction
+// placeholders and fixed denominators, exponents and their signs; blocks
+// that write nothing, tags with and without a currency text, elapsed times
+// and a "[" without "]".
+inline constexpr const char16_t* kRunBlockPieces[] = {
+    u"m[Red]m", u"mm[$-409]:ss", u"mm[$USD-409]:ss", u"h:m[x]m", u"m[$-407]mmm", u"d[Blue]d", u"y[x]yy",
+    u"h[>0]h", u"s[x]s", u"AM[Red]/PM", u"A[x]/P", u"a[$-409]m/pm", u"ss.[Red]00", u".[x]0[x]0", u"[h].[x]0",
+    u"?[Red]?", u"#[x]?/?[x]?", u"/1[Red]6", u"?/1234567[x]8", u"/2[$-409]5", u"/3[$x]1", u"E[Red]+",
+    u"E+0[x]0", u"E[$-409]-", u"e[$x]+", u"0[x]0", u"[Red]", u"[$-409]", u"[$€]", u"[h]", u"[x", u"m", u"s",
+    u"0", u"?", u"/", u"E+", u":", u"h", u".0",
+};
+inline constexpr size_t kRunBlockPieceCount = sizeof(kRunBlockPieces) / sizeof(kRunBlockPieces[0]);
+
 // Values that reach every kind of slot: zero, signs, fractions, dates of
 // both systems, the last date and past it, large and tiny numbers.
 inline constexpr double kPlanValues[] = {0,       1,         -1,      0.5,     -0.02,    1234.5678, -1234.5,
@@ -53,8 +68,8 @@ inline constexpr double kPlanValues[] = {0,       1,         -1,      0.5,     -
 // ("[$a[b]"). Any other "[" opens a bracketed block, which shows nothing of
 // itself wherever it stands. Any "[" after a double quote may be quoted,
 // an escaped quote too: which quotes pair depends on what takes the
-// characters before them (the "E" of a number part takes the next one, a
-// quote or the "\\", "*" or "_" that would have escaped one).
+// characters before them (a run, a literal, a number part). An "E" takes
+// only a "+" or "-" after it, so an escape after it keeps its character.
 inline bool MayShowBracket(UStringView format) {
   const size_t n = format.size();
   size_t i = 0;
@@ -177,6 +192,21 @@ template <class Next>
 UString RandomFormat(Next&& next, size_t pieces) {
   UString format;
   for (size_t i = 0; i < pieces; ++i) format += kFormatPieces[next() % kFormatPieceCount];
+  return format;
+}
+
+// The piece of number k of the pieces of the language and then of those
+// with blocks inside runs, one after the other.
+inline const char16_t* RunBlockPiece(size_t k) {
+  k %= kFormatPieceCount + kRunBlockPieceCount;
+  return k < kFormatPieceCount ? kFormatPieces[k] : kRunBlockPieces[k - kFormatPieceCount];
+}
+
+// A format of pieces pieces of either kind, drawn by next.
+template <class Next>
+UString RandomRunBlockFormat(Next&& next, size_t pieces) {
+  UString format;
+  for (size_t i = 0; i < pieces; ++i) format += RunBlockPiece(next());
   return format;
 }
 

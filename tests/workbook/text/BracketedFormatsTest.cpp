@@ -1,7 +1,8 @@
 // A statement's amount column under formats with a bracket after the start
-// of a section (a colour after a condition, a colour after the number): a
+// of a section (a colour after a condition, a colour after the number) or
+// inside a run (of date letters, second fractions, fraction digits): a
 // package and an ".xls" export the amounts that the same column under the
-// twin format, the colour first, exports.
+// twin format, the block moved out of the way, exports.
 #include "workbook/text/XlsFile.h"
 
 #include "tests/support/ExportedText.h"
@@ -75,6 +76,17 @@ TEST(BracketedFormats, AmountsExportAsUnderTheTwinWithTheColourFirst) {
       {"\"EUR \"[Red]#,##0.00;\"EUR \"[Blue](#,##0.00)", "[Red]\"EUR \"#,##0.00;[Blue]\"EUR \"(#,##0.00)",
        {{"99.5", "EUR 99.50"}, {"-99.5", "EUR (99.50)"}}},
       {"dd/mm[Red]/yyyy", "[Red]dd/mm/yyyy", {{"45292", "01/01/2024"}, {"45322.75", "31/01/2024"}}},
+      // A block inside a run of date or time letters, of "AM/PM", of
+      // second fractions or of fraction digits; a currency tag writes its
+      // text where it stands.
+      {"mm[$-409]:ss", "[$-409]mm:ss", {{"0.020833333333333332", "30:00"}}},
+      {"mm[$USD-409]:ss", "mm\"USD\":ss", {{"0.020833333333333332", "30USD:00"}}},
+      {"h:m[Red]m", "[Red]h:mm", {{"0.7534722222222222", "18:05"}}},
+      {"m[Red]m:ss", "[Red]mm:ss", {{"0.020833333333333332", "30:00"}}},
+      {"h:mm:ss.[Red]00", "[Red]h:mm:ss.00", {{"0.7501428240740741", "18:00:12.34"}}},
+      {"hh:mm AM[Red]/PM", "[Red]hh:mm AM/PM", {{"0.7534722222222222", "06:05 PM"}}},
+      {"?/1234567[Red]8", "[Red]?/12345678", {{"0.5", "6172839/12345678"}}},
+      {"# ?/1[Red]6", "[Red]# ?/16", {{"2.5", "2 8/16"}}},
   };
   for (const TColumn& c : columns) {
     const std::string expected = Lines(c.amounts);

@@ -7,7 +7,7 @@
 #include "workbook/core/DzdDateTime.h"
 #include "workbook/core/FormatSettings.h"
 #include "workbook/core/Messages.h"
-#include "workbook/text/numfmt/FormatSections.h"
+#include "workbook/text/numfmt/FormatBlocks.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <algorithm>
@@ -37,6 +37,19 @@ class Letters {
     return FUpper.empty() ? AsciiUpper(FSection[k]) : FUpper[k];
   }
   char16_t Raw(int i) const { return FSection[static_cast<size_t>(i)]; }
+  // The position after upperText read from i (the letters in the upper
+  // case), blocks a run passes over standing between its characters; -1
+  // when they do not stand there. written gets them as the section has
+  // them.
+  int TokenAcrossBlocks(int i, UStringView upperText, UString& written) const {
+    written.clear();
+    for (size_t k = 0; k < upperText.size(); ++k) {
+      if (k > 0) i = PassedInRun(i);
+      if (i >= Length() || Upper(i) != upperText[k]) return -1;
+      written.push_back(Raw(i++));
+    }
+    return i;
+  }
   bool StartsWith(int i, UStringView upperText) const {
     if (i < 0 || Length() - i < static_cast<int>(upperText.size())) return false;
     for (size_t k = 0; k < upperText.size(); ++k)
@@ -44,6 +57,13 @@ class Letters {
     return true;
   }
   UStringView Section() const { return FSection; }
+  // The bracketed block at i, its elapsed letters read as these letters.
+  TFormatBlock Block(int i) const { return ReadFormatBlock(FSection, static_cast<size_t>(i), FUpper); }
+  // The position after the blocks a run passes over where it stands from
+  // i on (TFormatBlock::PassedInRun); i itself when none starts there.
+  int PassedInRun(int i) const {
+    return static_cast<int>(PassBlocksWritingNothing(FSection, static_cast<size_t>(i), FUpper, true));
+  }
 
  private:
   UStringView FSection;
@@ -54,26 +74,9 @@ class Letters {
 // "H", "M" or "S" repeated, in the upper case), the position after its
 // "]"; -1 for anything else.
 int ElapsedBracketEnd(const Letters& s, int i) {
-  const int length = s.Length();
-  if (i < 0 || i + 1 >= length || s.Raw(i) != u'[') return -1;
-  const char16_t letter = s.Upper(i + 1);
-  if (letter != u'H' && letter != u'M' && letter != u'S') return -1;
-  int close = i + 1;
-  while (close < length && s.Upper(close) == letter) ++close;
-  return close < length && s.Raw(close) == u']' ? close + 1 : -1;
-}
-
-// The end of the bracketed block at i that a run passes over as the
-// section walk passes it, writing nothing: any block but a locale tag (the
-// run takes it, its currency text quoted) and an elapsed time (which ends
-// the run, for the walk to read); -1 for those and for a "[" without "]".
-int PassedBlockEnd(const Letters& s, int i) {
-  const int length = s.Length();
-  if (i < 0 || i >= length || s.Raw(i) != u'[') return -1;
-  if (i < length - 3 && s.Raw(i + 1) == u'$') return -1;
-  if (ElapsedBracketEnd(s, i) >= 0) return -1;
-  const size_t end = BracketBlockEnd(s.Section(), static_cast<size_t>(i));
-  return end == UStringView::npos ? -1 : static_cast<int>(end);
+  if (i < 0 || i >= s.Length() || s.Raw(i) != u'[') return -1;
+  const TFormatBlock block = s.Block(i);
+  return block.Kind == TBlockKind::Elapsed ? static_cast<int>(block.End) : -1;
 }
 
 bool NextIsSecondIn(const Letters& s, int position, int runLength) {
@@ -94,10 +97,12 @@ bool NextIsSecondIn(const Letters& s, int position, int runLength) {
     }
     if (c == u'S') return true;
     if (c == u'[') {
-      // A block the run passes over hides nothing of what follows it.
-      const int end = PassedBlockEnd(s, i);
-      if (end < 0) return false;
-      i = end;
+      // A block hides nothing of what follows it, a tag with a currency
+      // text no more than a quoted text; an elapsed time and a "[" without
+      // "]" end the look.
+      const TFormatBlock block = s.Block(i);
+      if (!block.Closed || block.Kind == TBlockKind::Elapsed) return false;
+      i = static_cast<int>(block.End);
       continue;
     }
     if (c == u']' || c == u'D' || c == u'M' || c == u'Y' || c == u'H') return false;
@@ -156,30 +161,61 @@ UString RoundedFractionDigits(TDateTime value, int digits) {
   return UString(text.begin(), text.end());
 }
 
-// The second fraction digits a date run shows from position on: the "0"
-// characters after the first "." (at most three), as CheckDate takes them
-// once a time token has been met. Quoted text, escaped characters, the
-// character after "_" and "*", and bracketed blocks are passed over.
-int ShownFractionDigits(const Letters& s, int position) {
+// One step of the search for the second fraction digits a date run shows
+// from a position on: the "0" characters after the first "." (at most
+// three), as CheckDate takes them once a time token has been met, blocks a
+// run passes over standing before and between them. Quoted text, escaped
+// characters, the character after "_" and "*", and bracketed blocks are
+// passed over. At i: Digits, where the search ends there; else -1 and
+// Next, where it goes on.
+struct TFractionStep {
+  int Digits = -1;
+  int Next = 0;
+};
+
+TFractionStep FractionStep(const Letters& s, int i, const TBlockIndex* index) {
   const int length = s.Length();
-  int i = position;
-  while (i < length) {
-    const char16_t c = s.Raw(i);
-    if (c == u'"' || c == u'[') {
-      const size_t close = s.Section().find(c == u'"' ? u'"' : u']', static_cast<size_t>(i) + 1);
-      if (close == UStringView::npos) return 0;
-      i = static_cast<int>(close) + 1;
-    } else if (c == u'\\' || c == u'_' || c == u'*') {
-      i += 2;
-    } else if (c == u'.') {
-      int digits = 0;
-      while (digits < 3 && i + 1 + digits < length && s.Raw(i + 1 + digits) == u'0') ++digits;
-      return digits;
-    } else {
-      ++i;
-    }
+  const char16_t c = s.Raw(i);
+  if (c == u'"') {
+    const size_t close = s.Section().find(u'"', static_cast<size_t>(i) + 1);
+    return close == UStringView::npos ? TFractionStep{0, 0} : TFractionStep{-1, static_cast<int>(close) + 1};
+  }
+  if (c == u'[') {
+    const TFormatBlock block = ReadFormatBlock(s.Section(), static_cast<size_t>(i), {}, index);
+    return block.Closed ? TFractionStep{-1, static_cast<int>(block.End)} : TFractionStep{0, 0};
+  }
+  if (c == u'\\' || c == u'_' || c == u'*') return {-1, i + 2};
+  if (c != u'.') return {-1, i + 1};
+  int digits = 0;
+  for (int next = s.PassedInRun(i + 1); digits < 3 && next < length && s.Raw(next) == u'0';
+       next = s.PassedInRun(next + 1))
+    ++digits;
+  return {digits, 0};
+}
+
+int ShownFractionDigits(const Letters& s, int position) {
+  for (int i = position; i < s.Length();) {
+    const TFractionStep step = FractionStep(s, i, nullptr);
+    if (step.Digits >= 0) return step.Digits;
+    i = step.Next;
   }
   return 0;
+}
+
+// ShownFractionDigits from every position of the section and its end, read
+// at once from the end: the search from a position goes on as the search
+// from the next position it reaches. A section of many elapsed-time
+// brackets is then read once, not once a bracket.
+std::vector<int8_t> ShownFractionTable(const Letters& s) {
+  const int n = s.Length();
+  const TBlockIndex index(s.Section());
+  std::vector<int8_t> table(static_cast<size_t>(n) + 1, 0);
+  for (int i = n - 1; i >= 0; --i) {
+    const TFractionStep step = FractionStep(s, i, &index);
+    table[static_cast<size_t>(i)] = static_cast<int8_t>(
+        step.Digits >= 0 ? step.Digits : step.Next >= n ? 0 : table[static_cast<size_t>(step.Next)]);
+  }
+  return table;
 }
 
 // Appends the first character of text (both halves of a surrogate pair).
@@ -215,7 +251,7 @@ bool ContainsIgnoringCase(UStringView text, UStringView upperNeedle) {
 TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                                   UString& result, int& hoursEnd, bool& hasTime, bool& /*hasDate*/,
                                                   bool dates1904, double x, double* shown,
-                                                  TDateRunMemo* memo) {
+                                                  TDateRunMemo* memo, std::vector<int8_t>* fractions) {
   Letters s(section, upper);
   const int end = ElapsedBracketEnd(s, position);
   if (end < 0) return TDateRunOutcome::None;
@@ -224,7 +260,9 @@ TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringVi
 
   hasTime = true;
   position = end;
-  const int fractionDigits = memo ? memo->FractionDigits(section, upper, position) : ::kestrow::ShownFractionDigits(s, position);
+  const int fractionDigits = memo && memo->Find(section) ? memo->FractionDigits(section, upper, position)
+                             : fractions ? ShownFractionDigits(*fractions, section, upper, position)
+                                         : ::kestrow::ShownFractionDigits(s, position);
   const TDateRunOutcome outcome = RenderEllapsed(letter, letters, fractionDigits, result, dates1904, x, shown);
   if (outcome == TDateRunOutcome::Written && letter == u'H') hoursEnd = position;
   return outcome;
@@ -291,6 +329,19 @@ TDateRunOutcome TDzdDateFormat::RenderEllapsed(char16_t letter, int letters, int
 
 int TDzdDateFormat::ShownFractionDigits(UStringView section, UStringView upper, int position) {
   return ::kestrow::ShownFractionDigits(Letters(section, upper), position);
+}
+
+int TDzdDateFormat::ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper,
+                                        int position) {
+  // The first question is answered by a search from its place, as most
+  // sections hold one bracket; a second one reads the whole section.
+  const Letters letters(section, upper);
+  if (table.empty()) {
+    table.push_back(-1);
+    return ::kestrow::ShownFractionDigits(letters, position);
+  }
+  if (table.size() != section.size() + 1) table = ShownFractionTable(letters);
+  return position >= 0 && static_cast<size_t>(position) < table.size() ? table[static_cast<size_t>(position)] : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -361,24 +412,44 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
     if (c == u'H' || c == u'S' || (c == u'M' && afterHour)) hasTime = true;
 
     if (c == u'[') {
-      if (p < length - 3 && s.Raw(p + 1) == u'$') {
-        TDzdLocaleTags::CheckRegionalSettingsInternal(section, working, p, TDzdLocaleTags::TOutput::Quoted, pattern,
-                                                      locales);
+      const TFormatBlock block = s.Block(p);
+      if (block.Kind == TBlockKind::Tag) {
+        TDzdLocaleTags::TakeTag(block, working, TDzdLocaleTags::TOutput::Quoted, pattern, locales);
+        p = static_cast<int>(block.End);
         continue;
       }
       // A block inside the run is passed over, as the walk passes it, and
       // the run goes on ("h[Red]:mm" is "h:mm"). An elapsed time, a "["
       // without "]", or a bracket where the run would begin ends it: the
       // walk takes it from here.
-      const int end = p > position ? PassedBlockEnd(s, p) : -1;
-      if (end < 0) break;
-      p = end;
+      if (p == position || !block.PassedInRun()) break;
+      p = static_cast<int>(block.End);
       continue;
     }
+    // The blocks a run of letters passes over between its letters: a
+    // tag's locale is taken as where it stands outside the run.
+    auto takeTags = [&](int from, int to) {
+      for (int k = from; k < to;) {
+        if (s.Raw(k) != u'[') {
+          ++k;
+          continue;
+        }
+        const TFormatBlock block = s.Block(k);
+        if (block.Kind == TBlockKind::Tag)
+          TDzdLocaleTags::TakeTag(block, working, TDzdLocaleTags::TOutput::Quoted, pattern, locales);
+        k = static_cast<int>(block.End);
+      }
+    };
     if (c == u'M') {
+      // One run of "M", blocks that write nothing passed over between its
+      // letters ("m[Red]m" is "mm").
       int n = 1;
-      while (p + n < length && s.Upper(p + n) == u'M') ++n;
-      p += n;
+      ++p;
+      for (int next = s.PassedInRun(p); next < length && s.Upper(next) == u'M'; next = s.PassedInRun(p)) {
+        takeTags(p, next);
+        ++n;
+        p = next + 1;
+      }
       token = true;
       if (afterHour || NextIsSecondIn(s, p, n)) {
         pattern.append(static_cast<size_t>(n), u'n');
@@ -393,13 +464,17 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
       continue;
     }
     if (c == u'A') {
-      int n = s.StartsWith(p, u"AM/PM") ? 5 : s.StartsWith(p, u"A/P") ? 3 : 0;
-      if (n > 0) {
+      // "AM/PM" or "A/P", blocks that write nothing passed over between its
+      // characters; the token as written, without them.
+      UString written;
+      int end = s.TokenAcrossBlocks(p, u"AM/PM", written);
+      if (end < 0) end = s.TokenAcrossBlocks(p, u"A/P", written);
+      if (end >= 0) {
+        takeTags(p, end);
         const FormatSettings& fs = working.Get();
-        pattern += GetAmPmCase(section.substr(static_cast<size_t>(p), static_cast<size_t>(n)), fs.TimeAMString,
-                               fs.TimePMString);
+        pattern += GetAmPmCase(written, fs.TimeAMString, fs.TimePMString);
         token = true;
-        p += n;
+        p = end;
         continue;
       }
     }
@@ -477,16 +552,20 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
     if (c == u'.' && (hasDate || hasTime)) {
       token = true;
       ++p;
-      if (p < length && s.Raw(p) == u'0') {
+      // The digits, blocks that write nothing passed over before and
+      // between them ("ss.[Red]00" is "ss.00").
+      int next = s.PassedInRun(p);
+      if (next < length && s.Raw(next) == u'0') {
         pattern.push_back(u'"');
         pattern.push_back(working.Get().DecimalSeparator);
         pattern.push_back(u'"');
       } else {
         pattern += u"\".\"";
       }
-      while (p < length && s.Raw(p) == u'0') {
+      for (; next < length && s.Raw(next) == u'0'; next = s.PassedInRun(p)) {
+        takeTags(p, next);
         if (fractionDigits < 3) ++fractionDigits;
-        ++p;
+        p = next + 1;
       }
       break;
     }
@@ -1113,7 +1192,7 @@ struct TDateRunMemo::TSection {
   // By position, the flags (date, time, after an hour) and the record the
   // run starts from.
   std::map<std::tuple<int, int, const FormatSettings*>, std::unique_ptr<TDateRunScan>> Runs;
-  std::unordered_map<int, int> Fractions;
+  std::vector<int8_t> Fractions;  // ShownFractionDigits by position, read when first asked
   int LocalKind = -1;  // GetLocalDateTime's kind, -1 until read
   int64_t Room = 0;  // bytes of runs still allowed
   // The last positions that can start a token (TokenLetterAhead): a token
@@ -1232,14 +1311,9 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
 int TDateRunMemo::FractionDigits(UStringView section, UStringView upper, int position) {
   TSection* kept = Find(section);
   if (!kept) return TDzdDateFormat::ShownFractionDigits(section, upper, position);
-  auto it = kept->Fractions.find(position);
-  if (it != kept->Fractions.end()) return it->second;
-  const int digits = TDzdDateFormat::ShownFractionDigits(section, upper, position);
-  if (kept->Room >= 64) {
-    kept->Room -= 64;
-    kept->Fractions.emplace(position, digits);
-  }
-  return digits;
+  // A byte a character, read once for every bracket of the section.
+  if (kept->Fractions.empty()) kept->Room -= static_cast<int64_t>(section.size()) + 1;
+  return TDzdDateFormat::ShownFractionDigits(kept->Fractions, section, upper, position);
 }
 
 int TDateRunMemo::LocalDateTime(UStringView section, bool& hasDate, bool& hasTime) {

@@ -116,11 +116,12 @@ struct TDzdDateFormat {
   // (x itself without fractions) for the runs after the bracket, so that
   // count, minutes and seconds agree.
   // With memo, the second fractions after the bracket of a kept section
-  // are read there once.
+  // are read there once; else, with fractions, they are read into that
+  // table of the section once (see ShownFractionDigits).
   static TDateRunOutcome CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                            UString& result, int& hoursEnd, bool& hasTime, bool& hasDate,
                                            bool dates1904, double x, double* shown = nullptr,
-                                           TDateRunMemo* memo = nullptr);
+                                           TDateRunMemo* memo = nullptr, std::vector<int8_t>* fractions = nullptr);
 
   // What an elapsed-time bracket of letters letters ("H", "M" or "S", the
   // upper case) followed by fractionDigits second fractions writes for x:
@@ -163,6 +164,12 @@ struct TDzdDateFormat {
   // The second fraction digits the date runs of section show from position
   // on, as an elapsed-time bracket ending there counts them (at most 3).
   static int ShownFractionDigits(UStringView section, UStringView upper, int position);
+  // The same through table (empty at first), which keeps what the
+  // section's questions need: the first is answered by a search from its
+  // place, a second reads the answers of every position of the section at
+  // once (in time linear in the section) into table, so a section of many
+  // brackets is read about twice, not once a bracket.
+  static int ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper, int position);
 
   // Whether an "m" run of runLength letters ending before position is
   // minutes because a seconds token follows it.

@@ -174,6 +174,8 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     return &records.Designated(id, settings);
   };
   TDateRunMemo::TSection* keptRuns = runs ? runs->Find(section) : nullptr;
+  // The second fractions after each bracket, read once for the section.
+  std::vector<int8_t> fractions;
   // The values the slots read, as the walk hands them on (an elapsed-time
   // bracket passes its rounded value to what follows).
   double value = probe.Value;
@@ -191,8 +193,9 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
       if (slot.End < slot.Position + 3) return nullptr;
       step.Letter = upper[static_cast<size_t>(slot.Position) + 1];
       step.Letters = slot.End - slot.Position - 2;
-      step.FractionDigits = static_cast<int8_t>(runs ? runs->FractionDigits(section, upper, slot.End)
-                                                     : TDzdDateFormat::ShownFractionDigits(section, upper, slot.End));
+      step.FractionDigits =
+          static_cast<int8_t>(keptRuns ? runs->FractionDigits(section, upper, slot.End)
+                                   : TDzdDateFormat::ShownFractionDigits(fractions, section, upper, slot.End));
       // The count the bracket writes, and the value it hands on.
       UString count;
       if (TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, count, false, value,

@@ -4,6 +4,7 @@
 #include "workbook/core/FormatSettings.h"
 #include "workbook/core/FormulaMessages.h"
 #include "workbook/text/numfmt/DateRendering.h"
+#include "workbook/text/numfmt/FormatBlocks.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ bool TokenLetterAhead(TNumberRenderContext& ctx, int position, bool dateOrTimeMe
 bool StopsAtBracket(UStringView section, int position) {
   const size_t p = static_cast<size_t>(position);
   if (p >= section.size() || section[p] != u'[') return false;
-  return !(p + 3 < section.size() && section[p + 1] == u'$');
+  return ReadFormatBlock(section, p).Kind != TBlockKind::Tag;
 }
 
 bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position, TDateRunMemo* runs) {
@@ -52,7 +53,7 @@ bool ElapsedTimeHook(TNumberRenderContext& ctx, int& position, TDateRunMemo* run
   // rounded to the second fractions the section shows.
   const TDateRunOutcome outcome =
       TDzdDateFormat::CheckEllapsedTime(ctx.Section, ctx.UpperSection, position, ctx.Result, hoursEnd, ctx.HasTime,
-                                        ctx.HasDate, ctx.Dates1904, ctx.Value, &ctx.Value, runs);
+                                        ctx.HasDate, ctx.Dates1904, ctx.Value, &ctx.Value, runs, &ctx.FractionsAfter);
   if (outcome == TDateRunOutcome::None) return false;
   ctx.HourBracketEnd = hoursEnd;
   if (outcome == TDateRunOutcome::Overflow) ctx.Overflow = true;

@@ -114,8 +114,7 @@ void TFormatSections::ParseSections() {
           FCondPos[static_cast<size_t>(counter)] = static_cast<uint32_t>(i) + 1;
           SetCondition(static_cast<size_t>(counter), condition);
         }
-        const size_t end = BracketBlockEnd(FText, static_cast<size_t>(i));
-        i = end == UStringView::npos ? n : static_cast<int>(end);
+        i = static_cast<int>(ReadFormatBlock(FText, static_cast<size_t>(i)).End);
         break;
       }
       case u';':

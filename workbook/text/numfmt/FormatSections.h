@@ -6,6 +6,7 @@
 
 #include "platform/KeyedHash.h"
 #include "platform/UString.h"
+#include "workbook/text/numfmt/FormatBlocks.h"
 
 #include <array>
 #include <atomic>
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace kestrow {
-
-// Where the bracketed block whose "[" stands at open ends: the position
-// after the first "]" that follows, npos when none does. Colours,
-// conditions, locale tags, elapsed times and any other bracketed text end
-// there alike.
-inline size_t BracketBlockEnd(UStringView text, size_t open) {
-  const size_t close = text.find(u']', open + 1);
-  return close == UStringView::npos ? UStringView::npos : close + 1;
-}
 
 struct TFormatSection {
   // Empty when the section is empty or was moved away; a view of the

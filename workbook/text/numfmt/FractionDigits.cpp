@@ -154,10 +154,10 @@ double MathUtils::WholeValue(std::string_view whole) {
 
 TFraction::TFraction(UStringView section, int startPosition) : FSection(section), FStart(startPosition) {}
 
-void TFraction::AddToNum(int position) {
+void TFraction::AddToNum(int position, int previous) {
   if (FNumStart < 0) {
     FNumStart = position;
-  } else if (position != FNumEnd + 1) {
+  } else if (previous != FNumEnd) {
     // A second run: the first one was the integer part.
     FHasIntegerPart = true;
     FNumStart = position;
@@ -165,13 +165,15 @@ void TFraction::AddToNum(int position) {
   FNumEnd = position;
 }
 
-void TFraction::AddToDen(int position) {
+void TFraction::AddToDen(int position, int previous) {
   FHasDenPlaceholder = true;
   if (FDenStart < 0) {
     FDenStart = position;
     FDenEnd = position;
-  } else if (position == FDenEnd + 1) {
+    FDenDigits = 1;
+  } else if (previous == FDenEnd) {
     FDenEnd = position;
+    ++FDenDigits;
   }
 }
 
@@ -185,21 +187,21 @@ void TFraction::SetFixedDen(double value, int firstPosition, int lastPosition) {
   FDenEnd = lastPosition;
 }
 
-void TFraction::SetFixedDen(UStringView digits, int firstPosition) {
+void TFraction::SetFixedDen(UStringView digits, int firstPosition, int lastPosition) {
   const int count = Length(digits);
   if (count <= kMaxDenominatorDigits) {
     double value = 0;
     for (const char16_t c : digits) value = value * 10 + (c - u'0');
-    SetFixedDen(value, firstPosition, firstPosition + count - 1);
+    SetFixedDen(value, firstPosition, lastPosition);
     return;
   }
   FLongDen.assign(digits.size(), '0');
   for (size_t i = 0; i < digits.size(); ++i) FLongDen[i] = static_cast<char>(digits[i]);
-  SetFixedDen(MathUtils::WholeValue(FLongDen), firstPosition, firstPosition + count - 1);
+  SetFixedDen(MathUtils::WholeValue(FLongDen), firstPosition, lastPosition);
 }
 
 double TFraction::Get_MaxDen() const {
-  int digits = FHasDenPlaceholder ? FDenEnd - FDenStart + 1 : 0;
+  int digits = FHasDenPlaceholder ? FDenDigits : 0;
   digits = std::clamp(digits, 0, kMaxDenominatorDigits);
   double result = 1;
   for (int i = 0; i < digits; ++i) result *= 10;

@@ -59,14 +59,25 @@ class TFraction {
   // fraction costs no copy of its section.
   TFraction(UStringView section, int startPosition);
 
-  void AddToNum(int position);
-  void AddToDen(int position);
+  // A placeholder at position. previous is the last character before it
+  // that the scan took, blocks that write nothing passed over: a run of
+  // placeholders goes on where previous is the run's last ("?[Red]?" is
+  // one run, as "??"). Without it, the character before position.
+  void AddToNum(int position) { AddToNum(position, position - 1); }
+  void AddToNum(int position, int previous);
+  void AddToDen(int position) { AddToDen(position, position - 1); }
+  void AddToDen(int position, int previous);
   void DoDiv(int position);
   // A denominator written as digits ("?/8"): its value and where its digits
   // stand in the section.
   void SetFixedDen(double value, int firstPosition, int lastPosition);
   // The same from the denominator's digits, as written from firstPosition.
-  void SetFixedDen(UStringView digits, int firstPosition);
+  void SetFixedDen(UStringView digits, int firstPosition) {
+    SetFixedDen(digits, firstPosition, firstPosition + Length(digits) - 1);
+  }
+  // The same for digits standing from firstPosition to lastPosition with
+  // blocks between them.
+  void SetFixedDen(UStringView digits, int firstPosition, int lastPosition);
 
   bool Get_HasDiv() const { return FDivPos >= 0; }
   bool Get_HasDen() const { return FHasDenPlaceholder; }
@@ -128,6 +139,7 @@ class TFraction {
   int FDivPos = -1;
   int FNumStart = -1, FNumEnd = -1;
   int FDenStart = -1, FDenEnd = -1;
+  int FDenDigits = 0;  // placeholders of the denominator's run
   bool FHasIntegerPart = false;
   bool FHasDenPlaceholder = false;
   double FFixedDen = -1;

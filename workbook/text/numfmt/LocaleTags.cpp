@@ -279,45 +279,37 @@ bool TDzdLocaleTags::ApplyLocaleId(TWorkingFormatSettings& settings, int32_t lci
 
 void TDzdLocaleTags::CheckRegionalSettings(UStringView section, TWorkingFormatSettings& settings, int& position,
                                            TOutput output, UString& out) {
-  const int length = static_cast<int>(section.size());
-  if (position < 0 || position >= length - 3) return;
-  if (section[static_cast<size_t>(position)] != u'[' || section[static_cast<size_t>(position) + 1] != u'$') return;
-  CheckRegionalSettingsInternal(section, settings, position, output, out);
+  if (position < 0 || static_cast<size_t>(position) >= section.size() || section[static_cast<size_t>(position)] != u'[')
+    return;
+  const TFormatBlock tag = ReadFormatBlock(section, static_cast<size_t>(position));
+  if (tag.Kind != TBlockKind::Tag) return;
+  TakeTag(tag, settings, output, out);
+  position = static_cast<int>(tag.End);
 }
 
 void TDzdLocaleTags::CheckRegionalSettingsInternal(UStringView section, TWorkingFormatSettings& settings,
                                                    int& position, TOutput output, UString& out,
                                                    TTaggedLocaleCache* locales) {
-  const size_t length = section.size();
-  size_t p = static_cast<size_t>(position) + 2;
-  size_t stop = section.find_first_of(u"-]", p);
-  if (stop == UStringView::npos) {
-    position = static_cast<int>(length);
-    return;
-  }
-  UStringView currency = section.substr(p, stop - p);
-  if (!currency.empty()) WriteCurrency(currency, output, out);
-  if (section[stop] == u']') {
-    position = static_cast<int>(stop + 1);
-    return;
-  }
-  size_t idStart = stop + 1;
-  size_t close = section.find(u']', idStart);
-  if (close == UStringView::npos) {
-    position = static_cast<int>(length);
-    return;
-  }
-  position = static_cast<int>(close + 1);
-  const UStringView idText = section.substr(idStart, close - idStart);
+  const TFormatBlock tag = ReadTag(section, static_cast<size_t>(position));
+  TakeTag(tag, settings, output, out, locales);
+  position = static_cast<int>(tag.End);
+}
+
+void TDzdLocaleTags::TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, TOutput output,
+                             UString& out, TTaggedLocaleCache* locales) {
+  // A tag without "]" takes the rest of the section, its currency text
+  // written when a "-" ended it.
+  if (!tag.Currency.empty()) WriteCurrency(tag.Currency, output, out);
+  if (!tag.HasId) return;
   if (locales && locales->Machine()) {
     // The merge keeps the separators and currency settings of the record it
     // starts from, which are the machine's: the cached record is the same.
     int32_t lcid = 0;
-    if (!ParseLocaleId(idText, lcid)) return;
+    if (!ParseLocaleId(tag.LocaleId, lcid)) return;
     if (const FormatSettings* tagged = locales->Get(lcid, *locales->Machine())) settings.Use(*tagged);
     return;
   }
-  ApplyLocaleTag(settings, idText);
+  ApplyLocaleTag(settings, tag.LocaleId);
 }
 
 bool TDzdLocaleTags::ParseLocaleId(UStringView idText, int32_t& lcid) {

@@ -11,6 +11,7 @@
 
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
+#include "workbook/text/numfmt/FormatBlocks.h"
 #include "workbook/text/numfmt/WorkingSettings.h"
 
 #include <cstdint>
@@ -89,6 +90,11 @@ struct TDzdLocaleTags {
   // at most, as hexadecimal digits (the calendar and number-system bytes
   // above them are not honoured). False for any other character.
   static bool ParseLocaleId(UStringView idText, int32_t& lcid);
+  // What CheckRegionalSettingsInternal does with the tag once read
+  // (ReadTag): its currency text written to out, its locale taken. The
+  // position after it is tag.End.
+  static void TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, TOutput output, UString& out,
+                      TTaggedLocaleCache* locales = nullptr);
   // ParseLocaleId, then ApplyLocaleId.
   static bool ApplyLocaleTag(TWorkingFormatSettings& settings, UStringView idText);
   // The merge itself: locale's names, patterns and designators with the

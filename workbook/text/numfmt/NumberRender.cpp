@@ -3,6 +3,7 @@
 #include "platform/NumberFormat.h"
 #include "workbook/core/Convert.h"
 #include "workbook/core/FormatSettings.h"
+#include "workbook/text/numfmt/FormatBlocks.h"
 
 #include <algorithm>
 #include <array>
@@ -205,6 +206,35 @@ int CharWidth(UStringView s, int index) { return CharUtils::IsSurrogatePair(s, i
 
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
+// The end of the run of digits of a fixed denominator starting at i:
+// blocks that write nothing between its digits pass over as elsewhere
+// ("?/1[Red]6" is "?/16"); the run ends after its last digit.
+int FixedDenEnd(UStringView text, int i) {
+  const int n = Length(text);
+  int end = i;
+  while (end < n && IsAsciiDigit(text[static_cast<size_t>(end)])) {
+    ++end;
+    const int next = static_cast<int>(PassBlocksWritingNothing(text, static_cast<size_t>(end)));
+    if (next > end && next < n && IsAsciiDigit(text[static_cast<size_t>(next)])) end = next;
+  }
+  return end;
+}
+
+// Where the sign of the "E" at e stands: after the blocks that write
+// nothing (the length of the text when a "[" without "]" takes the rest).
+// Whether it is one ("+" or "-") is the caller's question.
+int ExponentSignAt(UStringView text, int e) {
+  const int n = Length(text);
+  size_t j = static_cast<size_t>(e) + 1;
+  while (j < text.size() && text[j] == u'[') {
+    const TFormatBlock block = ReadFormatBlock(text, j);
+    if (!block.Closed) return n;
+    if (!block.WritesNothing()) break;
+    j = block.End;
+  }
+  return static_cast<int>(j);
+}
+
 // For each position of section, whether a number scan starting there finds a
 // digit placeholder. The walk asks at every pass; scanning the rest of the
 // section each time would make a long section of literals quadratic. The
@@ -212,51 +242,49 @@ constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; 
 // read, bit 4 the scan is in the exponent.
 std::vector<bool> PlaceholdersAhead(UStringView section) {
   const int n = Length(section);
-  // Where the next "-" or "]", the next "]" and the next double quote lie
-  // from each position: a tag or a quote is then one step, not a search.
-  std::vector<int> nextDashOrClose(static_cast<size_t>(n) + 1, n);
-  std::vector<int> nextClose(static_cast<size_t>(n) + 1, n);
+  // The blocks are read through one index of the section, so that a block
+  // is one step however many "[" share its "]".
+  const TBlockIndex index(section);
+  // Where the next double quote lies from each position: a quote is then
+  // one step, not a search.
   std::vector<int> nextQuote(static_cast<size_t>(n) + 1, n);
+  // Where the block at each position ends (the position itself where none
+  // starts), where the blocks that write nothing from there end, and where
+  // the sign of an "E" before the position stands (ExponentSignAt).
+  std::vector<int> blockEnd(static_cast<size_t>(n) + 1, n);
+  std::vector<int> passNothing(static_cast<size_t>(n) + 1, n);
+  std::vector<int> signAt(static_cast<size_t>(n) + 1, n);
   // And where the run of digits from each position ends: a fixed
-  // denominator takes the whole run.
+  // denominator takes the whole run (FixedDenEnd).
   std::vector<int> digitsEnd(static_cast<size_t>(n) + 1, n);
   for (int i = n - 1; i >= 0; --i) {
     const char16_t c = section[static_cast<size_t>(i)];
     const auto k = static_cast<size_t>(i);
-    nextDashOrClose[k] = c == u'-' || c == u']' ? i : nextDashOrClose[k + 1];
-    nextClose[k] = c == u']' ? i : nextClose[k + 1];
     nextQuote[k] = c == u'"' ? i : nextQuote[k + 1];
-    digitsEnd[k] = IsAsciiDigit(c) ? digitsEnd[k + 1] : i;
-  }
-  // Where the bracketed blocks from each position end (see the scan's
-  // "E"): the position itself when none starts there.
-  std::vector<int> pastBlocks(static_cast<size_t>(n) + 1, n);
-  for (int i = n - 1; i >= 0; --i) {
-    const int close = nextClose[static_cast<size_t>(i) + 1];
-    pastBlocks[static_cast<size_t>(i)] =
-        section[static_cast<size_t>(i)] != u'[' ? i : close >= n ? n : pastBlocks[static_cast<size_t>(close) + 1];
+    blockEnd[k] = passNothing[k] = signAt[k] = i;
+    if (c == u'[') {
+      const TFormatBlock block = ReadFormatBlock(section, k, {}, &index);
+      const auto end = static_cast<size_t>(block.End);
+      blockEnd[k] = static_cast<int>(end);
+      if (block.WritesNothing()) {
+        passNothing[k] = passNothing[end];
+        signAt[k] = signAt[end];
+      } else if (!block.Closed) {
+        signAt[k] = n;
+      }
+    }
+    const int next = passNothing[k + 1];
+    digitsEnd[k] = next < n && IsAsciiDigit(section[static_cast<size_t>(next)]) ? digitsEnd[static_cast<size_t>(next)]
+                                                                                : i + 1;
   }
   std::vector<std::array<bool, 8>> ahead(static_cast<size_t>(n) + 1);
   auto at = [&](int j, int state) { return j < n && ahead[static_cast<size_t>(j)][static_cast<size_t>(state)]; };
   auto skipOne = [&](int i) { return i + 1 < n ? i + 1 + CharWidth(section, i + 1) : i + 1; };
   for (int i = n - 1; i >= 0; --i) {
     const char16_t c = section[static_cast<size_t>(i)];
-    const bool tag = c == u'[' && i < n - 3 && section[static_cast<size_t>(i) + 1] == u'$';
-    int tagNext = n;
-    if (tag) {
-      const int end = nextDashOrClose[static_cast<size_t>(i) + 2];
-      if (end < n && section[static_cast<size_t>(end)] == u']') {
-        tagNext = end + 1;
-      } else if (end < n) {
-        const int close = nextClose[static_cast<size_t>(end) + 1];
-        tagNext = close >= n ? n : close + 1;
-      }
-    }
     for (int s = 0; s < 8; ++s) {
       bool found = false;
-      if (tag) {
-        found = at(tagNext, s);
-      } else if (c >= u'1' && c <= u'9' && (s & 1) && !(s & 2)) {
+      if (c >= u'1' && c <= u'9' && (s & 1) && !(s & 2)) {
         found = at(digitsEnd[static_cast<size_t>(i)], s | 2);
       } else {
         switch (c) {
@@ -270,12 +298,11 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
             found = close < n && at(close + 1, s);
             break;
           }
-          case u'[': {
-            // A block is passed over; a "[" without "]" passes over the rest.
-            const int close = nextClose[static_cast<size_t>(i) + 1];
-            found = close < n && at(close + 1, s);
+          case u'[':
+            // A block is passed over, a tag writing its currency text; a
+            // "[" without "]" passes over the rest.
+            found = at(blockEnd[static_cast<size_t>(i)], s);
             break;
-          }
           case u'\\':
           case u'*':
           case u'_':
@@ -283,8 +310,13 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
             break;
           case u'E':
           case u'e': {
-            const int sign = pastBlocks[static_cast<size_t>(i) + 1];
-            found = (sign >= n || (s & 4)) ? at(i + 1, s) : at(sign + 1, s | 4);
+            const int sign = signAt[static_cast<size_t>(i) + 1];
+            if (sign >= n || (s & 4)) {
+              found = at(i + 1, s);
+            } else {
+              const char16_t signChar = section[static_cast<size_t>(sign)];
+              found = signChar == u'+' || signChar == u'-' ? at(sign + 1, s | 4) : at(i + 1, s | 4);
+            }
             break;
           }
           case u'/':
@@ -588,10 +620,22 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
 
 void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction) {
   // Every digit of the run is the denominator's, however many there are.
-  const int n = Length(section);
   const int first = i;
-  while (i < n && IsAsciiDigit(section[static_cast<size_t>(i)])) ++i;
-  fraction.SetFixedDen(section.substr(static_cast<size_t>(first), static_cast<size_t>(i - first)), first);
+  i = FixedDenEnd(section, first);
+  const UStringView run = section.substr(static_cast<size_t>(first), static_cast<size_t>(i - first));
+  if (run.find(u'[') == UStringView::npos) {
+    fraction.SetFixedDen(run, first);
+    return;
+  }
+  UString digits;
+  for (size_t k = 0; k < run.size();) {
+    if (run[k] == u'[') {
+      k = PassBlocksWritingNothing(run, k);
+    } else {
+      digits += run[k++];
+    }
+  }
+  fraction.SetFixedDen(digits, first, i - 1);
 }
 
 bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTemplate& t, TFraction& fraction) {
@@ -610,37 +654,33 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
       t.text.AppendOwn(section, text.substr(static_cast<size_t>(from), static_cast<size_t>(count)));
   };
   bool inExponent = false;
-  // Where the bracketed blocks from j on end: the character after them, n
-  // when they take the rest.
-  auto pastBlocks = [&](int j) {
-    while (j < n && text[static_cast<size_t>(j)] == u'[') {
-      const size_t end = BracketBlockEnd(text, static_cast<size_t>(j));
-      j = end == UStringView::npos ? n : static_cast<int>(end);
-    }
-    return j;
-  };
   int signAt = -1;  // the sign after an "E", not copied
+  // The last character taken before the blocks that write nothing since:
+  // a fraction's run of placeholders or digits goes on over such blocks.
+  int previous = s.Start - 1;
   int i = s.Start;
   while (i < n) {
     char16_t c = text[static_cast<size_t>(i)];
     if (i == signAt) {
-      ++i;
+      previous = i++;
       continue;
     }
     if (c == u'[') {
       // A locale tag writes its currency text where it stands; any other
-      // bracketed block is passed over as the walk passes it (a "[$" one
-      // writing its currency text too), and a "[" without "]" passes over
-      // the rest, as an unterminated tag does: a bracket never shows.
-      UStringView currency;
-      if (!TDzdNumberRenderer::ReadRegionalSettings(FHooks, text, settings, i, currency) &&
-          !TDzdNumberRenderer::ReadOptional(text, i, currency))
-        i = n;
-      if (!currency.empty()) put(static_cast<int>(currency.data() - text.data()), Length(currency));
+      // bracketed block is passed over as the walk passes it, and a "["
+      // without "]" passes over the rest: a bracket never shows.
+      const TFormatBlock block = ReadFormatBlock(text, static_cast<size_t>(i));
+      if (block.Kind == TBlockKind::Tag && block.HasId && FHooks.LocaleTag) FHooks.LocaleTag(block.LocaleId, settings);
+      if (!block.Currency.empty()) {
+        put(static_cast<int>(block.Currency.data() - text.data()), Length(block.Currency));
+        previous = static_cast<int>(block.End) - 1;
+      }
+      i = static_cast<int>(block.End);
       continue;
     }
     if (c >= u'1' && c <= u'9' && fraction.Get_HasDiv() && !fraction.Get_HasDen() && !fraction.Get_IsFixed()) {
       ParseFixedDen(text, i, fraction);
+      previous = i - 1;
       continue;
     }
     TDigitCollection& digits = inExponent ? t.exponent : t.mantissa;
@@ -659,9 +699,9 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
         }
         digits.Add(static_cast<uint32_t>(t.Length()));
         if (fraction.Get_HasDiv())
-          fraction.AddToDen(i);
+          fraction.AddToDen(i, previous);
         else
-          fraction.AddToNum(i);
+          fraction.AddToNum(i, previous);
         put(i, 1);
         ++i;
         break;
@@ -684,9 +724,10 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
         break;
       case u'E':
       case u'e': {
-        // Blocks after the "E" are passed over where they stand: the sign
-        // is the character after them.
-        const int sign = pastBlocks(i + 1);
+        // Blocks that write nothing after the "E" are passed over where
+        // they stand (a "[" without "]" takes the rest): its sign is the
+        // character after them.
+        const int sign = ExponentSignAt(text, i);
         if (sign >= n) {
           ++i;  // a trailing "E" is dropped
         } else if (inExponent) {
@@ -696,9 +737,12 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
           t.exponentPosition = t.Length();
           put(i, 1);
           inExponent = true;
-          // The sign after "E" is not copied: "-" asks for no "+".
-          if (text[static_cast<size_t>(sign)] == u'-') t.noPlus = true;
-          signAt = sign;
+          // The sign after "E" is not copied: "-" asks for no "+". Only a
+          // "+" or "-" is a sign: any other character is read as it stands
+          // (a "\" there still escapes the character after it).
+          const char16_t signChar = text[static_cast<size_t>(sign)];
+          if (signChar == u'-') t.noPlus = true;
+          if (signChar == u'+' || signChar == u'-') signAt = sign;
           ++i;
         }
         break;
@@ -767,6 +811,7 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
         put(i, 1);
         ++i;
     }
+    previous = i - 1;
   }
   const int length = t.Length();
   if (t.mantissa.IntegerCount < 0) {
@@ -1155,10 +1200,9 @@ const UString& TDzdNumberRenderer::OverflowText() {
 
 int TDzdNumberRenderer::CheckColor(const TNumberFormatHooks& hooks, UStringView section, TUIColor& colour) {
   if (section.empty() || section[0] != u'[') return 0;
-  const size_t end = BracketBlockEnd(section, 0);
-  if (end == UStringView::npos) return 0;
-  if (!GetColor(section.substr(1, end - 2), colour, hooks)) return 0;
-  return static_cast<int>(end);
+  const TFormatBlock block = ReadFormatBlock(section, 0);
+  if (block.Kind != TBlockKind::Colour || !GetColor(section.substr(1, block.End - 2), colour, hooks)) return 0;
+  return static_cast<int>(block.End);
 }
 
 bool TDzdNumberRenderer::GetColor(UStringView name, TUIColor& colour, const TNumberFormatHooks& hooks) {
@@ -1205,16 +1249,10 @@ bool TDzdNumberRenderer::ReadOptional(UStringView section, int& position, UStrin
   currency = {};
   const int n = Length(section);
   if (position >= n || section[static_cast<size_t>(position)] != u'[') return true;
-  const size_t end = BracketBlockEnd(section, static_cast<size_t>(position));
-  if (end == UStringView::npos) return false;
-  const size_t close = end - 1;
-  if (static_cast<size_t>(position) + 1 < close && section[static_cast<size_t>(position) + 1] == u'$') {
-    size_t from = static_cast<size_t>(position) + 2;
-    size_t stop = from;
-    while (stop < close && section[stop] != u'-') ++stop;
-    currency = section.substr(from, stop - from);
-  }
-  position = static_cast<int>(end);
+  const TFormatBlock block = ReadFormatBlock(section, static_cast<size_t>(position));
+  if (!block.Closed) return false;
+  currency = block.Currency;
+  position = static_cast<int>(block.End);
   return true;
 }
 
@@ -1282,28 +1320,13 @@ bool TDzdNumberRenderer::ReadRegionalSettings(const TNumberFormatHooks& hooks, U
                                               TWorkingFormatSettings& settings, int& position, UStringView& currency) {
   currency = {};
   const int n = Length(section);
-  if (!(position < n - 3 && section[static_cast<size_t>(position)] == u'[' &&
-        section[static_cast<size_t>(position) + 1] == u'$'))
-    return false;
-  size_t from = static_cast<size_t>(position) + 2;
-  size_t end = from;
-  while (end < section.size() && section[end] != u'-' && section[end] != u']') ++end;
-  if (end >= section.size()) {
-    position = n;  // an unterminated tag takes the rest of the section
-    return true;
-  }
-  currency = section.substr(from, end - from);
-  if (section[end] == u']') {
-    position = static_cast<int>(end) + 1;
-    return true;
-  }
-  size_t close = section.find(u']', end + 1);
-  if (close == UStringView::npos) {
-    position = n;
-    return true;
-  }
-  position = static_cast<int>(close) + 1;
-  if (hooks.LocaleTag) hooks.LocaleTag(section.substr(end + 1, close - end - 1), settings);
+  if (position < 0 || position >= n || section[static_cast<size_t>(position)] != u'[') return false;
+  const TFormatBlock tag = ReadFormatBlock(section, static_cast<size_t>(position));
+  if (tag.Kind != TBlockKind::Tag) return false;
+  // A tag without "]" takes the rest of the section.
+  currency = tag.Currency;
+  position = static_cast<int>(tag.End);
+  if (tag.HasId && hooks.LocaleTag) hooks.LocaleTag(tag.LocaleId, settings);
   return true;
 }
 
@@ -1455,14 +1478,11 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   // The end of a bracket at i that writes nothing and that no hook takes
   // (see PlainBracketsInert), with the empty quotes right after it that the
   // pass takes as its literal; -1 for anything else.
-  const bool sameUpper = upper.size() == section.size();
   auto plainBracketEnd = [&](int i) -> int {
-    if (i + 1 >= n || section[static_cast<size_t>(i)] != u'[' || section[static_cast<size_t>(i) + 1] == u'$') return -1;
-    char16_t letter = sameUpper ? upper[static_cast<size_t>(i) + 1] : section[static_cast<size_t>(i) + 1];
-    if (!sameUpper && letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
-    if (letter == u'H' || letter == u'M' || letter == u'S') return -1;
-    const size_t end = BracketBlockEnd(section, static_cast<size_t>(i));
-    if (end == UStringView::npos) return -1;
+    if (i >= n || section[static_cast<size_t>(i)] != u'[') return -1;
+    const TFormatBlock block = ReadFormatBlock(section, static_cast<size_t>(i), upper);
+    if (!block.Closed || block.Kind == TBlockKind::Tag || block.Kind == TBlockKind::Elapsed) return -1;
+    const size_t end = block.End;
     if (end + 1 < section.size() && section[end] == u'"' && section[end + 1] == u'"') return static_cast<int>(end) + 2;
     return static_cast<int>(end);
   };

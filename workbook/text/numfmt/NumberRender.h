@@ -65,6 +65,9 @@ struct TNumberRenderContext {
   // has been met), read once per walk; -2 until read.
   int LastTokenLetter = -2;
   int LastTokenPoint = -1;
+  // Left to the elapsed-time hook: the second fractions the section shows
+  // after each place, read once per walk when a bracket first asks.
+  std::vector<int8_t> FractionsAfter;
 };
 
 // The parts of rendering that live outside the number renderer. Every member

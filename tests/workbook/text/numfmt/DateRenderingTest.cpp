@@ -443,9 +443,11 @@ TEST(DateRendering, NextIsSecond) {
       {"MM:SS", 2, 2, true},       {"MM:HH:SS", 2, 2, false}, {"M\"D\"S", 1, 1, true},
       {"M\\DS", 1, 1, true},       {"MMM:SS", 3, 3, false},   {"MM[S]", 2, 2, false},
       {"MM", 2, 2, false},         {"M\"S", 1, 1, false},
-      // A block the run passes over hides nothing; a tag, a "[" without
+      // A block hides nothing, a tag with or without a currency text no
+      // more than one that writes nothing; an elapsed time, a "[" without
       // "]" and a stray "]" end the look.
-      {"MM[RED]:SS", 2, 2, true},  {"M[$-409]S", 1, 1, false}, {"M[RED", 1, 1, false}, {"M]S", 1, 1, false},
+      {"MM[RED]:SS", 2, 2, true},  {"M[$-409]S", 1, 1, true},  {"MM[$USD-409]:SS", 2, 2, true},
+      {"M[$USD", 1, 1, false},     {"M[RED", 1, 1, false},     {"M]S", 1, 1, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TDzdDateFormat::NextIsSecond(FromUtf8(c.upper), c.position, c.run), c.expected) << c.upper;

@@ -432,14 +432,38 @@ TEST(NumberFormat, ColoursFlagsAndWorkbookPalette) {
 // text: a format shows what its twin with the block first shows, walked and
 // planned, and no "[" it does not quote or escape. Only a colour at the very
 // start colours.
+// A format, its twin with a block moved or written otherwise, a value and
+// the text both show.
+struct Twin {
+  const char16_t* format;
+  const char16_t* twin;
+  TCellValue value;
+  const char* text;
+};
+
+// Each case's format and twin give its text, rendered alone and through a
+// renderer that plans its sections at once or after some walks; a block
+// after the start of a section is no colour.
+void ExpectTwinsAlike(const std::vector<Twin>& cases, const INumberFormatWorkbook& workbook) {
+  for (const int walks : {0, TFormatShelf::kWalksBeforePlans}) {
+    TDzdNumberFormatter formatter(&workbook, nullptr, walks);
+    for (int round = 0; round < 3; ++round) {
+      for (const Twin& c : cases) {
+        const std::string where = ToUtf8(c.value.ToSimpleString()) + " with " + ToUtf8(c.format);
+        TUIColor colour, twinColour;
+        EXPECT_EQ(ToUtf8(TDzdNumberFormat::FormatValue(c.value, c.format, colour, &workbook).Value()), c.text) << where;
+        EXPECT_EQ(ToUtf8(TDzdNumberFormat::FormatValue(c.value, c.twin, twinColour, &workbook).Value()), c.text)
+            << where;
+        EXPECT_EQ(ToUtf8(formatter.FormatPlain(c.value, c.format)), c.text) << where;
+        EXPECT_EQ(ToUtf8(formatter.FormatPlain(c.value, c.twin)), c.text) << where;
+        if (c.format[0] != u'[') { EXPECT_TRUE(colour.IsEmpty()) << where; }
+      }
+    }
+  }
+}
+
 TEST(NumberFormat, BracketsAfterTheStartOfASectionArePassedOver) {
-  struct Twin {
-    const char16_t* format;
-    const char16_t* twin;
-    TCellValue value;
-    const char* text;
-  };
-  const Twin cases[] = {
+  const std::vector<Twin> cases = {
       {u"[>=0][Blue]#,##0.00;[<0][Red]-#,##0.00", u"[Blue][>=0]#,##0.00;[Red][<0]-#,##0.00", TCellValue(1234.567),
        "1,234.57"},
       {u"[>=0][Blue]#,##0.00;[<0][Red]-#,##0.00", u"[Blue][>=0]#,##0.00;[Red][<0]-#,##0.00", TCellValue(-1234.567),
@@ -482,27 +506,48 @@ TEST(NumberFormat, BracketsAfterTheStartOfASectionArePassedOver) {
   PinnedSettings pinned("en_US");
   TNumberFormatWorkbookInfo workbook;
   workbook.Palette[9] = 0xFF123456;
-  // Planned at once and walked first.
-  for (const int walks : {0, TFormatShelf::kWalksBeforePlans}) {
-    TDzdNumberFormatter formatter(&workbook, nullptr, walks);
-    for (int round = 0; round < 3; ++round) {
-      for (const Twin& c : cases) {
-        const std::string where = ToUtf8(c.value.ToSimpleString()) + " with " + ToUtf8(c.format);
-        TUIColor colour, twinColour;
-        EXPECT_EQ(ToUtf8(TDzdNumberFormat::FormatValue(c.value, c.format, colour, &workbook).Value()), c.text) << where;
-        EXPECT_EQ(ToUtf8(TDzdNumberFormat::FormatValue(c.value, c.twin, twinColour, &workbook).Value()), c.text)
-            << where;
-        EXPECT_EQ(ToUtf8(formatter.FormatPlain(c.value, c.format)), c.text) << where;
-        // A block after the start is no colour.
-        if (c.format[0] != u'[') { EXPECT_TRUE(colour.IsEmpty()) << where; }
-      }
-    }
-  }
+  ExpectTwinsAlike(cases, workbook);
   TUIColor colour;
   TDzdNumberFormat::FormatValue(TCellValue(-5.0), u"[<0][COLOR10]-0.00;0.00", colour, &workbook);
   EXPECT_TRUE(colour.IsEmpty());
   TDzdNumberFormat::FormatValue(TCellValue(-5.0), u"[COLOR10][<0]-0.00;0.00", colour, &workbook);
   EXPECT_EQ(colour, TUIColor::FromArgb(0xFF123456));
+}
+
+// A block inside a run of date or time letters, of "AM/PM", of second
+// fractions, of fraction digits or of an exponent passes over as it does at
+// a section's start, and the run goes on; a tag's currency text is written
+// where the tag stands, as a quoted text would be; the minutes-or-month look
+// reads past any block. Each format shows what its twin, the block moved
+// out of the run (or its currency text quoted), shows.
+TEST(NumberFormat, BlocksInsideRunsArePassedOver) {
+  const double halfPastMidnight = 0.5 / 24;
+  const double fivePastSix = (18 * 60 + 5) / 1440.0;
+  const double secondFractions = (18 * 3600 + 12.34) / 86400;
+  const std::vector<Twin> cases = {
+      {u"mm[$-409]:ss", u"[$-409]mm:ss", TCellValue(halfPastMidnight), "30:00"},
+      {u"mm[$USD-409]:ss", u"[$-409]mm\"USD\":ss", TCellValue(halfPastMidnight), "30USD:00"},
+      {u"h:m[Red]m", u"[Red]h:mm", TCellValue(fivePastSix), "18:05"},
+      {u"m[Red]m:ss", u"[Red]mm:ss", TCellValue(halfPastMidnight), "30:00"},
+      {u"h:mm:ss.[Red]00", u"[Red]h:mm:ss.00", TCellValue(secondFractions), "18:00:12.34"},
+      {u"hh:mm AM[Red]/PM", u"[Red]hh:mm AM/PM", TCellValue(fivePastSix), "06:05 PM"},
+      {u"?/1234567[Red]8", u"[Red]?/12345678", TCellValue(0.5), "6172839/12345678"},
+      {u"# ?/1[Red]6", u"[Red]# ?/16", TCellValue(2.5), "2 8/16"},
+      // More runs of each kind, and tags inside them.
+      {u"m[$-407]mmm", u"[$-407]mmmm", TCellValue(45292.0), "Januar"},
+      {u"d[x]d/m[>0]m/y[Blue]yyy", u"[Blue]dd/mm/yyyy", TCellValue(45292.0), "01/01/2024"},
+      {u"m[$USD]m", u"m\"USD\"m", TCellValue(45292.0), "1USD1"},
+      {u"h:mm a[Red]/p", u"h:mm a/p", TCellValue(fivePastSix), "6:05 P"},
+      {u"h:mm A[x]M[y]/[z]P[$-409]M", u"[$-409]h:mm AM/PM", TCellValue(fivePastSix), "6:05 PM"},
+      {u"[h]:mm:ss.[Red]0[x]0", u"[Red][h]:mm:ss.00", TCellValue(1.5 + 12.34 / 86400), "36:00:12.34"},
+      {u"# ?[Red]?/?[x]?", u"[Red]# ??/??", TCellValue(3.14159), "3  1/7 "},
+      {u"?/2[$-409]5", u"[$-409]?/25", TCellValue(0.52), "13/25"},
+      {u"0.00E[$-409]+00", u"[$-409]0.00E+00", TCellValue(12345.0), "1.23E+04"},
+      {u"0.00E+0[Red]0", u"[Red]0.00E+00", TCellValue(12345.0), "1.23E+04"},
+  };
+  PinnedSettings pinned("en_US");
+  TNumberFormatWorkbookInfo workbook;
+  ExpectTwinsAlike(cases, workbook);
 }
 
 // Brackets the format quotes or escapes are its text, wherever they stand.

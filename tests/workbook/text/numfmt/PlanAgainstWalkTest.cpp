@@ -13,20 +13,40 @@
 namespace kestrow {
 namespace {
 
-TEST(PlanAgainstWalk, RandomFormatsRenderAsTheWalk) {
+// 1,500 formats of random pieces (draw: random, piece count) from seed, on
+// an English and a German machine: the plans render as the walk.
+template <class Draw>
+void ExpectRandomFormatsRenderAsTheWalk(uint32_t seed, size_t mostPieces, Draw draw) {
   TNumberFormatWorkbookInfo workbook;
   for (size_t i = 0; i < workbook.Palette.size(); ++i) workbook.Palette[i] = 0xFF000000u + static_cast<uint32_t>(i);
   for (const char* locale : {"en_US", "de_DE"}) {
     SCOPED_TRACE(locale);
     PinnedSettings pinned(locale);
-    std::mt19937 random(20261214);
+    std::mt19937 random(seed);
     for (int n = 0; n < 1500; ++n) {
-      const UString format = testing::RandomFormat(random, 1 + random() % 10);
+      const UString format = draw(random, 1 + random() % mostPieces);
       const testing::TPlanMismatch mismatch = testing::CheckPlansAgainstWalk(
           format, testing::kPlanValues, std::size(testing::kPlanValues), &workbook);
       ASSERT_FALSE(mismatch) << mismatch.What;
     }
   }
+}
+
+TEST(PlanAgainstWalk, RandomFormatsRenderAsTheWalk) {
+  ExpectRandomFormatsRenderAsTheWalk(20261214, 10, [](std::mt19937& random, size_t pieces) {
+    return testing::RandomFormat(random, pieces);
+  });
+}
+
+// Blocks inside runs of every kind (date and time letters, "AM/PM",
+// second fractions, elapsed counts, fraction digits, fixed denominators,
+// exponents), amid the other pieces of the language: the plans render what
+// the walk renders, and no walk shows a bracket the format does not quote
+// or escape.
+TEST(PlanAgainstWalk, BlocksInsideRunsRenderAsTheWalk) {
+  ExpectRandomFormatsRenderAsTheWalk(57, 8, [](std::mt19937& random, size_t pieces) {
+    return testing::RandomRunBlockFormat(random, pieces);
+  });
 }
 
 // Fixed denominators too long for a double, alone and amid random pieces

@@ -1,0 +1,98 @@
+#include "workbook/text/numfmt/FormatBlocks.h"
+
+#include "platform/AsciiCase.h"
+
+namespace kestrow {
+
+TBlockIndex::TBlockIndex(UStringView section)
+    : FNextClose(section.size() + 1, UINT32_MAX), FNextDashOrClose(section.size() + 1, UINT32_MAX) {
+  for (size_t i = section.size(); i-- > 0;) {
+    const char16_t c = section[i];
+    const auto at = static_cast<uint32_t>(i);
+    FNextClose[i] = c == u']' ? at : FNextClose[i + 1];
+    FNextDashOrClose[i] = c == u']' || c == u'-' ? at : FNextDashOrClose[i + 1];
+  }
+}
+
+bool IsColourName(UStringView name) {
+  static constexpr const char16_t* kNames[] = {u"BLACK", u"CYAN", u"BLUE",  u"GREEN",
+                                               u"MAGENTA", u"RED", u"WHITE", u"YELLOW"};
+  if (name.size() < 3 || name.size() > 8) return false;
+  for (const char16_t* colour : kNames)
+    if (MapsTo(name, colour, TCaseMap::Upper)) return true;
+  if (name.size() < 6) return false;
+  static constexpr char16_t kColor[] = u"COLOR";
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = MappedUnitAt(name, i, TCaseMap::Upper);
+    if (i < 5 ? c != kColor[i] : !(c >= u'0' && c <= u'9')) return false;
+  }
+  return true;
+}
+
+TFormatBlock ReadTag(UStringView section, size_t open, const TBlockIndex* index) {
+  TFormatBlock block;
+  block.Kind = TBlockKind::Tag;
+  block.End = section.size();
+  const size_t from = open + 2;
+  const size_t stop = index ? index->NextDashOrClose(from) : section.find_first_of(u"-]", from);
+  if (stop == UStringView::npos) return block;  // the rest, writing nothing
+  block.Currency = section.substr(from, stop - from);
+  if (section[stop] == u']') {
+    block.Closed = true;
+    block.End = stop + 1;
+    return block;
+  }
+  const size_t close = index ? index->NextClose(stop + 1) : section.find(u']', stop + 1);
+  if (close == UStringView::npos) return block;  // the rest, its currency text written
+  block.Closed = true;
+  block.End = close + 1;
+  block.HasId = true;
+  block.LocaleId = section.substr(stop + 1, close - stop - 1);
+  return block;
+}
+
+TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper, const TBlockIndex* index) {
+  const size_t n = section.size();
+  // A "[$" in the last three characters has no room for a tag.
+  if (open + 3 < n && section[open + 1] == u'$') return ReadTag(section, open, index);
+  TFormatBlock block;
+  const size_t close = index ? index->NextClose(open + 1) : section.find(u']', open + 1);
+  if (close == UStringView::npos) {
+    block.End = n;
+    return block;
+  }
+  block.Closed = true;
+  block.End = close + 1;
+  if (close == open + 1) return block;
+  const char16_t first = section[open + 1];
+  if (first == u'<' || first == u'>' || first == u'=') {
+    block.Kind = TBlockKind::Condition;
+    return block;
+  }
+  const bool sameUpper = upper.size() == n;
+  auto upperAt = [&](size_t k) { return sameUpper ? upper[k] : AsciiUpper(section[k]); };
+  const char16_t letter = upperAt(open + 1);
+  if (letter == u'H' || letter == u'M' || letter == u'S') {
+    size_t k = open + 2;
+    while (k < close && upperAt(k) == letter) ++k;
+    if (k == close) {
+      block.Kind = TBlockKind::Elapsed;
+      block.Letter = letter;
+      block.Letters = static_cast<int>(close - open - 1);
+      return block;
+    }
+  }
+  if (IsColourName(section.substr(open + 1, close - open - 1))) block.Kind = TBlockKind::Colour;
+  return block;
+}
+
+size_t PassBlocksWritingNothing(UStringView section, size_t from, UStringView upper, bool inRun) {
+  while (from < section.size() && section[from] == u'[') {
+    const TFormatBlock block = ReadFormatBlock(section, from, upper);
+    if (inRun ? !block.PassedInRun() : !block.WritesNothing()) break;
+    from = block.End;
+  }
+  return from;
+}
+
+}  // namespace kestrow
