@@ -220,9 +220,19 @@ int FixedDenEnd(UStringView text, int i) {
   return end;
 }
 
+// Whether the character after an exponent's "E" (past the blocks that write
+// nothing) is taken as its sign and not copied. A "-" asks for no "+"; any
+// other plain character just goes, as it always has. A character that
+// begins a token of its own (an escape, a quote, a fill, a padding mark, a
+// block that writes something) is not taken: taking it would leave the rest
+// of its token to be read as something else ("E\[" would show the "[").
+bool TakenAsExponentSign(char16_t c) {
+  return c != u'\\' && c != u'"' && c != u'*' && c != u'_' && c != u'[';
+}
+
 // Where the sign of the "E" at e stands: after the blocks that write
 // nothing (the length of the text when a "[" without "]" takes the rest).
-// Whether it is one ("+" or "-") is the caller's question.
+// Whether it is taken as one is TakenAsExponentSign's question.
 int ExponentSignAt(UStringView text, int e) {
   const int n = Length(text);
   size_t j = static_cast<size_t>(e) + 1;
@@ -315,7 +325,7 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
               found = at(i + 1, s);
             } else {
               const char16_t signChar = section[static_cast<size_t>(sign)];
-              found = signChar == u'+' || signChar == u'-' ? at(sign + 1, s | 4) : at(i + 1, s | 4);
+              found = TakenAsExponentSign(signChar) ? at(sign + 1, s | 4) : at(i + 1, s | 4);
             }
             break;
           }
@@ -737,12 +747,10 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
           t.exponentPosition = t.Length();
           put(i, 1);
           inExponent = true;
-          // The sign after "E" is not copied: "-" asks for no "+". Only a
-          // "+" or "-" is a sign: any other character is read as it stands
-          // (a "\" there still escapes the character after it).
+          // The sign after "E" is not copied: "-" asks for no "+".
           const char16_t signChar = text[static_cast<size_t>(sign)];
           if (signChar == u'-') t.noPlus = true;
-          if (signChar == u'+' || signChar == u'-') signAt = sign;
+          if (TakenAsExponentSign(signChar)) signAt = sign;
           ++i;
         }
         break;

@@ -67,7 +67,7 @@ struct TNumberRenderContext {
   int LastTokenPoint = -1;
   // Left to the elapsed-time hook: the second fractions the section shows
   // after each place, read once per walk when a bracket first asks.
-  std::vector<int8_t> FractionsAfter;
+  std::vector<int8_t> FractionsAfter{};
 };
 
 // The parts of rendering that live outside the number renderer. Every member

@@ -540,7 +540,7 @@ TEST(NumberFormat, BlocksInsideRunsArePassedOver) {
       {u"h:mm a[Red]/p", u"h:mm a/p", TCellValue(fivePastSix), "6:05 P"},
       {u"h:mm A[x]M[y]/[z]P[$-409]M", u"[$-409]h:mm AM/PM", TCellValue(fivePastSix), "6:05 PM"},
       {u"[h]:mm:ss.[Red]0[x]0", u"[Red][h]:mm:ss.00", TCellValue(1.5 + 12.34 / 86400), "36:00:12.34"},
-      {u"# ?[Red]?/?[x]?", u"[Red]# ??/??", TCellValue(3.14159), "3  1/7 "},
+      {u"# ?[Red]?/?[x]?", u"[Red]# ?\?/??", TCellValue(3.14159), "3  1/7 "},
       {u"?/2[$-409]5", u"[$-409]?/25", TCellValue(0.52), "13/25"},
       {u"0.00E[$-409]+00", u"[$-409]0.00E+00", TCellValue(12345.0), "1.23E+04"},
       {u"0.00E+0[Red]0", u"[Red]0.00E+00", TCellValue(12345.0), "1.23E+04"},
@@ -559,6 +559,22 @@ TEST(NumberFormat, QuotedAndEscapedBracketsShow) {
       {TCellValue(5.0), u"0*[", "5["},
       {TCellValue(45292.0), u"dd\\[mm\\][Red]", "01[01]"},
       {TCellValue(5.0), u"[$[-409]0", "[5"},
+  });
+}
+
+// The character after an exponent's "E" is its sign and is not written: a
+// "-" drops the "+", any other plain character just goes. A character that
+// begins a token of its own is no sign: the escape, quote, fill or padding
+// it begins is read whole, as where no "E" stands before it.
+TEST(NumberFormat, AnExponentTakesNoTokenAsItsSign) {
+  CheckAll("en_US", {
+      {TCellValue(12345.0), u"0.00Ex00", "1.23E+04"},
+      {TCellValue(12345.0), u"0.00E\\x00", "1.23E+x04"},
+      {TCellValue(12345.0), u"0.00E\"x\"00", "1.23E+x04"},
+      {TCellValue(12345.0), u"0.00E*x00", "1.23E+x04"},
+      {TCellValue(12345.0), u"0.00E_x00", "1.23E+ 04"},
+      {TCellValue(12345.0), u"0.00E\\[00", "1.23E+[04"},
+      {TCellValue(12345.0), u"0.00E\\-00", "1.23E+-04"},
   });
 }
 

@@ -62,7 +62,7 @@ TEST(PlanAgainstWalk, LongFixedDenominatorsRenderAsTheWalk) {
     PinnedSettings pinned(locale);
     for (const UString& den : dens) {
       for (const UString& format :
-           {u"# ?/" + den, u"?/" + den, u"#,##0 ??/" + den + u" \"kg\"", u"0 ?/" + den + u"%", u"?/%" + den,
+           {u"# ?/" + den, u"?/" + den, u"#,##0 ?\?/" + den + u" \"kg\"", u"0 ?/" + den + u"%", u"?/%" + den,
             u"?/." + den, u"?/E" + den, u"?//" + den, u"?/?/" + den, u"[Red]# ?/" + den + u";(?/" + den + u")",
             u"?/" + den + u"?", u"?/" + den + u"0.0"}) {
         const testing::TPlanMismatch mismatch =
