@@ -271,8 +271,38 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
 
 }  // namespace
 
+namespace {
+
+// What a number is written with: digits, signs, parentheses, separators and
+// blanks. Anything else beside it is a word, a mark or a code.
+bool NumberCharacter(char16_t c) {
+  return IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.' || c == u',' ||
+         c == u'\'' || c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009';
+}
+
+// The longest currency word taken at either end of a number: ISO codes
+// ("CHF"), local marks ("zł", "kr", "Kč", "руб."), and a sign the wrong code
+// page turned into a few characters ("â‚¬"). A longer word is a word.
+constexpr size_t kCurrencyWordLength = 4;
+
+}  // namespace
+
 bool CellHoldsAmount(TParseContext& ctx, UStringView cell) {
-  return ctx.Amounts.isThisAmount(cell) && !(HoldsDateMarks(cell) && ctx.Dates.LooksLikeDate(cell));
+  if (ctx.Amounts.isThisAmount(cell)) return !(HoldsDateMarks(cell) && ctx.Dates.LooksLikeDate(cell));
+  // A number beside a short currency word the amount reader does not list
+  // ("CHF 12.50", "1 234,56 zł", "12.50 kr") is an amount too, so that such
+  // a column keeps its role; digits among longer words ("Salary March
+  // 2024") are none.
+  UStringView t = TrimToView(cell);
+  // A word's own closing dot ("руб.") is no decimal point.
+  if (t.size() > 1 && t.back() == u'.' && !IsAsciiDigit(t[t.size() - 2])) t.remove_suffix(1);
+  size_t from = 0, to = t.size();
+  while (from < to && !NumberCharacter(t[from])) ++from;
+  while (to > from && !NumberCharacter(t[to - 1])) --to;
+  if ((from == 0 && to == t.size()) || from > kCurrencyWordLength || t.size() - to > kCurrencyWordLength)
+    return false;
+  const UStringView number = t.substr(from, to - from);
+  return ctx.Amounts.isThisAmount(number) && !ctx.Dates.LooksLikeDate(t);
 }
 
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
