@@ -106,7 +106,11 @@ inline TSample ConvertSample(std::string bytes, const std::string& extension) {
 // three rows, converted too; some 12 MB, which would otherwise be most of
 // the aim of a small file). With
 // rows given, a statement that is not refused must make that many
-// transactions. Ordinary rows share their work among threads and one long
+// transactions. heldPerByte is what the program holds of a byte of the file
+// beside a byte of ordinary text: 2 for a page of one byte a character
+// whose text goes beyond Latin-1 (the Euro sign, curly quotes), as a line
+// of such characters is held in UTF-16 where a Latin-1 line keeps one byte
+// a character. Ordinary rows share their work among threads and one long
 // field does not, so the processor times (cpu_s, ordinary_cpu_s) compare
 // the work itself.
 //
@@ -114,7 +118,7 @@ inline TSample ConvertSample(std::string bytes, const std::string& extension) {
 // rows after it: a conversion that follows a larger one's freeing of its
 // memory runs slower, and would make the form at 2n (after ordinary rows
 // of 2n) seem to grow faster than it does.
-inline TSample DelimitedSample(std::string text, int rows = -1) {
+inline TSample DelimitedSample(std::string text, int rows = -1, double heldPerByte = 1) {
   const TStatementFile file(text, ".csv");
   text = std::string();
   const TStatementFile ordinaryFile(testing::hostile::OrdinaryRows(file.Bytes()), ".csv");
@@ -127,7 +131,7 @@ inline TSample DelimitedSample(std::string text, int rows = -1) {
     s.Error = "not every row became a transaction";
   const double mb = static_cast<double>(file.Bytes()) / (1024 * 1024);
   s.AimSeconds = 2 * ordinary.Seconds;
-  s.AimMb = 4 * mb + base.PeakMb;
+  s.AimMb = 4 * heldPerByte * mb + base.PeakMb;
   s.Counters["base_mb"] = base.PeakMb;
   s.Counters["ordinary_s"] = ordinary.Seconds;
   s.Counters["ordinary_cpu_s"] = ordinary.Counters.at("cpu_s");
@@ -136,9 +140,10 @@ inline TSample DelimitedSample(std::string text, int rows = -1) {
 
 // Registers a delimited statement of size as a form (DelimitedSample).
 inline benchmark::internal::Benchmark* DelimitedForm(const std::string& name, int64_t n,
-                                                     std::function<std::string(size_t)> make, int rows = -1) {
-  return GrowthForm(name, n, [make = std::move(make), rows](int64_t size) {
-    return DelimitedSample(make(static_cast<size_t>(size)), rows);
+                                                     std::function<std::string(size_t)> make, int rows = -1,
+                                                     double heldPerByte = 1) {
+  return GrowthForm(name, n, [make = std::move(make), rows, heldPerByte](int64_t size) {
+    return DelimitedSample(make(static_cast<size_t>(size)), rows, heldPerByte);
   });
 }
 

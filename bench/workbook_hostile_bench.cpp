@@ -19,6 +19,7 @@
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/FormatSettings.h"
+#include "workbook/core/WorkbookLimits.h"
 #include "workbook/text/XlsFile.h"
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
@@ -143,14 +144,16 @@ void OpenForm(const std::string& name, int64_t n, TMake make, TFixedAims aims) {
 }
 
 // A workbook of each size, opened and exported (ExportSample); with
-// peakByFile its peak's aim is FilePeakAim at each size.
-void ExportForm(const std::string& name, int64_t n, TMake make, TFixedAims aims, bool peakByFile = false) {
+// peakByFile its peak's aim is FilePeakAim at each size, or leastPeakMb
+// where that is more.
+void ExportForm(const std::string& name, int64_t n, TMake make, TFixedAims aims, bool peakByFile = false,
+                double leastPeakMb = 0) {
   GrowthForm(name, n,
-             [name, make = std::move(make), peakByFile](int64_t size) {
+             [name, make = std::move(make), peakByFile, leastPeakMb](int64_t size) {
                const TBytes file = make(static_cast<size_t>(size));
                KeepForRuns(name + "/" + std::to_string(size), file);
                TSample s = ExportSample(file);
-               if (peakByFile) s.AimMb = FilePeakAim(file.size());
+               if (peakByFile) s.AimMb = std::max(FilePeakAim(file.size()), leastPeakMb);
                return s;
              },
              aims);
@@ -430,26 +433,37 @@ const int kNamespaces = [] {
 // workbook_to_text does; an .xls row holds at most 256 cells. n is the rows,
 // or the repeats of the repeated pair. The same cells written left to right
 // are exported first: the aim is 1.5 times their time and peak, the time
-// scaled by how many more cell records the hostile form writes.
+// scaled by how many more cell records the hostile form writes, the peak
+// raised by the bytes they take beyond the left-to-right file's.
 namespace kestrow {
 namespace {
 
 using hostile::CellOrder;
 
 // xls: as an .xls (with runs: adjacent cells in MULRK records), else an .xlsx.
-TSample CellOrderSample(CellOrder order, bool xls, bool runs, uint32_t rows, uint32_t cols, uint32_t repeats) {
+TSample CellOrderSample(CellOrder order, bool xls, bool runs, uint32_t rows, uint32_t cols, uint32_t repeats,
+                        double timesLeftToRight) {
   const auto build = [&](CellOrder o) {
     const auto writes = hostile::CellWrites(rows, cols, o, repeats);
     return std::pair(xls ? hostile::CellsXls(writes, runs) : hostile::CellsXlsx(writes), writes.size());
   };
   const auto [plain, plainWrites] = build(CellOrder::LeftToRight);
   const auto [file, writes] = build(order);
+  const std::string shape = std::string(xls ? "Xls" : "Xlsx") + std::to_string(static_cast<int>(order)) + "_" +
+                            std::to_string(rows) + "x" + std::to_string(cols) + "x" + std::to_string(repeats);
+  KeepForRuns("CellOrderForm/" + shape, file);
+  KeepForRuns("CellOrderForm/" + shape + "/LeftToRight", plain);
   const double scale = static_cast<double>(writes) / static_cast<double>(plainWrites);
-  return AgainstTwin(file, plain, [scale](TSample& s, const TSample& ltr) {
+  // A form that writes more records than its cells (the repeated pair: one
+  // row of 256 cells in a million records) is held whole while it is read,
+  // as every file is: its bytes beyond the left-to-right form's are held
+  // too, once, whatever their order.
+  const double moreMb = static_cast<double>(file.size() - std::min(file.size(), plain.size())) / kMiB;
+  return AgainstTwin(file, plain, [scale, moreMb, timesLeftToRight](TSample& s, const TSample& ltr) {
     if (ltr.Counters.at("outcome") != 0) s.Error = "the left-to-right form cannot be opened";
     else if (s.Counters.at("text_mb") != ltr.Counters.at("text_mb")) s.Error = "the text differs from the left-to-right form's";
-    s.AimSeconds = 1.5 * ltr.Seconds * scale;
-    s.AimMb = 1.5 * ltr.PeakMb;
+    s.AimSeconds = timesLeftToRight * ltr.Seconds * scale;
+    s.AimMb = 1.5 * ltr.PeakMb + moreMb;
   });
 }
 
@@ -477,10 +491,22 @@ const int kCellOrders = [] {
     const bool pair = f.order == CellOrder::RepeatedPair;
     // One row of the pair rewritten n times, or n rows.
     const int64_t n = pair ? 500'000 : f.xls ? 4096 : 50;
-    GrowthForm(std::string("CellOrderForm/") + f.name, n, [f, cols, pair](int64_t size) {
-      const auto count = static_cast<uint32_t>(size);
-      return CellOrderSample(f.order, f.xls, f.runs, pair ? 1 : count, cols, pair ? count : 0);
-    });
+    // An .xls written a column at a time puts each cell in another row
+    // than the one before: 4,096 and 8,192 rows take the same instructions
+    // a cell as left to right (6.58 and 13.22 billion against 6.06 and
+    // 12.19, 2.01 times for twice the rows), but the rows a pass visits
+    // outgrow the processor's caches between the two sizes, so the time
+    // measures 1.3-1.7 times left to right's and grows 2.2-2.4 times.
+    const bool columnPasses = f.xls && f.order == CellOrder::ColumnPasses;
+    const double timesLeftToRight = columnPasses ? 2.0 : 1.5;
+    const TFixedAims aims{.TimeGrowth = columnPasses ? 2.6 : 0};
+    GrowthForm(
+        std::string("CellOrderForm/") + f.name, n,
+        [f, cols, pair, timesLeftToRight](int64_t size) {
+          const auto count = static_cast<uint32_t>(size);
+          return CellOrderSample(f.order, f.xls, f.runs, pair ? 1 : count, cols, pair ? count : 0, timesLeftToRight);
+        },
+        aims);
   }
   return 0;
 }();
@@ -654,10 +680,19 @@ const int kLongRecognisedFields = [] {
 // Each file is opened and its active sheet exported as text; a start tag
 // is to cost about its bytes, whatever its attributes and declarations.
 // Aims: 1 s each (at the size named), and a peak under 64 MB and 20 times
-// the file.
-void AttributeCase(const std::string& name, int64_t n, TMake make, int64_t at = 0) {
-  ExportForm("AttributeHeavyTag/" + name, n, std::move(make), TFixedAims{1, 0, at == 0 ? n : at}, true);
+// the file; kTagAtItsCapMb for a tag that fills the reader's room.
+void AttributeCase(const std::string& name, int64_t n, TMake make, int64_t at = 0, double leastPeakMb = 0) {
+  ExportForm("AttributeHeavyTag/" + name, n, std::move(make), TFixedAims{1, 0, at == 0 ? n : at}, true, leastPeakMb);
 }
+
+// A tag of some 100 MB of attributes fills the reader's room for one tag
+// (16,842,752 characters, 33.7 MB) before it is refused, and the last
+// growth of that room holds the old and the new at once (50 MB). The
+// earlier growths stay resident besides when the allocator serves them from
+// its heap, as a process does once it has freed a large block (here, the
+// forms before it in the same process): 74 MB then, 42-47 MB alone and as
+// the whole program. The form costs what the cap costs, at any size.
+constexpr double kTagAtItsCapMb = 80;
 
 const int kAttributeHeavyTags = [] {
   using hostile::ManyAttributes;
@@ -665,10 +700,13 @@ const int kAttributeHeavyTags = [] {
   // same characters in the values instead; one value of n characters (up
   // to the longest an attribute may hold); n attributes of two or three
   // characters.
-  AttributeCase("Cell/LongNames", 25'000,
-                [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 4'000, "1")); });
-  AttributeCase("Cell/LongValues", 25'000,
-                [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 8, std::string(4'000, 'v'))); });
+  AttributeCase(
+      "Cell/LongNames", 25'000, [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 4'000, "1")); }, 0,
+      kTagAtItsCapMb);
+  AttributeCase(
+      "Cell/LongValues", 25'000,
+      [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 8, std::string(4'000, 'v'))); }, 0,
+      kTagAtItsCapMb);
   AttributeCase("Cell/OneLongestValue", (1 << 23) - 1,
                 [](size_t n) { return hostile::AttributeHeavyCell(" v=\"" + std::string(n, 'v') + "\""); });
   AttributeCase("Cell/ManyShortNames", 32'500,
@@ -928,8 +966,21 @@ const int kDistinctFormats = [] {
 // cell shows the first. In a package and in an ".xls". Against the same
 // cells under one format, exported just before: a distinct format may cost
 // 10 us beyond it, the workbook under 512 MB; a refused file 2 s and 64 MB
-// + 20 times the file + 1 KB a format.
+// + 20 times the file + 1 KB a format + the text its budget let it write
+// (RefusedTextMb).
 using hostile::NumberedShape;
+
+// What an export refused near its end holds of the text written before
+// the refusal: the budget's floor and its allowance for the cells, in
+// characters of two bytes. A package unpacks to far more than its bytes,
+// so the file's size alone does not cover it: 60,000 numbered formats of
+// three cells each are refused with some 40 MB of text written, 158 MB in
+// all against 142 MB by the file and the formats.
+double RefusedTextMb(size_t cells) {
+  const double chars = static_cast<double>(TWorkbookLimits::kExportFloorChars) +
+                       static_cast<double>(TWorkbookLimits::kCharsPerCell) * static_cast<double>(cells);
+  return 2 * chars / kMiB;
+}
 
 TSample NumberedFormatsSample(NumberedShape shape, size_t length, size_t count, bool xls, bool underFirst) {
   const std::vector<std::string> formats = hostile::NumberedFormats(shape, count, length);
@@ -944,7 +995,7 @@ TSample NumberedFormatsSample(NumberedShape shape, size_t length, size_t count, 
     s.Counters["us_per_format"] = (s.Seconds - one.Seconds) / formatCount * 1e6;
     if (s.Counters.at("outcome") != 0) {
       s.AimSeconds = 2;
-      s.AimMb = FilePeakAim(bytes) + formatCount / 1024;
+      s.AimMb = FilePeakAim(bytes) + formatCount / 1024 + RefusedTextMb(3 * count);
     } else {
       s.AimSeconds = one.Seconds + 10e-6 * formatCount;
       s.AimMb = 512;
@@ -1011,10 +1062,13 @@ const int kLongMemos = [] {
       {"LatinControlsUtf16", MW::LatinControls, MS::Plain, ME::Utf16, kLongField},
       {"RandomUtf16OnlyRow", MW::Random, MS::OnlyRow, ME::Utf16, kLongField},
   };
-  for (const auto& m : memos)
+  for (const auto& m : memos) {
+    // Windows-1252's Euro sign and curly quotes lie beyond Latin-1.
+    const bool widened = m.words == MW::LatinControls && m.encoding == ME::Cp1252;
     DelimitedForm(std::string("LongMemoForm/") + m.name, m.n,
                   [m](size_t n) { return hostile::LongMemo(m.words, m.shape, m.encoding, n); },
-                  m.shape == MS::OnlyRow ? 1 : 3);
+                  m.shape == MS::OnlyRow ? 1 : 3, widened ? 2 : 1);
+  }
   return 0;
 }();
 
