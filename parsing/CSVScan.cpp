@@ -592,13 +592,16 @@ namespace {
 // other text there ("Pending") is a transaction the bank has not dated yet,
 // and an empty date cell marks no summary line either.
 bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
+  // Built once: every undated row of a statement asks, and a lookup of the
+  // list by its text would cost a comparison of that text a row.
   static const TWordMatcher total(u"\"TOTAL\"", true, false);
   static const TWordMatcher totalInside(u"\"TOTAL\"", false, false);
+  static const TWordMatcher balanceStart(kBalanceLineWords, false, true);
   static const TWordMatcher balanceInside(kBalanceLineWords, false, false);
   if (t.Date() != 0) return false;
   const UString& memo = t.RawMemo().Str();
   const UString& description = memo.empty() ? t.RawName().Str() : memo;
-  if (TMatchHelper::Match(description, kBalanceLineWords, false, true) || total.Match(description)) return true;
+  if (balanceStart.Match(description) || total.Match(description)) return true;
   if (config.DateField.empty()) return false;
   // A date held a byte a character is read where it lies, not widened.
   const TText& date = t.RawDate();
