@@ -877,7 +877,7 @@ const int kManyCellFormats = [] {
 // package, 30,000 and 60,000), or of 8,000 (an ".xls", 5,000 and 10,000),
 // taken in turn, by a stride or at random (tests/support/HostileFormats.h),
 // against the same file whose cells all take the first format, exported
-// just before it: a distinct format may cost kDistinctFormatSeconds beyond
+// just before it: a distinct format may cost DistinctFormatSeconds beyond
 // that form's time, the workbook under 512 MB.
 // Formats that write more than the cells justify end in a refusal: the aim
 // is 2 s and 64 MB plus 20 times the file, plus 1 KB for each distinct
@@ -891,9 +891,23 @@ using FO = hostile::FormatOrder;
 // runs of workbook_to_text (the fastest of five) gave 2-9 us a format of 255
 // characters and 13-75 us one of 8,000.
 constexpr double kDistinctFormatSeconds = 16e-6;
+// And what each character past 255 may cost beside: a distinct format is
+// read over its characters a few times (its sections, its tokens, its
+// plan), so one of 8,000 costs its length. 4-8 ns a character were
+// measured on 8,000-character formats of dates, elapsed times and number
+// templates (23-63 us a format, on a machine running one other build).
+constexpr double kFormatCharacterSeconds = 8e-9;
+
+// What a distinct format of length characters may cost.
+double DistinctFormatSeconds(size_t length) {
+  return kDistinctFormatSeconds + kFormatCharacterSeconds * static_cast<double>(length - std::min<size_t>(length, 255));
+}
+
+// The length of the distinct formats of a package and of an ".xls".
+size_t DistinctFormatLength(bool xls) { return xls ? 8000 : 255; }
 
 TBytes DistinctFormatsFile(FK kind, size_t count, bool xls, FO order) {
-  const size_t length = xls ? 8000 : 255;
+  const size_t length = DistinctFormatLength(xls);
   const std::vector<std::string> formats = hostile::DistinctFormats(kind, count, length);
   if (xls) return hostile::DistinctFormatsXls(formats, 10'000, 10, 45000.25, order);
   return hostile::DistinctFormatsXlsx(formats, 10'000, 10, "45000.25", order);
@@ -910,11 +924,12 @@ TSample DistinctFormatsSample(const std::string& name, FK kind, size_t count, bo
   }
   const TBytes one = DistinctFormatsFile(kind, count, xls, FO::First);
   KeepForRuns(name + "/" + std::to_string(count) + "/one", one);
-  return AgainstTwin(many, one, [count](TSample& s, const TSample& t) {
+  const double perFormat = DistinctFormatSeconds(DistinctFormatLength(xls));
+  return AgainstTwin(many, one, [count, perFormat](TSample& s, const TSample& t) {
     if (t.Counters.at("outcome") != 0) s.Error = "the one-format form cannot be exported";
     const auto formats = static_cast<double>(count);
     s.Counters["us_per_format"] = (s.Seconds - t.Seconds) / formats * 1e6;
-    s.AimSeconds = t.Seconds + kDistinctFormatSeconds * formats;
+    s.AimSeconds = t.Seconds + perFormat * formats;
     s.AimMb = 512;
   });
 }
@@ -1191,8 +1206,9 @@ constexpr double kClassBytes = 64;
 
 const int kDistinctRows = [] {
   using DRF = hostile::DistinctRowForm;
-  // Rows whose dates read as no date: each is listed and dropped again, and
-  // matched against the words of a total line on every scan thread.
+  // Rows whose dates read as no date: each is read as a date in full (no
+  // two are alike), matched against the words of a summary line, and kept
+  // as an undated transaction.
   DistinctItemsForm("DistinctRowsForm/NonDates", kLongLine,
                     [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::NonDates, n, repeat); },
                     kNonDateBytes, false);
