@@ -173,7 +173,7 @@ struct TFractionStep {
   int Next = 0;
 };
 
-TFractionStep FractionStep(const Letters& s, int i, const TBlockIndex* index) {
+TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index) {
   const int length = s.Length();
   const char16_t c = s.Raw(i);
   if (c == u'"') {
@@ -208,7 +208,7 @@ int ShownFractionDigits(const Letters& s, int position) {
 // brackets is then read once, not once a bracket.
 std::vector<int8_t> ShownFractionTable(const Letters& s) {
   const int n = s.Length();
-  const TBlockIndex index(s.Section());
+  const TTokenIndex index(s.Section());
   std::vector<int8_t> table(static_cast<size_t>(n) + 1, 0);
   for (int i = n - 1; i >= 0; --i) {
     const TFractionStep step = FractionStep(s, i, &index);

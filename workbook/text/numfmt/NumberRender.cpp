@@ -254,7 +254,7 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
   const int n = Length(section);
   // The blocks are read through one index of the section, so that a block
   // is one step however many "[" share its "]".
-  const TBlockIndex index(section);
+  const TTokenIndex index(section);
   // Where the next double quote lies from each position: a quote is then
   // one step, not a search.
   std::vector<int> nextQuote(static_cast<size_t>(n) + 1, n);

@@ -1,0 +1,80 @@
+// The tokens of a number-format section, read in one place. Where a token
+// ends and what kind it is are decided here and nowhere else: every reader
+// of a section (the section parser, the walk, the number template, the date
+// and elapsed runs, the fraction and exponent readers and the plans) asks
+// for the token at a position, or reads the section's tokens in order.
+//  - a quoted text ("...") writes what stands between its quotes; a quote
+//    without a closing one takes the rest of the section;
+//  - an escape ("\x"), a fill ("*x") and a padding mark ("_x") take the
+//    character after them, both halves of a surrogate pair; one standing
+//    last takes nothing;
+//  - a bracketed block is read by ReadFormatBlock (FormatBlocks.h);
+//  - a digit placeholder ("0", "#", "?"), a character a number part reads
+//    (".", ",", "%", "/", "E") and a letter that can start a date or time
+//    token are one character each;
+//  - any other character is a literal, a surrogate pair whole.
+#pragma once
+
+#include "platform/UString.h"
+#include "workbook/text/numfmt/FormatBlocks.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kestrow {
+
+enum class TTokenKind : uint8_t {
+  Literal,      // a character written as it stands
+  Quoted,       // "..."
+  Escaped,      // "\x"
+  Fill,         // "*x"
+  Padding,      // "_x"
+  Block,        // "[...]"
+  Placeholder,  // "0", "#", "?"
+  NumberMark,   // ".", ",", "%", "/", "E", "e"
+  DateLetter,   // "D", "Y", "M", "H", "S", "A" in any case
+};
+
+struct TFormatToken {
+  TTokenKind Kind = TTokenKind::Literal;
+  size_t Begin = 0;
+  size_t End = 0;  // the position after the token
+  // The text it writes, a view of the section: a literal's character, a
+  // quoted text's inside, the character after "\" or "*", the character a
+  // padding mark pads the width of, a tag's currency text; empty for a
+  // mark standing last and for what writes nothing.
+  UStringView Text;
+  TFormatBlock Block;  // a block's reading; default for any other token
+};
+
+// The token of section starting at pos (pos < section.size()). upper is the
+// section upper-cased character for character (the same length), or
+// anything else for an ASCII upper case: it decides date letters and an
+// elapsed time's letters.
+TFormatToken ReadFormatToken(UStringView section, size_t pos, UStringView upper = {},
+                             const TTokenIndex* index = nullptr);
+
+// A section read once into its tokens, from its start to its end, in one
+// pass. A reader that indexes by position asks for the token starting
+// there.
+class TSectionTokens {
+ public:
+  explicit TSectionTokens(UStringView section, UStringView upper = {});
+  const std::vector<TFormatToken>& Tokens() const { return FTokens; }
+  size_t Size() const { return FTokens.size(); }
+  const TFormatToken& operator[](size_t k) const { return FTokens[k]; }
+  // The index of the token starting at pos, or npos when pos lies inside
+  // one (or at the section's end).
+  size_t StartingAt(size_t pos) const {
+    if (pos >= FAt.size()) return npos;
+    return FAt[pos] == UINT32_MAX ? npos : FAt[pos];
+  }
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+ private:
+  std::vector<TFormatToken> FTokens;
+  std::vector<uint32_t> FAt;
+};
+
+}  // namespace kestrow
