@@ -563,12 +563,15 @@ TEST(NumberFormat, QuotedAndEscapedBracketsShow) {
 }
 
 // The character after an exponent's "E" is its sign and is not written: a
-// "-" drops the "+", any other plain character just goes. A character that
+// "-" drops the "+", any other plain character just goes, both halves of a
+// surrogate pair (half of one would be no text). A character that
 // begins a token of its own is no sign: the escape, quote, fill or padding
 // it begins is read whole, as where no "E" stands before it.
 TEST(NumberFormat, AnExponentTakesNoTokenAsItsSign) {
   CheckAll("en_US", {
       {TCellValue(12345.0), u"0.00Ex00", "1.23E+04"},
+      {TCellValue(12345.0), u"0.00E\U0001F600" u"00", "1.23E+04"},
+      {TCellValue(12345.0), u"0.00E[Red]\U0001F600" u"00", "1.23E+04"},
       {TCellValue(12345.0), u"0.00E\\x00", "1.23E+x04"},
       {TCellValue(12345.0), u"0.00E\"x\"00", "1.23E+x04"},
       {TCellValue(12345.0), u"0.00E*x00", "1.23E+x04"},
