@@ -36,6 +36,7 @@ TFormatToken ReadFormatToken(UStringView section, size_t pos, UStringView upper,
     case u'"': {
       const size_t close = index ? index->NextQuote(pos + 1) : section.find(u'"', pos + 1);
       token.Kind = TTokenKind::Quoted;
+      token.Closed = close != UStringView::npos;
       token.End = close == UStringView::npos ? n : close + 1;
       token.Text = section.substr(pos + 1, (close == UStringView::npos ? n : close) - pos - 1);
       return token;
@@ -56,6 +57,7 @@ TFormatToken ReadFormatToken(UStringView section, size_t pos, UStringView upper,
       token.Kind = TTokenKind::Block;
       token.Block = ReadFormatBlock(section, pos, upper, index);
       token.End = token.Block.End;
+      token.Closed = token.Block.Closed;
       token.Text = token.Block.Currency;
       return token;
     case u'0':

@@ -45,6 +45,9 @@ struct TFormatToken {
   // padding mark pads the width of, a tag's currency text; empty for a
   // mark standing last and for what writes nothing.
   UStringView Text;
+  // A quoted text with its closing quote, a block with its "]"; a token
+  // without one takes the rest of the section.
+  bool Closed = false;
   TFormatBlock Block;  // a block's reading; default for any other token
 };
 

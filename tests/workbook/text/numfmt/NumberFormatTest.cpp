@@ -550,6 +550,25 @@ TEST(NumberFormat, BlocksInsideRunsArePassedOver) {
   ExpectTwinsAlike(cases, workbook);
 }
 
+// The character of a fill or a padding mark is no letter, as an escaped one
+// is none, and a padding mark takes a surrogate pair whole: the
+// minutes-or-month look and the date run read the format as its twin.
+TEST(NumberFormat, TheCharacterOfAMarkIsNoLetter) {
+  const double halfPastMidnight = 0.5 / 24;
+  const std::vector<Twin> cases = {
+      {u"mm*s", u"mm\\s", TCellValue(halfPastMidnight), "12s"},
+      {u"hh:mm*'", u"hh:mm\\'", TCellValue(halfPastMidnight), "00:30'"},
+      {u"h*h:mm", u"h\\h:mm", TCellValue(halfPastMidnight), "0h:30"},
+      {u"mm_s", u"mm_x", TCellValue(halfPastMidnight), "12 "},
+      {u"mm_s:ss", u"mm_x:ss", TCellValue(halfPastMidnight), "30 :00"},
+      {u"hh_\U0001F600mm", u"hh_xmm", TCellValue(halfPastMidnight), "00 30"},
+      {u"dd*\U0001F600", u"dd*\U0001F600", TCellValue(45292.0), "01\U0001F600"},
+  };
+  PinnedSettings pinned("en_US");
+  TNumberFormatWorkbookInfo workbook;
+  ExpectTwinsAlike(cases, workbook);
+}
+
 // Brackets the format quotes or escapes are its text, wherever they stand.
 TEST(NumberFormat, QuotedAndEscapedBracketsShow) {
   CheckAll("en_US", {
