@@ -23,15 +23,6 @@
 
 namespace kestrow {
 
-// Where the bracketed block whose "[" stands at open ends: the position
-// after the first "]" that follows, npos when none does. Colours,
-// conditions, locale tags, elapsed times and any other bracketed text end
-// there alike.
-inline size_t BracketBlockEnd(UStringView text, size_t open) {
-  const size_t close = text.find(u']', open + 1);
-  return close == UStringView::npos ? UStringView::npos : close + 1;
-}
-
 enum class TBlockKind : uint8_t {
   Colour,     // a colour name or "COLOR" and digits (only one at the very start colours)
   Condition,  // "[" and an operator

@@ -773,7 +773,8 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
         // The mark is read in the section where it lies there whole, with
         // the character the scan sees; the stand-in "#" after a mark is
         // the text's own.
-        if (s.InSection(i, i + 1 + w) && (w == 2) == CharUtils::IsSurrogatePair(section, i + s.Shift + 1))
+        if (s.InSection(i, i + 1 + w) &&
+            ReadFormatToken(section, static_cast<size_t>(i + s.Shift)).Text.size() == token.Text.size())
           t.text.AppendMark(section, static_cast<size_t>(i + s.Shift));
         else
           t.text.AppendOwnMark(section, token.Text[0]);
@@ -1269,7 +1270,7 @@ bool TDzdNumberRenderer::CheckLiteral(UStringView section, int& position, UStrin
       }
       break;
     case TTokenKind::Padding:
-      if (!adaptive.Dropped) adaptive.AddSeparator(section, position + 1, static_cast<int>(result.size()));
+      if (!adaptive.Dropped && !token.Text.empty()) adaptive.AddSeparator(token.Text, static_cast<int>(result.size()));
       result += u' ';
       if (ranges) ranges->AppendMark(section, static_cast<size_t>(position));
       break;
@@ -1447,7 +1448,10 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     const TFormatBlock block = ReadFormatBlock(section, static_cast<size_t>(i), upper);
     if (!block.Closed || block.Kind == TBlockKind::Tag || block.Kind == TBlockKind::Elapsed) return -1;
     const size_t end = block.End;
-    if (end + 1 < section.size() && section[end] == u'"' && section[end + 1] == u'"') return static_cast<int>(end) + 2;
+    if (end < section.size() && section[end] == u'"') {
+      const TFormatToken quotes = ReadFormatToken(section, end);
+      if (quotes.Closed && quotes.Text.empty()) return static_cast<int>(quotes.End);
+    }
     return static_cast<int>(end);
   };
   while (position < n) {

@@ -43,6 +43,9 @@ TEST(FormatTokens, ReadsEachKindWhole) {
       // standing last takes nothing.
       {u"\\0*x_)", {{K::Escaped, u"0", 2}, {K::Fill, u"x", 2}, {K::Padding, u")", 2}}},
       {u"\\" PAIR u"*" PAIR u"_" PAIR, {{K::Escaped, PAIR, 3}, {K::Fill, PAIR, 3}, {K::Padding, PAIR, 3}}},
+      // Halves of a pair standing alone are characters of their own.
+      {u"\\\xD83Dx\xDE00\xD83D", {{K::Escaped, u"\xD83D", 2}, {K::Literal, u"x", 1}, {K::Literal, u"\xDE00", 1},
+                                   {K::Literal, u"\xD83D", 1}}},
       {u"\\\"0\"", {{K::Escaped, u"\"", 2}, {K::Placeholder, u"0", 1}, {K::Quoted, u"", 1}}},
       {u"0\\", {{K::Placeholder, u"0", 1}, {K::Escaped, u"", 1}}},
       {u"0*", {{K::Placeholder, u"0", 1}, {K::Fill, u"", 1}}},
