@@ -90,12 +90,4 @@ TFormatToken ReadFormatToken(UStringView section, size_t pos, UStringView upper,
   return token;
 }
 
-TSectionTokens::TSectionTokens(UStringView section, UStringView upper) : FAt(section.size(), UINT32_MAX) {
-  for (size_t pos = 0; pos < section.size();) {
-    FAt[pos] = static_cast<uint32_t>(FTokens.size());
-    FTokens.push_back(ReadFormatToken(section, pos, upper));
-    pos = FTokens.back().End;
-  }
-}
-
 }  // namespace kestrow

@@ -2,7 +2,9 @@
 // ends and what kind it is are decided here and nowhere else: every reader
 // of a section (the section parser, the walk, the number template, the date
 // and elapsed runs, the fraction and exponent readers and the plans) asks
-// for the token at a position, or reads the section's tokens in order.
+// for the token at the position it stands at and moves to the token's end.
+// A reader that asks at every position of a long section gives a
+// TTokenIndex, so that each answer costs the token's first characters.
 //  - a quoted text ("...") writes what stands between its quotes; a quote
 //    without a closing one takes the rest of the section;
 //  - an escape ("\x"), a fill ("*x") and a padding mark ("_x") take the
@@ -57,27 +59,5 @@ struct TFormatToken {
 // elapsed time's letters.
 TFormatToken ReadFormatToken(UStringView section, size_t pos, UStringView upper = {},
                              const TTokenIndex* index = nullptr);
-
-// A section read once into its tokens, from its start to its end, in one
-// pass. A reader that indexes by position asks for the token starting
-// there.
-class TSectionTokens {
- public:
-  explicit TSectionTokens(UStringView section, UStringView upper = {});
-  const std::vector<TFormatToken>& Tokens() const { return FTokens; }
-  size_t Size() const { return FTokens.size(); }
-  const TFormatToken& operator[](size_t k) const { return FTokens[k]; }
-  // The index of the token starting at pos, or npos when pos lies inside
-  // one (or at the section's end).
-  size_t StartingAt(size_t pos) const {
-    if (pos >= FAt.size()) return npos;
-    return FAt[pos] == UINT32_MAX ? npos : FAt[pos];
-  }
-  static constexpr size_t npos = static_cast<size_t>(-1);
-
- private:
-  std::vector<TFormatToken> FTokens;
-  std::vector<uint32_t> FAt;
-};
 
 }  // namespace kestrow

@@ -67,16 +67,14 @@ TEST(FormatTokens, ReadsEachKindWhole) {
   };
   for (const Case& c : cases) {
     const UStringView section(c.section);
-    // The tokens read in one pass, and each read alone at its start, with
-    // and without the index: all the same.
-    const TSectionTokens tokens(section);
+    // The tokens read one after the other from the start, with and
+    // without the index: the same.
     const TTokenIndex index(section);
-    ASSERT_EQ(tokens.Size(), c.tokens.size()) << std::string(section.begin(), section.end());
     size_t at = 0;
     for (size_t k = 0; k < c.tokens.size(); ++k) {
       const Expected& e = c.tokens[k];
-      for (const TFormatToken& token :
-           {tokens[k], ReadFormatToken(section, at), ReadFormatToken(section, at, {}, &index)}) {
+      ASSERT_LT(at, section.size()) << std::string(section.begin(), section.end());
+      for (const TFormatToken& token : {ReadFormatToken(section, at), ReadFormatToken(section, at, {}, &index)}) {
         SCOPED_TRACE(std::string(section.begin(), section.end()) + " token " + std::to_string(k));
         EXPECT_EQ(token.Kind, e.kind);
         EXPECT_EQ(token.Begin, at);
@@ -86,11 +84,30 @@ TEST(FormatTokens, ReadsEachKindWhole) {
           EXPECT_EQ(token.Block.Kind, e.block);
         }
       }
-      EXPECT_EQ(tokens.StartingAt(at), k);
-      for (size_t inside = at + 1; inside < at + e.length; ++inside) EXPECT_EQ(tokens.StartingAt(inside), TSectionTokens::npos);
       at += e.length;
     }
     EXPECT_EQ(at, section.size());
+  }
+}
+
+// A quoted text or a block without its closing quote or "]" takes the rest
+// of the section, and says so.
+TEST(FormatTokens, WhetherAQuoteOrBlockIsClosed) {
+  struct Closing {
+    const char16_t* section;
+    bool closed;
+  };
+  const Closing cases[] = {
+      {u"\"a\"0", true}, {u"\"\"", true},   {u"\"a", false},     {u"\"", false},
+      {u"[Red]0", true}, {u"[$USD-409]", true}, {u"[$USD-40", false}, {u"[Red", false},
+  };
+  for (const Closing& c : cases) {
+    const UStringView section(c.section);
+    const TFormatToken token = ReadFormatToken(section, 0);
+    EXPECT_EQ(token.Closed, c.closed) << std::string(section.begin(), section.end());
+    if (!c.closed) {
+      EXPECT_EQ(token.End, section.size());
+    }
   }
 }
 
