@@ -559,6 +559,7 @@ TEST(NumberFormat, TheCharacterOfAMarkIsNoLetter) {
       {u"mm*s", u"mm\\s", TCellValue(halfPastMidnight), "12s"},
       {u"hh:mm*'", u"hh:mm\\'", TCellValue(halfPastMidnight), "00:30'"},
       {u"h*h:mm", u"h\\h:mm", TCellValue(halfPastMidnight), "0h:30"},
+      {u"hh:mm*\"ss", u"hh:mm\\\"ss", TCellValue(halfPastMidnight), "00:3000"},
       {u"mm_s", u"mm_x", TCellValue(halfPastMidnight), "12 "},
       {u"mm_s:ss", u"mm_x:ss", TCellValue(halfPastMidnight), "30 :00"},
       {u"hh_\U0001F600mm", u"hh_xmm", TCellValue(halfPastMidnight), "00 30"},
