@@ -17,6 +17,7 @@
 //  - any other character is a literal, a surrogate pair whole.
 #pragma once
 
+#include "platform/AsciiCase.h"
 #include "platform/UString.h"
 #include "workbook/text/numfmt/FormatBlocks.h"
 
@@ -53,11 +54,68 @@ struct TFormatToken {
   TFormatBlock Block;  // a block's reading; default for any other token
 };
 
+// How many code units the character at pos takes: two for a surrogate pair.
+inline size_t FormatCharacterWidth(UStringView text, size_t pos) {
+  if (pos + 1 >= text.size()) return 1;
+  const char16_t hi = text[pos];
+  const char16_t lo = text[pos + 1];
+  return hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF ? 2 : 1;
+}
+
+// The token of a quoted text or a block (ReadFormatToken).
+TFormatToken ReadQuotedOrBlockToken(UStringView section, size_t pos, UStringView upper, const TTokenIndex* index);
+
+// The kind of a token of one character c, upper its upper case.
+constexpr TTokenKind CharacterTokenKind(char16_t c, char16_t upper) {
+  switch (c) {
+    case u'0':
+    case u'#':
+    case u'?':
+      return TTokenKind::Placeholder;
+    case u'.':
+    case u',':
+    case u'%':
+    case u'/':
+    case u'E':
+    case u'e':
+      return TTokenKind::NumberMark;
+    default:
+      return upper == u'D' || upper == u'Y' || upper == u'M' || upper == u'H' || upper == u'S' || upper == u'A'
+                 ? TTokenKind::DateLetter
+                 : TTokenKind::Literal;
+  }
+}
+
 // The token of section starting at pos (pos < section.size()). upper is the
 // section upper-cased character for character (the same length), or
 // anything else for an ASCII upper case: it decides date letters and an
-// elapsed time's letters.
-TFormatToken ReadFormatToken(UStringView section, size_t pos, UStringView upper = {},
-                             const TTokenIndex* index = nullptr);
+// elapsed time's letters. Asked at nearly every character of a section:
+// a token of one character is read here, in line.
+[[gnu::always_inline]] inline TFormatToken ReadFormatToken(UStringView section, size_t pos, UStringView upper = {},
+                                                            const TTokenIndex* index = nullptr) {
+  const char16_t c = section[pos];
+  if (c == u'"' || c == u'[') return ReadQuotedOrBlockToken(section, pos, upper, index);
+  if (c == u'\\' || c == u'*' || c == u'_') {
+    // The mark and the character after it; one standing last takes
+    // nothing.
+    TFormatToken token;
+    token.Kind = c == u'\\' ? TTokenKind::Escaped : c == u'*' ? TTokenKind::Fill : TTokenKind::Padding;
+    token.Begin = pos;
+    token.End = section.size();
+    if (pos + 1 < section.size()) {
+      token.End = pos + 1 + FormatCharacterWidth(section, pos + 1);
+      token.Text = section.substr(pos + 1, token.End - pos - 1);
+    }
+    return token;
+  }
+  TFormatToken token;
+  token.Begin = pos;
+  token.Kind = CharacterTokenKind(c, upper.size() == section.size() ? upper[pos] : AsciiUpper(c));
+  // A literal character is both halves of a surrogate pair (every other
+  // kind is of one ASCII character).
+  token.End = pos + FormatCharacterWidth(section, pos);
+  token.Text = section.substr(pos, token.End - pos);
+  return token;
+}
 
 }  // namespace kestrow
