@@ -100,7 +100,7 @@ bool NextIsSecondIn(const Letters& s, int position, int runLength) {
         // A block hides nothing of what follows it, a tag with a currency
         // text no more than a quoted text; an elapsed time and a "[" without
         // "]" end the look.
-        if (!token.Closed || token.Block.Kind == TBlockKind::Elapsed) return false;
+        if (!token.Closed || token.BlockKind == TBlockKind::Elapsed) return false;
         break;
       case TTokenKind::Literal:
         if (s.Upper(i) == u']') return false;

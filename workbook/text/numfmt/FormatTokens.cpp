@@ -6,11 +6,12 @@ TFormatToken ReadQuotedOrBlockToken(UStringView section, size_t pos, UStringView
   TFormatToken token;
   token.Begin = pos;
   if (section[pos] == u'[') {
+    const TFormatBlock block = ReadFormatBlock(section, pos, upper, index);
     token.Kind = TTokenKind::Block;
-    token.Block = ReadFormatBlock(section, pos, upper, index);
-    token.End = token.Block.End;
-    token.Closed = token.Block.Closed;
-    token.Text = token.Block.Currency;
+    token.End = block.End;
+    token.Closed = block.Closed;
+    token.Text = block.Currency;
+    token.BlockKind = block.Kind;
     return token;
   }
   // A quote without its closing one takes the rest.

@@ -51,7 +51,13 @@ struct TFormatToken {
   // A quoted text with its closing quote, a block with its "]"; a token
   // without one takes the rest of the section.
   bool Closed = false;
-  TFormatBlock Block;  // a block's reading; default for any other token
+  // A block's kind; ReadFormatBlock at Begin reads the rest of it (a tag's
+  // locale).
+  TBlockKind BlockKind = TBlockKind::Other;
+
+  // A block with its "]" that writes no currency text (TFormatBlock's
+  // WritesNothing).
+  bool BlockWritesNothing() const { return Kind == TTokenKind::Block && Closed && Text.empty(); }
 };
 
 // How many code units the character at pos takes: two for a surrogate pair.
@@ -62,7 +68,7 @@ inline size_t FormatCharacterWidth(UStringView text, size_t pos) {
   return hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF ? 2 : 1;
 }
 
-// The token of a quoted text or a block (ReadFormatToken).
+// The token of a quoted text or a block at pos (ReadFormatToken).
 TFormatToken ReadQuotedOrBlockToken(UStringView section, size_t pos, UStringView upper, const TTokenIndex* index);
 
 // The kind of a token of one character c, upper its upper case.
@@ -95,12 +101,12 @@ constexpr TTokenKind CharacterTokenKind(char16_t c, char16_t upper) {
                                                             const TTokenIndex* index = nullptr) {
   const char16_t c = section[pos];
   if (c == u'"' || c == u'[') return ReadQuotedOrBlockToken(section, pos, upper, index);
+  TFormatToken token;
+  token.Begin = pos;
   if (c == u'\\' || c == u'*' || c == u'_') {
     // The mark and the character after it; one standing last takes
     // nothing.
-    TFormatToken token;
     token.Kind = c == u'\\' ? TTokenKind::Escaped : c == u'*' ? TTokenKind::Fill : TTokenKind::Padding;
-    token.Begin = pos;
     token.End = section.size();
     if (pos + 1 < section.size()) {
       token.End = pos + 1 + FormatCharacterWidth(section, pos + 1);
@@ -108,8 +114,6 @@ constexpr TTokenKind CharacterTokenKind(char16_t c, char16_t upper) {
     }
     return token;
   }
-  TFormatToken token;
-  token.Begin = pos;
   token.Kind = CharacterTokenKind(c, upper.size() == section.size() ? upper[pos] : AsciiUpper(c));
   // A literal character is both halves of a surrogate pair (every other
   // kind is of one ASCII character).

@@ -246,8 +246,8 @@ int ExponentSignAt(UStringView text, int e) {
   while (j < text.size()) {
     const TFormatToken token = ReadFormatToken(text, j);
     if (token.Kind != TTokenKind::Block) break;
-    if (!token.Block.Closed) return n;
-    if (!token.Block.WritesNothing()) break;
+    if (!token.Closed) return n;
+    if (!token.BlockWritesNothing()) break;
     j = token.End;
   }
   return static_cast<int>(j);
@@ -281,10 +281,10 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
     tokenEnd[k] = static_cast<int>(token.End);
     passNothing[k] = signAt[k] = i;
     if (token.Kind == TTokenKind::Block) {
-      if (token.Block.WritesNothing()) {
+      if (token.BlockWritesNothing()) {
         passNothing[k] = passNothing[token.End];
         signAt[k] = signAt[token.End];
-      } else if (!token.Block.Closed) {
+      } else if (!token.Closed) {
         signAt[k] = n;
       }
     }
@@ -666,8 +666,10 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
       // A locale tag writes its currency text where it stands; any other
       // bracketed block is passed over as the walk passes it, and a "["
       // without "]" passes over the rest: a bracket never shows.
-      const TFormatBlock& block = token.Block;
-      if (block.Kind == TBlockKind::Tag && block.HasId && FHooks.LocaleTag) FHooks.LocaleTag(block.LocaleId, settings);
+      if (token.BlockKind == TBlockKind::Tag && FHooks.LocaleTag) {
+        const TFormatBlock tag = ReadFormatBlock(text, static_cast<size_t>(i));
+        if (tag.HasId) FHooks.LocaleTag(tag.LocaleId, settings);
+      }
       if (!token.Text.empty()) {
         putText(token.Text);
         previous = static_cast<int>(token.End) - 1;

@@ -81,7 +81,7 @@ TEST(FormatTokens, ReadsEachKindWhole) {
         EXPECT_EQ(token.End, at + e.length);
         EXPECT_EQ(token.Text, UStringView(e.text));
         if (e.kind == K::Block) {
-          EXPECT_EQ(token.Block.Kind, e.block);
+          EXPECT_EQ(token.BlockKind, e.block);
         }
       }
       at += e.length;
@@ -117,9 +117,9 @@ TEST(FormatTokens, DateLettersFromTheGivenUpperCase) {
   const UStringView section = u"\u017F[\u017F]";
   const UStringView upper = u"S[S]";
   EXPECT_EQ(ReadFormatToken(section, 0, upper).Kind, K::DateLetter);
-  EXPECT_EQ(ReadFormatToken(section, 1, upper).Block.Kind, TBlockKind::Elapsed);
+  EXPECT_EQ(ReadFormatToken(section, 1, upper).BlockKind, TBlockKind::Elapsed);
   EXPECT_EQ(ReadFormatToken(section, 0).Kind, K::Literal);
-  EXPECT_EQ(ReadFormatToken(section, 1).Block.Kind, TBlockKind::Other);
+  EXPECT_EQ(ReadFormatToken(section, 1).BlockKind, TBlockKind::Other);
 }
 
 }  // namespace
