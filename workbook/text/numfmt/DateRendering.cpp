@@ -8,6 +8,7 @@
 #include "workbook/core/FormatSettings.h"
 #include "workbook/core/Messages.h"
 #include "workbook/text/numfmt/FormatBlocks.h"
+#include "workbook/text/numfmt/FormatTokens.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <algorithm>
@@ -59,6 +60,10 @@ class Letters {
   UStringView Section() const { return FSection; }
   // The bracketed block at i, its elapsed letters read as these letters.
   TFormatBlock Block(int i) const { return ReadFormatBlock(FSection, static_cast<size_t>(i), FUpper); }
+  // The token at i, its letters read as these letters.
+  TFormatToken Token(int i, const TTokenIndex* index = nullptr) const {
+    return ReadFormatToken(FSection, static_cast<size_t>(i), FUpper, index);
+  }
   // The position after the blocks a run passes over where it stands from
   // i on (TFormatBlock::PassedInRun); i itself when none starts there.
   int PassedInRun(int i) const {
@@ -81,32 +86,31 @@ int ElapsedBracketEnd(const Letters& s, int i) {
 
 bool NextIsSecondIn(const Letters& s, int position, int runLength) {
   if (runLength > 2) return false;
-  int i = position;
   const int length = s.Length();
-  while (i < length) {
-    char16_t c = s.Upper(i);
-    if (c == u'"') {
-      size_t close = s.Section().find(u'"', static_cast<size_t>(i) + 1);
-      if (close == UStringView::npos) return false;
-      i = static_cast<int>(close) + 1;
-      continue;
+  for (int i = position; i < length;) {
+    const TFormatToken token = s.Token(i);
+    switch (token.Kind) {
+      case TTokenKind::DateLetter: {
+        const char16_t c = s.Upper(i);
+        if (c == u'S') return true;
+        if (c == u'D' || c == u'M' || c == u'Y' || c == u'H') return false;
+        break;
+      }
+      case TTokenKind::Block:
+        // A block hides nothing of what follows it, a tag with a currency
+        // text no more than a quoted text; an elapsed time and a "[" without
+        // "]" end the look.
+        if (!token.Closed || token.BlockKind == TBlockKind::Elapsed) return false;
+        break;
+      case TTokenKind::Literal:
+        if (s.Upper(i) == u']') return false;
+        break;
+      default:
+        // Quoted text and the character of an escape, a fill or a padding
+        // mark are no letters: passed over whole.
+        break;
     }
-    if (c == u'\\') {
-      i += 2;
-      continue;
-    }
-    if (c == u'S') return true;
-    if (c == u'[') {
-      // A block hides nothing of what follows it, a tag with a currency
-      // text no more than a quoted text; an elapsed time and a "[" without
-      // "]" end the look.
-      const TFormatBlock block = s.Block(i);
-      if (!block.Closed || block.Kind == TBlockKind::Elapsed) return false;
-      i = static_cast<int>(block.End);
-      continue;
-    }
-    if (c == u']' || c == u'D' || c == u'M' || c == u'Y' || c == u'H') return false;
-    ++i;
+    i = static_cast<int>(token.End);
   }
   return false;
 }
@@ -173,19 +177,20 @@ struct TFractionStep {
   int Next = 0;
 };
 
-TFractionStep FractionStep(const Letters& s, int i, const TBlockIndex* index) {
+TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index) {
   const int length = s.Length();
-  const char16_t c = s.Raw(i);
-  if (c == u'"') {
-    const size_t close = s.Section().find(u'"', static_cast<size_t>(i) + 1);
-    return close == UStringView::npos ? TFractionStep{0, 0} : TFractionStep{-1, static_cast<int>(close) + 1};
+  const TFormatToken token = s.Token(i, index);
+  switch (token.Kind) {
+    case TTokenKind::Quoted:
+    case TTokenKind::Block:
+      // One without its closing quote or "]" takes the rest.
+      return token.Closed ? TFractionStep{-1, static_cast<int>(token.End)} : TFractionStep{0, 0};
+    case TTokenKind::NumberMark:
+      if (s.Raw(i) == u'.') break;
+      [[fallthrough]];
+    default:
+      return {-1, static_cast<int>(token.End)};
   }
-  if (c == u'[') {
-    const TFormatBlock block = ReadFormatBlock(s.Section(), static_cast<size_t>(i), {}, index);
-    return block.Closed ? TFractionStep{-1, static_cast<int>(block.End)} : TFractionStep{0, 0};
-  }
-  if (c == u'\\' || c == u'_' || c == u'*') return {-1, i + 2};
-  if (c != u'.') return {-1, i + 1};
   int digits = 0;
   for (int next = s.PassedInRun(i + 1); digits < 3 && next < length && s.Raw(next) == u'0';
        next = s.PassedInRun(next + 1))
@@ -208,7 +213,7 @@ int ShownFractionDigits(const Letters& s, int position) {
 // brackets is then read once, not once a bracket.
 std::vector<int8_t> ShownFractionTable(const Letters& s) {
   const int n = s.Length();
-  const TBlockIndex index(s.Section());
+  const TTokenIndex index(s.Section());
   std::vector<int8_t> table(static_cast<size_t>(n) + 1, 0);
   for (int i = n - 1; i >= 0; --i) {
     const TFractionStep step = FractionStep(s, i, &index);
@@ -224,13 +229,6 @@ void AppendFirstCharacter(UString& out, UStringView text) {
   out.push_back(text[0]);
   if (text.size() > 1 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
     out.push_back(text[1]);
-}
-
-// The length of the character at i, 2 for a surrogate pair.
-int CharacterLength(UStringView s, int i) {
-  size_t k = static_cast<size_t>(i);
-  if (k + 1 < s.size() && s[k] >= 0xD800 && s[k] <= 0xDBFF && s[k + 1] >= 0xDC00 && s[k + 1] <= 0xDFFF) return 2;
-  return 1;
 }
 
 bool ContainsIgnoringCase(UStringView text, UStringView upperNeedle) {
@@ -494,18 +492,17 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
         pattern.push_back(u'"');
         ++p;
         continue;
-      case u'\\': {
-        if (p + 1 >= length) {
-          ++p;
-          continue;
-        }
-        int n = CharacterLength(section, p + 1);
-        if (s.Raw(p + 1) != u'"') {
+      case u'\\':
+      case u'*': {
+        // The escaped character, and a fill's, as a quoted one: no letter
+        // of the pattern. An escaped quote writes nothing.
+        const TFormatToken mark = s.Token(p);
+        if (!mark.Text.empty() && mark.Text[0] != u'"') {
           pattern.push_back(u'"');
-          pattern.append(section.substr(static_cast<size_t>(p) + 1, static_cast<size_t>(n)));
+          pattern.append(mark.Text);
           pattern.push_back(u'"');
         }
-        p += 1 + n;
+        p = static_cast<int>(mark.End);
         continue;
       }
       case u'D':
@@ -516,35 +513,36 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
         ++p;
         continue;
       case u'"': {
-        size_t close = section.find(u'"', static_cast<size_t>(p) + 1);
-        size_t end = close == UStringView::npos ? section.size() : close + 1;
+        const TFormatToken quoted = s.Token(p);
+        const auto emptyQuotes = [](const TFormatToken& t) { return t.Closed && t.Text.empty(); };
         // Empty quotes write nothing and only part the letters around them:
         // a row of them reads as the first one, so a run of many costs the
         // date formatter nothing more. Not where a "'" of the pattern may
         // have begun a text, which holds the quotes as they are.
-        const bool empty = close == static_cast<size_t>(p) + 1;
+        const bool empty = emptyQuotes(quoted);
         if (empty && !ApostropheIn(pattern, apostropheRead)) {
           if (emptyQuotesEnd != pattern.size()) {
             pattern.append(u"\"\"");
             emptyQuotesEnd = pattern.size();
           }
           // The rest of the row at once.
-          p = static_cast<int>(end);
-          while (p + 1 < length && s.Raw(p) == u'"' && s.Raw(p + 1) == u'"') p += 2;
+          p = static_cast<int>(quoted.End);
+          while (p < length && s.Raw(p) == u'"') {
+            const TFormatToken next = s.Token(p);
+            if (!emptyQuotes(next)) break;
+            p = static_cast<int>(next.End);
+          }
           continue;
         }
-        pattern.append(section.substr(static_cast<size_t>(p), end - static_cast<size_t>(p)));
+        pattern.append(section.substr(static_cast<size_t>(p), quoted.End - static_cast<size_t>(p)));
         if (empty) emptyQuotesEnd = pattern.size();
-        p = static_cast<int>(end);
+        p = static_cast<int>(quoted.End);
         continue;
       }
       case u'_':
+        // A padding mark pads with a space the width of its character.
         pattern.push_back(u' ');
-        p = std::min(p + 2, length);
-        continue;
-      case u'*':
-        if (p + 1 < length) pattern.push_back(s.Raw(p + 1));
-        p = std::min(p + 2, length);
+        p = static_cast<int>(s.Token(p).End);
         continue;
       default:
         break;

@@ -4,13 +4,16 @@
 
 namespace kestrow {
 
-TBlockIndex::TBlockIndex(UStringView section)
-    : FNextClose(section.size() + 1, UINT32_MAX), FNextDashOrClose(section.size() + 1, UINT32_MAX) {
+TTokenIndex::TTokenIndex(UStringView section)
+    : FNextClose(section.size() + 1, UINT32_MAX),
+      FNextDashOrClose(section.size() + 1, UINT32_MAX),
+      FNextQuote(section.size() + 1, UINT32_MAX) {
   for (size_t i = section.size(); i-- > 0;) {
     const char16_t c = section[i];
     const auto at = static_cast<uint32_t>(i);
     FNextClose[i] = c == u']' ? at : FNextClose[i + 1];
     FNextDashOrClose[i] = c == u']' || c == u'-' ? at : FNextDashOrClose[i + 1];
+    FNextQuote[i] = c == u'"' ? at : FNextQuote[i + 1];
   }
 }
 
@@ -29,7 +32,7 @@ bool IsColourName(UStringView name) {
   return true;
 }
 
-TFormatBlock ReadTag(UStringView section, size_t open, const TBlockIndex* index) {
+TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index) {
   TFormatBlock block;
   block.Kind = TBlockKind::Tag;
   block.End = section.size();
@@ -51,7 +54,7 @@ TFormatBlock ReadTag(UStringView section, size_t open, const TBlockIndex* index)
   return block;
 }
 
-TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper, const TBlockIndex* index) {
+TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper, const TTokenIndex* index) {
   const size_t n = section.size();
   // A "[$" in the last three characters has no room for a tag.
   if (open + 3 < n && section[open + 1] == u'$') return ReadTag(section, open, index);

@@ -23,15 +23,6 @@
 
 namespace kestrow {
 
-// Where the bracketed block whose "[" stands at open ends: the position
-// after the first "]" that follows, npos when none does. Colours,
-// conditions, locale tags, elapsed times and any other bracketed text end
-// there alike.
-inline size_t BracketBlockEnd(UStringView text, size_t open) {
-  const size_t close = text.find(u']', open + 1);
-  return close == UStringView::npos ? UStringView::npos : close + 1;
-}
-
 enum class TBlockKind : uint8_t {
   Colour,     // a colour name or "COLOR" and digits (only one at the very start colours)
   Condition,  // "[" and an operator
@@ -64,15 +55,17 @@ struct TFormatBlock {
   bool PassedInRun() const { return WritesNothing() && Kind != TBlockKind::Elapsed; }
 };
 
-// Where the next "]" and the next "-" or "]" lie from each position of a
-// section, for a reader that asks for a block at every "[" of a long
-// section (a block then reads in the time of its first characters, however
-// many blocks share its "]").
-class TBlockIndex {
+// Where the next "]", the next "-" or "]" and the next double quote lie
+// from each position of a section, for a reader that asks for a block or
+// a token at every position of a long section (each then reads in the time
+// of its first characters, however many blocks share one "]" or however
+// long a quoted text is).
+class TTokenIndex {
  public:
-  explicit TBlockIndex(UStringView section);
+  explicit TTokenIndex(UStringView section);
   size_t NextClose(size_t from) const { return At(FNextClose, from); }
   size_t NextDashOrClose(size_t from) const { return At(FNextDashOrClose, from); }
+  size_t NextQuote(size_t from) const { return At(FNextQuote, from); }
 
  private:
   static size_t At(const std::vector<uint32_t>& next, size_t from) {
@@ -82,15 +75,16 @@ class TBlockIndex {
   }
   std::vector<uint32_t> FNextClose;
   std::vector<uint32_t> FNextDashOrClose;
+  std::vector<uint32_t> FNextQuote;
 };
 
 // The block whose "[" stands at open in section. upper is the section
 // upper-cased character for character (the same length), or anything else
 // for an ASCII upper case; it decides an elapsed time's letters.
 TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper = {},
-                             const TBlockIndex* index = nullptr);
+                             const TTokenIndex* index = nullptr);
 // The "[$" at open read as a tag, wherever it stands.
-TFormatBlock ReadTag(UStringView section, size_t open, const TBlockIndex* index = nullptr);
+TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index = nullptr);
 // Whether name (a block's text between its brackets) names a colour: one of
 // the eight colour names or "COLOR" and one to three digits, in any case.
 bool IsColourName(UStringView name);

@@ -1,6 +1,7 @@
 #include "workbook/text/numfmt/FormatSections.h"
 
 #include "workbook/text/numfmt/DateRendering.h"
+#include "workbook/text/numfmt/FormatTokens.h"
 #include "workbook/text/numfmt/NumberText.h"
 
 #include "platform/AsciiCase.h"
@@ -86,53 +87,30 @@ void TFormatSections::ParseSections() {
   const int n = Length(FText);
   int counter = 0;
   int start = 0;
-  bool quoting = false;
   bool stopped = false;
   int i = 0;
   while (i < n) {
-    char16_t c = FText[static_cast<size_t>(i)];
-    if (quoting) {
-      // Nothing in quotes parts sections: on to the closing quote.
-      const size_t close = FText.find(u'"', static_cast<size_t>(i));
-      i = close == UStringView::npos ? n : static_cast<int>(close) + 1;
-      quoting = false;
+    if (FText[static_cast<size_t>(i)] != u';') {
+      // Nothing inside a token parts sections: a quoted text, an escaped,
+      // fill or padding character, a bracketed block.
+      const TFormatToken token = ReadFormatToken(FText, static_cast<size_t>(i));
+      Condition condition;
+      if (token.Kind == TTokenKind::Block && ReadCondition(i + 1, condition)) {
+        FCondPos[static_cast<size_t>(counter)] = static_cast<uint32_t>(i) + 1;
+        SetCondition(static_cast<size_t>(counter), condition);
+      }
+      i = static_cast<int>(token.End);
       continue;
     }
-    switch (c) {
-      case u'"':
-        quoting = true;
-        ++i;
-        break;
-      case u'*':
-      case u'_':
-      case u'\\':
-        i += 2;  // the next character is never a separator or a bracket
-        break;
-      case u'[': {
-        Condition condition;
-        if (ReadCondition(i + 1, condition)) {
-          FCondPos[static_cast<size_t>(counter)] = static_cast<uint32_t>(i) + 1;
-          SetCondition(static_cast<size_t>(counter), condition);
-        }
-        i = static_cast<int>(ReadFormatBlock(FText, static_cast<size_t>(i)).End);
-        break;
-      }
-      case u';':
-        if (i > start)
-          FPlaces[static_cast<size_t>(counter)] = {static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)};
-        ++counter;
-        FCount = counter;
-        if (counter == 4) {
-          stopped = true;  // anything after a fourth semicolon is ignored
-          i = n;
-          break;
-        }
-        start = i + 1;
-        ++i;
-        break;
-      default:
-        ++i;
+    if (i > start)
+      FPlaces[static_cast<size_t>(counter)] = {static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)};
+    ++counter;
+    FCount = counter;
+    if (counter == 4) {
+      stopped = true;  // anything after a fourth semicolon is ignored
+      break;
     }
+    start = ++i;
   }
   if (!stopped) {
     if (n > start)

@@ -303,12 +303,6 @@ void TAdaptativeFormats::AddSeparator(UStringView chars, int position) {
   Separators.insert(it, TCharAndPos{position, UString(chars)});
 }
 
-void TAdaptativeFormats::AddSeparator(UStringView section, int index, int position) {
-  if (index < 0 || index >= Length(section)) return;
-  int count = CharUtils::IsSurrogatePair(section, index) ? 2 : 1;
-  AddSeparator(section.substr(static_cast<size_t>(index), static_cast<size_t>(count)), position);
-}
-
 void TAdaptativeFormats::InsertedPosition(int position, int count) {
   if (FillPosition >= position) FillPosition += count;
   for (auto& s : Separators)

@@ -14,18 +14,6 @@
 
 namespace kestrow {
 
-struct CharUtils {
-  // Whether text[index] and text[index + 1] form a UTF-16 surrogate pair;
-  // false for an index outside the text. Asked for every padding mark and
-  // escape of a section: inline.
-  static bool IsSurrogatePair(UStringView text, int index) {
-    if (index < 0 || static_cast<size_t>(index) + 1 >= text.size()) return false;
-    const char16_t hi = text[static_cast<size_t>(index)];
-    const char16_t lo = text[static_cast<size_t>(index) + 1];
-    return hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF;
-  }
-};
-
 struct MathUtils {
   // The fraction of x whose denominator stays within maxDen, by the
   // continued-fraction expansion computed in doubles (the last convergent
@@ -183,9 +171,6 @@ struct TAdaptativeFormats {
 
   static TAdaptativeFormats Create() { return {}; }
   void AddSeparator(UStringView chars, int position);
-  // The character of section at index (both halves of a surrogate pair);
-  // nothing for an index past the end.
-  void AddSeparator(UStringView section, int index, int position);
   void InsertedPosition(int position, int count = 1);
   void RemovedPosition(int position, int count);
   // Appends the record of a text appended at offset.

@@ -1,12 +1,13 @@
 #include "workbook/text/numfmt/LiteralText.h"
 
+#include "workbook/text/numfmt/FormatTokens.h"
+
 #include <algorithm>
 
 namespace kestrow {
 
 size_t TLiteralText::MarkWidth(UStringView section, size_t at) {
-  if (at + 1 >= section.size()) return 0;
-  return CharUtils::IsSurrogatePair(section, static_cast<int>(at) + 1) ? 2 : 1;
+  return at < section.size() ? ReadFormatToken(section, at).Text.size() : 0;
 }
 
 TLiteralText::TRange& TLiteralText::Open(TKind kind, uint32_t from) {

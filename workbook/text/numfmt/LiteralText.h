@@ -178,6 +178,8 @@ class TLiteralText {
   // The last range, when it is a run of the section too short to be worth
   // a range and can grow no more, becomes characters of its own.
   void Settle(UStringView section);
+  // How many code units the character of the padding mark at at takes: 0
+  // for a mark standing last.
   static size_t MarkWidth(UStringView section, size_t at);
 
   std::vector<TRange> FRanges;

@@ -4,6 +4,7 @@
 #include "workbook/core/Convert.h"
 #include "workbook/core/FormatSettings.h"
 #include "workbook/text/numfmt/FormatBlocks.h"
+#include "workbook/text/numfmt/FormatTokens.h"
 
 #include <algorithm>
 #include <array>
@@ -200,10 +201,6 @@ bool OnlySpaces(const UString& text, size_t from) {
   return true;
 }
 
-// How many characters a literal character takes at index: two for a
-// surrogate pair.
-int CharWidth(UStringView s, int index) { return CharUtils::IsSurrogatePair(s, index) ? 2 : 1; }
-
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 // The end of the run of digits of a fixed denominator starting at i:
@@ -220,14 +217,24 @@ int FixedDenEnd(UStringView text, int i) {
   return end;
 }
 
-// Whether the character after an exponent's "E" (past the blocks that write
+// Whether the token after an exponent's "E" (past the blocks that write
 // nothing) is taken as its sign and not copied. A "-" asks for no "+"; any
-// other plain character just goes, as it always has. A character that
-// begins a token of its own (an escape, a quote, a fill, a padding mark, a
-// block that writes something) is not taken: taking it would leave the rest
-// of its token to be read as something else ("E\[" would show the "[").
-bool TakenAsExponentSign(char16_t c) {
-  return c != u'\\' && c != u'"' && c != u'*' && c != u'_' && c != u'[';
+// other character just goes, as it always has, both halves of a surrogate
+// pair. A token of more than its character (an escape, a quote, a fill, a
+// padding mark, a block that writes something) is not taken: taking its
+// first character would leave the rest of it to be read as something else
+// ("E\[" would show the "[").
+bool TakenAsExponentSign(const TFormatToken& token) {
+  switch (token.Kind) {
+    case TTokenKind::Escaped:
+    case TTokenKind::Quoted:
+    case TTokenKind::Fill:
+    case TTokenKind::Padding:
+    case TTokenKind::Block:
+      return false;
+    default:
+      return true;
+  }
 }
 
 // Where the sign of the "E" at e stands: after the blocks that write
@@ -236,11 +243,12 @@ bool TakenAsExponentSign(char16_t c) {
 int ExponentSignAt(UStringView text, int e) {
   const int n = Length(text);
   size_t j = static_cast<size_t>(e) + 1;
-  while (j < text.size() && text[j] == u'[') {
-    const TFormatBlock block = ReadFormatBlock(text, j);
-    if (!block.Closed) return n;
-    if (!block.WritesNothing()) break;
-    j = block.End;
+  while (j < text.size()) {
+    const TFormatToken token = ReadFormatToken(text, j);
+    if (token.Kind != TTokenKind::Block) break;
+    if (!token.Closed) return n;
+    if (!token.BlockWritesNothing()) break;
+    j = token.End;
   }
   return static_cast<int>(j);
 }
@@ -252,34 +260,31 @@ int ExponentSignAt(UStringView text, int e) {
 // read, bit 4 the scan is in the exponent.
 std::vector<bool> PlaceholdersAhead(UStringView section) {
   const int n = Length(section);
-  // The blocks are read through one index of the section, so that a block
-  // is one step however many "[" share its "]".
-  const TBlockIndex index(section);
-  // Where the next double quote lies from each position: a quote is then
-  // one step, not a search.
-  std::vector<int> nextQuote(static_cast<size_t>(n) + 1, n);
-  // Where the block at each position ends (the position itself where none
-  // starts), where the blocks that write nothing from there end, and where
-  // the sign of an "E" before the position stands (ExponentSignAt).
-  std::vector<int> blockEnd(static_cast<size_t>(n) + 1, n);
+  // The token at each position is read through one index of the section,
+  // so that a block or a quoted text is one step however many "[" share
+  // its "]" or however long it is.
+  const TTokenIndex index(section);
+  // What the token at each position is and where it ends; where the blocks
+  // that write nothing from each position end, and where the sign of an
+  // "E" before the position stands (ExponentSignAt).
+  std::vector<TTokenKind> kind(static_cast<size_t>(n) + 1, TTokenKind::Literal);
+  std::vector<int> tokenEnd(static_cast<size_t>(n) + 1, n);
   std::vector<int> passNothing(static_cast<size_t>(n) + 1, n);
   std::vector<int> signAt(static_cast<size_t>(n) + 1, n);
   // And where the run of digits from each position ends: a fixed
   // denominator takes the whole run (FixedDenEnd).
   std::vector<int> digitsEnd(static_cast<size_t>(n) + 1, n);
   for (int i = n - 1; i >= 0; --i) {
-    const char16_t c = section[static_cast<size_t>(i)];
     const auto k = static_cast<size_t>(i);
-    nextQuote[k] = c == u'"' ? i : nextQuote[k + 1];
-    blockEnd[k] = passNothing[k] = signAt[k] = i;
-    if (c == u'[') {
-      const TFormatBlock block = ReadFormatBlock(section, k, {}, &index);
-      const auto end = static_cast<size_t>(block.End);
-      blockEnd[k] = static_cast<int>(end);
-      if (block.WritesNothing()) {
-        passNothing[k] = passNothing[end];
-        signAt[k] = signAt[end];
-      } else if (!block.Closed) {
+    const TFormatToken token = ReadFormatToken(section, k, {}, &index);
+    kind[k] = token.Kind;
+    tokenEnd[k] = static_cast<int>(token.End);
+    passNothing[k] = signAt[k] = i;
+    if (token.Kind == TTokenKind::Block) {
+      if (token.BlockWritesNothing()) {
+        passNothing[k] = passNothing[token.End];
+        signAt[k] = signAt[token.End];
+      } else if (!token.Closed) {
         signAt[k] = n;
       }
     }
@@ -289,54 +294,29 @@ std::vector<bool> PlaceholdersAhead(UStringView section) {
   }
   std::vector<std::array<bool, 8>> ahead(static_cast<size_t>(n) + 1);
   auto at = [&](int j, int state) { return j < n && ahead[static_cast<size_t>(j)][static_cast<size_t>(state)]; };
-  auto skipOne = [&](int i) { return i + 1 < n ? i + 1 + CharWidth(section, i + 1) : i + 1; };
   for (int i = n - 1; i >= 0; --i) {
-    const char16_t c = section[static_cast<size_t>(i)];
+    const auto k = static_cast<size_t>(i);
+    const char16_t c = section[k];
     for (int s = 0; s < 8; ++s) {
       bool found = false;
       if (c >= u'1' && c <= u'9' && (s & 1) && !(s & 2)) {
-        found = at(digitsEnd[static_cast<size_t>(i)], s | 2);
-      } else {
-        switch (c) {
-          case u'0':
-          case u'#':
-          case u'?':
-            found = true;
-            break;
-          case u'"': {
-            const int close = nextQuote[static_cast<size_t>(i) + 1];
-            found = close < n && at(close + 1, s);
-            break;
-          }
-          case u'[':
-            // A block is passed over, a tag writing its currency text; a
-            // "[" without "]" passes over the rest.
-            found = at(blockEnd[static_cast<size_t>(i)], s);
-            break;
-          case u'\\':
-          case u'*':
-          case u'_':
-            found = at(skipOne(i), s);
-            break;
-          case u'E':
-          case u'e': {
-            const int sign = signAt[static_cast<size_t>(i) + 1];
-            if (sign >= n || (s & 4)) {
-              found = at(i + 1, s);
-            } else {
-              const char16_t signChar = section[static_cast<size_t>(sign)];
-              found = TakenAsExponentSign(signChar) ? at(sign + 1, s | 4) : at(i + 1, s | 4);
-            }
-            break;
-          }
-          case u'/':
-            found = at(i + 1, s | 1);
-            break;
-          default:
-            found = at(i + 1, s);
+        found = at(digitsEnd[k], s | 2);
+      } else if (kind[k] == TTokenKind::Placeholder) {
+        found = true;
+      } else if (c == u'E' || c == u'e') {
+        const int sign = signAt[k + 1];
+        if (sign >= n || (s & 4)) {
+          found = at(i + 1, s);
+        } else {
+          const TFormatToken signToken = ReadFormatToken(section, static_cast<size_t>(sign), {}, &index);
+          found = TakenAsExponentSign(signToken) ? at(static_cast<int>(signToken.End), s | 4) : at(i + 1, s | 4);
         }
+      } else {
+        // Any other token is passed over whole, a tag writing its currency
+        // text, a quote or a "[" without its closing one taking the rest.
+        found = at(tokenEnd[k], c == u'/' ? s | 1 : s);
       }
-      ahead[static_cast<size_t>(i)][static_cast<size_t>(s)] = found;
+      ahead[k][static_cast<size_t>(s)] = found;
     }
   }
   std::vector<bool> result(static_cast<size_t>(n) + 1, false);
@@ -665,27 +645,36 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
   };
   bool inExponent = false;
   int signAt = -1;  // the sign after an "E", not copied
+  int signEnd = -1;
   // The last character taken before the blocks that write nothing since:
   // a fraction's run of placeholders or digits goes on over such blocks.
   int previous = s.Start - 1;
   int i = s.Start;
+  // The text a token writes, where it lies in the text.
+  auto putText = [&](UStringView written) {
+    if (!written.empty()) put(static_cast<int>(written.data() - text.data()), Length(written));
+  };
   while (i < n) {
-    char16_t c = text[static_cast<size_t>(i)];
     if (i == signAt) {
-      previous = i++;
+      i = signEnd;
+      previous = i - 1;
       continue;
     }
-    if (c == u'[') {
+    const TFormatToken token = ReadFormatToken(text, static_cast<size_t>(i));
+    const char16_t c = text[static_cast<size_t>(i)];
+    if (token.Kind == TTokenKind::Block) {
       // A locale tag writes its currency text where it stands; any other
       // bracketed block is passed over as the walk passes it, and a "["
       // without "]" passes over the rest: a bracket never shows.
-      const TFormatBlock block = ReadFormatBlock(text, static_cast<size_t>(i));
-      if (block.Kind == TBlockKind::Tag && block.HasId && FHooks.LocaleTag) FHooks.LocaleTag(block.LocaleId, settings);
-      if (!block.Currency.empty()) {
-        put(static_cast<int>(block.Currency.data() - text.data()), Length(block.Currency));
-        previous = static_cast<int>(block.End) - 1;
+      if (token.BlockKind == TBlockKind::Tag && FHooks.LocaleTag) {
+        const TFormatBlock tag = ReadFormatBlock(text, static_cast<size_t>(i));
+        if (tag.HasId) FHooks.LocaleTag(tag.LocaleId, settings);
       }
-      i = static_cast<int>(block.End);
+      if (!token.Text.empty()) {
+        putText(token.Text);
+        previous = static_cast<int>(token.End) - 1;
+      }
+      i = static_cast<int>(token.End);
       continue;
     }
     if (c >= u'1' && c <= u'9' && fraction.Get_HasDiv() && !fraction.Get_HasDen() && !fraction.Get_IsFixed()) {
@@ -694,10 +683,8 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
       continue;
     }
     TDigitCollection& digits = inExponent ? t.exponent : t.mantissa;
-    switch (c) {
-      case u'0':
-      case u'#':
-      case u'?':
+    switch (token.Kind) {
+      case TTokenKind::Placeholder:
         if (c == u'#') {
           if (!t.hashRuns.empty() && t.hashRuns.back() == t.Length()) {
             ++t.hashRuns.back();
@@ -713,112 +700,98 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
         else
           fraction.AddToNum(i, previous);
         put(i, 1);
-        ++i;
         break;
-      case u'.':
-        t.text.AppendOwn(section, decimalSeparator);
-        if (digits.IntegerCount < 0) {
-          digits.IntegerCount = digits.Get_Count();
-          digits.PointPosition = t.Length() - 1;
-        }
-        ++i;
-        break;
-      case u',':
-        t.separators.push_back(t.Length());
-        ++i;
-        break;
-      case u'%':
-        ++t.percentSigns;
-        put(i, 1);
-        ++i;
-        break;
-      case u'E':
-      case u'e': {
-        // Blocks that write nothing after the "E" are passed over where
-        // they stand (a "[" without "]" takes the rest): its sign is the
-        // character after them.
-        const int sign = ExponentSignAt(text, i);
-        if (sign >= n) {
-          ++i;  // a trailing "E" is dropped
-        } else if (inExponent) {
-          put(i, 1);  // only the first "E" starts an exponent
-          ++i;
-        } else {
-          t.exponentPosition = t.Length();
-          put(i, 1);
-          inExponent = true;
-          // The sign after "E" is not copied: "-" asks for no "+".
-          const char16_t signChar = text[static_cast<size_t>(sign)];
-          if (signChar == u'-') t.noPlus = true;
-          if (TakenAsExponentSign(signChar)) signAt = sign;
-          ++i;
-        }
-        break;
-      }
-      case u'/':
-        put(i, 1);
-        fraction.DoDiv(i);
-        ++i;
-        break;
-      case u'"': {
-        size_t close = text.find(u'"', static_cast<size_t>(i) + 1);
-        size_t end = close == UStringView::npos ? text.size() : close;
-        put(i + 1, static_cast<int>(end) - i - 1);
-        i = close == UStringView::npos ? n : static_cast<int>(close) + 1;
-        break;
-      }
-      case u'\\':
-        if (i + 1 < n) {
-          int w = CharWidth(text, i + 1);
-          put(i + 1, w);
-          i += 1 + w;
-        } else {
-          ++i;
+      case TTokenKind::NumberMark:
+        switch (c) {
+          case u'.':
+            t.text.AppendOwn(section, decimalSeparator);
+            if (digits.IntegerCount < 0) {
+              digits.IntegerCount = digits.Get_Count();
+              digits.PointPosition = t.Length() - 1;
+            }
+            break;
+          case u',':
+            t.separators.push_back(t.Length());
+            break;
+          case u'%':
+            ++t.percentSigns;
+            put(i, 1);
+            break;
+          case u'/':
+            put(i, 1);
+            fraction.DoDiv(i);
+            break;
+          default: {  // "E" or "e"
+            // Blocks that write nothing after the "E" are passed over where
+            // they stand (a "[" without "]" takes the rest): its sign is the
+            // token after them.
+            const int sign = ExponentSignAt(text, i);
+            if (sign >= n) break;  // a trailing "E" is dropped
+            if (inExponent) {
+              put(i, 1);  // only the first "E" starts an exponent
+              break;
+            }
+            t.exponentPosition = t.Length();
+            put(i, 1);
+            inExponent = true;
+            // The sign after "E" is not copied: "-" asks for no "+".
+            const TFormatToken signToken = ReadFormatToken(text, static_cast<size_t>(sign));
+            if (text[static_cast<size_t>(sign)] == u'-') t.noPlus = true;
+            if (TakenAsExponentSign(signToken)) {
+              signAt = sign;
+              signEnd = static_cast<int>(signToken.End);
+            }
+          }
         }
         break;
-      case u'_': {
+      case TTokenKind::Quoted:
+      case TTokenKind::Escaped:
+        putText(token.Text);  // a final backslash writes nothing
+        break;
+      case TTokenKind::Padding: {
+        if (token.Text.empty()) {
+          t.text.AppendOwn(section, u' ');  // a final "_" pads with nothing recorded
+          break;
+        }
         // A row of marks of one code unit each is one range: many of them
         // cost what one does.
         int end = i;
-        while (end + 1 < n && text[static_cast<size_t>(end)] == u'_' &&
-               !IsHighSurrogate(text[static_cast<size_t>(end) + 1]))
-          end += 2;
+        for (TFormatToken mark = token; mark.Kind == TTokenKind::Padding && mark.Text.size() == 1 &&
+                                         !IsHighSurrogate(mark.Text[0]);) {
+          end = static_cast<int>(mark.End);
+          if (end >= n) break;
+          mark = ReadFormatToken(text, static_cast<size_t>(end));
+        }
         // The marks of the row that lie in the section (a stand-in "#" may
         // end it).
         if (s.BodyEnd > i) end = std::min(end, i + (s.BodyEnd - i) / 2 * 2);
         if (end > i && s.InSection(i, end)) {
           t.text.AppendMarks(section, static_cast<size_t>(i + s.Shift), static_cast<size_t>(end - i) / 2);
           i = end;
-        } else if (i + 1 < n) {
-          const int w = CharWidth(text, i + 1);
-          // The mark is read in the section where it lies there whole,
-          // with the character the scan sees; the stand-in "#" after a
-          // mark is the text's own.
-          if (s.InSection(i, i + 1 + w) && (w == 2) == CharUtils::IsSurrogatePair(section, i + s.Shift + 1))
-            t.text.AppendMark(section, static_cast<size_t>(i + s.Shift));
-          else
-            t.text.AppendOwnMark(section, text[static_cast<size_t>(i) + 1]);
-          i += 1 + w;
-        } else {
-          t.text.AppendOwn(section, u' ');  // a final "_" pads with nothing recorded
-          ++i;
+          previous = i - 1;
+          continue;
         }
+        const int w = Length(token.Text);
+        // The mark is read in the section where it lies there whole, with
+        // the character the scan sees; the stand-in "#" after a mark is
+        // the text's own.
+        if (s.InSection(i, i + 1 + w) &&
+            ReadFormatToken(section, static_cast<size_t>(i + s.Shift)).Text.size() == token.Text.size())
+          t.text.AppendMark(section, static_cast<size_t>(i + s.Shift));
+        else
+          t.text.AppendOwnMark(section, token.Text[0]);
         break;
       }
-      case u'*':
-        if (i + 1 < n) {
-          int w = CharWidth(text, i + 1);
+      case TTokenKind::Fill:
+        if (!token.Text.empty()) {
           if (t.fillPosition < 0) t.fillPosition = t.Length();
-          put(i + 1, w);
-          i += 1 + w;
-        } else {
-          ++i;
+          putText(token.Text);
         }
         break;
       default:
-        put(i, 1);
-        ++i;
+        putText(token.Text);
     }
+    i = static_cast<int>(token.End);
     previous = i - 1;
   }
   const int length = t.Length();
@@ -1264,64 +1237,50 @@ bool TDzdNumberRenderer::ReadOptional(UStringView section, int& position, UStrin
   return true;
 }
 
-int TDzdNumberRenderer::AdvanceQuote(UStringView section, int quotePosition, UString& result) {
-  size_t close = section.find(u'"', static_cast<size_t>(quotePosition) + 1);
-  size_t end = close == UStringView::npos ? section.size() : close;
-  result.append(section.substr(static_cast<size_t>(quotePosition) + 1, end - static_cast<size_t>(quotePosition) - 1));
-  return static_cast<int>(end);
-}
-
 bool TDzdNumberRenderer::CheckLiteral(UStringView section, int& position, UString& result,
                                       TAdaptativeFormats& adaptive, TLiteralText* ranges) {
   const int n = Length(section);
   if (position >= n) return false;
-  const char16_t c = section[static_cast<size_t>(position)];
-  // Characters of the section as they stand, noted in ranges.
-  auto write = [&](int from, int count) {
-    result.append(section.substr(static_cast<size_t>(from), static_cast<size_t>(count)));
-    if (ranges) ranges->AppendSection(section, static_cast<size_t>(from), static_cast<size_t>(count));
+  const TFormatToken token = ReadFormatToken(section, static_cast<size_t>(position));
+  // What the token writes, noted in ranges as the section's characters.
+  auto write = [&](UStringView text) {
+    result.append(text);
+    if (ranges && !text.empty())
+      ranges->AppendSection(section, static_cast<size_t>(text.data() - section.data()), text.size());
   };
-  switch (c) {
-    case u' ': case u'$': case u'(': case u')': case u'!': case u'^': case u'&': case u'\'': case u'-':
-    case u'\u00B4': case u'~': case u'{': case u'}': case u'=': case u'<': case u'>': case u'/':
-    case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': case u'8': case u'9':
-      write(position, 1);
-      ++position;
-      return true;
-    case u'\\':
-      if (position + 1 < n) {
-        int w = CharWidth(section, position + 1);
-        write(position + 1, w);
-        position += 1 + w;
-      } else {
-        ++position;  // a final backslash is dropped
+  switch (token.Kind) {
+    case TTokenKind::Literal:
+    case TTokenKind::NumberMark:
+      switch (token.Text[0]) {
+        case u' ': case u'$': case u'(': case u')': case u'!': case u'^': case u'&': case u'\'': case u'-':
+        case u'\u00B4': case u'~': case u'{': case u'}': case u'=': case u'<': case u'>': case u'/':
+        case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': case u'8': case u'9':
+          write(token.Text.substr(0, 1));
+          ++position;
+          return true;
+        default:
+          return false;
       }
-      return true;
-    case u'*':
-      if (position + 1 < n) {
-        int w = CharWidth(section, position + 1);
+    case TTokenKind::Escaped:
+    case TTokenKind::Quoted:
+      write(token.Text);  // a final backslash writes nothing
+      break;
+    case TTokenKind::Fill:
+      if (!token.Text.empty()) {
         if (adaptive.FillPosition < 0) adaptive.FillPosition = static_cast<int>(result.size());
-        write(position + 1, w);
-        position += 1 + w;
-      } else {
-        ++position;
+        write(token.Text);
       }
-      return true;
-    case u'_':
-      if (!adaptive.Dropped) adaptive.AddSeparator(section, position + 1, static_cast<int>(result.size()));
+      break;
+    case TTokenKind::Padding:
+      if (!adaptive.Dropped && !token.Text.empty()) adaptive.AddSeparator(token.Text, static_cast<int>(result.size()));
       result += u' ';
       if (ranges) ranges->AppendMark(section, static_cast<size_t>(position));
-      position += position + 1 < n ? 1 + CharWidth(section, position + 1) : 1;
-      return true;
-    case u'"': {
-      const int end = AdvanceQuote(section, position, result);
-      if (ranges) ranges->AppendSection(section, static_cast<size_t>(position) + 1, static_cast<size_t>(end - position - 1));
-      position = end + 1;
-      return true;
-    }
+      break;
     default:
       return false;
   }
+  position = static_cast<int>(token.End);
+  return true;
 }
 
 bool TDzdNumberRenderer::ReadRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,
@@ -1491,7 +1450,10 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     const TFormatBlock block = ReadFormatBlock(section, static_cast<size_t>(i), upper);
     if (!block.Closed || block.Kind == TBlockKind::Tag || block.Kind == TBlockKind::Elapsed) return -1;
     const size_t end = block.End;
-    if (end + 1 < section.size() && section[end] == u'"' && section[end + 1] == u'"') return static_cast<int>(end) + 2;
+    if (end < section.size() && section[end] == u'"') {
+      const TFormatToken quotes = ReadFormatToken(section, end);
+      if (quotes.Closed && quotes.Text.empty()) return static_cast<int>(quotes.End);
+    }
     return static_cast<int>(end);
   };
   while (position < n) {

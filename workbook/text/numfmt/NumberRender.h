@@ -193,9 +193,6 @@ class TDzdNumberRenderer {
   // One literal at position; false when the character is none.
   static bool CheckLiteral(UStringView section, int& position, UString& result, TAdaptativeFormats& adaptive,
                            TLiteralText* ranges = nullptr);
-  // Writes the text after the double quote at quotePosition up to the next
-  // one; returns that one's position (the section length when missing).
-  static int AdvanceQuote(UStringView section, int quotePosition, UString& result);
   // A locale tag "[$" at position (below length - 3): writes its currency
   // text (quoted when quote is set), hands its id to the hook, moves past it.
   static bool CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section, TWorkingFormatSettings& settings,

@@ -448,6 +448,8 @@ TEST(DateRendering, NextIsSecond) {
       // "]" and a stray "]" end the look.
       {"MM[RED]:SS", 2, 2, true},  {"M[$-409]S", 1, 1, true},  {"MM[$USD-409]:SS", 2, 2, true},
       {"M[$USD", 1, 1, false},     {"M[RED", 1, 1, false},     {"M]S", 1, 1, false},
+      // The character of a fill or a padding mark is no letter.
+      {"MM*S", 2, 2, false},       {"MM_S", 2, 2, false},      {"MM*X:SS", 2, 2, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TDzdDateFormat::NextIsSecond(FromUtf8(c.upper), c.position, c.run), c.expected) << c.upper;

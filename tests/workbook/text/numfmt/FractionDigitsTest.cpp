@@ -216,23 +216,6 @@ TEST(AdaptativeFormats, PositionsFollowEdits) {
   a.Mix(b, 10);
   EXPECT_EQ(a.FillPosition, 10);
   EXPECT_EQ(a.Separators.back(), (TCharAndPos{12, u"\U0001F600"}));
-
-  // A surrogate pair is taken whole; an index past the end adds nothing.
-  TAdaptativeFormats c;
-  c.AddSeparator(u"_\U0001F600", 1, 0);
-  c.AddSeparator(u"_", 1, 5);
-  c.AddSeparator(u"", 0, 6);
-  ASSERT_EQ(c.Separators.size(), 1u);
-  EXPECT_EQ(c.Separators[0].Chars, u"\U0001F600");
-}
-
-TEST(CharUtils, SurrogatePairs) {
-  UString s = u"a\U0001F600";
-  EXPECT_FALSE(CharUtils::IsSurrogatePair(s, 0));
-  EXPECT_TRUE(CharUtils::IsSurrogatePair(s, 1));
-  EXPECT_FALSE(CharUtils::IsSurrogatePair(s, 2));
-  EXPECT_FALSE(CharUtils::IsSurrogatePair(s, -1));
-  EXPECT_FALSE(CharUtils::IsSurrogatePair(s, 9));
 }
 
 }  // namespace

@@ -550,6 +550,26 @@ TEST(NumberFormat, BlocksInsideRunsArePassedOver) {
   ExpectTwinsAlike(cases, workbook);
 }
 
+// The character of a fill or a padding mark is no letter, as an escaped one
+// is none, and a padding mark takes a surrogate pair whole: the
+// minutes-or-month look and the date run read the format as its twin.
+TEST(NumberFormat, TheCharacterOfAMarkIsNoLetter) {
+  const double halfPastMidnight = 0.5 / 24;
+  const std::vector<Twin> cases = {
+      {u"mm*s", u"mm\\s", TCellValue(halfPastMidnight), "12s"},
+      {u"hh:mm*'", u"hh:mm\\'", TCellValue(halfPastMidnight), "00:30'"},
+      {u"h*h:mm", u"h\\h:mm", TCellValue(halfPastMidnight), "0h:30"},
+      {u"hh:mm*\"ss", u"hh:mm\\\"ss", TCellValue(halfPastMidnight), "00:3000"},
+      {u"mm_s", u"mm_x", TCellValue(halfPastMidnight), "12 "},
+      {u"mm_s:ss", u"mm_x:ss", TCellValue(halfPastMidnight), "30 :00"},
+      {u"hh_\U0001F600mm", u"hh_xmm", TCellValue(halfPastMidnight), "00 30"},
+      {u"dd*\U0001F600", u"dd*\U0001F600", TCellValue(45292.0), "01\U0001F600"},
+  };
+  PinnedSettings pinned("en_US");
+  TNumberFormatWorkbookInfo workbook;
+  ExpectTwinsAlike(cases, workbook);
+}
+
 // Brackets the format quotes or escapes are its text, wherever they stand.
 TEST(NumberFormat, QuotedAndEscapedBracketsShow) {
   CheckAll("en_US", {
@@ -563,12 +583,15 @@ TEST(NumberFormat, QuotedAndEscapedBracketsShow) {
 }
 
 // The character after an exponent's "E" is its sign and is not written: a
-// "-" drops the "+", any other plain character just goes. A character that
+// "-" drops the "+", any other plain character just goes, both halves of a
+// surrogate pair (half of one would be no text). A character that
 // begins a token of its own is no sign: the escape, quote, fill or padding
 // it begins is read whole, as where no "E" stands before it.
 TEST(NumberFormat, AnExponentTakesNoTokenAsItsSign) {
   CheckAll("en_US", {
       {TCellValue(12345.0), u"0.00Ex00", "1.23E+04"},
+      {TCellValue(12345.0), u"0.00E\U0001F600" u"00", "1.23E+04"},
+      {TCellValue(12345.0), u"0.00E[Red]\U0001F600" u"00", "1.23E+04"},
       {TCellValue(12345.0), u"0.00E\\x00", "1.23E+x04"},
       {TCellValue(12345.0), u"0.00E\"x\"00", "1.23E+x04"},
       {TCellValue(12345.0), u"0.00E*x00", "1.23E+x04"},

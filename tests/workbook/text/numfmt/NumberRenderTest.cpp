@@ -470,6 +470,15 @@ TEST(NumberRender, WidthCharactersAreRecorded) {
   ASSERT_EQ(r.adaptive.Separators.size(), 1u);
   EXPECT_EQ(r.adaptive.Separators[0].Position, 1);
 
+  // A padding mark records a surrogate pair whole; one standing last
+  // records nothing.
+  for (const char16_t* format : {u"_\U0001F6000_", u"_\U0001F600\"\"0_"}) {
+    r = RenderWith({}, format, 5);
+    EXPECT_EQ(r.text, u" 5 ") << ToUtf8(format);
+    ASSERT_EQ(r.adaptive.Separators.size(), 1u) << ToUtf8(format);
+    EXPECT_EQ(r.adaptive.Separators[0], (TCharAndPos{0, u"\U0001F600"})) << ToUtf8(format);
+  }
+
   r = RenderWith({}, u"#,##0*x", 1234);
   EXPECT_EQ(r.text, u"1,234x");
   EXPECT_EQ(r.adaptive.FillPosition, 5);
