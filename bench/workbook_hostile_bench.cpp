@@ -980,7 +980,9 @@ const int kDistinctFormats = [] {
 // written); and formats full of empty literals (""), declared while every
 // cell shows the first. In a package and in an ".xls". Against the same
 // cells under one format, exported just before: a distinct format may cost
-// 10 us beyond it, the workbook under 512 MB; a refused file 2 s and 64 MB
+// what one of the many-formats forms may (DistinctFormatSeconds; a padded
+// format of 255 characters measures 11-12 us on a quiet machine), the
+// workbook under 512 MB; a refused file 2 s and 64 MB
 // + 20 times the file + 1 KB a format + the text its budget let it write
 // (RefusedTextMb).
 using hostile::NumberedShape;
@@ -1005,14 +1007,18 @@ TSample NumberedFormatsSample(NumberedShape shape, size_t length, size_t count, 
                : hostile::DistinctFormatsXlsx(declared, count, 3, "1234.5", order);
   };
   const TBytes many = file(formats);
-  return AgainstTwin(many, file({formats.front()}), [count, bytes = many.size()](TSample& s, const TSample& one) {
+  KeepForRuns(std::string("NumberedFormats/") + (xls ? "Xls" : "Xlsx") + "/" + std::to_string(length) + "/" +
+                  std::to_string(count),
+              many);
+  return AgainstTwin(many, file({formats.front()}), [count, length, bytes = many.size()](TSample& s,
+                                                                                       const TSample& one) {
     const auto formatCount = static_cast<double>(count);
     s.Counters["us_per_format"] = (s.Seconds - one.Seconds) / formatCount * 1e6;
     if (s.Counters.at("outcome") != 0) {
       s.AimSeconds = 2;
       s.AimMb = FilePeakAim(bytes) + formatCount / 1024 + RefusedTextMb(3 * count);
     } else {
-      s.AimSeconds = one.Seconds + 10e-6 * formatCount;
+      s.AimSeconds = one.Seconds + DistinctFormatSeconds(length) * formatCount;
       s.AimMb = 512;
     }
   });

@@ -61,7 +61,7 @@ class Letters {
   // The bracketed block at i, its elapsed letters read as these letters.
   TFormatBlock Block(int i) const { return ReadFormatBlock(FSection, static_cast<size_t>(i), FUpper); }
   // The token at i, its letters read as these letters.
-  TFormatToken Token(int i, const TTokenIndex* index = nullptr) const {
+  [[gnu::always_inline]] TFormatToken Token(int i, const TTokenIndex* index = nullptr) const {
     return ReadFormatToken(FSection, static_cast<size_t>(i), FUpper, index);
   }
   // The position after the blocks a run passes over where it stands from

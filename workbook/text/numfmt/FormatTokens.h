@@ -68,8 +68,8 @@ inline size_t FormatCharacterWidth(UStringView text, size_t pos) {
   return hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF ? 2 : 1;
 }
 
-// The token of a quoted text or a block at pos (ReadFormatToken).
-TFormatToken ReadQuotedOrBlockToken(UStringView section, size_t pos, UStringView upper, const TTokenIndex* index);
+// The token of a block at pos (ReadFormatToken).
+TFormatToken ReadBlockToken(UStringView section, size_t pos, UStringView upper, const TTokenIndex* index);
 
 // The kind of a token of one character c, upper its upper case.
 constexpr TTokenKind CharacterTokenKind(char16_t c, char16_t upper) {
@@ -100,9 +100,30 @@ constexpr TTokenKind CharacterTokenKind(char16_t c, char16_t upper) {
 [[gnu::always_inline]] inline TFormatToken ReadFormatToken(UStringView section, size_t pos, UStringView upper = {},
                                                             const TTokenIndex* index = nullptr) {
   const char16_t c = section[pos];
-  if (c == u'"' || c == u'[') return ReadQuotedOrBlockToken(section, pos, upper, index);
+  if (c == u'[') return ReadBlockToken(section, pos, upper, index);
   TFormatToken token;
   token.Begin = pos;
+  if (c == u'"') {
+    // Read here too: formats of many short quoted texts ask for one at
+    // nearly every other character. A quote without its closing one takes
+    // the rest.
+    const size_t n = section.size();
+    size_t close = UStringView::npos;
+    if (index != nullptr) {
+      close = index->NextQuote(pos + 1);
+    } else {
+      for (size_t k = pos + 1; k < n; ++k)
+        if (section[k] == u'"') {
+          close = k;
+          break;
+        }
+    }
+    token.Kind = TTokenKind::Quoted;
+    token.Closed = close != UStringView::npos;
+    token.End = token.Closed ? close + 1 : n;
+    token.Text = section.substr(pos + 1, (token.Closed ? close : n) - pos - 1);
+    return token;
+  }
   if (c == u'\\' || c == u'*' || c == u'_') {
     // The mark and the character after it; one standing last takes
     // nothing.
