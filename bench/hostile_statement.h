@@ -118,7 +118,7 @@ inline TSample ConvertSample(std::string bytes, const std::string& extension) {
 // rows after it: a conversion that follows a larger one's freeing of its
 // memory runs slower, and would make the form at 2n (after ordinary rows
 // of 2n) seem to grow faster than it does.
-inline TSample DelimitedSample(std::string text, int rows = -1, double heldPerByte = 1) {
+inline TSample DelimitedSample(std::string text, int rows = -1, double heldPerByte = 1, double timesOrdinary = 2) {
   const TStatementFile file(text, ".csv");
   text = std::string();
   const TStatementFile ordinaryFile(testing::hostile::OrdinaryRows(file.Bytes()), ".csv");
@@ -130,7 +130,7 @@ inline TSample DelimitedSample(std::string text, int rows = -1, double heldPerBy
   if (s.Error.empty() && rows >= 0 && s.Counters["failed"] == 0 && s.Counters["rows"] != rows)
     s.Error = "not every row became a transaction";
   const double mb = static_cast<double>(file.Bytes()) / (1024 * 1024);
-  s.AimSeconds = 2 * ordinary.Seconds;
+  s.AimSeconds = timesOrdinary * ordinary.Seconds;
   s.AimMb = 4 * heldPerByte * mb + base.PeakMb;
   s.Counters["base_mb"] = base.PeakMb;
   s.Counters["ordinary_s"] = ordinary.Seconds;
@@ -152,15 +152,16 @@ inline benchmark::internal::Benchmark* DelimitedForm(const std::string& name, in
 // a few items repeated, converted after it. Many short rows hold more than
 // four times their bytes whatever they name, so the memory aim is the
 // twin's peak and bytesPerItem for each distinct item, what the conversion
-// keeps for one; the time aim is the delimited one. With everyRow, each row
+// keeps for one; the time aim is timesOrdinary times the ordinary rows'
+// (the delimited aim's 2 unless the form says why it costs more). With everyRow, each row
 // must become a transaction; the twin must make as many as the statement.
 // Counters: items, twin_mb, and bytes_per_item, what each distinct item took
 // beyond the twin.
 inline TSample DistinctItemsSample(std::string text, std::string twin, size_t items, double bytesPerItem,
-                                   bool everyRow) {
+                                   bool everyRow, double timesOrdinary = 2) {
   const TStatementFile twinFile(twin, ".csv");
   twin = std::string();
-  TSample s = DelimitedSample(std::move(text), everyRow ? static_cast<int>(items) : -1);
+  TSample s = DelimitedSample(std::move(text), everyRow ? static_cast<int>(items) : -1, 1, timesOrdinary);
   const TSample t = ConvertSample(twinFile);
   if (s.Error.empty()) s.Error = t.Error;
   if (s.Error.empty() && t.Counters.at("rows") != s.Counters.at("rows"))
@@ -185,11 +186,13 @@ constexpr double kAccountBytes = 576;
 // its twin whose items repeat every k rows.
 inline benchmark::internal::Benchmark* DistinctItemsForm(const std::string& name, int64_t n,
                                                          std::function<std::string(size_t, size_t)> make,
-                                                         double bytesPerItem, bool everyRow) {
-  return GrowthForm(name, n, [make = std::move(make), bytesPerItem, everyRow](int64_t size) {
+                                                         double bytesPerItem, bool everyRow,
+                                                         double timesOrdinary = 2) {
+  return GrowthForm(name, n, [make = std::move(make), bytesPerItem, everyRow, timesOrdinary](int64_t size) {
     std::string text = make(static_cast<size_t>(size), 0);
     const size_t items = testing::hostile::RowsOf(text);
-    return DistinctItemsSample(std::move(text), make(static_cast<size_t>(size), 16), items, bytesPerItem, everyRow);
+    return DistinctItemsSample(std::move(text), make(static_cast<size_t>(size), 16), items, bytesPerItem, everyRow,
+                               timesOrdinary);
   });
 }
 

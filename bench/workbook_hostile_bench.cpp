@@ -1209,15 +1209,21 @@ const int kLongDateSections = [] {
 // arena hold each), a class 33-52 bytes.
 constexpr double kNonDateBytes = 100;
 constexpr double kClassBytes = 64;
+// What rows of texts of their own may cost beside as many bytes of ordinary
+// rows, where each row's text is read in full or keeps memory of its own.
+constexpr double kDistinctTextTimes = 3.5;
 
 const int kDistinctRows = [] {
   using DRF = hostile::DistinctRowForm;
   // Rows whose dates read as no date: each is read as a date in full (no
   // two are alike), matched against the words of a summary line, and kept
-  // as an undated transaction.
+  // as an undated transaction (a date cell that names no total or balance
+  // is a row the bank has not dated). The ordinary rows' dates repeat and
+  // are read once each: these rows measure 2.7-3.0 times their time on a
+  // quiet machine, growing 1.9 times for twice the rows.
   DistinctItemsForm("DistinctRowsForm/NonDates", kLongLine,
                     [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::NonDates, n, repeat); },
-                    kNonDateBytes, false);
+                    kNonDateBytes, false, kDistinctTextTimes);
   // A class per row: each row keeps the one rarely used text it fills.
   DistinctItemsForm("DistinctRowsForm/Classes", kLongLine,
                     [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::Classes, n, repeat); },
@@ -1254,9 +1260,13 @@ const int kSmallRecordRuns = [] {
 // file (n bytes), delimited aim.
 const int kAccountRows = [] {
   // Every row an account of its own: each costs its label once, in the index
-  // by its hash alone.
+  // by its hash alone. The accounts hold some 130 MB the ordinary rows do
+  // not, first touched as they are made: 2.5-3.1 times the ordinary rows'
+  // time on this machine, as in earlier builds (a whole run of 12.5 MB took
+  // 0.78 s before the undated-rows change and 0.71 s after), growing 1.9-2.0
+  // times.
   DistinctItemsForm("AccountRowsForm/DistinctAccounts", kLongLine, hostile::DistinctAccountRows, bench::kAccountBytes,
-                    true);
+                    true, kDistinctTextTimes);
   // One name of the file's length: kept once as the account's name, its type
   // read from upper-cased pieces.
   DelimitedForm("AccountRowsForm/LongName", kLongField,
