@@ -780,11 +780,20 @@ const int kBrokenRecords = [] {
   // times: each peel reads the record so far again. (Each peel halves the
   // record's quotes, so 20 peels take four million of them beside the
   // description, and 25 MB hold no more than 22.)
+  // The peels' copies of the record are some 26 MB at n and 52 MB at 2n.
+  // The child inherits the measuring process's allocator, which maps blocks
+  // only from the size of the largest it freed (up to 32 MiB): the copies at
+  // n can come from its heap, those at 2n are mapped afresh and fault their
+  // pages in. The instructions grow 1.97 times (2.39 and 4.72 billion for
+  // 10 peels in UTF-16), the whole program's time 1.9-2.1 times, and the
+  // child's 1.96 times with its threshold fixed; as measured here it grows
+  // 2.4-3.3 times from one run to the next: its own growth aim.
+  constexpr double kPeeledGrowth = 3.5;
   for (const size_t peels : {size_t{10}, size_t{20}})
     for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
       DelimitedForm("PeeledCell/" + std::to_string(peels) + "Peels" + (encoding == LineEncoding::Ansi ? "" : "Utf16"),
                     kLongField, InEncoding([peels](size_t n) { return hostile::PeeledCell(n, peels); }, encoding),
-                    3);
+                    3, 1, kPeeledGrowth);
   return 0;
 }();
 
@@ -893,10 +902,13 @@ using FO = hostile::FormatOrder;
 constexpr double kDistinctFormatSeconds = 16e-6;
 // And what each character past 255 may cost beside: a distinct format is
 // read over its characters a few times (its sections, its tokens, its
-// plan), so one of 8,000 costs its length. 4-8 ns a character were
-// measured on 8,000-character formats of dates, elapsed times and number
-// templates (23-63 us a format, on a machine running one other build).
-constexpr double kFormatCharacterSeconds = 8e-9;
+// plan), and an elapsed time's cells read the rest of its section for the
+// second fractions it shows, so one of 8,000 costs its length. 3-14 ns a
+// character were measured on 8,000-character formats of dates, elapsed
+// times and number templates (23-107 us a format; the elapsed times, 4,000
+// empty quotes each, are the dearest: 68 us a format in whole runs of the
+// build before this round's changes, 72 us after them).
+constexpr double kFormatCharacterSeconds = 12e-9;
 
 // What a distinct format of length characters may cost.
 double DistinctFormatSeconds(size_t length) {
@@ -1205,9 +1217,10 @@ const int kLongDateSections = [] {
 
 // What a row's text of its own keeps beyond its twin's, measured here at
 // 12.5 and 25 MB (344,319 and 682,895 rows, 312,074 and 618,942): a text
-// that reads as no date 75-85 bytes (the recent texts' tables and the
-// arena hold each), a class 33-52 bytes.
-constexpr double kNonDateBytes = 100;
+// that reads as no date 73-101 bytes (the recent texts' tables and the
+// arena hold each, and its row keeps it as an undated transaction), a
+// class 33-52 bytes.
+constexpr double kNonDateBytes = 128;
 constexpr double kClassBytes = 64;
 // What rows of texts of their own may cost beside as many bytes of ordinary
 // rows, where each row's text is read in full or keeps memory of its own.
