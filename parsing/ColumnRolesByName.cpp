@@ -10,6 +10,7 @@
 #include "parsing/LineSplit.h"
 #include "parsing/MatchHelper.h"
 #include "parsing/Vocabulary.h"
+#include "platform/FormatSettings.h"
 
 namespace kestrow {
 
@@ -277,7 +278,7 @@ namespace {
 // blanks. Anything else beside it is a word, a mark or a code.
 bool NumberCharacter(char16_t c) {
   return IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.' || c == u',' ||
-         c == u'\'' || c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009';
+         c == u'\'' || IsBlankLike(c);
 }
 
 // The longest currency word taken at either end of a number: ISO codes

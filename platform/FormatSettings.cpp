@@ -26,8 +26,6 @@ UString FromIcu(const icu::UnicodeString& s) {
 
 bool IsPatternLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-bool IsBlankLike(char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; }
-
 // ICU's date/time pattern letters written in FormatDateTime's notation:
 // years always with four digits, minutes as "n" so they can never be read as
 // months, day-period as "AMPM", zones and eras dropped.
@@ -241,6 +239,8 @@ FormatSettings Build(const icu::Locale& locale) {
 }
 
 }  // namespace
+
+bool IsBlankLike(char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; }
 
 FormatSettings FormatSettings::Invariant() {
   FormatSettings fs;

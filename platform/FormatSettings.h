@@ -58,4 +58,8 @@ struct FormatSettings {
   static std::string MachineLocaleName();
 };
 
+// Whether c is a blank a locale writes between groups of digits: the space,
+// the no-break space, the narrow no-break space or the thin space.
+bool IsBlankLike(char16_t c);
+
 }  // namespace kestrow

@@ -225,10 +225,7 @@ std::vector<int8_t> ShownFractionTable(const Letters& s) {
 
 // Appends the first character of text (both halves of a surrogate pair).
 void AppendFirstCharacter(UString& out, UStringView text) {
-  if (text.empty()) return;
-  out.push_back(text[0]);
-  if (text.size() > 1 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
-    out.push_back(text[1]);
+  if (!text.empty()) out.append(text.substr(0, FormatCharacterWidth(text, 0)));
 }
 
 bool ContainsIgnoringCase(UStringView text, UStringView upperNeedle) {
