@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/FormatSettings.h"
 #include "platform/NumberFormat.h"
 
 namespace kestrow {
@@ -196,7 +197,8 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
 
   std::erase(t, u'R');
   ReplaceAllInPlace(t, u"KT", u"");
-  std::erase_if(t, [](char16_t c) { return c == u' ' || c == u'\''; });
+  // Locales group digits with other blanks too ("2\u202F100,00").
+  std::erase_if(t, [](char16_t c) { return IsBlankLike(c) || c == u'\''; });
 
   return ReadDecimalComma(t) ? t : UString();
 }
@@ -215,8 +217,9 @@ bool TAmountHelper::MayCleanToAmount(UStringView s) {
   }();
   auto removable = [](char16_t c) {
     if (c < 128) return kRemovableAscii[c];
-    return UStringView(u"\u00AF\u0096\u00E2\u201A\u00AC\u20AC\u00A3\u00A5\u00C2\u00A8\u00A4").find(c) !=
-           UStringView::npos;
+    return IsBlankLike(c) ||
+           UStringView(u"\u00AF\u0096\u00E2\u201A\u00AC\u20AC\u00A3\u00A5\u00C2\u00A8\u00A4").find(c) !=
+               UStringView::npos;
   };
   size_t kept = 0;
   for (const char16_t c : s)

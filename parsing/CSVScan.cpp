@@ -12,6 +12,8 @@
 #include "parsing/MatchHelper.h"
 #include "model/TextCleanup.h"
 #include "parsing/PayeeCleanup.h"
+#include "parsing/LayoutSteps.h"
+#include "parsing/SummaryLines.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -30,23 +32,6 @@ constexpr char16_t kDebitTypeWords[] =
     u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,";
 constexpr char16_t kCreditTypeWords[] =
     u",CREDIT,CR,KREDIT,C,1,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,";
-
-// Lines that carry a balance or a total, not a transaction (starts-with).
-// A view, so that the rows it is asked of do not measure it each time.
-constexpr UStringView kBalanceLineWords =
-    u"\"START BALANCE\",\"CLOSING TOTAL\",\"TOTAL OF\",\"SUBTOTAL\",\"SALDO AWAL\",\"SALDO AKHIR\","
-    u"\"CLOSING BALANCE\",\"NEW BALANCE\",\"OPENING BALANCE\",\"TOTALS YEAR\",\"BALANCE BROUGHT FORWARD\","
-    u"\"Saldo oorgebring\",\"Average credit balance\",\"SALDO ANTERIOR\",\"SALDO INICIAL\",\"Openingsaldo\","
-    u"\"Afsluitingsaldo\",\"BALANCE FORWARD\",\"TOTALS\",\"TOTAL WITHDRAWALS\",\"TOTAL DEPOSITS\","
-    u"\"NET AMOUNT ACTIVITY\",\"CLOSING TOTALS\",\"TOTAL CHECKS\",\"TOTAL CHECKS PAID\",\"Votre ancien solde\","
-    u"\"Votre nouveau solde\",\"TOTAL PAYMENT ACTIVITY\",\"TOTAL PURCHASE ACTIVITY\",\"TOTAL CHECKS PAID\","
-    u"\"Total des op\u00E9rations\",\"Nouveau solde\",\"TOTAL TRANSACTIONS THIS\",\"TOTAL OTHER\","
-    u"\"SALDO INIZIALE\",\"SALDO FINALE\",\"TOTAL ATM\",\"Z\u016Fstatek\",\"ALANCE\",\"MINIMUM DUE\","
-    u"\"PLEASE PAY AT LEAST\",\"OPEN BALANCE\",\"CLOSE BALANCE\",\"RESULTS TOTAL\",\"TOTAL TRANSACTIONS FOR\","
-    u"\"TOTAL PURCHASES\",\"NET AMOUNT OF MONTHLY\",\"CLOSING BALANCE\",\"LESSTHAN\",\"TOTAL DEBITS\","
-    u"\"TOTAL CREDITS\",\"TOTAL INTEREST\",\"TOTAL DEPOSIT\",\"TOTAL WITH\",\"TOTAL CHAR\",\"TOTAL PAY\","
-    u"\"TOTAL EL\",\"TOTAL ADD\",\"TOTAL SUB\",\"TOTAL NEW\",\"TOTAL CHE\",\"TOTAL ATM\",\"TOTAL FEE\","
-    u"\"TOTAL DES\"";
 
 constexpr char16_t kInvestmentWords[] = u"BUY,SELL,PURCHASE,SALE,";
 
@@ -560,12 +545,6 @@ bool AllEmpty(const std::vector<UString>& fields) {
   return true;
 }
 
-bool AnyFieldHasTotal(const std::vector<UString>& fields) {
-  for (const UString& f : fields)
-    if (UpperCase(f).find(u"TOTAL:") != UString::npos) return true;
-  return false;
-}
-
 // The field order the rows are read with: the layout's, or the preferred
 // one when the layout names none.
 int OrderIndex(const TDateHelper& dates, const UString& format) {
@@ -584,34 +563,6 @@ bool RowToTransaction(TParseContext& ctx, TStatementSet& set, const std::vector<
 }
 
 namespace {
-
-// A balance or total line without a date is no transaction, whether or not
-// it carries a figure in the amount column: its description begins with a
-// balance word or is the word TOTAL itself, or the cell where its date
-// belongs holds a total or balance word ("Totals", "Closing balance"). Any
-// other text there ("Pending") is a transaction the bank has not dated yet,
-// and an empty date cell marks no summary line either.
-bool SummaryRow(const TParsedTransaction& t, const TCSVConfig& config) {
-  // Built once: every undated row of a statement asks, and a lookup of the
-  // list by its text would cost a comparison of that text a row.
-  static const TWordMatcher total(u"\"TOTAL\"", true, false);
-  static const TWordMatcher totalInside(u"\"TOTAL\"", false, false);
-  static const TWordMatcher balanceStart(kBalanceLineWords, false, true);
-  static const TWordMatcher balanceInside(kBalanceLineWords, false, false);
-  if (t.Date() != 0) return false;
-  const UString& memo = t.RawMemo().Str();
-  const UString& description = memo.empty() ? t.RawName().Str() : memo;
-  if (balanceStart.Match(description) || total.Match(description)) return true;
-  if (config.DateField.empty()) return false;
-  // A date held a byte a character is read where it lies, not widened.
-  const TText& date = t.RawDate();
-  const std::string_view bytes = date.Latin1();
-  if (bytes.empty()) {
-    const UString& wide = date.Str();
-    return !wide.empty() && (totalInside.Match(wide) || balanceInside.Match(wide));
-  }
-  return totalInside.Match(bytes) || balanceInside.Match(bytes);
-}
 
 // Lines holding characters a thread takes at a time, in order, and the
 // characters they hold at least.
@@ -748,8 +699,19 @@ class Scanner {
     ReleaseIfLong(scratch);
     if (fields.size() < names_.size()) fields.resize(names_.size());
     if (AllEmpty(fields)) return Split::kNoRow;
-    if (i + 1 == count_ && firstRow_ > 1 && AnyFieldHasTotal(fields)) return Split::kEnd;
+    if (i + 1 == count_ && firstRow_ > 1 && EndsBody(fields)) return Split::kEnd;
     return Split::kRow;
+  }
+
+  // Whether row t, made of fields, is a summary line: only an undated row
+  // of a layout with a date column may be one.
+  bool Summary(TParseContext& ctx, const TParsedTransaction& t, const std::vector<UString>& fields) const {
+    if (t.Date() != 0 || config_.DateField.empty()) return false;
+    bool holdsAmount = false;
+    for (R role : {R::Amount, R::AmountIn, R::AmountOut})
+      holdsAmount = holdsAmount || CellHoldsAmount(ctx, Value(fields, col_[role]));
+    const UString& memo = t.RawMemo().Str();
+    return IsSummaryRow(Value(fields, col_[R::Date]), memo.empty() ? t.RawName().Str() : memo, holdsAmount);
   }
 
   // Line i on this thread; false at the line that ends the body.
@@ -768,7 +730,7 @@ class Scanner {
     // The fields of a long line are not read after the row is made.
     const bool keep = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
                               texts_, false, nullptr, &fields_, longLine && serial_ && release_) &&
-                      !SummaryRow(*t, config_);
+                      !Summary(ctx_, *t, fields_);
     if (longLine)
       for (UString& f : fields_) ReleaseIfLong(f);
     if (!keep) {
@@ -817,7 +779,7 @@ class Scanner {
         const bool keep =
             Convert(*m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true,
                     accountColumns ? &b.notes : nullptr, &m.fields) &&
-            !SummaryRow(*t, config_);
+            !Summary(*m.ctx, *t, m.fields);
         if (lines_.Length(i) > kLongText)
           for (UString& f : m.fields) ReleaseIfLong(f);
         uint8_t mark = keep ? 0 : kDropped;

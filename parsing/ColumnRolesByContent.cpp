@@ -14,6 +14,7 @@
 #include "parsing/LayoutSteps.h"
 #include "parsing/LineSplit.h"
 #include "parsing/MatchHelper.h"
+#include "parsing/SummaryLines.h"
 #include "platform/AsciiCase.h"
 #include "platform/OrderedWork.h"
 
@@ -117,13 +118,12 @@ class ContentGuess {
   // it needs one); true once every named column has a role, when no later
   // row can teach more.
   bool Row(TParseContext& ctx, const TLines& lines, size_t i, UString& scratch) {
-    static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
     static const TWordMatcher typeWord(u"\"TYPE\"", false, false);
     static const TWordMatcher otherWords(u"\"FLAG\",\"AMOUNT\",\"DATE\"", false, false);
     // A line of blanks only (an empty one above all) matches no word and
     // splits into blank cells, which teach nothing.
     if (lines.IsBlank(i)) return AllUsed();
-    if (lines.IsNarrow(i) ? openingBalance.Match(lines.Latin1(i)) : openingBalance.Match(lines.View(i, scratch)))
+    if (lines.IsNarrow(i) ? IsOpeningBalanceLine(lines.Latin1(i)) : IsOpeningBalanceLine(lines.View(i, scratch)))
       return false;
     SplitStoredLine(ctx, lines, i, fields_, config.CFieldSeparator, scratch, kNoColumn);
     if (fields_.size() < header_->size()) fields_.resize(header_->size());
@@ -173,8 +173,12 @@ class ContentGuess {
       // Once the date column is known, a date elsewhere (a value date, a
       // timestamp in a memo) only tells that its cell is no amount or memo:
       // the order the dates are written in comes from the date column.
+      // While no column is known to hold the dates, an amount such as 3.25
+      // is none: read with a dot between its fields it would be March 25.
       TDate date = 0;
-      if (dateColumn_ == -1 ? ctx.Dates.ConvertDate(v_, date, format_, 0) : ctx.Dates.LooksLikeDate(v_)) {
+      const bool dateCandidate = dateColumn_ != -1 || !CellHoldsDecimalAmount(ctx, v_);
+      if (dateCandidate &&
+          (dateColumn_ == -1 ? ctx.Dates.ConvertDate(v_, date, format_, 0) : ctx.Dates.LooksLikeDate(v_))) {
         if (config.DateField.empty()) {
           config.DateField = HoldColumnName(name, col);
           dateColumn_ = static_cast<int>(col);
@@ -263,8 +267,8 @@ class ContentGuess {
 
   // What the row's dates say about the dot as a date separator, from the
   // date column alone: the known one, or else the left-most free cell that
-  // reads as a date, which the row makes the date column. A timestamp in a
-  // memo beside a dotted date says nothing.
+  // reads as a date and not as an amount, which the row makes the date
+  // column. A timestamp in a memo beside a dotted date says nothing.
   void NoteDates(TParseContext& ctx) {
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
     if (dateColumn_ != -1) {
@@ -277,7 +281,7 @@ class ContentGuess {
       // A long cell without a mark could only be a dotted date, which turns
       // nothing off; it is not read for that.
       if (f.empty() || (f.size() > TDateHelper::kLongestDateText && !HoldsDateMarks(f))) continue;
-      if (!ctx.Dates.LooksLikeDate(f)) continue;
+      if (CellHoldsDecimalAmount(ctx, f) || !ctx.Dates.LooksLikeDate(f)) continue;
       NoteDateSeparatorsOf(ctx, fields_, static_cast<int>(col));
       return;
     }

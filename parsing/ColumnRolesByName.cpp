@@ -1,6 +1,8 @@
 // Column roles by header names: every role's word lists asked of the
 // header's names, exact words first, then beginnings, then anywhere.
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <optional>
 
 #include "parsing/AmountHelper.h"
@@ -38,6 +40,13 @@ struct NameRoles {
   bool single = false;
 };
 
+// The columns, by index, that may not take a money role or the date role
+// from their names (an empty list bars none).
+struct BarredColumns {
+  std::vector<bool> money, date;
+};
+const std::vector<bool> kNoBar;
+
 class NameSteps {
  public:
   explicit NameSteps(const std::vector<UString>& header) : header_(header) {
@@ -50,32 +59,44 @@ class NameSteps {
     names_ = TMatchHelper::PrepareNames(header, lists);
   }
 
-  // The roles the names give; a column of barred (by index, may be empty)
-  // takes no money role, as if its name held no money word.
-  NameRoles Guess(const std::vector<bool>& barred) const {
+  // The roles the names give. A column of barred.money (by index, may be
+  // empty) takes no money role and one of barred.date no date role, as if
+  // their names held no such word. With kept, only the date and money roles
+  // are sought again: every other role stays in the column kept gave it,
+  // which no date or money role may take.
+  NameRoles Guess(const BarredColumns& barred, const NameRoles* kept = nullptr) const {
     NameRoles r;
     r.column.assign(kSteps, -1);
-    std::vector<bool> excluded;
+    std::vector<bool> excluded(names_.size(), false);
     auto has = [&](TColumnRole role) { return r.column[Step(role)] >= 0; };
+    auto sought = [&](const RoleStep& step) {
+      return !kept || !step.role || IsMoneyRole(step.role) || step.role == TColumnRole::Date;
+    };
+    if (kept)
+      for (size_t k = 0; k < kSteps; ++k)
+        if (!sought(steps_[k]) && kept->column[k] >= 0) {
+          r.column[k] = kept->column[k];
+          excluded[names_[static_cast<size_t>(kept->column[k])].sameAs] = true;
+        }
     for (int pass = 0; pass < 3; ++pass) {
       const bool exact = pass == 0;
       const bool startsWith = pass == 1;
       for (size_t k = 0; k < kSteps; ++k) {
         const RoleStep& step = steps_[k];
-        if (step.role && r.column[k] >= 0) continue;
+        if (!sought(step) || (step.role && r.column[k] >= 0)) continue;
         if (step.role == TColumnRole::Amount && (has(TColumnRole::AmountIn) || has(TColumnRole::AmountOut)))
           continue;
         const char16_t* words = step.words ? step.words : dateWords_[pass];
+        const std::vector<bool>& bar = IsMoneyRole(step.role)              ? barred.money
+                                       : step.role == TColumnRole::Date ? barred.date
+                                                                          : kNoBar;
         // A barred column is passed over as a taken one, for this step only.
         std::vector<size_t> lifted;
-        if (IsMoneyRole(step.role) && !barred.empty()) {
-          excluded.resize(names_.size(), false);
-          for (size_t c = 0; c < barred.size(); ++c)
-            if (barred[c] && !excluded[names_[c].sameAs]) {
-              excluded[names_[c].sameAs] = true;
-              lifted.push_back(names_[c].sameAs);
-            }
-        }
+        for (size_t c = 0; c < bar.size(); ++c)
+          if (bar[c] && !excluded[names_[c].sameAs]) {
+            excluded[names_[c].sameAs] = true;
+            lifted.push_back(names_[c].sameAs);
+          }
         const int found = TMatchHelper::MatchPreparedExcluding(names_, words, exact, startsWith, excluded,
                                                                step.negative ? step.negative : u"",
                                                                step.negativeStartsWith);
@@ -160,45 +181,72 @@ class NameSteps {
   std::vector<TMatchHelper::PreparedName> names_;
 };
 
-// Body rows read to learn which money-named columns hold amounts, and the
-// cells read at most: a bounded sample whatever the statement's length or
-// width.
+// Body rows read to learn which money- and date-named columns hold
+// amounts and dates, and the cells read at most: a bounded sample whatever
+// the statement's length or width.
 constexpr size_t kSampleRows = 1000;
 constexpr size_t kSampleCells = size_t{1} << 16;
 
+// Two amounts of one transaction written in two columns: equal to the cent.
+bool SameMagnitude(double a, double b) { return std::fabs(std::fabs(a) - std::fabs(b)) < 0.005; }
+
 // What a sample of the body rows shows of the columns whose names hold a
-// money word: which of them hold a non-empty cell, and in which sample rows
-// they hold an amount (ascending).
-struct MoneyCells {
-  std::vector<bool> candidate, amountWord, filled;
-  std::vector<std::vector<uint32_t>> amountRows;
+// money or a date word. Placeholders ("-", "n/a") count as empty cells.
+struct SampledCells {
+  std::vector<bool> candidate, amountWord, creditWord, debitWord, balanceWord, dateNamed;
+  // A cell that is no placeholder; an amount written with a decimal mark.
+  std::vector<bool> filled, decimals;
+  // The sample rows (ascending) where a column holds an amount, where it
+  // holds one that is not zero (with its value), and where it holds a date.
+  std::vector<std::vector<uint32_t>> amountRows, dateRows;
+  std::vector<std::vector<std::pair<uint32_t, double>>> nonZero;
+  uint32_t rows = 0;
+  // Whether a column no date word names holds a date written with "/" or
+  // "-" (the first one found).
+  int markedDateColumn = -1;
 
   // A column whose cells are words, dates or codes: filled, never an amount.
   bool NoAmounts(size_t col) const { return filled[col] && amountRows[col].empty(); }
+  // A column that holds no money: empty, placeholders or zeros throughout.
+  bool Silent(size_t col) const { return nonZero[col].empty(); }
+  // A column of whole numbers and codes only (references, receipt numbers):
+  // filled, with no amount written with a decimal mark.
+  bool Identifiers(size_t col) const { return filled[col] && !decimals[col]; }
 };
 
-MoneyCells SampleMoneyCells(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header,
-                            const TCSVConfig& config) {
+SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header,
+                         const TCSVConfig& config) {
   static const TWordMatcher amountWords(vocabulary::kAmountWords, false, false);
   static const TWordMatcher creditWords(vocabulary::kCreditWords, false, false);
   static const TWordMatcher debitWords(vocabulary::kDebitWords, false, false);
-  MoneyCells m;
+  static const TWordMatcher balanceWords(vocabulary::kBalanceWords, false, false);
+  static const TWordMatcher dateWords1(vocabulary::kDateWords1, false, false);
+  static const TWordMatcher dateWords2(vocabulary::kDateWords2, false, false);
+  static const TWordMatcher dateWords3(vocabulary::kDateWords3, false, false);
+  SampledCells m;
   const size_t n = header.size();
-  m.candidate.assign(n, false);
-  m.amountWord.assign(n, false);
-  m.filled.assign(n, false);
+  for (auto* v : {&m.candidate, &m.amountWord, &m.creditWord, &m.debitWord, &m.balanceWord, &m.dateNamed,
+                  &m.filled, &m.decimals})
+    v->assign(n, false);
   m.amountRows.resize(n);
+  m.dateRows.resize(n);
+  m.nonZero.resize(n);
   bool any = false;
   for (size_t c = 0; c < n; ++c) {
-    m.amountWord[c] = amountWords.Match(header[c]);
-    m.candidate[c] = m.amountWord[c] || creditWords.Match(header[c]) || debitWords.Match(header[c]);
-    any = any || m.candidate[c];
+    const UString& name = header[c];
+    m.amountWord[c] = amountWords.Match(name);
+    m.creditWord[c] = creditWords.Match(name);
+    m.debitWord[c] = debitWords.Match(name);
+    m.balanceWord[c] = balanceWords.Match(name);
+    m.candidate[c] = m.amountWord[c] || m.creditWord[c] || m.debitWord[c];
+    m.dateNamed[c] = dateWords1.Match(name) || dateWords2.Match(name) || dateWords3.Match(name);
+    any = any || m.candidate[c] || m.dateNamed[c];
   }
   if (!any) return m;
   const char16_t sep = config.CFieldSeparator;
   std::vector<UString> fields;
   UString scratch;
-  uint32_t row = 0;
+  uint32_t& row = m.rows;
   size_t cells = 0;
   for (size_t i = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
        i < lines.size() && row < kSampleRows && cells < kSampleCells; i = lines.NextHolding(i + 1)) {
@@ -210,59 +258,137 @@ MoneyCells SampleMoneyCells(TParseContext& ctx, const TLines& lines, const std::
     SplitStoredLine(ctx, lines, i, fields, sep, scratch, kNoColumn);
     cells += std::min(fields.size(), n);
     for (size_t c = 0; c < n && c < fields.size(); ++c) {
-      if (!m.candidate[c] || fields[c].empty()) continue;
+      const UString& cell = fields[c];
+      // Whether dates stand elsewhere is learnt from the first marked one.
+      if (m.markedDateColumn < 0 && !m.dateNamed[c] && cell.size() <= TDateHelper::kLongestDateText &&
+          HoldsDateMarks(cell) && ctx.Dates.LooksLikeDate(cell))
+        m.markedDateColumn = static_cast<int>(c);
+      if (!m.candidate[c] && !m.dateNamed[c]) continue;
+      if (IsPlaceholderCell(cell)) continue;
       m.filled[c] = true;
-      if (CellHoldsAmount(ctx, fields[c])) m.amountRows[c].push_back(row);
+      if (m.dateNamed[c] && ctx.Dates.LooksLikeDate(cell)) m.dateRows[c].push_back(row);
+      if (!m.candidate[c] || !CellHoldsAmount(ctx, cell)) continue;
+      m.amountRows[c].push_back(row);
+      if (cell.find_first_of(u".,") != UString::npos) m.decimals[c] = true;
+      if (const double v = ctx.Amounts.ConvertAmount(cell); v != 0) m.nonZero[c].emplace_back(row, v);
     }
     ++row;
   }
   return m;
 }
 
-// Whether column a holds an amount in every sample row where column s
-// holds one, and in more rows besides.
-bool AmountsCover(const MoneyCells& m, size_t a, size_t s) {
-  const std::vector<uint32_t>& big = m.amountRows[a];
-  const std::vector<uint32_t>& small = m.amountRows[s];
-  return big.size() > small.size() && std::includes(big.begin(), big.end(), small.begin(), small.end());
+// Whether column a holds the money lone column s holds: a non-zero amount
+// of the same magnitude in every sample row where s holds one.
+bool HoldsSameMoney(const SampledCells& m, size_t a, size_t s) {
+  const auto& big = m.nonZero[a];
+  size_t j = 0;
+  for (const auto& [row, value] : m.nonZero[s]) {
+    while (j < big.size() && big[j].first < row) ++j;
+    if (j == big.size() || big[j].first != row || !SameMagnitude(big[j].second, value)) return false;
+  }
+  return true;
+}
+
+// Whether rows (ascending) holds every row of part (ascending) and more.
+bool StrictlyCovers(const std::vector<uint32_t>& rows, const std::vector<uint32_t>& part) {
+  return rows.size() > part.size() && std::includes(rows.begin(), rows.end(), part.begin(), part.end());
+}
+
+// The columns the sample shows to hold no money or no dates, for the roles
+// their names would give them:
+// - money: a column of words or codes; a column of whole numbers and codes
+//   (identifiers) beside an amount-word column of amounts with decimals;
+//   a column holding no money beside another column its role's words name
+//   that does;
+// - date: a date-named column without a date in the sample, or with dates
+//   in fewer rows than another date-named column that holds one in every
+//   row where it does.
+BarredColumns Barred(const SampledCells& m, const NameRoles& roles) {
+  const size_t n = m.candidate.size();
+  BarredColumns b;
+  b.money.assign(n, false);
+  b.date.assign(n, false);
+  bool decimalAmounts = false;
+  for (size_t c = 0; c < n; ++c) decimalAmounts = decimalAmounts || (m.amountWord[c] && m.decimals[c]);
+  // The column holding money that each money role's words name, if any.
+  auto holdsMoney = [&](const std::vector<bool>& named, size_t except) {
+    for (size_t c = 0; c < n; ++c)
+      if (c != except && named[c] && !m.Silent(c) && !m.NoAmounts(c)) return true;
+    return false;
+  };
+  for (size_t c = 0; c < n; ++c) {
+    if (!m.candidate[c]) continue;
+    if (m.NoAmounts(c) || (!m.amountWord[c] && decimalAmounts && m.Identifiers(c))) b.money[c] = true;
+  }
+  const std::pair<TColumnRole, const std::vector<bool>*> moneyRoles[] = {
+      {TColumnRole::AmountIn, &m.creditWord}, {TColumnRole::AmountOut, &m.debitWord},
+      {TColumnRole::Amount, &m.amountWord}};
+  for (const auto& [role, named] : moneyRoles) {
+    const int c = roles.column[NameSteps::Step(role)];
+    // The single column of a lone credit or debit name keeps its own words.
+    const std::vector<bool>* words = named;
+    if (role == TColumnRole::Amount && roles.single && c >= 0)
+      words = m.creditWord[static_cast<size_t>(c)] ? &m.creditWord : &m.debitWord;
+    if (c >= 0 && m.Silent(static_cast<size_t>(c)) && holdsMoney(*words, static_cast<size_t>(c)))
+      b.money[static_cast<size_t>(c)] = true;
+  }
+  if (m.rows > 0) {
+    size_t best = n;
+    for (size_t c = 0; c < n; ++c)
+      if (m.dateNamed[c] && (best == n || m.dateRows[c].size() > m.dateRows[best].size())) best = c;
+    // A column of words where no other column holds a date ("Pending" in
+    // every row) stays the date column: its rows are undated transactions.
+    const bool datesElsewhere = m.markedDateColumn >= 0 || (best < n && !m.dateRows[best].empty());
+    for (size_t c = 0; c < n; ++c)
+      if (m.dateNamed[c] && (m.dateRows[c].empty() ? !m.filled[c] || datesElsewhere
+                                                    : StrictlyCovers(m.dateRows[best], m.dateRows[c])))
+        b.date[c] = true;
+  }
+  return b;
+}
+
+// Whether a role of roles stands in a column of barred.
+bool StandsBarred(const NameRoles& roles, const std::vector<bool>& barred, std::initializer_list<size_t> steps) {
+  for (size_t k : steps)
+    if (roles.column[k] >= 0 && barred[static_cast<size_t>(roles.column[k])]) return true;
+  return false;
 }
 
 // GuessColumnsByNames for a layout made new, with its header. A money role
-// goes only to a column that holds amounts: a column whose cells are words
-// or dates takes none from its name, and a lone credit or debit column that
-// would be the signed amount yields to a column named by an amount word
-// that holds amounts wherever it does and in more rows.
+// goes only to a column that holds the statement's money, and the date role
+// only to one that holds dates (see Barred); a lone credit or debit column
+// that would be the signed amount yields to a column named by an amount
+// word that holds the same money. A column that loses a role leaves every
+// other role where it was.
 void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config) {
   const NameSteps steps(header);
-  NameRoles roles = steps.Guess({});
+  const NameRoles first = steps.Guess({});
+  NameRoles roles = first;
   const size_t money[3] = {NameSteps::Step(TColumnRole::AmountIn), NameSteps::Step(TColumnRole::AmountOut),
                            NameSteps::Step(TColumnRole::Amount)};
-  bool anyMoney = false;
-  for (size_t k : money) anyMoney = anyMoney || roles.column[k] >= 0;
-  if (anyMoney) {
-    const MoneyCells cells = SampleMoneyCells(ctx, lines, header, config);
-    std::vector<bool> barred(header.size(), false);
-    bool again = false;
-    for (size_t c = 0; c < header.size(); ++c) barred[c] = cells.candidate[c] && cells.NoAmounts(c);
-    for (size_t k : money)
-      if (roles.column[k] >= 0 && barred[static_cast<size_t>(roles.column[k])]) again = true;
-    if (again) roles = steps.Guess(barred);
-    const int single = roles.column[NameSteps::Step(TColumnRole::Amount)];
+  const size_t date = NameSteps::Step(TColumnRole::Date);
+  bool anyRole = roles.column[date] >= 0;
+  for (size_t k : money) anyRole = anyRole || roles.column[k] >= 0;
+  if (anyRole) {
+    const SampledCells cells = SampleCells(ctx, lines, header, config);
+    BarredColumns barred = Barred(cells, roles);
+    if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
+        StandsBarred(roles, barred.date, {date}))
+      roles = steps.Guess(barred, &first);
+    const int single = roles.column[money[2]];
     if (roles.single) {
+      const auto s = static_cast<size_t>(single);
       for (size_t a = 0; a < header.size(); ++a) {
-        if (!cells.amountWord[a] || static_cast<int>(a) == single || steps.HasRole(roles, static_cast<int>(a)) ||
-            !AmountsCover(cells, a, static_cast<size_t>(single)))
+        if (!cells.amountWord[a] || a == s || cells.balanceWord[a] || steps.HasRole(roles, static_cast<int>(a)) ||
+            cells.Silent(a) || !HoldsSameMoney(cells, a, s))
           continue;
-        barred[static_cast<size_t>(single)] = true;
-        roles = steps.Guess(barred);
+        barred.money[s] = true;
+        roles = steps.Guess(barred, &first);
         // The amount-word column is the amount, whatever else the names
         // now give the money roles.
-        const int amountColumn = static_cast<int>(a);
-        for (size_t k : money)
-          if (roles.column[k] == amountColumn) roles.column[k] = -1;
-        roles.column[NameSteps::Step(TColumnRole::AmountIn)] = -1;
-        roles.column[NameSteps::Step(TColumnRole::AmountOut)] = -1;
-        roles.column[NameSteps::Step(TColumnRole::Amount)] = amountColumn;
+        roles.column[money[0]] = -1;
+        roles.column[money[1]] = -1;
+        roles.column[money[2]] = static_cast<int>(a);
         break;
       }
     }
@@ -288,7 +414,20 @@ constexpr size_t kCurrencyWordLength = 4;
 
 }  // namespace
 
+bool IsPlaceholderCell(UStringView cell) {
+  const UStringView t = TrimToView(cell);
+  if (t.empty()) return true;
+  // Dashes of every kind (hyphen, figure and en and em dashes, the minus
+  // sign), dots and the ellipsis, alone or repeated.
+  if (std::all_of(t.begin(), t.end(), [](char16_t c) {
+        return c == u'-' || (c >= u'\u2010' && c <= u'\u2015') || c == u'\u2212' || c == u'.' || c == u'\u2026';
+      }))
+    return true;
+  return SameText(t, u"n/a") || SameText(t, u"nil") || SameText(t, u"none");
+}
+
 bool CellHoldsAmount(TParseContext& ctx, UStringView cell) {
+  if (IsPlaceholderCell(cell)) return false;
   if (ctx.Amounts.isThisAmount(cell)) return !(HoldsDateMarks(cell) && ctx.Dates.LooksLikeDate(cell));
   // A number beside a short currency word the amount reader does not list
   // ("CHF 12.50", "1 234,56 zł", "12.50 kr") is an amount too, so that such
@@ -304,6 +443,10 @@ bool CellHoldsAmount(TParseContext& ctx, UStringView cell) {
     return false;
   const UStringView number = t.substr(from, to - from);
   return ctx.Amounts.isThisAmount(number) && !ctx.Dates.LooksLikeDate(t);
+}
+
+bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell) {
+  return cell.find_first_of(u".,") != UStringView::npos && CellHoldsAmount(ctx, cell);
 }
 
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,

@@ -240,7 +240,7 @@ FormatSettings Build(const icu::Locale& locale) {
 
 }  // namespace
 
-bool IsBlankLike(char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; }
+bool IsBlankLike(char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009 || c == 0x2007; }
 
 FormatSettings FormatSettings::Invariant() {
   FormatSettings fs;

@@ -59,7 +59,7 @@ struct FormatSettings {
 };
 
 // Whether c is a blank a locale writes between groups of digits: the space,
-// the no-break space, the narrow no-break space or the thin space.
+// the no-break space, the narrow no-break space, the thin space or the figure space.
 bool IsBlankLike(char16_t c);
 
 }  // namespace kestrow

@@ -267,6 +267,12 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
     if (f.find_first_of(u"/-") != UString::npos && ctx.Dates.LooksLikeDate(f))
       ctx.Dates.ConsiderDotAsSeparator(false);
   };
+  // While no date column is known, an amount written with a decimal mark
+  // ("3.25") is no date, though a dot may separate date fields.
+  auto decimalAmount = [&](UStringView f) {
+    return f.find_first_of(u".,") != UStringView::npos && ctx.Amounts.isThisAmount(f) &&
+           !(f.find_first_of(u"/-") != UStringView::npos && ctx.Dates.LooksLikeDate(f));
+  };
   for (size_t row = first; row < lines.size(); ++row) {
     if (openingBalance.Match(lines[row])) continue;
     ParseCSVLine(lines[row], fields, config.CFieldSeparator);
@@ -280,7 +286,8 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
           noteDate(fields[static_cast<size_t>(at)]);
       } else {
         for (size_t col = 0; col < header.size(); ++col) {
-          if (ContainsName(used, header[col]) || fields[col].empty() || !ctx.Dates.LooksLikeDate(fields[col]))
+          if (ContainsName(used, header[col]) || fields[col].empty() || decimalAmount(fields[col]) ||
+              !ctx.Dates.LooksLikeDate(fields[col]))
             continue;
           noteDate(fields[col]);
           break;
@@ -305,7 +312,8 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       const bool isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
 
       TDate date = 0;
-      if (config.DateField.empty() ? ctx.Dates.ConvertDate(v, date, format, 0) : ctx.Dates.LooksLikeDate(v)) {
+      if (config.DateField.empty() ? !decimalAmount(v) && ctx.Dates.ConvertDate(v, date, format, 0)
+                                   : ctx.Dates.LooksLikeDate(v)) {
         if (config.DateField.empty()) {
           config.DateField = name;
           used.push_back(name);

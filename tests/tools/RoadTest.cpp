@@ -348,7 +348,167 @@ TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
        "15/03/2024;LOON;2100,00;4054,90;2100,00;\n"
        "16/03/2024;HUUR;-600,00;3454,90;;600,00\n",
        {"03/14/2024 -45.10", "03/15/2024 2100.00", "03/16/2024 -600.00"}},
+      // Footers: a word where the date belongs and no description, or a
+      // total or balance phrase, is a summary line, not a transaction.
+      {"a Summe footer",
+       "Buchungstag;Verwendungszweck;Betrag\n"
+       "14.03.2024;Telefon;-22,59\n"
+       "18.03.2024;Gehalt;2100,00\n"
+       "Summe;;2077,41\n",
+       {"03/14/2024 -22.59", "03/18/2024 2100.00"}},
+      {"Money In and Money Out footers",
+       "Date,Description,Amount\n"
+       "14/03/2024,TESCO STORES,-22.59\n"
+       "18/03/2024,SALARY ACME LTD,2100.00\n"
+       "Money In,,2100.00\n"
+       "Money Out,,-22.59\n",
+       {"03/14/2024 -22.59", "03/18/2024 2100.00"}},
+      {"brought and carried forward",
+       "Date,Description,Amount\n"
+       "14/03/2024,TESCO STORES,-22.59\n"
+       "Brought Forward,,1000.00\n"
+       "18/03/2024,SALARY ACME LTD,2100.00\n"
+       "Carried Forward,,3077.41\n",
+       {"03/14/2024 -22.59", "03/18/2024 2100.00"}},
+      {"a card's limit footers",
+       "Date,Description,Amount\n"
+       "03/14/2024,AMAZON MKTP,-22.59\n"
+       "03/15/2024,PAYMENT THANK YOU,500.00\n"
+       "Credit Limit,,5000.00\n"
+       "Available Credit,,4960.00\n",
+       {"03/14/2024 -22.59", "03/15/2024 500.00"}},
+      {"Saldo final",
+       "Fecha;Concepto;Importe\n"
+       "14/03/2024;COMPRA MERCADONA;-22,59\n"
+       "15/03/2024;NOMINA;2100,00\n"
+       "Saldo final;;3077,41\n",
+       {"03/14/2024 -22.59", "03/15/2024 2100.00"}},
+      {"Totaal",
+       "Datum;Omschrijving;Bedrag\n"
+       "14-03-2024;ALBERT HEIJN;-22,59\n"
+       "15-03-2024;SALARIS;2100,00\n"
+       "Totaal;;2077,41\n",
+       {"03/14/2024 -22.59", "03/15/2024 2100.00"}},
+      {"Summe Soll and Summe Haben",
+       "Buchungstag;Verwendungszweck;Betrag\n"
+       "14.03.2024;Telefon;-22,59\n"
+       "18.03.2024;Gehalt;2100,00\n"
+       "Summe Soll;;-22,59\n"
+       "Summe Haben;;2100,00\n",
+       {"03/14/2024 -22.59", "03/18/2024 2100.00"}},
+      {"a footer of words in every column",
+       "Date,Description,Amount\n"
+       "14/03/2024,TESCO STORES,-22.59\n"
+       "18/03/2024,SALARY ACME LTD,2100.00\n"
+       "Closing balance,Closing balance,3077.41\n",
+       {"03/14/2024 -22.59", "03/18/2024 2100.00"}},
+      // A merchant's name that begins like a balance word is a merchant.
+      {"pending purchases at merchants named like totals",
+       "Date,Description,Amount\n"
+       "Pending,NEW BALANCE ATHLETICS,-89.99\n"
+       "Pending,TOTALSPORTS CANADA,-45.00\n"
+       "Pending,TOTAL ELECTRIC SUPPLY,-120.00\n"
+       "Pending,STARBUCKS,-4.50\n"
+       "03/14/2024,SHELL,-40.00\n",
+       {undated + " -89.99", undated + " -45.00", undated + " -120.00", undated + " -4.50", "03/14/2024 -40.00"}},
+      // A placeholder is an empty cell: the pair stays a pair.
+      {"a credit column of dashes",
+       "Date,Description,Debit,Credit\n"
+       "14/03/2024,TESCO STORES,45.10,-\n"
+       "15/03/2024,RENT,600.00,-\n",
+       {"03/14/2024 -45.10", "03/15/2024 -600.00"}},
+      {"a credit column of n/a",
+       "Date,Description,Debit,Credit\n"
+       "14/03/2024,TESCO STORES,45.10,n/a\n"
+       "15/03/2024,RENT,600.00,N/A\n",
+       {"03/14/2024 -45.10", "03/15/2024 -600.00"}},
+      {"a credit column of dashes and NIL",
+       "Date,Description,Debit,Credit\n"
+       "14/03/2024,TESCO STORES,45.10,---\n"
+       "15/03/2024,RENT,600.00,--\n"
+       "16/03/2024,GAS,20.00,NIL\n",
+       {"03/14/2024 -45.10", "03/15/2024 -600.00", "03/16/2024 -20.00"}},
+      // A running total holds other money than the transactions.
+      {"a running total named with a currency code",
+       "Date,Details,Withdrawals,Lodgements,Running Total EUR\n"
+       "14/03/2024,TESCO STORES,22.59,,977.41\n"
+       "15/03/2024,RENT,600.00,,377.41\n",
+       {"03/14/2024 22.59", "03/15/2024 600.00"}},
+      {"a Kontostand named with a currency code",
+       "Datum;Text;Soll;Haben;Kontostand EUR\n"
+       "14.03.2024;Telefon;22,59;;977,41\n"
+       "15.03.2024;Miete;600,00;;377,41\n",
+       {"03/14/2024 22.59", "03/15/2024 600.00"}},
+      // A column that holds no money yields its role to one that does.
+      {"an empty CAD$ column beside USD$",
+       "Account Type,Account Number,Transaction Date,Cheque Number,Description 1,Description 2,CAD$,USD$\n"
+       "Chequing,06702-5012345,3/14/2024,,AMAZON,,,-22.59\n"
+       "Chequing,06702-5012345,3/15/2024,,PAYROLL,ACME,,2100.00\n",
+       {"03/14/2024 -22.59", "03/15/2024 2100.00"}},
+      {"an empty Receipt column before Money In",
+       "Transaction ID,Date,Time,Type,Name,Category,Amount,Currency,Receipt,Description,Money Out,Money In\n"
+       "tx_0001,14/03/2024,08:01:00,Card payment,Pret,Eating out,-3.20,GBP,,PRET A MANGER,-3.20,\n"
+       "tx_0002,15/03/2024,09:00:00,Faster payment,ACME,Income,2100.00,GBP,,SALARY,,2100.00\n",
+       {"03/14/2024 -3.20", "03/15/2024 2100.00"}},
+      {"charges of 0.00 beside Amount",
+       "Date,Description,Amount,Charges\n"
+       "14/03/2024,TESCO STORES,-22.59,0.00\n"
+       "15/03/2024,SALARY,2100.00,0.00\n",
+       {"03/14/2024 -22.59", "03/15/2024 2100.00"}},
+      {"references of numbers in every row",
+       "Date,Payee,Payment Reference,Amount (EUR)\n"
+       "2024-03-14,ACME GMBH,100231,2500.00\n"
+       "2024-03-15,REWE,100232,-45.10\n",
+       {"03/14/2024 2500.00", "03/15/2024 -45.10"}},
+      {"receipt numbers",
+       "Date,Description,Receipt No.,Amount (EUR)\n"
+       "2024-03-14,ACME GMBH,R-1001,2500.00\n"
+       "2024-03-15,REWE,R-1002,-45.10\n",
+       {"03/14/2024 2500.00", "03/15/2024 -45.10"}},
+      // The date comes from the column that holds dates.
+      {"an empty Value Date",
+       "Booking Date,Value Date,Partner Name,Amount (EUR)\n"
+       "2024-03-14,,REWE,-45.10\n"
+       "2024-03-15,,ACME GMBH,2100.00\n",
+       {"03/14/2024 -45.10", "03/15/2024 2100.00"}},
+      {"a Value Date on some rows only",
+       "Booking Date,Value Date,Partner Name,Amount (EUR)\n"
+       "2024-03-14,2024-03-13,REWE,-45.10\n"
+       "2024-03-15,,ACME GMBH,2100.00\n"
+       "2024-03-16,,ALDI,-12.00\n",
+       {"03/14/2024 -45.10", "03/15/2024 2100.00", "03/16/2024 -12.00"}},
+      {"an empty Date of Service",
+       "Date of Service,Processed,Description,Amount\n"
+       ",03/14/2024,CVS PHARMACY,-12.50\n"
+       ",03/15/2024,CONTRIBUTION,100.00\n",
+       {"03/14/2024 -12.50", "03/15/2024 100.00"}},
+      {"an empty transfer column",
+       "id,Created,Description,Amount,transfer\n"
+       "txn_1001,2024-03-14,Order 1001,25.00,\n"
+       "txn_1002,2024-03-15,Refund 1001,-25.00,\n",
+       {"03/14/2024 25.00", "03/15/2024 -25.00"}},
+      // A decimal left of the date is no date.
+      {"a headerless statement with the amount left of the date",
+       "101,3.25,03/14/2024,COFFEE SHOP\n"
+       "102,12.50,03/15/2024,BOOKSTORE\n"
+       "103,7.10,03/16/2024,NEWSAGENT\n",
+       {"03/14/2024 3.25", "03/15/2024 12.50", "03/16/2024 7.10"}},
       // Controls.
+      {"a credit column of 0.00",
+       "Date,Description,Debit,Credit\n"
+       "14/03/2024,TESCO STORES,45.10,0.00\n"
+       "15/03/2024,RENT,600.00,0.00\n",
+       {"03/14/2024 -45.10", "03/15/2024 -600.00"}},
+      {"pending rows dated N/A",
+       "Date,Description,Amount\n"
+       "N/A,AMAZON MKTP,-12.99\n"
+       "03/14/2024,SHELL,-40.00\n",
+       {undated + " -12.99", "03/14/2024 -40.00"}},
+      {"whole-number yen amounts",
+       "Date,Description,Withdrawal,Deposit,Balance\n"
+       "2024/03/14,LAWSON,540,,99460\n"
+       "2024/03/15,SALARY,,250000,349460\n",
+       {"03/14/2024 -540.00", "03/15/2024 250000.00"}},
       {"money-in column empty in every row",
        "Date,Description,Paid out,Paid in,Balance\n"
        "14/03/2024,CARD PAYMENT,45.10,,1954.90\n"
