@@ -98,13 +98,16 @@ namespace {
 // layout takes a column's name as HoldColumnName holds it.
 class ContentGuess {
  public:
-  ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config)
+  ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config,
+               const std::vector<size_t>& setAside)
       : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
         dec_(ctx.Settings().DecimalSeparator) {
     // The configuration's names, as GetConfigStrings lists them, without
-    // copies.
+    // copies, and the columns set aside, as if they were used.
     for (const TColumnRoleInfo& role : kColumnRoles)
       if (!(this->config.*(role.Field)).empty()) AddUsed(this->config.*(role.Field));
+    for (size_t col : setAside)
+      if (col < header.size()) AddUsed(col);
     typeColumn_ = ColumnOf(this->config.ColumnTypeField);
     dateColumn_ = this->config.DateField.empty() ? -1 : ColumnOf(this->config.DateField);
     if (dateColumn_ < 0 && !this->config.DateField.empty()) dateColumn_ = kEveryColumn;
@@ -357,14 +360,14 @@ constexpr size_t kGuessRun = 16384;
 }  // namespace
 
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
-                    unsigned threads) {
+                    unsigned threads, const std::vector<size_t>& setAside) {
   const size_t first = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
   if (first >= lines.size()) return false;
   // The rows read here learn again, from the date column alone, whether a
   // dot separates date fields: what the lines read before taught came from
   // every field.
   ctx.Dates.ConsiderDotAsSeparator(true);
-  ContentGuess guess(ctx, header, std::move(config));
+  ContentGuess guess(ctx, header, std::move(config), setAside);
   auto done = [&](bool allUsed) {
     if (!allUsed) guess.Finish();
     config = std::move(guess.config);

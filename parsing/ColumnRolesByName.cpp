@@ -360,7 +360,8 @@ bool StandsBarred(const NameRoles& roles, const std::vector<bool>& barred, std::
 // that would be the signed amount yields to a column named by an amount
 // word that holds the same money. A column that loses a role leaves every
 // other role where it was.
-void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config) {
+void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
+                  std::vector<size_t>* setAside) {
   const NameSteps steps(header);
   const NameRoles first = steps.Guess({});
   NameRoles roles = first;
@@ -393,6 +394,13 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
       }
     }
   }
+  // A column that lost the role its name gave it takes no other: the roles
+  // the rest of the layout gets are those it had beside that column.
+  if (setAside)
+    for (size_t k = 0; k < first.column.size(); ++k) {
+      const int c = first.column[k];
+      if (c >= 0 && !steps.HasRole(roles, c)) setAside->push_back(static_cast<size_t>(c));
+    }
   steps.Write(roles, config);
 }
 
@@ -450,12 +458,13 @@ bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell) {
 }
 
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
-                          std::vector<UString>* headerLine, std::vector<UString>& header) {
+                          std::vector<UString>* headerLine, std::vector<UString>& header,
+                          std::vector<size_t>* setAside) {
   TCSVConfig old = config;
   GetNewCSVConfig(ctx, old, config);
   if (lines.empty()) return;
   MakeHeader(ctx, lines, header, config, headerLine);
-  GuessByNames(ctx, lines, header, config);
+  GuessByNames(ctx, lines, header, config, setAside);
 }
 
 void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {

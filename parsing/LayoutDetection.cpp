@@ -29,8 +29,9 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     // names keep the layout's lines, separator and header, so the header
     // would be made again alike.
     std::vector<UString> header;
-    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header);
-    if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0);
+    std::vector<size_t> setAside;
+    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, &setAside);
+    if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
     config.ReadyWithoutReview = true;
   } else {
     // A first line that is no header is split again as a row: its fields,

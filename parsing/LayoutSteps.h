@@ -27,9 +27,12 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
                 std::vector<UString>* headerLine);
 // GuessColumnsByNames, which takes the header line's fields for the
 // header's names when they were split before (headerLine), and leaves the
-// header it made in header.
+// header it made in header. setAside, when given, receives the columns
+// that lost the role their names gave them because their cells hold no
+// such thing: they take no other role.
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
-                          std::vector<UString>* headerLine, std::vector<UString>& header);
+                          std::vector<UString>* headerLine, std::vector<UString>& header,
+                          std::vector<size_t>* setAside = nullptr);
 // Whether a cell stands for "nothing": empty or blank, dashes or dots of
 // any kind, "n/a", "nil" or "none". Such a cell counts as empty wherever it
 // is asked whether a column holds amounts.
@@ -43,7 +46,8 @@ bool CellHoldsAmount(TParseContext& ctx, UStringView cell);
 // a date.
 bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell);
 // GuessColumnsByContent with the header GetHeader makes of lines.
+// Columns of setAside (by index) take no role.
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
-                    unsigned threads);
+                    unsigned threads, const std::vector<size_t>& setAside = {});
 
 }  // namespace kestrow

@@ -171,8 +171,8 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
 // ------------------------------------------------------------------ real export shapes
 
 // The date and amount of every transaction of an IIF file, in order, as
-// "03/14/2024 -22.59".
-std::vector<std::string> DatesAndAmounts(const std::string& iif) {
+// "03/14/2024 -22.59", or with its name, as "03/14/2024 ACME GMBH -22.59".
+std::vector<std::string> DatesAndAmounts(const std::string& iif, bool withNames = false) {
   std::vector<std::string> rows;
   std::istringstream in(iif);
   std::string line;
@@ -183,8 +183,8 @@ std::vector<std::string> DatesAndAmounts(const std::string& iif) {
     std::string cell;
     while (std::getline(fields, cell, '\t')) cells.push_back(cell);
     if (cells.size() < 7) continue;
-    const std::string date = cells[1].size() >= 2 ? cells[1].substr(1, cells[1].size() - 2) : cells[1];
-    rows.push_back(date + " " + cells[6]);
+    auto unquoted = [](const std::string& c) { return c.size() >= 2 ? c.substr(1, c.size() - 2) : c; };
+    rows.push_back(unquoted(cells[1]) + " " + (withNames ? unquoted(cells[5]) + " " : "") + cells[6]);
   }
   return rows;
 }
@@ -244,8 +244,16 @@ TBytes XlsOf(const std::vector<std::vector<std::string>>& rows) {
   kestrow::Body body;
   body.D(static_cast<uint32_t>(texts.size())).D(static_cast<uint32_t>(texts.size()));
   for (const std::string& t : texts) {
-    body.W(static_cast<uint16_t>(t.size())).B(0);
-    body.b.insert(body.b.end(), t.begin(), t.end());
+    // A text beyond ASCII is written as UTF-16, as a spreadsheet writes it.
+    const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      body.W(static_cast<uint16_t>(t.size())).B(0);
+      body.b.insert(body.b.end(), t.begin(), t.end());
+      continue;
+    }
+    const std::u16string wide = FromUtf8(t);
+    body.W(static_cast<uint16_t>(wide.size())).B(1);
+    for (const char16_t c : wide) body.W(static_cast<uint16_t>(c));
   }
   w.Record(0x00FC, body.b);
   w.Eof();
@@ -258,6 +266,32 @@ TBytes XlsOf(const std::vector<std::vector<std::string>>& rows) {
         w.Record(0x00FD, kestrow::test::LabelSstBody(static_cast<uint16_t>(r), static_cast<uint16_t>(c), 0, index++));
   w.Eof();
   return testing::TCompoundBuilder().Stream(u"Workbook", w.Bytes).Build().bytes;
+}
+
+// Converts a statement (args before its file) and its twins as ".xlsx" and
+// ".xls" sheets, and compares the transactions each gives with rows (see
+// DatesAndAmounts).
+void ExpectRowsOfEveryForm(const fs::path& dir, const std::string& csv, const std::vector<std::string>& args,
+                           const std::vector<std::string>& rows, bool withNames = false) {
+  auto file = [&](const std::string& name, const std::string& bytes) {
+    WriteBytes(dir / name, bytes);
+    return (dir / name).string();
+  };
+  std::vector<std::string> command = args;
+  command.push_back(file("statement.csv", csv));
+  const DriverRun fromCsv = Convert(command);
+  ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
+  EXPECT_EQ(DatesAndAmounts(fromCsv.out, withNames), rows) << fromCsv.out;
+  // The same sheet as a workbook, exported with the machine's separator.
+  const char sep = csv.find(';') < csv.find('\n') ? ';' : ',';
+  const auto cells = Cells(csv, sep);
+  for (const auto& [name, bytes] : {std::pair<std::string, TBytes>{"statement.xlsx", XlsxOf(cells)},
+                                    std::pair<std::string, TBytes>{"statement.xls", XlsOf(cells)}}) {
+    SCOPED_TRACE(name);
+    const DriverRun fromWorkbook = Convert({file(name, std::string(bytes.begin(), bytes.end()))});
+    ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
+    EXPECT_EQ(DatesAndAmounts(fromWorkbook.out, withNames), rows) << fromWorkbook.out;
+  }
 }
 
 // Statements in the shapes real banks export: every row kept with the
@@ -538,20 +572,35 @@ TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string csv = c.csv;
-    const DriverRun fromCsv = Convert({File("statement.csv", csv).string()});
-    ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
-    EXPECT_EQ(DatesAndAmounts(fromCsv.out), c.rows) << fromCsv.out;
-    // The same sheet as a workbook, exported with the machine's separator.
-    const char sep = csv.find(';') < csv.find('\n') ? ';' : ',';
-    const auto cells = Cells(csv, sep);
-    for (const auto& [name, bytes] : {std::pair<std::string, TBytes>{"statement.xlsx", XlsxOf(cells)},
-                                      std::pair<std::string, TBytes>{"statement.xls", XlsOf(cells)}}) {
-      SCOPED_TRACE(name);
-      const DriverRun fromWorkbook = Convert({File(name, std::string(bytes.begin(), bytes.end())).string()});
-      ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
-      EXPECT_EQ(DatesAndAmounts(fromWorkbook.out), c.rows) << fromWorkbook.out;
-    }
+    ExpectRowsOfEveryForm(dir_, c.csv, {}, c.rows);
+  }
+}
+
+// A column that loses a role its name gave it leaves the payee where it
+// was, and amounts grouped with the blanks locales write read whole.
+TEST_F(Road, RealExportShapesKeepTheirPayeesAndGroupedAmounts) {
+  const struct {
+    const char* name;
+    const char* csv;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"a column of words named with a credit word",
+       "Booking Date,Value Date,Empf\xC3\xA4nger,Additional Info,AMOUNT,Typ,Running Balance,Waluta\n"
+       "2024-03-14,2024-03-14,CAFE DE LA PAIX,Card payment 4411,-12.50,Card,1987.50,EUR\n"
+       "2024-03-15,2024-03-15,ACME GMBH,Wire Transfer Fee,2100.00,Transfer,4087.50,EUR\n",
+       {"03/14/2024 CAFE DE LA PAIX -12.50", "03/15/2024 ACME GMBH 2100.00"}},
+      {"digits grouped with narrow, thin and figure spaces",
+       "Date;Libell\xC3\xA9;Montant\n"
+       "14/03/2024;SALAIRE;2\xE2\x80\xAF" "100,00\n"
+       "15/03/2024;LOYER;-1\xE2\x80\x89" "200,00\n"
+       "16/03/2024;EDF;-1\xE2\x80\x87" "000,50\n"
+       "17/03/2024;CAF;1\xC2\xA0" "000,00\n",
+       {"03/14/2024 SALAIRE 2100.00", "03/15/2024 LOYER -1200.00", "03/16/2024 EDF -1000.50",
+        "03/17/2024 CAF 1000.00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRowsOfEveryForm(dir_, c.csv, {"--encoding", "UTF8"}, c.rows, true);
   }
 }
 
