@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "model/TextHelpers.h"
 #include "parsing/AmountHelper.h"
+#include "parsing/LayoutSteps.h"
 #include "parsing/MatchHelper.h"
 #include "parsing/TextLists.h"
 #include "parsing/Vocabulary.h"
@@ -1295,7 +1296,10 @@ TLines MakeStatement(Maker& m, bool header) {
 
 // Runs recognition up to the roles by content in ctx, as DetectCSVConfig
 // does.
-TCSVConfig Prepared(TParseContext& ctx, const TLines& lines, UStringView order) {
+// The layout as its steps make it up to the names; setAside, when given,
+// receives the columns the names set aside (see GuessByNamesOfHeader).
+TCSVConfig Prepared(TParseContext& ctx, const TLines& lines, UStringView order,
+                    std::vector<size_t>* setAside = nullptr) {
   TCSVConfig c;
   ctx.Dates.ConsiderDotAsSeparator(true);
   GetNewCSVConfig(ctx, c);
@@ -1303,7 +1307,10 @@ TCSVConfig Prepared(TParseContext& ctx, const TLines& lines, UStringView order) 
   c.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);
   c.StartLine = DetectBody(ctx, lines, c.CFieldSeparator) + 1;
   c.CHasHeader = isWithHeader(ctx, lines, c.CFieldSeparator, c.StartLine);
-  if (c.CHasHeader) GuessColumnsByNames(ctx, lines, c);
+  if (c.CHasHeader) {
+    std::vector<UString> header;
+    GuessByNamesOfHeader(ctx, lines, c, nullptr, header, setAside);
+  }
   return c;
 }
 
@@ -1434,8 +1441,16 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
   auto same = [](const TLines& lines, const FormatSettings& fs, UStringView order) -> ::testing::AssertionResult {
     TParseContext refCtx(fs, 2025);
     TParseContext nowCtx(fs, 2025);
-    TCSVConfig expected = Prepared(refCtx, lines, order);
-    const bool ready = GuessColumnsByContent(refCtx, lines, expected);
+    std::vector<size_t> setAside;
+    TCSVConfig expected = Prepared(refCtx, lines, order, &setAside);
+    bool ready = false;
+    if (expected.CHasHeader) {
+      std::vector<UString> header;
+      GetHeader(refCtx, lines, header, expected);
+      ready = GuessByContent(refCtx, lines, header, expected, 0, setAside);
+    } else {
+      ready = GuessColumnsByContent(refCtx, lines, expected);
+    }
     expected.ReadyWithoutReview = expected.CHasHeader || ready;
     TCSVConfig now;
     DetectCSVConfig(nowCtx, lines, order, now);
