@@ -103,11 +103,12 @@ class ContentGuess {
       : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
         dec_(ctx.Settings().DecimalSeparator) {
     // The configuration's names, as GetConfigStrings lists them, without
-    // copies, and the columns set aside, as if they were used.
+    // copies.
     for (const TColumnRoleInfo& role : kColumnRoles)
       if (!(this->config.*(role.Field)).empty()) AddUsed(this->config.*(role.Field));
+    aside_.assign(header.size(), false);
     for (size_t col : setAside)
-      if (col < header.size()) AddUsed(col);
+      if (col < header.size()) aside_[col] = true;
     typeColumn_ = ColumnOf(this->config.ColumnTypeField);
     dateColumn_ = this->config.DateField.empty() ? -1 : ColumnOf(this->config.DateField);
     if (dateColumn_ < 0 && !this->config.DateField.empty()) dateColumn_ = kEveryColumn;
@@ -234,10 +235,13 @@ class ContentGuess {
       // What a name says is learnt once per column, not read again per row.
       if (!released_ && Named(typeNamed_, col, typeWord)) continue;
       if (Named(otherNamed_, col, otherWords)) continue;
-      if (v_.size() > memoLength_) {
+      // A column set aside is the memo only when no other column holds text.
+      int& candidate = aside_[col] ? asideCandidate_ : memoCandidate_;
+      size_t& length = aside_[col] ? asideLength_ : memoLength_;
+      if (v_.size() > length) {
         ++changes;
-        memoCandidate_ = column;
-        memoLength_ = v_.size();
+        candidate = column;
+        length = v_.size();
       }
     }
     return AllUsed();
@@ -258,7 +262,8 @@ class ContentGuess {
       config.AmountField = name(firstCandidate_);
       AddUsed(static_cast<size_t>(firstCandidate_));
     }
-    if (config.MemoField.empty() && memoCandidate_ >= 0) config.MemoField = name(memoCandidate_);
+    const int memo = memoCandidate_ >= 0 ? memoCandidate_ : asideCandidate_;
+    if (config.MemoField.empty() && memo >= 0) config.MemoField = name(memo);
   }
 
   TCSVConfig config;
@@ -348,6 +353,11 @@ class ContentGuess {
   // Columns of the amounts and of the longest texts; -1 for none.
   int firstCandidate_ = -1, secondCandidate_ = -1, memoCandidate_ = -1;
   size_t memoLength_ = 0;
+  // The columns the names set aside (by index), and the longest text among
+  // them, the memo when no other column holds one.
+  std::vector<bool> aside_;
+  int asideCandidate_ = -1;
+  size_t asideLength_ = 0;
   std::vector<UString> fields_;
   UString v_;      // the cell being read: trimmed, ASCII letters upper-cased
   UString probe_;  // for the word lists

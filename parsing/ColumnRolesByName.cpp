@@ -394,8 +394,7 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
       }
     }
   }
-  // A column that lost the role its name gave it takes no other: the roles
-  // the rest of the layout gets are those it had beside that column.
+  // The columns that lost the role their names gave them.
   if (setAside)
     for (size_t k = 0; k < first.column.size(); ++k) {
       const int c = first.column[k];

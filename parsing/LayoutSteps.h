@@ -29,7 +29,7 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
 // header's names when they were split before (headerLine), and leaves the
 // header it made in header. setAside, when given, receives the columns
 // that lost the role their names gave them because their cells hold no
-// such thing: they take no other role.
+// such thing.
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
                           std::vector<UString>* headerLine, std::vector<UString>& header,
                           std::vector<size_t>* setAside = nullptr);
@@ -46,7 +46,9 @@ bool CellHoldsAmount(TParseContext& ctx, UStringView cell);
 // a date.
 bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell);
 // GuessColumnsByContent with the header GetHeader makes of lines.
-// Columns of setAside (by index) take no role.
+// A column of setAside (by index) is the memo only when no other column
+// holds text: it lost a role, and another column's text is the one the
+// layout had beside it.
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
                     unsigned threads, const std::vector<size_t>& setAside = {});
 
