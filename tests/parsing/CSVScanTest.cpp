@@ -5,6 +5,7 @@
 #include "tests/support/TestSet.h"
 
 #include "parsing/CSVScan.h"
+#include "parsing/SummaryLines.h"
 #include "model/TextCleanup.h"
 #include "platform/Clock.h"
 
@@ -276,6 +277,62 @@ TEST_F(ScanTest, OnlyTotalAndBalanceWordsMarkSummaryLines) {
     EXPECT_DOUBLE_EQ(t.Date(), 0);
     EXPECT_DOUBLE_EQ(t.Amount(), undated[k].amount);
   }
+}
+
+// An undated row is a transaction when it reads as one: a description, an
+// amount, and no total, balance or limit phrase in its date cell or as its
+// whole description.
+TEST(SummaryLines, UndatedRows) {
+  const struct {
+    const char16_t* dateCell;
+    const char16_t* description;
+    bool holdsAmount;
+    bool summary;
+  } cases[] = {
+      // Transactions the bank has not dated yet.
+      {u"Pending", u"STARBUCKS", true, false},
+      {u"Pending", u"NEW BALANCE ATHLETICS", true, false},
+      {u"Pending", u"TOTALSPORTS CANADA", true, false},
+      {u"Pending", u"TOTAL ELECTRIC SUPPLY", true, false},
+      {u"N/A", u"AMAZON MKTP", true, false},
+      {u"", u"ADJUSTMENT", true, false},
+      {u"", u"Saldo-Korrektur Gebühr", true, false},
+      // A word where the date belongs and nothing beside it.
+      {u"Summe", u"", true, true},
+      {u"Money In", u"", true, true},
+      {u"Money Out", u"  ", true, true},
+      {u"Brought Forward", u"", true, true},
+      {u"Credit Limit", u"", true, true},
+      {u"Pending", u"", true, true},
+      {u"", u"", true, true},
+      // Phrases in the date cell or as the whole description.
+      {u"Totals", u"CARD PAYMENTS", true, true},
+      {u"Grand total", u"March", true, true},
+      {u"Closing balance", u"Closing balance", true, true},
+      {u"Saldo final", u"Cuenta corriente", true, true},
+      {u"Available Credit", u"Visa Platinum", true, true},
+      {u"", u"TOTAL", true, true},
+      {u"", u"Total:", true, true},
+      {u"", u"closing balance :", true, true},
+      {u"", u"Totaal", true, true},
+      {u"", u"Summe Haben", true, true},
+      {u"", u"Carried forward", true, true},
+      {u"", u"New balance", true, true},
+      // No money cell holds an amount.
+      {u"Pending", u"STARBUCKS", false, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsSummaryRow(c.dateCell, c.description, c.holdsAmount), c.summary)
+        << ToUtf8(c.dateCell) << " | " << ToUtf8(c.description);
+}
+
+TEST(SummaryLines, TotalLinesAndOpeningBalances) {
+  EXPECT_TRUE(EndsBody({u"", u"total:", u"12.00"}));
+  EXPECT_TRUE(EndsBody({u"Grand TOTAL: 12.00"}));
+  EXPECT_FALSE(EndsBody({u"Total", u"12.00"}));
+  EXPECT_TRUE(IsOpeningBalanceLine(UStringView(u",Opening balance,1000.00")));
+  EXPECT_TRUE(IsOpeningBalanceLine(std::string_view("01/03/2024,OPENING BALANCE,1000.00")));
+  EXPECT_FALSE(IsOpeningBalanceLine(UStringView(u"01/03/2024,Closing balance,1000.00")));
 }
 
 TEST_F(ScanTest, ScanWithoutListRunsOnlyTheCallbacks) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "parsing/LayoutSteps.h"
 
 namespace kestrow {
 namespace {
@@ -206,6 +207,128 @@ TEST_F(LayoutTest, GuessColumnsByNames) {
   c = Config(1, true);
   GuessColumnsByNames(Ctx(), {}, c);
   EXPECT_EQ(c.DateField, u"");
+}
+
+// A money role goes to the column that holds the statement's money, and
+// the date role to the column that holds its dates, whatever else the
+// names would give them.
+TEST_F(LayoutTest, MoneyAndDateRolesGoToColumnsThatHoldThem) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t *date, *amount, *in, *out;
+  } cases[] = {
+      {"placeholders in the credit column",
+       {u"Date,Description,Debit,Credit", u"14/03/2024,TESCO,45.10,-", u"15/03/2024,RENT,600.00,n/a"},
+       u"Date", u"", u"Credit", u"Debit"},
+      {"a credit column of 0.00",
+       {u"Date,Description,Debit,Credit", u"14/03/2024,TESCO,45.10,0.00", u"15/03/2024,RENT,600.00,0.00"},
+       u"Date", u"", u"Credit", u"Debit"},
+      {"money-in empty beside money-out",
+       {u"Date,Description,Paid out,Paid in", u"14/03/2024,TESCO,45.10,", u"15/03/2024,RENT,600.00,"},
+       u"Date", u"", u"Paid in", u"Paid out"},
+      {"a running total named with a currency code",
+       {u"Date,Details,Withdrawals,Lodgements,Running Total EUR", u"14/03/2024,TESCO,22.59,,977.41",
+        u"18/03/2024,SALARY,,2100.00,3077.41"},
+       u"Date", u"Withdrawals", u"", u""},
+      {"an empty CAD$ beside USD$",
+       {u"Transaction Date,Description 1,CAD$,USD$", u"3/14/2024,AMAZON,,-22.59", u"3/15/2024,PAYROLL,,2100.00"},
+       u"Transaction Date", u"USD$", u"", u""},
+      {"an empty Receipt before Money In",
+       {u"Date,Name,Amount,Receipt,Money Out,Money In", u"14/03/2024,Pret,-3.20,,-3.20,",
+        u"15/03/2024,ACME,2100.00,,,2100.00"},
+       u"Date", u"", u"Money In", u"Money Out"},
+      {"charges of 0.00 beside Amount",
+       {u"Date,Description,Amount,Charges", u"14/03/2024,TESCO,-22.59,0.00", u"15/03/2024,SALARY,2100.00,0.00"},
+       u"Date", u"Amount", u"", u""},
+      {"a lone credit column beside the signed amount",
+       {u"Datum,Omschrijving,Bedrag,credit,debet", u"14/03/2024,WINKEL,-45.10,,45.10",
+        u"15/03/2024,LOON,2100.00,2100.00,"},
+       u"Datum", u"Bedrag", u"", u""},
+      {"references of whole numbers",
+       {u"Date,Payee,Payment Reference,Amount (EUR)", u"2024-03-14,ACME,100231,2500.00",
+        u"2024-03-15,REWE,100232,-45.10"},
+       u"Date", u"Amount (EUR)", u"", u""},
+      {"receipt numbers",
+       {u"Date,Description,Receipt No.,Amount (EUR)", u"2024-03-14,ACME,R-1001,2500.00",
+        u"2024-03-15,REWE,R-1002,-45.10"},
+       u"Date", u"Amount (EUR)", u"", u""},
+      {"whole-number amounts with no decimals anywhere",
+       {u"Date,Description,Withdrawal,Deposit", u"2024/03/14,LAWSON,540,", u"2024/03/15,SALARY,,250000"},
+       u"Date", u"", u"Deposit", u"Withdrawal"},
+      {"an empty Value Date",
+       {u"Booking Date,Value Date,Partner Name,Amount (EUR)", u"2024-03-14,,REWE,-45.10",
+        u"2024-03-15,,ACME,2100.00"},
+       u"Booking Date", u"Amount (EUR)", u"", u""},
+      {"a Value Date on some rows only",
+       {u"Booking Date,Value Date,Partner Name,Amount (EUR)", u"2024-03-14,2024-03-13,REWE,-45.10",
+        u"2024-03-15,,ACME,2100.00"},
+       u"Booking Date", u"Amount (EUR)", u"", u""},
+      {"an empty Date of Service",
+       {u"Date of Service,Processed,Description,Amount", u",03/14/2024,CVS,-12.50", u",03/15/2024,HSA,100.00"},
+       u"", u"Amount", u"", u""},
+      {"pending rows only: the date column keeps its role",
+       {u"Date,Description,Amount", u"Pending,AMAZON,-12.99", u"Pending,SHELL,-40.00"},
+       u"Date", u"Amount", u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCSVConfig conf = Config(1, true);
+    GuessColumnsByNames(Ctx(), c.lines, conf);
+    EXPECT_EQ(conf.DateField, c.date);
+    EXPECT_EQ(conf.AmountField, c.amount);
+    EXPECT_EQ(conf.AmountInField, c.in);
+    EXPECT_EQ(conf.AmountOutField, c.out);
+  }
+}
+
+// A column that loses the role its name gave it leaves the others where
+// they were: the memo stays in the column of text the layout had beside it.
+TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
+  const TLines lines = {u"Booking Date,Value Date,Recipient,Additional Info,AMOUNT,Running Balance",
+                        u"2024-03-14,2024-03-14,CAFE DE LA PAIX,Card payment 4411,-12.50,1987.50",
+                        u"2024-03-15,2024-03-15,ACME GMBH,Wire Transfer Fee,2100.00,4087.50"};
+  TCSVConfig c;
+  DetectCSVConfig(Ctx(), lines, u"y/m/d", c);
+  EXPECT_EQ(c.AmountField, u"AMOUNT");
+  EXPECT_EQ(c.AmountInField, u"");
+  EXPECT_EQ(c.MemoField, u"Recipient");
+  // With no other column of text, the column set aside is the memo.
+  TCSVConfig alone;
+  DetectCSVConfig(Ctx(), {u"Date,Additional Info,AMOUNT", u"2024-03-14,Card payment 4411,-12.50"}, u"y/m/d", alone);
+  EXPECT_EQ(alone.AmountField, u"AMOUNT");
+  EXPECT_EQ(alone.MemoField, u"Additional Info");
+}
+
+// Whether a cell holds an amount is decided in one place: placeholders are
+// empty cells, dates are no amounts, and a decimal passes for no date.
+TEST(AmountCells, PlaceholdersAmountsAndDecimals) {
+  test::PinParser();
+  const struct {
+    const char16_t* cell;
+    bool placeholder, amount, decimal;
+  } cases[] = {
+      {u"", true, false, false},          {u"  ", true, false, false},
+      {u"-", true, false, false},         {u"--", true, false, false},
+      {u"\u2014", true, false, false},    {u"\u2013\u2013", true, false, false},
+      {u"\u2212", true, false, false},    {u".", true, false, false},
+      {u"...", true, false, false},       {u"\u2026", true, false, false},
+      {u"n/a", true, false, false},       {u" N/A ", true, false, false},
+      {u"NIL", true, false, false},       {u"None", true, false, false},
+      {u"0.00", false, true, true},       {u"12", false, true, false},
+      {u"3.25", false, true, true},       {u"-1,234.56", false, true, true},
+      {u"1.234,56", false, true, true},   {u"R-1001", false, true, false},
+      {u"CHF 12.50", false, true, true},  {u"12.50 kr", false, true, true},
+      {u"03/14/2024", false, false, false}, {u"14.03.2024", false, false, false},
+      {u"2024-03-14", false, false, false}, {u"Salary March 2024", false, false, false},
+      {u"nothing", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.cell));
+    EXPECT_EQ(IsPlaceholderCell(c.cell), c.placeholder);
+    EXPECT_EQ(CellHoldsAmount(Ctx(), c.cell), c.amount);
+    EXPECT_EQ(CellHoldsDecimalAmount(Ctx(), c.cell), c.decimal);
+  }
 }
 
 TCSVConfig ByContent(const TLines& lines, bool hasHeader, bool* result = nullptr) {
