@@ -243,6 +243,17 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
     any = any || m.candidate[c] || m.dateNamed[c];
   }
   if (!any) return m;
+  // A date-named column's dates are read as dates, a dotted one too: what
+  // the lines taught so far about the dot came from every field, and the
+  // date column alone tells it later.
+  TDateHelper& dates = ctx.Dates;
+  const bool dot = dates.IsDotConsideredAsSeparator();
+  dates.ConsiderDotAsSeparator(true);
+  struct Restore {
+    TDateHelper& dates;
+    bool dot;
+    ~Restore() { dates.ConsiderDotAsSeparator(dot); }
+  } restore{dates, dot};
   const char16_t sep = config.CFieldSeparator;
   std::vector<UString> fields;
   UString scratch;
