@@ -12,6 +12,7 @@
 #include "parsing/LayoutSteps.h"
 #include "parsing/LineSplit.h"
 #include "parsing/MatchHelper.h"
+#include "parsing/SummaryLines.h"
 #include "parsing/Vocabulary.h"
 #include "platform/KeyedHash.h"
 
@@ -64,8 +65,6 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
     keptOf = lines.size();
     std::vector<UString>().swap(*kept);
   };
-  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, true);
-  static const TWordMatcher total(u"\"TOTAL\"", false, true);
   static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
   int best = 0;
   int bestScore = 0;
@@ -98,15 +97,8 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
         (lines.Length(idx) > kLongText || (idx > 0 && typeCheck && lines.Length(idx - 1) > kLongText)))
       dropKept();
     // An 8-bit line is read where it lies.
-    if (lines.IsNarrow(idx)) {
-      const std::string_view line = lines.Latin1(idx);
-      if (openingBalance.Match(line)) continue;
-      if (total.Match(line) && line.size() > 5 && (line[5] == ' ' || line[5] == ':')) continue;
-    } else {
-      const UStringView line = lines.View(idx, scratch);
-      if (openingBalance.Match(line)) continue;
-      if (total.Match(line) && line.size() > 5 && (line[5] == u' ' || line[5] == u':')) continue;
-    }
+    if (lines.IsNarrow(idx) ? StartsAsSummaryLine(lines.Latin1(idx)) : StartsAsSummaryLine(lines.View(idx, scratch)))
+      continue;
     // The line before is split again only when it was not split just
     // now: its fields then hold no copy of a long cell beside this line's.
     // A split notes only what its fields say about dates, which a second

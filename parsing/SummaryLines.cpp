@@ -65,6 +65,21 @@ bool EndsBody(const std::vector<UString>& fields) {
   return false;
 }
 
+namespace {
+
+template <class Text>
+bool StartsAsSummary(Text line) {
+  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, true);
+  static const TWordMatcher total(u"\"TOTAL\"", false, true);
+  if (openingBalance.Match(line)) return true;
+  return total.Match(line) && line.size() > 5 && (line[5] == ' ' || line[5] == ':');
+}
+
+}  // namespace
+
+bool StartsAsSummaryLine(UStringView line) { return StartsAsSummary(line); }
+bool StartsAsSummaryLine(std::string_view latin1) { return StartsAsSummary(latin1); }
+
 bool IsOpeningBalanceLine(UStringView line) {
   static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
   return openingBalance.Match(line);

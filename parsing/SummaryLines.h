@@ -20,6 +20,11 @@ bool IsSummaryRow(UStringView dateCell, UStringView description, bool holdsAmoun
 // Whether the last line of a body below a title is its line of totals: a
 // field holding "TOTAL:" in any letter case.
 bool EndsBody(const std::vector<UString>& fields);
+// Whether a line the body detection compares begins as a summary line: an
+// opening balance, or "TOTAL" followed by a blank or a colon; the second
+// form reads a line held a byte a character where it lies.
+bool StartsAsSummaryLine(UStringView line);
+bool StartsAsSummaryLine(std::string_view latin1);
 // Whether a line the content rules would learn from carries an opening
 // balance, anywhere in it; the second form reads a line held a byte a
 // character where it lies.

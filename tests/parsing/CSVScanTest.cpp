@@ -333,6 +333,11 @@ TEST(SummaryLines, TotalLinesAndOpeningBalances) {
   EXPECT_TRUE(IsOpeningBalanceLine(UStringView(u",Opening balance,1000.00")));
   EXPECT_TRUE(IsOpeningBalanceLine(std::string_view("01/03/2024,OPENING BALANCE,1000.00")));
   EXPECT_FALSE(IsOpeningBalanceLine(UStringView(u"01/03/2024,Closing balance,1000.00")));
+  EXPECT_TRUE(StartsAsSummaryLine(UStringView(u"Total: 12.00")));
+  EXPECT_TRUE(StartsAsSummaryLine(std::string_view("TOTAL ,12.00")));
+  EXPECT_TRUE(StartsAsSummaryLine(UStringView(u"Opening balance,,1000.00")));
+  EXPECT_FALSE(StartsAsSummaryLine(UStringView(u"TOTALSPORTS,12.00")));
+  EXPECT_FALSE(StartsAsSummaryLine(std::string_view("01/03/2024,TOTAL ,12.00")));
 }
 
 TEST_F(ScanTest, ScanWithoutListRunsOnlyTheCallbacks) {

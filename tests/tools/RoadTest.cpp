@@ -589,6 +589,11 @@ TEST_F(Road, RealExportShapesKeepTheirPayeesAndGroupedAmounts) {
        "2024-03-14,2024-03-14,CAFE DE LA PAIX,Card payment 4411,-12.50,Card,1987.50,EUR\n"
        "2024-03-15,2024-03-15,ACME GMBH,Wire Transfer Fee,2100.00,Transfer,4087.50,EUR\n",
        {"03/14/2024 CAFE DE LA PAIX -12.50", "03/15/2024 ACME GMBH 2100.00"}},
+      {"a credit column of em dashes",
+       "Date,Description,Debit,Credit\n"
+       "14/03/2024,TESCO STORES,45.10,\xE2\x80\x94\n"
+       "15/03/2024,RENT,600.00,\xE2\x80\x94\n",
+       {"03/14/2024 TESCO STORES -45.10", "03/15/2024 RENT -600.00"}},
       {"digits grouped with narrow, thin and figure spaces",
        "Date;Libell\xC3\xA9;Montant\n"
        "14/03/2024;SALAIRE;2\xE2\x80\xAF" "100,00\n"
