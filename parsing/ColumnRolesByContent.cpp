@@ -280,7 +280,9 @@ class ContentGuess {
   void NoteDates(TParseContext& ctx) {
     if (!ctx.Dates.IsDotConsideredAsSeparator()) return;
     if (dateColumn_ != -1) {
-      NoteDateSeparatorsOf(ctx, fields_, dateColumn_);
+      // A layout naming a date column the header lacks reads no dates, in
+      // the scan as here: its cells teach nothing about them.
+      NoteDateSeparatorsOf(ctx, fields_, dateColumn_ == kEveryColumn ? kNoColumn : dateColumn_);
       return;
     }
     for (size_t col = 0; col < header_->size(); ++col) {
@@ -347,7 +349,7 @@ class ContentGuess {
   // The column of the layout's type field; -1 for none.
   int typeColumn_ = -1;
   // The date column; -1 while none is known, kEveryColumn when the layout
-  // names one the header lacks.
+  // names one the header lacks (dates are then known to be nowhere).
   int dateColumn_ = -1;
   bool released_ = false;
   // Columns of the amounts and of the longest texts; -1 for none.

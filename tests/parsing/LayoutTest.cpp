@@ -4,7 +4,9 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "parsing/CSVScan.h"
 #include "parsing/LayoutSteps.h"
+#include "tests/support/TestSet.h"
 
 namespace kestrow {
 namespace {
@@ -298,6 +300,22 @@ TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
   DetectCSVConfig(Ctx(), {u"Date,Additional Info,AMOUNT", u"2024-03-14,Card payment 4411,-12.50"}, u"y/m/d", alone);
   EXPECT_EQ(alone.AmountField, u"AMOUNT");
   EXPECT_EQ(alone.MemoField, u"Additional Info");
+}
+
+// A layout naming a date column the header lacks learns nothing about the
+// dot from the other columns, in the content rules as in the scan.
+TEST_F(LayoutTest, AMissingDateColumnTeachesNothingAboutDates) {
+  const TLines lines = {u"Booked,Paid on,Amount", u"14.03.2024,2024-03-13,-1.00", u"15.03.2024,2024-03-14,-2.00"};
+  TCSVConfig c = Config(1, true);
+  c.DateField = u"Datum";
+  c.AmountField = u"Amount";
+  GuessColumnsByContent(Ctx(), lines, c);
+  EXPECT_TRUE(Dates().IsDotConsideredAsSeparator());
+  Dates().ConsiderDotAsSeparator(true);
+  TStatementSet set;
+  TLines scanned = lines;
+  ScanCSV(Ctx(), scanned, c, nullptr, &set, {}, {}, u"f.csv");
+  EXPECT_TRUE(Dates().IsDotConsideredAsSeparator());
 }
 
 // Whether a cell holds an amount is decided in one place: placeholders are

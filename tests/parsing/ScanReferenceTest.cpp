@@ -280,11 +280,9 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
     if (fields.size() < header.size()) fields.resize(header.size());
     if (ctx.Dates.IsDotConsideredAsSeparator()) {
       if (!config.DateField.empty()) {
+        // A date column the header lacks holds no dates to learn from.
         const int at = FindColumnName(header, config.DateField);
-        if (at < 0)
-          for (const UString& f : fields) noteDate(f);
-        else
-          noteDate(fields[static_cast<size_t>(at)]);
+        if (at >= 0) noteDate(fields[static_cast<size_t>(at)]);
       } else {
         for (size_t col = 0; col < header.size(); ++col) {
           if (ContainsName(used, header[col]) || fields[col].empty() || decimalAmount(fields[col]) ||
