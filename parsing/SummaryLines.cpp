@@ -75,19 +75,18 @@ bool StartsAsSummary(Text line) {
   return total.Match(line) && line.size() > 5 && (line[5] == ' ' || line[5] == ':');
 }
 
+template <class Text>
+bool OpeningBalanceIn(Text line) {
+  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
+  return openingBalance.Match(line);
+}
+
 }  // namespace
 
 bool StartsAsSummaryLine(UStringView line) { return StartsAsSummary(line); }
 bool StartsAsSummaryLine(std::string_view latin1) { return StartsAsSummary(latin1); }
 
-bool IsOpeningBalanceLine(UStringView line) {
-  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
-  return openingBalance.Match(line);
-}
-
-bool IsOpeningBalanceLine(std::string_view latin1) {
-  static const TWordMatcher openingBalance(u"\"OPENING BALANCE\"", false, false);
-  return openingBalance.Match(latin1);
-}
+bool IsOpeningBalanceLine(UStringView line) { return OpeningBalanceIn(line); }
+bool IsOpeningBalanceLine(std::string_view latin1) { return OpeningBalanceIn(latin1); }
 
 }  // namespace kestrow
