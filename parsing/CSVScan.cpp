@@ -707,9 +707,11 @@ class Scanner {
   // of a layout with a date column may be one.
   bool Summary(TParseContext& ctx, const TParsedTransaction& t, const std::vector<UString>& fields) const {
     if (t.Date() != 0 || config_.DateField.empty()) return false;
-    bool holdsAmount = false;
-    for (R role : {R::Amount, R::AmountIn, R::AmountOut})
-      holdsAmount = holdsAmount || CellHoldsAmount(ctx, Value(fields, col_[role]));
+    auto holdsAmount = [&] {
+      for (R role : {R::Amount, R::AmountIn, R::AmountOut})
+        if (CellHoldsAmount(ctx, Value(fields, col_[role]))) return true;
+      return false;
+    };
     const UString& memo = t.RawMemo().Str();
     return IsSummaryRow(Value(fields, col_[R::Date]), memo.empty() ? t.RawName().Str() : memo, holdsAmount);
   }

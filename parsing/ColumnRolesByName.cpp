@@ -446,7 +446,12 @@ bool IsPlaceholderCell(UStringView cell) {
 
 bool CellHoldsAmount(TParseContext& ctx, UStringView cell) {
   if (IsPlaceholderCell(cell)) return false;
-  if (ctx.Amounts.isThisAmount(cell)) return !(HoldsDateMarks(cell) && ctx.Dates.LooksLikeDate(cell));
+  if (ctx.Amounts.isThisAmount(cell)) {
+    // A minus sign before the digits is no date mark ("-5.25").
+    UStringView marks = TrimToView(cell);
+    if (!marks.empty() && marks[0] == u'-') marks.remove_prefix(1);
+    return !(HoldsDateMarks(marks) && ctx.Dates.LooksLikeDate(cell));
+  }
   // A number beside a short currency word the amount reader does not list
   // ("CHF 12.50", "1 234,56 zł", "12.50 kr") is an amount too, so that such
   // a column keeps its role; digits among longer words ("Salary March

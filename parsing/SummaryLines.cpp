@@ -37,26 +37,35 @@ constexpr UStringView kSummaryPhrases =
     u"\"AVAILABLE CREDIT\",\"AVAILABLE BALANCE\",\"CASH LIMIT\",\"AVAILABLE CASH\",\"STATEMENT BALANCE\","
     u"\"CURRENT BALANCE\",\"PREVIOUS BALANCE\",\"MINIMUM PAYMENT\",\"TOTAL DUE\"";
 
+// The phrases and the balance words in one list, each compared whole.
+const TWordMatcher& WholePhrases() {
+  static const UString words = UString(kSummaryPhrases) + u"," + UString(kBalanceLineWords);
+  static const TWordMatcher matcher(words, true, false);
+  return matcher;
+}
+
 // Whether text, trimmed and without a closing colon, is a summary phrase
 // or one of the balance words, whole.
 bool IsSummaryPhrase(UStringView text) {
-  static const TWordMatcher phrases(kSummaryPhrases, true, false);
-  static const TWordMatcher balance(kBalanceLineWords, true, false);
   UStringView t = TrimToView(text);
   if (!t.empty() && t.back() == u':') t = TrimToView(t.substr(0, t.size() - 1));
-  return !t.empty() && (phrases.Match(t) || balance.Match(t));
+  return !t.empty() && WholePhrases().Match(t);
 }
 
 }  // namespace
 
-bool IsSummaryRow(UStringView dateCell, UStringView description, bool holdsAmount) {
+bool SummaryWords(UStringView dateCell, UStringView description) {
   // Built once: every undated row of a statement asks, and a lookup of the
   // list by its text would cost a comparison of that text a row.
-  static const TWordMatcher totalInside(u"\"TOTAL\"", false, false);
-  static const TWordMatcher balanceInside(kBalanceLineWords, false, false);
-  if (!holdsAmount || IsBlankText(description) || IsSummaryPhrase(description)) return true;
+  static const UString insideWords = UString(u"\"TOTAL\",") + UString(kBalanceLineWords);
+  static const TWordMatcher inside(insideWords, false, false);
+  if (IsBlankText(description) || IsSummaryPhrase(description)) return true;
   const UStringView date = TrimToView(dateCell);
-  return !date.empty() && (totalInside.Match(date) || balanceInside.Match(date) || IsSummaryPhrase(date));
+  return !date.empty() && (inside.Match(date) || IsSummaryPhrase(date));
+}
+
+bool IsSummaryRow(UStringView dateCell, UStringView description, bool holdsAmount) {
+  return !holdsAmount || SummaryWords(dateCell, description);
 }
 
 bool EndsBody(const std::vector<UString>& fields) {

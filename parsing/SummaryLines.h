@@ -17,6 +17,14 @@ namespace kestrow {
 // amount. Any other undated row ("Pending,NEW BALANCE ATHLETICS,-89.99")
 // is a transaction.
 bool IsSummaryRow(UStringView dateCell, UStringView description, bool holdsAmount);
+// What the words alone say: IsSummaryRow of a row whose money cells hold an
+// amount.
+bool SummaryWords(UStringView dateCell, UStringView description);
+// IsSummaryRow asking holdsAmount() only when the words leave it open.
+template <class HoldsAmount>
+bool IsSummaryRow(UStringView dateCell, UStringView description, HoldsAmount holdsAmount) {
+  return SummaryWords(dateCell, description) || !holdsAmount();
+}
 // Whether the last line of a body below a title is its line of totals: a
 // field holding "TOTAL:" in any letter case.
 bool EndsBody(const std::vector<UString>& fields);
