@@ -110,7 +110,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
       else if (keptOf == idx - 1)
         before = kept;
       else
-        SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch);
+        SplitStoredLine(ctx, lines, idx - 1, previous, sep, scratch, kEveryColumn);
     }
     // Past the type check a long wide line's long fields are made only when
     // read: the scoring below mostly stops at a date or amount before them,
@@ -128,7 +128,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
         NoteDateSeparatorsIn(ctx, fields, firstUnmade, fields.size());
       }
     } else {
-      SplitStoredLine(ctx, lines, idx, fields, sep, scratch);
+      SplitStoredLine(ctx, lines, idx, fields, sep, scratch, kEveryColumn);
     }
     fieldsOf = idx;
     if (idx > 0 && typeCheck) {
@@ -216,7 +216,7 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
   if (empty) return false;
   // Fields split before (by the body detection, with this separator and
   // context) noted then what they say about dates, as a split now would.
-  if (!alreadySplit) SplitStoredLine(ctx, lines, at, fields, sep, scratch);
+  if (!alreadySplit) SplitStoredLine(ctx, lines, at, fields, sep, scratch, kEveryColumn);
   split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };

@@ -195,9 +195,10 @@ size_t SplitLeavingLongFields(UStringView line, std::vector<UString>& fields, ch
 // date. Only such fields are tested, and the test confirms no date order.
 void NoteDateSeparators(TParseContext& ctx, const std::vector<UString>& fields);
 // Which fields of a split line tell about date separators: every one while
-// no column is known to hold the dates (kEveryColumn), else only the date
-// column's: a timestamp in a memo or reference says nothing about how the
-// dates are written. kNoColumn notes none.
+// no column is known to hold the dates (kEveryColumn: the separator guess
+// and the body and header detection), else only the date column's: a
+// timestamp in a memo or reference says nothing about how the dates are
+// written. kNoColumn notes none. Every split of a stored line says which.
 constexpr int kEveryColumn = -2;
 constexpr int kNoColumn = -1;
 // NoteDateSeparators for the fields dateColumn names.
@@ -209,16 +210,16 @@ size_t SplitLine(TParseContext& ctx, UStringView line, std::vector<UString>& fie
 // held a byte a character is read where it lies, whatever its quoting; a
 // wide line is viewed through scratch.
 size_t SplitStoredLine(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields, char16_t sep,
-                       UString& scratch, int dateColumn = kEveryColumn);
+                       UString& scratch, int dateColumn);
 // SplitStoredLine for a line that must fit (see SplitLineWithinLimit).
 void SplitStoredLineWithinLimit(TParseContext& ctx, const TLines& lines, size_t i, std::vector<UString>& fields,
-                                char16_t sep, UString& scratch, int dateColumn = kEveryColumn);
+                                char16_t sep, UString& scratch, int dateColumn);
 // SplitStoredLineWithinLimit for the last reading of line i: the whole
 // pages of a wide line go back to the system as its fields are made (see
 // TLineStore::ReleaseLineFront), so that a long field and its line never
 // stand whole together. Line i must not be read again.
 void SplitLastReadingWithinLimit(TParseContext& ctx, TLines& lines, size_t i, std::vector<UString>& fields,
-                                 char16_t sep, UString& scratch, int dateColumn = kEveryColumn);
+                                 char16_t sep, UString& scratch, int dateColumn);
 // A text longer than this many characters is a long one: the memory of a
 // scratch copy of it is given back once it is read, rather than held for
 // the next line.

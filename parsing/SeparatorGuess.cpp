@@ -143,7 +143,7 @@ class GuessLines {
     if (copied_[i]) {
       count = SplitLine(ctx_, without_[i], fields_, sep);
     } else if (!CountWithoutFields(i, k, count)) {
-      count = SplitStoredLine(ctx_, lines_, i, fields_, sep, scratch_);
+      count = SplitStoredLine(ctx_, lines_, i, fields_, sep, scratch_, kEveryColumn);
     }
     // A long field is given back at once, so that the next line's long
     // field is not made beside it.

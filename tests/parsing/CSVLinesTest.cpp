@@ -154,7 +154,7 @@ TEST_F(CSVLinesTest, AStoredLineSplitsAsItsText) {
     EXPECT_EQ(store.IsNarrow(i), FitsLatin1(all[i]));
     for (char16_t sep : {u',', u';', u'\t', u' ', u'|'}) {
       SCOPED_TRACE(::testing::Message() << i << " at " << static_cast<int>(sep));
-      const size_t count = SplitStoredLine(Ctx(), store, i, stored, sep, scratch);
+      const size_t count = SplitStoredLine(Ctx(), store, i, stored, sep, scratch, kEveryColumn);
       EXPECT_EQ(count, ParseCSVLine(all[i], wide, sep));
       EXPECT_EQ(stored, wide);
     }
@@ -176,7 +176,7 @@ TEST_F(CSVLinesTest, LongFieldsOfOneLineTakeRoomWithinTheLine) {
         TLines store;
         store.push_back(line);
         UString scratch;
-        SplitStoredLine(Ctx(), store, 0, fields, u',', scratch);
+        SplitStoredLine(Ctx(), store, 0, fields, u',', scratch, kEveryColumn);
       } else {
         ParseCSVLine(line, fields, u',');
       }
@@ -230,7 +230,7 @@ TEST_F(CSVLinesTest, ALineReadForTheLastTimeSplitsAsItsText) {
       UString scratch;
       const char16_t* at = store.View(1, scratch).data();
       std::vector<UString> passing, whole;
-      SplitLastReadingWithinLimit(Ctx(), store, 1, passing, sep, scratch);
+      SplitLastReadingWithinLimit(Ctx(), store, 1, passing, sep, scratch, kEveryColumn);
       ParseCSVLine(c.line, whole, sep);
       EXPECT_EQ(passing, whole);
       EXPECT_EQ(store.View(0, scratch), u"a,b");
@@ -775,7 +775,7 @@ TEST_F(CSVLinesTest, QuotedFieldsReadBackWhereverTheirQuotesFall) {
         ASSERT_TRUE(store.IsNarrow(0));
         std::vector<UString> stored;
         UString scratch;
-        SplitStoredLine(Ctx(), store, 0, stored, sep, scratch);
+        SplitStoredLine(Ctx(), store, 0, stored, sep, scratch, kEveryColumn);
         EXPECT_EQ(stored, narrowExpected);
         EXPECT_EQ(narrowExpected.size(), expected.size());
       }

@@ -1025,7 +1025,7 @@ TEST_F(ScanReference, StoredByteLinesSplitWhereTheyLie) {
     for (char16_t sep : {u',', u';', u'\t', u'|', u'\u00A0'}) {
       ref::ParseCSVLine(line, expected, sep);
       UString scratch;
-      SplitStoredLine(Ctx(), store, 0, now, sep, scratch);
+      SplitStoredLine(Ctx(), store, 0, now, sep, scratch, kEveryColumn);
       ASSERT_EQ(now, expected) << Quoted(line) << " at " << Quoted(UString(1, sep));
       ASSERT_EQ(scratch.capacity(), UString().capacity()) << Quoted(line);
     }
