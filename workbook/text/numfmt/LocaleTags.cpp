@@ -229,11 +229,8 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-void WriteCurrency(UStringView currency, TDzdLocaleTags::TOutput output, UString& out) {
-  if (output == TDzdLocaleTags::TOutput::Plain) {
-    out.append(currency);
-    return;
-  }
+// currency as a quoted text of a date pattern.
+void QuoteCurrency(UStringView currency, UString& out) {
   out.push_back(u'"');
   for (char16_t c : currency) {
     if (c == u'"')
@@ -277,29 +274,11 @@ bool TDzdLocaleTags::ApplyLocaleId(TWorkingFormatSettings& settings, int32_t lci
   return true;
 }
 
-void TDzdLocaleTags::CheckRegionalSettings(UStringView section, TWorkingFormatSettings& settings, int& position,
-                                           TOutput output, UString& out) {
-  if (position < 0 || static_cast<size_t>(position) >= section.size() || section[static_cast<size_t>(position)] != u'[')
-    return;
-  const TFormatBlock tag = ReadFormatBlock(section, static_cast<size_t>(position));
-  if (tag.Kind != TBlockKind::Tag) return;
-  TakeTag(tag, settings, output, out);
-  position = static_cast<int>(tag.End);
-}
-
-void TDzdLocaleTags::CheckRegionalSettingsInternal(UStringView section, TWorkingFormatSettings& settings,
-                                                   int& position, TOutput output, UString& out,
-                                                   TTaggedLocaleCache* locales) {
-  const TFormatBlock tag = ReadTag(section, static_cast<size_t>(position));
-  TakeTag(tag, settings, output, out, locales);
-  position = static_cast<int>(tag.End);
-}
-
-void TDzdLocaleTags::TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, TOutput output,
-                             UString& out, TTaggedLocaleCache* locales) {
+void TDzdLocaleTags::TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, UString& pattern,
+                             TTaggedLocaleCache* locales) {
   // A tag without "]" takes the rest of the section, its currency text
   // written when a "-" ended it.
-  if (!tag.Currency.empty()) WriteCurrency(tag.Currency, output, out);
+  if (!tag.Currency.empty()) QuoteCurrency(tag.Currency, pattern);
   if (!tag.HasId) return;
   if (locales && locales->Machine()) {
     // The merge keeps the separators and currency settings of the record it
