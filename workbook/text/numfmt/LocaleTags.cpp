@@ -279,16 +279,20 @@ void TDzdLocaleTags::TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& se
   // A tag without "]" takes the rest of the section, its currency text
   // written when a "-" ended it.
   if (!tag.Currency.empty()) QuoteCurrency(tag.Currency, pattern);
-  if (!tag.HasId) return;
-  if (locales && locales->Machine()) {
+  if (tag.HasId) TakeLocale(tag.LocaleId, settings, locales, locales ? locales->Machine() : nullptr);
+}
+
+void TDzdLocaleTags::TakeLocale(UStringView idText, TWorkingFormatSettings& settings, TTaggedLocaleCache* locales,
+                                const FormatSettings* machine) {
+  if (locales && machine) {
     // The merge keeps the separators and currency settings of the record it
     // starts from, which are the machine's: the cached record is the same.
     int32_t lcid = 0;
-    if (!ParseLocaleId(tag.LocaleId, lcid)) return;
-    if (const FormatSettings* tagged = locales->Get(lcid, *locales->Machine())) settings.Use(*tagged);
+    if (!ParseLocaleId(idText, lcid)) return;
+    if (const FormatSettings* tagged = locales->Get(lcid, *machine)) settings.Use(*tagged);
     return;
   }
-  ApplyLocaleTag(settings, tag.LocaleId);
+  ApplyLocaleTag(settings, idText);
 }
 
 bool TDzdLocaleTags::ParseLocaleId(UStringView idText, int32_t& lcid) {

@@ -82,6 +82,12 @@ struct TDzdLocaleTags {
   // TDzdNumberRenderer::CheckRegionalSettings.)
   static void TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, UString& pattern,
                       TTaggedLocaleCache* locales = nullptr);
+  // The locale of a tag's id text taken into settings, which carry the
+  // machine's separators and currency settings: from locales, merged over
+  // machine, when both are given, else built for this one tag
+  // (ApplyLocaleTag). Every reader of a tag takes its locale here.
+  static void TakeLocale(UStringView idText, TWorkingFormatSettings& settings, TTaggedLocaleCache* locales = nullptr,
+                         const FormatSettings* machine = nullptr);
   // ParseLocaleId, then ApplyLocaleId.
   static bool ApplyLocaleTag(TWorkingFormatSettings& settings, UStringView idText);
   // The merge itself: locale's names, patterns and designators with the
