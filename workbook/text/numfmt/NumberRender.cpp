@@ -1050,9 +1050,8 @@ int TDzdNumberRenderer::CheckColor(const TNumberFormatHooks& hooks, UStringView 
   if (block.Kind != TBlockKind::Colour || !ReadColourName(section.substr(1, block.End - 2), name)) return 0;
   uint32_t argb = name.Argb;
   // A palette entry colours only through the workbook's palette.
-  if (name.PaletteEntry >= 0 &&
-      (name.PaletteEntry < 1 || name.PaletteEntry > 56 || !hooks.PaletteColor || !hooks.PaletteColor(name.PaletteEntry, argb)))
-    return 0;
+  const int entry = name.PaletteEntry;
+  if (entry >= 0 && (entry < 1 || entry > 56 || !hooks.PaletteColor || !hooks.PaletteColor(entry, argb))) return 0;
   colour = TUIColor::FromArgb(argb);
   return static_cast<int>(block.End);
 }
