@@ -23,7 +23,6 @@
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
-#include "workbook/text/numfmt/FormatTokens.h"
 #include "workbook/text/numfmt/LocaleTags.h"
 #include "workbook/text/numfmt/WorkingSettings.h"
 
