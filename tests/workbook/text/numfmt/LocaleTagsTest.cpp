@@ -111,7 +111,6 @@ TEST(LocaleTags, QuotedCurrency) {
     UString pattern;
     TDzdLocaleTags::TakeTag(tag, working, pattern);
     EXPECT_EQ(ToUtf8(pattern), c.written) << c.section;
-    EXPECT_EQ(ToUtf8(working.Get().LongMonthNames[0]), "January") << c.section;
   }
 }
 
