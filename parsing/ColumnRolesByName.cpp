@@ -258,6 +258,8 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
         // The amount-word column is the amount, whatever else the names
         // now give the money roles.
         const int amountColumn = static_cast<int>(a);
+        for (size_t k : money)
+          if (roles.column[k] == amountColumn) roles.column[k] = -1;
         roles.column[NameSteps::Step(TColumnRole::AmountIn)] = -1;
         roles.column[NameSteps::Step(TColumnRole::AmountOut)] = -1;
         roles.column[NameSteps::Step(TColumnRole::Amount)] = amountColumn;
