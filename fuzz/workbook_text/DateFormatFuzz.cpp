@@ -6,7 +6,8 @@
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
 #include "workbook/text/numfmt/DateRendering.h"
-#include "workbook/text/numfmt/LocaleTags.h"
+#include "workbook/text/numfmt/DzdNumberFormat.h"
+#include "workbook/text/numfmt/NumberRender.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UString upper = UpperCaseAscii(section);
   const int length = static_cast<int>(section.size());
 
+  static const TNumberFormatHooks hooks = TDzdNumberFormat::Hooks(nullptr);
   Completes([&] {
     TWorkingFormatSettings working(machine);
     UString result;
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (position < length) {
       const int start = position;
       int hoursEnd = -1;
-      TDzdLocaleTags::CheckRegionalSettings(section, working, position, TDzdLocaleTags::TOutput::Plain, result);
+      TDzdNumberRenderer::CheckRegionalSettings(hooks, section, working, position, result);
       if (position < start || position > length) std::abort();
       TDateRunOutcome o = TDzdDateFormat::CheckEllapsedTime(section, upper, position, result, hoursEnd, hasTime,
                                                             hasDate, dates1904, x);

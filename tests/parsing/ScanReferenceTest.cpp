@@ -1,8 +1,9 @@
 // The row scan and recognition against a plain reference: the line splitter,
-// the line repair, the date reading and the column roles by content as they
-// were before they were made to copy less, kept here word for word. Both
-// must agree on every line and cell of the golden statements and on large
-// sets of generated lines, cells and statements.
+// the line repair, the date reading and the column roles by content written
+// the plain way, copying where the production code reads in place, and
+// changed with the production rules since. Both must agree on every line
+// and cell of the golden statements and on large sets of generated lines,
+// cells and statements.
 #include <algorithm>
 #include <bitset>
 #include <cmath>

@@ -69,7 +69,8 @@ inline constexpr double kPlanValues[] = {0,       1,         -1,      0.5,     -
 // itself wherever it stands. Any "[" after a double quote may be quoted,
 // an escaped quote too: which quotes pair depends on what takes the
 // characters before them (a run, a literal, a number part). An "E" takes
-// only a "+" or "-" after it, so an escape after it keeps its character.
+// as its sign only a token of one character after it, never an escape, so
+// an escape after it keeps its character.
 inline bool MayShowBracket(UStringView format) {
   const size_t n = format.size();
   size_t i = 0;

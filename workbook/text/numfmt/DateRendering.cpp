@@ -84,6 +84,8 @@ int ElapsedBracketEnd(const Letters& s, int i) {
   return block.Kind == TBlockKind::Elapsed ? static_cast<int>(block.End) : -1;
 }
 
+// Whether an "m" run of runLength letters ending before position is
+// minutes because a seconds token follows it.
 bool NextIsSecondIn(const Letters& s, int position, int runLength) {
   if (runLength > 2) return false;
   const int length = s.Length();
@@ -177,8 +179,22 @@ struct TFractionStep {
   int Next = 0;
 };
 
+// The "0"s of second fractions after a "." that stands before from, blocks
+// a run passes over standing before and between them: each(gap, zero) for
+// each one, gap the position after the one before it (from for the first);
+// a false answer stops there. Answers the position after the last "0"
+// taken, from when none is.
+template <class TEach>
+int PassFractionZeros(const Letters& s, int from, TEach&& each) {
+  for (int next = s.PassedInRun(from); next < s.Length() && s.Raw(next) == u'0'; next = s.PassedInRun(from)) {
+    const bool more = each(from, next);
+    from = next + 1;
+    if (!more) break;
+  }
+  return from;
+}
+
 TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index) {
-  const int length = s.Length();
   const TFormatToken token = s.Token(i, index);
   switch (token.Kind) {
     case TTokenKind::Quoted:
@@ -192,9 +208,7 @@ TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index) {
       return {-1, static_cast<int>(token.End)};
   }
   int digits = 0;
-  for (int next = s.PassedInRun(i + 1); digits < 3 && next < length && s.Raw(next) == u'0';
-       next = s.PassedInRun(next + 1))
-    ++digits;
+  PassFractionZeros(s, i + 1, [&digits](int, int) { return ++digits < 3; });
   return {digits, 0};
 }
 
@@ -409,7 +423,7 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
     if (c == u'[') {
       const TFormatBlock block = s.Block(p);
       if (block.Kind == TBlockKind::Tag) {
-        TDzdLocaleTags::TakeTag(block, working, TDzdLocaleTags::TOutput::Quoted, pattern, locales);
+        TDzdLocaleTags::TakeTag(block, working, pattern, locales);
         p = static_cast<int>(block.End);
         continue;
       }
@@ -431,7 +445,7 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
         }
         const TFormatBlock block = s.Block(k);
         if (block.Kind == TBlockKind::Tag)
-          TDzdLocaleTags::TakeTag(block, working, TDzdLocaleTags::TOutput::Quoted, pattern, locales);
+          TDzdLocaleTags::TakeTag(block, working, pattern, locales);
         k = static_cast<int>(block.End);
       }
     };
@@ -548,20 +562,21 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
       token = true;
       ++p;
       // The digits, blocks that write nothing passed over before and
-      // between them ("ss.[Red]00" is "ss.00").
-      int next = s.PassedInRun(p);
-      if (next < length && s.Raw(next) == u'0') {
-        pattern.push_back(u'"');
-        pattern.push_back(working.Get().DecimalSeparator);
-        pattern.push_back(u'"');
-      } else {
-        pattern += u"\".\"";
-      }
-      for (; next < length && s.Raw(next) == u'0'; next = s.PassedInRun(p)) {
-        takeTags(p, next);
+      // between them ("ss.[Red]00" is "ss.00"): with them the point is the
+      // decimal separator.
+      bool digits = false;
+      p = PassFractionZeros(s, p, [&](int gap, int zero) {
+        if (!digits) {
+          pattern.push_back(u'"');
+          pattern.push_back(working.Get().DecimalSeparator);
+          pattern.push_back(u'"');
+          digits = true;
+        }
+        takeTags(gap, zero);
         if (fractionDigits < 3) ++fractionDigits;
-        p = next + 1;
-      }
+        return true;
+      });
+      if (!digits) pattern += u"\".\"";
       break;
     }
     pattern.push_back(s.Raw(p));
@@ -624,10 +639,6 @@ TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const Format
   result += text;
   if (fractionDigits > 0) result += RoundedFractionDigits(value, fractionDigits);
   return TDateRunOutcome::Written;
-}
-
-bool TDzdDateFormat::NextIsSecond(UStringView upper, int position, int runLength) {
-  return NextIsSecondIn(Letters(upper, upper), position, runLength);
 }
 
 UString TDzdDateFormat::GetAmPmCase(UStringView token, UStringView am, UStringView pm) {

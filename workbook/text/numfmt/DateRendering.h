@@ -40,13 +40,6 @@ namespace kestrow {
 // The text of a value that a date format cannot show.
 inline constexpr char16_t kDateOverflowText[] = u"###################";
 
-// Whether an upper-cased character of a section can start a date or time
-// token: the letters of the tokens, "AM/PM" and "A/P" included. (The "." of
-// second fractions counts too, once a token has been met.)
-constexpr bool StartsDateToken(char16_t upper) {
-  return upper == u'D' || upper == u'Y' || upper == u'M' || upper == u'H' || upper == u'S' || upper == u'A';
-}
-
 // The last places of an upper-cased section that can start a date or time
 // token: a token's letter, and a "." (which counts once a token has been
 // met); -1 where there is none. Read once, they answer for every place of
@@ -147,8 +140,7 @@ struct TDzdDateFormat {
   // The reading of CheckDate's run from position, with working the
   // settings the run starts from; the tags of the run change working,
   // which then holds the settings the run renders with. With locales the
-  // tagged records come from that cache (see
-  // TDzdLocaleTags::CheckRegionalSettingsInternal).
+  // tagged records come from that cache (see TDzdLocaleTags::TakeTag).
   static TDateRunScan ScanDate(TWorkingFormatSettings& working, UStringView section, UStringView upper,
                                bool hasTime, bool hasDate, bool afterHour, int position,
                                TTaggedLocaleCache* locales = nullptr);
@@ -171,9 +163,6 @@ struct TDzdDateFormat {
   // brackets is read about twice, not once a bracket.
   static int ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper, int position);
 
-  // Whether an "m" run of runLength letters ending before position is
-  // minutes because a seconds token follows it.
-  static bool NextIsSecond(UStringView upper, int position, int runLength);
   // The letter case of an "AM/PM" or "A/P" token, fitted to the designators.
   static UString GetAmPmCase(UStringView token, UStringView am, UStringView pm);
   // digits fraction digits of the second of value's time of day, rounded

@@ -246,19 +246,11 @@ TNumberFormatHooks TDzdNumberFormat::WithRuns(TNumberFormatHooks hooks, TTaggedL
 TNumberFormatHooks TDzdNumberFormat::Hooks(const INumberFormatWorkbook* workbook, TTaggedLocaleCache* locales,
                                            TDateRunMemo* runs) {
   TNumberFormatHooks hooks = WithRuns({}, locales, runs);
-  if (locales) {
-    hooks.LocaleTag = [locales](UStringView idText, TWorkingFormatSettings& settings) {
-      int32_t lcid = 0;
-      if (!TDzdLocaleTags::ParseLocaleId(idText, lcid)) return;
-      // Separators and currency settings stay the machine's whatever tags
-      // came before, so the merged record depends on the id alone.
-      if (const FormatSettings* tagged = locales->Get(lcid, MachineSettings())) settings.Use(*tagged);
-    };
-  } else {
-    hooks.LocaleTag = [](UStringView idText, TWorkingFormatSettings& settings) {
-      TDzdLocaleTags::ApplyLocaleTag(settings, idText);
-    };
-  }
+  // Separators and currency settings stay the machine's whatever tags came
+  // before, so the merged record depends on the id alone.
+  hooks.LocaleTag = [locales](UStringView idText, TWorkingFormatSettings& settings) {
+    TDzdLocaleTags::TakeLocale(idText, settings, locales, locales ? &MachineSettings() : nullptr);
+  };
   if (workbook) {
     hooks.PaletteColor = [workbook](int entry, uint32_t& argb) {
       if (entry < 1 || entry > 56) return false;

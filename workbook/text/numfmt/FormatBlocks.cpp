@@ -17,21 +17,37 @@ TTokenIndex::TTokenIndex(UStringView section)
   }
 }
 
-bool IsColourName(UStringView name) {
-  static constexpr const char16_t* kNames[] = {u"BLACK", u"CYAN", u"BLUE",  u"GREEN",
-                                               u"MAGENTA", u"RED", u"WHITE", u"YELLOW"};
+bool ReadColourName(UStringView name, TColourName& colour) {
+  struct TNamed {
+    const char16_t* Name;
+    uint32_t Argb;
+  };
+  static constexpr TNamed kNames[] = {
+      {u"BLACK", 0xFF000000}, {u"CYAN", 0xFF00FFFF},  {u"BLUE", 0xFF0000FF},  {u"GREEN", 0xFF008000},
+      {u"MAGENTA", 0xFFFF00FF}, {u"RED", 0xFFFF0000}, {u"WHITE", 0xFFFFFFFF}, {u"YELLOW", 0xFFFFFF00},
+  };
   if (name.size() < 3 || name.size() > 8) return false;
-  for (const char16_t* colour : kNames)
-    if (MapsTo(name, colour, TCaseMap::Upper)) return true;
+  for (const TNamed& named : kNames)
+    if (MapsTo(name, named.Name, TCaseMap::Upper)) {
+      colour = {named.Argb, -1};
+      return true;
+    }
   if (name.size() < 6) return false;
   static constexpr char16_t kColor[] = u"COLOR";
+  int entry = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     const char16_t c = MappedUnitAt(name, i, TCaseMap::Upper);
     if (i < 5 ? c != kColor[i] : !(c >= u'0' && c <= u'9')) return false;
+    if (i >= 5) entry = entry * 10 + (c - u'0');
   }
+  colour = {0, entry};
   return true;
 }
 
+namespace {
+
+// The "[$" at open read as a tag (ReadFormatBlock knows where one may
+// stand).
 TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index) {
   TFormatBlock block;
   block.Kind = TBlockKind::Tag;
@@ -53,6 +69,8 @@ TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index)
   block.LocaleId = section.substr(stop + 1, close - stop - 1);
   return block;
 }
+
+}  // namespace
 
 TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper, const TTokenIndex* index) {
   const size_t n = section.size();
@@ -85,7 +103,8 @@ TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper
       return block;
     }
   }
-  if (IsColourName(section.substr(open + 1, close - open - 1))) block.Kind = TBlockKind::Colour;
+  TColourName colour;
+  if (ReadColourName(section.substr(open + 1, close - open - 1), colour)) block.Kind = TBlockKind::Colour;
   return block;
 }
 

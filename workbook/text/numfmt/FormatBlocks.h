@@ -83,11 +83,15 @@ class TTokenIndex {
 // for an ASCII upper case; it decides an elapsed time's letters.
 TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper = {},
                              const TTokenIndex* index = nullptr);
-// The "[$" at open read as a tag, wherever it stands.
-TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index = nullptr);
-// Whether name (a block's text between its brackets) names a colour: one of
-// the eight colour names or "COLOR" and one to three digits, in any case.
-bool IsColourName(UStringView name);
+// What a colour block names.
+struct TColourName {
+  uint32_t Argb = 0;       // a named colour's
+  int PaletteEntry = -1;   // the number after "COLOR" (the palette has 1 to 56); -1 for a named colour
+};
+// Whether name (a block's text between its brackets) names a colour, and
+// which: one of the eight colour names or "COLOR" and one to three digits,
+// in any case.
+bool ReadColourName(UStringView name, TColourName& colour);
 // The position after the blocks that write nothing standing one after the
 // other from from on; from itself when none starts there. With inRun, an
 // elapsed time is no such block (PassedInRun).

@@ -1,6 +1,5 @@
 #include "workbook/text/numfmt/FormatSections.h"
 
-#include "workbook/text/numfmt/DateRendering.h"
 #include "workbook/text/numfmt/FormatTokens.h"
 #include "workbook/text/numfmt/NumberText.h"
 

@@ -6,7 +6,6 @@
 
 #include "platform/KeyedHash.h"
 #include "platform/UString.h"
-#include "workbook/text/numfmt/FormatBlocks.h"
 
 #include <array>
 #include <atomic>

@@ -23,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace kestrow {
 
@@ -36,7 +35,7 @@ enum class TTokenKind : uint8_t {
   Block,        // "[...]"
   Placeholder,  // "0", "#", "?"
   NumberMark,   // ".", ",", "%", "/", "E", "e"
-  DateLetter,   // "D", "Y", "M", "H", "S", "A" in any case
+  DateLetter,   // "D", "Y", "M", "H", "S", "A" in any case (StartsDateToken)
 };
 
 struct TFormatToken {
@@ -71,6 +70,13 @@ inline size_t FormatCharacterWidth(UStringView text, size_t pos) {
 // The token of a block at pos (ReadFormatToken).
 TFormatToken ReadBlockToken(UStringView section, size_t pos, UStringView upper, const TTokenIndex* index);
 
+// Whether an upper-cased character of a section can start a date or time
+// token: the letters of the tokens, "AM/PM" and "A/P" included. (The "." of
+// second fractions counts too, once a token has been met.)
+constexpr bool StartsDateToken(char16_t upper) {
+  return upper == u'D' || upper == u'Y' || upper == u'M' || upper == u'H' || upper == u'S' || upper == u'A';
+}
+
 // The kind of a token of one character c, upper its upper case.
 constexpr TTokenKind CharacterTokenKind(char16_t c, char16_t upper) {
   switch (c) {
@@ -86,9 +92,7 @@ constexpr TTokenKind CharacterTokenKind(char16_t c, char16_t upper) {
     case u'e':
       return TTokenKind::NumberMark;
     default:
-      return upper == u'D' || upper == u'Y' || upper == u'M' || upper == u'H' || upper == u'S' || upper == u'A'
-                 ? TTokenKind::DateLetter
-                 : TTokenKind::Literal;
+      return StartsDateToken(upper) ? TTokenKind::DateLetter : TTokenKind::Literal;
   }
 }
 

@@ -50,21 +50,15 @@ class TFraction {
   // A placeholder at position. previous is the last character before it
   // that the scan took, blocks that write nothing passed over: a run of
   // placeholders goes on where previous is the run's last ("?[Red]?" is
-  // one run, as "??"). Without it, the character before position.
-  void AddToNum(int position) { AddToNum(position, position - 1); }
+  // one run, as "??").
   void AddToNum(int position, int previous);
-  void AddToDen(int position) { AddToDen(position, position - 1); }
   void AddToDen(int position, int previous);
   void DoDiv(int position);
   // A denominator written as digits ("?/8"): its value and where its digits
   // stand in the section.
   void SetFixedDen(double value, int firstPosition, int lastPosition);
-  // The same from the denominator's digits, as written from firstPosition.
-  void SetFixedDen(UStringView digits, int firstPosition) {
-    SetFixedDen(digits, firstPosition, firstPosition + Length(digits) - 1);
-  }
-  // The same for digits standing from firstPosition to lastPosition with
-  // blocks between them.
+  // The same from the denominator's digits, standing from firstPosition to
+  // lastPosition, blocks that write nothing between them.
   void SetFixedDen(UStringView digits, int firstPosition, int lastPosition);
 
   bool Get_HasDiv() const { return FDivPos >= 0; }

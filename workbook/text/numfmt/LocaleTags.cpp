@@ -229,11 +229,8 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-void WriteCurrency(UStringView currency, TDzdLocaleTags::TOutput output, UString& out) {
-  if (output == TDzdLocaleTags::TOutput::Plain) {
-    out.append(currency);
-    return;
-  }
+// currency as a quoted text of a date pattern.
+void QuoteCurrency(UStringView currency, UString& out) {
   out.push_back(u'"');
   for (char16_t c : currency) {
     if (c == u'"')
@@ -277,39 +274,25 @@ bool TDzdLocaleTags::ApplyLocaleId(TWorkingFormatSettings& settings, int32_t lci
   return true;
 }
 
-void TDzdLocaleTags::CheckRegionalSettings(UStringView section, TWorkingFormatSettings& settings, int& position,
-                                           TOutput output, UString& out) {
-  if (position < 0 || static_cast<size_t>(position) >= section.size() || section[static_cast<size_t>(position)] != u'[')
-    return;
-  const TFormatBlock tag = ReadFormatBlock(section, static_cast<size_t>(position));
-  if (tag.Kind != TBlockKind::Tag) return;
-  TakeTag(tag, settings, output, out);
-  position = static_cast<int>(tag.End);
-}
-
-void TDzdLocaleTags::CheckRegionalSettingsInternal(UStringView section, TWorkingFormatSettings& settings,
-                                                   int& position, TOutput output, UString& out,
-                                                   TTaggedLocaleCache* locales) {
-  const TFormatBlock tag = ReadTag(section, static_cast<size_t>(position));
-  TakeTag(tag, settings, output, out, locales);
-  position = static_cast<int>(tag.End);
-}
-
-void TDzdLocaleTags::TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, TOutput output,
-                             UString& out, TTaggedLocaleCache* locales) {
+void TDzdLocaleTags::TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, UString& pattern,
+                             TTaggedLocaleCache* locales) {
   // A tag without "]" takes the rest of the section, its currency text
   // written when a "-" ended it.
-  if (!tag.Currency.empty()) WriteCurrency(tag.Currency, output, out);
-  if (!tag.HasId) return;
-  if (locales && locales->Machine()) {
+  if (!tag.Currency.empty()) QuoteCurrency(tag.Currency, pattern);
+  if (tag.HasId) TakeLocale(tag.LocaleId, settings, locales, locales ? locales->Machine() : nullptr);
+}
+
+void TDzdLocaleTags::TakeLocale(UStringView idText, TWorkingFormatSettings& settings, TTaggedLocaleCache* locales,
+                                const FormatSettings* machine) {
+  if (locales && machine) {
     // The merge keeps the separators and currency settings of the record it
     // starts from, which are the machine's: the cached record is the same.
     int32_t lcid = 0;
-    if (!ParseLocaleId(tag.LocaleId, lcid)) return;
-    if (const FormatSettings* tagged = locales->Get(lcid, *locales->Machine())) settings.Use(*tagged);
+    if (!ParseLocaleId(idText, lcid)) return;
+    if (const FormatSettings* tagged = locales->Get(lcid, *machine)) settings.Use(*tagged);
     return;
   }
-  ApplyLocaleTag(settings, tag.LocaleId);
+  ApplyLocaleTag(settings, idText);
 }
 
 bool TDzdLocaleTags::ParseLocaleId(UStringView idText, int32_t& lcid) {

@@ -60,27 +60,9 @@ class TTaggedLocaleCache {
 };
 
 struct TDzdLocaleTags {
-  // Where a tag's currency text goes: the result of the section walk or the
-  // number template (plain), or a date pattern (quoted, so that the date
-  // formatter takes it literally).
-  enum class TOutput { Plain, Quoted };
-
   // The culture name of a Windows locale id ("en-US" for 0x0409), empty for
   // an id the table does not hold.
   static UStringView GetLocaleNameFromLCID(int32_t lcid);
-
-  // Reads a tag when the section has "[$" at position and the position lies
-  // before the last three characters; otherwise does nothing. Afterwards the
-  // position is past the tag (at the end of the section for an unterminated
-  // one). No tag raises.
-  static void CheckRegionalSettings(UStringView section, TWorkingFormatSettings& settings, int& position,
-                                    TOutput output, UString& out);
-  // The reading itself, with position at "[$".
-  // With locales, a tagged locale comes from that cache (over its machine
-  // record, whose separators and currency settings settings must carry)
-  // instead of being built for this one tag.
-  static void CheckRegionalSettingsInternal(UStringView section, TWorkingFormatSettings& settings, int& position,
-                                            TOutput output, UString& out, TTaggedLocaleCache* locales = nullptr);
 
   // Switches settings to the locale of id, keeping the separators and the
   // currency settings they have. False, with settings unchanged, for an id
@@ -90,11 +72,22 @@ struct TDzdLocaleTags {
   // at most, as hexadecimal digits (the calendar and number-system bytes
   // above them are not honoured). False for any other character.
   static bool ParseLocaleId(UStringView idText, int32_t& lcid);
-  // What CheckRegionalSettingsInternal does with the tag once read
-  // (ReadTag): its currency text written to out, its locale taken. The
-  // position after it is tag.End.
-  static void TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, TOutput output, UString& out,
+  // A tag of a date run read by ReadFormatBlock taken: its currency text
+  // written to pattern, quoted so that the date formatter takes it
+  // literally, its locale taken. The position after it is tag.End. With
+  // locales, a tagged locale comes from that cache (over its machine
+  // record, whose separators and currency settings settings must carry)
+  // instead of being built for this one tag. (The section walk writes a
+  // tag's currency text as it stands and hands its locale to its hook:
+  // TDzdNumberRenderer::CheckRegionalSettings.)
+  static void TakeTag(const TFormatBlock& tag, TWorkingFormatSettings& settings, UString& pattern,
                       TTaggedLocaleCache* locales = nullptr);
+  // The locale of a tag's id text taken into settings, which carry the
+  // machine's separators and currency settings: from locales, merged over
+  // machine, when both are given, else built for this one tag
+  // (ApplyLocaleTag). Every reader of a tag takes its locale here.
+  static void TakeLocale(UStringView idText, TWorkingFormatSettings& settings, TTaggedLocaleCache* locales = nullptr,
+                         const FormatSettings* machine = nullptr);
   // ParseLocaleId, then ApplyLocaleId.
   static bool ApplyLocaleTag(TWorkingFormatSettings& settings, UStringView idText);
   // The merge itself: locale's names, patterns and designators with the

@@ -5,6 +5,7 @@
 #include "workbook/core/FormatSettings.h"
 #include "workbook/text/numfmt/FormatBlocks.h"
 #include "workbook/text/numfmt/FormatTokens.h"
+#include "workbook/text/numfmt/NumberScan.h"
 
 #include <algorithm>
 #include <array>
@@ -203,127 +204,6 @@ bool OnlySpaces(const UString& text, size_t from) {
 
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
-// The end of the run of digits of a fixed denominator starting at i:
-// blocks that write nothing between its digits pass over as elsewhere
-// ("?/1[Red]6" is "?/16"); the run ends after its last digit.
-int FixedDenEnd(UStringView text, int i) {
-  const int n = Length(text);
-  int end = i;
-  while (end < n && IsAsciiDigit(text[static_cast<size_t>(end)])) {
-    ++end;
-    const int next = static_cast<int>(PassBlocksWritingNothing(text, static_cast<size_t>(end)));
-    if (next > end && next < n && IsAsciiDigit(text[static_cast<size_t>(next)])) end = next;
-  }
-  return end;
-}
-
-// Whether the token after an exponent's "E" (past the blocks that write
-// nothing) is taken as its sign and not copied. A "-" asks for no "+"; any
-// other character just goes, as it always has, both halves of a surrogate
-// pair. A token of more than its character (an escape, a quote, a fill, a
-// padding mark, a block that writes something) is not taken: taking its
-// first character would leave the rest of it to be read as something else
-// ("E\[" would show the "[").
-bool TakenAsExponentSign(const TFormatToken& token) {
-  switch (token.Kind) {
-    case TTokenKind::Escaped:
-    case TTokenKind::Quoted:
-    case TTokenKind::Fill:
-    case TTokenKind::Padding:
-    case TTokenKind::Block:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// Where the sign of the "E" at e stands: after the blocks that write
-// nothing (the length of the text when a "[" without "]" takes the rest).
-// Whether it is taken as one is TakenAsExponentSign's question.
-int ExponentSignAt(UStringView text, int e) {
-  const int n = Length(text);
-  size_t j = static_cast<size_t>(e) + 1;
-  while (j < text.size()) {
-    const TFormatToken token = ReadFormatToken(text, j);
-    if (token.Kind != TTokenKind::Block) break;
-    if (!token.Closed) return n;
-    if (!token.BlockWritesNothing()) break;
-    j = token.End;
-  }
-  return static_cast<int>(j);
-}
-
-// For each position of section, whether a number scan starting there finds a
-// digit placeholder. The walk asks at every pass; scanning the rest of the
-// section each time would make a long section of literals quadratic. The
-// states follow the scan: bit 1 a "/" was met, bit 2 a fixed denominator was
-// read, bit 4 the scan is in the exponent.
-std::vector<bool> PlaceholdersAhead(UStringView section) {
-  const int n = Length(section);
-  // The token at each position is read through one index of the section,
-  // so that a block or a quoted text is one step however many "[" share
-  // its "]" or however long it is.
-  const TTokenIndex index(section);
-  // What the token at each position is and where it ends; where the blocks
-  // that write nothing from each position end, and where the sign of an
-  // "E" before the position stands (ExponentSignAt).
-  std::vector<TTokenKind> kind(static_cast<size_t>(n) + 1, TTokenKind::Literal);
-  std::vector<int> tokenEnd(static_cast<size_t>(n) + 1, n);
-  std::vector<int> passNothing(static_cast<size_t>(n) + 1, n);
-  std::vector<int> signAt(static_cast<size_t>(n) + 1, n);
-  // And where the run of digits from each position ends: a fixed
-  // denominator takes the whole run (FixedDenEnd).
-  std::vector<int> digitsEnd(static_cast<size_t>(n) + 1, n);
-  for (int i = n - 1; i >= 0; --i) {
-    const auto k = static_cast<size_t>(i);
-    const TFormatToken token = ReadFormatToken(section, k, {}, &index);
-    kind[k] = token.Kind;
-    tokenEnd[k] = static_cast<int>(token.End);
-    passNothing[k] = signAt[k] = i;
-    if (token.Kind == TTokenKind::Block) {
-      if (token.BlockWritesNothing()) {
-        passNothing[k] = passNothing[token.End];
-        signAt[k] = signAt[token.End];
-      } else if (!token.Closed) {
-        signAt[k] = n;
-      }
-    }
-    const int next = passNothing[k + 1];
-    digitsEnd[k] = next < n && IsAsciiDigit(section[static_cast<size_t>(next)]) ? digitsEnd[static_cast<size_t>(next)]
-                                                                                : i + 1;
-  }
-  std::vector<std::array<bool, 8>> ahead(static_cast<size_t>(n) + 1);
-  auto at = [&](int j, int state) { return j < n && ahead[static_cast<size_t>(j)][static_cast<size_t>(state)]; };
-  for (int i = n - 1; i >= 0; --i) {
-    const auto k = static_cast<size_t>(i);
-    const char16_t c = section[k];
-    for (int s = 0; s < 8; ++s) {
-      bool found = false;
-      if (c >= u'1' && c <= u'9' && (s & 1) && !(s & 2)) {
-        found = at(digitsEnd[k], s | 2);
-      } else if (kind[k] == TTokenKind::Placeholder) {
-        found = true;
-      } else if (c == u'E' || c == u'e') {
-        const int sign = signAt[k + 1];
-        if (sign >= n || (s & 4)) {
-          found = at(i + 1, s);
-        } else {
-          const TFormatToken signToken = ReadFormatToken(section, static_cast<size_t>(sign), {}, &index);
-          found = TakenAsExponentSign(signToken) ? at(static_cast<int>(signToken.End), s | 4) : at(i + 1, s | 4);
-        }
-      } else {
-        // Any other token is passed over whole, a tag writing its currency
-        // text, a quote or a "[" without its closing one taking the rest.
-        found = at(tokenEnd[k], c == u'/' ? s | 1 : s);
-      }
-      ahead[k][static_cast<size_t>(s)] = found;
-    }
-  }
-  std::vector<bool> result(static_cast<size_t>(n) + 1, false);
-  for (int i = 0; i < n; ++i) result[static_cast<size_t>(i)] = ahead[static_cast<size_t>(i)][0];
-  return result;
-}
-
 // FloatToStr(x) appended to out, through the short road when it applies.
 void AppendFloatToStr(double x, const FormatSettings& settings, UString& out) {
   const size_t before = out.size();
@@ -520,7 +400,7 @@ struct TPreparedNumber;
 
 class NumberPart {
  public:
-  NumberPart(const TNumberFormatHooks& hooks, TNumberRenderContext& ctx) : FHooks(hooks), FCtx(ctx) {}
+  explicit NumberPart(TNumberRenderContext& ctx) : FCtx(ctx) {}
 
   // The number step of the walk over section from position (see the sign
   // rule for the zero flag): the number part prepared (TPreparedNumber),
@@ -541,7 +421,6 @@ class NumberPart {
  private:
   void ParseFixedDen(UStringView section, int& i, TFraction& fraction);
 
-  const TNumberFormatHooks& FHooks;
   TNumberRenderContext& FCtx;
 };
 
@@ -611,28 +490,17 @@ void NumberPart::CheckNumber(UStringView section, double value, int& position, U
 void NumberPart::ParseFixedDen(UStringView section, int& i, TFraction& fraction) {
   // Every digit of the run is the denominator's, however many there are.
   const int first = i;
-  i = FixedDenEnd(section, first);
-  const UStringView run = section.substr(static_cast<size_t>(first), static_cast<size_t>(i - first));
-  if (run.find(u'[') == UStringView::npos) {
-    fraction.SetFixedDen(run, first);
-    return;
-  }
   UString digits;
-  for (size_t k = 0; k < run.size();) {
-    if (run[k] == u'[') {
-      k = PassBlocksWritingNothing(run, k);
-    } else {
-      digits += run[k++];
-    }
-  }
+  i = FixedDenEnd(section, first, &digits);
   fraction.SetFixedDen(digits, first, i - 1);
 }
 
 bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTemplate& t, TFraction& fraction) {
   const UStringView text = s.Text;
   const int n = Length(text);
-  // A locale tag inside the number part changes only its own copy.
-  TWorkingFormatSettings settings = FCtx.Settings;
+  // A locale tag inside the number part writes its currency text; the
+  // locale it names changes names and patterns, which a number part never
+  // reads (a tag never changes the separators).
   const char16_t decimalSeparator = FCtx.Settings.Get().DecimalSeparator;
   // Characters [from, from + count) of the text into the template: a range
   // of the section where they lie there.
@@ -666,10 +534,6 @@ bool NumberPart::ScanFormat(const TScanText& s, UStringView section, NumberTempl
       // A locale tag writes its currency text where it stands; any other
       // bracketed block is passed over as the walk passes it, and a "["
       // without "]" passes over the rest: a bracket never shows.
-      if (token.BlockKind == TBlockKind::Tag && FHooks.LocaleTag) {
-        const TFormatBlock tag = ReadFormatBlock(text, static_cast<size_t>(i));
-        if (tag.HasId) FHooks.LocaleTag(tag.LocaleId, settings);
-      }
       if (!token.Text.empty()) {
         putText(token.Text);
         previous = static_cast<int>(token.End) - 1;
@@ -1182,38 +1046,14 @@ const UString& TDzdNumberRenderer::OverflowText() {
 int TDzdNumberRenderer::CheckColor(const TNumberFormatHooks& hooks, UStringView section, TUIColor& colour) {
   if (section.empty() || section[0] != u'[') return 0;
   const TFormatBlock block = ReadFormatBlock(section, 0);
-  if (block.Kind != TBlockKind::Colour || !GetColor(section.substr(1, block.End - 2), colour, hooks)) return 0;
-  return static_cast<int>(block.End);
-}
-
-bool TDzdNumberRenderer::GetColor(UStringView name, TUIColor& colour, const TNumberFormatHooks& hooks) {
-  struct Named {
-    const char16_t* name;
-    uint32_t argb;
-  };
-  static const Named kColours[] = {
-      {u"BLACK", 0xFF000000}, {u"CYAN", 0xFF00FFFF},  {u"BLUE", 0xFF0000FF},  {u"GREEN", 0xFF008000},
-      {u"MAGENTA", 0xFFFF00FF}, {u"RED", 0xFFFF0000}, {u"WHITE", 0xFFFFFFFF}, {u"YELLOW", 0xFFFFFF00},
-  };
-  UString upper = UpperCase(name);
-  for (const auto& c : kColours) {
-    if (upper == c.name) {
-      colour = TUIColor::FromArgb(c.argb);
-      return true;
-    }
-  }
-  static const UString kColor = u"COLOR";
-  if (upper.size() < 6 || upper.size() > 8 || upper.compare(0, 5, kColor) != 0) return false;
-  int entry = 0;
-  for (size_t i = 5; i < upper.size(); ++i) {
-    if (!IsAsciiDigit(upper[i])) return false;
-    entry = entry * 10 + (upper[i] - u'0');
-  }
-  if (entry < 1 || entry > 56 || !hooks.PaletteColor) return false;
-  uint32_t argb = 0;
-  if (!hooks.PaletteColor(entry, argb)) return false;
+  TColourName name;
+  if (block.Kind != TBlockKind::Colour || !ReadColourName(section.substr(1, block.End - 2), name)) return 0;
+  uint32_t argb = name.Argb;
+  // A palette entry colours only through the workbook's palette.
+  const int entry = name.PaletteEntry;
+  if (entry >= 0 && (entry < 1 || entry > 56 || !hooks.PaletteColor || !hooks.PaletteColor(entry, argb))) return 0;
   colour = TUIColor::FromArgb(argb);
-  return true;
+  return static_cast<int>(block.End);
 }
 
 bool TDzdNumberRenderer::CheckOptional(UStringView section, int& position, UString& result, TLiteralText* ranges) {
@@ -1298,17 +1138,13 @@ bool TDzdNumberRenderer::ReadRegionalSettings(const TNumberFormatHooks& hooks, U
 }
 
 bool TDzdNumberRenderer::CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,
-                                               TWorkingFormatSettings& settings, int& position, bool quote,
-                                               UString& output, TLiteralText* ranges) {
+                                               TWorkingFormatSettings& settings, int& position, UString& output,
+                                               TLiteralText* ranges) {
   UStringView currency;
   if (!ReadRegionalSettings(hooks, section, settings, position, currency)) return false;
   if (!currency.empty()) {
-    if (quote) {
-      output += u"\"" + ReplaceAll(currency, u"\"", u"\"\\\"\"") + u"\"";
-    } else {
-      output.append(currency);
-      if (ranges) ranges->AppendSection(section, static_cast<size_t>(currency.data() - section.data()), currency.size());
-    }
+    output.append(currency);
+    if (ranges) ranges->AppendSection(section, static_cast<size_t>(currency.data() - section.data()), currency.size());
   }
   return true;
 }
@@ -1417,7 +1253,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
   TNumberRenderContext ctx{section, upper, x, dates1904, TWorkingFormatSettings(MachineSettings()), {}};
   ctx.HasDate = hasDate;
   ctx.HasTime = hasTime;
-  NumberPart numberPart(hooks, ctx);
+  NumberPart numberPart(ctx);
   TLiteralText* ranges = recorder ? recorder->Literals() : literals;
   bool zeroFlag = true;
   bool textFlag = false;
@@ -1487,7 +1323,7 @@ UString TDzdNumberRenderer::FormatNumber(const TNumberFormatHooks& hooks, bool i
     // Tags, brackets and "@" are asked for only where they stand: a pass
     // over a row of literals costs the literal.
     auto at = [&](char16_t c) { return position < n && section[static_cast<size_t>(position)] == c; };
-    if (at(u'[')) CheckRegionalSettings(hooks, section, ctx.Settings, position, false, ctx.Result, ranges);
+    if (at(u'[')) CheckRegionalSettings(hooks, section, ctx.Settings, position, ctx.Result, ranges);
     if (hooks.EllapsedTime && at(u'[') && hooks.EllapsedTime(ctx, position) && recorder) {
       recorder->DateOrTime();
       return {};  // a plan is made of no such walk: the rest is not read
@@ -1881,7 +1717,6 @@ namespace {
 bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringView upper,
                 const FormatSettings& machine, TPlainRoad& plain) {
   const int n = Length(section);
-  if (section[0] == u'[' && (n < 4 || section[1] != u'$')) return false;
   // "[$-" anywhere, even inside a currency text, may be a system date or
   // time tag, which the frame renders instead of the section.
   if (section.find(u"[$-") != UStringView::npos) return false;
@@ -1889,16 +1724,16 @@ bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringVie
   int position = 0;
   if (section[0] == u'[') {
     // Only a currency tag.
-    if (!TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, false, plain.Prefix))
+    if (!TDzdNumberRenderer::CheckRegionalSettings(hooks, section, ctx.Settings, position, plain.Prefix))
       return false;
   }
   for (int i = position; i < n; ++i) {
     const char16_t c = section[static_cast<size_t>(i)];
     if (!PlainNumberCharacter(c) || (!upper.empty() && upper[static_cast<size_t>(i)] != c)) return false;
-    // A "_" with a character after it pads, in the literal or in the
-    // number part, and a plain number part has nothing that pads: known
-    // before anything is scanned.
-    if (c == u'_' && i + 1 < n) return false;
+    // A padding mark with a character to pad the width of, in the literal
+    // or in the number part: a plain number part has nothing that pads,
+    // known before anything is scanned.
+    if (c == u'_' && !ReadFormatToken(section, static_cast<size_t>(i)).Text.empty()) return false;
   }
   if (position >= n) return false;
   // The first pass of the walk: one literal, then the number part.
@@ -1906,7 +1741,7 @@ bool BuildPlain(const TNumberFormatHooks& hooks, UStringView section, UStringVie
   TDzdNumberRenderer::CheckLiteral(section, position, plain.Prefix, prefixAdaptive);
   if (position >= n) return false;
   if (prefixAdaptive.FillPosition >= 0 || !prefixAdaptive.Separators.empty()) return false;
-  NumberPart part(hooks, ctx);
+  NumberPart part(ctx);
   NumberTemplate t;
   TFraction fraction(section, position);
   if (!part.ScanFormat(TScanText::Of(section, position), section, t, fraction) || fraction.Get_HasDiv() ||

@@ -178,12 +178,11 @@ class TDzdNumberRenderer {
   // The pieces of the walk, for the rendering frame and the tests. Those
   // that write what the section says as it stands note, when given
   // ranges, where in the section it lies.
-  // A colour at the very start of section: sets colour and returns the
-  // position after its "]", else returns 0.
+  // A colour at the very start of section (ReadColourName): sets colour and
+  // returns the position after its "]", else returns 0. A palette entry
+  // ("COLOR" and digits) colours only as entry 1 .. 56 through the palette
+  // hook.
   static int CheckColor(const TNumberFormatHooks& hooks, UStringView section, TUIColor& colour);
-  // A colour name ("Red", any case) or "COLOR" and 1 to 3 digits naming a
-  // palette entry 1 .. 56 (only through the palette hook).
-  static bool GetColor(UStringView name, TUIColor& colour, const TNumberFormatHooks& hooks);
   // A bracketed block at position: moves past its "]", writing the currency
   // text of a "[$" block. False when the "[" has no "]" after it.
   static bool CheckOptional(UStringView section, int& position, UString& result, TLiteralText* ranges = nullptr);
@@ -194,9 +193,9 @@ class TDzdNumberRenderer {
   static bool CheckLiteral(UStringView section, int& position, UString& result, TAdaptativeFormats& adaptive,
                            TLiteralText* ranges = nullptr);
   // A locale tag "[$" at position (below length - 3): writes its currency
-  // text (quoted when quote is set), hands its id to the hook, moves past it.
+  // text, hands its id to the hook, moves past it.
   static bool CheckRegionalSettings(const TNumberFormatHooks& hooks, UStringView section, TWorkingFormatSettings& settings,
-                                    int& position, bool quote, UString& output, TLiteralText* ranges = nullptr);
+                                    int& position, UString& output, TLiteralText* ranges = nullptr);
   // The same, giving the currency text (a view of section) instead of
   // writing it.
   static bool ReadRegionalSettings(const TNumberFormatHooks& hooks, UStringView section,

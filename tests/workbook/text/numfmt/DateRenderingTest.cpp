@@ -432,27 +432,32 @@ TEST(DateRendering, RunLimits) {
   }
 }
 
-TEST(DateRendering, NextIsSecond) {
+// An "m" run is minutes ("n" in the run's pattern) when a seconds token
+// follows it, a month ("m") otherwise.
+TEST(DateRendering, MinutesBeforeSeconds) {
   struct Next {
-    const char* upper;
-    int position;
-    int run;
-    bool expected;
+    const char* section;
+    bool minutes;
   };
   const Next cases[] = {
-      {"MM:SS", 2, 2, true},       {"MM:HH:SS", 2, 2, false}, {"M\"D\"S", 1, 1, true},
-      {"M\\DS", 1, 1, true},       {"MMM:SS", 3, 3, false},   {"MM[S]", 2, 2, false},
-      {"MM", 2, 2, false},         {"M\"S", 1, 1, false},
+      {"MM:SS", true},       {"MM:HH:SS", false}, {"M\"D\"S", true},
+      {"M\\DS", true},       {"MMM:SS", false},   {"MM[S]", false},
+      {"MM", false},         {"M\"S", false},
       // A block hides nothing, a tag with or without a currency text no
       // more than one that writes nothing; an elapsed time, a "[" without
       // "]" and a stray "]" end the look.
-      {"MM[RED]:SS", 2, 2, true},  {"M[$-409]S", 1, 1, true},  {"MM[$USD-409]:SS", 2, 2, true},
-      {"M[$USD", 1, 1, false},     {"M[RED", 1, 1, false},     {"M]S", 1, 1, false},
+      {"MM[RED]:SS", true},  {"M[$-409]S", true},  {"MM[$USD-409]:SS", true},
+      {"M[$USD", false},     {"M[RED", false},     {"M]S", false},
       // The character of a fill or a padding mark is no letter.
-      {"MM*S", 2, 2, false},       {"MM_S", 2, 2, false},      {"MM*X:SS", 2, 2, true},
+      {"MM*S", false},       {"MM_S", false},      {"MM*X:SS", true},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(TDzdDateFormat::NextIsSecond(FromUtf8(c.upper), c.position, c.run), c.expected) << c.upper;
+  for (const auto& c : cases) {
+    const UString section = FromUtf8(c.section);
+    TWorkingFormatSettings working(Us());
+    const TDateRunScan scan = TDzdDateFormat::ScanDate(working, section, section, false, false, false, 0);
+    ASSERT_TRUE(scan.Token) << c.section;
+    EXPECT_EQ(scan.Pattern[0], c.minutes ? u'n' : u'm') << c.section;
+  }
 }
 
 TEST(DateRendering, SystemDateAndTime) {

@@ -8,7 +8,8 @@
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
 #include "workbook/text/numfmt/DateRendering.h"
-#include "workbook/text/numfmt/LocaleTags.h"
+#include "workbook/text/numfmt/DzdNumberFormat.h"
+#include "workbook/text/numfmt/NumberRender.h"
 
 namespace kestrow::testing {
 
@@ -26,13 +27,14 @@ inline DateWalkResult WalkDateSection(UStringView section, double x, bool dates1
   DateWalkResult r;
   const UString upper = UpperCaseAscii(section);
   TWorkingFormatSettings working(fs);
+  const TNumberFormatHooks hooks = TDzdNumberFormat::Hooks(nullptr);
   const int length = static_cast<int>(section.size());
   int position = 0;
   double shown = x;  // the value rounded as an elapsed bracket shows it
   while (position < length) {
     const int start = position;
     int hoursEnd = -1;
-    TDzdLocaleTags::CheckRegionalSettings(section, working, position, TDzdLocaleTags::TOutput::Plain, r.text);
+    TDzdNumberRenderer::CheckRegionalSettings(hooks, section, working, position, r.text);
     if (TDzdDateFormat::CheckEllapsedTime(section, upper, position, r.text, hoursEnd, r.hasTime, r.hasDate,
                                           dates1904, shown, &shown) == TDateRunOutcome::Overflow)
       return r;

@@ -10,8 +10,9 @@
 namespace kestrow {
 namespace {
 
-// Builds a fraction the way the scanner does: placeholders before the first
-// "/" go to the numerator, after it to the denominator.
+// Builds a fraction the way the scanner does for a section without blocks:
+// placeholders before the first "/" go to the numerator, after it to the
+// denominator, the character before each the last one taken.
 TFraction Scan(UStringView section) {
   TFraction f(section, 0);
   for (int i = 0; i < Length(section); ++i) {
@@ -19,9 +20,9 @@ TFraction Scan(UStringView section) {
     if (c == u'/') f.DoDiv(i);
     if (c == u'0' || c == u'#' || c == u'?') {
       if (f.Get_HasDiv())
-        f.AddToDen(i);
+        f.AddToDen(i, i - 1);
       else
-        f.AddToNum(i);
+        f.AddToNum(i, i - 1);
     }
   }
   return f;
@@ -59,8 +60,8 @@ TEST(Fraction, FixedDenominatorRoundsHalfToEven) {
   };
   for (const auto& c : cases) {
     TFraction f(c.integerPart ? u"# ?/8" : u"?/8", 0);
-    if (c.integerPart) f.AddToNum(0);
-    f.AddToNum(2);
+    if (c.integerPart) f.AddToNum(0, -1);
+    f.AddToNum(2, 1);
     f.DoDiv(3);
     f.SetFixedDen(c.den, 4, 4);
     ASSERT_TRUE(f.Get_IsFixed());

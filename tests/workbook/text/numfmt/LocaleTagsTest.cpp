@@ -1,5 +1,8 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
+#include "workbook/text/numfmt/DzdNumberFormat.h"
+#include "workbook/text/numfmt/NumberRender.h"
+
 #include "tests/workbook/text/numfmt/DateWalk.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +79,14 @@ TEST(LocaleTags, ReadingTags) {
       {"dd[$-407]", 2, 9, "", "Januar"},
       {"[Red]", 0, 0, "", "January"},
   };
+  // The tag step of the section walk, with the hooks of the renderer.
+  const TNumberFormatHooks hooks = TDzdNumberFormat::Hooks(nullptr);
   for (const auto& c : cases) {
     const UString section = FromUtf8(c.section);
     TWorkingFormatSettings working(Us());
     int position = c.start;
     UString out;
-    TDzdLocaleTags::CheckRegionalSettings(section, working, position, TDzdLocaleTags::TOutput::Plain, out);
+    TDzdNumberRenderer::CheckRegionalSettings(hooks, section, working, position, out);
     EXPECT_EQ(position, c.end) << c.section;
     EXPECT_EQ(ToUtf8(out), c.written) << c.section;
     EXPECT_EQ(ToUtf8(working.Get().LongMonthNames[0]), c.january) << c.section;
@@ -99,12 +104,13 @@ TEST(LocaleTags, QuotedCurrency) {
       {"[$-409]", ""},
   };
   for (const auto& c : cases) {
+    const UString section = FromUtf8(c.section);
     TWorkingFormatSettings working(Us());
-    int position = 0;
-    UString out;
-    TDzdLocaleTags::CheckRegionalSettings(FromUtf8(c.section), working, position, TDzdLocaleTags::TOutput::Quoted,
-                                          out);
-    EXPECT_EQ(ToUtf8(out), c.written) << c.section;
+    const TFormatBlock tag = ReadFormatBlock(section, 0);
+    ASSERT_EQ(tag.Kind, TBlockKind::Tag) << c.section;
+    UString pattern;
+    TDzdLocaleTags::TakeTag(tag, working, pattern);
+    EXPECT_EQ(ToUtf8(pattern), c.written) << c.section;
   }
 }
 

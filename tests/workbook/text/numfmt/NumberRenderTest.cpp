@@ -558,10 +558,9 @@ TEST(NumberRender, HooksForDatesAndLocaleTags) {
             u"-January");
   EXPECT_TRUE(hasDate);
   EXPECT_FALSE(hasTime);
-  // The id reaches the hook also from inside the number part.
-  localeIds.clear();
+  // Inside the number part a tag writes its currency text; its locale
+  // changes names and patterns, which a number part never reads.
   EXPECT_EQ(RenderWith(hooks, u"0.00 [$EUR-1010407]", 5).text, u"5.00 EUR");
-  EXPECT_EQ(localeIds, u"1010407;");
 
   hooks.SystemDateTime = [](UStringView section, double, bool, bool& d, bool&, UString& text) {
     if (!ContainsText(section, u"[$-F800]")) return false;
