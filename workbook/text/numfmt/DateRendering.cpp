@@ -59,7 +59,9 @@ class Letters {
   }
   UStringView Section() const { return FSection; }
   // The bracketed block at i, its elapsed letters read as these letters.
-  TFormatBlock Block(int i) const { return ReadFormatBlock(FSection, static_cast<size_t>(i), FUpper); }
+  TFormatBlock Block(int i, const TTokenIndex* index = nullptr) const {
+    return ReadFormatBlock(FSection, static_cast<size_t>(i), FUpper, index);
+  }
   // The token at i, its letters read as these letters.
   [[gnu::always_inline]] TFormatToken Token(int i, const TTokenIndex* index = nullptr) const {
     return ReadFormatToken(FSection, static_cast<size_t>(i), FUpper, index);
@@ -177,7 +179,10 @@ struct TFractionStep {
   int Next = 0;
 };
 
-TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index) {
+// passed(j) is where the blocks a run passes over from j on end
+// (Letters::PassedInRun).
+template <class Passed>
+TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index, const Passed& passed) {
   const int length = s.Length();
   const TFormatToken token = s.Token(i, index);
   switch (token.Kind) {
@@ -192,15 +197,17 @@ TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index) {
       return {-1, static_cast<int>(token.End)};
   }
   int digits = 0;
-  for (int next = s.PassedInRun(i + 1); digits < 3 && next < length && s.Raw(next) == u'0';
-       next = s.PassedInRun(next + 1))
+  for (int next = passed(i + 1); digits < 3 && next < length && s.Raw(next) == u'0'; next = passed(next + 1))
     ++digits;
   return {digits, 0};
 }
 
 int ShownFractionDigits(const Letters& s, int position) {
+  // A search from one place stops at the first ".": each block on its way
+  // is read once.
+  const auto passed = [&s](int j) { return s.PassedInRun(j); };
   for (int i = position; i < s.Length();) {
-    const TFractionStep step = FractionStep(s, i, nullptr);
+    const TFractionStep step = FractionStep(s, i, nullptr, passed);
     if (step.Digits >= 0) return step.Digits;
     i = step.Next;
   }
@@ -210,15 +217,25 @@ int ShownFractionDigits(const Letters& s, int position) {
 // ShownFractionDigits from every position of the section and its end, read
 // at once from the end: the search from a position goes on as the search
 // from the next position it reaches. A section of many elapsed-time
-// brackets is then read once, not once a bracket.
+// brackets is then read once, not once a bracket. Where the blocks a run
+// passes over end is read from the end too, through the token index: every
+// "." of the section asks it, and many may stand before one long block or
+// one row of blocks.
 std::vector<int8_t> ShownFractionTable(const Letters& s) {
   const int n = s.Length();
   const TTokenIndex index(s.Section());
   std::vector<int8_t> table(static_cast<size_t>(n) + 1, 0);
+  std::vector<int> passedFrom(static_cast<size_t>(n) + 1, n);
+  const auto passed = [&passedFrom, n](int j) { return j >= n ? j : passedFrom[static_cast<size_t>(j)]; };
   for (int i = n - 1; i >= 0; --i) {
-    const TFractionStep step = FractionStep(s, i, &index);
-    table[static_cast<size_t>(i)] = static_cast<int8_t>(
-        step.Digits >= 0 ? step.Digits : step.Next >= n ? 0 : table[static_cast<size_t>(step.Next)]);
+    const auto k = static_cast<size_t>(i);
+    passedFrom[k] = i;
+    if (s.Raw(i) == u'[') {
+      const TFormatBlock block = s.Block(i, &index);
+      if (block.PassedInRun()) passedFrom[k] = passed(static_cast<int>(block.End));
+    }
+    const TFractionStep step = FractionStep(s, i, &index, passed);
+    table[k] = static_cast<int8_t>(step.Digits >= 0 ? step.Digits : step.Next >= n ? 0 : table[static_cast<size_t>(step.Next)]);
   }
   return table;
 }
