@@ -17,6 +17,7 @@
 #include <optional>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrow {
@@ -179,12 +180,12 @@ struct TFractionStep {
   int Next = 0;
 };
 
-// passed(j) is where the blocks a run passes over from j on end
-// (Letters::PassedInRun).
+// The step at token, passed(j) where the blocks a run passes over from j
+// on end (Letters::PassedInRun).
 template <class Passed>
-TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index, const Passed& passed) {
+TFractionStep FractionStep(const Letters& s, const TFormatToken& token, const Passed& passed) {
   const int length = s.Length();
-  const TFormatToken token = s.Token(i, index);
+  const int i = static_cast<int>(token.Begin);
   switch (token.Kind) {
     case TTokenKind::Quoted:
     case TTokenKind::Block:
@@ -207,7 +208,7 @@ int ShownFractionDigits(const Letters& s, int position) {
   // is read once.
   const auto passed = [&s](int j) { return s.PassedInRun(j); };
   for (int i = position; i < s.Length();) {
-    const TFractionStep step = FractionStep(s, i, nullptr, passed);
+    const TFractionStep step = FractionStep(s, s.Token(i), passed);
     if (step.Digits >= 0) return step.Digits;
     i = step.Next;
   }
@@ -218,9 +219,9 @@ int ShownFractionDigits(const Letters& s, int position) {
 // at once from the end: the search from a position goes on as the search
 // from the next position it reaches. A section of many elapsed-time
 // brackets is then read once, not once a bracket. Where the blocks a run
-// passes over end is read from the end too, through the token index: every
-// "." of the section asks it, and many may stand before one long block or
-// one row of blocks.
+// passes over end is read from the end too, from the same token read
+// through the token index: every "." of the section asks it, and many may
+// stand before one long block or one row of blocks.
 std::vector<int8_t> ShownFractionTable(const Letters& s) {
   const int n = s.Length();
   const TTokenIndex index(s.Section());
@@ -229,12 +230,11 @@ std::vector<int8_t> ShownFractionTable(const Letters& s) {
   const auto passed = [&passedFrom, n](int j) { return j >= n ? j : passedFrom[static_cast<size_t>(j)]; };
   for (int i = n - 1; i >= 0; --i) {
     const auto k = static_cast<size_t>(i);
-    passedFrom[k] = i;
-    if (s.Raw(i) == u'[') {
-      const TFormatBlock block = s.Block(i, &index);
-      if (block.PassedInRun()) passedFrom[k] = passed(static_cast<int>(block.End));
-    }
-    const TFractionStep step = FractionStep(s, i, &index, passed);
+    const TFormatToken token = s.Token(i, &index);
+    // TFormatBlock::PassedInRun.
+    const bool passedInRun = token.BlockWritesNothing() && token.BlockKind != TBlockKind::Elapsed;
+    passedFrom[k] = passedInRun ? passed(static_cast<int>(token.End)) : i;
+    const TFractionStep step = FractionStep(s, token, passed);
     table[k] = static_cast<int8_t>(step.Digits >= 0 ? step.Digits : step.Next >= n ? 0 : table[static_cast<size_t>(step.Next)]);
   }
   return table;
@@ -345,10 +345,14 @@ int TDzdDateFormat::ShownFractionDigits(UStringView section, UStringView upper, 
 
 int TDzdDateFormat::ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper,
                                         int position) {
-  // The first question is answered by a search from its place, as most
-  // sections hold one bracket; a second one reads the whole section.
+  // The first two questions are answered by a search from their place, as
+  // most sections hold one or two brackets (each search reads a token at
+  // most once, and stops at the first "."); a third one reads the whole
+  // section. Until then table holds a mark for each search.
+  constexpr size_t kSearches = 2;
   const Letters letters(section, upper);
-  if (table.empty()) {
+  if (section.size() + 1 <= kSearches) return ::kestrow::ShownFractionDigits(letters, position);
+  if (table.size() < kSearches) {
     table.push_back(-1);
     return ::kestrow::ShownFractionDigits(letters, position);
   }
@@ -1205,6 +1209,9 @@ struct TDateRunMemo::TSection {
   // run starts from.
   std::map<std::tuple<int, int, const FormatSettings*>, std::unique_ptr<TDateRunScan>> Runs;
   std::vector<int8_t> Fractions;  // ShownFractionDigits by position, read when first asked
+  // The answers the searches before that gave, by position: a walk of each
+  // value asks at the same brackets.
+  std::vector<std::pair<int, int8_t>> Searched;
   int LocalKind = -1;  // GetLocalDateTime's kind, -1 until read
   int64_t Room = 0;  // bytes of runs still allowed
   // The last positions that can start a token (TokenLetterAhead): a token
@@ -1323,9 +1330,14 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
 int TDateRunMemo::FractionDigits(UStringView section, UStringView upper, int position) {
   TSection* kept = Find(section);
   if (!kept) return TDzdDateFormat::ShownFractionDigits(section, upper, position);
-  // A byte a character, read once for every bracket of the section.
+  for (const auto& [at, digits] : kept->Searched)
+    if (at == position) return digits;
+  // A byte a character, read once for every bracket of the section (from
+  // the third bracket asking on).
   if (kept->Fractions.empty()) kept->Room -= static_cast<int64_t>(section.size()) + 1;
-  return TDzdDateFormat::ShownFractionDigits(kept->Fractions, section, upper, position);
+  const int digits = TDzdDateFormat::ShownFractionDigits(kept->Fractions, section, upper, position);
+  if (kept->Fractions.size() != section.size() + 1) kept->Searched.emplace_back(position, static_cast<int8_t>(digits));
+  return digits;
 }
 
 int TDateRunMemo::LocalDateTime(UStringView section, bool& hasDate, bool& hasTime) {

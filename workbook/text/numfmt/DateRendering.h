@@ -165,10 +165,10 @@ struct TDzdDateFormat {
   // on, as an elapsed-time bracket ending there counts them (at most 3).
   static int ShownFractionDigits(UStringView section, UStringView upper, int position);
   // The same through table (empty at first), which keeps what the
-  // section's questions need: the first is answered by a search from its
-  // place, a second reads the answers of every position of the section at
-  // once (in time linear in the section) into table, so a section of many
-  // brackets is read about twice, not once a bracket.
+  // section's questions need: the first two are answered by a search from
+  // their place, a third reads the answers of every position of the section
+  // at once (in time linear in the section) into table, so a section of many
+  // brackets is read about three times, not once a bracket.
   static int ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper, int position);
 
   // Whether an "m" run of runLength letters ending before position is

@@ -547,7 +547,11 @@ const TFormatSections& TDzdNumberFormatter::Walked(TPreparedFormat& prepared) {
   if (FShelf == &FOwnShelf) return prepared.Sections;
   std::unique_ptr<TFormatSections>& own = FWalked[&prepared];
   if (!own) {
-    own = std::make_unique<TFormatSections>(prepared.Sections);
+    // Every renderer that walks the format reads the one upper case of
+    // the shelf's sections (made once, safely from any thread), not a copy
+    // of its own: a workbook of thousands of long formats that take no plan
+    // holds each once.
+    own = std::make_unique<TFormatSections>(prepared.Sections, TFormatSections::TSharingUppers{});
     KeepRuns(*own);
   }
   return *own;

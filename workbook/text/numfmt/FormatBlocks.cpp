@@ -1,6 +1,7 @@
 #include "workbook/text/numfmt/FormatBlocks.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/CharScan.h"
 
 namespace kestrow {
 
@@ -16,6 +17,21 @@ TTokenIndex::TTokenIndex(UStringView section)
     FNextQuote[i] = c == u'"' ? at : FNextQuote[i + 1];
   }
 }
+
+namespace {
+
+// Where the first of set stands from from on in section; npos for none.
+// Read many characters at a time: a reader without the token index reads
+// a block that takes the rest of a long section, or that one "]" far
+// ahead closes, at each of its passes.
+template <size_t Count>
+size_t FindFirstOf(UStringView section, size_t from, const char16_t (&set)[Count]) {
+  if (from >= section.size()) return UStringView::npos;
+  const size_t at = FindAnyOf(section.data(), section.size(), from, set);
+  return at < section.size() ? at : UStringView::npos;
+}
+
+}  // namespace
 
 bool IsColourName(UStringView name) {
   static constexpr const char16_t* kNames[] = {u"BLACK", u"CYAN", u"BLUE",  u"GREEN",
@@ -37,7 +53,7 @@ TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index)
   block.Kind = TBlockKind::Tag;
   block.End = section.size();
   const size_t from = open + 2;
-  const size_t stop = index ? index->NextDashOrClose(from) : section.find_first_of(u"-]", from);
+  const size_t stop = index ? index->NextDashOrClose(from) : FindFirstOf(section, from, {u'-', u']'});
   if (stop == UStringView::npos) return block;  // the rest, writing nothing
   block.Currency = section.substr(from, stop - from);
   if (section[stop] == u']') {
@@ -45,7 +61,7 @@ TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index)
     block.End = stop + 1;
     return block;
   }
-  const size_t close = index ? index->NextClose(stop + 1) : section.find(u']', stop + 1);
+  const size_t close = index ? index->NextClose(stop + 1) : FindFirstOf(section, stop + 1, {u']'});
   if (close == UStringView::npos) return block;  // the rest, its currency text written
   block.Closed = true;
   block.End = close + 1;
@@ -59,7 +75,7 @@ TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper
   // A "[$" in the last three characters has no room for a tag.
   if (open + 3 < n && section[open + 1] == u'$') return ReadTag(section, open, index);
   TFormatBlock block;
-  const size_t close = index ? index->NextClose(open + 1) : section.find(u']', open + 1);
+  const size_t close = index ? index->NextClose(open + 1) : FindFirstOf(section, open + 1, {u']'});
   if (close == UStringView::npos) {
     block.End = n;
     return block;
