@@ -263,7 +263,7 @@ bool ContainsIgnoringCase(UStringView text, UStringView upperNeedle) {
 TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                                   UString& result, int& hoursEnd, bool& hasTime, bool& /*hasDate*/,
                                                   bool dates1904, double x, double* shown,
-                                                  TDateRunMemo* memo, std::vector<int8_t>* fractions) {
+                                                  TDateRunMemo* memo, TShownFractions* fractions) {
   Letters s(section, upper);
   const int end = ElapsedBracketEnd(s, position);
   if (end < 0) return TDateRunOutcome::None;
@@ -343,21 +343,28 @@ int TDzdDateFormat::ShownFractionDigits(UStringView section, UStringView upper, 
   return ::kestrow::ShownFractionDigits(Letters(section, upper), position);
 }
 
-int TDzdDateFormat::ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper,
+int TDzdDateFormat::ShownFractionDigits(TShownFractions& kept, UStringView section, UStringView upper,
                                         int position) {
+  const size_t n = section.size();
+  if (kept.LastPoint == -2) {
+    const size_t point = section.rfind(u'.');
+    kept.LastPoint = point == UStringView::npos ? -1 : static_cast<int>(point);
+  }
+  if (position > kept.LastPoint) return 0;
   // The first two questions are answered by a search from their place, as
   // most sections hold one or two brackets (each search reads a token at
   // most once, and stops at the first "."); a third one reads the whole
-  // section. Until then table holds a mark for each search.
-  constexpr size_t kSearches = 2;
+  // section.
+  constexpr int kSearches = 2;
   const Letters letters(section, upper);
-  if (section.size() + 1 <= kSearches) return ::kestrow::ShownFractionDigits(letters, position);
-  if (table.size() < kSearches) {
-    table.push_back(-1);
-    return ::kestrow::ShownFractionDigits(letters, position);
+  if (kept.Table.size() != n + 1) {
+    if (kept.Searches < kSearches) {
+      ++kept.Searches;
+      return ::kestrow::ShownFractionDigits(letters, position);
+    }
+    kept.Table = ShownFractionTable(letters);
   }
-  if (table.size() != section.size() + 1) table = ShownFractionTable(letters);
-  return position >= 0 && static_cast<size_t>(position) < table.size() ? table[static_cast<size_t>(position)] : 0;
+  return position >= 0 && static_cast<size_t>(position) <= n ? kept.Table[static_cast<size_t>(position)] : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -1208,9 +1215,9 @@ struct TDateRunMemo::TSection {
   // By position, the flags (date, time, after an hour) and the record the
   // run starts from.
   std::map<std::tuple<int, int, const FormatSettings*>, std::unique_ptr<TDateRunScan>> Runs;
-  std::vector<int8_t> Fractions;  // ShownFractionDigits by position, read when first asked
-  // The answers the searches before that gave, by position: a walk of each
-  // value asks at the same brackets.
+  TShownFractions Fractions;  // ShownFractionDigits, read as the brackets ask
+  // The answers the searches before the table gave, by position: a walk of
+  // each value asks at the same brackets.
   std::vector<std::pair<int, int8_t>> Searched;
   int LocalKind = -1;  // GetLocalDateTime's kind, -1 until read
   int64_t Room = 0;  // bytes of runs still allowed
@@ -1332,11 +1339,13 @@ int TDateRunMemo::FractionDigits(UStringView section, UStringView upper, int pos
   if (!kept) return TDzdDateFormat::ShownFractionDigits(section, upper, position);
   for (const auto& [at, digits] : kept->Searched)
     if (at == position) return digits;
-  // A byte a character, read once for every bracket of the section (from
-  // the third bracket asking on).
-  if (kept->Fractions.empty()) kept->Room -= static_cast<int64_t>(section.size()) + 1;
-  const int digits = TDzdDateFormat::ShownFractionDigits(kept->Fractions, section, upper, position);
-  if (kept->Fractions.size() != section.size() + 1) kept->Searched.emplace_back(position, static_cast<int8_t>(digits));
+  TShownFractions& fractions = kept->Fractions;
+  const int searches = fractions.Searches;
+  const bool read = !fractions.Table.empty();
+  const int digits = TDzdDateFormat::ShownFractionDigits(fractions, section, upper, position);
+  // A byte a character once the section is read whole.
+  if (!read && !fractions.Table.empty()) kept->Room -= static_cast<int64_t>(section.size()) + 1;
+  if (fractions.Searches != searches) kept->Searched.emplace_back(position, static_cast<int8_t>(digits));
   return digits;
 }
 

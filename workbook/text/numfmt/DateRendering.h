@@ -101,6 +101,16 @@ class TPlanRecords {
   std::map<int32_t, std::unique_ptr<const FormatSettings>> FRecords;
 };
 
+// What the questions of one section for the second fractions it shows
+// keep (TDzdDateFormat::ShownFractionDigits): where its last "." stands, the
+// searches made, and the answers of every position once the section has
+// been read whole.
+struct TShownFractions {
+  int LastPoint = -2;  // -1 for none, -2 until read
+  int Searches = 0;
+  std::vector<int8_t> Table;
+};
+
 struct TDzdDateFormat {
   // Elapsed time at a "[" of the section: "[h]", "[mm]", "[sss]" and the
   // like (one letter, any count, any case). Appends the whole count of hours,
@@ -121,7 +131,7 @@ struct TDzdDateFormat {
   static TDateRunOutcome CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                            UString& result, int& hoursEnd, bool& hasTime, bool& hasDate,
                                            bool dates1904, double x, double* shown = nullptr,
-                                           TDateRunMemo* memo = nullptr, std::vector<int8_t>* fractions = nullptr);
+                                           TDateRunMemo* memo = nullptr, TShownFractions* fractions = nullptr);
 
   // What an elapsed-time bracket of letters letters ("H", "M" or "S", the
   // upper case) followed by fractionDigits second fractions writes for x:
@@ -164,12 +174,13 @@ struct TDzdDateFormat {
   // The second fraction digits the date runs of section show from position
   // on, as an elapsed-time bracket ending there counts them (at most 3).
   static int ShownFractionDigits(UStringView section, UStringView upper, int position);
-  // The same through table (empty at first), which keeps what the
-  // section's questions need: the first two are answered by a search from
-  // their place, a third reads the answers of every position of the section
-  // at once (in time linear in the section) into table, so a section of many
+  // The same through kept (empty at first), which keeps what the section's
+  // questions need: a question after the last "." of the section has none
+  // to find; of the others, the first two are answered by a search from
+  // their place, a third reads the answers of every position of the
+  // section at once (in time linear in the section), so a section of many
   // brackets is read about three times, not once a bracket.
-  static int ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper, int position);
+  static int ShownFractionDigits(TShownFractions& kept, UStringView section, UStringView upper, int position);
 
   // Whether an "m" run of runLength letters ending before position is
   // minutes because a seconds token follows it.

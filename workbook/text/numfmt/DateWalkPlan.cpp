@@ -182,7 +182,7 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
   };
   TDateRunMemo::TSection* keptRuns = runs ? runs->Find(section) : nullptr;
   // The second fractions after each bracket, read once for the section.
-  std::vector<int8_t> fractions;
+  TShownFractions fractions;
   // The runs kept so far, compiled or as scanned, by what they render; and
   // the text of the last one checked against the walk, for its value.
   std::map<TRunKey, uint32_t> compiledAt, scannedAt;

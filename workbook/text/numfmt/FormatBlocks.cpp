@@ -3,6 +3,8 @@
 #include "platform/AsciiCase.h"
 #include "platform/CharScan.h"
 
+#include <algorithm>
+
 namespace kestrow {
 
 TTokenIndex::TTokenIndex(UStringView section)
@@ -26,8 +28,13 @@ namespace {
 // ahead closes, at each of its passes.
 template <size_t Count>
 size_t FindFirstOf(UStringView section, size_t from, const char16_t (&set)[Count]) {
-  if (from >= section.size()) return UStringView::npos;
-  const size_t at = FindAnyOf(section.data(), section.size(), from, set);
+  // Most blocks are short ("[h]", "[Red]"): their end is looked for a
+  // character at a time first.
+  const size_t n = section.size();
+  const size_t near = FindAnyOfScalar(section.data(), std::min(n, from + 8), from, set);
+  if (near < std::min(n, from + 8)) return near;
+  if (from + 8 >= n) return UStringView::npos;
+  const size_t at = FindAnyOf(section.data(), n, from + 8, set);
   return at < section.size() ? at : UStringView::npos;
 }
 

@@ -263,11 +263,11 @@ TEST(DateRendering, ShownFractionTableMatchesTheSearchFromEachPosition) {
   for (const char16_t* text : sections) {
     const UStringView section(text);
     const UString upper = UpperCaseAscii(section);
-    std::vector<int8_t> table;
+    TShownFractions kept;
     const int n = static_cast<int>(section.size());
     for (int round = 0; round < 2; ++round)
       for (int position = 0; position <= n; ++position)
-        EXPECT_EQ(TDzdDateFormat::ShownFractionDigits(table, section, upper, position),
+        EXPECT_EQ(TDzdDateFormat::ShownFractionDigits(kept, section, upper, position),
                   TDzdDateFormat::ShownFractionDigits(section, upper, position))
             << ToUtf8(section) << " from " << position;
   }
