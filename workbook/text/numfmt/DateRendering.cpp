@@ -16,7 +16,9 @@
 #include <cmath>
 #include <optional>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -1214,7 +1216,17 @@ struct TDateRunMemo::TSection {
   size_t Size = 0;
   // By position, the flags (date, time, after an hour) and the record the
   // run starts from.
-  std::map<std::tuple<int, int, const FormatSettings*>, std::unique_ptr<TDateRunScan>> Runs;
+  using TKey = std::tuple<int, int, const FormatSettings*>;
+  struct THashKey {
+    size_t operator()(const TKey& key) const {
+      // Positions and flags apart, the few records mixed in.
+      const auto record = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(std::get<2>(key)));
+      return std::hash<uint64_t>{}((static_cast<uint64_t>(std::get<0>(key)) << 3 | static_cast<uint64_t>(std::get<1>(key))) ^
+                                   (record * 0x9E3779B97F4A7C15ull));
+    }
+  };
+  // Looked up at every run of every walk of the section.
+  std::unordered_map<TKey, std::unique_ptr<TDateRunScan>, THashKey> Runs;
   TShownFractions Fractions;  // ShownFractionDigits, read as the brackets ask
   // The answers the searches before the table gave, by position: a walk of
   // each value asks at the same brackets.
