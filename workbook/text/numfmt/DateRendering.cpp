@@ -237,7 +237,9 @@ std::vector<int8_t> ShownFractionTable(const Letters& s) {
     const bool passedInRun = token.BlockWritesNothing() && token.BlockKind != TBlockKind::Elapsed;
     passedFrom[k] = passedInRun ? passed(static_cast<int>(token.End)) : i;
     const TFractionStep step = FractionStep(s, token, passed);
-    table[k] = static_cast<int8_t>(step.Digits >= 0 ? step.Digits : step.Next >= n ? 0 : table[static_cast<size_t>(step.Next)]);
+    table[k] = static_cast<int8_t>(step.Digits >= 0 ? step.Digits
+                                   : step.Next >= n ? 0
+                                                    : table[static_cast<size_t>(step.Next)]);
   }
   return table;
 }
@@ -1220,9 +1222,9 @@ struct TDateRunMemo::TSection {
   struct THashKey {
     size_t operator()(const TKey& key) const {
       // Positions and flags apart, the few records mixed in.
+      const auto place = static_cast<uint64_t>(std::get<0>(key)) << 3 | static_cast<uint64_t>(std::get<1>(key));
       const auto record = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(std::get<2>(key)));
-      return std::hash<uint64_t>{}((static_cast<uint64_t>(std::get<0>(key)) << 3 | static_cast<uint64_t>(std::get<1>(key))) ^
-                                   (record * 0x9E3779B97F4A7C15ull));
+      return std::hash<uint64_t>{}(place ^ (record * 0x9E3779B97F4A7C15ull));
     }
   };
   // Looked up at every run of every walk of the section.
