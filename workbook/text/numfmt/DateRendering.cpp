@@ -28,6 +28,20 @@ namespace {
 
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
+// The decimal digits of value (0 for a negative one), zero-padded to
+// width, appended to out.
+void AppendDigits(UString& out, int64_t value, int width) {
+  char16_t digits[20];
+  int n = 0;
+  auto v = static_cast<uint64_t>(value < 0 ? 0 : value);
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v > 0 && n < 20);
+  if (n < width) out.append(static_cast<size_t>(width - n), u'0');
+  while (n > 0) out += digits[--n];
+}
+
 // The letters of a section as the token tests see them: the caller's upper
 // section when it matches the section character for character, else an
 // ASCII upper case of the section.
@@ -335,10 +349,8 @@ TDateRunOutcome TDzdDateFormat::RenderEllapsed(char16_t letter, int letters, int
   }
   // In the 1904 system the sign rule of the caller writes the minus.
   bool negative = !dates1904 && x < 0 && count > 0;
-  std::string digits = std::to_string(static_cast<int64_t>(count));
   if (negative) result.push_back(u'-');
-  if (static_cast<int>(digits.size()) < letters) result.append(static_cast<size_t>(letters) - digits.size(), u'0');
-  result.append(digits.begin(), digits.end());
+  AppendDigits(result, static_cast<int64_t>(count), letters);
   if (shown != nullptr) *shown = shownValue;
   return TDateRunOutcome::Written;
 }
@@ -1058,18 +1070,6 @@ void FieldsRead(const TTokens& tokens, bool& readsDate, bool& readsTime) {
         readsDate = true;
     }
   }
-}
-
-void AppendDigits(UString& out, int value, int width) {
-  char16_t digits[12];
-  int n = 0;
-  unsigned v = static_cast<unsigned>(value < 0 ? 0 : value);
-  do {
-    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
-    v /= 10;
-  } while (v > 0 && n < 12);
-  for (int k = n; k < width; ++k) out += u'0';
-  while (n > 0) out += digits[--n];
 }
 
 }  // namespace
