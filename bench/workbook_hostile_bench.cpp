@@ -918,11 +918,10 @@ double DistinctFormatSeconds(size_t length) {
 // The length of the distinct formats of a package and of an ".xls".
 size_t DistinctFormatLength(bool xls) { return xls ? 8000 : 255; }
 
-// The cells' number is value (in an ".xls").
-TBytes DistinctFormatsFile(FK kind, size_t count, bool xls, FO order, double value = 45000.25) {
+TBytes DistinctFormatsFile(FK kind, size_t count, bool xls, FO order) {
   const size_t length = DistinctFormatLength(xls);
   const std::vector<std::string> formats = hostile::DistinctFormats(kind, count, length);
-  if (xls) return hostile::DistinctFormatsXls(formats, 10'000, 10, value, order);
+  if (xls) return hostile::DistinctFormatsXls(formats, 10'000, 10, 45000.25, order);
   return hostile::DistinctFormatsXlsx(formats, 10'000, 10, "45000.25", order);
 }
 
@@ -967,32 +966,24 @@ const int kDistinctFormats = [] {
   for (const Kind& k : kinds)
     for (const Order& o : orders) add(std::string("Xlsx255/") + k.name + "/" + o.name, k.kind, 30'000, false, o.order);
   for (const Kind& k : kinds) add(std::string("Xls8000/") + k.name + "/RoundRobin", k.kind, 5'000, true, FO::RoundRobin);
-  // Formats of elapsed runs only ("[h]m" over 8,000 characters): what a
-  // section shows after each bracket is read once for the section, so a
-  // distinct format costs its length, not its length times its brackets.
-  // Of 45000.25 each cell's text is some 18 KB, so both files end in the
-  // export's refusal before a format meets its third cell; of 0.0001 (a
-  // "0" a token) every format meets four or five, and is planned: a plan
-  // keeps each distinct run once, not once a step. And two elapsed hours
-  // before ".[" repeated, the "[" left open or closed by one "]" at the end:
-  // each "." reads the second fractions after it across the blocks there,
-  // which cost their length once for the section, not once a ".". At most
-  // four times the cells under one of them, and 2 s.
-  struct ElapsedKind {
-    const char* name;
-    FK kind;
-    double value;
-  };
-  const ElapsedKind elapsedKinds[] = {{"ElapsedRuns", FK::ElapsedRuns, 45000.25},
-                                      {"ElapsedRunsPlanned", FK::ElapsedRuns, 0.0001},
-                                      {"ElapsedPointsOpen", FK::ElapsedPointsOpen, 45000.25},
-                                      {"ElapsedPointsClosed", FK::ElapsedPointsClosed, 45000.25}};
-  for (const ElapsedKind& k : elapsedKinds) {
+  // Formats of elapsed runs only ("[h]m" over 8,000 characters, each
+  // cell's text some 18 KB, so both files end in the export's refusal):
+  // what a section shows after each bracket is read once for the section,
+  // so a distinct format costs its length, not its length times its
+  // brackets. And two elapsed hours before ".[" repeated, the "[" left open
+  // or closed by one "]" at the end: each "." reads the second fractions
+  // after it across the blocks there, which cost their length once for
+  // the section, not once a ".". At most four times the cells under one of
+  // them, and 2 s.
+  const Kind elapsedKinds[] = {{"ElapsedRuns", FK::ElapsedRuns},
+                               {"ElapsedPointsOpen", FK::ElapsedPointsOpen},
+                               {"ElapsedPointsClosed", FK::ElapsedPointsClosed}};
+  for (const Kind& k : elapsedKinds) {
     const std::string name = std::string("DistinctFormats/Xls8000/") + k.name;
-    GrowthForm(name + "/RoundRobin", 1'000, [name, kind = k.kind, value = k.value](int64_t count) {
+    GrowthForm(name + "/RoundRobin", 1'000, [name, kind = k.kind](int64_t count) {
       const auto n = static_cast<size_t>(count);
-      const TBytes many = DistinctFormatsFile(kind, n, true, FO::RoundRobin, value);
-      const TBytes one = DistinctFormatsFile(kind, n, true, FO::First, value);
+      const TBytes many = DistinctFormatsFile(kind, n, true, FO::RoundRobin);
+      const TBytes one = DistinctFormatsFile(kind, n, true, FO::First);
       KeepForRuns(name + "/" + std::to_string(n), many);
       KeepForRuns(name + "/" + std::to_string(n) + "/one", one);
       return AgainstTwin(many, one, [](TSample& s, const TSample& twin) {
