@@ -235,9 +235,9 @@ int ShownFractionDigits(const Letters& s, int position) {
 // at once from the end: the search from a position goes on as the search
 // from the next position it reaches. A section of many elapsed-time
 // brackets is then read once, not once a bracket. Where the blocks a run
-// passes over end is read from the end too, from the same token read
-// through the token index: every "." of the section asks it, and many may
-// stand before one long block or one row of blocks.
+// passes over end is read from the end too, through the token index:
+// every "." of the section asks it, and many may stand before one long
+// block or one row of blocks.
 std::vector<int8_t> ShownFractionTable(const Letters& s) {
   const int n = s.Length();
   const TTokenIndex index(s.Section());
@@ -247,8 +247,7 @@ std::vector<int8_t> ShownFractionTable(const Letters& s) {
   for (int i = n - 1; i >= 0; --i) {
     const auto k = static_cast<size_t>(i);
     const TFormatToken token = s.Token(i, &index);
-    // TFormatBlock::PassedInRun.
-    const bool passedInRun = token.BlockWritesNothing() && token.BlockKind != TBlockKind::Elapsed;
+    const bool passedInRun = token.Kind == TTokenKind::Block && s.Block(i, &index).PassedInRun();
     passedFrom[k] = passedInRun ? passed(static_cast<int>(token.End)) : i;
     const TFractionStep step = FractionStep(s, token, passed);
     table[k] = static_cast<int8_t>(step.Digits >= 0 ? step.Digits
