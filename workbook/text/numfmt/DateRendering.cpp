@@ -12,6 +12,7 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -32,14 +33,15 @@ char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<ch
 // width, appended to out.
 void AppendDigits(UString& out, int64_t value, int width) {
   char16_t digits[20];
-  int n = 0;
+  size_t at = sizeof digits / sizeof digits[0];
   auto v = static_cast<uint64_t>(value < 0 ? 0 : value);
   do {
-    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    digits[--at] = static_cast<char16_t>(u'0' + v % 10);
     v /= 10;
-  } while (v > 0 && n < 20);
-  if (n < width) out.append(static_cast<size_t>(width - n), u'0');
-  while (n > 0) out += digits[--n];
+  } while (v > 0 && at > 0);
+  const size_t n = sizeof digits / sizeof digits[0] - at;
+  if (static_cast<int64_t>(n) < width) out.append(static_cast<size_t>(width) - n, u'0');
+  out.append(digits + at, n);
 }
 
 // The letters of a section as the token tests see them: the caller's upper
@@ -388,7 +390,7 @@ int TDzdDateFormat::ShownFractionDigits(TShownFractions& kept, UStringView secti
 TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                           bool& hasTime, bool& hasDate, bool afterHour, UString& result,
                                           int& position, bool dates1904, double x, int* scanEnd,
-                                          TTaggedLocaleCache* locales) {
+                                          TTaggedLocaleCache* locales, TLastDateRun* last) {
   if (position < 0 || position >= static_cast<int>(section.size())) return TDateRunOutcome::None;
   TWorkingFormatSettings working(settings);
   const TDateRunScan run = ScanDate(working, section, upper, hasTime, hasDate, afterHour, position, locales);
@@ -400,7 +402,10 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
   hasTime = run.HasTime;
   position = run.End;
   std::optional<FormatSettings> scratch;
-  return RenderDate(run, WithDesignators(working.Get(), scratch), result, dates1904, x);
+  const FormatSettings& fs = WithDesignators(working.Get(), scratch);
+  // A record of this call's own (a copy, or one with designators filled)
+  // is no record of the walk's.
+  return RenderDate(run, fs, result, dates1904, x, working.Owns() || scratch ? nullptr : last);
 }
 
 namespace {
@@ -622,10 +627,14 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
   return scan;
 }
 
-TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const FormatSettings& fs, UString& result,
-                                           bool dates1904, double x) {
+namespace {
+
+// RenderDate's text of run, appended to result (replaced by the overflow
+// text).
+TDateRunOutcome RenderScannedRun(const TDateRunScan& run, const FormatSettings& fs, UString& result, bool dates1904,
+                                 double x) {
   TDateTime value = 0;
-  if (!GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
+  if (!TDzdDateFormat::GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
   const int fractionDigits = run.FractionDigits;
   if (run.Pattern.empty() && fractionDigits == 0) return TDateRunOutcome::Written;
 
@@ -668,6 +677,35 @@ TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const Format
   if (fractionDigits > 0) result += RoundedFractionDigits(value, fractionDigits);
   return TDateRunOutcome::Written;
 }
+
+}  // namespace
+
+TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const FormatSettings& fs, UString& result,
+                                           bool dates1904, double x, TLastDateRun* last) {
+  const auto bits = std::bit_cast<uint64_t>(x);
+  if (last && last->Kept && last->Settings == &fs && last->Value == bits && last->Dates1904 == dates1904 &&
+      last->FractionDigits == run.FractionDigits && last->Pattern == run.Pattern &&
+      last->MonthLetters == run.MonthLetters) {
+    result += last->Text;
+    return TDateRunOutcome::Written;
+  }
+  const size_t before = result.size();
+  const TDateRunOutcome outcome = RenderScannedRun(run, fs, result, dates1904, x);
+  if (last) {
+    last->Kept = outcome == TDateRunOutcome::Written;
+    if (last->Kept) {
+      last->Settings = &fs;
+      last->Value = bits;
+      last->Dates1904 = dates1904;
+      last->FractionDigits = run.FractionDigits;
+      last->Pattern = run.Pattern;
+      last->MonthLetters = run.MonthLetters;
+      last->Text.assign(result, before);
+    }
+  }
+  return outcome;
+}
+
 
 bool TDzdDateFormat::NextIsSecond(UStringView upper, int position, int runLength) {
   return NextIsSecondIn(Letters(upper, upper), position, runLength);

@@ -111,6 +111,21 @@ struct TShownFractions {
   std::vector<int8_t> Table;
 };
 
+// The text the last date run of a walk wrote, and what it was rendered
+// from: a walk of one run over and over (an elapsed count and its minutes,
+// again and again) renders it once for its value. A walk keeps its own;
+// the records it names stay in place, unchanged, while the walk lasts.
+struct TLastDateRun {
+  bool Kept = false;
+  const FormatSettings* Settings = nullptr;
+  uint64_t Value = 0;  // the bits of the value
+  bool Dates1904 = false;
+  int FractionDigits = 0;
+  UString Pattern;
+  std::vector<size_t> MonthLetters;
+  UString Text;
+};
+
 struct TDzdDateFormat {
   // Elapsed time at a "[" of the section: "[h]", "[mm]", "[sss]" and the
   // like (one letter, any count, any case). Appends the whole count of hours,
@@ -153,7 +168,7 @@ struct TDzdDateFormat {
   static TDateRunOutcome CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                    bool& hasTime, bool& hasDate, bool afterHour, UString& result, int& position,
                                    bool dates1904, double x, int* scanEnd = nullptr,
-                                   TTaggedLocaleCache* locales = nullptr);
+                                   TTaggedLocaleCache* locales = nullptr, TLastDateRun* last = nullptr);
   // The reading of CheckDate's run from position, with working the
   // settings the run starts from; the tags of the run change working,
   // which then holds the settings the run renders with. With locales the
@@ -165,8 +180,10 @@ struct TDzdDateFormat {
   // The text of a scanned run with a token for x, with fs the settings the
   // scan left (designators filled, see WithDesignators); appended to
   // result, or result replaced with kDateOverflowText.
+  // With last (the walk's), a run of the same pattern, record and value
+  // as the last one written writes its text again.
   static TDateRunOutcome RenderDate(const TDateRunScan& run, const FormatSettings& fs, UString& result,
-                                    bool dates1904, double x);
+                                    bool dates1904, double x, TLastDateRun* last = nullptr);
   // The settings the date formatter renders with: settings, or scratch
   // filled from them with "AM" and "PM" for an empty designator.
   static const FormatSettings& WithDesignators(const FormatSettings& settings,

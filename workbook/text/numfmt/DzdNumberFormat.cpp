@@ -119,10 +119,12 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* l
     locales->Bind(MachineSettings());
     tagged = locales;
   }
+  // A record of the walk's own may change in place from one run to the
+  // next: the runs over it are rendered each time.
   const TDateRunOutcome outcome =
       TDzdDateFormat::CheckDate(ctx.Settings.Get(), ctx.Section, ctx.UpperSection, ctx.HasTime, ctx.HasDate,
                                 position == ctx.HourBracketEnd, ctx.Result, position, ctx.Dates1904, ctx.Value,
-                                &scanEnd, tagged);
+                                &scanEnd, tagged, ctx.Settings.Owns() ? nullptr : &ctx.LastDateRun);
   if (outcome == TDateRunOutcome::None) {
     ctx.NoDateRunFrom = start;
     ctx.NoDateRunTo = scanEnd;

@@ -69,6 +69,8 @@ struct TNumberRenderContext {
   // Left to the elapsed-time hook: the second fractions the section shows
   // after each place, read once per walk when a bracket first asks.
   TShownFractions FractionsAfter{};
+  // Left to the date-run hook: the text of the walk's last date run.
+  TLastDateRun LastDateRun{};
 };
 
 // The parts of rendering that live outside the number renderer. Every member
