@@ -321,6 +321,9 @@ class TDateRunMemo {
   // alone and stays valid until the next one.
   const TDateRunScan* Run(TSection& kept, UStringView section, UStringView upper, int position, bool hasDate,
                           bool hasTime, bool afterHour, const FormatSettings& settings, TTaggedLocaleCache* locales);
+  // Whether run is one Run scanned for its call alone: its record may be
+  // gone after the next call.
+  bool Spare(const TDateRunScan* run) const { return run == FSpare.get(); }
   // ShownFractionDigits of the section from position, read once for a
   // kept section.
   int FractionDigits(UStringView section, UStringView upper, int position);

@@ -95,7 +95,8 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* l
       ctx.HasDate = run->HasDate;
       ctx.HasTime = run->HasTime;
       position = run->End;
-      if (!findOnly && TDzdDateFormat::RenderDate(*run, *run->Settings, ctx.Result, ctx.Dates1904, ctx.Value) ==
+      if (!findOnly && TDzdDateFormat::RenderDate(*run, *run->Settings, ctx.Result, ctx.Dates1904, ctx.Value,
+                                                  runs->Spare(run) ? nullptr : &ctx.LastDateRun) ==
                            TDateRunOutcome::Overflow)
         ctx.Overflow = true;
       return true;
