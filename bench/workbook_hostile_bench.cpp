@@ -970,17 +970,28 @@ const int kDistinctFormats = [] {
   // cell's text some 18 KB, so both files end in the export's refusal):
   // what a section shows after each bracket is read once for the section,
   // so a distinct format costs its length, not its length times its
-  // brackets. At most four times the cells under one of them, and 2 s.
-  GrowthForm("DistinctFormats/Xls8000/ElapsedRuns/RoundRobin", 1'000, [](int64_t count) {
-    const auto n = static_cast<size_t>(count);
-    const TBytes many = DistinctFormatsFile(FK::ElapsedRuns, n, true, FO::RoundRobin);
-    KeepForRuns("DistinctFormats/Xls8000/ElapsedRuns/" + std::to_string(n), many);
-    return AgainstTwin(many, DistinctFormatsFile(FK::ElapsedRuns, n, true, FO::First),
-                       [](TSample& s, const TSample& one) {
-                         s.AimSeconds = std::min(2.0, 4 * one.Seconds);
-                         s.AimMb = 512;
-                       });
-  });
+  // brackets. And two elapsed hours before ".[" repeated, the "[" left open
+  // or closed by one "]" at the end: each "." reads the second fractions
+  // after it across the blocks there, which cost their length once for
+  // the section, not once a ".". At most four times the cells under one of
+  // them, and 2 s.
+  const Kind elapsedKinds[] = {{"ElapsedRuns", FK::ElapsedRuns},
+                               {"ElapsedPointsOpen", FK::ElapsedPointsOpen},
+                               {"ElapsedPointsClosed", FK::ElapsedPointsClosed}};
+  for (const Kind& k : elapsedKinds) {
+    const std::string name = std::string("DistinctFormats/Xls8000/") + k.name;
+    GrowthForm(name + "/RoundRobin", 1'000, [name, kind = k.kind](int64_t count) {
+      const auto n = static_cast<size_t>(count);
+      const TBytes many = DistinctFormatsFile(kind, n, true, FO::RoundRobin);
+      const TBytes one = DistinctFormatsFile(kind, n, true, FO::First);
+      KeepForRuns(name + "/" + std::to_string(n), many);
+      KeepForRuns(name + "/" + std::to_string(n) + "/one", one);
+      return AgainstTwin(many, one, [](TSample& s, const TSample& twin) {
+        s.AimSeconds = std::min(2.0, 4 * twin.Seconds);
+        s.AimMb = 512;
+      });
+    });
+  }
   return 0;
 }();
 

@@ -26,6 +26,11 @@ enum class FormatKind {
   Long,     // a literal of the whole length before "0.00": more text than
             // the cells justify, so the export is refused
   ElapsedRuns,  // "[h]m" repeated: elapsed hours, each with its minutes
+  // Two elapsed hours, then ".[" repeated: every "." asks for the second
+  // fractions after it across a "[" that takes the rest of the section
+  // (Open) or that the one "]" at the end closes (Closed).
+  ElapsedPointsOpen,
+  ElapsedPointsClosed,
 };
 // Which format each cell takes.
 enum class FormatOrder { RoundRobin, Stride, Random, First };
@@ -62,6 +67,13 @@ inline std::string DistinctFormat(FormatKind kind, size_t k, size_t length) {
       std::string format = "[k" + id + "]";
       while (format.size() + 4 <= length) format += "[h]m";
       return format;
+    }
+    case FormatKind::ElapsedPointsOpen:
+    case FormatKind::ElapsedPointsClosed: {
+      const bool closed = kind == FormatKind::ElapsedPointsClosed;
+      std::string format = "[k" + id + "][h] [h]";
+      while (format.size() + 2 + (closed ? 1 : 0) <= length) format += ".[";
+      return closed ? format + "]" : format;
     }
     case FormatKind::Mixed:
       break;

@@ -12,11 +12,15 @@
 #include "workbook/text/numfmt/LocaleTags.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <optional>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kestrow {
@@ -24,6 +28,21 @@ namespace kestrow {
 namespace {
 
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// The decimal digits of value (0 for a negative one), zero-padded to
+// width, appended to out.
+void AppendDigits(UString& out, int64_t value, int width) {
+  char16_t digits[20];
+  size_t at = sizeof digits / sizeof digits[0];
+  auto v = static_cast<uint64_t>(value < 0 ? 0 : value);
+  do {
+    digits[--at] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v > 0 && at > 0);
+  const size_t n = sizeof digits / sizeof digits[0] - at;
+  if (static_cast<int64_t>(n) < width) out.append(static_cast<size_t>(width) - n, u'0');
+  out.append(digits + at, n);
+}
 
 // The letters of a section as the token tests see them: the caller's upper
 // section when it matches the section character for character, else an
@@ -59,7 +78,9 @@ class Letters {
   }
   UStringView Section() const { return FSection; }
   // The bracketed block at i, its elapsed letters read as these letters.
-  TFormatBlock Block(int i) const { return ReadFormatBlock(FSection, static_cast<size_t>(i), FUpper); }
+  TFormatBlock Block(int i, const TTokenIndex* index = nullptr) const {
+    return ReadFormatBlock(FSection, static_cast<size_t>(i), FUpper, index);
+  }
   // The token at i, its letters read as these letters.
   [[gnu::always_inline]] TFormatToken Token(int i, const TTokenIndex* index = nullptr) const {
     return ReadFormatToken(FSection, static_cast<size_t>(i), FUpper, index);
@@ -180,22 +201,30 @@ struct TFractionStep {
 };
 
 // The "0"s of second fractions after a "." that stands before from, blocks
-// a run passes over standing before and between them: each(gap, zero) for
+// a run passes over standing before and between them, passed(j) telling
+// where those from j on end (Letters::PassedInRun): each(gap, zero) for
 // each one, gap the position after the one before it (from for the first);
 // a false answer stops there. Answers the position after the last "0"
 // taken, from when none is.
-template <class TEach>
-int PassFractionZeros(const Letters& s, int from, TEach&& each) {
-  for (int next = s.PassedInRun(from); next < s.Length() && s.Raw(next) == u'0'; next = s.PassedInRun(from)) {
+template <class Passed, class TEach>
+int PassFractionZeros(const Letters& s, int from, const Passed& passed, TEach&& each) {
+  for (int next = passed(from); next < s.Length() && s.Raw(next) == u'0'; next = passed(from)) {
     const bool more = each(from, next);
     from = next + 1;
     if (!more) break;
   }
   return from;
 }
+template <class TEach>
+int PassFractionZeros(const Letters& s, int from, TEach&& each) {
+  return PassFractionZeros(s, from, [&s](int j) { return s.PassedInRun(j); }, std::forward<TEach>(each));
+}
 
-TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index) {
-  const TFormatToken token = s.Token(i, index);
+// The step at token, passed(j) where the blocks a run passes over from j
+// on end (Letters::PassedInRun).
+template <class Passed>
+TFractionStep FractionStep(const Letters& s, const TFormatToken& token, const Passed& passed) {
+  const int i = static_cast<int>(token.Begin);
   switch (token.Kind) {
     case TTokenKind::Quoted:
     case TTokenKind::Block:
@@ -208,13 +237,16 @@ TFractionStep FractionStep(const Letters& s, int i, const TTokenIndex* index) {
       return {-1, static_cast<int>(token.End)};
   }
   int digits = 0;
-  PassFractionZeros(s, i + 1, [&digits](int, int) { return ++digits < 3; });
+  PassFractionZeros(s, i + 1, passed, [&digits](int, int) { return ++digits < 3; });
   return {digits, 0};
 }
 
 int ShownFractionDigits(const Letters& s, int position) {
+  // A search from one place stops at the first ".": each block on its way
+  // is read once.
+  const auto passed = [&s](int j) { return s.PassedInRun(j); };
   for (int i = position; i < s.Length();) {
-    const TFractionStep step = FractionStep(s, i, nullptr);
+    const TFractionStep step = FractionStep(s, s.Token(i), passed);
     if (step.Digits >= 0) return step.Digits;
     i = step.Next;
   }
@@ -224,15 +256,25 @@ int ShownFractionDigits(const Letters& s, int position) {
 // ShownFractionDigits from every position of the section and its end, read
 // at once from the end: the search from a position goes on as the search
 // from the next position it reaches. A section of many elapsed-time
-// brackets is then read once, not once a bracket.
+// brackets is then read once, not once a bracket. Where the blocks a run
+// passes over end is read from the end too, through the token index:
+// every "." of the section asks it, and many may stand before one long
+// block or one row of blocks.
 std::vector<int8_t> ShownFractionTable(const Letters& s) {
   const int n = s.Length();
   const TTokenIndex index(s.Section());
   std::vector<int8_t> table(static_cast<size_t>(n) + 1, 0);
+  std::vector<int> passedFrom(static_cast<size_t>(n) + 1, n);
+  const auto passed = [&passedFrom, n](int j) { return j >= n ? j : passedFrom[static_cast<size_t>(j)]; };
   for (int i = n - 1; i >= 0; --i) {
-    const TFractionStep step = FractionStep(s, i, &index);
-    table[static_cast<size_t>(i)] = static_cast<int8_t>(
-        step.Digits >= 0 ? step.Digits : step.Next >= n ? 0 : table[static_cast<size_t>(step.Next)]);
+    const auto k = static_cast<size_t>(i);
+    const TFormatToken token = s.Token(i, &index);
+    const bool passedInRun = token.Kind == TTokenKind::Block && s.Block(i, &index).PassedInRun();
+    passedFrom[k] = passedInRun ? passed(static_cast<int>(token.End)) : i;
+    const TFractionStep step = FractionStep(s, token, passed);
+    table[k] = static_cast<int8_t>(step.Digits >= 0 ? step.Digits
+                                   : step.Next >= n ? 0
+                                                    : table[static_cast<size_t>(step.Next)]);
   }
   return table;
 }
@@ -260,7 +302,7 @@ bool ContainsIgnoringCase(UStringView text, UStringView upperNeedle) {
 TDateRunOutcome TDzdDateFormat::CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                                   UString& result, int& hoursEnd, bool& hasTime, bool& /*hasDate*/,
                                                   bool dates1904, double x, double* shown,
-                                                  TDateRunMemo* memo, std::vector<int8_t>* fractions) {
+                                                  TDateRunMemo* memo, TShownFractions* fractions) {
   Letters s(section, upper);
   const int end = ElapsedBracketEnd(s, position);
   if (end < 0) return TDateRunOutcome::None;
@@ -328,10 +370,8 @@ TDateRunOutcome TDzdDateFormat::RenderEllapsed(char16_t letter, int letters, int
   }
   // In the 1904 system the sign rule of the caller writes the minus.
   bool negative = !dates1904 && x < 0 && count > 0;
-  std::string digits = std::to_string(static_cast<int64_t>(count));
   if (negative) result.push_back(u'-');
-  if (static_cast<int>(digits.size()) < letters) result.append(static_cast<size_t>(letters) - digits.size(), u'0');
-  result.append(digits.begin(), digits.end());
+  AppendDigits(result, static_cast<int64_t>(count), letters);
   if (shown != nullptr) *shown = shownValue;
   return TDateRunOutcome::Written;
 }
@@ -340,17 +380,28 @@ int TDzdDateFormat::ShownFractionDigits(UStringView section, UStringView upper, 
   return ::kestrow::ShownFractionDigits(Letters(section, upper), position);
 }
 
-int TDzdDateFormat::ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper,
+int TDzdDateFormat::ShownFractionDigits(TShownFractions& kept, UStringView section, UStringView upper,
                                         int position) {
-  // The first question is answered by a search from its place, as most
-  // sections hold one bracket; a second one reads the whole section.
-  const Letters letters(section, upper);
-  if (table.empty()) {
-    table.push_back(-1);
-    return ::kestrow::ShownFractionDigits(letters, position);
+  const size_t n = section.size();
+  if (kept.LastPoint == -2) {
+    const size_t point = section.rfind(u'.');
+    kept.LastPoint = point == UStringView::npos ? -1 : static_cast<int>(point);
   }
-  if (table.size() != section.size() + 1) table = ShownFractionTable(letters);
-  return position >= 0 && static_cast<size_t>(position) < table.size() ? table[static_cast<size_t>(position)] : 0;
+  if (position > kept.LastPoint) return 0;
+  // The first two questions are answered by a search from their place, as
+  // most sections hold one or two brackets (each search reads a token at
+  // most once, and stops at the first "."); a third one reads the whole
+  // section.
+  constexpr int kSearches = 2;
+  const Letters letters(section, upper);
+  if (kept.Table.size() != n + 1) {
+    if (kept.Searches < kSearches) {
+      ++kept.Searches;
+      return ::kestrow::ShownFractionDigits(letters, position);
+    }
+    kept.Table = ShownFractionTable(letters);
+  }
+  return position >= 0 && static_cast<size_t>(position) <= n ? kept.Table[static_cast<size_t>(position)] : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -359,7 +410,7 @@ int TDzdDateFormat::ShownFractionDigits(std::vector<int8_t>& table, UStringView 
 TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                           bool& hasTime, bool& hasDate, bool afterHour, UString& result,
                                           int& position, bool dates1904, double x, int* scanEnd,
-                                          TTaggedLocaleCache* locales) {
+                                          TTaggedLocaleCache* locales, TLastDateRun* last) {
   if (position < 0 || position >= static_cast<int>(section.size())) return TDateRunOutcome::None;
   TWorkingFormatSettings working(settings);
   const TDateRunScan run = ScanDate(working, section, upper, hasTime, hasDate, afterHour, position, locales);
@@ -371,7 +422,10 @@ TDateRunOutcome TDzdDateFormat::CheckDate(const FormatSettings& settings, UStrin
   hasTime = run.HasTime;
   position = run.End;
   std::optional<FormatSettings> scratch;
-  return RenderDate(run, WithDesignators(working.Get(), scratch), result, dates1904, x);
+  const FormatSettings& fs = WithDesignators(working.Get(), scratch);
+  // A record of this call's own (a copy, or one with designators filled)
+  // is no record of the walk's.
+  return RenderDate(run, fs, result, dates1904, x, working.Owns() || scratch ? nullptr : last);
 }
 
 namespace {
@@ -594,10 +648,14 @@ TDateRunScan TDzdDateFormat::ScanDate(TWorkingFormatSettings& working, UStringVi
   return scan;
 }
 
-TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const FormatSettings& fs, UString& result,
-                                           bool dates1904, double x) {
+namespace {
+
+// RenderDate's text of run, appended to result (replaced by the overflow
+// text).
+TDateRunOutcome RenderScannedRun(const TDateRunScan& run, const FormatSettings& fs, UString& result, bool dates1904,
+                                 double x) {
   TDateTime value = 0;
-  if (!GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
+  if (!TDzdDateFormat::GetDateValue(dates1904, result, value, x)) return TDateRunOutcome::Overflow;
   const int fractionDigits = run.FractionDigits;
   if (run.Pattern.empty() && fractionDigits == 0) return TDateRunOutcome::Written;
 
@@ -639,6 +697,34 @@ TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const Format
   result += text;
   if (fractionDigits > 0) result += RoundedFractionDigits(value, fractionDigits);
   return TDateRunOutcome::Written;
+}
+
+}  // namespace
+
+TDateRunOutcome TDzdDateFormat::RenderDate(const TDateRunScan& run, const FormatSettings& fs, UString& result,
+                                           bool dates1904, double x, TLastDateRun* last) {
+  const auto bits = std::bit_cast<uint64_t>(x);
+  if (last && last->Kept && last->Settings == &fs && last->Value == bits && last->Dates1904 == dates1904 &&
+      last->FractionDigits == run.FractionDigits && last->Pattern == run.Pattern &&
+      last->MonthLetters == run.MonthLetters) {
+    result += last->Text;
+    return TDateRunOutcome::Written;
+  }
+  const size_t before = result.size();
+  const TDateRunOutcome outcome = RenderScannedRun(run, fs, result, dates1904, x);
+  if (last) {
+    last->Kept = outcome == TDateRunOutcome::Written;
+    if (last->Kept) {
+      last->Settings = &fs;
+      last->Value = bits;
+      last->Dates1904 = dates1904;
+      last->FractionDigits = run.FractionDigits;
+      last->Pattern = run.Pattern;
+      last->MonthLetters = run.MonthLetters;
+      last->Text.assign(result, before);
+    }
+  }
+  return outcome;
 }
 
 UString TDzdDateFormat::GetAmPmCase(UStringView token, UStringView am, UStringView pm) {
@@ -1039,18 +1125,6 @@ void FieldsRead(const TTokens& tokens, bool& readsDate, bool& readsTime) {
   }
 }
 
-void AppendDigits(UString& out, int value, int width) {
-  char16_t digits[12];
-  int n = 0;
-  unsigned v = static_cast<unsigned>(value < 0 ? 0 : value);
-  do {
-    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
-    v /= 10;
-  } while (v > 0 && n < 12);
-  for (int k = n; k < width; ++k) out += u'0';
-  while (n > 0) out += digits[--n];
-}
-
 }  // namespace
 
 namespace {
@@ -1197,8 +1271,21 @@ struct TDateRunMemo::TSection {
   size_t Size = 0;
   // By position, the flags (date, time, after an hour) and the record the
   // run starts from.
-  std::map<std::tuple<int, int, const FormatSettings*>, std::unique_ptr<TDateRunScan>> Runs;
-  std::vector<int8_t> Fractions;  // ShownFractionDigits by position, read when first asked
+  using TKey = std::tuple<int, int, const FormatSettings*>;
+  struct THashKey {
+    size_t operator()(const TKey& key) const {
+      // Positions and flags apart, the few records mixed in.
+      const auto place = static_cast<uint64_t>(std::get<0>(key)) << 3 | static_cast<uint64_t>(std::get<1>(key));
+      const auto record = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(std::get<2>(key)));
+      return std::hash<uint64_t>{}(place ^ (record * 0x9E3779B97F4A7C15ull));
+    }
+  };
+  // Looked up at every run of every walk of the section.
+  std::unordered_map<TKey, std::unique_ptr<TDateRunScan>, THashKey> Runs;
+  TShownFractions Fractions;  // ShownFractionDigits, read as the brackets ask
+  // The answers the searches before the table gave, by position: a walk of
+  // each value asks at the same brackets.
+  std::vector<std::pair<int, int8_t>> Searched;
   int LocalKind = -1;  // GetLocalDateTime's kind, -1 until read
   int64_t Room = 0;  // bytes of runs still allowed
   // The last positions that can start a token (TokenLetterAhead): a token
@@ -1317,9 +1404,16 @@ const TDateRunScan* TDateRunMemo::Run(TSection& kept, UStringView section, UStri
 int TDateRunMemo::FractionDigits(UStringView section, UStringView upper, int position) {
   TSection* kept = Find(section);
   if (!kept) return TDzdDateFormat::ShownFractionDigits(section, upper, position);
-  // A byte a character, read once for every bracket of the section.
-  if (kept->Fractions.empty()) kept->Room -= static_cast<int64_t>(section.size()) + 1;
-  return TDzdDateFormat::ShownFractionDigits(kept->Fractions, section, upper, position);
+  for (const auto& [at, digits] : kept->Searched)
+    if (at == position) return digits;
+  TShownFractions& fractions = kept->Fractions;
+  const int searches = fractions.Searches;
+  const bool read = !fractions.Table.empty();
+  const int digits = TDzdDateFormat::ShownFractionDigits(fractions, section, upper, position);
+  // A byte a character once the section is read whole.
+  if (!read && !fractions.Table.empty()) kept->Room -= static_cast<int64_t>(section.size()) + 1;
+  if (fractions.Searches != searches) kept->Searched.emplace_back(position, static_cast<int8_t>(digits));
+  return digits;
 }
 
 int TDateRunMemo::LocalDateTime(UStringView section, bool& hasDate, bool& hasTime) {

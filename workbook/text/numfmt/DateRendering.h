@@ -94,6 +94,31 @@ class TPlanRecords {
   std::map<int32_t, std::unique_ptr<const FormatSettings>> FRecords;
 };
 
+// What the questions of one section for the second fractions it shows
+// keep (TDzdDateFormat::ShownFractionDigits): where its last "." stands, the
+// searches made, and the answers of every position once the section has
+// been read whole.
+struct TShownFractions {
+  int LastPoint = -2;  // -1 for none, -2 until read
+  int Searches = 0;
+  std::vector<int8_t> Table;
+};
+
+// The text the last date run of a walk wrote, and what it was rendered
+// from: a walk of one run over and over (an elapsed count and its minutes,
+// again and again) renders it once for its value. A walk keeps its own;
+// the records it names stay in place, unchanged, while the walk lasts.
+struct TLastDateRun {
+  bool Kept = false;
+  const FormatSettings* Settings = nullptr;
+  uint64_t Value = 0;  // the bits of the value
+  bool Dates1904 = false;
+  int FractionDigits = 0;
+  UString Pattern;
+  std::vector<size_t> MonthLetters;
+  UString Text;
+};
+
 struct TDzdDateFormat {
   // Elapsed time at a "[" of the section: "[h]", "[mm]", "[sss]" and the
   // like (one letter, any count, any case). Appends the whole count of hours,
@@ -114,7 +139,7 @@ struct TDzdDateFormat {
   static TDateRunOutcome CheckEllapsedTime(UStringView section, UStringView upper, int& position,
                                            UString& result, int& hoursEnd, bool& hasTime, bool& hasDate,
                                            bool dates1904, double x, double* shown = nullptr,
-                                           TDateRunMemo* memo = nullptr, std::vector<int8_t>* fractions = nullptr);
+                                           TDateRunMemo* memo = nullptr, TShownFractions* fractions = nullptr);
 
   // What an elapsed-time bracket of letters letters ("H", "M" or "S", the
   // upper case) followed by fractionDigits second fractions writes for x:
@@ -136,7 +161,7 @@ struct TDzdDateFormat {
   static TDateRunOutcome CheckDate(const FormatSettings& settings, UStringView section, UStringView upper,
                                    bool& hasTime, bool& hasDate, bool afterHour, UString& result, int& position,
                                    bool dates1904, double x, int* scanEnd = nullptr,
-                                   TTaggedLocaleCache* locales = nullptr);
+                                   TTaggedLocaleCache* locales = nullptr, TLastDateRun* last = nullptr);
   // The reading of CheckDate's run from position, with working the
   // settings the run starts from; the tags of the run change working,
   // which then holds the settings the run renders with. With locales the
@@ -147,8 +172,10 @@ struct TDzdDateFormat {
   // The text of a scanned run with a token for x, with fs the settings the
   // scan left (designators filled, see WithDesignators); appended to
   // result, or result replaced with kDateOverflowText.
+  // With last (the walk's), a run of the same pattern, record and value
+  // as the last one written writes its text again.
   static TDateRunOutcome RenderDate(const TDateRunScan& run, const FormatSettings& fs, UString& result,
-                                    bool dates1904, double x);
+                                    bool dates1904, double x, TLastDateRun* last = nullptr);
   // The settings the date formatter renders with: settings, or scratch
   // filled from them with "AM" and "PM" for an empty designator.
   static const FormatSettings& WithDesignators(const FormatSettings& settings,
@@ -156,12 +183,13 @@ struct TDzdDateFormat {
   // The second fraction digits the date runs of section show from position
   // on, as an elapsed-time bracket ending there counts them (at most 3).
   static int ShownFractionDigits(UStringView section, UStringView upper, int position);
-  // The same through table (empty at first), which keeps what the
-  // section's questions need: the first is answered by a search from its
-  // place, a second reads the answers of every position of the section at
-  // once (in time linear in the section) into table, so a section of many
-  // brackets is read about twice, not once a bracket.
-  static int ShownFractionDigits(std::vector<int8_t>& table, UStringView section, UStringView upper, int position);
+  // The same through kept (empty at first), which keeps what the section's
+  // questions need: a question after the last "." of the section has none
+  // to find; of the others, the first two are answered by a search from
+  // their place, a third reads the answers of every position of the
+  // section at once (in time linear in the section), so a section of many
+  // brackets is read about three times, not once a bracket.
+  static int ShownFractionDigits(TShownFractions& kept, UStringView section, UStringView upper, int position);
 
   // The letter case of an "AM/PM" or "A/P" token, fitted to the designators.
   static UString GetAmPmCase(UStringView token, UStringView am, UStringView pm);
@@ -282,6 +310,9 @@ class TDateRunMemo {
   // alone and stays valid until the next one.
   const TDateRunScan* Run(TSection& kept, UStringView section, UStringView upper, int position, bool hasDate,
                           bool hasTime, bool afterHour, const FormatSettings& settings, TTaggedLocaleCache* locales);
+  // Whether run is one Run scanned for its call alone: its record may be
+  // gone after the next call.
+  bool Spare(const TDateRunScan* run) const { return run == FSpare.get(); }
   // ShownFractionDigits of the section from position, read once for a
   // kept section.
   int FractionDigits(UStringView section, UStringView upper, int position);

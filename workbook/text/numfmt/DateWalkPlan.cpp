@@ -1,6 +1,9 @@
 #include "workbook/text/numfmt/DateWalkPlan.h"
 
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace kestrow {
@@ -8,6 +11,10 @@ namespace kestrow {
 namespace {
 
 using TKind = TDateWalkPlan::TStep::TKind;
+
+// What a run of a plan renders with: its record, its pattern, where its
+// month letters go and its second fractions.
+using TRunKey = std::tuple<const FormatSettings*, UString, std::vector<size_t>, int>;
 
 // The value a plan's walk is recorded for: 31 January 2024, about 18:22:10,
 // whose month, day, hours, minutes and seconds all read differently, in
@@ -175,7 +182,14 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
   };
   TDateRunMemo::TSection* keptRuns = runs ? runs->Find(section) : nullptr;
   // The second fractions after each bracket, read once for the section.
-  std::vector<int8_t> fractions;
+  TShownFractions fractions;
+  // The runs kept so far, compiled or as scanned, by what they render; and
+  // the text of the last one checked against the walk, for its value.
+  std::map<TRunKey, uint32_t> compiledAt, scannedAt;
+  uint32_t checkedRun = UINT32_MAX;
+  double checkedValue = 0;
+  bool checkedWritten = false;
+  UString checked;
   // The values the slots read, as the walk hands them on (an elapsed-time
   // bracket passes its rounded value to what follows).
   double value = probe.Value;
@@ -225,28 +239,50 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     if (!run->Token || run->End != slot.End || run->HasDate != slot.DateAfter || run->HasTime != slot.TimeAfter ||
         !left || !(left == &machine || left == slot.Settings || locales.Holds(left)))
       return nullptr;
-    step.Settings = designated(*left);
-    if (!step.Settings) return nullptr;
+    const FormatSettings* settings = designated(*left);
+    if (!settings) return nullptr;
     // A run whose pattern compiles renders from its tokens alone (its
     // pattern, which may hold all the section's literals, is not kept) when
     // they write what the walk wrote; any other keeps its scan and renders
-    // as the walk does.
-    auto tokens = std::make_unique<TCompiledDateRun>();
-    bool compiled = TCompiledDateRun::Compile(*run, *tokens, step.Settings);
-    if (compiled) {
-      UString written;
-      compiled = tokens->Render(*step.Settings, written, false, value) == TDateRunOutcome::Written &&
-                 UStringView(written) == expected;
+    // as the walk does. A run met before, of the same record, pattern,
+    // month letters and second fractions, is the same run.
+    TRunKey key{settings, run->Pattern, run->MonthLetters, run->FractionDigits};
+    bool compiled = false;
+    if (const auto at = compiledAt.find(key); at != compiledAt.end()) {
+      step.From = at->second;
+      compiled = true;
+    } else if (auto tokens = std::make_unique<TCompiledDateRun>();
+               TCompiledDateRun::Compile(*run, *tokens, settings)) {
+      step.From = static_cast<uint32_t>(plan->FRuns.size());
+      plan->FRuns.push_back(TRun{settings, std::move(tokens), nullptr});
+      compiledAt.emplace(key, step.From);
+      compiled = true;
     }
     if (compiled) {
-      step.Tokens = std::move(tokens);
-    } else {
-      auto own = std::make_unique<TDateRunScan>(run == &scanned ? std::move(scanned) : *run);
-      own->Settings = step.Settings;
-      own->Left = nullptr;
-      step.Run = std::move(own);
+      // What the run writes for the value here (the last one rendered
+      // when it is the same run and value), against what the walk wrote.
+      if (step.From != checkedRun || !(value == checkedValue)) {
+        checkedRun = step.From;
+        checkedValue = value;
+        checked.clear();
+        checkedWritten =
+            plan->FRuns[step.From].Tokens->Render(*settings, checked, false, value) == TDateRunOutcome::Written;
+      }
+      compiled = checkedWritten && UStringView(checked) == expected;
     }
-    plan->FSteps.push_back(std::move(step));
+    if (!compiled) {
+      if (const auto at = scannedAt.find(key); at != scannedAt.end()) {
+        step.From = at->second;
+      } else {
+        auto own = std::make_unique<TDateRunScan>(run == &scanned ? std::move(scanned) : *run);
+        own->Settings = settings;
+        own->Left = nullptr;
+        step.From = static_cast<uint32_t>(plan->FRuns.size());
+        plan->FRuns.push_back(TRun{settings, nullptr, std::move(own)});
+        scannedAt.emplace(std::move(key), step.From);
+      }
+    }
+    plan->FSteps.push_back(step);
   }
   if (!addPiece(text.size(), probe.Literals.Length())) return nullptr;
   plan->FLiterals = std::move(probe.Literals);
@@ -257,6 +293,7 @@ std::unique_ptr<TDateWalkPlan> TDateWalkPlan::Build(const TNumberFormatHooks& ho
     plan->FSection = {};
   } else {
     plan->FSteps.shrink_to_fit();
+    plan->FRuns.shrink_to_fit();
     plan->FLiterals.Fit();
     if (!sectionKept) {
       plan->FOwnSection = UString(section);
@@ -290,14 +327,15 @@ void TDateWalkPlan::Flatten() {
         // A compiled run holds a token, so its value is read where it
         // stands: the first run is where the walk finds a value that is no
         // date or whose fields cannot be read.
-        if (!step.Tokens || step.Tokens->Tokens.Items.empty() || (run && step.Settings != flat->Settings)) return;
+        const TRun& kept = FRuns[step.From];
+        if (!kept.Tokens || kept.Tokens->Tokens.Items.empty() || (run && kept.Settings != flat->Settings)) return;
         if (!run) {
-          flat->Settings = step.Settings;
+          flat->Settings = kept.Settings;
           flat->HasDate = step.HasDate;
           flat->HasTime = step.HasTime;
         }
         run = true;
-        flat->Run.Append(*step.Tokens);
+        flat->Run.Append(*kept.Tokens);
         break;
     }
   }
@@ -306,6 +344,7 @@ void TDateWalkPlan::Flatten() {
   FFlat = std::move(flat);
   // The steps are not read any more.
   std::vector<TStep>().swap(FSteps);
+  std::vector<TRun>().swap(FRuns);
   FLiterals = TLiteralText();
 }
 
@@ -350,16 +389,18 @@ void TDateWalkPlan::RenderSteps(bool impliedSign, double x, bool dates1904, UStr
           adaptive.FillPosition = static_cast<int>(text.size()) + step.Fill;
         taken += literals.Append(step.From, step.To, text, &adaptive);
         break;
-      case TKind::DateRun:
-        if (step.Tokens) {
-          outcome = step.Tokens->Render(*step.Settings, text, dates1904, value);
-          taken += static_cast<int64_t>(step.Tokens->Tokens.Items.size());
+      case TKind::DateRun: {
+        const TRun& run = FRuns[step.From];
+        if (run.Tokens) {
+          outcome = run.Tokens->Render(*run.Settings, text, dates1904, value);
+          taken += static_cast<int64_t>(run.Tokens->Tokens.Items.size());
           break;
         }
         // A value that is no date is refused before the pattern is read.
-        outcome = TDzdDateFormat::RenderDate(*step.Run, *step.Settings, text, dates1904, value);
-        if (outcome == TDateRunOutcome::Written) taken += static_cast<int64_t>(step.Run->Pattern.size());
+        outcome = TDzdDateFormat::RenderDate(*run.Scan, *run.Settings, text, dates1904, value);
+        if (outcome == TDateRunOutcome::Written) taken += static_cast<int64_t>(run.Scan->Pattern.size());
         break;
+      }
       case TKind::Elapsed:
         taken += step.Letters;
         outcome = TDzdDateFormat::RenderEllapsed(step.Letter, step.Letters, step.FractionDigits, text, dates1904,

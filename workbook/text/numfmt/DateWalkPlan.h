@@ -71,9 +71,11 @@ class TDateWalkPlan {
   const TUIColor& Colour() const { return FColour; }
 
   // A plan is kept for every format of a workbook, which may hold tens of
-  // thousands: a step holds what its kind renders with, a run that is not
-  // compiled its scan out of line, a literal a piece of the plan's
-  // literal text.
+  // thousands: a step holds what its kind renders with, a literal a piece
+  // of the plan's literal text, a run the place of its record, its tokens
+  // and its scan among the plan's runs, where each distinct run is kept
+  // once however many steps render it (a section of thousands of elapsed
+  // counts, each with its minutes, holds one run of minutes).
   struct TStep {
     enum class TKind : uint8_t { Literal, DateRun, Elapsed };
     TKind Kind = TKind::Literal;
@@ -83,13 +85,16 @@ class TDateWalkPlan {
     char16_t Letter = 0;        // Elapsed: "H", "M" or "S"
     int Letters = 0;            // Elapsed: digits at least
     // Literal: the piece [From, To) of the plan's literal text, its fill at
-    // Fill within it (-1 for none).
+    // Fill within it (-1 for none). DateRun: From is the place of its run.
     uint32_t From = 0;
     uint32_t To = 0;
     int Fill = -1;
-    const FormatSettings* Settings = nullptr;  // DateRun: the record it renders with
-    std::unique_ptr<const TCompiledDateRun> Tokens;  // DateRun: its pattern read once, when Run is null
-    std::unique_ptr<const TDateRunScan> Run;  // DateRun: the run as scanned, read for each value
+  };
+  // A run the steps render.
+  struct TRun {
+    const FormatSettings* Settings = nullptr;  // the record it renders with
+    std::unique_ptr<const TCompiledDateRun> Tokens;  // its pattern read once, when Scan is null
+    std::unique_ptr<const TDateRunScan> Scan;  // the run as scanned, read for each value
   };
 
  private:
@@ -97,6 +102,7 @@ class TDateWalkPlan {
 
   TUIColor FColour;
   std::vector<TStep> FSteps;
+  std::vector<TRun> FRuns;  // by the place a DateRun step gives
   // The literals between the slots, ranges of FSection: the caller's
   // section, kept in place, or FOwnSection.
   TLiteralText FLiterals;

@@ -95,7 +95,8 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* l
       ctx.HasDate = run->HasDate;
       ctx.HasTime = run->HasTime;
       position = run->End;
-      if (!findOnly && TDzdDateFormat::RenderDate(*run, *run->Settings, ctx.Result, ctx.Dates1904, ctx.Value) ==
+      if (!findOnly && TDzdDateFormat::RenderDate(*run, *run->Settings, ctx.Result, ctx.Dates1904, ctx.Value,
+                                                  runs->Spare(run) ? nullptr : &ctx.LastDateRun) ==
                            TDateRunOutcome::Overflow)
         ctx.Overflow = true;
       return true;
@@ -119,10 +120,12 @@ bool DateRunHook(TNumberRenderContext& ctx, int& position, TTaggedLocaleCache* l
     locales->Bind(MachineSettings());
     tagged = locales;
   }
+  // A record of the walk's own may change in place from one run to the
+  // next: the runs over it are rendered each time.
   const TDateRunOutcome outcome =
       TDzdDateFormat::CheckDate(ctx.Settings.Get(), ctx.Section, ctx.UpperSection, ctx.HasTime, ctx.HasDate,
                                 position == ctx.HourBracketEnd, ctx.Result, position, ctx.Dates1904, ctx.Value,
-                                &scanEnd, tagged);
+                                &scanEnd, tagged, ctx.Settings.Owns() ? nullptr : &ctx.LastDateRun);
   if (outcome == TDateRunOutcome::None) {
     ctx.NoDateRunFrom = start;
     ctx.NoDateRunTo = scanEnd;
@@ -539,7 +542,11 @@ const TFormatSections& TDzdNumberFormatter::Walked(TPreparedFormat& prepared) {
   if (FShelf == &FOwnShelf) return prepared.Sections;
   std::unique_ptr<TFormatSections>& own = FWalked[&prepared];
   if (!own) {
-    own = std::make_unique<TFormatSections>(prepared.Sections);
+    // Every renderer that walks the format reads the one upper case of
+    // the shelf's sections (made once, safely from any thread), not a copy
+    // of its own: a workbook of thousands of long formats that take no plan
+    // holds each once.
+    own = std::make_unique<TFormatSections>(prepared.Sections, TFormatSections::TSharingUppers{});
     KeepRuns(*own);
   }
   return *own;

@@ -1,6 +1,9 @@
 #include "workbook/text/numfmt/FormatBlocks.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/CharScan.h"
+
+#include <algorithm>
 
 namespace kestrow {
 
@@ -16,6 +19,26 @@ TTokenIndex::TTokenIndex(UStringView section)
     FNextQuote[i] = c == u'"' ? at : FNextQuote[i + 1];
   }
 }
+
+namespace {
+
+// Where the first of set stands from from on in section; npos for none.
+// Read many characters at a time: a reader without the token index reads
+// a block that takes the rest of a long section, or that one "]" far
+// ahead closes, at each of its passes.
+template <size_t Count>
+size_t FindFirstOf(UStringView section, size_t from, const char16_t (&set)[Count]) {
+  // Most blocks are short ("[h]", "[Red]"): their end is looked for a
+  // character at a time first.
+  const size_t n = section.size();
+  const size_t near = FindAnyOfScalar(section.data(), std::min(n, from + 8), from, set);
+  if (near < std::min(n, from + 8)) return near;
+  if (from + 8 >= n) return UStringView::npos;
+  const size_t at = FindAnyOf(section.data(), n, from + 8, set);
+  return at < section.size() ? at : UStringView::npos;
+}
+
+}  // namespace
 
 bool ReadColourName(UStringView name, TColourName& colour) {
   struct TNamed {
@@ -53,7 +76,7 @@ TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index)
   block.Kind = TBlockKind::Tag;
   block.End = section.size();
   const size_t from = open + 2;
-  const size_t stop = index ? index->NextDashOrClose(from) : section.find_first_of(u"-]", from);
+  const size_t stop = index ? index->NextDashOrClose(from) : FindFirstOf(section, from, {u'-', u']'});
   if (stop == UStringView::npos) return block;  // the rest, writing nothing
   block.Currency = section.substr(from, stop - from);
   if (section[stop] == u']') {
@@ -61,7 +84,7 @@ TFormatBlock ReadTag(UStringView section, size_t open, const TTokenIndex* index)
     block.End = stop + 1;
     return block;
   }
-  const size_t close = index ? index->NextClose(stop + 1) : section.find(u']', stop + 1);
+  const size_t close = index ? index->NextClose(stop + 1) : FindFirstOf(section, stop + 1, {u']'});
   if (close == UStringView::npos) return block;  // the rest, its currency text written
   block.Closed = true;
   block.End = close + 1;
@@ -77,7 +100,7 @@ TFormatBlock ReadFormatBlock(UStringView section, size_t open, UStringView upper
   // A "[$" in the last three characters has no room for a tag.
   if (open + 3 < n && section[open + 1] == u'$') return ReadTag(section, open, index);
   TFormatBlock block;
-  const size_t close = index ? index->NextClose(open + 1) : section.find(u']', open + 1);
+  const size_t close = index ? index->NextClose(open + 1) : FindFirstOf(section, open + 1, {u']'});
   if (close == UStringView::npos) {
     block.End = n;
     return block;

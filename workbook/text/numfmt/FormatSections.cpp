@@ -48,12 +48,18 @@ void TFormatSections::Parse() {
   for (int k = 0; k < 4; ++k) FMayHoldDates[static_cast<size_t>(k)] = MayHoldDateLetters(Section(k).Text);
 }
 
-TFormatSections::TFormatSections(const TFormatSections& other)
+TFormatSections::TFormatSections(const TFormatSections& other) : TFormatSections(other, other.FUppersOf) {}
+
+TFormatSections::TFormatSections(const TFormatSections& other, TSharingUppers)
+    : TFormatSections(other, other.FUppersOf ? other.FUppersOf : &other) {}
+
+TFormatSections::TFormatSections(const TFormatSections& other, const TFormatSections* uppersOf)
     : FFormat(other.FFormat),
       FText(other.Kept() ? other.FText : UStringView(FFormat)),
       FPlaces(other.FPlaces),
       FCondPos(other.FCondPos),
-      FUpper(other.FUpper),
+      FUpper(uppersOf ? TLazyUppers() : other.FUpper),
+      FUppersOf(uppersOf),
       FNotes(other.FNotes),
       FOps(other.FOps),
       FNumbers(other.FNumbers ? std::make_unique<std::array<double, 4>>(*other.FNumbers) : nullptr),

@@ -58,6 +58,11 @@ class TFormatSections {
   // A copy's sections are views of its own copy of the format, or of the
   // same kept text.
   TFormatSections(const TFormatSections& other);
+  // A copy that takes its upper case from other, which must outlive it: a
+  // renderer's own copy of a format every renderer walks shares the one
+  // upper case of the format rather than making one of its own.
+  struct TSharingUppers {};
+  TFormatSections(const TFormatSections& other, TSharingUppers);
   TFormatSections& operator=(const TFormatSections&) = delete;
 
   UStringView Format() const { return FText; }
@@ -72,11 +77,15 @@ class TFormatSections {
   // made once, when first asked for (a text section that only texts meet
   // never needs it), not once per value. Safe to ask from several threads
   // at once.
-  const UString& UpperText(int slot) const { return FUpper.Get(slot, Section(slot).Text); }
+  const UString& UpperText(int slot) const {
+    return FUppersOf ? FUppersOf->UpperText(slot) : FUpper.Get(slot, Section(slot).Text);
+  }
   // The upper case of the slot if it has been made, else null: a caller
   // that needs it once (to prepare the slot's plans) makes its own instead
   // of keeping one per format.
-  const UString* UpperTextIfMade(int slot) const { return FUpper.IfMade(slot); }
+  const UString* UpperTextIfMade(int slot) const {
+    return FUppersOf ? FUppersOf->UpperTextIfMade(slot) : FUpper.IfMade(slot);
+  }
   // Whether the slot's text holds a letter that can start a date or time
   // token or a bracket: only such a section can hold a date run, an
   // elapsed time or a system date tag. Read once with the sections.
@@ -119,6 +128,9 @@ class TFormatSections {
   };
   enum : int { kEq = 1, kLt, kLe, kNe, kGt, kGe };
 
+  // A copy of other taking its upper case from uppersOf, or its own copy of
+  // other's when null.
+  TFormatSections(const TFormatSections& other, const TFormatSections* uppersOf);
   void Parse();
   void ParseSections();
   void MakeAtSectionLast();
@@ -171,6 +183,7 @@ class TFormatSections {
     mutable std::atomic<TUppers*> FMade{nullptr};
   };
   TLazyUppers FUpper;
+  const TFormatSections* FUppersOf = nullptr;  // whose upper case this copy takes (TSharingUppers)
   // Made when a walk first asks for them: most sections are never walked
   // (their values take a prepared plan), and a workbook may hold thousands.
   struct TNotesRoom {

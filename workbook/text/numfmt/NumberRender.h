@@ -12,6 +12,7 @@
 
 #include "platform/FormatSettings.h"
 #include "platform/UString.h"
+#include "workbook/text/numfmt/DateRendering.h"
 #include "workbook/text/numfmt/FormatSections.h"
 #include "workbook/text/numfmt/FractionDigits.h"
 #include "workbook/text/numfmt/LiteralText.h"
@@ -67,7 +68,9 @@ struct TNumberRenderContext {
   int LastTokenPoint = -1;
   // Left to the elapsed-time hook: the second fractions the section shows
   // after each place, read once per walk when a bracket first asks.
-  std::vector<int8_t> FractionsAfter{};
+  TShownFractions FractionsAfter{};
+  // Left to the date-run hook: the text of the walk's last date run.
+  TLastDateRun LastDateRun{};
 };
 
 // The parts of rendering that live outside the number renderer. Every member

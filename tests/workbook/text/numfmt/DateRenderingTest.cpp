@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kestrow {
 namespace {
@@ -245,6 +246,31 @@ TEST(DateRendering, ElapsedCountsTakeTheCarryOfRoundedFractions) {
       {"[mm]:ss.0", 1462 + 60 * m - 0.04 * kSecond, "2105340:00.0"},
   };
   ExpectAll(in1904, true);
+}
+
+// The second fractions shown from each position, read for the whole
+// section at once from its end, are what a search from that position finds:
+// dots before blocks that take the rest or that one "]" closes, rows of
+// blocks between the digits, tags, quotes and other brackets on the way.
+TEST(DateRendering, ShownFractionTableMatchesTheSearchFromEachPosition) {
+  const char16_t* const sections[] = {
+      u"[h] [h].[.[.[.[",  u"[h] [h].[.[.[.[]",   u"[h] [h].[.[.[.]0",  u"[h] [h].[.[.[.]00[Red]0",
+      u"[h].[][][]0[x]00", u"[s].[$-409]0",       u"[s].[$x]0",         u"[s].[$x-409]00",
+      u"[h].[h]0",         u"[h]\".0\".00",     u"[h].\"x\"0",      u"[s].[=0]0[<1]00",
+      u"[mm]:ss.[.[.]000", u".[.[.[.[.] [][]0",   u"[h]..0.[0",         u"[s].[HH]0",
+      u"[ss]\\.0.0",     u"[h]_.0.00*.0",       u"[h].[Red",          u"[h]\".[.0",
+  };
+  for (const char16_t* text : sections) {
+    const UStringView section(text);
+    const UString upper = UpperCaseAscii(section);
+    TShownFractions kept;
+    const int n = static_cast<int>(section.size());
+    for (int round = 0; round < 2; ++round)
+      for (int position = 0; position <= n; ++position)
+        EXPECT_EQ(TDzdDateFormat::ShownFractionDigits(kept, section, upper, position),
+                  TDzdDateFormat::ShownFractionDigits(section, upper, position))
+            << ToUtf8(section) << " from " << position;
+  }
 }
 
 // Without an elapsed bracket the rounding carries into the next day, as the

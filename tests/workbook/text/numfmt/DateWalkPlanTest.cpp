@@ -56,6 +56,13 @@ std::vector<TForm> Forms() {
       {"elapsed hours, minutes and seconds then padding", u"[h]:mm:ss" + Repeat(u"_)", 4000), 8},
       {"a date then padding marks and a quote", u"d mmm yyyy" + Repeat(u"_)", 4000) + u"\"x\"", 8},
       {"runs cut by points", u"dd.mm.yyyy hh.mm", 8},
+      // One run over and over, kept once by the plan: between elapsed
+      // counts, with second fractions that round the value the next count
+      // gets, with month letters, under two locales in turn.
+      {"elapsed hours each with its minutes", Repeat(u"[h]m", 12), 8},
+      {"elapsed counts whose fractions differ in turn", Repeat(u"[h] mm:ss.0 [h] mm:ss.00 [s] ss.000 ", 3), 16},
+      {"a run with month letters and fractions", Repeat(u"[mm]:ss.0 mmmmm ", 6), 16},
+      {"one run under two locales in turn", Repeat(u"[$-407]mmmm [$-40C]mmmm ", 6), 16},
       // Rows of one character about the length a compiled run keeps as the
       // character and its count, beside designators and other runs.
       {"rows of one character of many lengths",

@@ -64,6 +64,11 @@ TEST(FormatTokens, ReadsEachKindWhole) {
       {u"[[[a]0", {{K::Block, u"", 5, TBlockKind::Other}, {K::Placeholder, u"0", 1}}},
       {u"0[Red", {{K::Placeholder, u"0", 1}, {K::Block, u"", 4, TBlockKind::Other}}},  // takes the rest
       {u"[\"]\"", {{K::Block, u"", 3, TBlockKind::Other}, {K::Quoted, u"", 1}}},  // a quote inside a block is the block's
+      // Blocks whose end lies past the characters read one at a time.
+      {u"[abcdefghijklmnopqrstuvwxyz0123456789]0", {{K::Block, u"", 38, TBlockKind::Other}, {K::Placeholder, u"0", 1}}},
+      {u"[$abcdefghijklmnopqrstuvwxyz-40912345678]0",
+       {{K::Block, u"abcdefghijklmnopqrstuvwxyz", 41, TBlockKind::Tag}, {K::Placeholder, u"0", 1}}},
+      {u"0[abcdefghijklmnopqrstuvwxyz", {{K::Placeholder, u"0", 1}, {K::Block, u"", 27, TBlockKind::Other}}},
   };
   for (const Case& c : cases) {
     const UStringView section(c.section);

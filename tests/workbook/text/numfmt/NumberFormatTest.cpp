@@ -544,6 +544,13 @@ TEST(NumberFormat, BlocksInsideRunsArePassedOver) {
       {u"?/2[$-409]5", u"[$-409]?/25", TCellValue(0.52), "13/25"},
       {u"0.00E[$-409]+00", u"[$-409]0.00E+00", TCellValue(12345.0), "1.23E+04"},
       {u"0.00E+0[Red]0", u"[Red]0.00E+00", TCellValue(12345.0), "1.23E+04"},
+      // Dots before blocks that take the rest, or that one "]" closes, after
+      // two elapsed brackets: each "." reads past them for its digits. A
+      // "[" without "]" ends the walk with the plain number.
+      {u"[h] [h].[.[.[", u"[h] [h].[", TCellValue(1.5 + 12.34 / 86400), "1.50014282407407"},
+      {u"[h] [h].[.[.[]", u"[h] [h].", TCellValue(1.5 + 12.34 / 86400), "36 36."},
+      {u"[h] [h].[.[.[]0", u"[Red][h] [h].0", TCellValue(1.5 + 12.34 / 86400), "36 36.3"},
+      {u"[h] [h].[.[.[]00[Red]0", u"[Red][h] [h].000", TCellValue(1.5 + 12.34 / 86400), "36 36.340"},
   };
   PinnedSettings pinned("en_US");
   TNumberFormatWorkbookInfo workbook;
@@ -759,6 +766,12 @@ TEST(NumberFormat, LongFormatsShowWhatShortOnesShow) {
   EXPECT_EQ(renders(12345.0, u"0.00E" + blocks(u"[x]") + u"+00", u"1.23E+04"), "ok");
   EXPECT_EQ(renders(5.0, u"0" + blocks(u"["), u"5"), "ok");
   EXPECT_EQ(renders(45292.0, blocks(u"d["), u"45292"), "ok");
+  // Two elapsed brackets, then ".[" repeated: left open, or closed by one
+  // "]" before the second fractions.
+  const double hours = 1.5 + 12.34 / 86400;
+  EXPECT_EQ(renders(hours, u"[h] [h]" + blocks(u".["), u"1.50014282407407"), "ok");
+  EXPECT_EQ(renders(hours, u"[h] [h]" + blocks(u".[") + u"]", u"36 36."), "ok");
+  EXPECT_EQ(renders(hours, u"[h] [h]" + blocks(u".[") + u"]00", u"36 36.34"), "ok");
   // One run: its months read as one token, as "mmm...md" does.
   EXPECT_EQ(renders(45292.0, blocks(u"m[x]") + u"d", u"January1"), "ok");
 }
