@@ -1,7 +1,8 @@
 // The growth check of the hostile benchmarks: a form is measured at two
 // sizes, n and 2n of what it repeats or lengthens (rows, names, formats,
-// records, line ends, bytes of a long field), each in a child process of
-// its own, and its time and peak memory at 2n are set against those at n.
+// records, line ends, bytes of a long field), each in a fresh process of
+// the program (SampleOfJob), and its time and peak memory at 2n are set
+// against those at n.
 // Work that follows the input's bytes about doubles; a step that costs
 // more than its bytes (one that compares each item with the ones before
 // it, a table that grows per item, a copy per repeat) grows past
@@ -22,12 +23,11 @@
 // the table.
 #pragma once
 
-#include "bench/peak_memory.h"
+#include "bench/fresh_process.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,18 +78,20 @@ struct TFixedAims {
   double TimeGrowth = 0;
 };
 
-// Runs work in a child process (PeakOfChild) and gives its wall time and
-// peak memory; result takes what work gave.
-template <class Result, class Work>
-TSample SampleOfChild(Work&& work, Result& result) {
+// Runs the job on input in a fresh process (bench/fresh_process.h) and
+// gives the job's own wall time, processor time (cpu_s) and peak memory;
+// result takes what the job gave.
+template <class Result, class Bytes>
+TSample SampleOfJob(const TJob<Result>& job, const Bytes& input, Result& result) {
   TSample sample;
-  double cpuSeconds = 0;
-  const auto start = std::chrono::steady_clock::now();
-  const double peakKiB = PeakOfChild(std::forward<Work>(work), result, &cpuSeconds);
-  sample.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  sample.PeakMb = peakKiB / 1024;
-  sample.Counters["cpu_s"] = cpuSeconds;
-  if (peakKiB < 0) sample.Error = "the child process died";
+  TJobReport report;
+  if (!job.Run(input, result, report)) {
+    sample.Error = "the measuring process died";
+    return sample;
+  }
+  sample.Seconds = report.Seconds;
+  sample.PeakMb = report.PeakKiB / 1024;
+  sample.Counters["cpu_s"] = report.CpuSeconds;
   return sample;
 }
 

@@ -1,7 +1,7 @@
 // A statement converted as statement_to_iif does, for the growth check of
 // the hostile benchmarks (bench/growth.h): loaded from its file in one pass
 // that gives its lines back, then written as IIF bytes, streamed to a sink
-// that only counts them, in a child process of its own. A delimited
+// that only counts them, in a fresh process of its own. A delimited
 // statement is held to the delimited aim: twice the time of as many bytes of
 // ordinary rows converted just before it, and four times the file in memory.
 #pragma once
@@ -26,21 +26,13 @@ namespace kestrow::bench {
 
 using testing::TCountingSink;
 
-// Where the statements' files go: a folder in memory where the system has
-// one, so that no writing back to a disk runs beside the conversions timed.
-inline std::filesystem::path StatementFolder() {
-  std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
-  return std::filesystem::temp_directory_path();
-}
-
 // A statement's bytes as a file of its own while it is converted; the
 // bytes are not held meanwhile.
 class TStatementFile {
  public:
   TStatementFile(const std::string& bytes, const std::string& extension) : FBytes(bytes.size()) {
     static std::atomic<int> made{0};
-    FPath = StatementFolder() /
+    FPath = ScratchFolder() /
             ("kestrow_hostile_" + std::to_string(::getpid()) + "_" + std::to_string(made++) + extension);
     std::ofstream(FPath, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
@@ -58,35 +50,41 @@ class TStatementFile {
   size_t FBytes;
 };
 
-// Converts the file in a child process. Counters: its size, the rows that
-// became transactions, the IIF bytes, and whether it was refused.
-inline TSample ConvertSample(const TStatementFile& file) {
+// What converting a statement made.
+struct TConverted {
+  bool Failed = false;
+  int Rows = 0;
+  size_t IifBytes = 0;
+};
+
+// Converts the statement whose path is the input, as statement_to_iif
+// does.
+inline const TJob<TConverted> kConvertJob("convert", [](std::vector<uint8_t>& input, TJobClock&) {
   TStatementOptions options;
   options.Settings = FormatSettings::Invariant();
   options.Settings.ShortDateFormat = u"M/d/yyyy";
   options.TodayYear = 2025;
   options.KeepLines = false;
-  struct Converted {
-    bool Failed = false;
-    int Rows = 0;
-    size_t IifBytes = 0;
-  } outcome;
-  TSample s = SampleOfChild(
-      [&] {
-        Converted made;
-        try {
-          TStatementSet set;
-          TStatement statement;
-          made.Rows = LoadStatementFile(file.Path(), options, set, statement);
-          TCountingSink sink;
-          WriteIIF(sink, set.Transactions, options.Settings);
-          made.IifBytes = sink.bytes;
-        } catch (const Exception&) {
-          made.Failed = true;
-        }
-        return made;
-      },
-      outcome);
+  TConverted made;
+  try {
+    TStatementSet set;
+    TStatement statement;
+    made.Rows = LoadStatementFile(std::filesystem::path(std::string(input.begin(), input.end())), options, set,
+                                  statement);
+    TCountingSink sink;
+    WriteIIF(sink, set.Transactions, options.Settings);
+    made.IifBytes = sink.bytes;
+  } catch (const Exception&) {
+    made.Failed = true;
+  }
+  return made;
+});
+
+// Converts the file in a fresh process. Counters: its size, the rows that
+// became transactions, the IIF bytes, and whether it was refused.
+inline TSample ConvertSample(const TStatementFile& file) {
+  TConverted outcome;
+  TSample s = SampleOfJob(kConvertJob, file.Path().string(), outcome);
   s.Counters["file_bytes"] = static_cast<double>(file.Bytes());
   s.Counters["rows"] = outcome.Rows;
   s.Counters["iif_bytes"] = static_cast<double>(outcome.IifBytes);
