@@ -1,8 +1,9 @@
 // A measurement in a fresh process of the benchmark's own program: the
-// measuring process writes the input to a file, starts the program again
-// with the job's name in its environment, and the new process reads the
-// input, runs the job and sends back what it made, its own time and its own
-// peak resident memory.
+// measuring process starts the program again with the job's name and the
+// path of its input file in its environment (a workbook or statement the
+// form keeps, or bytes written to a file for the run), and the new process
+// runs the job on that file as the program would and sends back what it
+// made, its own time and its own peak resident memory.
 //
 // Why a fresh process and not a forked child: a forked child inherits the
 // measuring process's allocator, whose state depends on the forms run
@@ -63,9 +64,9 @@ inline double ProcessCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A job's clock, started as the job is handed its input. A job that must
-// turn its input into what the program would be handed (a format's text
-// from its bytes) restarts it when that is done.
+// A job's clock, started as the job is handed its input file. A job that
+// must first turn the file into what the program would be handed (a
+// format's text) restarts it when that is done.
 class TJobClock {
  public:
   TJobClock() { Restart(); }
@@ -97,7 +98,7 @@ constexpr const char* kName = "KESTROW_BENCH_JOB";
 constexpr const char* kInput = "KESTROW_BENCH_JOB_INPUT";
 constexpr const char* kReport = "KESTROW_BENCH_JOB_FD";
 
-using TWork = std::function<std::string(std::vector<uint8_t>& input, TJobClock& clock)>;
+using TWork = std::function<std::string(const std::filesystem::path& input, TJobClock& clock)>;
 
 // The jobs of this program by name, filled as its statics are made.
 inline std::map<std::string, TWork>& Registered() {
@@ -116,14 +117,6 @@ inline bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-inline std::vector<uint8_t> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 // The fresh process: runs the job named and ends. Its peak is the high-water
 // mark of this process alone (VmHWM; the rusage of a process started this
 // way also counts the pages of the process that started it).
@@ -136,9 +129,8 @@ inline std::vector<uint8_t> ReadFile(const char* path) {
   std::string made;
   TJobReport report;
   try {
-    std::vector<uint8_t> bytes = ReadFile(input);
     TJobClock clock;
-    made = job->second(bytes, clock);
+    made = job->second(input, clock);
     report.Seconds = clock.Seconds();
     report.CpuSeconds = clock.CpuSeconds();
   } catch (...) {
@@ -149,14 +141,10 @@ inline std::vector<uint8_t> ReadFile(const char* path) {
   _exit(sent ? 0 : 5);
 }
 
-// Runs the job in a fresh process on input; false when it could not run or
-// died without sending its report.
-inline bool RunFresh(const std::string& name, const void* input, size_t size, TJobReport& report,
+// Runs the job in a fresh process on the file at path; false when it could
+// not run or died without sending its report.
+inline bool RunFresh(const std::string& name, const std::filesystem::path& path, TJobReport& report,
                      std::string& made) {
-  static std::atomic<int> runs{0};
-  const std::filesystem::path path =
-      ScratchFolder() / ("kestrow_job_" + std::to_string(::getpid()) + "_" + std::to_string(runs++));
-  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(input), static_cast<std::streamsize>(size));
   // The write end alone goes to the new process.
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
@@ -178,46 +166,71 @@ inline bool RunFresh(const std::string& name, const void* input, size_t size, TJ
   close(ends[1]);
   std::string got;
   char buffer[4096];
-  for (ssize_t n; spawned == 0 && (n = read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; spawned == 0 && (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<size_t>(n));
   close(ends[0]);
   int status = 0;
-  const bool ended = spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
+  const bool ended =
+      spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!ended || got.size() < sizeof report) return false;
   std::memcpy(&report, got.data(), sizeof report);
   made = got.substr(sizeof report);
   return true;
 }
 
+// Bytes written to a file of their own for one run, removed after it.
+class TScratchFile {
+ public:
+  TScratchFile(const void* bytes, size_t size) {
+    static std::atomic<int> made{0};
+    FPath = ScratchFolder() / ("kestrow_job_" + std::to_string(::getpid()) + "_" + std::to_string(made++));
+    std::ofstream(FPath, std::ios::binary).write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  }
+  ~TScratchFile() {
+    std::error_code ec;
+    std::filesystem::remove(FPath, ec);
+  }
+  TScratchFile(const TScratchFile&) = delete;
+  TScratchFile& operator=(const TScratchFile&) = delete;
+  const std::filesystem::path& Path() const { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+};
+
 }  // namespace job
 
-// A job a fresh process runs: work takes the input's bytes (it may keep or
-// move them) and gives a result of fixed size. Define each at namespace
-// scope, before the program's RunJobIfAsked().
+// The whole content of a job's input file.
+inline std::vector<uint8_t> ReadJobInput(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// A job a fresh process runs: work takes the path of its input file and
+// gives a result of fixed size. Define each at namespace scope, before the
+// program's RunJobIfAsked().
 template <class Result>
 class TJob {
   static_assert(std::is_trivially_copyable_v<Result>);
 
  public:
-  using TWork = Result (*)(std::vector<uint8_t>& input, TJobClock& clock);
+  using TWork = Result (*)(const std::filesystem::path& input, TJobClock& clock);
 
   TJob(const char* name, TWork work) : FName(name) {
-    job::Registered()[name] = [work](std::vector<uint8_t>& input, TJobClock& clock) {
+    job::Registered()[name] = [work](const std::filesystem::path& input, TJobClock& clock) {
       const Result made = work(input, clock);
       return std::string(reinterpret_cast<const char*>(&made), sizeof made);
     };
   }
 
-  // Runs the job on input (bytes: a string or a vector of bytes) in a fresh
-  // process; false when it did not end with a result (result is then left
-  // as it was).
-  template <class Bytes>
-  bool Run(const Bytes& input, Result& result, TJobReport& report) const {
+  // Runs the job on the file at input in a fresh process; false when it
+  // did not end with a result (result is then left as it was).
+  bool Run(const std::filesystem::path& input, Result& result, TJobReport& report) const {
     std::string made;
-    if (!job::RunFresh(FName, input.data(), input.size() * sizeof(input[0]), report, made) ||
-        made.size() != sizeof(Result))
-      return false;
+    if (!job::RunFresh(FName, input, report, made) || made.size() != sizeof(Result)) return false;
     std::memcpy(&result, made.data(), sizeof(Result));
     return true;
   }

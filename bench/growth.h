@@ -78,11 +78,11 @@ struct TFixedAims {
   double TimeGrowth = 0;
 };
 
-// Runs the job on input in a fresh process (bench/fresh_process.h) and
-// gives the job's own wall time, processor time (cpu_s) and peak memory;
-// result takes what the job gave.
-template <class Result, class Bytes>
-TSample SampleOfJob(const TJob<Result>& job, const Bytes& input, Result& result) {
+// Runs the job on the file at input in a fresh process
+// (bench/fresh_process.h) and gives the job's own wall time, processor time
+// (cpu_s) and peak memory; result takes what the job gave.
+template <class Result>
+TSample SampleOfJob(const TJob<Result>& job, const std::filesystem::path& input, Result& result) {
   TSample sample;
   TJobReport report;
   if (!job.Run(input, result, report)) {
@@ -93,6 +93,14 @@ TSample SampleOfJob(const TJob<Result>& job, const Bytes& input, Result& result)
   sample.PeakMb = report.PeakKiB / 1024;
   sample.Counters["cpu_s"] = report.CpuSeconds;
   return sample;
+}
+
+// The same on bytes (a string or a vector of bytes), written to a file for
+// the run.
+template <class Result, class Bytes>
+TSample SampleOfJob(const TJob<Result>& job, const Bytes& input, Result& result) {
+  const job::TScratchFile file(input.data(), input.size() * sizeof(input[0]));
+  return SampleOfJob(job, file.Path(), result);
 }
 
 namespace growth {

@@ -57,9 +57,8 @@ struct TConverted {
   size_t IifBytes = 0;
 };
 
-// Converts the statement whose path is the input, as statement_to_iif
-// does.
-inline const TJob<TConverted> kConvertJob("convert", [](std::vector<uint8_t>& input, TJobClock&) {
+// Converts the statement file, as statement_to_iif does.
+inline const TJob<TConverted> kConvertJob("convert", [](const std::filesystem::path& file, TJobClock&) {
   TStatementOptions options;
   options.Settings = FormatSettings::Invariant();
   options.Settings.ShortDateFormat = u"M/d/yyyy";
@@ -69,8 +68,7 @@ inline const TJob<TConverted> kConvertJob("convert", [](std::vector<uint8_t>& in
   try {
     TStatementSet set;
     TStatement statement;
-    made.Rows = LoadStatementFile(std::filesystem::path(std::string(input.begin(), input.end())), options, set,
-                                  statement);
+    made.Rows = LoadStatementFile(file, options, set, statement);
     TCountingSink sink;
     WriteIIF(sink, set.Transactions, options.Settings);
     made.IifBytes = sink.bytes;
@@ -84,7 +82,7 @@ inline const TJob<TConverted> kConvertJob("convert", [](std::vector<uint8_t>& in
 // became transactions, the IIF bytes, and whether it was refused.
 inline TSample ConvertSample(const TStatementFile& file) {
   TConverted outcome;
-  TSample s = SampleOfJob(kConvertJob, file.Path().string(), outcome);
+  TSample s = SampleOfJob(kConvertJob, file.Path(), outcome);
   s.Counters["file_bytes"] = static_cast<double>(file.Bytes());
   s.Counters["rows"] = outcome.Rows;
   s.Counters["iif_bytes"] = static_cast<double>(outcome.IifBytes);

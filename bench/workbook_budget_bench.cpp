@@ -288,16 +288,13 @@ struct TSaved {
   size_t Written = 0;
 };
 
-// Opens the workbook and saves its active sheet as text into memory.
-const bench::TJob<TSaved> kOpenAndSaveJob("open_and_save", [](TBytes& file, bench::TJobClock& clock) {
-  // The stream's copy of the file is the input, not the work: not timed.
-  auto stream = TMemoryStream_Create(file);
-  clock.Restart();
+// Opens the workbook file and saves its active sheet as text into memory.
+const bench::TJob<TSaved> kOpenAndSaveJob("open_and_save", [](const std::filesystem::path& file, bench::TJobClock&) {
   TSaved made;
   TXlsFile xls;
   TMemoryStream text;
   try {
-    xls.Open(*stream);
+    xls.Open(file.u16string());
     const Encoding utf8 = Encoding::UTF8NoBOM();
     xls.Save(text, TFileFormats::Text, u',', &utf8);
   } catch (const EDazaDudXlsAdapterException& e) {

@@ -67,16 +67,13 @@ struct TOpened {
   bool LongError = false;
 };
 
-// Opens the workbook as a statement is opened: the workbook, then the
+// Opens the workbook file as a statement is opened: the workbook, then the
 // first cell of its active sheet.
-const bench::TJob<TOpened> kOpenJob("open", [](TBytes& file, bench::TJobClock& clock) {
-  // The stream's copy of the file is the input, not the work: not timed.
-  auto stream = TMemoryStream_Create(file);
-  clock.Restart();
+const bench::TJob<TOpened> kOpenJob("open", [](const std::filesystem::path& file, bench::TJobClock&) {
   TOpened made;
   try {
     TXlsFile xls;
-    xls.Open(*stream);
+    xls.Open(file.u16string());
     int32_t xf = 0;
     benchmark::DoNotOptimize(xls.GetCellValueIndexed(1, 1, xf));
   } catch (const Exception& e) {
@@ -97,16 +94,6 @@ TSample OpenSample(const TBytes& file) {
   return s;
 }
 
-// Opens the workbook in stream and exports its active sheet as
-// workbook_to_text does, the text counted into sink and dropped.
-void ExportText(TStream& stream, TCountingSink& sink) {
-  TXlsFile xls;
-  xls.Open(stream);
-  TSinkStream text(sink);
-  const Encoding utf8 = Encoding::UTF8NoBOM();
-  xls.Save(text, TFileFormats::Text, u',', &utf8);
-}
-
 // What exporting a file made: 0 written, else XlsErr's code (0x64 for what
 // the export's budget refuses), 1 for any other error; and the text
 // written.
@@ -115,16 +102,18 @@ struct TExported {
   size_t Written = 0;
 };
 
-// Opens the workbook and exports its active sheet as text; the export
-// writes the text whole or refuses it.
-const bench::TJob<TExported> kExportJob("export", [](TBytes& file, bench::TJobClock& clock) {
-  // The stream's copy of the file is the input, not the work: not timed.
-  auto stream = TMemoryStream_Create(file);
-  clock.Restart();
+// Opens the workbook file and exports its active sheet as text, as
+// workbook_to_text does, the text counted and dropped; the export writes
+// the text whole or refuses it.
+const bench::TJob<TExported> kExportJob("export", [](const std::filesystem::path& file, bench::TJobClock&) {
   TExported made;
   TCountingSink sink;
   try {
-    ExportText(*stream, sink);
+    TXlsFile xls;
+    xls.Open(file.u16string());
+    TSinkStream text(sink);
+    const Encoding utf8 = Encoding::UTF8NoBOM();
+    xls.Save(text, TFileFormats::Text, u',', &utf8);
   } catch (const EDazaDudXlsAdapterException& e) {
     made.Code = e.ErrorCode;
   } catch (const Exception&) {
@@ -354,7 +343,9 @@ const int kLongNumberSections = [] {
 // it. shown_chars is the length of what the value shows.
 // Shows a value through a format: the input is the value's bytes, then the
 // format in UTF-8. Gives the length of what it shows.
-const bench::TJob<size_t> kFormatValueJob("format_value", [](TBytes& input, bench::TJobClock& clock) {
+const bench::TJob<size_t> kFormatValueJob("format_value", [](const std::filesystem::path& path,
+                                                             bench::TJobClock& clock) {
+  const TBytes input = bench::ReadJobInput(path);
   double value = 0;
   std::memcpy(&value, input.data(), sizeof value);
   const UString format = FromUtf8(std::string(input.begin() + sizeof value, input.end()));
@@ -1375,9 +1366,10 @@ struct TLongCellWrite {
 // the same process would find the first one's buffers in the allocator's
 // heap below its mapping threshold, and its time would follow that
 // threshold rather than the work.)
-const bench::TJob<size_t> kLongCellWriteJob("long_cell_write", [](TBytes& input, bench::TJobClock& clock) {
+const bench::TJob<size_t> kLongCellWriteJob("long_cell_write", [](const std::filesystem::path& path,
+                                                                 bench::TJobClock& clock) {
   TLongCellWrite asked{};
-  std::memcpy(&asked, input.data(), sizeof asked);
+  std::memcpy(&asked, bench::ReadJobInput(path).data(), sizeof asked);
   TParsedTransaction t;
   t.SetDate(45000);
   t.SetAmount(-2);
