@@ -103,10 +103,10 @@ inline TSample ConvertSample(std::string bytes, const std::string& extension) {
 // the aim of a small file). With
 // rows given, a statement that is not refused must make that many
 // transactions. heldPerByte is what the program holds of a byte of the file
-// beside a byte of ordinary text: 2 for a page of one byte a character
-// whose text goes beyond Latin-1 (the Euro sign, curly quotes), as a line
-// of such characters is held in UTF-16 where a Latin-1 line keeps one byte
-// a character. Ordinary rows share their work among threads and one long
+// beside a byte of ordinary text, more than 1 only where the form says why
+// (a page of one byte a character whose text goes beyond Latin-1, the Euro
+// sign or curly quotes, is held in UTF-16 where a Latin-1 line keeps one
+// byte a character). Ordinary rows share their work among threads and one long
 // field does not, so the processor times (cpu_s, ordinary_cpu_s) compare
 // the work itself.
 //

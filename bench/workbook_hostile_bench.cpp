@@ -465,11 +465,18 @@ TSample CellOrderSample(CellOrder order, bool xls, bool runs, uint32_t rows, uin
   KeepForRuns("CellOrderForm/" + shape, file);
   KeepForRuns("CellOrderForm/" + shape + "/LeftToRight", plain);
   const double scale = static_cast<double>(writes) / static_cast<double>(plainWrites);
-  return AgainstTwin(file, plain, [scale](TSample& s, const TSample& ltr) {
+  // The program reads a file whole into memory before it reads its records,
+  // so a form that writes more records than its cells (the repeated pair:
+  // one row of 256 cells in a million records) holds its bytes beyond the
+  // left-to-right file's too, once, whatever their order: measured alone,
+  // 25.7 MB for a file of 14.1 MB and 39.2 MB for 28.2 MB, against 12.7 MB
+  // for the left-to-right file of 6 KB.
+  const double moreMb = static_cast<double>(file.size() - std::min(file.size(), plain.size())) / kMiB;
+  return AgainstTwin(file, plain, [scale, moreMb](TSample& s, const TSample& ltr) {
     if (ltr.Counters.at("outcome") != 0) s.Error = "the left-to-right form cannot be opened";
     else if (s.Counters.at("text_mb") != ltr.Counters.at("text_mb")) s.Error = "the text differs from the left-to-right form's";
     s.AimSeconds = 1.5 * ltr.Seconds * scale;
-    s.AimMb = 1.5 * ltr.PeakMb;
+    s.AimMb = 1.5 * ltr.PeakMb + moreMb;
   });
 }
 
@@ -873,6 +880,22 @@ using FO = hostile::FormatOrder;
 // runs of workbook_to_text (the fastest of five) gave 2-9 us a format of 255
 // characters and 13-75 us one of 8,000.
 constexpr double kDistinctFormatSeconds = 16e-6;
+// And what each character past 255 may cost beside. A distinct format is
+// read over its characters a few times (its sections, its tokens, its
+// plan), so one of 8,000 costs its length, which 16 us cannot hold.
+// Measured alone, in whole runs of the kept files under callgrind, a
+// distinct 8,000-character format takes beyond its one-format twin 1.23
+// million instructions (dates: 7.45 billion for 5,000 formats against 1.32
+// for the twin, 153 a character) and 2.78 million (elapsed times, 4,000
+// empty quotes each: 15.22 billion against 1.31, 348 a character); in time,
+// 23 us a format (amounts), 58 (dates), 74 (mixed), 99 (walks) and 112
+// (elapsed times) on two cores of a machine busy with other builds.
+constexpr double kFormatCharacterSeconds = 12e-9;
+
+// What a distinct format of length characters may cost.
+double DistinctFormatSeconds(size_t length) {
+  return kDistinctFormatSeconds + kFormatCharacterSeconds * static_cast<double>(length - std::min<size_t>(length, 255));
+}
 
 // The length of the distinct formats of a package and of an ".xls".
 size_t DistinctFormatLength(bool xls) { return xls ? 8000 : 255; }
@@ -895,11 +918,12 @@ TSample DistinctFormatsSample(const std::string& name, FK kind, size_t count, bo
   }
   const TBytes one = DistinctFormatsFile(kind, count, xls, FO::First);
   KeepForRuns(name + "/" + std::to_string(count) + "/one", one);
-  return AgainstTwin(many, one, [count](TSample& s, const TSample& t) {
+  const double perFormat = DistinctFormatSeconds(DistinctFormatLength(xls));
+  return AgainstTwin(many, one, [count, perFormat](TSample& s, const TSample& t) {
     if (t.Counters.at("outcome") != 0) s.Error = "the one-format form cannot be exported";
     const auto formats = static_cast<double>(count);
     s.Counters["us_per_format"] = (s.Seconds - t.Seconds) / formats * 1e6;
-    s.AimSeconds = t.Seconds + kDistinctFormatSeconds * formats;
+    s.AimSeconds = t.Seconds + perFormat * formats;
     s.AimMb = 512;
   });
 }
@@ -1040,10 +1064,17 @@ const int kLongMemos = [] {
       {"LatinControlsUtf16", MW::LatinControls, MS::Plain, ME::Utf16, kLongField},
       {"RandomUtf16OnlyRow", MW::Random, MS::OnlyRow, ME::Utf16, kLongField},
   };
-  for (const auto& m : memos)
+  for (const auto& m : memos) {
+    // Windows-1252's Euro sign and curly quotes lie beyond Latin-1, so the
+    // line is held in UTF-16 where a Latin-1 line keeps a byte a character:
+    // measured alone, such a memo holds 4.04-4.08 bytes a byte of its file
+    // beside the program's own memory (114.9 MB for 25 MB, 214.9 MB for 50
+    // MB), past the 4 of the delimited aim.
+    const bool widened = m.words == MW::LatinControls && m.encoding == ME::Cp1252;
     DelimitedForm(std::string("LongMemoForm/") + m.name, m.n,
                   [m](size_t n) { return hostile::LongMemo(m.words, m.shape, m.encoding, n); },
-                  m.shape == MS::OnlyRow ? 1 : 3);
+                  m.shape == MS::OnlyRow ? 1 : 3, widened ? 1.25 : 1);
+  }
   return 0;
 }();
 
