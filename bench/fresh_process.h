@@ -178,12 +178,16 @@ inline bool RunFresh(const std::string& name, const std::filesystem::path& path,
   return true;
 }
 
-// Bytes written to a file of their own for one run, removed after it.
+}  // namespace job
+
+// Bytes written to a file of their own (named with extension) while they
+// are measured, removed after; the bytes need not be held meanwhile.
 class TScratchFile {
  public:
-  TScratchFile(const void* bytes, size_t size) {
+  TScratchFile(const void* bytes, size_t size, const std::string& extension = "") : FBytes(size) {
     static std::atomic<int> made{0};
-    FPath = ScratchFolder() / ("kestrow_job_" + std::to_string(::getpid()) + "_" + std::to_string(made++));
+    FPath = ScratchFolder() /
+            ("kestrow_bench_" + std::to_string(::getpid()) + "_" + std::to_string(made++) + extension);
     std::ofstream(FPath, std::ios::binary).write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   }
   ~TScratchFile() {
@@ -193,12 +197,12 @@ class TScratchFile {
   TScratchFile(const TScratchFile&) = delete;
   TScratchFile& operator=(const TScratchFile&) = delete;
   const std::filesystem::path& Path() const { return FPath; }
+  size_t Bytes() const { return FBytes; }
 
  private:
   std::filesystem::path FPath;
+  size_t FBytes;
 };
-
-}  // namespace job
 
 // The whole content of a job's input file.
 inline std::vector<uint8_t> ReadJobInput(const std::filesystem::path& path) {

@@ -99,7 +99,7 @@ TSample SampleOfJob(const TJob<Result>& job, const std::filesystem::path& input,
 // the run.
 template <class Result, class Bytes>
 TSample SampleOfJob(const TJob<Result>& job, const Bytes& input, Result& result) {
-  const job::TScratchFile file(input.data(), input.size() * sizeof(input[0]));
+  const TScratchFile file(input.data(), input.size() * sizeof(input[0]));
   return SampleOfJob(job, file.Path(), result);
 }
 

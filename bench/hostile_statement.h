@@ -14,12 +14,8 @@
 #include "tests/support/HostileRows.h"
 #include "tests/support/HostileWorkbooks.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace kestrow::bench {
@@ -28,26 +24,10 @@ using testing::TCountingSink;
 
 // A statement's bytes as a file of its own while it is converted; the
 // bytes are not held meanwhile.
-class TStatementFile {
+class TStatementFile : public TScratchFile {
  public:
-  TStatementFile(const std::string& bytes, const std::string& extension) : FBytes(bytes.size()) {
-    static std::atomic<int> made{0};
-    FPath = ScratchFolder() /
-            ("kestrow_hostile_" + std::to_string(::getpid()) + "_" + std::to_string(made++) + extension);
-    std::ofstream(FPath, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  ~TStatementFile() {
-    std::error_code ec;
-    std::filesystem::remove(FPath, ec);
-  }
-  TStatementFile(const TStatementFile&) = delete;
-  TStatementFile& operator=(const TStatementFile&) = delete;
-  const std::filesystem::path& Path() const { return FPath; }
-  size_t Bytes() const { return FBytes; }
-
- private:
-  std::filesystem::path FPath;
-  size_t FBytes;
+  TStatementFile(const std::string& bytes, const std::string& extension)
+      : TScratchFile(bytes.data(), bytes.size(), extension) {}
 };
 
 // What converting a statement made.
