@@ -117,13 +117,10 @@ inline TSample DelimitedSample(std::string text, int rows = -1, double heldPerBy
 // Registers a delimited statement of size as a form (DelimitedSample).
 inline benchmark::internal::Benchmark* DelimitedForm(const std::string& name, int64_t n,
                                                      std::function<std::string(size_t)> make, int rows = -1,
-                                                     double heldPerByte = 1, double timeGrowth = 0) {
-  return GrowthForm(
-      name, n,
-      [make = std::move(make), rows, heldPerByte](int64_t size) {
-        return DelimitedSample(make(static_cast<size_t>(size)), rows, heldPerByte);
-      },
-      TFixedAims{.TimeGrowth = timeGrowth});
+                                                     double heldPerByte = 1) {
+  return GrowthForm(name, n, [make = std::move(make), rows, heldPerByte](int64_t size) {
+    return DelimitedSample(make(static_cast<size_t>(size)), rows, heldPerByte);
+  });
 }
 
 // A delimited statement whose rows name items distinct items (accounts,
