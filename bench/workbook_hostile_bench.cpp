@@ -1190,11 +1190,21 @@ const int kLongDateSections = [] {
 
 // What a row's text of its own keeps beyond its twin's, measured here at
 // 12.5 and 25 MB (344,319 and 682,895 rows, 312,074 and 618,942): a text
-// that reads as no date 73-101 bytes (the recent texts' tables and the
+// that reads as no date 33-55 bytes (the recent texts' tables and the
 // arena hold each, and its row keeps it as an undated transaction), a
 // class 33-52 bytes.
 constexpr double kNonDateBytes = 100;
 constexpr double kClassBytes = 64;
+// What rows whose dates read as no date may cost beside as many bytes of
+// ordinary rows, whose dates repeat and are read once each: such a row's
+// text is read as a date in full and kept. Measured alone under callgrind,
+// 12.5 MB of them take 12.01 billion instructions against 5.72 for the
+// ordinary rows (2.10 times; 7.59 for their twin whose texts repeat), and
+// 23.73 billion at 25 MB (1.98 times for twice the rows). The ordinary
+// rows' work spreads over the cores better (processor time 1.57 times the
+// wall time, against 1.41 for these), so on two cores the wall time
+// measures 2.4-2.9 times the ordinary rows'.
+constexpr double kNonDateTimes = 3;
 
 const int kDistinctRows = [] {
   using DRF = hostile::DistinctRowForm;
@@ -1204,7 +1214,7 @@ const int kDistinctRows = [] {
   // is a row the bank has not dated).
   DistinctItemsForm("DistinctRowsForm/NonDates", kLongLine,
                     [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::NonDates, n, repeat); },
-                    kNonDateBytes, false);
+                    kNonDateBytes, false, kNonDateTimes);
   // A class per row: each row keeps the one rarely used text it fills.
   DistinctItemsForm("DistinctRowsForm/Classes", kLongLine,
                     [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::Classes, n, repeat); },
