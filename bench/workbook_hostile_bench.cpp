@@ -555,17 +555,18 @@ std::function<std::string(size_t)> InEncoding(std::function<std::string(size_t)>
 // large statement.
 constexpr int64_t kLongLine = 25 * 1024 * 1024 / 2;
 
-// The n of one long field, line, record, memo or name: 50 MB, 2n 100 MB.
-// A field's buffers cost more than their share of time where some of them
-// still fit under the allocator's largest threshold for mapping fresh
-// memory (32 MiB) and are served again from its heap: the program alone on
-// a plain line of 25 and 50 MB takes 0.215 and 0.527 s at its fastest of
-// five (2.45x; 2.0-2.5x run by run) for 1.97x the instructions, and a
-// statement of one memo of random words measured here grew 2.9x. From 50
-// to 100 MB, where every such buffer is mapped afresh at both sizes, the
-// line grows 1.87x at its fastest and the memo 1.74x. At 50 and 100 MB
-// the growth measures the work.
-constexpr int64_t kLongField = 50 * 1024 * 1024;
+// The n of one long field, line, record, memo or name: 25 MB, 2n 50 MB.
+// The buffers of such a field lie past the allocator's threshold for
+// mapping fresh memory, whose page faults cost more than their share at
+// smaller sizes: a memo of random words of 12.5 and 25 MB takes 1.49 and
+// 2.92 G instructions (1.97x), but its wall time grows 2.41x, as its page
+// faults go from 2,561 to 10,445; from 25 to 50 MB (16,995 faults) it grows
+// 1.93x. The program alone on a plain line of 25 and 50 MB takes 1.97x the
+// instructions and 1.73x the page faults; its time grows 2.0-2.5x run by
+// run (1.9-2.0x from 50 to 100 MB), and on a machine busy with other work
+// its processor time varies up to five times from one run to the next, as
+// the pages of its large blocks are cleared, at either size.
+constexpr int64_t kLongField = 25 * 1024 * 1024;
 
 const int kLongLines = [] {
   // Ordinary rows alone: the measure of the delimited aim, with none of
@@ -771,7 +772,7 @@ const int kBrokenRecords = [] {
   // A description of n characters that the record repair peels 10 or 20
   // times: each peel reads the record so far again. (Each peel halves the
   // record's quotes, so 20 peels take four million of them beside the
-  // description, and 50 MB hold no more than 23.)
+  // description, and 25 MB hold no more than 22.)
   for (const size_t peels : {size_t{10}, size_t{20}})
     for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
       DelimitedForm("PeeledCell/" + std::to_string(peels) + "Peels" + (encoding == LineEncoding::Ansi ? "" : "Utf16"),
@@ -1053,6 +1054,7 @@ const int kLongMemos = [] {
       {"Latin", MW::Latin, MS::Plain, ME::Cp1252, kLongField},
       {"LatinControls", MW::LatinControls, MS::Plain, ME::Cp1252, kLongField},
       {"Random", MW::Random, MS::Plain, ME::Cp1252, kLongField},
+      {"Random100MB", MW::Random, MS::Plain, ME::Cp1252, 2 * kLongField},
       {"Unbroken", MW::Unbroken, MS::Plain, ME::Cp1252, kLongField},
       {"LatinDoubledQuotes", MW::Latin, MS::DoubledQuotes, ME::Cp1252, kLongField},
       {"RandomDoubledQuotes", MW::Random, MS::DoubledQuotes, ME::Cp1252, kLongField},
