@@ -1204,11 +1204,13 @@ constexpr double kClassBytes = 64;
 // text is read as a date in full and kept. Measured alone under callgrind,
 // 12.5 MB of them take 12.01 billion instructions against 5.72 for the
 // ordinary rows (2.10 times; 7.59 for their twin whose texts repeat), and
-// 23.73 billion at 25 MB (1.98 times for twice the rows). The ordinary
-// rows' work spreads over the cores better (processor time 1.57 times the
-// wall time, against 1.41 for these), so on two cores the wall time
-// measures 2.4-2.9 times the ordinary rows'.
-constexpr double kNonDateTimes = 3;
+// 23.73 billion at 25 MB (1.98 times for twice the rows); their processor
+// time is 2.2-2.3 times the ordinary rows'. The ordinary rows spread their
+// work over the cores better (processor time 1.57 times the wall time,
+// against 1.41 for these), more so at 25 MB, where their wall time grows
+// only 1.8 times: on two cores these rows' wall time measures 2.4-2.7 times
+// the ordinary rows' at 12.5 MB and 2.9-3.3 times at 25 MB.
+constexpr double kNonDateTimes = 3.5;
 
 const int kDistinctRows = [] {
   using DRF = hostile::DistinctRowForm;
