@@ -1,7 +1,8 @@
 // The growth check of the hostile benchmarks: a form is measured at two
 // sizes, n and 2n of what it repeats or lengthens (rows, names, formats,
-// records, line ends, bytes of a long field), each in a child process of
-// its own, and its time and peak memory at 2n are set against those at n.
+// records, line ends, bytes of a long field), each in a fresh process of
+// the program (SampleOfJob), and its time and peak memory at 2n are set
+// against those at n.
 // Work that follows the input's bytes about doubles; a step that costs
 // more than its bytes (one that compares each item with the ones before
 // it, a table that grows per item, a copy per repeat) grows past
@@ -22,12 +23,11 @@
 // the table.
 #pragma once
 
-#include "bench/peak_memory.h"
+#include "bench/fresh_process.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,24 +73,31 @@ struct TFixedAims {
   double Seconds = 0;
   double Mb = 0;
   int64_t At = 0;
-  // The form's own growth aim for its time, where its reason is written
-  // beside it (0: kGrowthAim).
-  double TimeGrowth = 0;
 };
 
-// Runs work in a child process (PeakOfChild) and gives its wall time and
-// peak memory; result takes what work gave.
-template <class Result, class Work>
-TSample SampleOfChild(Work&& work, Result& result) {
+// Runs the job on the file at input in a fresh process
+// (bench/fresh_process.h) and gives the job's own wall time, processor time
+// (cpu_s) and peak memory; result takes what the job gave.
+template <class Result>
+TSample SampleOfJob(const TJob<Result>& job, const std::filesystem::path& input, Result& result) {
   TSample sample;
-  double cpuSeconds = 0;
-  const auto start = std::chrono::steady_clock::now();
-  const double peakKiB = PeakOfChild(std::forward<Work>(work), result, &cpuSeconds);
-  sample.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  sample.PeakMb = peakKiB / 1024;
-  sample.Counters["cpu_s"] = cpuSeconds;
-  if (peakKiB < 0) sample.Error = "the child process died";
+  TJobReport report;
+  if (!job.Run(input, result, report)) {
+    sample.Error = "the measuring process died";
+    return sample;
+  }
+  sample.Seconds = report.Seconds;
+  sample.PeakMb = report.PeakKiB / 1024;
+  sample.Counters["cpu_s"] = report.CpuSeconds;
   return sample;
+}
+
+// The same on bytes (a string or a vector of bytes), written to a file for
+// the run.
+template <class Result, class Bytes>
+TSample SampleOfJob(const TJob<Result>& job, const Bytes& input, Result& result) {
+  const TScratchFile file(input.data(), input.size() * sizeof(input[0]));
+  return SampleOfJob(job, file.Path(), result);
 }
 
 namespace growth {
@@ -128,10 +135,10 @@ inline double Middle(std::vector<double> values) {
 }
 
 // Whether the measurements are worth taking again (see kSteadySeconds).
-inline bool Unsteady(const TSample& atN, const TSample& at2n, double growth, double growthAim) {
+inline bool Unsteady(const TSample& atN, const TSample& at2n, double growth) {
   if (!atN.Error.empty() || !at2n.Error.empty()) return false;
   return atN.Seconds < kSteadySeconds || Missed(atN.Seconds, atN.AimSeconds) ||
-         Missed(at2n.Seconds, at2n.AimSeconds) || Missed(growth, growthAim);
+         Missed(at2n.Seconds, at2n.AimSeconds) || Missed(growth, kGrowthAim);
 }
 
 // Keeps in best the faster of best and again, the lower peak of the two,
@@ -161,11 +168,11 @@ inline double CounterOf(const TSample& s, const char* key) {
 // The counters of the two measurements and the form's line; growthS and
 // growthCpu are the growths of the wall and the processor time.
 inline void Report(benchmark::State& state, const std::string& name, int64_t n, const TSample& atN,
-                   const TSample& at2n, double growthS, double growthCpu, double timeGrowthAim) {
+                   const TSample& at2n, double growthS, double growthCpu) {
   for (const auto& [key, value] : atN.Counters) state.counters[key] = value;
   for (const auto& [key, value] : at2n.Counters) state.counters[key + "_2n"] = value;
   const double growthMb = Ratio(at2n.PeakMb, atN.PeakMb);
-  const bool grew = growthS <= timeGrowthAim && growthMb <= kGrowthAim;
+  const bool grew = growthS <= kGrowthAim && growthMb <= kGrowthAim;
   // A form that is refused at one size and not at the other compares two
   // different roads: its line says so.
   const bool endsAlike = CounterOf(atN, "failed") == CounterOf(at2n, "failed") &&
@@ -178,7 +185,7 @@ inline void Report(benchmark::State& state, const std::string& name, int64_t n, 
   state.counters["growth_s"] = growthS;
   state.counters["growth_mb"] = growthMb;
   state.counters["growth_cpu"] = growthCpu;
-  state.counters["growth_aim"] = timeGrowthAim;
+  state.counters["growth_aim"] = kGrowthAim;
   state.counters["growth_met"] = grew ? 1 : 0;
   state.counters["ends_alike"] = endsAlike ? 1 : 0;
   std::string aimText;
@@ -213,14 +220,12 @@ inline void MeasureGrowth(benchmark::State& state, const std::string& name, int6
     Apply(aims, size, s);
     return s;
   };
-  const double timeGrowthAim = aims.TimeGrowth > 0 ? aims.TimeGrowth : kGrowthAim;
   TSample atN, at2n;
   // Each round's growth of the wall time and of the processor time (which
   // page faults and waits for a core on a busy machine move less).
   std::vector<double> growths, cpuGrowths;
   for (auto _ : state) {
-    for (int round = 0; round < kRounds && (round == 0 || Unsteady(atN, at2n, Middle(growths), timeGrowthAim));
-         ++round) {
+    for (int round = 0; round < kRounds && (round == 0 || Unsteady(atN, at2n, Middle(growths))); ++round) {
       TSample againN = sample(n);
       TSample again2n = sample(2 * n);
       if (round > 0 && (!againN.Error.empty() || !again2n.Error.empty())) break;
@@ -242,7 +247,7 @@ inline void MeasureGrowth(benchmark::State& state, const std::string& name, int6
     state.SkipWithError(error.c_str());
     return;
   }
-  Report(state, name, n, atN, at2n, Middle(growths), Middle(cpuGrowths), timeGrowthAim);
+  Report(state, name, n, atN, at2n, Middle(growths), Middle(cpuGrowths));
 }
 
 // Registers the form under name, measured at n and 2n.

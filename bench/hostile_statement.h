@@ -1,7 +1,7 @@
 // A statement converted as statement_to_iif does, for the growth check of
 // the hostile benchmarks (bench/growth.h): loaded from its file in one pass
 // that gives its lines back, then written as IIF bytes, streamed to a sink
-// that only counts them, in a child process of its own. A delimited
+// that only counts them, in a fresh process of its own. A delimited
 // statement is held to the delimited aim: twice the time of as many bytes of
 // ordinary rows converted just before it, and four times the file in memory.
 #pragma once
@@ -14,79 +14,55 @@
 #include "tests/support/HostileRows.h"
 #include "tests/support/HostileWorkbooks.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace kestrow::bench {
 
 using testing::TCountingSink;
 
-// Where the statements' files go: a folder in memory where the system has
-// one, so that no writing back to a disk runs beside the conversions timed.
-inline std::filesystem::path StatementFolder() {
-  std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
-  return std::filesystem::temp_directory_path();
-}
-
 // A statement's bytes as a file of its own while it is converted; the
 // bytes are not held meanwhile.
-class TStatementFile {
+class TStatementFile : public TScratchFile {
  public:
-  TStatementFile(const std::string& bytes, const std::string& extension) : FBytes(bytes.size()) {
-    static std::atomic<int> made{0};
-    FPath = StatementFolder() /
-            ("kestrow_hostile_" + std::to_string(::getpid()) + "_" + std::to_string(made++) + extension);
-    std::ofstream(FPath, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  ~TStatementFile() {
-    std::error_code ec;
-    std::filesystem::remove(FPath, ec);
-  }
-  TStatementFile(const TStatementFile&) = delete;
-  TStatementFile& operator=(const TStatementFile&) = delete;
-  const std::filesystem::path& Path() const { return FPath; }
-  size_t Bytes() const { return FBytes; }
-
- private:
-  std::filesystem::path FPath;
-  size_t FBytes;
+  TStatementFile(const std::string& bytes, const std::string& extension)
+      : TScratchFile(bytes.data(), bytes.size(), extension) {}
 };
 
-// Converts the file in a child process. Counters: its size, the rows that
-// became transactions, the IIF bytes, and whether it was refused.
-inline TSample ConvertSample(const TStatementFile& file) {
+// What converting a statement made.
+struct TConverted {
+  bool Failed = false;
+  int Rows = 0;
+  size_t IifBytes = 0;
+};
+
+// Converts the statement file, as statement_to_iif does.
+inline const TJob<TConverted> kConvertJob("convert", [](const std::filesystem::path& file, TJobClock&) {
   TStatementOptions options;
   options.Settings = FormatSettings::Invariant();
   options.Settings.ShortDateFormat = u"M/d/yyyy";
   options.TodayYear = 2025;
   options.KeepLines = false;
-  struct Converted {
-    bool Failed = false;
-    int Rows = 0;
-    size_t IifBytes = 0;
-  } outcome;
-  TSample s = SampleOfChild(
-      [&] {
-        Converted made;
-        try {
-          TStatementSet set;
-          TStatement statement;
-          made.Rows = LoadStatementFile(file.Path(), options, set, statement);
-          TCountingSink sink;
-          WriteIIF(sink, set.Transactions, options.Settings);
-          made.IifBytes = sink.bytes;
-        } catch (const Exception&) {
-          made.Failed = true;
-        }
-        return made;
-      },
-      outcome);
+  TConverted made;
+  try {
+    TStatementSet set;
+    TStatement statement;
+    made.Rows = LoadStatementFile(file, options, set, statement);
+    TCountingSink sink;
+    WriteIIF(sink, set.Transactions, options.Settings);
+    made.IifBytes = sink.bytes;
+  } catch (const Exception&) {
+    made.Failed = true;
+  }
+  return made;
+});
+
+// Converts the file in a fresh process. Counters: its size, the rows that
+// became transactions, the IIF bytes, and whether it was refused.
+inline TSample ConvertSample(const TStatementFile& file) {
+  TConverted outcome;
+  TSample s = SampleOfJob(kConvertJob, file.Path(), outcome);
   s.Counters["file_bytes"] = static_cast<double>(file.Bytes());
   s.Counters["rows"] = outcome.Rows;
   s.Counters["iif_bytes"] = static_cast<double>(outcome.IifBytes);
@@ -107,10 +83,10 @@ inline TSample ConvertSample(std::string bytes, const std::string& extension) {
 // the aim of a small file). With
 // rows given, a statement that is not refused must make that many
 // transactions. heldPerByte is what the program holds of a byte of the file
-// beside a byte of ordinary text: 2 for a page of one byte a character
-// whose text goes beyond Latin-1 (the Euro sign, curly quotes), as a line
-// of such characters is held in UTF-16 where a Latin-1 line keeps one byte
-// a character. Ordinary rows share their work among threads and one long
+// beside a byte of ordinary text, more than 1 only where the form says why
+// (a page of one byte a character whose text goes beyond Latin-1, the Euro
+// sign or curly quotes, is held in UTF-16 where a Latin-1 line keeps one
+// byte a character). Ordinary rows share their work among threads and one long
 // field does not, so the processor times (cpu_s, ordinary_cpu_s) compare
 // the work itself.
 //
@@ -141,13 +117,10 @@ inline TSample DelimitedSample(std::string text, int rows = -1, double heldPerBy
 // Registers a delimited statement of size as a form (DelimitedSample).
 inline benchmark::internal::Benchmark* DelimitedForm(const std::string& name, int64_t n,
                                                      std::function<std::string(size_t)> make, int rows = -1,
-                                                     double heldPerByte = 1, double timeGrowth = 0) {
-  return GrowthForm(
-      name, n,
-      [make = std::move(make), rows, heldPerByte](int64_t size) {
-        return DelimitedSample(make(static_cast<size_t>(size)), rows, heldPerByte);
-      },
-      TFixedAims{.TimeGrowth = timeGrowth});
+                                                     double heldPerByte = 1) {
+  return GrowthForm(name, n, [make = std::move(make), rows, heldPerByte](int64_t size) {
+    return DelimitedSample(make(static_cast<size_t>(size)), rows, heldPerByte);
+  });
 }
 
 // A delimited statement whose rows name items distinct items (accounts,

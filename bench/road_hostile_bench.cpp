@@ -1,7 +1,7 @@
 // The whole road (read, repair, recognise, scan, payees, IIF bytes) on
 // statements built to hurt: a field of millions of double quotes, and a
 // statement whose every row names an account of its own. Each is measured
-// at two sizes by the growth check (bench/growth.h), converted in a child
+// at two sizes by the growth check (bench/growth.h), converted in a fresh
 // process as statement_to_iif does and held to the delimited aim, the
 // accounts in memory to their twin whose accounts repeat and what an account
 // keeps (bench/hostile_statement.h): both must stay linear.
@@ -39,3 +39,7 @@ const int kForms = [] {
 
 }  // namespace
 }  // namespace kestrow
+
+// In a process started to run a job (bench/fresh_process.h), runs it and
+// ends: every job of this program is registered above.
+const int kRunsJob = kestrow::bench::RunJobIfAsked();

@@ -17,7 +17,7 @@
 //                               categories, types.
 // Each is measured at two sizes, n and 2n of its cells, rows, sheet entries
 // or the rows between its corners, by the growth check (bench/growth.h), in
-// a child process of its own. Counters: outcome (0 saved, else the error
+// a fresh process of its own. Counters: outcome (0 saved, else the error
 // code), the file's size, the text written (held in memory, as a save to a
 // stream holds it). With KESTROW_BUDGET_DIR set, each generated file is
 // also written there, for whole-process runs of workbook_to_text. A full run
@@ -281,31 +281,34 @@ TBytes Xls5Corners(int lastRow) {
 
 // ---- the run
 
-// Opens the file and saves its active sheet as text into memory, in a
-// child process.
+// What opening a file and saving its text made: 0 or XlsErr's code, and
+// the text's size.
+struct TSaved {
+  int Code = 0;
+  size_t Written = 0;
+};
+
+// Opens the workbook file and saves its active sheet as text into memory.
+const bench::TJob<TSaved> kOpenAndSaveJob("open_and_save", [](const std::filesystem::path& file, bench::TJobClock&) {
+  TSaved made;
+  TXlsFile xls;
+  TMemoryStream text;
+  try {
+    xls.Open(file.u16string());
+    const Encoding utf8 = Encoding::UTF8NoBOM();
+    xls.Save(text, TFileFormats::Text, u',', &utf8);
+  } catch (const EDazaDudXlsAdapterException& e) {
+    made.Code = e.ErrorCode;
+  }
+  made.Written = text.Memory().size();
+  return made;
+});
+
+// Opens the file and saves its active sheet as text, in a fresh process.
 bench::TSample OpenAndSave(const std::string& name, const TBytes& file) {
   bench::KeepForRuns(name, file);
-  struct Outcome {
-    int Code = 0;
-    size_t Written = 0;
-  } outcome;
-  auto stream = TMemoryStream_Create(file);
-  bench::TSample s = bench::SampleOfChild(
-      [&] {
-        Outcome made;
-        TXlsFile xls;
-        TMemoryStream text;
-        try {
-          xls.Open(*stream);
-          const Encoding utf8 = Encoding::UTF8NoBOM();
-          xls.Save(text, TFileFormats::Text, u',', &utf8);
-        } catch (const EDazaDudXlsAdapterException& e) {
-          made.Code = e.ErrorCode;
-        }
-        made.Written = text.Memory().size();
-        return made;
-      },
-      outcome);
+  TSaved outcome;
+  bench::TSample s = bench::SampleOfJob(kOpenAndSaveJob, file, outcome);
   s.Counters["outcome"] = outcome.Code;
   s.Counters["file_kb"] = static_cast<double>(file.size()) / 1024;
   s.Counters["text_mb"] = static_cast<double>(outcome.Written) / (1024 * 1024);
@@ -341,3 +344,7 @@ const int kRegistered = [] {
 
 }  // namespace
 }  // namespace kestrow
+
+// In a process started to run a job (bench/fresh_process.h), runs it and
+// ends: every job of this program is registered above.
+const int kRunsJob = kestrow::bench::RunJobIfAsked();

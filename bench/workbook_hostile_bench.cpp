@@ -11,15 +11,14 @@
 // the active sheet), or opened and exported as text as workbook_to_text
 // does; a statement is converted as statement_to_iif does. An open or an
 // export that ends in an error is a result as good as a load. Each
-// measurement runs in a child process of its own, so that its peak memory
-// is its own. A full run takes about half an hour on 8 cores busy with
-// other work and holds at most about 1 GB at once; --benchmark_filter picks
-// forms.
+// measurement runs in a fresh process of its own (bench/fresh_process.h),
+// so that its figures are its own. A full run takes about half an hour on
+// 8 cores busy with other work and holds at most about 1 GB at once;
+// --benchmark_filter picks forms.
 #include "conversion/statement_road.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/FormatSettings.h"
-#include "workbook/core/WorkbookLimits.h"
 #include "workbook/text/XlsFile.h"
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
@@ -38,9 +37,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -61,71 +60,74 @@ using bench::TSample;
 
 constexpr double kMiB = 1024 * 1024;
 
-// Opens the file as a statement is opened: the workbook, then the first
-// cell of its active sheet. Counters: the file's size and whether the open
-// failed.
+// What opening a file made: whether it failed, and whether its error
+// quoted too much of the file.
+struct TOpened {
+  bool Failed = false;
+  bool LongError = false;
+};
+
+// Opens the workbook file as a statement is opened: the workbook, then the
+// first cell of its active sheet.
+const bench::TJob<TOpened> kOpenJob("open", [](const std::filesystem::path& file, bench::TJobClock&) {
+  TOpened made;
+  try {
+    TXlsFile xls;
+    xls.Open(file.u16string());
+    int32_t xf = 0;
+    benchmark::DoNotOptimize(xls.GetCellValueIndexed(1, 1, xf));
+  } catch (const Exception& e) {
+    made.Failed = true;
+    made.LongError = e.Message.size() > 4096;
+  }
+  return made;
+});
+
+// Opens the file as a statement is opened (kOpenJob). Counters: the file's
+// size and whether the open failed.
 TSample OpenSample(const TBytes& file) {
-  auto stream = TMemoryStream_Create(file);
-  struct Outcome {
-    bool Failed = false;
-    bool LongError = false;
-  } outcome;
-  TSample s = bench::SampleOfChild(
-      [&] {
-        Outcome made;
-        try {
-          TXlsFile xls;
-          xls.Open(*stream);
-          int32_t xf = 0;
-          benchmark::DoNotOptimize(xls.GetCellValueIndexed(1, 1, xf));
-        } catch (const Exception& e) {
-          made.Failed = true;
-          made.LongError = e.Message.size() > 4096;
-        }
-        return made;
-      },
-      outcome);
+  TOpened outcome;
+  TSample s = bench::SampleOfJob(kOpenJob, file, outcome);
   if (s.Error.empty() && outcome.LongError) s.Error = "the error quotes too much of the file";
   s.Counters["file_bytes"] = static_cast<double>(file.size());
   s.Counters["failed"] = outcome.Failed ? 1 : 0;
   return s;
 }
 
-// Opens the workbook in stream and exports its active sheet as
-// workbook_to_text does, the text counted into sink and dropped.
-void ExportText(TStream& stream, TCountingSink& sink) {
-  TXlsFile xls;
-  xls.Open(stream);
-  TSinkStream text(sink);
-  const Encoding utf8 = Encoding::UTF8NoBOM();
-  xls.Save(text, TFileFormats::Text, u',', &utf8);
-}
+// What exporting a file made: 0 written, else XlsErr's code (0x64 for what
+// the export's budget refuses), 1 for any other error; and the text
+// written.
+struct TExported {
+  int Code = 0;
+  size_t Written = 0;
+};
 
-// Opens the file and exports its active sheet as text; the export writes
-// the text whole or refuses it. Counters: the file's size, the text written
-// (text_mb) and the outcome: 0 written, else XlsErr's code (0x64 for what
-// the export's budget refuses), 1 for any other error.
+// Opens the workbook file and exports its active sheet as text, as
+// workbook_to_text does, the text counted and dropped; the export writes
+// the text whole or refuses it.
+const bench::TJob<TExported> kExportJob("export", [](const std::filesystem::path& file, bench::TJobClock&) {
+  TExported made;
+  TCountingSink sink;
+  try {
+    TXlsFile xls;
+    xls.Open(file.u16string());
+    TSinkStream text(sink);
+    const Encoding utf8 = Encoding::UTF8NoBOM();
+    xls.Save(text, TFileFormats::Text, u',', &utf8);
+  } catch (const EDazaDudXlsAdapterException& e) {
+    made.Code = e.ErrorCode;
+  } catch (const Exception&) {
+    made.Code = 1;
+  }
+  made.Written = sink.bytes;
+  return made;
+});
+
+// Opens the file and exports its active sheet as text (kExportJob).
+// Counters: the file's size, the text written (text_mb) and the outcome.
 TSample ExportSample(const TBytes& file) {
-  auto stream = TMemoryStream_Create(file);
-  struct Outcome {
-    int Code = 0;
-    size_t Written = 0;
-  } outcome;
-  TSample s = bench::SampleOfChild(
-      [&] {
-        Outcome made;
-        TCountingSink sink;
-        try {
-          ExportText(*stream, sink);
-        } catch (const EDazaDudXlsAdapterException& e) {
-          made.Code = e.ErrorCode;
-        } catch (const Exception&) {
-          made.Code = 1;
-        }
-        made.Written = sink.bytes;
-        return made;
-      },
-      outcome);
+  TExported outcome;
+  TSample s = bench::SampleOfJob(kExportJob, file, outcome);
   s.Counters["file_bytes"] = static_cast<double>(file.size());
   s.Counters["text_mb"] = static_cast<double>(outcome.Written) / kMiB;
   s.Counters["outcome"] = outcome.Code;
@@ -144,16 +146,14 @@ void OpenForm(const std::string& name, int64_t n, TMake make, TFixedAims aims) {
 }
 
 // A workbook of each size, opened and exported (ExportSample); with
-// peakByFile its peak's aim is FilePeakAim at each size, or leastPeakMb
-// where that is more.
-void ExportForm(const std::string& name, int64_t n, TMake make, TFixedAims aims, bool peakByFile = false,
-                double leastPeakMb = 0) {
+// peakByFile its peak's aim is FilePeakAim at each size.
+void ExportForm(const std::string& name, int64_t n, TMake make, TFixedAims aims, bool peakByFile = false) {
   GrowthForm(name, n,
-             [name, make = std::move(make), peakByFile, leastPeakMb](int64_t size) {
+             [name, make = std::move(make), peakByFile](int64_t size) {
                const TBytes file = make(static_cast<size_t>(size));
                KeepForRuns(name + "/" + std::to_string(size), file);
                TSample s = ExportSample(file);
-               if (peakByFile) s.AimMb = std::max(FilePeakAim(file.size()), leastPeakMb);
+               if (peakByFile) s.AimMb = FilePeakAim(file.size());
                return s;
              },
              aims);
@@ -341,6 +341,19 @@ const int kLongNumberSections = [] {
 // parts, times and elapsed times, brackets left open. Each costs about its
 // length: a stretch of the format is read once, not once for each thing in
 // it. shown_chars is the length of what the value shows.
+// Shows a value through a format: the input is the value's bytes, then the
+// format in UTF-8. Gives the length of what it shows.
+const bench::TJob<size_t> kFormatValueJob("format_value", [](const std::filesystem::path& path,
+                                                             bench::TJobClock& clock) {
+  const TBytes input = bench::ReadJobInput(path);
+  double value = 0;
+  std::memcpy(&value, input.data(), sizeof value);
+  const UString format = FromUtf8(std::string(input.begin() + sizeof value, input.end()));
+  clock.Restart();
+  PinnedSettings pinned("en_US");
+  return TDzdNumberFormat::FormatValue(TCellValue(value), format, nullptr).size();
+});
+
 const int kLongFormats = [] {
   const struct {
     const char* name;
@@ -364,12 +377,11 @@ const int kLongFormats = [] {
   };
   for (const auto& f : forms)
     GrowthForm(std::string("LongFormat/") + f.name, 500'000, [f](int64_t size) {
-      const UString format = FromUtf8(f.head + hostile::Repeat(f.unit, static_cast<size_t>(size)) + f.tail);
+      std::string input(sizeof f.value, '\0');
+      std::memcpy(input.data(), &f.value, sizeof f.value);
+      input += f.head + hostile::Repeat(f.unit, static_cast<size_t>(size)) + f.tail;
       size_t shown = 0;
-      TSample s = bench::SampleOfChild([&] {
-        PinnedSettings pinned("en_US");
-        return TDzdNumberFormat::FormatValue(TCellValue(f.value), format, nullptr).size();
-      }, shown);
+      TSample s = bench::SampleOfJob(kFormatValueJob, input, shown);
       s.Counters["shown_chars"] = static_cast<double>(shown);
       return s;
     }, TFixedAims{1, 128, 500'000});
@@ -441,8 +453,7 @@ namespace {
 using hostile::CellOrder;
 
 // xls: as an .xls (with runs: adjacent cells in MULRK records), else an .xlsx.
-TSample CellOrderSample(CellOrder order, bool xls, bool runs, uint32_t rows, uint32_t cols, uint32_t repeats,
-                        double timesLeftToRight) {
+TSample CellOrderSample(CellOrder order, bool xls, bool runs, uint32_t rows, uint32_t cols, uint32_t repeats) {
   const auto build = [&](CellOrder o) {
     const auto writes = hostile::CellWrites(rows, cols, o, repeats);
     return std::pair(xls ? hostile::CellsXls(writes, runs) : hostile::CellsXlsx(writes), writes.size());
@@ -454,15 +465,17 @@ TSample CellOrderSample(CellOrder order, bool xls, bool runs, uint32_t rows, uin
   KeepForRuns("CellOrderForm/" + shape, file);
   KeepForRuns("CellOrderForm/" + shape + "/LeftToRight", plain);
   const double scale = static_cast<double>(writes) / static_cast<double>(plainWrites);
-  // A form that writes more records than its cells (the repeated pair: one
-  // row of 256 cells in a million records) is held whole while it is read,
-  // as every file is: its bytes beyond the left-to-right form's are held
-  // too, once, whatever their order.
+  // The program reads a file whole into memory before it reads its records,
+  // so a form that writes more records than its cells (the repeated pair:
+  // one row of 256 cells in a million records) holds its bytes beyond the
+  // left-to-right file's too, once, whatever their order: measured alone,
+  // 25.7 MB for a file of 14.1 MB and 39.2 MB for 28.2 MB, against 12.7 MB
+  // for the left-to-right file of 6 KB.
   const double moreMb = static_cast<double>(file.size() - std::min(file.size(), plain.size())) / kMiB;
-  return AgainstTwin(file, plain, [scale, moreMb, timesLeftToRight](TSample& s, const TSample& ltr) {
+  return AgainstTwin(file, plain, [scale, moreMb](TSample& s, const TSample& ltr) {
     if (ltr.Counters.at("outcome") != 0) s.Error = "the left-to-right form cannot be opened";
     else if (s.Counters.at("text_mb") != ltr.Counters.at("text_mb")) s.Error = "the text differs from the left-to-right form's";
-    s.AimSeconds = timesLeftToRight * ltr.Seconds * scale;
+    s.AimSeconds = 1.5 * ltr.Seconds * scale;
     s.AimMb = 1.5 * ltr.PeakMb + moreMb;
   });
 }
@@ -491,22 +504,10 @@ const int kCellOrders = [] {
     const bool pair = f.order == CellOrder::RepeatedPair;
     // One row of the pair rewritten n times, or n rows.
     const int64_t n = pair ? 500'000 : f.xls ? 4096 : 50;
-    // An .xls written a column at a time puts each cell in another row
-    // than the one before: 4,096 and 8,192 rows take the same instructions
-    // a cell as left to right (6.58 and 13.22 billion against 6.06 and
-    // 12.19, 2.01 times for twice the rows), but the rows a pass visits
-    // outgrow the processor's caches between the two sizes, so the time
-    // measures 1.3-1.7 times left to right's and grows 2.2-2.4 times.
-    const bool columnPasses = f.xls && f.order == CellOrder::ColumnPasses;
-    const double timesLeftToRight = columnPasses ? 2.0 : 1.5;
-    const TFixedAims aims{.TimeGrowth = columnPasses ? 2.6 : 0};
-    GrowthForm(
-        std::string("CellOrderForm/") + f.name, n,
-        [f, cols, pair, timesLeftToRight](int64_t size) {
-          const auto count = static_cast<uint32_t>(size);
-          return CellOrderSample(f.order, f.xls, f.runs, pair ? 1 : count, cols, pair ? count : 0, timesLeftToRight);
-        },
-        aims);
+    GrowthForm(std::string("CellOrderForm/") + f.name, n, [f, cols, pair](int64_t size) {
+      const auto count = static_cast<uint32_t>(size);
+      return CellOrderSample(f.order, f.xls, f.runs, pair ? 1 : count, cols, pair ? count : 0);
+    });
   }
   return 0;
 }();
@@ -560,7 +561,11 @@ constexpr int64_t kLongLine = 25 * 1024 * 1024 / 2;
 // smaller sizes: a memo of random words of 12.5 and 25 MB takes 1.49 and
 // 2.92 G instructions (1.97x), but its wall time grows 2.41x, as its page
 // faults go from 2,561 to 10,445; from 25 to 50 MB (16,995 faults) it grows
-// 1.93x. At 25 and 50 MB the growth measures the work.
+// 1.93x. The program alone on a plain line of 25 and 50 MB takes 1.97x the
+// instructions and 1.73x the page faults; its time grows 2.0-2.5x run by
+// run (1.9-2.0x from 50 to 100 MB), and on a machine busy with other work
+// its processor time varies up to five times from one run to the next, as
+// the pages of its large blocks are cleared, at either size.
 constexpr int64_t kLongField = 25 * 1024 * 1024;
 
 const int kLongLines = [] {
@@ -680,19 +685,10 @@ const int kLongRecognisedFields = [] {
 // Each file is opened and its active sheet exported as text; a start tag
 // is to cost about its bytes, whatever its attributes and declarations.
 // Aims: 1 s each (at the size named), and a peak under 64 MB and 20 times
-// the file; kTagAtItsCapMb for a tag that fills the reader's room.
-void AttributeCase(const std::string& name, int64_t n, TMake make, int64_t at = 0, double leastPeakMb = 0) {
-  ExportForm("AttributeHeavyTag/" + name, n, std::move(make), TFixedAims{1, 0, at == 0 ? n : at}, true, leastPeakMb);
+// the file.
+void AttributeCase(const std::string& name, int64_t n, TMake make, int64_t at = 0) {
+  ExportForm("AttributeHeavyTag/" + name, n, std::move(make), TFixedAims{1, 0, at == 0 ? n : at}, true);
 }
-
-// A tag of some 100 MB of attributes fills the reader's room for one tag
-// (16,842,752 characters, 33.7 MB) before it is refused, and the last
-// growth of that room holds the old and the new at once (50 MB). The
-// earlier growths stay resident besides when the allocator serves them from
-// its heap, as a process does once it has freed a large block (here, the
-// forms before it in the same process): 74 MB then, 42-47 MB alone and as
-// the whole program. The form costs what the cap costs, at any size.
-constexpr double kTagAtItsCapMb = 80;
 
 const int kAttributeHeavyTags = [] {
   using hostile::ManyAttributes;
@@ -700,13 +696,10 @@ const int kAttributeHeavyTags = [] {
   // same characters in the values instead; one value of n characters (up
   // to the longest an attribute may hold); n attributes of two or three
   // characters.
-  AttributeCase(
-      "Cell/LongNames", 25'000, [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 4'000, "1")); }, 0,
-      kTagAtItsCapMb);
-  AttributeCase(
-      "Cell/LongValues", 25'000,
-      [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 8, std::string(4'000, 'v'))); }, 0,
-      kTagAtItsCapMb);
+  AttributeCase("Cell/LongNames", 25'000,
+                [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 4'000, "1")); });
+  AttributeCase("Cell/LongValues", 25'000,
+                [](size_t n) { return hostile::AttributeHeavyCell(ManyAttributes(n, 8, std::string(4'000, 'v'))); });
   AttributeCase("Cell/OneLongestValue", (1 << 23) - 1,
                 [](size_t n) { return hostile::AttributeHeavyCell(" v=\"" + std::string(n, 'v') + "\""); });
   AttributeCase("Cell/ManyShortNames", 32'500,
@@ -780,20 +773,11 @@ const int kBrokenRecords = [] {
   // times: each peel reads the record so far again. (Each peel halves the
   // record's quotes, so 20 peels take four million of them beside the
   // description, and 25 MB hold no more than 22.)
-  // The peels' copies of the record are some 26 MB at n and 52 MB at 2n.
-  // The child inherits the measuring process's allocator, which maps blocks
-  // only from the size of the largest it freed (up to 32 MiB): the copies at
-  // n can come from its heap, those at 2n are mapped afresh and fault their
-  // pages in. The instructions grow 1.97 times (2.39 and 4.72 billion for
-  // 10 peels in UTF-16), the whole program's time 1.9-2.1 times, and the
-  // child's 1.96 times with its threshold fixed; as measured here it grows
-  // 2.4-3.3 times from one run to the next: its own growth aim.
-  constexpr double kPeeledGrowth = 3.5;
   for (const size_t peels : {size_t{10}, size_t{20}})
     for (const LineEncoding encoding : {LineEncoding::Ansi, LineEncoding::Utf16})
       DelimitedForm("PeeledCell/" + std::to_string(peels) + "Peels" + (encoding == LineEncoding::Ansi ? "" : "Utf16"),
                     kLongField, InEncoding([peels](size_t n) { return hostile::PeeledCell(n, peels); }, encoding),
-                    3, 1, kPeeledGrowth);
+                    3);
   return 0;
 }();
 
@@ -900,14 +884,16 @@ using FO = hostile::FormatOrder;
 // runs of workbook_to_text (the fastest of five) gave 2-9 us a format of 255
 // characters and 13-75 us one of 8,000.
 constexpr double kDistinctFormatSeconds = 16e-6;
-// And what each character past 255 may cost beside: a distinct format is
+// And what each character past 255 may cost beside. A distinct format is
 // read over its characters a few times (its sections, its tokens, its
-// plan), and an elapsed time's cells read the rest of its section for the
-// second fractions it shows, so one of 8,000 costs its length. 3-14 ns a
-// character were measured on 8,000-character formats of dates, elapsed
-// times and number templates (23-107 us a format; the elapsed times, 4,000
-// empty quotes each, are the dearest: 68 us a format in whole runs of the
-// build before this round's changes, 72 us after them).
+// plan), so one of 8,000 costs its length, which 16 us cannot hold.
+// Measured alone, in whole runs of the kept files under callgrind, a
+// distinct 8,000-character format takes beyond its one-format twin 1.23
+// million instructions (dates: 7.45 billion for 5,000 formats against 1.32
+// for the twin, 153 a character) and 2.78 million (elapsed times, 4,000
+// empty quotes each: 15.22 billion against 1.31, 348 a character); in time,
+// 23 us a format (amounts), 58 (dates), 74 (mixed), 99 (walks) and 112
+// (elapsed times) on two cores of a machine busy with other builds.
 constexpr double kFormatCharacterSeconds = 12e-9;
 
 // What a distinct format of length characters may cost.
@@ -1003,24 +989,12 @@ const int kDistinctFormats = [] {
 // written); and formats full of empty literals (""), declared while every
 // cell shows the first. In a package and in an ".xls". Against the same
 // cells under one format, exported just before: a distinct format may cost
-// what one of the many-formats forms may (DistinctFormatSeconds; a padded
-// format of 255 characters measures 11-12 us on a quiet machine), the
-// workbook under 512 MB; a refused file 2 s and 64 MB
-// + 20 times the file + 1 KB a format + the text its budget let it write
-// (RefusedTextMb).
+// 10 us beyond it, the workbook under 512 MB; a refused file 2 s and 64 MB
+// + 20 times the file + 1 KB a format.
 using hostile::NumberedShape;
 
-// What an export refused near its end holds of the text written before
-// the refusal: the budget's floor and its allowance for the cells, in
-// characters of two bytes. A package unpacks to far more than its bytes,
-// so the file's size alone does not cover it: 60,000 numbered formats of
-// three cells each are refused with some 40 MB of text written, 158 MB in
-// all against 142 MB by the file and the formats.
-double RefusedTextMb(size_t cells) {
-  const double chars = static_cast<double>(TWorkbookLimits::kExportFloorChars) +
-                       static_cast<double>(TWorkbookLimits::kCharsPerCell) * static_cast<double>(cells);
-  return 2 * chars / kMiB;
-}
+// What a numbered format may cost beyond the one-format twin.
+constexpr double kNumberedFormatSeconds = 10e-6;
 
 TSample NumberedFormatsSample(NumberedShape shape, size_t length, size_t count, bool xls, bool underFirst) {
   const std::vector<std::string> formats = hostile::NumberedFormats(shape, count, length);
@@ -1033,15 +1007,14 @@ TSample NumberedFormatsSample(NumberedShape shape, size_t length, size_t count, 
   KeepForRuns(std::string("NumberedFormats/") + (xls ? "Xls" : "Xlsx") + "/" + std::to_string(length) + "/" +
                   std::to_string(count),
               many);
-  return AgainstTwin(many, file({formats.front()}), [count, length, bytes = many.size()](TSample& s,
-                                                                                       const TSample& one) {
+  return AgainstTwin(many, file({formats.front()}), [count, bytes = many.size()](TSample& s, const TSample& one) {
     const auto formatCount = static_cast<double>(count);
     s.Counters["us_per_format"] = (s.Seconds - one.Seconds) / formatCount * 1e6;
     if (s.Counters.at("outcome") != 0) {
       s.AimSeconds = 2;
-      s.AimMb = FilePeakAim(bytes) + formatCount / 1024 + RefusedTextMb(3 * count);
+      s.AimMb = FilePeakAim(bytes) + formatCount / 1024;
     } else {
-      s.AimSeconds = one.Seconds + DistinctFormatSeconds(length) * formatCount;
+      s.AimSeconds = one.Seconds + kNumberedFormatSeconds * formatCount;
       s.AimMb = 512;
     }
   });
@@ -1107,11 +1080,15 @@ const int kLongMemos = [] {
       {"RandomUtf16OnlyRow", MW::Random, MS::OnlyRow, ME::Utf16, kLongField},
   };
   for (const auto& m : memos) {
-    // Windows-1252's Euro sign and curly quotes lie beyond Latin-1.
+    // Windows-1252's Euro sign and curly quotes lie beyond Latin-1, so the
+    // line is held in UTF-16 where a Latin-1 line keeps a byte a character:
+    // measured alone, such a memo holds 4.04-4.08 bytes a byte of its file
+    // beside the program's own memory (114.9 MB for 25 MB, 214.9 MB for 50
+    // MB), past the 4 of the delimited aim.
     const bool widened = m.words == MW::LatinControls && m.encoding == ME::Cp1252;
     DelimitedForm(std::string("LongMemoForm/") + m.name, m.n,
                   [m](size_t n) { return hostile::LongMemo(m.words, m.shape, m.encoding, n); },
-                  m.shape == MS::OnlyRow ? 1 : 3, widened ? 2 : 1);
+                  m.shape == MS::OnlyRow ? 1 : 3, widened ? 1.25 : 1);
   }
   return 0;
 }();
@@ -1228,26 +1205,33 @@ const int kLongDateSections = [] {
 
 // What a row's text of its own keeps beyond its twin's, measured here at
 // 12.5 and 25 MB (344,319 and 682,895 rows, 312,074 and 618,942): a text
-// that reads as no date 73-101 bytes (the recent texts' tables and the
+// that reads as no date 33-55 bytes (the recent texts' tables and the
 // arena hold each, and its row keeps it as an undated transaction), a
 // class 33-52 bytes.
-constexpr double kNonDateBytes = 128;
+constexpr double kNonDateBytes = 100;
 constexpr double kClassBytes = 64;
-// What rows of texts of their own may cost beside as many bytes of ordinary
-// rows, where each row's text is read in full or keeps memory of its own.
-constexpr double kDistinctTextTimes = 3.5;
+// What rows whose dates read as no date may cost beside as many bytes of
+// ordinary rows, whose dates repeat and are read once each: such a row's
+// text is read as a date in full and kept. Measured alone under callgrind,
+// 12.5 MB of them take 12.01 billion instructions against 5.72 for the
+// ordinary rows (2.10 times; 7.59 for their twin whose texts repeat), and
+// 23.73 billion at 25 MB (1.98 times for twice the rows); their processor
+// time is 2.2-2.3 times the ordinary rows'. The ordinary rows spread their
+// work over the cores better (processor time 1.57 times the wall time,
+// against 1.41 for these), more so at 25 MB, where their wall time grows
+// only 1.8 times: on two cores these rows' wall time measures 2.4-2.7 times
+// the ordinary rows' at 12.5 MB and 2.9-3.3 times at 25 MB.
+constexpr double kNonDateTimes = 3.5;
 
 const int kDistinctRows = [] {
   using DRF = hostile::DistinctRowForm;
   // Rows whose dates read as no date: each is read as a date in full (no
   // two are alike), matched against the words of a summary line, and kept
   // as an undated transaction (a date cell that names no total or balance
-  // is a row the bank has not dated). The ordinary rows' dates repeat and
-  // are read once each: these rows measure 2.7-3.0 times their time on a
-  // quiet machine, growing 1.9 times for twice the rows.
+  // is a row the bank has not dated).
   DistinctItemsForm("DistinctRowsForm/NonDates", kLongLine,
                     [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::NonDates, n, repeat); },
-                    kNonDateBytes, false, kDistinctTextTimes);
+                    kNonDateBytes, false, kNonDateTimes);
   // A class per row: each row keeps the one rarely used text it fills.
   DistinctItemsForm("DistinctRowsForm/Classes", kLongLine,
                     [](size_t n, size_t repeat) { return hostile::DistinctRows(DRF::Classes, n, repeat); },
@@ -1284,13 +1268,9 @@ const int kSmallRecordRuns = [] {
 // file (n bytes), delimited aim.
 const int kAccountRows = [] {
   // Every row an account of its own: each costs its label once, in the index
-  // by its hash alone. The accounts hold some 130 MB the ordinary rows do
-  // not, first touched as they are made: 2.5-3.1 times the ordinary rows'
-  // time on this machine, as in earlier builds (a whole run of 12.5 MB took
-  // 0.78 s before the undated-rows change and 0.71 s after), growing 1.9-2.0
-  // times.
+  // by its hash alone.
   DistinctItemsForm("AccountRowsForm/DistinctAccounts", kLongLine, hostile::DistinctAccountRows, bench::kAccountBytes,
-                    true, kDistinctTextTimes);
+                    true);
   // One name of the file's length: kept once as the account's name, its type
   // read from upper-cased pieces.
   DelimitedForm("AccountRowsForm/LongName", kLongField,
@@ -1426,47 +1406,54 @@ const int kHeaderNames = [] {
 // memo words), written to a sink that only counts: the writer alone, its
 // memo cell twice (TRNS and SPL) and its payee once, in the page given.
 // Held a byte a character (Latin) or in UTF-16 (LatinControls). The time is
-// the fastest of five writes in the child.
+// that of the write alone.
 #include "output/IIFWriter.h"
 
 namespace kestrow {
 namespace {
 
-TSample LongCellWriteSample(hostile::MemoWords words, int page, size_t length) {
+// What a long cell's write is asked to do.
+struct TLongCellWrite {
+  hostile::MemoWords Words;
+  int Page;
+  size_t Length;
+};
+
+// Builds the transaction, then writes it once, timed, as the program
+// writes a statement's transactions once: the IIF bytes. (A second write in
+// the same process would find the first one's buffers in the allocator's
+// heap below its mapping threshold, and its time would follow that
+// threshold rather than the work.)
+const bench::TJob<size_t> kLongCellWriteJob("long_cell_write", [](const std::filesystem::path& path,
+                                                                 bench::TJobClock& clock) {
+  TLongCellWrite asked{};
+  std::memcpy(&asked, bench::ReadJobInput(path).data(), sizeof asked);
   TParsedTransaction t;
   t.SetDate(45000);
   t.SetAmount(-2);
   {
     // Only the transaction's texts are held while it is written.
-    const UString text = hostile::MemoText(words, length);
+    const UString text = hostile::MemoText(asked.Words, asked.Length);
     t.SetMemo(text);
     t.SetMappedPayee(text);
   }
-  const Encoding ansi = Encoding::ANSI(page);
+  const Encoding ansi = Encoding::ANSI(asked.Page);
   const FormatSettings fs = IIFFormatSettings(FormatSettings::Invariant());
-  struct Made {
-    double seconds = 0;
-    double bytes = 0;
-  } made;
-  TSample s = bench::SampleOfChild(
-      [&] {
-        // The fastest of a few writes: the machine may be busy.
-        Made best{1e9, 0};
-        for (int round = 0; round < 5; ++round) {
-          TCountingSink sink;
-          const auto start = std::chrono::steady_clock::now();
-          IIFFileWriter writer(sink, ansi);
-          writer.Header(IIFGeneralLedger);
-          writer.Add(t, IIFGeneralLedger, fs);
-          writer.Flush();
-          const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-          best = Made{std::min(best.seconds, took.count()), static_cast<double>(sink.bytes)};
-        }
-        return best;
-      },
-      made);
-  s.Seconds = made.seconds;
-  s.Counters["iif_bytes"] = made.bytes;
+  clock.Restart();
+  TCountingSink sink;
+  IIFFileWriter writer(sink, ansi);
+  writer.Header(IIFGeneralLedger);
+  writer.Add(t, IIFGeneralLedger, fs);
+  writer.Flush();
+  return sink.bytes;
+});
+
+TSample LongCellWriteSample(hostile::MemoWords words, int page, size_t length) {
+  const TLongCellWrite asked{words, page, length};
+  const std::string input(reinterpret_cast<const char*>(&asked), sizeof asked);
+  size_t written = 0;
+  TSample s = bench::SampleOfJob(kLongCellWriteJob, input, written);
+  s.Counters["iif_bytes"] = static_cast<double>(written);
   return s;
 }
 
@@ -1487,3 +1474,7 @@ const int kLongCellWrites = [] {
 
 }  // namespace
 }  // namespace kestrow
+
+// In a process started to run a job (bench/fresh_process.h), runs it and
+// ends: every job of this program is registered above.
+const int kRunsJob = kestrow::bench::RunJobIfAsked();
