@@ -314,17 +314,18 @@ bool StrictlyCovers(const std::vector<uint32_t>& rows, const std::vector<uint32_
 // - date: a date-named column without a date in the sample, or with dates
 //   in fewer rows than another date-named column that holds one in every
 //   row where it does.
-BarredColumns Barred(const SampledCells& m, const NameRoles& roles) {
+BarredColumns Barred(const SampledCells& m, const NameRoles& roles, const std::vector<bool>& hasRole) {
   const size_t n = m.candidate.size();
   BarredColumns b;
   b.money.assign(n, false);
   b.date.assign(n, false);
   bool decimalAmounts = false;
   for (size_t c = 0; c < n; ++c) decimalAmounts = decimalAmounts || (m.amountWord[c] && m.decimals[c]);
-  // The column holding money that each money role's words name, if any.
+  // Whether a column without a role, other than except, that named's words
+  // name holds money.
   auto holdsMoney = [&](const std::vector<bool>& named, size_t except) {
     for (size_t c = 0; c < n; ++c)
-      if (c != except && named[c] && !m.Silent(c) && !m.NoAmounts(c)) return true;
+      if (c != except && named[c] && !hasRole[c] && !m.Silent(c) && !m.NoAmounts(c)) return true;
     return false;
   };
   for (size_t c = 0; c < n; ++c) {
@@ -383,7 +384,9 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
   for (size_t k : money) anyRole = anyRole || roles.column[k] >= 0;
   if (anyRole) {
     const SampledCells cells = SampleCells(ctx, lines, header, config);
-    BarredColumns barred = Barred(cells, roles);
+    std::vector<bool> hasRole(header.size(), false);
+    for (size_t c = 0; c < header.size(); ++c) hasRole[c] = steps.HasRole(roles, static_cast<int>(c));
+    BarredColumns barred = Barred(cells, roles, hasRole);
     if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
         StandsBarred(roles, barred.date, {date}))
       roles = steps.Guess(barred, &first);
