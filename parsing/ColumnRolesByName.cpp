@@ -220,9 +220,10 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
   static const TWordMatcher creditWords(vocabulary::kCreditWords, false, false);
   static const TWordMatcher debitWords(vocabulary::kDebitWords, false, false);
   static const TWordMatcher balanceWords(vocabulary::kBalanceWords, false, false);
-  static const TWordMatcher dateWords1(vocabulary::kDateWords1, false, false);
-  static const TWordMatcher dateWords2(vocabulary::kDateWords2, false, false);
-  static const TWordMatcher dateWords3(vocabulary::kDateWords3, false, false);
+  // The three passes' date words in one list: a name holding any of them.
+  static const UString dateList = UString(vocabulary::kDateWords1) + u"," + vocabulary::kDateWords2 + u"," +
+                                  vocabulary::kDateWords3;
+  static const TWordMatcher dateWords(dateList, false, false);
   SampledCells m;
   const size_t n = header.size();
   for (auto* v : {&m.candidate, &m.amountWord, &m.creditWord, &m.debitWord, &m.balanceWord, &m.dateNamed,
@@ -239,7 +240,7 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
     m.debitWord[c] = debitWords.Match(name);
     m.balanceWord[c] = balanceWords.Match(name);
     m.candidate[c] = m.amountWord[c] || m.creditWord[c] || m.debitWord[c];
-    m.dateNamed[c] = dateWords1.Match(name) || dateWords2.Match(name) || dateWords3.Match(name);
+    m.dateNamed[c] = dateWords.Match(name);
     any = any || m.candidate[c] || m.dateNamed[c];
   }
   if (!any) return m;
