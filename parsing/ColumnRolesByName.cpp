@@ -202,8 +202,8 @@ struct SampledCells {
   std::vector<std::vector<std::pair<uint32_t, double>>> nonZero;
   uint32_t rows = 0;
   // Whether a column no date word names holds a date written with "/" or
-  // "-" (the first one found).
-  int markedDateColumn = -1;
+  // "-".
+  bool datesMarkedElsewhere = false;
 
   // A column whose cells are words, dates or codes: filled, never an amount.
   bool NoAmounts(size_t col) const { return filled[col] && amountRows[col].empty(); }
@@ -272,9 +272,9 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
     for (size_t c = 0; c < n && c < fields.size(); ++c) {
       const UString& cell = fields[c];
       // Whether dates stand elsewhere is learnt from the first marked one.
-      if (m.markedDateColumn < 0 && !m.dateNamed[c] && cell.size() <= TDateHelper::kLongestDateText &&
+      if (!m.datesMarkedElsewhere && !m.dateNamed[c] && cell.size() <= TDateHelper::kLongestDateText &&
           HoldsDateMarks(cell) && ctx.Dates.LooksLikeDate(cell))
-        m.markedDateColumn = static_cast<int>(c);
+        m.datesMarkedElsewhere = true;
       if (!m.candidate[c] && !m.dateNamed[c]) continue;
       if (IsPlaceholderCell(cell)) continue;
       m.filled[c] = true;
@@ -351,7 +351,7 @@ BarredColumns Barred(const SampledCells& m, const NameRoles& roles, const std::v
       if (m.dateNamed[c] && (best == n || m.dateRows[c].size() > m.dateRows[best].size())) best = c;
     // A column of words where no other column holds a date ("Pending" in
     // every row) stays the date column: its rows are undated transactions.
-    const bool datesElsewhere = m.markedDateColumn >= 0 || (best < n && !m.dateRows[best].empty());
+    const bool datesElsewhere = m.datesMarkedElsewhere || (best < n && !m.dateRows[best].empty());
     for (size_t c = 0; c < n; ++c)
       if (m.dateNamed[c] && (m.dateRows[c].empty() ? !m.filled[c] || datesElsewhere
                                                     : StrictlyCovers(m.dateRows[best], m.dateRows[c])))

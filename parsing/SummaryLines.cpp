@@ -25,7 +25,6 @@ constexpr UStringView kBalanceLineWords =
     u"\"TOTAL EL\",\"TOTAL ADD\",\"TOTAL SUB\",\"TOTAL NEW\",\"TOTAL CHE\",\"TOTAL ATM\",\"TOTAL FEE\","
     u"\"TOTAL DES\"";
 
-
 // What a summary line says in place of a description or a date, compared
 // whole: totals, balances, the month's money in and out, and a card's
 // limits.

@@ -82,7 +82,9 @@ UString AmountCleanup(UStringView s) {
   std::erase(t, u'R');
   if (t.find(u"KT") != UString::npos) t = ReplaceAll(t, u"KT", u"");
   // Every blank a locale groups digits with.
-  std::erase_if(t, [](char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009' || c == u'\u2007'; });
+  std::erase_if(t, [](char16_t c) {
+    return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009' || c == u'\u2007';
+  });
   std::erase(t, u'\'');
 
   if (ThirdFromEnd(t) == u',') {
