@@ -26,10 +26,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -64,6 +66,21 @@ inline double ProcessCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The processor time the system spent for the process so far (page
+// faults, mostly).
+inline double ProcessSystemSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The page faults the process took so far.
+inline double ProcessPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 // A job's clock, started as the job is handed its input file. A job that
 // must first turn the file into what the program would be handed (a
 // format's text) restarts it when that is done.
@@ -73,13 +90,19 @@ class TJobClock {
   void Restart() {
     FStart = std::chrono::steady_clock::now();
     FCpuStart = ProcessCpuSeconds();
+    FSystemStart = ProcessSystemSeconds();
+    FFaultsStart = ProcessPageFaults();
   }
   double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count(); }
   double CpuSeconds() const { return ProcessCpuSeconds() - FCpuStart; }
+  double SystemSeconds() const { return ProcessSystemSeconds() - FSystemStart; }
+  double PageFaults() const { return ProcessPageFaults() - FFaultsStart; }
 
  private:
   std::chrono::steady_clock::time_point FStart;
   double FCpuStart = 0;
+  double FSystemStart = 0;
+  double FFaultsStart = 0;
 };
 
 // What the fresh process measured of its job, sent ahead of the job's
@@ -87,6 +110,8 @@ class TJobClock {
 struct TJobReport {
   double Seconds = 0;
   double CpuSeconds = 0;
+  double SystemSeconds = 0;
+  double PageFaults = 0;
   double PeakKiB = 0;
 };
 
@@ -133,12 +158,43 @@ inline bool WriteAll(int fd, const void* data, size_t size) {
     made = job->second(input, clock);
     report.Seconds = clock.Seconds();
     report.CpuSeconds = clock.CpuSeconds();
+    report.SystemSeconds = clock.SystemSeconds();
+    report.PageFaults = clock.PageFaults();
   } catch (...) {
     _exit(4);
   }
   report.PeakKiB = PeakMemoryKiB();
   const bool sent = WriteAll(fd, &report, sizeof report) && WriteAll(fd, made.data(), made.size());
   _exit(sent ? 0 : 5);
+}
+
+// Writes to, and gives back, as much memory as a job on the file at path
+// may hold (eight times the file, 512 MiB at least, at most half the
+// memory available), in large pages as the program asks for its large
+// blocks, just before the job's process starts.
+// Why: a virtual machine whose system reports the memory it frees back to
+// its host (free page reporting) pays the host again for each page it
+// then writes first. A job that needed more memory than the one before it
+// freed paid that for its extra pages: the 2n run of a long field, just
+// after its n run, spent 0.20-0.57 s of system time where it spent 0.05 s
+// with this memory written first, while its page faults were the same
+// (2,384) and its user time grew 2.0 times. That cost is the machine's,
+// not the job's; memory freed just now is handed out first and not yet
+// reported, so the job finds its pages paid for, as on a machine of its
+// own.
+inline void WarmMemory(const std::filesystem::path& input) {
+  std::error_code ec;
+  const uintmax_t fileBytes = std::filesystem::file_size(input, ec);
+  size_t bytes = std::max<size_t>(size_t{512} << 20, ec ? 0 : static_cast<size_t>(fileBytes) * 8);
+  if (const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE); pages > 0 && pageSize > 0)
+    bytes = std::min(bytes, static_cast<size_t>(pages) * static_cast<size_t>(pageSize) / 2);
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return;
+#if defined(MADV_HUGEPAGE)
+  madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  std::memset(memory, 1, bytes);
+  munmap(memory, bytes);
 }
 
 // Runs the job in a fresh process on the file at path; false when it could
@@ -161,6 +217,7 @@ inline bool RunFresh(const std::string& name, const std::filesystem::path& path,
   envp.push_back(nullptr);
   std::string program = "/proc/self/exe";
   char* argv[] = {program.data(), nullptr};
+  WarmMemory(path);
   pid_t child = -1;
   const int spawned = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data());
   close(ends[1]);
@@ -181,7 +238,8 @@ inline bool RunFresh(const std::string& name, const std::filesystem::path& path,
 }  // namespace job
 
 // Bytes written to a file of their own (named with extension) while they
-// are measured, removed after; the bytes need not be held meanwhile.
+// are measured, removed after (kept with KESTROW_KEEP_SCRATCH set, to run
+// the program on them by hand); the bytes need not be held meanwhile.
 class TScratchFile {
  public:
   TScratchFile(const void* bytes, size_t size, const std::string& extension = "") : FBytes(size) {
@@ -191,6 +249,7 @@ class TScratchFile {
     std::ofstream(FPath, std::ios::binary).write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   }
   ~TScratchFile() {
+    if (std::getenv("KESTROW_KEEP_SCRATCH")) return;
     std::error_code ec;
     std::filesystem::remove(FPath, ec);
   }

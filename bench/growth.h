@@ -13,6 +13,9 @@
 // small figures and misses are measured again, growth::kSteadySeconds),
 // growth_aim and growth_met (1 when both growths are within the aim),
 // growth_cpu (the processor time's growth, beside, for a busy machine),
+// sys_s and faults (the system's processor time and the page faults of the
+// run, beside: where the time's growth goes past the processor's, they
+// tell the machine's pages from the program's work),
 // ends_alike (0 when the form is refused at one size only: the two sizes
 // then take different roads, and the growth says little); and where it has
 // aims, aim_s and aim_mb (those at n, aim_s_2n and aim_mb_2n those at 2n)
@@ -20,7 +23,8 @@
 // counters (file size, rows, outcome, ...) are those of its run at n, with
 // "_2n" for the run at 2n. One line per form, on stderr so that a JSON
 // report on stdout stays whole, says the same in words: grep "^growth" for
-// the table.
+// the table. With KESTROW_GROWTH_ROUNDS set, each round's times go there
+// too.
 #pragma once
 
 #include "bench/fresh_process.h"
@@ -89,6 +93,8 @@ TSample SampleOfJob(const TJob<Result>& job, const std::filesystem::path& input,
   sample.Seconds = report.Seconds;
   sample.PeakMb = report.PeakKiB / 1024;
   sample.Counters["cpu_s"] = report.CpuSeconds;
+  sample.Counters["sys_s"] = report.SystemSeconds;
+  sample.Counters["faults"] = report.PageFaults;
   return sample;
 }
 
@@ -230,6 +236,11 @@ inline void MeasureGrowth(benchmark::State& state, const std::string& name, int6
       TSample again2n = sample(2 * n);
       if (round > 0 && (!againN.Error.empty() || !again2n.Error.empty())) break;
       growths.push_back(Ratio(again2n.Seconds, againN.Seconds));
+      if (std::getenv("KESTROW_GROWTH_ROUNDS") != nullptr)
+        std::fprintf(stderr, "round %d  n %.3f s cpu %.3f sys %.3f | 2n %.3f s cpu %.3f sys %.3f faults %.0f/%.0f\n", round,
+                     againN.Seconds, CounterOf(againN, "cpu_s"), CounterOf(againN, "sys_s"), again2n.Seconds,
+                     CounterOf(again2n, "cpu_s"), CounterOf(again2n, "sys_s"), CounterOf(againN, "faults"),
+                     CounterOf(again2n, "faults"));
       cpuGrowths.push_back(Ratio(CounterOf(again2n, "cpu_s"), CounterOf(againN, "cpu_s")));
       if (round == 0) {
         atN = std::move(againN);
