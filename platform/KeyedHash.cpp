@@ -75,21 +75,26 @@ uint64_t Sip(const THashKey& key, const void* data, size_t size) {
 
 THashKey DrawKey() {
   unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<size_t>(n);
-    else if (errno != EINTR) break;
-  }
-  if (got < sizeof bytes) {
-    // No getrandom (an old kernel): the standard library's random device.
-    std::random_device device;
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
-  }
+  FillRandom(bytes, sizeof bytes);
   return {LoadLittle64(bytes), LoadLittle64(bytes + 8)};
 }
 
 }  // namespace
+
+void FillRandom(void* out, size_t size) {
+  auto* bytes = static_cast<unsigned char*>(out);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = getrandom(bytes + got, size - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+    else if (errno != EINTR) break;
+  }
+  if (got < size) {
+    // No getrandom (an old kernel): the standard library's random device.
+    std::random_device device;
+    for (; got < size; ++got) bytes[got] = static_cast<unsigned char>(device());
+  }
+}
 
 const THashKey& ProcessHashKey() {
   static const THashKey key = DrawKey();

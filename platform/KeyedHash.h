@@ -27,6 +27,13 @@ struct THashKey {
   uint64_t K1 = 0;
 };
 
+// size bytes from the system's random source. One system call where the
+// system has one: the standard library's random device asks the processor
+// what it can do each time one is made, which a virtual machine answers
+// slowly (60% of the open of a package of 60,000 sheets, one device a
+// sheet).
+void FillRandom(void* out, size_t size);
+
 // The key of this process: drawn the first time it is asked for (safely
 // from any thread), never changed afterwards.
 const THashKey& ProcessHashKey();

@@ -153,6 +153,20 @@ TEST(KeyedHash, TheProcessKeyIsDrawnOnceAndUsedByTheTables) {
   EXPECT_EQ(numbers.count(5), 1u);
 }
 
+// Every byte asked for is drawn, at any length, and two draws differ.
+TEST(KeyedHash, RandomBytesFillWhatIsAsked) {
+  for (const size_t size : {size_t{1}, size_t{16}, size_t{37}, size_t{4096}}) {
+    std::vector<unsigned char> a(size + 1, 0xA5), b(size + 1, 0xA5);
+    FillRandom(a.data(), size);
+    FillRandom(b.data(), size);
+    EXPECT_EQ(a[size], 0xA5) << "wrote past the end";
+    if (size >= 16) {
+      EXPECT_NE(a, b) << size;
+      EXPECT_NE(std::count(a.begin(), a.end() - 1, 0xA5), static_cast<ptrdiff_t>(size)) << size;
+    }
+  }
+}
+
 // The flat table against a map: keys of every sign and size, keys that
 // share their low hash bits (as the keys of one shard do), keys met again,
 // and its growth in between.

@@ -5,9 +5,9 @@
 #include "workbook/io/book/ExcelFile.h"
 #include "workbook/io/book/WorkbookGlobals.h"
 #include "workbook/model/ByteAccess.h"
+#include "platform/KeyedHash.h"
 
 #include <iterator>
-#include <random>
 
 namespace kestrow {
 
@@ -162,12 +162,8 @@ TSheet::TSheet(TWorkbookGlobals* globals, const TSheetGuid& guid)
 TSheet::~TSheet() = default;
 
 TSheetGuid TSheet::NewGuid() {
-  std::random_device random;
   TSheetGuid guid{};
-  for (size_t i = 0; i < guid.size(); i += 4) {
-    const uint32_t word = random();
-    for (size_t k = 0; k < 4; ++k) guid[i + k] = static_cast<uint8_t>(word >> (8 * k));
-  }
+  FillRandom(guid.data(), guid.size());
   guid[6] = static_cast<uint8_t>((guid[6] & 0x0F) | 0x40);  // version 4
   guid[8] = static_cast<uint8_t>((guid[8] & 0x3F) | 0x80);  // RFC 4122 variant
   return guid;

@@ -12,6 +12,17 @@
 namespace kestrow {
 namespace {
 
+// A new sheet's identifier is a random one of version 4, and each differs.
+TEST(TSheet, NewGuidsAreRandomVersionFourIdentifiers) {
+  const TSheetGuid a = TSheet::NewGuid();
+  const TSheetGuid b = TSheet::NewGuid();
+  EXPECT_NE(a, b);
+  for (const TSheetGuid& g : {a, b}) {
+    EXPECT_EQ(g[6] >> 4, 4);
+    EXPECT_EQ(g[8] >> 6, 2);
+  }
+}
+
 TEST(TWindow2Record, ReadsTenAndEighteenByteBodiesOnly) {
   struct Case {
     TBytes body;
