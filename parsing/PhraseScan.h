@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -71,14 +72,22 @@ class PhraseScan {
   template <class C>
   PhraseIndex::Found Search(TextView<C> text, const PhraseIndex::Found* wanted = nullptr) const {
     if (text.size() >= kPiecesFrom) {
-      // A long text is read in pieces side by side, a stretch at a time. A
-      // piece that has met every wanted phrase stops: the others then read
-      // on only until they have too, or to their ends.
+      // A long text is read in pieces side by side, a stretch at a time.
+      // What the pieces have met is shared between stretches: once they
+      // have met every wanted phrase between them, all stop (a piece that
+      // looked only at its own would read to its end for a phrase another
+      // piece holds).
       std::vector<PhraseIndex::Found> found(kPieces);
+      std::atomic<uint64_t> met[2] = {0, 0};
       InPieces(text.size(), [&](size_t piece, size_t begin, size_t end) {
         PhraseIndex::Found& mine = found[piece];
         for (size_t at = begin; at < end; at += kPieceStretch) {
-          if (wanted && (wanted->bits[0] & ~mine.bits[0]) == 0 && (wanted->bits[1] & ~mine.bits[1]) == 0) return;
+          if (wanted) {
+            PhraseIndex::Found all;
+            for (size_t w = 0; w < 2; ++w)
+              all.bits[w] = met[w].fetch_or(mine.bits[w], std::memory_order_relaxed) | mine.bits[w];
+            if (all.Covers(*wanted)) return;
+          }
           ReadLanes(text, at, std::min(end, at + kPieceStretch),
                     [&](PhraseIndex::Row row, size_t, size_t) __attribute__((always_inline)) {
                       if (index_.Reports(row)) [[unlikely]]
