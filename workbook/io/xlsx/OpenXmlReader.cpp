@@ -124,9 +124,13 @@ const std::vector<TXlsxRelationship>& TOpenXmlReader::WorkbookRelationships() {
     if (FWorkbookRelationships.size() > std::numeric_limits<uint32_t>::max()) FileInvalid();
     FWorkbookRelationshipIds.resize(FWorkbookRelationships.size());
     for (size_t i = 0; i < FWorkbookRelationships.size(); ++i) FWorkbookRelationshipIds[i] = static_cast<uint32_t>(i);
-    std::stable_sort(FWorkbookRelationshipIds.begin(), FWorkbookRelationshipIds.end(), [&](uint32_t a, uint32_t b) {
+    // The package gives them in id order already; a sort of what is in
+    // order took a sixth of the open of a part of 600,000 of them.
+    const auto byId = [&](uint32_t a, uint32_t b) {
       return FWorkbookRelationships[a].Id < FWorkbookRelationships[b].Id;
-    });
+    };
+    if (!std::is_sorted(FWorkbookRelationshipIds.begin(), FWorkbookRelationshipIds.end(), byId))
+      std::stable_sort(FWorkbookRelationshipIds.begin(), FWorkbookRelationshipIds.end(), byId);
     FWorkbookRelationshipsRead = true;
   }
   return FWorkbookRelationships;

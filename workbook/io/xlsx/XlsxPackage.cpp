@@ -5,6 +5,7 @@
 #include "workbook/io/zip/ZipReader.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace kestrow {
 
@@ -37,9 +38,26 @@ std::vector<TXlsxRelationship> TXlsxZipPackage::Relationships(const UString& sou
     });
   }
   // In id order, and of relationships sharing an id the last one, as the
-  // package's own lookup keeps them.
-  std::stable_sort(result.begin(), result.end(),
-                   [](const TXlsxRelationship& a, const TXlsxRelationship& b) { return a.Id < b.Id; });
+  // package's own lookup keeps them. The places are sorted, not the
+  // relationships: moving relationships of three texts each through a merge
+  // sort took a quarter of the open of a part of 600,000 of them.
+  std::vector<size_t> order(result.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&result](size_t a, size_t b) { return result[a].Id < result[b].Id; });
+  // Each relationship moved once, to its place, cycle by cycle.
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    TXlsxRelationship held = std::move(result[i]);
+    size_t j = i;
+    while (order[j] != i) {
+      const size_t from = order[j];
+      result[j] = std::move(result[from]);
+      order[j] = j;
+      j = from;
+    }
+    result[j] = std::move(held);
+    order[j] = j;
+  }
   size_t kept = 0;
   for (size_t i = 0; i < result.size(); ++i) {
     if (i + 1 < result.size() && result[i + 1].Id == result[i].Id) continue;

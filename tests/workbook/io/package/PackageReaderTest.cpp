@@ -179,6 +179,33 @@ TEST(PackageReader, ContentTypesAndRelationshipsAsWritten) {
   EXPECT_FALSE(flat[1].External);
 }
 
+// Relationships written out of id order, some ids twice: the workbook
+// loader's flat list is in id order and keeps what the package's own lookup
+// keeps for each id (the last one written).
+TEST(PackageReader, FlatRelationshipsAreInIdOrderAndKeepTheLastOfAnId) {
+  std::string rels = "<Relationships>";
+  for (int i = 0; i < 300; ++i) {
+    const int id = (i * 113) % 200;  // every id once in a scrambled order, then 100 of them again
+    rels += "<Relationship Id=\"rId" + std::to_string(id) + "\" Type=\"t\" Target=\"p" + std::to_string(i) + ".xml\"/>";
+  }
+  rels += "</Relationships>";
+  TZipBuilder zip;
+  zip.Deflated("[Content_Types].xml", Text("<Types><Default Extension=\"xml\" ContentType=\"x\"/></Types>"))
+      .Stored("_rels/.rels", Text(rels));
+  const Bytes bytes = zip.Build().bytes;
+  TOpenPackage open(bytes);
+  const TRelationships& kept = open.package.GetRelations(u"");
+  auto stream = TMemoryStream_Create(bytes);
+  TXlsxZipPackage xlsx(*stream);
+  const std::vector<TXlsxRelationship> flat = xlsx.Relationships(u"");
+  ASSERT_EQ(flat.size(), 200u);
+  ASSERT_EQ(kept.size(), 200u);
+  for (size_t k = 0; k < flat.size(); ++k) {
+    if (k > 0) EXPECT_LT(flat[k - 1].Id, flat[k].Id);
+    EXPECT_EQ(flat[k].Target, kept.at(flat[k].Id).Target) << ToUtf8(flat[k].Id);
+  }
+}
+
 TEST(PackageReader, BrokenContentTypesAndRelationshipsAreRefused) {
   struct Case {
     const char* what;
