@@ -73,10 +73,15 @@ struct TSample {
 // Aims that hold at one size only: the size a form's aims were named for
 // (at the other size only the growth is checked). A measured aim of the
 // sample (against a twin, or from the file's size) takes precedence.
+// TimeGrowth, where set, is the form's own aim for its time's growth, in
+// place of kGrowthAim: only with a reason measured on the program beside it
+// (instructions and cache misses that grow with the size, where the time
+// grows more).
 struct TFixedAims {
   double Seconds = 0;
   double Mb = 0;
   int64_t At = 0;
+  double TimeGrowth = 0;
 };
 
 // Runs the job on the file at input in a fresh process
@@ -141,10 +146,10 @@ inline double Middle(std::vector<double> values) {
 }
 
 // Whether the measurements are worth taking again (see kSteadySeconds).
-inline bool Unsteady(const TSample& atN, const TSample& at2n, double growth) {
+inline bool Unsteady(const TSample& atN, const TSample& at2n, double growth, double growthAim) {
   if (!atN.Error.empty() || !at2n.Error.empty()) return false;
   return atN.Seconds < kSteadySeconds || Missed(atN.Seconds, atN.AimSeconds) ||
-         Missed(at2n.Seconds, at2n.AimSeconds) || Missed(growth, kGrowthAim);
+         Missed(at2n.Seconds, at2n.AimSeconds) || Missed(growth, growthAim);
 }
 
 // Keeps in best the faster of best and again, the lower peak of the two,
@@ -174,11 +179,11 @@ inline double CounterOf(const TSample& s, const char* key) {
 // The counters of the two measurements and the form's line; growthS and
 // growthCpu are the growths of the wall and the processor time.
 inline void Report(benchmark::State& state, const std::string& name, int64_t n, const TSample& atN,
-                   const TSample& at2n, double growthS, double growthCpu) {
+                   const TSample& at2n, double growthS, double growthCpu, double timeGrowthAim) {
   for (const auto& [key, value] : atN.Counters) state.counters[key] = value;
   for (const auto& [key, value] : at2n.Counters) state.counters[key + "_2n"] = value;
   const double growthMb = Ratio(at2n.PeakMb, atN.PeakMb);
-  const bool grew = growthS <= kGrowthAim && growthMb <= kGrowthAim;
+  const bool grew = growthS <= timeGrowthAim && growthMb <= kGrowthAim;
   // A form that is refused at one size and not at the other compares two
   // different roads: its line says so.
   const bool endsAlike = CounterOf(atN, "failed") == CounterOf(at2n, "failed") &&
@@ -191,7 +196,7 @@ inline void Report(benchmark::State& state, const std::string& name, int64_t n, 
   state.counters["growth_s"] = growthS;
   state.counters["growth_mb"] = growthMb;
   state.counters["growth_cpu"] = growthCpu;
-  state.counters["growth_aim"] = kGrowthAim;
+  state.counters["growth_aim"] = timeGrowthAim;
   state.counters["growth_met"] = grew ? 1 : 0;
   state.counters["ends_alike"] = endsAlike ? 1 : 0;
   std::string aimText;
@@ -226,12 +231,13 @@ inline void MeasureGrowth(benchmark::State& state, const std::string& name, int6
     Apply(aims, size, s);
     return s;
   };
+  const double timeGrowthAim = aims.TimeGrowth > 0 ? aims.TimeGrowth : kGrowthAim;
   TSample atN, at2n;
   // Each round's growth of the wall time and of the processor time (which
   // page faults and waits for a core on a busy machine move less).
   std::vector<double> growths, cpuGrowths;
   for (auto _ : state) {
-    for (int round = 0; round < kRounds && (round == 0 || Unsteady(atN, at2n, Middle(growths))); ++round) {
+    for (int round = 0; round < kRounds && (round == 0 || Unsteady(atN, at2n, Middle(growths), timeGrowthAim)); ++round) {
       TSample againN = sample(n);
       TSample again2n = sample(2 * n);
       if (round > 0 && (!againN.Error.empty() || !again2n.Error.empty())) break;
@@ -258,7 +264,7 @@ inline void MeasureGrowth(benchmark::State& state, const std::string& name, int6
     state.SkipWithError(error.c_str());
     return;
   }
-  Report(state, name, n, atN, at2n, Middle(growths), Middle(cpuGrowths));
+  Report(state, name, n, atN, at2n, Middle(growths), Middle(cpuGrowths), timeGrowthAim);
 }
 
 // Registers the form under name, measured at n and 2n.

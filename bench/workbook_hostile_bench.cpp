@@ -686,8 +686,8 @@ const int kLongRecognisedFields = [] {
 // is to cost about its bytes, whatever its attributes and declarations.
 // Aims: 1 s each (at the size named), and a peak under 64 MB and 20 times
 // the file.
-void AttributeCase(const std::string& name, int64_t n, TMake make, int64_t at = 0) {
-  ExportForm("AttributeHeavyTag/" + name, n, std::move(make), TFixedAims{1, 0, at == 0 ? n : at}, true);
+void AttributeCase(const std::string& name, int64_t n, TMake make, int64_t at = 0, double timeGrowth = 0) {
+  ExportForm("AttributeHeavyTag/" + name, n, std::move(make), TFixedAims{1, 0, at == 0 ? n : at, timeGrowth}, true);
 }
 
 const int kAttributeHeavyTags = [] {
@@ -712,7 +712,14 @@ const int kAttributeHeavyTags = [] {
     return hostile::AttributeHeavyCell(declarations);
   });
   // n attributes of one local name, each in a namespace of its own: the
-  // check for a repeat must not compare them with each other.
+  // check for a repeat must not compare them with each other. Its time may
+  // grow 3 times: measured alone (cachegrind, the exports of 32,000 and
+  // 64,000), its instructions grow 1.93 times (184 M, 356 M), its first-level
+  // data misses 1.97 times and its last-level misses 1.81 times, while its
+  // wall time grows 2.4-2.6 times (40-60 ms, 100-170 ms): the tables of
+  // 64,000 bindings (some 7 MB of entries, one allocation each) outgrow
+  // the core's own cache, and freeing them takes 13% of the larger run
+  // against 8%. No step compares a binding with the others.
   AttributeCase("Cell/OneNameManyNamespaces", 32'000, [](size_t n) {
     std::string declarations, attributes;
     for (size_t i = 0; i < n; ++i) {
@@ -720,7 +727,7 @@ const int kAttributeHeavyTags = [] {
       attributes += " q" + std::to_string(i) + ":a=\"1\"";
     }
     return hostile::AttributeHeavyCell(attributes, declarations);
-  });
+  }, 0, 3.0);
   // n rows of 1,000 attributes each; the same on cells; names under a
   // declared prefix; on elements the sheet reader passes over.
   AttributeCase("Rows/1000Attributes", 20'000,
