@@ -386,10 +386,20 @@ TBytes TOle2File::ReadBytes(int64_t count) {
   if (count <= 0 || FEntry == nullptr) return bytes;
   const int64_t size = FEntry->Get_xulSize();
   if (count > size - FPosition) XlsMessages::ThrowException(XlsErr::EndOfStreamReached, {count - (size - FPosition)});
+  // No stream holds more bytes than its file (its sectors are distinct
+  // sectors of the file): a count past the file's size ends in the chain's
+  // error, which a walk of the chain without a buffer meets as a read
+  // would, without first filling some copies of the file.
+  const int64_t fileBytes = std::max<int64_t>(FStream->Size(), 0);
+  if (count > fileBytes) {
+    const int64_t position = FPosition;
+    ReadEntry(nullptr, count);
+    FPosition = position;
+  }
   // What the file holds bounds the first step; each later one doubles what
   // has arrived, so the buffer stays within twice the bytes read.
   constexpr int64_t kFirstStep = 64 * 1024;
-  int64_t step = std::min({count, kFirstStep, std::max<int64_t>(FStream->Size(), 0)});
+  int64_t step = std::min({count, kFirstStep, fileBytes});
   while (static_cast<int64_t>(bytes.size()) < count) {
     const int64_t at = static_cast<int64_t>(bytes.size());
     step = std::max<int64_t>(std::min(step, count - at), 1);
