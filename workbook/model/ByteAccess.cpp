@@ -2,6 +2,7 @@
 
 #include "workbook/core/Messages.h"
 
+#include <algorithm>
 #include <cstring>
 #include "workbook/core/RuntimeErrors.h"
 
@@ -99,7 +100,11 @@ int BitOps::CompareMemOrdinal(const uint8_t* a, int64_t lenA, const uint8_t* b, 
 void UInt32List::AddFromBytes(const uint8_t* data, size_t size, int64_t pos, int64_t count) {
   if (count < 0) XlsMessages::ThrowException(XlsErr::ErrorReadingRecord);
   BitOps::CheckRange(size, pos, count * 4);
-  FItems.reserve(FItems.size() + static_cast<size_t>(count));
+  // Room for what comes, growing by at least half: a table read a sector
+  // at a time (a compound file's sector table) would otherwise be copied
+  // whole for each sector, a cost that grew with the square of the file.
+  const size_t needed = FItems.size() + static_cast<size_t>(count);
+  if (needed > FItems.capacity()) FItems.reserve(std::max(needed, FItems.capacity() + FItems.capacity() / 2));
   for (int64_t i = 0; i < count; ++i) FItems.push_back(static_cast<uint32_t>(BitOps::GetCardinal(data, size, pos + 4 * i)));
 }
 
