@@ -58,27 +58,21 @@ inline std::filesystem::path ScratchFolder() {
   return std::filesystem::temp_directory_path();
 }
 
-// The processor time of the whole process (all its threads) so far.
-inline double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+// What the process has used so far, all its threads: processor time, the
+// part of it the system spent for the process (page faults, mostly), and
+// the page faults it took.
+struct TProcessUsage {
+  double CpuSeconds = 0;
+  double SystemSeconds = 0;
+  double PageFaults = 0;
+};
 
-// The processor time the system spent for the process so far (page
-// faults, mostly).
-inline double ProcessSystemSeconds() {
+inline TProcessUsage ProcessUsage() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The page faults the process took so far.
-inline double ProcessPageFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const double system = seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime) + system, system, static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
 }
 
 // A job's clock, started as the job is handed its input file. A job that
@@ -89,20 +83,19 @@ class TJobClock {
   TJobClock() { Restart(); }
   void Restart() {
     FStart = std::chrono::steady_clock::now();
-    FCpuStart = ProcessCpuSeconds();
-    FSystemStart = ProcessSystemSeconds();
-    FFaultsStart = ProcessPageFaults();
+    FUsageStart = ProcessUsage();
   }
   double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count(); }
-  double CpuSeconds() const { return ProcessCpuSeconds() - FCpuStart; }
-  double SystemSeconds() const { return ProcessSystemSeconds() - FSystemStart; }
-  double PageFaults() const { return ProcessPageFaults() - FFaultsStart; }
+  // What the process used since the start.
+  TProcessUsage Used() const {
+    const TProcessUsage now = ProcessUsage();
+    return {now.CpuSeconds - FUsageStart.CpuSeconds, now.SystemSeconds - FUsageStart.SystemSeconds,
+            now.PageFaults - FUsageStart.PageFaults};
+  }
 
  private:
   std::chrono::steady_clock::time_point FStart;
-  double FCpuStart = 0;
-  double FSystemStart = 0;
-  double FFaultsStart = 0;
+  TProcessUsage FUsageStart;
 };
 
 // What the fresh process measured of its job, sent ahead of the job's
@@ -157,9 +150,10 @@ inline bool WriteAll(int fd, const void* data, size_t size) {
     TJobClock clock;
     made = job->second(input, clock);
     report.Seconds = clock.Seconds();
-    report.CpuSeconds = clock.CpuSeconds();
-    report.SystemSeconds = clock.SystemSeconds();
-    report.PageFaults = clock.PageFaults();
+    const TProcessUsage used = clock.Used();
+    report.CpuSeconds = used.CpuSeconds;
+    report.SystemSeconds = used.SystemSeconds;
+    report.PageFaults = used.PageFaults;
   } catch (...) {
     _exit(4);
   }
