@@ -3,7 +3,7 @@
 // wrong, with the wrong seeds.
 //
 //   statement_zoo [--first SEED] [--count N] [--threads T] [--show SEED]
-//                 [--write-known FILE] [--list]
+//                 [--write-known FILE] [--list] [--no-workbooks]
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
   std::string writeKnown;
   bool list = false;
   TZooSwitches switches;
-  switches.workbooks = KESTROW_ZOO_WORKBOOKS != 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -39,13 +38,15 @@ int main(int argc, char** argv) {
         std::printf("  %04d-%02d-%02d %lld \"%s\"\n", t.date.year, t.date.month, t.date.day,
                     static_cast<long long>(t.cents), t.merchant.c_str());
       return verdict.kind == TZooVerdict::Kind::Wrong ? 1 : 0;
+    } else if (a == "--no-workbooks") {
+      switches.workbooks = false;
     } else if (a == "--write-known" && more) {
       writeKnown = argv[++i];
     } else if (a == "--list") {
       list = true;
     } else {
       std::cerr << "usage: statement_zoo [--first SEED] [--count N] [--threads T] [--show SEED] "
-                   "[--write-known FILE] [--list]\n";
+                   "[--write-known FILE] [--list] [--no-workbooks]\n";
       return 2;
     }
   }

@@ -28,11 +28,7 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
   return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
-TZooSwitches Switches() {
-  TZooSwitches s;
-  s.workbooks = KESTROW_ZOO_WORKBOOKS != 0;
-  return s;
-}
+TZooSwitches Switches() { return {}; }
 
 const std::map<uint64_t, std::string>& Known() {
   static const std::map<uint64_t, std::string> known =

@@ -48,7 +48,7 @@ TZooDate CivilFromDays(int64_t z) {
 TZooDate AddDays(const TZooDate& d, int days) { return CivilFromDays(DaysFromCivil(d.year, d.month, d.day) + days); }
 
 // Days since 30 December 1899: a workbook's date serial.
-[[maybe_unused]] double DateSerial(const TZooDate& d) {
+double DateSerial(const TZooDate& d) {
   return static_cast<double>(DaysFromCivil(d.year, d.month, d.day) - DaysFromCivil(1899, 12, 30));
 }
 
@@ -144,6 +144,12 @@ std::string FormatMoney(int64_t cents, const TMoneyStyle& style, bool isUnsigned
   return body;
 }
 
+// Cents as a plain number: -1234.50.
+std::string PlainCents(int64_t cents) {
+  const int64_t size = cents < 0 ? -cents : cents;
+  return (cents < 0 ? "-" : "") + std::to_string(size / 100) + "." + Number(static_cast<int>(size % 100), true);
+}
+
 const char* GroupLabel(const std::string& group) {
   if (group.empty()) return "none";
   if (group == ".") return "dot";
@@ -233,12 +239,19 @@ class TZooBuilder {
   }
 
   TZooStatement Build() {
+    workbook_ = switches_.workbooks && r_.Percent(15);
     DrawConvention();
     DrawRows();
     DrawLayout();
     DrawDateOption();
     WriteLines();
-    Encode();
+    if (workbook_)
+      WriteWorkbook();
+    else
+      Encode();
+    for (const TZooException applied : applied_)
+      for (const TZooExceptionRow& row : kZooExceptions)
+        if (row.which == applied) Dim("exception", row.name);
     return std::move(statement_);
   }
 
@@ -305,6 +318,9 @@ class TZooBuilder {
     Dim("size", big_ ? "beyond 1,000 rows" : count <= 40 ? "5-40 rows" : "41-150 rows");
 
     dateStyle_ = &r_.Pick(conv_->dates);
+    // A workbook shows most of its dates as typed date cells.
+    if (workbook_ && dateStyle_->order != TZooOrder::YMD && r_.Percent(60))
+      dateStyle_ = &ZooTypedDateStyle(dateStyle_->order);
     // A statement without years spans less than a year: its year is the
     // window's year box.
     while (dateStyle_->yearDigits == 0 && (big_ || count > 150)) dateStyle_ = &r_.Pick(conv_->dates);
@@ -716,6 +732,12 @@ class TZooBuilder {
     }
     const bool header = r_.Percent(88);
     Dim("header", header ? "yes" : "no");
+    // Without a header no name says which text is the payee: the merchant
+    // stands in a column nothing finds (see the exceptions table).
+    if (!header && payeeColumn_ && !statement_.payeeUnchecked) {
+      statement_.payeeUnchecked = true;
+      applied_.push_back(TZooException::UnlistedHeaderWordByContent);
+    }
     if (header) {
       TLine names;
       for (const TColumn& col : columns_) names.push_back(Text(col.name));
@@ -860,10 +882,53 @@ class TZooBuilder {
     const bool textFile = separator_ == '\t' && r_.Percent(30);
     statement_.fileName = textFile ? "zoo.txt" : "zoo.csv";
     Dim("file", textFile ? ".txt" : ".csv");
-    for (const TZooException applied : applied_)
-      for (const TZooExceptionRow& row : kZooExceptions)
-        if (row.which == applied) Dim("exception", row.name);
-    (void)switches_;
+  }
+
+  // The lines as the cells of a sheet: dates and money as typed cells where
+  // the drawing says so, everything else as text.
+  void WriteWorkbook() {
+    const bool typedDates = dateStyle_->cellFormat != nullptr;
+    const bool typedMoney = r_.Percent(70);
+    const bool grouped = r_.Percent(50);
+    const bool xls = r_.Percent(40);
+    Dim("file", xls ? ".xls" : ".xlsx");
+    Dim("workbook cells", std::string(typedDates ? "typed dates" : "text dates") +
+                              (typedMoney ? ", typed money" : ", text money"));
+    TZooGrid grid;
+    std::string shown;
+    for (const TLine& line : lines_) {
+      std::vector<TZooCell> row;
+      for (size_t i = 0; i < line.size(); ++i) {
+        const TCell& c = line[i];
+        TZooCell cell;
+        if (c.kind == TCell::Kind::Date && typedDates) {
+          cell.kind = TZooCell::Kind::Date;
+          cell.number = DateSerial(c.date);
+          cell.format = dateStyle_->cellFormat;
+          shown += "[date " + c.text + "]";
+        } else if (c.kind == TCell::Kind::Money && typedMoney) {
+          cell.kind = TZooCell::Kind::Number;
+          cell.number = static_cast<double>(c.cents) / 100;
+          cell.format = money_.whole ? (grouped ? "#,##0" : "0") : (grouped ? "#,##0.00" : "0.00");
+          shown += "[number " + PlainCents(c.cents) + " " + cell.format + "]";
+        } else if (!c.text.empty()) {
+          cell.kind = TZooCell::Kind::Text;
+          cell.text = c.text;
+          shown += c.text;
+        }
+        if (i + 1 < line.size()) shown += " | ";
+        row.push_back(std::move(cell));
+      }
+      shown += "\n";
+      grid.push_back(std::move(row));
+    }
+    TZooWorkbookOptions options;
+    options.sharedStrings = r_.Percent(70);
+    statement_.bytes = xls ? ZooXls(grid) : ZooXlsx(grid, options);
+    statement_.fileName = xls ? "zoo.xls" : "zoo.xlsx";
+    statement_.text = shown;
+    statement_.grid = std::move(grid);
+    statement_.payeeColumn = payeeColumn_;
   }
 
   TZooRandom r_;
@@ -875,6 +940,7 @@ class TZooBuilder {
   char separator_ = ',';
   TMoneyStyle money_;
   const TZooDateStyle* dateStyle_ = nullptr;
+  bool workbook_ = false;
   bool big_ = false;
   bool summaryMerchants_ = false;  // whether merchants named with summary words are drawn
   std::vector<TRow> rows_;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/zoo/ZooGrid.h"
+#include "tests/support/ZooWorkbooks.h"
 
 namespace kestrow::testing::zoo {
 
@@ -72,9 +72,8 @@ struct TZooStatement {
 
 // What to draw.
 struct TZooSwitches {
-  // Whether a share of the statements are workbooks (needs the workbook
-  // writers).
-  bool workbooks = false;
+  // Whether a share of the statements are workbooks.
+  bool workbooks = true;
 };
 
 // The statement of a seed: the same seed gives the same statement.

@@ -398,6 +398,8 @@ const std::vector<TZooConvention>& ZooConventions() {
   return conventions;
 }
 
+const TZooDateStyle& ZooTypedDateStyle(TZooOrder order) { return order == TZooOrder::MDY ? kMdySlashBare : kDmyDot; }
+
 const TWords& ZooMerchants() {
   static const TWords merchants = {
       "NEW BALANCE ATHLETICS", "TOTAL", "TOTAL WINE & MORE", "SALDO Shop", "Summit Coffee", "Amazon Marketplace",

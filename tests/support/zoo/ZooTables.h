@@ -103,6 +103,10 @@ struct TZooConvention {
 
 const std::vector<TZooConvention>& ZooConventions();
 
+// The date styles a workbook shows typed date cells in, by the order of the
+// convention's dates: dd.mm.yyyy for day first, m/d/yyyy for month first.
+const TZooDateStyle& ZooTypedDateStyle(TZooOrder order);
+
 // Merchants every country meets, among them names made of the words of
 // summary lines (NEW BALANCE ATHLETICS, TOTAL the fuel brand).
 const TWords& ZooMerchants();
