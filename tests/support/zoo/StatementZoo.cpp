@@ -180,7 +180,7 @@ const char* SignLabel(TZooSign sign) {
 
 enum class TRole {
   Date, SecondDate, RepeatedDate, Description, Payee, Amount, Debit, Credit, Flag, LoneDebit,
-  Balance, Fee, Original, RunningTotal, Identifier, Info
+  Balance, Fee, Original, RunningTotal, Identifier, Info, Expiry
 };
 
 struct TColumn {
@@ -257,6 +257,7 @@ class TZooBuilder {
 
  private:
   void Dim(const std::string& name, const std::string& value) { statement_.dimensions.emplace_back(name, value); }
+  void NotTransaction(const char* kind, const std::string& text) { statement_.notTransactions.emplace_back(kind, text); }
 
   // ---------------------------------------------------------------- conventions
 
@@ -335,12 +336,20 @@ class TZooBuilder {
     int64_t total = 0;
     summaryMerchants_ = r_.Percent(30);
     const bool someEmptyDescriptions = r_.Percent(8);
+    // Which rows may be credits: a quarter of them; none in a statement of
+    // debits alone, whose credit column stays empty; in a long statement
+    // some only after row 1,000, where a column's pattern changes late.
+    const int credits = static_cast<int>(r_.Below(100));
+    const bool debitsOnly = credits < 8;
+    const bool creditsLate = big_ && credits >= 60;
+    if (debitsOnly) Dim("credits", "none: debits only");
+    if (creditsLate) Dim("credits", "only after row 1,000");
     if (someEmptyDescriptions) Dim("rows", "some descriptions empty");
     for (int i = 0; i < count; ++i) {
       TRow row;
       date = AddDays(date, static_cast<int>(r_.Below(static_cast<size_t>(maxStep + 1))));
       row.date = date;
-      row.cents = DrawCents(r_.Percent(25));
+      row.cents = DrawCents(!debitsOnly && (!creditsLate || i >= 1000) && r_.Percent(25));
       row.merchant = DrawMerchant();
       if (someEmptyDescriptions && r_.Percent(12)) row.merchant.clear();
       balance += row.cents;
@@ -417,6 +426,7 @@ class TZooBuilder {
     const bool runningTotal = r_.Percent(5);
     balanceColumn_ = r_.Percent(40);
     const bool info = r_.Percent(8);
+    const bool expiry = !lang_->expiry.empty() && r_.Percent(5);
 
     if (repeatedDate && repeatedFirst) Add(TRole::RepeatedDate, lang_->repeatedDate);
     // A date column whose name no list holds is found by what it holds; a
@@ -466,6 +476,7 @@ class TZooBuilder {
     if (runningTotal) Add(TRole::RunningTotal, lang_->runningTotal);
     if (balanceColumn_) Add(TRole::Balance, lang_->balance);
     if (info) Add(TRole::Info, lang_->info);
+    if (expiry) Add(TRole::Expiry, lang_->expiry);
     if (repeatedDate && !repeatedFirst) Add(TRole::RepeatedDate, lang_->repeatedDate);
 
     if (repeatedDate) Dim("dates", repeatedFirst ? "one date on every row, left" : "one date on every row, right");
@@ -476,6 +487,7 @@ class TZooBuilder {
     if (original) Dim("extra column", big_ ? "original amount, differs after row 1,000" : "original amount");
     if (runningTotal) Dim("extra column", "running total named with a currency code");
     if (info) Dim("extra column", "text named with a money word");
+    if (expiry) Dim("extra column", "card expiry on every row");
     Dim("balance column", balanceColumn_ ? "yes" : "no");
 
     newestFirst_ = r_.Percent(40);
@@ -486,7 +498,8 @@ class TZooBuilder {
       emptySide_ = empty < 50 ? "" : empty < 70 ? FormatMoney(0, money_, true) : r_.Pick(ZooPlaceholders());
       Dim("empty side", empty < 50 ? "blank" : empty < 70 ? "zero" : "placeholder " + emptySide_);
     }
-    identifierKind_ = static_cast<int>(r_.Below(3));
+    identifierKind_ = static_cast<int>(r_.Below(4));
+    feeEmpty_ = r_.Percent(30) ? "-" : "";
     for (size_t i = 0; i < rows_.size(); ++i) {
       TRow& row = rows_[i];
       row.hasSecondDate = !row.pending && !r_.Percent(30);
@@ -581,6 +594,7 @@ class TZooBuilder {
     switch (identifierKind_) {
       case 0: return Text(std::to_string(40100 + index * 7));  // counting receipt numbers
       case 1: return Text(std::to_string(r_.Between(1000000000, 9999999999)));
+      case 2: return Text("************" + std::to_string(4000 + identifierKind_));  // a masked card number
       default: return Text("1234");  // the same card on every row
     }
   }
@@ -623,7 +637,7 @@ class TZooBuilder {
           line.push_back(row.pending ? Text("") : MoneyCell(row.balance));
           break;
         case TRole::Fee:
-          line.push_back(row.hasFee ? MoneyCell(row.fee, layout_ != TMoneyLayout::Signed) : Text(""));
+          line.push_back(row.hasFee ? MoneyCell(row.fee, layout_ != TMoneyLayout::Signed) : Text(feeEmpty_));
           break;
         case TRole::Original:
           line.push_back(MoneyCell(row.original, layout_ != TMoneyLayout::Signed));
@@ -633,6 +647,9 @@ class TZooBuilder {
           break;
         case TRole::Identifier:
           line.push_back(IdentifierCell(index));
+          break;
+        case TRole::Expiry:
+          line.push_back(Text("03/27"));
           break;
         case TRole::Info:
           line.push_back(Text(r_.Percent(50) ? "" : r_.Percent(50) ? "Card 1234" : "1234"));
@@ -710,6 +727,8 @@ class TZooBuilder {
         default: value = FormatMoney(opening_, money_); break;
       }
       if (r_.Percent(50)) label += ":";
+      NotTransaction("preamble", label);
+      NotTransaction("preamble", value);
       if (r_.Percent(20))
         lines.push_back({Text(label + " " + value)});
       else
@@ -766,6 +785,7 @@ class TZooBuilder {
 
     auto balanceLine = [&](const TWords& phrases, int64_t amount, bool dated, const TZooDate& date) {
       const std::string phrase = PhraseForm(r_.Pick(phrases), date);
+      NotTransaction("balance", phrase);
       const bool inBalance = balanceColumn_;
       return SummaryLine(phrase, dated ? &date : nullptr, inBalance ? 0 : amount, 0, inBalance ? 0 : amount,
                          inBalance ? amount : 0, false);
@@ -794,14 +814,26 @@ class TZooBuilder {
     if (opening && newestFirst_) body.push_back(openingLine);
     if (closing && !newestFirst_) body.push_back(closingLine);
     if (footer) {
-      const size_t form = r_.Below(4);
+      const size_t form = r_.Below(6);
       std::string phrase = r_.Pick(lang_->footers);
-      static const char* const kForms[] = {"footer alone", "footer with colon", "footer followed by words",
-                                           "footer in the first cell"};
+      static const char* const kForms[] = {"footer alone",          "footer with colon",  "footer followed by words",
+                                           "footer in the first cell", "closing total line", "dated footer"};
       if (form == 1) phrase += ":";
       if (form == 2) phrase += " " + FormatDate(lastDate_, *dateStyle_);
+      if (form == 4) phrase = "TOTAL:";
       Dim("summary lines", kForms[form]);
-      body.push_back(SummaryLine(phrase, nullptr, sum, debits, credits, 0, form == 3 && columns_.size() > 1));
+      NotTransaction("footer", phrase);
+      body.push_back(SummaryLine(phrase, form == 5 ? &lastDate_ : nullptr, sum, debits, credits, 0,
+                                 (form == 3 || form == 4) && columns_.size() > 1));
+    }
+    // A card statement's figures below its rows: a minimum payment and the
+    // month's interest, amounts that sum nothing.
+    if (lang_->figures.size() > 0 && r_.Percent(8)) {
+      Dim("summary lines", "statement figures");
+      for (const char* figure : lang_->figures) {
+        NotTransaction("figure", figure);
+        body.push_back(SummaryLine(figure, nullptr, -r_.Between(500, 5000), 0, 0, 0, false));
+      }
     }
     for (TLine& l : body) lines.push_back(std::move(l));
     lines_ = std::move(lines);
@@ -949,6 +981,7 @@ class TZooBuilder {
   std::vector<TColumn> columns_;
   const TZooFlagPair* flags_ = nullptr;
   std::string emptySide_;
+  std::string feeEmpty_;  // what a fee cell without a fee holds
   int identifierKind_ = 0;
   bool payeeColumn_ = false;
   bool balanceColumn_ = false;

@@ -65,6 +65,10 @@ struct TZooStatement {
   // Whether the payee is left unchecked: the payee column's name is one no
   // list holds (see the exceptions table).
   bool payeeUnchecked = false;
+  // The lines that are no transactions, as (kind, text): "preamble",
+  // "balance", "footer" or "figure", and the label or phrase the line
+  // holds. A failure names the kind of a line that became a transaction.
+  std::vector<std::pair<std::string, std::string>> notTransactions;
   // What was drawn, as (dimension, value): the by-dimension report and the
   // failure message show them.
   std::vector<std::pair<std::string, std::string>> dimensions;

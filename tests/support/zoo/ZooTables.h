@@ -48,6 +48,8 @@ struct TZooLanguage {
   TWords closing;  // closing balance phrases
   TWords footers;  // total phrases
   const char* asAt;  // "as at" before a date after a balance phrase
+  TWords figures;    // a card statement's figures below its rows (minimum due, interest)
+  TWords expiry;     // names of a card's expiry column
   TWords merchants;  // shops of the country
 };
 
