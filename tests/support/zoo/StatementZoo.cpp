@@ -329,7 +329,8 @@ class TZooBuilder {
 
     TZooDate date{static_cast<int>(r_.Between(2023, 2025)), static_cast<int>(r_.Between(1, dateStyle_->yearDigits ? 12 : 3)),
                   static_cast<int>(r_.Between(1, 28))};
-    const int maxStep = count > 150 ? 1 : 3;
+    // Days between rows: a yearless statement stays inside its year.
+    const int maxStep = count > 150 || (dateStyle_->yearDigits == 0 && count > 40) ? 1 : 3;
     int64_t balance = r_.Between(50000, 2000000);
     if (money_.whole) balance = balance / 100 * 100;
     opening_ = balance;
@@ -412,7 +413,8 @@ class TZooBuilder {
     const int pick = static_cast<int>(r_.Below(100));
     layout_ = pick < 45 ? TMoneyLayout::Signed : pick < 75 ? TMoneyLayout::Pair : pick < 92 ? TMoneyLayout::Flag
                                                                                     : TMoneyLayout::LoneDebit;
-    // A lone debit column is a card's charges: nearly all of them debits.
+    // A lone debit column is a card's charges, written positive; its
+    // truth follows the exceptions table.
     Dim("money", LayoutLabel(layout_));
     if (layout_ == TMoneyLayout::LoneDebit) applied_.push_back(TZooException::LoneDebitColumnKeepsSign);
 
