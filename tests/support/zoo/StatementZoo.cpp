@@ -180,7 +180,7 @@ const char* SignLabel(TZooSign sign) {
 
 enum class TRole {
   Date, SecondDate, RepeatedDate, Description, Payee, Amount, Debit, Credit, Flag, LoneDebit,
-  Balance, Fee, Original, RunningTotal, Identifier, Info, Expiry
+  Balance, Fee, Original, RunningTotal, Identifier, Info, Expiry, Time
 };
 
 struct TColumn {
@@ -429,8 +429,10 @@ class TZooBuilder {
     balanceColumn_ = r_.Percent(40);
     const bool info = r_.Percent(8);
     const bool expiry = !lang_->expiry.empty() && r_.Percent(5);
+    const bool time = !lang_->time.empty() && r_.Percent(8);
 
     if (repeatedDate && repeatedFirst) Add(TRole::RepeatedDate, lang_->repeatedDate);
+    if (time) Add(TRole::Time, lang_->time);
     // A date column whose name no list holds is found by what it holds; a
     // second date column named in the lists would take the role first, so
     // the zoo draws none beside it.
@@ -490,6 +492,7 @@ class TZooBuilder {
     if (runningTotal) Dim("extra column", "running total named with a currency code");
     if (info) Dim("extra column", "text named with a money word");
     if (expiry) Dim("extra column", "card expiry on every row");
+    if (time) Dim("extra column", "times of day written 10.21, left of the date");
     Dim("balance column", balanceColumn_ ? "yes" : "no");
 
     newestFirst_ = r_.Percent(40);
@@ -649,6 +652,10 @@ class TZooBuilder {
           break;
         case TRole::Identifier:
           line.push_back(IdentifierCell(index));
+          break;
+        case TRole::Time:
+          line.push_back(Text(Number(static_cast<int>(7 + index % 13), true) + "." +
+                              Number(static_cast<int>(index * 7 % 60), true)));
           break;
         case TRole::Expiry:
           line.push_back(Text("03/27"));

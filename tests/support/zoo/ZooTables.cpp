@@ -34,6 +34,7 @@ const TZooLanguage kEnglish{
     "as at",
     {"Minimum due by 25/04", "TOTAL INTEREST FOR THIS PERIOD", "Subtotal page 1"},
     {"Expiry", "Card Expiry", "Exp Date"},
+    {"Time", "Transaction Time"},
     {"Walmart", "Safeway", "Shell Oil", "Starbucks", "Home Depot", "Whole Foods Market", "Best Buy", "Target"}};
 
 const TZooLanguage kGerman{
@@ -64,6 +65,7 @@ const TZooLanguage kGerman{
     "per",
     {},
     {},
+    {"Uhrzeit", "Zeit"},
     {"REWE", "Edeka", "dm-drogerie markt", "Café Müller", "Deutsche Bahn", "Aral Tankstelle", "Bäckerei Schäfer"}};
 
 const TZooLanguage kDutch{
@@ -91,6 +93,7 @@ const TZooLanguage kDutch{
     {"Eindsaldo", "Afsluitingsaldo", "Nieuw saldo"},
     {"Totaal", "Totaal bedrag"},
     "per",
+    {},
     {},
     {},
     {"Albert Heijn", "Jumbo", "HEMA", "NS Reizigers", "Bol.com", "Kruidvat"}};
@@ -122,6 +125,7 @@ const TZooLanguage kFrench{
     "au",
     {},
     {},
+    {},
     {"Carrefour", "Boulangerie Élise", "Monoprix", "SNCF", "Fnac", "Pharmacie du Marché"}};
 
 const TZooLanguage kSpanish{
@@ -149,6 +153,7 @@ const TZooLanguage kSpanish{
     {"Saldo final", "Saldo actual"},
     {"Total", "Total movimientos", "Suma"},
     "al",
+    {},
     {},
     {},
     {"Mercadona", "El Corte Inglés", "Renfe", "Farmacia López", "Día"}};
@@ -180,6 +185,7 @@ const TZooLanguage kItalian{
     "al",
     {},
     {},
+    {},
     {"Esselunga", "Coop", "Trenitalia", "Autogrill", "Farmacia Centrale"}};
 
 const TZooLanguage kSwedish{
@@ -207,6 +213,7 @@ const TZooLanguage kSwedish{
     {"Utgående saldo"},
     {"Summa", "Totalt", "I alt", "Yhteensä"},
     "per",
+    {},
     {},
     {},
     {"ICA Maxi", "Systembolaget", "SJ", "Åhléns", "Hemköp"}};
@@ -238,6 +245,7 @@ const TZooLanguage kPolish{
     "na dzień",
     {},
     {},
+    {},
     {"Żabka", "Biedronka", "Orlen", "Rossmann", "PKP Intercity"}};
 
 const TZooLanguage kCzech{
@@ -265,6 +273,7 @@ const TZooLanguage kCzech{
     {"Konečný zůstatek"},
     {"Celkem", "Součet"},
     "ke dni",
+    {},
     {},
     {},
     {"Albert", "Rohlik.cz", "Benzina", "České dráhy", "Kaufland"}};
@@ -296,6 +305,7 @@ const TZooLanguage kHungarian{
     "",
     {},
     {},
+    {},
     {"Tesco", "MOL", "Spar", "MÁV", "Rossmann"}};
 
 const TZooLanguage kJapanese{
@@ -325,6 +335,7 @@ const TZooLanguage kJapanese{
     "",
     {},
     {},
+    {},
     {"Lawson", "FamilyMart", "Seven Eleven", "ユニクロ", "JR East"}};
 
 const TZooLanguage kPortuguese{
@@ -352,6 +363,7 @@ const TZooLanguage kPortuguese{
     {"Saldo final", "SALDO DO DIA"},
     {"Total", "Total do período", "Soma"},
     "em",
+    {},
     {},
     {},
     {"Pão de Açúcar", "Drogasil", "Posto Ipiranga", "Magazine Luiza", "iFood"}};

@@ -50,6 +50,7 @@ struct TZooLanguage {
   const char* asAt;  // "as at" before a date after a balance phrase
   TWords figures;    // a card statement's figures below its rows (minimum due, interest)
   TWords expiry;     // names of a card's expiry column
+  TWords time;       // names of a column of times of day, written 10.21
   TWords merchants;  // shops of the country
 };
 
