@@ -392,9 +392,7 @@ class TZooBuilder {
     for (int attempt = 0; attempt < 8; ++attempt) {
       const std::string name = r_.Pick(words);
       const auto same = [&](const TColumn& c) { return c.name == name || "!" + c.name == name; };
-
-      if (std::none_of(columns_.begin(), columns_.end(), same))
-        return name;
+      if (std::none_of(columns_.begin(), columns_.end(), same)) return name;
     }
     return std::string(r_.Pick(words)) + " " + std::to_string(columns_.size() + 1);
   }
@@ -418,7 +416,7 @@ class TZooBuilder {
     Dim("money", LayoutLabel(layout_));
     if (layout_ == TMoneyLayout::LoneDebit) applied_.push_back(TZooException::LoneDebitColumnKeepsSign);
 
-    const bool repeatedDate = r_.Percent(8);
+    bool repeatedDate = r_.Percent(8);
     const bool repeatedFirst = r_.Percent(50);
     bool secondDate = r_.Percent(25);
     payeeColumn_ = r_.Percent(25);
@@ -434,10 +432,12 @@ class TZooBuilder {
     if (repeatedDate && repeatedFirst) Add(TRole::RepeatedDate, lang_->repeatedDate);
     if (time) Add(TRole::Time, lang_->time);
     // A date column whose name no list holds is found by what it holds; a
-    // second date column named in the lists would take the role first, so
-    // the zoo draws none beside it.
+    // second or repeated date column named in the lists would take the role
+    // first, so the zoo draws none beside it.
     if (Add(TRole::Date, lang_->date)) {
       secondDate = false;
+      repeatedDate = false;
+      std::erase_if(columns_, [](const TColumn& c) { return c.role == TRole::RepeatedDate; });
       Dim("date column", "named with a word no list holds");
     }
     if (secondDate) Add(TRole::SecondDate, lang_->secondDate);
