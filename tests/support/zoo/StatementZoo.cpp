@@ -423,8 +423,12 @@ class TZooBuilder {
     const bool identifier = r_.Percent(10);
     const bool fee = r_.Percent(10);
     const bool original = r_.Percent(7);
-    const bool runningTotal = r_.Percent(5);
-    balanceColumn_ = r_.Percent(40);
+    // A running balance would tell a lone debit column's charges from its
+    // refunds against the sign the exceptions table gives them: the zoo
+    // draws none beside one.
+    const bool lone = layout_ == TMoneyLayout::LoneDebit;
+    const bool runningTotal = !lone && r_.Percent(5);
+    balanceColumn_ = !lone && r_.Percent(40);
     const bool info = r_.Percent(8);
     const bool expiry = !lang_->expiry.empty() && r_.Percent(5);
     const bool time = !lang_->time.empty() && r_.Percent(8);
