@@ -890,7 +890,7 @@ class TZooBuilder {
     struct TChoice {
       const char* label;
       const char* item;
-      int kind;  // 0 UTF-8, 1 UTF-8 with mark, 2 UTF-16 with mark, 3 UTF-16, 4 Windows-1252
+      int kind;  // 0 UTF-8, 1 UTF-8 with mark, 2 UTF-16 with mark, 3 UTF-16, 4 Windows-1252, 5 Windows-1250
     };
     static const TChoice kChoices[] = {
         {"UTF-8", "UTF8", 0},
@@ -900,6 +900,7 @@ class TZooBuilder {
         {"UTF-16 without BOM", "Unicode", 3},
         {"Windows-1252", "Western (ANSI)", 4},
         {"UTF-8 read as Western", "Western (ANSI)", 0},
+        {"Windows-1250", "Polish", 5},
     };
     const TChoice* choice = &r_.Pick(kChoices);
     std::vector<uint8_t> bytes;
@@ -907,6 +908,10 @@ class TZooBuilder {
       bool ok = true;
       if (choice->kind == 4) {
         ok = EncodeWindows1252(text, bytes);
+      } else if (choice->kind == 5) {
+        // Central European banks' page.
+        const std::string code = conv_->code;
+        ok = (code == "PLN" || code == "CZK" || code == "HUF") && EncodeWindows1250(text, bytes);
       } else if (choice->kind == 2 || choice->kind == 3) {
         bytes = EncodeUtf16(text, choice->kind == 2);
       } else {
