@@ -522,8 +522,12 @@ class TZooBuilder {
     }
     memoExtras_ = r_.Percent(40);
     if (memoExtras_) Dim("memo", "dates, times and numbers after the merchant");
-    lineBreak_ = r_.Percent(3);
-    if (lineBreak_) Dim("memo", "quoted line break");
+    // A line break inside a description: quoted, or as some banks write
+    // it, bare, so that the record goes on in the next line.
+    const int breaks = static_cast<int>(r_.Below(100));
+    lineBreak_ = breaks < 5;
+    bareBreak_ = breaks < 2 && !workbook_;
+    if (lineBreak_) Dim("memo", bareBreak_ ? "unquoted line break" : "quoted line break");
     for (TRow& row : rows_) row.description = DescriptionOf(row);
     if (lineBreak_) rows_[r_.Below(rows_.size())].description += "\nRef 4471";
   }
@@ -860,6 +864,7 @@ class TZooBuilder {
   }
 
   std::string Quote(const std::string& field, char sep, bool always) {
+    if (bareBreak_ && field.find('\n') != std::string::npos) return field;
     if (!always && !Needs(field, sep)) return field;
     std::string q = "\"";
     for (char c : field) {
@@ -1006,6 +1011,7 @@ class TZooBuilder {
   bool newestFirst_ = false;
   bool memoExtras_ = false;
   bool lineBreak_ = false;
+  bool bareBreak_ = false;  // the line break is written without quotes
   TZooDate lastDate_;
   TZooDate statementDate_;
   std::vector<TLine> lines_;
