@@ -211,13 +211,15 @@ void Tally(TZooRun& run, const TZooStatement& zoo, const TZooVerdict& verdict) {
   }
 }
 
-TZooRun RunZoo(uint64_t first, uint64_t count, unsigned threads, const TZooSwitches& switches) {
+TZooRun RunZoo(uint64_t first, uint64_t count, unsigned threads, const TZooSwitches& switches,
+               const TZooFilter& where) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   std::atomic<uint64_t> next{0};
   std::vector<TZooRun> runs(threads);
   auto work = [&](unsigned w) {
     for (uint64_t i = next++; i < count; i = next++) {
       const TZooStatement zoo = MakeZooStatement(first + i, switches);
+      if (where && !where(zoo)) continue;
       Tally(runs[w], zoo, ConvertAndCheck(zoo));
     }
   };
