@@ -249,9 +249,8 @@ class TZooBuilder {
       WriteWorkbook();
     else
       Encode();
-    for (const TZooException applied : applied_)
-      for (const TZooExceptionRow& row : kZooExceptions)
-        if (row.which == applied) Dim("exception", row.name);
+    for (const TZooExceptionRow& row : kZooExceptions)
+      if (std::find(applied_.begin(), applied_.end(), row.which) != applied_.end()) Dim("exception", row.name);
     return std::move(statement_);
   }
 
@@ -326,6 +325,8 @@ class TZooBuilder {
     // window's year box.
     while (dateStyle_->yearDigits == 0 && (big_ || count > 150)) dateStyle_ = &r_.Pick(conv_->dates);
     Dim("date style", dateStyle_->label);
+    // Years 2023 to 2026 against today's 2025: inside the window.
+    if (dateStyle_->yearDigits == 2) applied_.push_back(TZooException::TwoDigitYearsInsideWindow);
 
     TZooDate date{static_cast<int>(r_.Between(2023, 2025)), static_cast<int>(r_.Between(1, dateStyle_->yearDigits ? 12 : 3)),
                   static_cast<int>(r_.Between(1, 28))};
@@ -443,6 +444,7 @@ class TZooBuilder {
       repeatedDate = false;
       std::erase_if(columns_, [](const TColumn& c) { return c.role == TRole::RepeatedDate; });
       Dim("date column", "named with a word no list holds");
+      applied_.push_back(TZooException::UnlistedHeaderWordByContent);
     }
     if (secondDate) Add(TRole::SecondDate, lang_->secondDate);
     if (payeeColumn_ && Add(TRole::Payee, lang_->payee)) {
