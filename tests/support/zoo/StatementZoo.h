@@ -2,6 +2,20 @@
 // generator decides every row itself, so what a right conversion gives is
 // known before any reader sees the bytes: nothing here reads an amount or a
 // date back.
+//
+// The pieces: ZooTables (the words and conventions drawn from),
+// ZooExceptions (where the truth follows the converter's documented rules),
+// ZooEncodings, and ZooRoad (the conversion through the window's road and
+// the check). Running it:
+//   ctest -R StatementZoo                        the fixed seeds, against
+//                                                tests/data/zoo/known_failures.txt
+//   KESTROW_ZOO_COUNT=N KESTROW_ZOO_FIRST_SEED=S statement_zoo_road_tests
+//                                                other seeds, through the test
+//   statement_zoo --count 100000                 many seeds on every core, a table
+//                                                by dimension value
+//   statement_zoo --show SEED                    one statement, its truth and verdict
+//   statement_zoo --first 1 --count 400 --write-known tests/data/zoo/known_failures.txt
+//                                                the known failures again
 #pragma once
 
 #include <cstdint>
