@@ -95,6 +95,8 @@ struct TMoneyStyle {
   const TZooCurrency* currency = nullptr;
   TZooSign sign = TZooSign::Leading;
   bool whole = false;
+  // Amounts of whole units written without their cents: 2100 for 2100.00.
+  bool bareWholeAmounts = false;
   std::string code;
 };
 
@@ -103,7 +105,7 @@ std::string Digits(int64_t cents, const TMoneyStyle& style) {
   std::string whole = std::to_string(units);
   if (!style.group.empty())
     for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), style.group);
-  if (style.whole) return whole;
+  if (style.whole || (style.bareWholeAmounts && cents % 100 == 0)) return whole;
   return whole + style.decimal + Number(static_cast<int>(cents % 100), true);
 }
 
@@ -282,6 +284,8 @@ class TZooBuilder {
                                          : "none");
     Dim("sign", SignLabel(money_.sign));
     if (money_.whole) Dim("whole-number currency", conv_->code);
+    money_.bareWholeAmounts = !money_.whole && r_.Percent(6);
+    if (money_.bareWholeAmounts) Dim("whole amounts", "written without cents");
   }
 
   // ---------------------------------------------------------------- transactions
@@ -295,6 +299,7 @@ class TZooBuilder {
     }
     int64_t cents = credit ? r_.Between(1000, 350000) : r_.Between(100, 25000);
     if (r_.Percent(8)) cents *= 37;  // some reach thousands, where grouping shows
+    if (money_.bareWholeAmounts && r_.Percent(40)) cents = cents / 100 * 100 + 100;
     return credit ? cents : -cents;
   }
 
