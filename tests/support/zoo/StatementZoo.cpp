@@ -330,11 +330,14 @@ class TZooBuilder {
     // window's year box.
     while (dateStyle_->yearDigits == 0 && (big_ || count > 150)) dateStyle_ = &r_.Pick(conv_->dates);
     Dim("date style", dateStyle_->label);
-    // Years 2023 to 2026 against today's 2025: inside the window.
+    // Years 2023 to 2025 against today's 2025: inside the window.
     if (dateStyle_->yearDigits == 2) applied_.push_back(TZooException::TwoDigitYearsInsideWindow);
 
-    TZooDate date{static_cast<int>(r_.Between(2023, 2025)), static_cast<int>(r_.Between(1, dateStyle_->yearDigits ? 12 : 3)),
-                  static_cast<int>(r_.Between(1, 28))};
+    // Two-digit years stay at or before today's: a year ahead of it confirms
+    // no order, and the zoo's evidence of an order is meant to be decisive.
+    const int lastStartYear = dateStyle_->yearDigits != 2 ? 2025 : big_ ? 2023 : 2024;
+    TZooDate date{static_cast<int>(r_.Between(2023, lastStartYear)),
+                  static_cast<int>(r_.Between(1, dateStyle_->yearDigits ? 12 : 3)), static_cast<int>(r_.Between(1, 28))};
     // Days between rows: a yearless statement stays inside its year.
     const int maxStep = count > 150 || (dateStyle_->yearDigits == 0 && count > 40) ? 1 : 3;
     int64_t balance = r_.Between(50000, 2000000);
