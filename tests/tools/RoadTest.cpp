@@ -564,6 +564,21 @@ TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
        "03/15/2024,SALARY,2100.00 kr\n"
        "03/16/2024,BOOKS,\xE2\x82\xAC-31.50\n",
        {"03/14/2024 -3.20", "03/15/2024 2100.00", "03/16/2024 -31.50"}},
+      // Currencies written beside the amount read as "$" does, and a row
+      // with no date yet that holds one in brackets is kept.
+      {"a Swedish bank's amounts in kronor",
+       "Datum;Text;Belopp\n"
+       "2024-03-14;ICA NARA;-144,75 kr\n"
+       "2024-03-15;LON;25 000,00 kr\n"
+       "2024-03-16;SWISH;- 12,34 kr\n",
+       {"03/14/2024 -144.75", "03/15/2024 25000.00", "03/16/2024 -12.34"}},
+      {"a Polish card's amounts with a pending row in brackets",
+       "Date,Description,Amount\n"
+       "2024-03-14,BIEDRONKA,-45.10 PLN\n"
+       ",PRZELEW OCZEKUJACY,(8576.44 PLN)\n"
+       "2024-03-15,ZWROT,12.42 PLN-\n"
+       "2024-03-16,WYNAGRODZENIE,5000.00 PLN\n",
+       {"03/14/2024 -45.10", undated + " -8576.44", "03/15/2024 -12.42", "03/16/2024 5000.00"}},
       {"slash dates with a dotted reference",
        "Date,Description,Reference,Amount\n"
        "03/14/2024,COFFEE,1.05,-3.20\n"
