@@ -558,7 +558,7 @@ TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
        "03/14/2024,COFFEE,3.20,POS\n"
        "03/15/2024,RENT,600.00,SO\n",
        {"03/14/2024 3.20", "03/15/2024 600.00"}},
-      {"amounts beside currency codes and marks the amount reader lists no word for",
+      {"amounts beside currency codes and marks",
        "Date,Description,Amount\n"
        "03/14/2024,COFFEE,CHF -3.20\n"
        "03/15/2024,SALARY,2100.00 kr\n"
