@@ -120,19 +120,26 @@ bool Blank(char16_t c) { return c <= u' ' || IsBlankLike(c); }
 // where it stands apart: "12 PCS" keeps its letters, and a code joined to
 // its number by a hyphen ("R-1001") is a code, not a currency.
 void DropCurrencyWords(UString& t) {
+  // No word begins with a digit, a blank or a sign: most candidates are told
+  // by their first character.
+  auto mayBeWord = [](char16_t first) {
+    return !(IsAsciiDigit(first) || Blank(first) || first == u'-' || first == u'.' || first == u',');
+  };
   bool dropped = false;
   size_t i = 0;
   while (i < t.size() && (Blank(t[i]) || t[i] == u'-' || t[i] == u'+')) ++i;
-  for (size_t n = currency::kLongestWord; n > 0; --n) {
-    const size_t after = i + n;
-    if (after >= t.size()) continue;
-    const char16_t next = t[after];
-    const bool apart = Blank(next) || IsAsciiDigit(next) ||
-                       ((next == u'.' || next == u',') && after + 1 < t.size() && IsAsciiDigit(t[after + 1]));
-    if (apart && currency::IsCurrencyWord(UStringView(t).substr(i, n))) {
-      t.erase(i, n);
-      dropped = true;
-      break;
+  if (i < t.size() && mayBeWord(t[i])) {
+    for (size_t n = currency::kLongestWord; n > 0; --n) {
+      const size_t after = i + n;
+      if (after >= t.size()) continue;
+      const char16_t next = t[after];
+      const bool apart = Blank(next) || IsAsciiDigit(next) ||
+                         ((next == u'.' || next == u',') && after + 1 < t.size() && IsAsciiDigit(t[after + 1]));
+      if (apart && currency::IsCurrencyWord(UStringView(t).substr(i, n))) {
+        t.erase(i, n);
+        dropped = true;
+        break;
+      }
     }
   }
   size_t end = t.size();
@@ -140,7 +147,8 @@ void DropCurrencyWords(UString& t) {
   for (size_t n = currency::kLongestWord; n > 0; --n) {
     if (n >= end) continue;
     const size_t at = end - n;
-    if ((Blank(t[at - 1]) || IsAsciiDigit(t[at - 1])) && currency::IsCurrencyWord(UStringView(t).substr(at, n))) {
+    if ((Blank(t[at - 1]) || IsAsciiDigit(t[at - 1])) && mayBeWord(t[at]) &&
+        currency::IsCurrencyWord(UStringView(t).substr(at, n))) {
       t.erase(at, n);
       dropped = true;
       break;
@@ -221,8 +229,10 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   const CharSet held(t);
   for (const char16_t* r : kRemoved)
     if (held.MayHold(r[0])) ReplaceAllInPlace(t, r, u"");
-  std::erase_if(t, [](char16_t c) { return currency::IsCurrencySign(c) || IsStrayMark(c); });
-  if (t.find(u"POS") != UString::npos) ReplaceAllInPlace(t, u"POS", u"");
+  // "$" and the other signs, all beyond ASCII.
+  if (held.MayHold(u'$') || held.MayHold(u'\u20AC'))
+    std::erase_if(t, [](char16_t c) { return currency::IsCurrencySign(c) || IsStrayMark(c); });
+  if (held.MayHold(u'P')) ReplaceAllInPlace(t, u"POS", u"");
 
   if (EndsStr(u" DR", t)) {
     ReplaceAllInPlace(t, u" DR", u"-");
@@ -243,8 +253,9 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   ReplaceFirstInPlace(t, u"CR ", u"-");
   if (EndsStr(u"CR", t)) ReplaceFirstInPlace(t, u"CR", u"-");
   if (EndsStr(u"DB", t)) ReplaceFirstInPlace(t, u"DB", u"-");
-  // A currency written before a debit or credit mark ("12.00 SEK DR").
-  DropCurrencyWords(t);
+  // A currency written before a debit or credit mark ("12.00 SEK DR"): the
+  // mark has become the trailing minus.
+  if (!t.empty() && t.back() == u'-') DropCurrencyWords(t);
 
   ReplaceAllInPlace(t, u"KT", u"");
   // Locales group digits with other blanks too ("2\u202F100,00"), and the

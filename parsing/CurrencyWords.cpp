@@ -1,5 +1,9 @@
 #include "parsing/CurrencyWords.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 namespace kestrow::currency {
 
 namespace {
@@ -20,6 +24,8 @@ constexpr UStringView kCodes[] = {
 constexpr UStringView kLocalWords[] = {
     u"EURO", u"KR", u"KR.", u"Z\u0141", u"ZL", u"K\u010C", u"KC", u"FT", u"LEI", u"KN", u"DIN", u"DIN.",
     u"R", u"RS", u"RS.", u"RP", u"RM", u"TL", u"FR.", u"SFR", u"SFR.", u"LV",
+    // dollars and reais with the country's letters
+    u"R$", u"A$", u"C$", u"NZ$", u"HK$", u"S$", u"NT$",
     // Cyrillic: лв, руб, грн, дин, ден
     u"\u041B\u0412", u"\u041B\u0412.", u"\u0420\u0423\u0411", u"\u0420\u0423\u0411.", u"\u0413\u0420\u041D",
     u"\u0414\u0418\u041D", u"\u0414\u0415\u041D",
@@ -27,18 +33,9 @@ constexpr UStringView kLocalWords[] = {
     u"Z\u00C5\u201A", u"\u00D0\u00BB\u00D0\u00B2",
 };
 
-constexpr bool LongestFits() {
-  for (UStringView w : kCodes)
-    if (w.size() != 3) return false;
-  for (UStringView w : kLocalWords)
-    if (w.size() > kLongestWord || w.empty()) return false;
-  return true;
-}
-static_assert(LongestFits());
-
 // The upper case of the letters the list holds: ASCII, Latin Extended-A
 // (whose case pairs alternate) and Cyrillic.
-char16_t Upper(char16_t c) {
+constexpr char16_t Upper(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
   if (c < 0x100) return c;
   if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & 1 ? static_cast<char16_t>(c - 1) : c;
@@ -48,28 +45,63 @@ char16_t Upper(char16_t c) {
   return c;
 }
 
-bool SameWord(UStringView text, UStringView word) {
-  if (text.size() != word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i)
-    if (Upper(text[i]) != word[i]) return false;
+// A word of at most four characters, none of them NUL, packed into a number
+// that tells it from every other such word: the lists are searched by it.
+constexpr uint64_t Key(UStringView word) {
+  uint64_t key = 0;
+  for (char16_t c : word) key = key << 16 | Upper(c);
+  return key;
+}
+
+template <size_t N>
+constexpr std::array<uint64_t, N> SortedKeys(const UStringView (&words)[N]) {
+  std::array<uint64_t, N> keys{};
+  for (size_t i = 0; i < N; ++i) keys[i] = Key(words[i]);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+constexpr auto kCodeKeys = SortedKeys(kCodes);
+constexpr auto kLocalKeys = SortedKeys(kLocalWords);
+
+template <size_t N>
+constexpr bool WellFormed(const UStringView (&words)[N], size_t longest) {
+  for (UStringView w : words) {
+    if (w.empty() || w.size() > longest) return false;
+    for (char16_t c : w)
+      if (c == 0 || Upper(c) != c) return false;
+  }
   return true;
+}
+static_assert(WellFormed(kCodes, 3) && WellFormed(kLocalWords, kLongestWord));
+
+// The key of text read in any letter case; false for a text no word of
+// the lists can be.
+bool KeyOf(UStringView text, uint64_t& key) {
+  if (text.empty() || text.size() > kLongestWord) return false;
+  key = 0;
+  for (char16_t c : text) {
+    if (c == 0) return false;
+    key = key << 16 | Upper(c);
+  }
+  return true;
+}
+
+template <size_t N>
+bool Holds(const std::array<uint64_t, N>& keys, uint64_t key) {
+  return std::binary_search(keys.begin(), keys.end(), key);
 }
 
 }  // namespace
 
 bool IsCurrencyCode(UStringView text) {
-  if (text.size() != 3) return false;
-  for (UStringView w : kCodes)
-    if (SameWord(text, w)) return true;
-  return false;
+  uint64_t key = 0;
+  return text.size() == 3 && KeyOf(text, key) && Holds(kCodeKeys, key);
 }
 
 bool IsCurrencyWord(UStringView text) {
-  if (text.size() > kLongestWord) return false;
-  if (IsCurrencyCode(text)) return true;
-  for (UStringView w : kLocalWords)
-    if (SameWord(text, w)) return true;
-  return false;
+  uint64_t key = 0;
+  return KeyOf(text, key) && (Holds(kCodeKeys, key) || Holds(kLocalKeys, key));
 }
 
 bool IsCurrencySign(char16_t c) {

@@ -113,7 +113,7 @@ UString AmountCleanup(UStringView s) {
   ReplaceFirstInPlace(t, u"CR ", u"-");
   if (EndsStr(u"CR", t)) ReplaceFirstInPlace(t, u"CR", u"-");
   if (EndsStr(u"DB", t)) ReplaceFirstInPlace(t, u"DB", u"-");
-  DropCurrencyWords(t);
+  if (!t.empty() && t.back() == u'-') DropCurrencyWords(t);
 
   if (t.find(u"KT") != UString::npos) t = ReplaceAll(t, u"KT", u"");
   // Every blank a locale groups digits with.
