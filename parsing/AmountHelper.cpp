@@ -112,13 +112,14 @@ bool ReadDecimalComma(UString& t) {
 // A blank or a control character: what stands between words.
 bool Blank(char16_t c) { return c <= u' ' || IsBlankLike(c); }
 
-// The longest currency word ("KR", "PLN", "Z\u0141") at either end of the
-// number that stands as a whole token: after the leading signs and blanks
-// and followed by a blank or the number's first digit ("KR 12", "-KR12",
-// "R.5"), or before the trailing signs and blanks after a blank or the
-// number's last digit ("-144,75 KR", "12.42 PLN-", "12KR"). Only a word of the list, and only
-// where it stands apart: "12 PCS" keeps its letters, and a code joined to
-// its number by a hyphen ("R-1001") is a code, not a currency.
+// Takes away the longest currency word ("KR", "PLN", "Z\u0141") at either
+// end of the number that stands as a whole token: after the leading signs
+// and blanks and followed by a blank or the number's first digit ("KR 12",
+// "-KR12", "R.5"), or before the trailing signs and blanks after a blank or
+// the number's last digit ("-144,75 KR", "12.42 PLN-", "12KR"). Only a word
+// of the list, and only where it stands apart: "12 PCS" keeps its letters,
+// and a code joined to its number by a hyphen ("R-1001") is a code, not a
+// currency.
 void DropCurrencyWords(UString& t) {
   // No word begins with a digit, a blank or a sign: most candidates are told
   // by their first character.
@@ -219,8 +220,8 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
     ReplaceAllInPlace(t, u"\u00AF$", u"-");
     ReplaceAllInPlace(t, u"_$", u"-");
   }
-  // The en dash and the minus sign are minus signs, as the en dash the
-  // Western code page reads from UTF-8 bytes is.
+  // The en dash and the minus sign are minus signs, as U+0096 (the Western
+  // code page's en dash read as Latin-1) is.
   for (char16_t& c : t)
     if (c == u'\u0096' || c == u'\u2013' || c == u'\u2212') c = u'-';
   DropCurrencyWords(t);

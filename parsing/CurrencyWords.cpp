@@ -20,9 +20,10 @@ constexpr UStringView kCodes[] = {
 };
 
 // The local words banks write, in upper case, with the abbreviation's dot
-// where they write one, and their ASCII spellings ("ZL" for "zł").
+// where they write one, and their ASCII spellings ("ZL" for "zł"); the
+// Latin "DIN" is left out for the standards' numbers ("DIN 476").
 constexpr UStringView kLocalWords[] = {
-    u"EURO", u"KR", u"KR.", u"Z\u0141", u"ZL", u"K\u010C", u"KC", u"FT", u"LEI", u"KN", u"DIN", u"DIN.",
+    u"EURO", u"KR", u"KR.", u"Z\u0141", u"ZL", u"K\u010C", u"KC", u"FT", u"LEI", u"KN",
     u"R", u"RS", u"RS.", u"RP", u"RM", u"TL", u"FR.", u"SFR", u"SFR.", u"LV",
     // dollars and reais with the country's letters
     u"R$", u"A$", u"C$", u"NZ$", u"HK$", u"S$", u"NT$",

@@ -245,6 +245,7 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
       {u"12 PCS", kNo, 12},
       {u"12 HRS", kNo, 12},
       {u"PEN 12", kNo, 12},
+      {u"DIN 476", kNo, 476},
       {u"ICA 12,50", kNo, 12.5},
       {u"SEKR 12", kNo, 12},
       {u"12 KRX", kNo, 12},
