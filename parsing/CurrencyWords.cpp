@@ -30,8 +30,9 @@ constexpr UStringView kLocalWords[] = {
     // Cyrillic: лв, руб, грн, дин, ден
     u"\u041B\u0412", u"\u041B\u0412.", u"\u0420\u0423\u0411", u"\u0420\u0423\u0411.", u"\u0413\u0420\u041D",
     u"\u0414\u0418\u041D", u"\u0414\u0415\u041D",
-    // zł and лв as the Western code page reads their UTF-8 bytes
-    u"Z\u00C5\u201A", u"\u00D0\u00BB\u00D0\u00B2",
+    // zł, Kč and лв as the Western code page reads their UTF-8 bytes (a byte
+    // it has no character for becomes U+FFFD)
+    u"Z\u00C5\u201A", u"Z\u00C5\uFFFD", u"K\u00C4\uFFFD", u"K\u00C4\u0152", u"\u00D0\u00BB\u00D0\u00B2",
 };
 
 // The upper case of the letters the list holds: ASCII, Latin Extended-A

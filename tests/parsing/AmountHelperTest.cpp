@@ -178,8 +178,9 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
       {u"12,50 \u043B\u0432.", 12.5, 12.5},
       {u"\u043B\u0432 12,50", 12.5, 12.5},
       {u"-12,50 \u041B\u0412", -12.5, -12.5},
-      // zł and лв as the Western code page reads their UTF-8 bytes
+      // zł, Kč and лв as the Western code page reads their UTF-8 bytes
       {u"-12,50 z\u00C5\u201A", -12.5, -12.5},
+      {u"-245,10 K\u00C4\uFFFD", -245.1, -245.1},
       {u"12,50 \u00D0\u00BB\u00D0\u00B2", 12.5, 12.5},
       {u"12,50 EURO", 12.5, 12.5},
       {u"R 12.50", 12.5, 12.5},

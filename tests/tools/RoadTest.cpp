@@ -572,6 +572,11 @@ TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
        "2024-03-15;LON;25 000,00 kr\n"
        "2024-03-16;SWISH;- 12,34 kr\n",
        {"03/14/2024 -144.75", "03/15/2024 25000.00", "03/16/2024 -12.34"}},
+      {"a Czech bank's amounts in koruny, read with the Western page",
+       "Datum;Popis;Castka\n"
+       "14.03.2024;ALBERT;-245,10 K\xC4\x8D\n"
+       "15.03.2024;MZDA;35 000,00 K\xC4\x8D\n",
+       {"03/14/2024 -245.10", "03/15/2024 35000.00"}},
       {"a Polish card's amounts with pending rows in brackets and before a minus",
        "Date,Description,Amount\n"
        "2024-03-14,BIEDRONKA,-45.10 PLN\n"
