@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "parsing/CurrencyWords.h"
 #include "platform/FormatSettings.h"
 #include "platform/NumberFormat.h"
 
@@ -13,15 +14,17 @@ namespace kestrow {
 
 namespace {
 
-// Currency texts and stray characters that carry no part of the value. The
+// Currency texts and stray characters that carry no part of the value,
+// removed wherever they stand; the currency signs go with them. The
 // three-letter codes are removed before the end markers are read, so that
 // the final "D" of "CAD" is not taken for a debit mark.
 const char16_t* const kRemoved[] = {
     u"--",  u"+",   u"#",   u"(",   u")",   u"US$", u"USD",
     u"GBP", u"EUR", u"AED", u"CAD", u"AUD", u"NZD", u"\u00E2\u201A\u00AC",
-    u"$",   u"\u20AC", u"\u00A3", u"\u00A5", u"\u00C2", u"\u00A8", u"\u00A4",
-    u"POS",
 };
+
+// Stray characters a wrong code page leaves beside a currency sign.
+bool IsStrayMark(char16_t c) { return c == u'\u00C2' || c == u'\u00A8'; }
 
 void ReplaceFirstInPlace(UString& s, UStringView from, UStringView to) {
   int p = Pos(from, s);
@@ -106,6 +109,56 @@ bool ReadDecimalComma(UString& t) {
   return true;
 }
 
+// A blank or a control character: what stands between words.
+bool Blank(char16_t c) { return c <= u' ' || IsBlankLike(c); }
+
+// Takes away the longest currency word ("KR", "PLN", "Z\u0141") at either
+// end of the number that stands as a whole token: after the leading signs
+// and blanks and followed by a blank or the number's first digit ("KR 12",
+// "-KR12", "R.5"), or before the trailing signs and blanks after a blank or
+// the number's last digit ("-144,75 KR", "12.42 PLN-", "12KR"). Only a word
+// of the list, and only where it stands apart: "12 PCS" keeps its letters,
+// and a code joined to its number by a hyphen ("R-1001") is a code, not a
+// currency.
+void DropCurrencyWords(UString& t) {
+  // No word begins with a digit, a blank or a sign: most candidates are told
+  // by their first character.
+  auto mayBeWord = [](char16_t first) {
+    return !(IsAsciiDigit(first) || Blank(first) || first == u'-' || first == u'.' || first == u',');
+  };
+  bool dropped = false;
+  size_t i = 0;
+  while (i < t.size() && (Blank(t[i]) || t[i] == u'-' || t[i] == u'+')) ++i;
+  if (i < t.size() && mayBeWord(t[i])) {
+    for (size_t n = currency::kLongestWord; n > 0; --n) {
+      const size_t after = i + n;
+      if (after >= t.size()) continue;
+      const char16_t next = t[after];
+      const bool apart = Blank(next) || IsAsciiDigit(next) ||
+                         ((next == u'.' || next == u',') && after + 1 < t.size() && IsAsciiDigit(t[after + 1]));
+      if (apart && currency::IsCurrencyWord(UStringView(t).substr(i, n))) {
+        t.erase(i, n);
+        dropped = true;
+        break;
+      }
+    }
+  }
+  size_t end = t.size();
+  while (end > 0 && (Blank(t[end - 1]) || t[end - 1] == u'-')) --end;
+  for (size_t n = currency::kLongestWord; n > 0; --n) {
+    if (n >= end) continue;
+    const size_t at = end - n;
+    if ((Blank(t[at - 1]) || IsAsciiDigit(t[at - 1])) && mayBeWord(t[at]) &&
+        currency::IsCurrencyWord(UStringView(t).substr(at, n))) {
+      t.erase(at, n);
+      dropped = true;
+      break;
+    }
+  }
+  // The blanks that stood beside the word.
+  if (dropped) TrimInPlace(t);
+}
+
 enum class Plain { No, Amount, TooLarge };
 
 // The usual amount texts, "-1234.56", "12", "0.5", "1,234.56" (blanks
@@ -167,13 +220,20 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
     ReplaceAllInPlace(t, u"\u00AF$", u"-");
     ReplaceAllInPlace(t, u"_$", u"-");
   }
+  // The en dash and the minus sign are minus signs, as U+0096 (the Western
+  // code page's en dash read as Latin-1) is.
   for (char16_t& c : t)
-    if (c == u'\u0096') c = u'-';
+    if (c == u'\u0096' || c == u'\u2013' || c == u'\u2212') c = u'-';
+  DropCurrencyWords(t);
   // Removing only takes characters away: what the text held before still
   // tells which removed texts cannot be in it.
   const CharSet held(t);
   for (const char16_t* r : kRemoved)
     if (held.MayHold(r[0])) ReplaceAllInPlace(t, r, u"");
+  // "$" and the other signs, all beyond ASCII.
+  if (held.MayHold(u'$') || held.MayHold(u'\u20AC'))
+    std::erase_if(t, [](char16_t c) { return currency::IsCurrencySign(c) || IsStrayMark(c); });
+  if (held.MayHold(u'P')) ReplaceAllInPlace(t, u"POS", u"");
 
   if (EndsStr(u" DR", t)) {
     ReplaceAllInPlace(t, u" DR", u"-");
@@ -194,11 +254,14 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   ReplaceFirstInPlace(t, u"CR ", u"-");
   if (EndsStr(u"CR", t)) ReplaceFirstInPlace(t, u"CR", u"-");
   if (EndsStr(u"DB", t)) ReplaceFirstInPlace(t, u"DB", u"-");
+  // A currency written before a debit or credit mark ("12.00 SEK DR"): the
+  // mark has become the trailing minus.
+  if (!t.empty() && t.back() == u'-') DropCurrencyWords(t);
 
-  std::erase(t, u'R');
   ReplaceAllInPlace(t, u"KT", u"");
-  // Locales group digits with other blanks too ("2\u202F100,00").
-  std::erase_if(t, [](char16_t c) { return IsBlankLike(c) || c == u'\''; });
+  // Locales group digits with other blanks too ("2\u202F100,00"), and the
+  // Swiss with the typographic apostrophe as well ("7\u2019250.00").
+  std::erase_if(t, [](char16_t c) { return IsBlankLike(c) || c == u'\'' || c == u'\u2019'; });
 
   return ReadDecimalComma(t) ? t : UString();
 }
@@ -217,13 +280,16 @@ bool TAmountHelper::MayCleanToAmount(UStringView s) {
   }();
   auto removable = [](char16_t c) {
     if (c < 128) return kRemovableAscii[c];
-    return IsBlankLike(c) ||
-           UStringView(u"\u00AF\u0096\u00E2\u201A\u00AC\u20AC\u00A3\u00A5\u00C2\u00A8\u00A4").find(c) !=
+    return IsBlankLike(c) || currency::IsCurrencySign(c) ||
+           UStringView(u"\u00AF\u0096\u2013\u2212\u2019\u00E2\u201A\u00AC\u00C2\u00A8").find(c) !=
                UStringView::npos;
   };
+  // Besides, each of the two passes for currency words may take one word
+  // from either end.
+  constexpr size_t kWordsTaken = 4 * currency::kLongestWord;
   size_t kept = 0;
   for (const char16_t c : s)
-    if (!removable(c) && ++kept > kLongestAmountText) return false;
+    if (!removable(c) && ++kept > kLongestAmountText + kWordsTaken) return false;
   return true;
 }
 

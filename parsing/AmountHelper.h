@@ -1,5 +1,6 @@
 // Money amounts as statements write them: "1.234,56", "1,234.56", "1'234.50",
-// "(12.00)", "12.00 DR", "12.00-", "US$ 12", "€12,5".
+// "(12.00)", "12.00 DR", "12.00-", "US$ 12", "€12,5", "-144,75 kr",
+// "(8576.44 PLN)", "7’250.00".
 //
 // The decimal separator of the locale comes from the settings the helper is
 // made with (the parse's own).
@@ -27,8 +28,9 @@ class TAmountHelper {
   static constexpr size_t kLongestAmountText = 120;
   // Whether AmountCleanup may leave a text that TryConvertAmount reads: the
   // clean-up removes only blanks, signs, marks, currency texts and the
-  // letters of those, so a text holding more than kLongestAmountText other
-  // characters is none. Reads s only until that is known, without a copy.
+  // letters of those, and a few currency words at the ends, so a text
+  // holding more than kLongestAmountText other characters besides those
+  // words is none. Reads s only until that is known, without a copy.
   static bool MayCleanToAmount(UStringView s);
   // Strict: the whole text must be an amount. Lenient: leading and trailing
   // rubbish is skipped. On failure value is 0 and the result false.

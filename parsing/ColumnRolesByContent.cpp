@@ -45,9 +45,6 @@ bool IsCurrencyCode(UStringView v, UString& probe) {
   return v.size() == 3 && InWordList(kCurrencyCodes, v, probe);
 }
 
-// Longest text TAmountHelper::TryConvertAmount reads as an amount.
-constexpr size_t kMaxAmountText = 120;
-
 // to = UpperCaseAscii(Trim(from)), made in from's memory; from is left
 // with to's old memory and no meaning.
 void TakeTrimmedUpperAscii(UString& to, UString& from) {
@@ -161,7 +158,7 @@ class ContentGuess {
         // removes only some: a cell of more characters it keeps is none,
         // which its start mostly tells, and a long cell is not copied to
         // learn it.
-        if (!amountRead && v_.size() > kMaxAmountText && !TAmountHelper::MayCleanToAmount(v_)) {
+        if (!amountRead && v_.size() > TAmountHelper::kLongestAmountText && !TAmountHelper::MayCleanToAmount(v_)) {
           amountRead = true;
           isAmount = false;
         }

@@ -420,22 +420,6 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
 
 }  // namespace
 
-namespace {
-
-// What a number is written with: digits, signs, parentheses, separators and
-// blanks. Anything else beside it is a word, a mark or a code.
-bool NumberCharacter(char16_t c) {
-  return IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.' || c == u',' ||
-         c == u'\'' || IsBlankLike(c);
-}
-
-// The longest currency word taken at either end of a number: ISO codes
-// ("CHF"), local marks ("zł", "kr", "Kč", "руб."), and a sign the wrong code
-// page turned into a few characters ("â‚¬"). A longer word is a word.
-constexpr size_t kCurrencyWordLength = 4;
-
-}  // namespace
-
 bool IsPlaceholderCell(UStringView cell) {
   const UStringView t = TrimToView(cell);
   if (t.empty()) return true;
@@ -449,27 +433,14 @@ bool IsPlaceholderCell(UStringView cell) {
 }
 
 bool CellHoldsAmount(TParseContext& ctx, UStringView cell) {
-  if (IsPlaceholderCell(cell)) return false;
-  if (ctx.Amounts.isThisAmount(cell)) {
-    // A minus sign before the digits is no date mark ("-5.25").
-    UStringView marks = TrimToView(cell);
-    if (!marks.empty() && marks[0] == u'-') marks.remove_prefix(1);
-    return !(HoldsDateMarks(marks) && ctx.Dates.LooksLikeDate(cell));
-  }
-  // A number beside a short currency word the amount reader does not list
-  // ("CHF 12.50", "1 234,56 zł", "12.50 kr") is an amount too, so that such
-  // a column keeps its role; digits among longer words ("Salary March
-  // 2024") are none.
-  UStringView t = TrimToView(cell);
-  // A word's own closing dot ("руб.") is no decimal point.
-  if (t.size() > 1 && t.back() == u'.' && !IsAsciiDigit(t[t.size() - 2])) t.remove_suffix(1);
-  size_t from = 0, to = t.size();
-  while (from < to && !NumberCharacter(t[from])) ++from;
-  while (to > from && !NumberCharacter(t[to - 1])) --to;
-  if ((from == 0 && to == t.size()) || from > kCurrencyWordLength || t.size() - to > kCurrencyWordLength)
-    return false;
-  const UStringView number = t.substr(from, to - from);
-  return ctx.Amounts.isThisAmount(number) && !ctx.Dates.LooksLikeDate(t);
+  // The amount reader reads a number beside a currency word ("CHF 12.50",
+  // "1 234,56 zł"); one joined to other words or to a code's letters
+  // ("12 PCS", "R-1001") is none.
+  if (IsPlaceholderCell(cell) || !ctx.Amounts.isThisAmount(cell)) return false;
+  // A minus sign before the digits is no date mark ("-5.25").
+  UStringView marks = TrimToView(cell);
+  if (!marks.empty() && marks[0] == u'-') marks.remove_prefix(1);
+  return !(HoldsDateMarks(marks) && ctx.Dates.LooksLikeDate(cell));
 }
 
 bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "parsing/CurrencyWords.h"
 
 namespace kestrow {
 namespace {
@@ -134,13 +135,144 @@ TEST_F(AmountHelperTest, DebitMarkOnlyAfterTheNumber) {
       {u"12,00DR", -12, -12},
       {u"12.00 DR", -12, -12},
       {u"12.00\tDR", -12, -12},
-      {u"150,000.00 IDR", kNo, 150000},
-      {u"150,000.00IDR", kNo, 150000},
-      {u"150000 idr", kNo, 150000},
-      {u"IDR 150,000.00", kNo, 150000},
-      {u"12.00 IDR DR", kNo, -12},
+      {u"150,000.00 IDR", 150000, 150000},
+      {u"150,000.00IDR", 150000, 150000},
+      {u"150000 idr", 150000, 150000},
+      {u"IDR 150,000.00", 150000, 150000},
+      {u"12.00 IDR DR", -12, -12},
+      {u"150,000.00 XIDR", kNo, 150000},
   };
   for (const auto& c : cases) Check(c);
+}
+
+// Currencies written beside the number read as "$" does: a word of the list
+// before or after it, with or without a blank, with the sign before, after
+// or in brackets; a blank after the sign; digits grouped with the
+// typographic apostrophe or any blank a locale writes. A word that is no
+// currency, or one joined to digits as a code is, keeps a text from being
+// an amount in strict mode.
+TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
+  const AmountCase cases[] = {
+      // a Swedish bank's amounts, and the word in every place
+      {u"-144,75 kr", -144.75, -144.75},
+      {u"-144,75kr", -144.75, -144.75},
+      {u"144,75 kr-", -144.75, -144.75},
+      {u"(144,75 kr)", -144.75, -144.75},
+      {u"kr -144,75", -144.75, -144.75},
+      {u"-kr 144,75", -144.75, -144.75},
+      {u"kr144,75", 144.75, 144.75},
+      {u"KR 1.234,56", 1234.56, 1234.56},
+      {u"1 234,56 kr.", 1234.56, 1234.56},
+      // local words and their ASCII spellings
+      {u"12,50 z\u0142", 12.5, 12.5},
+      {u"-12,50 Z\u0141", -12.5, -12.5},
+      {u"z\u0142 12,50", 12.5, 12.5},
+      {u"12,50 zl", 12.5, 12.5},
+      {u"12 K\u010D", 12, 12},
+      {u"-1 234,50 K\u010D", -1234.5, -1234.5},
+      {u"12 Kc", 12, 12},
+      {u"1 234 Ft", 1234, 1234},
+      {u"-1234 ft", -1234, -1234},
+      {u"12,50 lei", 12.5, 12.5},
+      {u"-12,50 LEI", -12.5, -12.5},
+      {u"12,50 \u043B\u0432.", 12.5, 12.5},
+      {u"\u043B\u0432 12,50", 12.5, 12.5},
+      {u"-12,50 \u041B\u0412", -12.5, -12.5},
+      // zł, Kč and лв as the Western code page reads their UTF-8 bytes
+      {u"-12,50 z\u00C5\u201A", -12.5, -12.5},
+      {u"-245,10 K\u00C4\uFFFD", -245.1, -245.1},
+      {u"12,50 \u00D0\u00BB\u00D0\u00B2", 12.5, 12.5},
+      {u"12,50 EURO", 12.5, 12.5},
+      {u"R 12.50", 12.5, 12.5},
+      {u"R12.50", 12.5, 12.5},
+      {u"-R12.50", -12.5, -12.5},
+      {u"R$ 1.234,56", 1234.56, 1234.56},
+      {u"-R$1.234,56", -1234.56, -1234.56},
+      {u"A$ 12.50", 12.5, 12.5},
+      {u"12.50 NZ$", 12.5, 12.5},
+      {u"Rs. 1,234.00", 1234, 1234},
+      {u"12R", 12, 12},
+      // codes
+      {u"CHF 12.50", 12.5, 12.5},
+      {u"CHF -12.50", -12.5, -12.5},
+      {u"-12.50 CHF", -12.5, -12.5},
+      {u"12.50CHF", 12.5, 12.5},
+      {u"PLN 12,50", 12.5, 12.5},
+      {u"SEK -144,75", -144.75, -144.75},
+      {u"NOK 1 000,00", 1000, 1000},
+      {u"-12,50 DKK", -12.5, -12.5},
+      {u"1 234 HUF", 1234, 1234},
+      {u"-12,50 CZK", -12.5, -12.5},
+      {u"12,50 RON", 12.5, 12.5},
+      {u"12,50 BGN", 12.5, 12.5},
+      {u"12.00 SEK DR", -12, -12},
+      {u"12.00 SEK CR", -12, -12},
+      // a code ending in "D" is no debit mark
+      {u"12.00 SGD", 12, 12},
+      {u"12.00 HKD", 12, 12},
+      // signs
+      {u"\u20AC -12,50", -12.5, -12.5},
+      {u"-12,50 \u20AC", -12.5, -12.5},
+      {u"12,50\u20AC", 12.5, 12.5},
+      {u"\u20B9 1,234.00", 1234, 1234},
+      {u"\u20BD 12,50", 12.5, 12.5},
+      // currencies in brackets and before a trailing minus
+      {u"(8576.44 PLN)", -8576.44, -8576.44},
+      {u"(PLN 8576.44)", -8576.44, -8576.44},
+      {u"12.42 PLN-", -12.42, -12.42},
+      {u"12.42- PLN", -12.42, -12.42},
+      {u"(12.35)", -12.35, -12.35},
+      {u"(12.37 EUR)", -12.37, -12.37},
+      {u"-12.36 PLN", -12.36, -12.36},
+      // a blank after the sign, and the typographic minus signs
+      {u"- 12,34", -12.34, -12.34},
+      {u"+ 12,34", 12.34, 12.34},
+      {u"- 12,34 kr", -12.34, -12.34},
+      {u"\u2212 12,34", -12.34, -12.34},
+      {u"\u221212,34", -12.34, -12.34},
+      {u"\u2013 12,34", -12.34, -12.34},
+      {u"12,34\u2212", -12.34, -12.34},
+      // grouping
+      {u"7\u2019250.00", 7250, 7250},
+      {u"-1\u2019234\u2019567.50", -1234567.5, -1234567.5},
+      {u"1 234,56", 1234.56, 1234.56},
+      {u"1\u00A0234,56", 1234.56, 1234.56},
+      {u"1\u202F234,56", 1234.56, 1234.56},
+      {u"1\u2009234,56", 1234.56, 1234.56},
+      // near misses: words no list holds, words joined to letters or to
+      // a code's digits, the word alone, dates, times and card numbers
+      {u"R-1001", kNo, -1001},
+      {u"KR-12", kNo, -12},
+      {u"12 PCS", kNo, 12},
+      {u"12 HRS", kNo, 12},
+      {u"PEN 12", kNo, 12},
+      {u"DIN 476", kNo, 476},
+      {u"ICA 12,50", kNo, 12.5},
+      {u"SEKR 12", kNo, 12},
+      {u"12 KRX", kNo, 12},
+      {u"12kr50", kNo, kNo},
+      {u"KR", kNo, kNo},
+      {u"PLN", kNo, kNo},
+      {u"- kr", kNo, kNo},
+      {u"12.03.2024", kNo, kNo},
+      {u"10:21", kNo, kNo},
+      {u"4111 1111 1111 1111", kNo, kNo},
+      {u"\u2013", kNo, kNo},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
+// The list others use to tell a cell of currency codes or words: whole
+// words in any letter case, no part of one.
+TEST(CurrencyWords, WholeWordsInAnyCase) {
+  for (const char16_t* code : {u"EUR", u"pln", u"Sek", u"IDR"}) EXPECT_TRUE(currency::IsCurrencyCode(code)) << ToUtf8(code);
+  for (const char16_t* word : {u"KR", u"z\u0142", u"EURO", u"EU", u"", u"PCS"})
+    EXPECT_FALSE(currency::IsCurrencyCode(word)) << ToUtf8(word);
+  for (const char16_t* word : {u"EUR", u"eur", u"Pln", u"K\u010D", u"K\u010C", u"z\u0142", u"Z\u0141",
+                               u"\u043B\u0432.", u"\u041B\u0412", u"kr", u"Kr.", u"R"})
+    EXPECT_TRUE(currency::IsCurrencyWord(word)) << ToUtf8(word);
+  for (const char16_t* word : {u"", u"EU", u"EURX", u"PCS", u"PEN", u"ALL", u" EUR", u"\u20AC", u"KRONOR"})
+    EXPECT_FALSE(currency::IsCurrencyWord(word)) << ToUtf8(word);
 }
 
 TEST_F(AmountHelperTest, OtherEntryPoints) {
@@ -183,7 +315,7 @@ TEST_F(AmountHelperTest, ALongTextIsNoAmountFromItsStart) {
   EXPECT_LT(ruledOut, 19000u);
   // Amounts padded past an amount's length with what the clean-up removes
   // are read, and not ruled out.
-  const char16_t* const removed[] = {u" ", u"$", u"USD", u"R", u"'", u"KT", u"#", u"+", u"EUR", u"\u00C2",
+  const char16_t* const removed[] = {u" ", u"$", u"USD", u"\u2019", u"'", u"KT", u"#", u"+", u"EUR", u"\u00C2",
                                      u"POS", u"GBP", u"\u20AC", u"usd", u"nzd", u"aud"};
   size_t read = 0;
   for (int i = 0; i < 2000; ++i) {

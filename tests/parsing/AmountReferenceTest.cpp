@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "parsing/AmountHelper.h"
+#include "parsing/CurrencyWords.h"
 #include "platform/Encoding.h"
 #include "platform/NumberFormat.h"
 #include "tests/support/TestFiles.h"
@@ -24,9 +25,40 @@ namespace ref {
 const char16_t* const kRemoved[] = {
     u"--",  u"+",   u"#",   u"(",   u")",   u"US$", u"USD",
     u"GBP", u"EUR", u"AED", u"CAD", u"AUD", u"NZD", u"\u00E2\u201A\u00AC",
-    u"$",   u"\u20AC", u"\u00A3", u"\u00A5", u"\u00C2", u"\u00A8", u"\u00A4",
-    u"POS",
 };
+
+bool Blank(char16_t c) {
+  return c <= u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009' || c == u'\u2007';
+}
+
+// The longest currency word at either end that stands apart from what is
+// around it.
+void DropCurrencyWords(UString& t) {
+  bool dropped = false;
+  size_t i = 0;
+  while (i < t.size() && (Blank(t[i]) || t[i] == u'-' || t[i] == u'+')) ++i;
+  for (size_t n = 4; n >= 1; --n) {
+    const size_t after = i + n;
+    if (after < t.size() && currency::IsCurrencyWord(t.substr(i, n)) &&
+        (Blank(t[after]) || IsAsciiDigit(t[after]) ||
+         ((t[after] == u'.' || t[after] == u',') && after + 1 < t.size() && IsAsciiDigit(t[after + 1])))) {
+      t.erase(i, n);
+      dropped = true;
+      break;
+    }
+  }
+  size_t end = t.size();
+  while (end > 0 && (Blank(t[end - 1]) || t[end - 1] == u'-')) --end;
+  for (size_t n = 4; n >= 1; --n) {
+    if (n < end && currency::IsCurrencyWord(t.substr(end - n, n)) &&
+        (Blank(t[end - n - 1]) || IsAsciiDigit(t[end - n - 1]))) {
+      t.erase(end - n, n);
+      dropped = true;
+      break;
+    }
+  }
+  if (dropped) t = Trim(t);
+}
 
 void ReplaceFirstInPlace(UString& s, UStringView from, UStringView to) {
   int p = Pos(from, s);
@@ -57,9 +89,12 @@ UString AmountCleanup(UStringView s) {
     t = ReplaceAll(t, u"_$", u"-");
   }
   for (char16_t& c : t)
-    if (c == u'\u0096') c = u'-';
+    if (c == u'\u0096' || c == u'\u2013' || c == u'\u2212') c = u'-';
+  DropCurrencyWords(t);
   for (const char16_t* r : kRemoved)
     if (t.find(r) != UString::npos) t = ReplaceAll(t, r, u"");
+  std::erase_if(t, [](char16_t c) { return currency::IsCurrencySign(c) || c == u'\u00C2' || c == u'\u00A8'; });
+  if (t.find(u"POS") != UString::npos) t = ReplaceAll(t, u"POS", u"");
 
   if (EndsStr(u" DR", t)) {
     t = ReplaceAll(t, u" DR", u"-");
@@ -78,14 +113,15 @@ UString AmountCleanup(UStringView s) {
   ReplaceFirstInPlace(t, u"CR ", u"-");
   if (EndsStr(u"CR", t)) ReplaceFirstInPlace(t, u"CR", u"-");
   if (EndsStr(u"DB", t)) ReplaceFirstInPlace(t, u"DB", u"-");
+  if (!t.empty() && t.back() == u'-') DropCurrencyWords(t);
 
-  std::erase(t, u'R');
   if (t.find(u"KT") != UString::npos) t = ReplaceAll(t, u"KT", u"");
   // Every blank a locale groups digits with.
   std::erase_if(t, [](char16_t c) {
     return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'\u2009' || c == u'\u2007';
   });
   std::erase(t, u'\'');
+  std::erase(t, u'\u2019');
 
   if (ThirdFromEnd(t) == u',') {
     const size_t comma = t.size() - 3;
@@ -255,7 +291,8 @@ TEST_F(AmountReferenceTest, GeneratedTexts) {
       u"_$", u"\u0096", u"#", u"DR", u"dr", u" DR", u"CR", u"cr", u" CR", u"CR ", u"D", u"d", u" D", u"C",
       u"c", u"OD", u"od", u"DB", u"db", u"KT", u"kt", u"R", u"K", u"T", u"O", u"B", u"A", u"X", u"x", u"abc",
       u" ", u"  ", u"\t", u"\u00A0", u"\r", UStringView(u"\0", 1), u"\u0661", u"\uFF11", u"\U0001F600",
-      u"\xD800",
+      u"\xD800", u"KR", u"kr", u"PLN", u"z\u0142", u"K\u010D", u"lei", u"\u043B\u0432.", u"RS.", u"SEK",
+      u"\u2019", u"\u2013", u"\u2212", u"\u20B9", u"\u0E3F",
   };
   std::mt19937 rng(20240521);
   auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };

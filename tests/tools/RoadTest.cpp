@@ -558,12 +558,34 @@ TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
        "03/14/2024,COFFEE,3.20,POS\n"
        "03/15/2024,RENT,600.00,SO\n",
        {"03/14/2024 3.20", "03/15/2024 600.00"}},
-      {"amounts beside currency codes and marks the amount reader lists no word for",
+      {"amounts beside currency codes and marks",
        "Date,Description,Amount\n"
        "03/14/2024,COFFEE,CHF -3.20\n"
        "03/15/2024,SALARY,2100.00 kr\n"
        "03/16/2024,BOOKS,\xE2\x82\xAC-31.50\n",
        {"03/14/2024 -3.20", "03/15/2024 2100.00", "03/16/2024 -31.50"}},
+      // Currencies written beside the amount read as "$" does, and a row
+      // with no date yet that holds one in brackets is kept.
+      {"a Swedish bank's amounts in kronor",
+       "Datum;Text;Belopp\n"
+       "2024-03-14;ICA NARA;-144,75 kr\n"
+       "2024-03-15;LON;25 000,00 kr\n"
+       "2024-03-16;SWISH;- 12,34 kr\n",
+       {"03/14/2024 -144.75", "03/15/2024 25000.00", "03/16/2024 -12.34"}},
+      {"a Czech bank's amounts in koruny, read with the Western page",
+       "Datum;Popis;Castka\n"
+       "14.03.2024;ALBERT;-245,10 K\xC4\x8D\n"
+       "15.03.2024;MZDA;35 000,00 K\xC4\x8D\n",
+       {"03/14/2024 -245.10", "03/15/2024 35000.00"}},
+      {"a Polish card's amounts with pending rows in brackets and before a minus",
+       "Date,Description,Amount\n"
+       "2024-03-14,BIEDRONKA,-45.10 PLN\n"
+       ",PRZELEW OCZEKUJACY,(8576.44 PLN)\n"
+       "2024-03-15,ZWROT,12.42 PLN-\n"
+       ",KARTA OCZEKUJACA,7.35 PLN-\n"
+       "2024-03-16,WYNAGRODZENIE,5000.00 PLN\n",
+       {"03/14/2024 -45.10", undated + " -8576.44", "03/15/2024 -12.42", undated + " -7.35",
+        "03/16/2024 5000.00"}},
       {"slash dates with a dotted reference",
        "Date,Description,Reference,Amount\n"
        "03/14/2024,COFFEE,1.05,-3.20\n"
@@ -602,6 +624,11 @@ TEST_F(Road, RealExportShapesKeepTheirPayeesAndGroupedAmounts) {
        "17/03/2024;CAF;1\xC2\xA0" "000,00\n",
        {"03/14/2024 SALAIRE 2100.00", "03/15/2024 LOYER -1200.00", "03/16/2024 EDF -1000.50",
         "03/17/2024 CAF 1000.00"}},
+      {"thousands marked with the typographic apostrophe",
+       "Datum;Buchungstext;Betrag\n"
+       "14.03.2024;MIGROS;-1\xE2\x80\x99" "250.40\n"
+       "15.03.2024;LOHN;7\xE2\x80\x99" "250.00\n",
+       {"03/14/2024 MIGROS -1250.40", "03/15/2024 LOHN 7250.00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
