@@ -18,13 +18,13 @@
 
 namespace kestrow {
 
-namespace {
-
 bool AllBlank(const std::vector<UString>& fields) {
   for (const UString& f : fields)
     if (!IsBlankText(f)) return false;
   return true;
 }
+
+namespace {
 
 UString ColumnName(size_t index) { return u"Field" + IntToStr(static_cast<int64_t>(index) + 1); }
 
