@@ -57,6 +57,97 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
   }
 }
 
+namespace {
+
+// Lines the body detection looks at, about.
+constexpr size_t kBodyLines = 1002;
+
+// What a line holds, as the shape of the rows tells a header from a row.
+struct LineShape {
+  size_t at = 0;
+  size_t fields = 0;
+  // The first field holding a date; -1 for none.
+  int dateAt = -1;
+  // Whether a field holds a date or an amount (also after a colon), and
+  // the other fields that are not empty and those holding a header word.
+  bool data = false;
+  bool amount = false;
+  size_t words = 0;
+  int score = 0;
+  // Whether the line may be a header: words in two fields or more, and no
+  // date or amount.
+  bool Header() const { return !data && words >= 2; }
+};
+
+LineShape ShapeOf(TParseContext& ctx, const TLines& lines, size_t i, char16_t sep, std::vector<UString>& fields,
+                  std::vector<size_t>& unmade, UString& scratch) {
+  static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
+  LineShape shape;
+  shape.at = i;
+  // A long field is words, neither a date nor an amount: it is not made.
+  unmade.clear();
+  SplitLeavingLongFields(lines.View(i, scratch), fields, sep, unmade);
+  shape.fields = fields.size();
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (std::binary_search(unmade.begin(), unmade.end(), k)) {
+      ++shape.words;
+      continue;
+    }
+    const UStringView f = TrimToView(fields[k]);
+    if (f.empty()) continue;
+    const size_t colon = f.find(u':');
+    const UStringView after = colon == UStringView::npos ? UStringView() : TrimToView(f.substr(colon + 1));
+    if (ctx.Dates.IsDate(f)) {
+      if (shape.dateAt < 0) shape.dateAt = static_cast<int>(k);
+      shape.data = true;
+    } else if (ctx.Amounts.isThisAmount(f)) {
+      shape.amount = true;
+      shape.data = true;
+    } else if (!after.empty() && (ctx.Dates.IsDate(after) || ctx.Amounts.isThisAmount(after))) {
+      shape.data = true;
+    } else {
+      ++shape.words;
+      if (headerWords.Match(f)) ++shape.score;
+    }
+  }
+  return shape;
+}
+
+// Where the rows begin by their shape, from line first on: the first two
+// lines in a row that hold a date in the same column, an amount, and as
+// many fields.
+// The line before them is their header when it holds words only; without
+// one, lines before them that are all narrower than the rows (an account's
+// number, a bank code) are no rows. header receives the header line or
+// none, rows the first row; false when the shape shows no rows.
+bool RowsByShape(TParseContext& ctx, const TLines& lines, char16_t sep, size_t first, std::optional<LineShape>& header,
+                 LineShape& rows, bool& narrowBefore) {
+  std::vector<UString> fields;
+  std::vector<size_t> unmade;
+  UString scratch;
+  std::optional<LineShape> beforeLast, last;
+  narrowBefore = true;
+  size_t widest = 0;
+  const size_t end = std::min(lines.size(), first + kBodyLines);
+  for (size_t i = lines.NextHolding(first, end); i < end; i = lines.NextHolding(i + 1, end)) {
+    if (lines.IsBlank(i, kLongText)) continue;
+    const LineShape here = ShapeOf(ctx, lines, i, sep, fields, unmade, scratch);
+    if (last && last->dateAt >= 0 && last->amount && here.amount && here.dateAt == last->dateAt &&
+        here.fields == last->fields) {
+      header = beforeLast;
+      rows = *last;
+      narrowBefore = widest < rows.fields;
+      return true;
+    }
+    if (beforeLast) widest = std::max(widest, beforeLast->fields);
+    beforeLast = last;
+    last = here;
+  }
+  return false;
+}
+
+}  // namespace
+
 int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std::vector<UString>* kept,
                       size_t& keptOf) {
   keptOf = lines.size();
@@ -180,6 +271,30 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
       }
     }
     if (idx > 1000) break;
+  }
+  // The rows' shape finds a header the words did not (its names in no
+  // list), or the real header below a table of account lines whose names
+  // scored: lines before the header are no rows. Where the shape shows no
+  // rows, or rows right below the line found, the words stand.
+  std::optional<LineShape> header;
+  LineShape rows;
+  bool narrowBefore = true;
+  const size_t from = bestScore > 0 ? static_cast<size_t>(best) + 1 : 0;
+  if ((bestScore > 0 || best == 0) && RowsByShape(ctx, lines, sep, from, header, rows, narrowBefore)) {
+    int shaped = best;
+    if (bestScore == 0) {
+      if (header && header->Header() && header->at > 0)
+        shaped = static_cast<int>(header->at);
+      else if (!(header && header->Header()) && rows.at > 0 && narrowBefore)
+        shaped = static_cast<int>(rows.at);
+    } else if (header && header->Header() && header->score >= 1 && header->fields == rows.fields) {
+      // Below the header the words found stand rows of another table first.
+      shaped = static_cast<int>(header->at);
+    }
+    if (shaped != best) {
+      best = shaped;
+      if (kept) dropKept();
+    }
   }
   return best;
 }
