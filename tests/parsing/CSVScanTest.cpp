@@ -416,6 +416,59 @@ TEST(SummaryLines, SummaryLineTable) {
   }
 }
 
+// Whole statements: the rows kept, by their memos, once the scan has read
+// every row's words, sums, balance and place.
+TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
+  const struct {
+    const char* what;
+    std::vector<UString> lines;
+    std::vector<UString> kept;
+  } cases[] = {
+      {"footers that go on after the phrase",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Salary,100.00",
+        u",Closing balance as at 31/03/2024,3077.41", u",Balance brought forward from previous statement,1000.00",
+        u",TOTAL INTEREST FOR THIS PERIOD,12.40", u",Subtotal page 1,96.50", u",Minimum due by 25/04,25.00",
+        u",Totals for March,96.50", u"Pending,TOTAL,-45.00", u"Pending,NEW BALANCE ATHLETICS,-89.99",
+        u"Pending,TOTAL WINE & MORE,-20.00", u"Pending,SALDO shop,-2.00", u"Pending,Summit Coffee,-4.00"},
+       {u"Coffee", u"Salary", u"TOTAL", u"NEW BALANCE ATHLETICS", u"TOTAL WINE & MORE", u"SALDO shop",
+        u"Summit Coffee"}},
+      {"totals in words no list holds",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Salary,100.00",
+        u"03/03/2024,Rent,-50.00", u",Razem obroty,46.50", u"03/04/2024,Tea,-2.00", u"03/05/2024,Cake,-3.00",
+        u",Razem,-5.00", u",Gesamtbetrag wy,-58.50", u",Adjustment,12.00"},
+       {u"Coffee", u"Salary", u"Rent", u"Tea", u"Cake", u"Adjustment"}},
+      {"money without a description",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u",,-7.25", u"03/02/2024,Salary,100.00",
+        u",,-2.00", u"03/03/2024,Tea,-1.00", u",,86.25"},
+       {u"Coffee", u"", u"Salary", u"", u"Tea"}},
+      {"a dated balance row that moves no balance",
+       {u"Date,Description,Amount,Balance", u"03/01/2024,Opening balance,1000.00,1000.00",
+        u"03/02/2024,NEW BALANCE ATHLETICS,-89.99,910.01", u"03/03/2024,Salary,100.00,1010.01",
+        u"03/04/2024,TOTAL,-10.01,1000.00", u"03/31/2024,Closing balance,1000.00,1000.00"},
+       {u"NEW BALANCE ATHLETICS", u"Salary", u"TOTAL"}},
+      {"opening and closing rows and turnovers without a balance",
+       {u"Date,Details,Amount", u"03/01/2024,Opening balance,1000.00", u"03/02/2024,Purchase,-12.50",
+        u"03/03/2024,Salary,500.00", u"03/31/2024,Turnover,-12.50", u"03/31/2024,Turnover,500.00",
+        u"03/31/2024,Closing balance,1487.50"},
+       {u"Purchase", u"Salary"}},
+      {"a purchase named like a phrase on the first row",
+       {u"Date,Description,Amount", u"03/01/2024,NEW BALANCE,-89.99", u"03/02/2024,Salary,100.00",
+        u"03/03/2024,Coffee,-3.00"},
+       {u"NEW BALANCE", u"Salary", u"Coffee"}},
+  };
+  for (const auto& c : cases) {
+    Statement s = Recognised(c.lines);
+    ASSERT_FALSE(s.conf.DateField.empty()) << c.what;
+    TStatementSet set;
+    const int added = ScanCSV(Ctx(), s.lines, s.conf, nullptr, &set, {}, {}, u"f.csv");
+    std::vector<UString> kept;
+    for (const TParsedTransaction* t : set.Transactions) kept.push_back(t->RawMemo().Str());
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(added, static_cast<int>(c.kept.size())) << c.what;
+    for (int k = 0; k < set.Transactions.Count(); ++k) EXPECT_EQ(set.Transactions[k]->Row(), k + 1) << c.what;
+  }
+}
+
 TEST(SummaryLines, TotalLinesAndOpeningBalances) {
   EXPECT_TRUE(EndsBody({u"", u"total:", u"12.00"}));
   EXPECT_TRUE(EndsBody({u"Grand TOTAL: 12.00"}));
@@ -582,6 +635,21 @@ TEST(ParallelScan, RowsJoinAsOneThreadMakesThem) {
          if (i % 1499 == 0) return u"," + memo(i) + u",-3.00";
          if (i % 1777 == 0) return UString(u"Totals,,99.00");
          if (i % 1901 == 0) return UString(u",,");
+         return u"03/" + IntToStr(1 + i % 28) + u"/2024," + memo(i) + u",-" + IntToStr(i % 900) + u".25";
+       }},
+      {"totals in no known words and rows without a description",
+       [&, cents = int64_t{0}](int i) mutable {
+         // The debits since the last total, unsigned.
+         if (i % 1009 == 0) {
+           const int64_t total = cents;
+           cents = 0;
+           return u",Razem," + IntToStr(total / 100) + (total % 100 < 10 ? u".0" : u".") + IntToStr(total % 100);
+         }
+         if (i % 1303 == 0) {
+           cents += 700;
+           return UString(u",,-7.00");
+         }
+         cents += 100 * (i % 900) + 25;
          return u"03/" + IntToStr(1 + i % 28) + u"/2024," + memo(i) + u",-" + IntToStr(i % 900) + u".25";
        }},
       {"an order confirmed late",
