@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_set>
 
 #include "model/Transaction.h"
 #include "parsing/LayoutSteps.h"
 #include "parsing/MatchHelper.h"
 #include "platform/AsciiCase.h"
+#include "platform/KeyedHash.h"
 
 namespace kestrow {
 
@@ -61,7 +61,7 @@ bool WordChar(char16_t c) {
   return c != 0xA0 && c != 0x2013 && c != 0x2014 && c != 0x2026;
 }
 
-void AddPhrases(UStringView list, std::unordered_set<UString>& into) {
+void AddPhrases(UStringView list, TTextSet& into) {
   size_t at = 0;
   while (at < list.size()) {
     const size_t open = list.find(u'"', at);
@@ -78,7 +78,7 @@ struct Phrases {
     for (UStringView list : {kTotalPhrases, kBalancePhrases, kLimitPhrases}) AddPhrases(list, leading);
     AddPhrases(kWholeOnlyPhrases, wholeOnly);
   }
-  std::unordered_set<UString> leading, wholeOnly;
+  TTextSet leading, wholeOnly;
 };
 
 const Phrases& SummaryPhrases() {
@@ -89,33 +89,39 @@ const Phrases& SummaryPhrases() {
 enum class PhraseAt { kNone, kLeading, kWhole };
 
 // Whether text begins with a phrase, and whether the phrase is all of it.
+// Every undated row asks: its first words are joined upper-cased on the
+// stack and looked up as they stand.
 PhraseAt FindPhrase(UStringView text) {
-  const UString upper = UpperCase(text.substr(0, std::min(text.size(), kPhraseRoom)));
   const bool cut = text.size() > kPhraseRoom;
+  const UStringView head = text.substr(0, std::min(text.size(), kPhraseRoom));
+  // Each unit is upper-cased by itself, a surrogate as its own: no phrase
+  // holds one.
+  const char16_t* upperUnits = UpperCaseUnits();
+  auto upperAt = [&](size_t i) { return upperUnits[head[i]]; };
   // The first words, and where each ends.
+  char16_t joined[kPhraseRoom + kPhraseWords];
   size_t ends[kPhraseWords];
-  size_t words = 0, i = 0;
-  UString joined;
+  size_t words = 0, i = 0, size = 0;
   bool more = cut;
-  while (i < upper.size()) {
-    while (i < upper.size() && !WordChar(upper[i])) ++i;
-    if (i == upper.size()) break;
+  while (i < head.size()) {
+    while (i < head.size() && !WordChar(head[i])) ++i;
+    if (i == head.size()) break;
     if (words == kPhraseWords) {
       more = true;
       break;
     }
-    if (words > 0) joined += u' ';
-    while (i < upper.size() && WordChar(upper[i])) joined += upper[i++];
+    if (words > 0) joined[size++] = u' ';
+    while (i < head.size() && WordChar(head[i])) joined[size++] = upperAt(i++);
     // A word cut by the room may go on past it.
-    if (i == upper.size() && cut) return PhraseAt::kNone;
-    ends[words++] = joined.size();
+    if (i == head.size() && cut) return PhraseAt::kNone;
+    ends[words++] = size;
   }
   const Phrases& phrases = SummaryPhrases();
   for (size_t n = words; n > 0; --n) {
-    const UStringView key = UStringView(joined).substr(0, ends[n - 1]);
+    const UStringView key(joined, ends[n - 1]);
     const bool all = n == words && !more;
-    if (phrases.leading.count(UString(key))) return all ? PhraseAt::kWhole : PhraseAt::kLeading;
-    if (all && phrases.wholeOnly.count(UString(key))) return PhraseAt::kWhole;
+    if (phrases.leading.find(key) != phrases.leading.end()) return all ? PhraseAt::kWhole : PhraseAt::kLeading;
+    if (all && phrases.wholeOnly.find(key) != phrases.wholeOnly.end()) return PhraseAt::kWhole;
   }
   return PhraseAt::kNone;
 }
@@ -158,7 +164,9 @@ bool IsSummaryLine(const TSummaryRow& row) {
     if (!DatedMoneyMaySum(s) || text.empty()) return false;
     const PhraseAt at = FindPhrase(text);
     if (at == PhraseAt::kNone) return false;
-    return s.KeepsBalance || s.EqualsBalance || s.SumOf >= 1 || at == PhraseAt::kWhole;
+    // A sum of one row, or the place alone, stands only behind the phrase
+    // alone: a purchase at TOTAL WINE may cost what the one before did.
+    return s.KeepsBalance || s.EqualsBalance || s.SumOf >= 2 || at == PhraseAt::kWhole;
   }
   if (!row.HoldsAmount) return true;
   if (!date.empty() && SummaryDateCell(date)) return true;

@@ -31,7 +31,8 @@ struct TSummaryArithmetic {
   bool MovesBalance = false;
   bool KeepsBalance = false;
   // No later row has anything in its date cell: the row stands below the
-  // body. AtEdge: the first or the last row.
+  // body. AtEdge: the first or the last row of a statement without a
+  // running balance whose first and last rows both say a phrase alone.
   bool AfterBody = false;
   bool AtEdge = false;
 };
@@ -64,8 +65,10 @@ struct TSummaryRow {
 //   whose amount moves the running balance stays a transaction.
 // - A dated row is one only when its description begins with a total or
 //   balance phrase and its money says so: it moves no running balance, it
-//   equals a balance or the sum of the rows of its period, or, without a
-//   running balance, it is the phrase alone on the first or last row.
+//   equals a balance or the sum of two or more rows of its period; the
+//   phrase alone also when it sums one row or, without a running balance,
+//   stands on the first and last rows ("Opening balance" ... "Closing
+//   balance").
 bool IsSummaryLine(const TSummaryRow& row);
 
 // Whether text begins with a total or balance phrase followed by the end of
