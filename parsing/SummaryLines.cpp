@@ -303,15 +303,20 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
   const size_t n = static_cast<size_t>(end - from);
   std::vector<int64_t> cents(n), balance(balances ? n : 0);
   std::vector<bool> known(n), balanceKnown(balances ? n : 0);
-  size_t lastDateCell = n;
   for (size_t i = 0; i < n; ++i) {
     const TParsedTransaction& t = *list[from + static_cast<int>(i)];
     known[i] = ToCents(t.Amount(), cents[i]);
     if (balances) balanceKnown[i] = ToCents(t.Balance(), balance[i]) && balance[i] != 0;
-    if (!t.RawDate().empty()) {
-      // A date cell of blanks is empty.
-      char16_t room[kPhraseRoom + 1];
-      if (!IsBlankText(Beginning(t.RawDate(), room))) lastDateCell = i;
+  }
+  // The last row with anything in its date cell (a cell of blanks is
+  // empty), looked for from the end: mostly the last row.
+  size_t lastDateCell = n;
+  for (size_t i = n; i-- > 0;) {
+    char16_t room[kPhraseRoom + 1];
+    const TText& date = list[from + static_cast<int>(i)]->RawDate();
+    if (!date.empty() && !IsBlankText(Beginning(date, room))) {
+      lastDateCell = i;
+      break;
     }
   }
   const BalanceOrder order = balances ? FindBalanceOrder(cents, balance, balanceKnown) : BalanceOrder();
