@@ -148,12 +148,6 @@ bool DatedMoneyMaySum(const TSummaryArithmetic& s) {
 
 }  // namespace
 
-bool BeginsWithSummaryPhrase(UStringView text, bool& whole) {
-  const PhraseAt at = FindPhrase(TrimToView(text));
-  whole = at == PhraseAt::kWhole;
-  return at != PhraseAt::kNone;
-}
-
 bool IsSummaryLine(const TSummaryRow& row) {
   const TSummaryArithmetic& s = row.Sums;
   const UStringView date = TrimToView(row.DateCell);

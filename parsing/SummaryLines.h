@@ -71,11 +71,6 @@ struct TSummaryRow {
 //   balance").
 bool IsSummaryLine(const TSummaryRow& row);
 
-// Whether text begins with a total or balance phrase followed by the end of
-// a word; whole receives whether the phrase is all the text holds (closing
-// punctuation aside).
-bool BeginsWithSummaryPhrase(UStringView text, bool& whole);
-
 // A summary line the row scan dropped: its place in the list (the index of
 // the transaction that followed it) and its amount.
 struct TDroppedSummary {
