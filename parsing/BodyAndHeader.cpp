@@ -59,9 +59,6 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
 
 namespace {
 
-// Lines the body detection looks at, about.
-constexpr size_t kBodyLines = 1002;
-
 // What a line holds, as the shape of the rows tells a header from a row.
 struct LineShape {
   size_t at = 0;
@@ -79,17 +76,22 @@ struct LineShape {
   bool Header() const { return !data && words >= 2; }
 };
 
-LineShape ShapeOf(TParseContext& ctx, const TLines& lines, size_t i, char16_t sep, std::vector<UString>& fields,
-                  std::vector<size_t>& unmade, UString& scratch) {
+// The shape of line i split into fields, those listed in unmade left
+// unmade: a long field is words, neither a date nor an amount, and is not
+// read.
+LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fields,
+                  const std::vector<size_t>& unmade) {
   static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
   LineShape shape;
   shape.at = i;
-  // A long field is words, neither a date nor an amount: it is not made.
-  unmade.clear();
-  SplitLeavingLongFields(lines.View(i, scratch), fields, sep, unmade);
   shape.fields = fields.size();
+  // A line wider than any statement is neither a header nor a row.
+  if (fields.size() > static_cast<size_t>(kMaxColumns)) {
+    shape.data = true;
+    return shape;
+  }
   for (size_t k = 0; k < fields.size(); ++k) {
-    if (std::binary_search(unmade.begin(), unmade.end(), k)) {
+    if (fields[k].size() > kLongText || std::binary_search(unmade.begin(), unmade.end(), k)) {
       ++shape.words;
       continue;
     }
@@ -97,13 +99,14 @@ LineShape ShapeOf(TParseContext& ctx, const TLines& lines, size_t i, char16_t se
     if (f.empty()) continue;
     const size_t colon = f.find(u':');
     const UStringView after = colon == UStringView::npos ? UStringView() : TrimToView(f.substr(colon + 1));
-    if (ctx.Dates.IsDate(f)) {
+    // Read without teaching the date reader: the rows are read once more.
+    if (ctx.Dates.LooksLikeDate(f)) {
       if (shape.dateAt < 0) shape.dateAt = static_cast<int>(k);
       shape.data = true;
     } else if (ctx.Amounts.isThisAmount(f)) {
       shape.amount = true;
       shape.data = true;
-    } else if (!after.empty() && (ctx.Dates.IsDate(after) || ctx.Amounts.isThisAmount(after))) {
+    } else if (!after.empty() && (ctx.Dates.LooksLikeDate(after) || ctx.Amounts.isThisAmount(after))) {
       shape.data = true;
     } else {
       ++shape.words;
@@ -113,25 +116,21 @@ LineShape ShapeOf(TParseContext& ctx, const TLines& lines, size_t i, char16_t se
   return shape;
 }
 
-// Where the rows begin by their shape, from line first on: the first two
-// lines in a row that hold a date in the same column, an amount, and as
-// many fields.
+// Where the rows begin by their shape, from line first on, among the shapes
+// of the lines the body detection split: the first two lines in a row that
+// hold a date in the same column, an amount, and as many fields.
 // The line before them is their header when it holds words only; without
 // one, lines before them that are all narrower than the rows (an account's
 // number, a bank code) are no rows. header receives the header line or
 // none, rows the first row; false when the shape shows no rows.
-bool RowsByShape(TParseContext& ctx, const TLines& lines, char16_t sep, size_t first, std::optional<LineShape>& header,
+bool RowsByShape(const std::vector<LineShape>& shapes, size_t first, std::optional<LineShape>& header,
                  LineShape& rows, bool& narrowBefore) {
-  std::vector<UString> fields;
-  std::vector<size_t> unmade;
-  UString scratch;
   std::optional<LineShape> beforeLast, last;
   narrowBefore = true;
   size_t widest = 0;
-  const size_t end = std::min(lines.size(), first + kBodyLines);
-  for (size_t i = lines.NextHolding(first, end); i < end; i = lines.NextHolding(i + 1, end)) {
-    if (lines.IsBlank(i, kLongText)) continue;
-    const LineShape here = ShapeOf(ctx, lines, i, sep, fields, unmade, scratch);
+  for (const LineShape& here : shapes) {
+    // A line of blanks is no line of the shape.
+    if (here.at < first || (!here.data && here.words == 0)) continue;
     if (last && last->dateAt >= 0 && last->amount && here.amount && here.dateAt == last->dateAt &&
         here.fields == last->fields) {
       header = beforeLast;
@@ -161,6 +160,8 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   int bestScore = 0;
   bool typeCheck = true;
   std::vector<UString> fields, previous;
+  // The shape of every line split, for the rows' shape below.
+  std::vector<LineShape> shapes;
   // The line whose fields `fields` holds.
   size_t fieldsOf = lines.size();
   UString scratch;
@@ -222,6 +223,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
       SplitStoredLine(ctx, lines, idx, fields, sep, scratch, kEveryColumn);
     }
     fieldsOf = idx;
+    shapes.push_back(ShapeOf(ctx, idx, fields, unmade));
     if (idx > 0 && typeCheck) {
       UString typesBefore, here;
       ParseTypes(ctx, *before, u"E", typesBefore);
@@ -280,7 +282,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   LineShape rows;
   bool narrowBefore = true;
   const size_t from = bestScore > 0 ? static_cast<size_t>(best) + 1 : 0;
-  if ((bestScore > 0 || best == 0) && RowsByShape(ctx, lines, sep, from, header, rows, narrowBefore)) {
+  if ((bestScore > 0 || best == 0) && RowsByShape(shapes, from, header, rows, narrowBefore)) {
     int shaped = best;
     if (bestScore == 0) {
       if (header && header->Header() && header->at > 0)
