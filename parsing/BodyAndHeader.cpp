@@ -116,34 +116,46 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
   return shape;
 }
 
-// Where the rows begin by their shape, from line first on, among the shapes
-// of the lines the body detection split: the first two lines in a row that
-// hold a date in the same column, an amount, and as many fields.
-// The line before them is their header when it holds words only; without
-// one, lines before them that are all narrower than the rows (an account's
-// number, a bank code) are no rows. header receives the header line or
-// none, rows the first row; false when the shape shows no rows.
-bool RowsByShape(const std::vector<LineShape>& shapes, size_t first, std::optional<LineShape>& header,
-                 LineShape& rows, bool& narrowBefore) {
-  std::optional<LineShape> beforeLast, last;
-  narrowBefore = true;
-  size_t widest = 0;
-  for (const LineShape& here : shapes) {
+// Where the rows begin by their shape, read line by line as the body
+// detection splits them: the first two lines in a row that hold a date in
+// the same column, an amount, and as many fields. The line before them is
+// their header when it holds words only; without one, lines before them
+// that are all narrower than the rows (an account's number, a bank code)
+// are no rows. Once the rows are found no line is read for its shape, until
+// a line below them is taken for the header and the rows are looked for
+// below it anew.
+class RowsByShape {
+ public:
+  // Whether the next line's shape is still wanted.
+  bool Wanted() const { return !found_; }
+  void Add(const LineShape& here) {
     // A line of blanks is no line of the shape.
-    if (here.at < first || (!here.data && here.words == 0)) continue;
-    if (last && last->dateAt >= 0 && last->amount && here.amount && here.dateAt == last->dateAt &&
-        here.fields == last->fields) {
-      header = beforeLast;
-      rows = *last;
-      narrowBefore = widest < rows.fields;
-      return true;
+    if (found_ || (!here.data && here.words == 0)) return;
+    if (last_ && last_->dateAt >= 0 && last_->amount && here.amount && here.dateAt == last_->dateAt &&
+        here.fields == last_->fields) {
+      found_ = true;
+      header_ = beforeLast_;
+      rows_ = *last_;
+      narrowBefore_ = widest_ < rows_.fields;
+      return;
     }
-    if (beforeLast) widest = std::max(widest, beforeLast->fields);
-    beforeLast = last;
-    last = here;
+    if (beforeLast_) widest_ = std::max(widest_, beforeLast_->fields);
+    beforeLast_ = last_;
+    last_ = here;
   }
-  return false;
-}
+  // A line was taken for the header: the rows are looked for below it.
+  void Restart() { *this = RowsByShape(); }
+  bool Found() const { return found_; }
+  const std::optional<LineShape>& Header() const { return header_; }
+  const LineShape& Rows() const { return rows_; }
+  bool NarrowBefore() const { return narrowBefore_; }
+
+ private:
+  std::optional<LineShape> beforeLast_, last_, header_;
+  LineShape rows_;
+  size_t widest_ = 0;
+  bool found_ = false, narrowBefore_ = true;
+};
 
 }  // namespace
 
@@ -160,8 +172,8 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   int bestScore = 0;
   bool typeCheck = true;
   std::vector<UString> fields, previous;
-  // The shape of every line split, for the rows' shape below.
-  std::vector<LineShape> shapes;
+  // The rows by their shape, below the best line scored so far.
+  RowsByShape shape;
   // The line whose fields `fields` holds.
   size_t fieldsOf = lines.size();
   UString scratch;
@@ -223,7 +235,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
       SplitStoredLine(ctx, lines, idx, fields, sep, scratch, kEveryColumn);
     }
     fieldsOf = idx;
-    shapes.push_back(ShapeOf(ctx, idx, fields, unmade));
+    if (shape.Wanted()) shape.Add(ShapeOf(ctx, idx, fields, unmade));
     if (idx > 0 && typeCheck) {
       UString typesBefore, here;
       ParseTypes(ctx, *before, u"E", typesBefore);
@@ -264,6 +276,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
     if (score > 2 && score > bestScore) {
       best = static_cast<int>(idx);
       bestScore = score;
+      shape.Restart();
       if (kept) {
         // The fields move to kept; the ones kept before go now.
         kept->swap(fields);
@@ -278,11 +291,10 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   // list), or the real header below a table of account lines whose names
   // scored: lines before the header are no rows. Where the shape shows no
   // rows, or rows right below the line found, the words stand.
-  std::optional<LineShape> header;
-  LineShape rows;
-  bool narrowBefore = true;
-  const size_t from = bestScore > 0 ? static_cast<size_t>(best) + 1 : 0;
-  if ((bestScore > 0 || best == 0) && RowsByShape(shapes, from, header, rows, narrowBefore)) {
+  const std::optional<LineShape>& header = shape.Header();
+  const LineShape& rows = shape.Rows();
+  const bool narrowBefore = shape.NarrowBefore();
+  if ((bestScore > 0 || best == 0) && shape.Found()) {
     int shaped = best;
     if (bestScore == 0) {
       if (header && header->Header() && header->at > 0)
