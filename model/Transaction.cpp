@@ -415,6 +415,21 @@ void TParsedTransactionList::Delete(int i) {
   Destroy(t);
 }
 
+void TParsedTransactionList::DeleteAt(const std::vector<int>& ascending) {
+  if (ascending.empty()) return;
+  size_t to = static_cast<size_t>(std::max(0, ascending.front()));
+  size_t next = 0;
+  for (size_t from = to; from < FItems.size(); ++from) {
+    if (next < ascending.size() && static_cast<size_t>(ascending[next]) == from) {
+      ++next;
+      Destroy(FItems[from]);
+      continue;
+    }
+    FItems[to++] = FItems[from];
+  }
+  FItems.resize(to);
+}
+
 void TParsedTransactionList::Clear() {
   while (!FItems.empty()) {
     TParsedTransaction* t = FItems.back();

@@ -458,6 +458,9 @@ class TParsedTransactionList {
   TParsedTransaction* operator[](int i) const { return FItems[static_cast<size_t>(i)]; }
   // Destroys the transaction at index i.
   void Delete(int i);
+  // Destroys the transactions at the indexes given (ascending), closing the
+  // gaps in one pass.
+  void DeleteAt(const std::vector<int>& ascending);
   // Destroys every transaction, last first.
   void Clear();
 

@@ -18,13 +18,13 @@
 
 namespace kestrow {
 
-namespace {
-
 bool AllBlank(const std::vector<UString>& fields) {
   for (const UString& f : fields)
     if (!IsBlankText(f)) return false;
   return true;
 }
+
+namespace {
 
 UString ColumnName(size_t index) { return u"Field" + IntToStr(static_cast<int64_t>(index) + 1); }
 
@@ -57,6 +57,108 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
   }
 }
 
+namespace {
+
+// What a line holds, as the shape of the rows tells a header from a row.
+struct LineShape {
+  size_t at = 0;
+  size_t fields = 0;
+  // The first field holding a date; -1 for none.
+  int dateAt = -1;
+  // Whether a field holds a date or an amount (also after a colon), and
+  // the other fields that are not empty and those holding a header word.
+  bool data = false;
+  bool amount = false;
+  size_t words = 0;
+  int score = 0;
+  // Whether the line may be a header: words in two fields or more, and no
+  // date or amount.
+  bool Header() const { return !data && words >= 2; }
+};
+
+// The shape of line i split into fields, those listed in unmade left
+// unmade: a long field is words, neither a date nor an amount, and is not
+// read.
+LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fields,
+                  const std::vector<size_t>& unmade) {
+  static const TWordMatcher headerWords(vocabulary::kHeaderWords, false, false);
+  LineShape shape;
+  shape.at = i;
+  shape.fields = fields.size();
+  // A line wider than any statement is neither a header nor a row.
+  if (fields.size() > static_cast<size_t>(kMaxColumns)) {
+    shape.data = true;
+    return shape;
+  }
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (fields[k].size() > kLongText || std::binary_search(unmade.begin(), unmade.end(), k)) {
+      ++shape.words;
+      continue;
+    }
+    const UStringView f = TrimToView(fields[k]);
+    if (f.empty()) continue;
+    const size_t colon = f.find(u':');
+    const UStringView after = colon == UStringView::npos ? UStringView() : TrimToView(f.substr(colon + 1));
+    // Read without teaching the date reader: the rows are read once more.
+    if (ctx.Dates.LooksLikeDate(f)) {
+      if (shape.dateAt < 0) shape.dateAt = static_cast<int>(k);
+      shape.data = true;
+    } else if (ctx.Amounts.isThisAmount(f)) {
+      shape.amount = true;
+      shape.data = true;
+    } else if (!after.empty() && (ctx.Dates.LooksLikeDate(after) || ctx.Amounts.isThisAmount(after))) {
+      shape.data = true;
+    } else {
+      ++shape.words;
+      if (headerWords.Match(f)) ++shape.score;
+    }
+  }
+  return shape;
+}
+
+// Where the rows begin by their shape, read line by line as the body
+// detection splits them: the first two lines in a row that hold a date in
+// the same column, an amount, and as many fields. The line before them is
+// their header when it holds words only; without one, lines before them
+// that are all narrower than the rows (an account's number, a bank code)
+// are no rows. Once the rows are found no line is read for its shape, until
+// a line below them is taken for the header and the rows are looked for
+// below it anew.
+class RowsByShape {
+ public:
+  // Whether the next line's shape is still wanted.
+  bool Wanted() const { return !found_; }
+  void Add(const LineShape& here) {
+    // A line of blanks is no line of the shape.
+    if (found_ || (!here.data && here.words == 0)) return;
+    if (last_ && last_->dateAt >= 0 && last_->amount && here.amount && here.dateAt == last_->dateAt &&
+        here.fields == last_->fields) {
+      found_ = true;
+      header_ = beforeLast_;
+      rows_ = *last_;
+      narrowBefore_ = widest_ < rows_.fields;
+      return;
+    }
+    if (beforeLast_) widest_ = std::max(widest_, beforeLast_->fields);
+    beforeLast_ = last_;
+    last_ = here;
+  }
+  // A line was taken for the header: the rows are looked for below it.
+  void Restart() { *this = RowsByShape(); }
+  bool Found() const { return found_; }
+  const std::optional<LineShape>& Header() const { return header_; }
+  const LineShape& Rows() const { return rows_; }
+  bool NarrowBefore() const { return narrowBefore_; }
+
+ private:
+  std::optional<LineShape> beforeLast_, last_, header_;
+  LineShape rows_;
+  size_t widest_ = 0;
+  bool found_ = false, narrowBefore_ = true;
+};
+
+}  // namespace
+
 int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std::vector<UString>* kept,
                       size_t& keptOf) {
   keptOf = lines.size();
@@ -70,6 +172,8 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   int bestScore = 0;
   bool typeCheck = true;
   std::vector<UString> fields, previous;
+  // The rows by their shape, below the best line scored so far.
+  RowsByShape shape;
   // The line whose fields `fields` holds.
   size_t fieldsOf = lines.size();
   UString scratch;
@@ -131,6 +235,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
       SplitStoredLine(ctx, lines, idx, fields, sep, scratch, kEveryColumn);
     }
     fieldsOf = idx;
+    if (shape.Wanted()) shape.Add(ShapeOf(ctx, idx, fields, unmade));
     if (idx > 0 && typeCheck) {
       UString typesBefore, here;
       ParseTypes(ctx, *before, u"E", typesBefore);
@@ -171,6 +276,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
     if (score > 2 && score > bestScore) {
       best = static_cast<int>(idx);
       bestScore = score;
+      shape.Restart();
       if (kept) {
         // The fields move to kept; the ones kept before go now.
         kept->swap(fields);
@@ -180,6 +286,29 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
       }
     }
     if (idx > 1000) break;
+  }
+  // The rows' shape finds a header the words did not (its names in no
+  // list), or the real header below a table of account lines whose names
+  // scored: lines before the header are no rows. Where the shape shows no
+  // rows, or rows right below the line found, the words stand.
+  const std::optional<LineShape>& header = shape.Header();
+  const LineShape& rows = shape.Rows();
+  const bool narrowBefore = shape.NarrowBefore();
+  if ((bestScore > 0 || best == 0) && shape.Found()) {
+    int shaped = best;
+    if (bestScore == 0) {
+      if (header && header->Header() && header->at > 0)
+        shaped = static_cast<int>(header->at);
+      else if (!(header && header->Header()) && rows.at > 0 && narrowBefore)
+        shaped = static_cast<int>(rows.at);
+    } else if (header && header->Header() && header->score >= 1 && header->fields == rows.fields) {
+      // Below the header the words found stand rows of another table first.
+      shaped = static_cast<int>(header->at);
+    }
+    if (shaped != best) {
+      best = shaped;
+      if (kept) dropKept();
+    }
   }
   return best;
 }

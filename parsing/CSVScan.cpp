@@ -539,12 +539,6 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
   return T.isTouched() && (T.Date() != 0 || T.Amount() != 0 || T.Quantity() != 0);
 }
 
-bool AllEmpty(const std::vector<UString>& fields) {
-  for (const UString& f : fields)
-    if (!IsBlankText(f)) return false;
-  return true;
-}
-
 // The field order the rows are read with: the layout's, or the preferred
 // one when the layout names none.
 int OrderIndex(const TDateHelper& dates, const UString& format) {
@@ -625,6 +619,8 @@ class Scanner {
     return added_;
   }
 
+  // The summary lines the words dropped, by their places in the list.
+  const std::vector<TDroppedSummary>& Dropped() const { return dropped_; }
   const TText& FirstDebit() const { return firstDebit_; }
   const TText& FirstCredit() const { return firstCredit_; }
 
@@ -643,6 +639,8 @@ class Scanner {
     std::vector<UString> orders;
     // The account cells of the rows, for a layout with account columns.
     AccountNotes notes;
+    // The rows dropped as summary lines, ascending, and their amounts.
+    std::vector<std::pair<uint32_t, double>> summaries;
     std::exception_ptr error;
     // Made again in order by the joining thread.
     bool again = false;
@@ -698,22 +696,27 @@ class Scanner {
       SplitStoredLineWithinLimit(ctx, lines_, i, fields, sep_, scratch, col_[R::Date]);
     ReleaseIfLong(scratch);
     if (fields.size() < names_.size()) fields.resize(names_.size());
-    if (AllEmpty(fields)) return Split::kNoRow;
+    if (AllBlank(fields)) return Split::kNoRow;
     if (i + 1 == count_ && firstRow_ > 1 && EndsBody(fields)) return Split::kEnd;
     return Split::kRow;
   }
 
-  // Whether row t, made of fields, is a summary line: only an undated row
-  // of a layout with a date column may be one.
+  // Whether row t, made of fields, is a summary line by its words: only an
+  // undated row of a layout with a date column may be one here. The rows
+  // the words leave open are asked again with the statement's sums once
+  // every row is read.
   bool Summary(TParseContext& ctx, const TParsedTransaction& t, const std::vector<UString>& fields) const {
     if (t.Date() != 0 || config_.DateField.empty()) return false;
-    auto holdsAmount = [&] {
-      for (R role : {R::Amount, R::AmountIn, R::AmountOut})
-        if (CellHoldsAmount(ctx, Value(fields, col_[role]))) return true;
-      return false;
-    };
-    const UString& memo = t.RawMemo().Str();
-    return IsSummaryRow(Value(fields, col_[R::Date]), memo.empty() ? t.RawName().Str() : memo, holdsAmount);
+    const UString description = t.RawMemo().empty() ? t.RawName().Str() : t.RawMemo().Str();
+    TSummaryRow row;
+    row.DateCell = Value(fields, col_[R::Date]);
+    row.Description = description;
+    // The words are read first; a row without an amount is a summary line
+    // whatever they say.
+    if (IsSummaryLine(row)) return true;
+    for (R role : {R::Amount, R::AmountIn, R::AmountOut})
+      if (CellHoldsAmount(ctx, Value(fields, col_[role]))) return false;
+    return true;
   }
 
   // Line i on this thread; false at the line that ends the body.
@@ -730,12 +733,13 @@ class Scanner {
     // The row is made in place and taken back when it is no transaction.
     TParsedTransaction* t = transactions_->AddNew();
     // The fields of a long line are not read after the row is made.
-    const bool keep = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
-                              texts_, false, nullptr, &fields_, longLine && serial_ && release_) &&
-                      !Summary(ctx_, *t, fields_);
+    const bool made = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
+                              texts_, false, nullptr, &fields_, longLine && serial_ && release_);
+    const bool summary = made && Summary(ctx_, *t, fields_);
     if (longLine)
       for (UString& f : fields_) ReleaseIfLong(f);
-    if (!keep) {
+    if (!made || summary) {
+      if (summary) dropped_.push_back({transactions_->Count() - 1, t->Amount()});
       transactions_->Delete(transactions_->Count() - 1);
       return true;
     }
@@ -778,10 +782,11 @@ class Scanner {
         // A row whose making fails stays, as it would on one thread.
         b.marks.push_back(0);
         dates.SetConfirmedDateFormat(u"");
-        const bool keep =
-            Convert(*m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr, m.texts, true,
-                    accountColumns ? &b.notes : nullptr, &m.fields) &&
-            !Summary(*m.ctx, *t, m.fields);
+        const bool made = Convert(*m.ctx, col_, m.fields, *t, fileName_, config_, *set_, m.arena, nullptr,
+                                  m.texts, true, accountColumns ? &b.notes : nullptr, &m.fields);
+        const bool summary = made && Summary(*m.ctx, *t, m.fields);
+        const bool keep = made && !summary;
+        if (summary) b.summaries.push_back({static_cast<uint32_t>(b.marks.size() - 1), t->Amount()});
         if (lines_.Length(i) > kLongText)
           for (UString& f : m.fields) ReleaseIfLong(f);
         uint8_t mark = keep ? 0 : kDropped;
@@ -813,7 +818,7 @@ class Scanner {
     TDateHelper& dates = ctx_.Dates;
     std::vector<TParsedTransaction*> rows = transactions_->TakeFrom(b.rows);
     const bool accountColumns = AccountColumns();
-    size_t k = 0;
+    size_t k = 0, summary = 0;
     try {
       for (; k < rows.size(); ++k) {
         TParsedTransaction* t = transactions_->AddTaken(rows[k]);
@@ -829,6 +834,9 @@ class Scanner {
         const uint8_t mark = b.marks[k];
         if (mark >> kOrderShift) dates.SetConfirmedDateFormat(b.orders[(mark >> kOrderShift) - 1]);
         if (mark & kDropped) {
+          for (; summary < b.summaries.size() && b.summaries[summary].first <= k; ++summary)
+            if (b.summaries[summary].first == k)
+              dropped_.push_back({transactions_->Count() - 1, b.summaries[summary].second});
           transactions_->Delete(transactions_->Count() - 1);
           continue;
         }
@@ -845,6 +853,7 @@ class Scanner {
     b.marks = {};
     b.orders = {};
     b.notes = {};
+    b.summaries = {};
     if (b.error) std::rethrow_exception(b.error);
   }
 
@@ -891,6 +900,7 @@ class Scanner {
         // Made in the wrong belief: made again here, in order.
         b.rows.Clear();
         b.notes = {};
+        b.summaries = {};
         ctx_.Dates.ConsiderDotAsSeparator(dot);
         bool more = true;
         for (size_t i = lines_.NextHolding(b.first, b.end); i < b.end && more; i = lines_.NextHolding(i + 1, b.end))
@@ -941,6 +951,7 @@ class Scanner {
   // The type texts of the first debit and credit rows that have one,
   // shared with their rows.
   TText firstDebit_, firstCredit_;
+  std::vector<TDroppedSummary> dropped_;
   std::vector<UString> fields_;
   TRecentTexts texts_;
   UString lineScratch_;
@@ -970,12 +981,35 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   TParsedTransactionList* transactions = set ? &set->Transactions : nullptr;
   const int firstOfScan = transactions ? transactions->Count() : 0;
   Scanner scanner(ctx, lines, config, names, set, onRow, fileName, onAdded, threads);
-  const int added = scanner.Run();
-  const TText& firstDebit = scanner.FirstDebit();
-  const TText& firstCredit = scanner.FirstCredit();
+  int added = scanner.Run();
+  TText firstDebit = scanner.FirstDebit();
+  TText firstCredit = scanner.FirstCredit();
 
   if (!transactions) return added;
-  const int end = transactions->Count();
+  int end = transactions->Count();
+
+  // The rows the words left open are asked again with the sums, balances
+  // and places of the whole statement, in file order, whatever threads made
+  // them.
+  if (!config.DateField.empty()) {
+    const bool balances = !config.BalanceField.empty() && FindColumnName(names, config.BalanceField) >= 0;
+    const std::vector<int> summaries =
+        SummaryRowsByArithmetic(*transactions, firstOfScan, end, scanner.Dropped(), balances);
+    if (!summaries.empty()) {
+      transactions->DeleteAt(summaries);
+      end = transactions->Count();
+      added -= static_cast<int>(summaries.size());
+      for (int k = summaries.front(); k < end; ++k) (*transactions)[k]->SetRow(k + 1);
+      // The first debit and credit texts are those of the rows kept.
+      firstDebit = TText();
+      firstCredit = TText();
+      for (int k = firstOfScan; k < end; ++k) {
+        const TParsedTransaction& t = *(*transactions)[k];
+        if (t.TransactionType() == kTypeDebit && firstDebit.empty()) firstDebit = t.TransType();
+        if (t.TransactionType() == kTypeCredit && firstCredit.empty()) firstCredit = t.TransType();
+      }
+    }
+  }
 
   // Only credits carry a type text: the rows without one are the debits,
   // written unsigned.

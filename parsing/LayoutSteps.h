@@ -41,6 +41,8 @@ bool IsPlaceholderCell(UStringView cell);
 // (signs, brackets, separators, currency marks and codes, CR and DR): digits
 // among words are none, and neither is a date.
 bool CellHoldsAmount(TParseContext& ctx, UStringView cell);
+// Whether every field is blank: a line of them is no row and no header.
+bool AllBlank(const std::vector<UString>& fields);
 // Whether a cell holds an amount written with a decimal mark ("3.25",
 // "1.234,56"), which, read with a dot between date fields, would pass for
 // a date.

@@ -3,6 +3,7 @@
 // reader that must tell such a line from a transaction asks here.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -10,21 +11,81 @@
 
 namespace kestrow {
 
-// Whether a row the bank has not dated is a summary line: a word in its
-// date cell ("Summe", "Money In") beside no description, a total, balance
-// or limit phrase in its date cell or as its whole description ("Closing
-// balance", "Total:"), no description at all, or no money cell holding an
-// amount. Any other undated row ("Pending,NEW BALANCE ATHLETICS,-89.99")
-// is a transaction.
-bool IsSummaryRow(UStringView dateCell, UStringView description, bool holdsAmount);
-// What the words alone say: IsSummaryRow of a row whose money cells hold an
-// amount.
-bool SummaryWords(UStringView dateCell, UStringView description);
-// IsSummaryRow asking holdsAmount() only when the words leave it open.
-template <class HoldsAmount>
-bool IsSummaryRow(UStringView dateCell, UStringView description, HoldsAmount holdsAmount) {
-  return SummaryWords(dateCell, description) || !holdsAmount();
-}
+class TParsedTransactionList;
+
+// What the money of the whole statement says about one row, once the rows
+// are read: its sums, its running balance and its place.
+struct TSummaryArithmetic {
+  // Whether the facts below were read; while they are not, only the words
+  // of a row decide.
+  bool Known = false;
+  // The most rows whose sum the amount equals (in cents, ignoring the
+  // sign): all rows since the start or since the last summary line, or
+  // the debits or the credits among them; 0 when it equals none.
+  int SumOf = 0;
+  // The amount equals a balance: the row's own running balance, the one
+  // before it, or the balance a summary line above carried forward.
+  bool EqualsBalance = false;
+  // A running balance beside the amounts shows the row moving it by its
+  // amount, or shows it moving nothing (a zero amount moves nothing).
+  bool MovesBalance = false;
+  bool KeepsBalance = false;
+  // No later row has anything in its date cell: the row stands below the
+  // body. AtEdge: the first or the last row of a statement without a
+  // running balance whose first and last rows both say a phrase alone.
+  bool AfterBody = false;
+  bool AtEdge = false;
+};
+
+// One row as the summary-line rule reads it.
+struct TSummaryRow {
+  UStringView DateCell;
+  // Whether the date cell gave the row a date.
+  bool Dated = false;
+  UStringView Description;
+  // Whether a money cell holds an amount.
+  bool HoldsAmount = true;
+  TSummaryArithmetic Sums;
+};
+
+// Whether a row is a summary line, not a transaction.
+// - An undated row without an amount is one.
+// - A total or balance word in the date cell ("Summe", "Totals", "Closing
+//   balance") makes an undated row one.
+// - With an empty date cell, a description that begins with a total or
+//   balance phrase ("Closing balance as at 31/03", "TOTAL INTEREST FOR THIS
+//   PERIOD", "Subtotal page 1") makes the row one.
+// - A word in the date cell ("Pending") keeps a purchase whatever its name
+//   ("TOTAL", "NEW BALANCE ATHLETICS"), unless the description is a phrase
+//   alone ending in a colon, or a phrase alone whose amount is a sum or a
+//   balance of the statement.
+// - An undated row in no known words, with an empty date cell, is a total
+//   when its amount is the sum of two or more rows above it or a balance;
+//   one without a description also when it stands below the body. A row
+//   whose amount moves the running balance stays a transaction.
+// - A dated row is one only when its description begins with a total or
+//   balance phrase and its money says so: it moves no running balance, it
+//   equals a balance or the sum of two or more rows of its period; the
+//   phrase alone also when it sums one row or, without a running balance,
+//   stands on the first and last rows ("Opening balance" ... "Closing
+//   balance").
+bool IsSummaryLine(const TSummaryRow& row);
+
+// A summary line the row scan dropped: its place in the list (the index of
+// the transaction that followed it) and its amount.
+struct TDroppedSummary {
+  int At = 0;
+  double Amount = 0;
+};
+
+// The rows from..end of list that are summary lines by the arithmetic of the
+// statement, ascending: each row the scan kept asked again with its sums,
+// balances and place. dropped lists the summary lines the scan dropped
+// among them, ascending; balances tells whether the rows carry a running
+// balance. Costs a pass or two over the rows.
+std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int from, int end,
+                                         const std::vector<TDroppedSummary>& dropped, bool balances);
+
 // Whether the last line of a body below a title is its line of totals: a
 // field holding "TOTAL:" in any letter case.
 bool EndsBody(const std::vector<UString>& fields);

@@ -279,51 +279,215 @@ TEST_F(ScanTest, OnlyTotalAndBalanceWordsMarkSummaryLines) {
   }
 }
 
-// An undated row is a transaction when it reads as one: a description, an
-// amount, and no total, balance or limit phrase in its date cell or as its
-// whole description.
-TEST(SummaryLines, UndatedRows) {
+// A row is a summary line by its words, its place or its money. Each group
+// holds its neighbours: the phrase alone, the phrase followed by words, the
+// phrase as a merchant with a status word, an empty date cell, a total in
+// words no list holds, a row with money and no description.
+TEST(SummaryLines, SummaryLineTable) {
+  // What the statement's money says of a row: nothing yet (the scan reads
+  // the words alone), a sum of two rows, a sum of one, a balance, a row that
+  // moves its running balance, one that moves none, and one below the body.
+  TSummaryArithmetic none, sum2, sum1, balance, moves, keeps, below, edge, plain;
+  plain.Known = sum2.Known = sum1.Known = balance.Known = moves.Known = keeps.Known = below.Known = edge.Known = true;
+  sum2.SumOf = 2;
+  sum1.SumOf = 1;
+  balance.EqualsBalance = true;
+  moves.MovesBalance = true;
+  moves.EqualsBalance = true;
+  moves.SumOf = 3;
+  keeps.KeepsBalance = true;
+  below.AfterBody = true;
+  edge.AtEdge = true;
   const struct {
     const char16_t* dateCell;
+    bool dated;
     const char16_t* description;
     bool holdsAmount;
+    TSummaryArithmetic sums;
     bool summary;
   } cases[] = {
-      // Transactions the bank has not dated yet.
-      {u"Pending", u"STARBUCKS", true, false},
-      {u"Pending", u"NEW BALANCE ATHLETICS", true, false},
-      {u"Pending", u"TOTALSPORTS CANADA", true, false},
-      {u"Pending", u"TOTAL ELECTRIC SUPPLY", true, false},
-      {u"N/A", u"AMAZON MKTP", true, false},
-      {u"", u"ADJUSTMENT", true, false},
-      {u"", u"Saldo-Korrektur Gebühr", true, false},
+      // Transactions the bank has not dated yet, named like phrases.
+      {u"Pending", false, u"STARBUCKS", true, none, false},
+      {u"Pending", false, u"NEW BALANCE ATHLETICS", true, none, false},
+      {u"Pending", false, u"NEW BALANCE ATHLETICS", true, sum2, false},
+      {u"Pending", false, u"TOTALSPORTS CANADA", true, none, false},
+      {u"Pending", false, u"TOTAL ELECTRIC SUPPLY", true, none, false},
+      {u"Pending", false, u"TOTAL WINE & MORE", true, none, false},
+      {u"Pending", false, u"SALDO shop", true, none, false},
+      {u"Pending", false, u"Summit Coffee", true, none, false},
+      {u"Authorized", false, u"SUM", true, plain, false},
+      // A fuel station called TOTAL stays; the phrase alone with a colon,
+      // or whose amount sums the rows above, goes.
+      {u"Pending", false, u"TOTAL", true, none, false},
+      {u"Pending", false, u"TOTAL", true, plain, false},
+      {u"Pending", false, u"TOTAL", true, sum1, false},
+      {u"Pending", false, u"TOTAL", true, sum2, true},
+      {u"Pending", false, u"Closing balance", true, balance, true},
+      {u"Pending", false, u"Closing balance", true, moves, false},
+      {u"Vorgemerkt", false, u"Total:", true, none, true},
+      {u"N/A", false, u"AMAZON MKTP", true, none, false},
+      // An empty date cell: a phrase at the start of the description, at
+      // a word's end.
+      {u"", false, u"ADJUSTMENT", true, none, false},
+      {u"", false, u"Saldo-Korrektur Gebühr", true, none, false},
+      {u"", false, u"Summit Coffee", true, none, false},
+      {u"", false, u"TOTALSPORTS CANADA", true, none, false},
+      {u"", false, u"TOTAL", true, none, true},
+      {u"", false, u"Total:", true, none, true},
+      {u"", false, u"closing balance :", true, none, true},
+      {u"", false, u"Totaal", true, none, true},
+      {u"", false, u"Summe Haben", true, none, true},
+      {u"", false, u"Carried forward", true, none, true},
+      {u"", false, u"New balance", true, none, true},
+      {u"", false, u"Closing balance as at 31/03/2024", true, none, true},
+      {u"", false, u"Balance brought forward from previous statement", true, none, true},
+      {u"", false, u"Saldo anterior al 01/03/2024", true, none, true},
+      {u"", false, u"Nouveau solde au 31/03/2024", true, none, true},
+      {u"", false, u"TOTAL INTEREST FOR THIS PERIOD", true, none, true},
+      {u"", false, u"Subtotal page 1", true, none, true},
+      {u"", false, u"Minimum due by 25/04", true, none, true},
+      {u"", false, u"Totals for March", true, none, true},
+      {u"", false, u"Totale movimenti", true, none, true},
+      {u"", false, u"Summe der Umsätze", true, none, true},
+      {u"", false, u"Grand Total", true, none, true},
+      {u"", false, u"Neuer Saldo", true, none, true},
+      {u"", false, u"Yhteensä", true, none, true},
+      {u"", false, u"Suma", true, none, true},
+      {u"", false, u"Celkem", true, none, true},
+      {u"", false, u"Summa", true, none, true},
+      {u"", false, u"Total do período", true, none, true},
+      {u"", false, u"I alt", true, none, true},
+      {u"", false, u"Toplam", true, none, true},
+      {u"", false, u"I ALTERED IT", true, none, false},
+      {u"", false, u"SUMUP *CAFE", true, none, false},
+      {u"", false, u"Paid in at branch", true, none, false},
+      {u"", false, u"Paid in", true, none, true},
+      // A total in words no list holds: its amount sums two or more rows
+      // above it, or is a balance; a row that moves the balance stays.
+      {u"", false, u"Razem obroty", true, none, false},
+      {u"", false, u"Razem obroty", true, sum1, false},
+      {u"", false, u"Razem obroty", true, sum2, true},
+      {u"", false, u"Razem obroty", true, balance, true},
+      {u"", false, u"Razem obroty", true, moves, false},
+      // Money without a description is a transaction unless its place or
+      // its amount makes it a total.
+      {u"", false, u"", true, none, false},
+      {u"", false, u"", true, plain, false},
+      {u"", false, u"", true, below, true},
+      {u"", false, u"", true, sum2, true},
+      {u"", false, u"", true, balance, true},
+      {u"", false, u"", true, moves, false},
+      {u"Pending", false, u"", true, plain, false},
+      {u"10.6.24 21:19", false, u"", true, below, false},
+      {u"10.6.24 21:19", false, u"", true, sum2, false},
       // A word where the date belongs and nothing beside it.
-      {u"Summe", u"", true, true},
-      {u"Money In", u"", true, true},
-      {u"Money Out", u"  ", true, true},
-      {u"Brought Forward", u"", true, true},
-      {u"Credit Limit", u"", true, true},
-      {u"Pending", u"", true, true},
-      {u"", u"", true, true},
-      // Phrases in the date cell or as the whole description.
-      {u"Totals", u"CARD PAYMENTS", true, true},
-      {u"Grand total", u"March", true, true},
-      {u"Closing balance", u"Closing balance", true, true},
-      {u"Saldo final", u"Cuenta corriente", true, true},
-      {u"Available Credit", u"Visa Platinum", true, true},
-      {u"", u"TOTAL", true, true},
-      {u"", u"Total:", true, true},
-      {u"", u"closing balance :", true, true},
-      {u"", u"Totaal", true, true},
-      {u"", u"Summe Haben", true, true},
-      {u"", u"Carried forward", true, true},
-      {u"", u"New balance", true, true},
+      {u"Summe", false, u"", true, none, true},
+      {u"Money In", false, u"", true, none, true},
+      {u"Money Out", false, u"  ", true, none, true},
+      {u"Brought Forward", false, u"", true, none, true},
+      {u"Credit Limit", false, u"", true, none, true},
+      // Phrases in the date cell.
+      {u"Totals", false, u"CARD PAYMENTS", true, none, true},
+      {u"Grand total", false, u"March", true, none, true},
+      {u"Closing balance", false, u"Closing balance", true, none, true},
+      {u"Saldo final", false, u"Cuenta corriente", true, none, true},
+      {u"Available Credit", false, u"Visa Platinum", true, none, true},
       // No money cell holds an amount.
-      {u"Pending", u"STARBUCKS", false, true},
+      {u"Pending", false, u"STARBUCKS", false, none, true},
+      // Dated rows: a phrase whose money moves nothing, is a balance or a
+      // sum of its period; a purchase named like a phrase stays.
+      {u"01.03.2024", true, u"Opening balance", true, none, false},
+      {u"01.03.2024", true, u"Opening balance", true, keeps, true},
+      {u"01.03.2024", true, u"Opening balance", true, plain, false},
+      {u"01.03.2024", true, u"Opening balance", true, edge, true},
+      {u"31.03.2024", true, u"Turnover", true, sum1, true},
+      {u"31.03.2024", true, u"Closing balance", true, balance, true},
+      {u"31.03.2024", true, u"Closing balance", true, moves, false},
+      {u"31.03.2024", true, u"NEW BALANCE ATHLETICS", true, moves, false},
+      {u"31.03.2024", true, u"NEW BALANCE ATHLETICS", true, edge, false},
+      {u"31.03.2024", true, u"TOTAL WINE & MORE", true, plain, false},
+      {u"31.03.2024", true, u"TOTAL WINE & MORE", true, sum1, false},
+      {u"31.03.2024", true, u"TOTAL WINE & MORE", true, sum2, true},
+      {u"31.03.2024", true, u"Turnover", true, plain, false},
+      {u"31.03.2024", true, u"TOTAL", true, moves, false},
+      {u"31.03.2024", true, u"Coffee", true, keeps, false},
+      {u"31.03.2024", true, u"Razem obroty", true, sum2, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(IsSummaryRow(c.dateCell, c.description, c.holdsAmount), c.summary)
-        << ToUtf8(c.dateCell) << " | " << ToUtf8(c.description);
+  for (const auto& c : cases) {
+    TSummaryRow row;
+    row.DateCell = c.dateCell;
+    row.Dated = c.dated;
+    row.Description = c.description;
+    row.HoldsAmount = c.holdsAmount;
+    row.Sums = c.sums;
+    EXPECT_EQ(IsSummaryLine(row), c.summary) << ToUtf8(c.dateCell) << " | " << ToUtf8(c.description) << " | "
+                                             << c.sums.Known << c.sums.SumOf << c.sums.EqualsBalance
+                                             << c.sums.MovesBalance << c.sums.KeepsBalance << c.sums.AfterBody
+                                             << c.sums.AtEdge;
+  }
+}
+
+// Whole statements: the rows kept, by their memos, once the scan has read
+// every row's words, sums, balance and place.
+TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
+  const struct {
+    const char* what;
+    std::vector<UString> lines;
+    std::vector<UString> kept;
+  } cases[] = {
+      {"footers that go on after the phrase",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Salary,100.00",
+        u",Closing balance as at 31/03/2024,3077.41", u",Balance brought forward from previous statement,1000.00",
+        u",TOTAL INTEREST FOR THIS PERIOD,12.40", u",Subtotal page 1,96.50", u",Minimum due by 25/04,25.00",
+        u",Totals for March,96.50", u"Pending,TOTAL,-45.00", u"Pending,NEW BALANCE ATHLETICS,-89.99",
+        u"Pending,TOTAL WINE & MORE,-20.00", u"Pending,SALDO shop,-2.00", u"Pending,Summit Coffee,-4.00"},
+       {u"Coffee", u"Salary", u"TOTAL", u"NEW BALANCE ATHLETICS", u"TOTAL WINE & MORE", u"SALDO shop",
+        u"Summit Coffee"}},
+      {"totals in words no list holds",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Salary,100.00",
+        u"03/03/2024,Rent,-50.00", u",Razem obroty,46.50", u"03/04/2024,Tea,-2.00", u"03/05/2024,Cake,-3.00",
+        u",Razem,-5.00", u",Gesamtbetrag wy,-58.50", u",Adjustment,12.00"},
+       {u"Coffee", u"Salary", u"Rent", u"Tea", u"Cake", u"Adjustment"}},
+      {"money without a description",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u",,-7.25", u"03/02/2024,Salary,100.00",
+        u",,-2.00", u"03/03/2024,Tea,-1.00", u",,86.25"},
+       {u"Coffee", u"", u"Salary", u"", u"Tea"}},
+      {"a dated balance row that moves no balance",
+       {u"Date,Description,Amount,Balance", u"03/01/2024,Opening balance,1000.00,1000.00",
+        u"03/02/2024,NEW BALANCE ATHLETICS,-89.99,910.01", u"03/03/2024,Salary,100.00,1010.01",
+        u"03/04/2024,TOTAL,-10.01,1000.00", u"03/31/2024,Closing balance,1000.00,1000.00"},
+       {u"NEW BALANCE ATHLETICS", u"Salary", u"TOTAL"}},
+      {"the same, newest first",
+       {u"Date,Description,Amount,Balance", u"03/31/2024,Closing balance,1000.00,1000.00",
+        u"03/04/2024,TOTAL,-10.01,1000.00", u"03/03/2024,Salary,100.00,1010.01",
+        u"03/02/2024,NEW BALANCE ATHLETICS,-89.99,910.01", u"03/01/2024,Opening balance,1000.00,1000.00"},
+       {u"TOTAL", u"Salary", u"NEW BALANCE ATHLETICS"}},
+      {"a card's balance rising with its purchases",
+       {u"Date,Description,Amount,Balance", u"03/01/2024,Previous balance,0.00,500.00",
+        u"03/02/2024,TOTAL WINE & MORE,-20.00,520.00", u"03/03/2024,Payment,100.00,420.00",
+        u"03/04/2024,TOTAL,-45.00,465.00", u",New balance,465.00,465.00"},
+       {u"TOTAL WINE & MORE", u"Payment", u"TOTAL"}},
+      {"opening and closing rows and turnovers without a balance",
+       {u"Date,Details,Amount", u"03/01/2024,Opening balance,1000.00", u"03/02/2024,Purchase,-12.50",
+        u"03/03/2024,Salary,500.00", u"03/31/2024,Turnover,-12.50", u"03/31/2024,Turnover,500.00",
+        u"03/31/2024,Closing balance,1487.50"},
+       {u"Purchase", u"Salary"}},
+      {"a purchase named like a phrase on the first row",
+       {u"Date,Description,Amount", u"03/01/2024,NEW BALANCE,-89.99", u"03/02/2024,Salary,100.00",
+        u"03/03/2024,Coffee,-3.00"},
+       {u"NEW BALANCE", u"Salary", u"Coffee"}},
+  };
+  for (const auto& c : cases) {
+    Statement s = Recognised(c.lines);
+    ASSERT_FALSE(s.conf.DateField.empty()) << c.what;
+    TStatementSet set;
+    const int added = ScanCSV(Ctx(), s.lines, s.conf, nullptr, &set, {}, {}, u"f.csv");
+    std::vector<UString> kept;
+    for (const TParsedTransaction* t : set.Transactions) kept.push_back(t->RawMemo().Str());
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(added, static_cast<int>(c.kept.size())) << c.what;
+    for (int k = 0; k < set.Transactions.Count(); ++k) EXPECT_EQ(set.Transactions[k]->Row(), k + 1) << c.what;
+  }
 }
 
 TEST(SummaryLines, TotalLinesAndOpeningBalances) {
@@ -492,6 +656,21 @@ TEST(ParallelScan, RowsJoinAsOneThreadMakesThem) {
          if (i % 1499 == 0) return u"," + memo(i) + u",-3.00";
          if (i % 1777 == 0) return UString(u"Totals,,99.00");
          if (i % 1901 == 0) return UString(u",,");
+         return u"03/" + IntToStr(1 + i % 28) + u"/2024," + memo(i) + u",-" + IntToStr(i % 900) + u".25";
+       }},
+      {"totals in no known words and rows without a description",
+       [&, cents = int64_t{0}](int i) mutable {
+         // The debits since the last total, unsigned.
+         if (i % 1009 == 0) {
+           const int64_t total = cents;
+           cents = 0;
+           return u",Razem," + IntToStr(total / 100) + (total % 100 < 10 ? u".0" : u".") + IntToStr(total % 100);
+         }
+         if (i % 1303 == 0) {
+           cents += 700;
+           return UString(u",,-7.00");
+         }
+         cents += 100 * (i % 900) + 25;
          return u"03/" + IntToStr(1 + i % 28) + u"/2024," + memo(i) + u",-" + IntToStr(i % 900) + u".25";
        }},
       {"an order confirmed late",

@@ -56,6 +56,60 @@ TEST_F(LayoutTest, DetectBody) {
     PinParser();
     EXPECT_EQ(DetectBody(Ctx(), c.lines, u','), c.expected) << c.what;
   }
+  // Lines before the header are no rows, whatever words the header holds:
+  // the first rows holding a date and an amount in one column show where
+  // the body starts, and the line of words above them is its header.
+  const struct {
+    const char* what;
+    char16_t sep;
+    TLines lines;
+    int expected;
+  } shaped[] = {
+      {"a customer number above a header in no word list", u';',
+       {u"\"Kunden-Nummer:\";\"1231230\"", u"Buchung;Empf;Umsatz", u"14.03.2024;REWE;-12,50",
+        u"15.03.2024;Firma;1000,00"},
+       1},
+      {"a bank code and an account number with blank lines", u';',
+       {u"BLZ;12345678", u"", u"Kontonummer;1234567890", u"", u"Buchung;Empf;Umsatz", u"14.03.2024;REWE;-12,50",
+        u"15.03.2024;Firma;1000,00"},
+       4},
+      {"six account lines as wide as the rows", u',',
+       {u"Konto,123,,", u"BLZ,12345678,,", u"Von,14.03.2024,,", u"Bis,31.03.2024,,", u"Saldo,1234.56,,",
+        u"Kunde,Max,,", u"Buchung,Empf,Umsatz,Whg", u"14.03.2024,REWE,-12.50,EUR", u"15.03.2024,Firma,1000.00,EUR"},
+       6},
+      {"an available balance above a header by tabs", u'\t',
+       {u"Disponibelt belopp\t12 345,00", u"Bokf\u00F6ringsdag\tVerifikationsnummer\tMottagare\tBelopp",
+        u"2024-03-28\t5484381424\tICA\t-500,00", u"2024-03-27\t5484381423\tL\u00F6n\t1000,00"},
+       1},
+      {"account lines whose names score above the real header", u',',
+       {u"Account,Name,Balance,Available", u"1234-567890,Checking,12345.00,12345.00", u"",
+        u"Booked,Voucher,Payee,Sum", u"2024-03-28,5484381424,ICA,-500.00", u"2024-03-27,5484381423,Salary,1000.00"},
+       3},
+      {"no header: narrower account lines before the rows", u',',
+       {u"Konto,1234567890", u"BLZ,12345678", u"14.03.2024,REWE,-12.50", u"15.03.2024,Gehalt,1000.00"},
+       2},
+      {"a title line before rows without a header", u',',
+       {u"Statement for March", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Salary,100.00"},
+       1},
+      {"a header of few known words on the first line", u',',
+       {u"Buchung,Empf,Umsatz", u"14.03.2024,REWE,-12.50", u"15.03.2024,Firma,1000.00"},
+       0},
+      {"a pending row below the header", u',',
+       {u"Date,Description,Amount", u"Pending,Shop,-5.00", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Salary,100.00"},
+       0},
+      {"a pending row below a header of unknown words", u',',
+       {u"Fecha,Concepto,Importe", u"Pendiente,Tienda,-5.00", u"03/01/2024,Coffee,-3.50",
+        u"03/02/2024,Salary,100.00"},
+       0},
+      {"period lines, dated but without amounts, are no rows", u',',
+       {u"Kunden-Nummer:,1231230", u"Von:,14.03.2024", u"Bis:,31.03.2024", u"Buchung,Empf,Umsatz",
+        u"14.03.2024,REWE,-12.50", u"15.03.2024,Firma,1000.00"},
+       3},
+  };
+  for (const auto& c : shaped) {
+    PinParser();
+    EXPECT_EQ(DetectBody(Ctx(), c.lines, c.sep), c.expected) << c.what;
+  }
   // Blank lines do not end the search past the thousandth line: a header
   // after runs of empty lines and lines of blanks is found.
   TLines late;

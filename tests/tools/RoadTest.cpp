@@ -149,7 +149,9 @@ TEST_F(Road, WorkbookTwinConvertsLikeItsCsv) {
                {"debit_credit_balance.xlsm", "debit_credit_balance", {}},
                {"check_numbers.xlsm", "check_numbers", {}},
                {"debit_credit_balance_sheetjs.xlsx", "debit_credit_balance", {}},
-               {"check_numbers_sheetjs.xlsx", "check_numbers", {}}};
+               {"check_numbers_sheetjs.xlsx", "check_numbers", {}},
+               {"footer_after_words_sheetjs.xlsx", "footer_after_words", {}},
+               {"balance_rows_by_type_sheetjs.xlsx", "balance_rows_by_type", {}}};
   for (const auto& t : twins) {
     const fs::path workbook = Fixture(t.workbook);
     const fs::path csv = Fixture(std::string(t.twin) + ".csv");
