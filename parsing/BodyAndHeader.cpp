@@ -136,7 +136,9 @@ class RowsByShape {
       found_ = true;
       header_ = beforeLast_;
       rows_ = *last_;
-      narrowBefore_ = widest_ < rows_.fields;
+      // The line right above the rows counts too: a row whose date cell is
+      // empty or holds a word ("Pending") is as wide as the rows.
+      narrowBefore_ = std::max(widest_, beforeLast_ ? beforeLast_->fields : 0) < rows_.fields;
       return;
     }
     if (beforeLast_) widest_ = std::max(widest_, beforeLast_->fields);

@@ -701,6 +701,20 @@ class Scanner {
     return Split::kRow;
   }
 
+  // The first field holding a letter in a column that is neither the date
+  // nor a money column.
+  UStringView WordsBesideRoles(const std::vector<UString>& fields) const {
+    for (size_t k = 0; k < fields.size(); ++k) {
+      const int c = static_cast<int>(k);
+      if (c == col_[R::Date] || c == col_[R::Amount] || c == col_[R::AmountIn] || c == col_[R::AmountOut] ||
+          c == col_[R::Balance])
+        continue;
+      for (char16_t ch : fields[k])
+        if (IsLetter(ch)) return fields[k];
+    }
+    return {};
+  }
+
   // Whether row t, made of fields, is a summary line by its words: only an
   // undated row of a layout with a date column may be one here. The rows
   // the words leave open are asked again with the statement's sums once
@@ -711,6 +725,14 @@ class Scanner {
     TSummaryRow row;
     row.DateCell = Value(fields, col_[R::Date]);
     row.Description = description;
+    // A row whose payee and memo are empty is read by the words it holds
+    // elsewhere: a balance brought forward written in a column no role
+    // reads ("Solde initial au 24.05.2025") is a summary line when its date
+    // cell is empty too.
+    if (TrimToView(description).empty()) {
+      row.Description = WordsBesideRoles(fields);
+      if (!row.Description.empty() && TrimToView(row.DateCell).empty()) return true;
+    }
     // The words are read first; a row without an amount is a summary line
     // whatever they say.
     if (IsSummaryLine(row)) return true;

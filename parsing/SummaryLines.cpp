@@ -26,7 +26,7 @@ constexpr UStringView kTotalPhrases =
     u"\"NET AMOUNT ACTIVITY\",\"NET AMOUNT OF MONTHLY\"";
 // Balances brought and carried.
 constexpr UStringView kBalancePhrases =
-    u"\"START BALANCE\",\"OPENING BALANCE\",\"CLOSING BALANCE\",\"NEW BALANCE\",\"OPEN BALANCE\","
+    u"\"START BALANCE\",\"OPENING BALANCE\",\"BEGINNING BALANCE\",\"ENDING BALANCE\",\"CLOSING BALANCE\",\"NEW BALANCE\",\"OPEN BALANCE\","
     u"\"CLOSE BALANCE\",\"BALANCE BROUGHT FORWARD\",\"BALANCE FORWARD\",\"BALANCE CARRIED FORWARD\","
     u"\"BROUGHT FORWARD\",\"CARRIED FORWARD\",\"BALANCE AS AT\",\"BALANCE AS OF\",\"STATEMENT BALANCE\","
     u"\"CURRENT BALANCE\",\"PREVIOUS BALANCE\",\"AVAILABLE BALANCE\",\"AVERAGE CREDIT BALANCE\","
@@ -34,7 +34,7 @@ constexpr UStringView kBalancePhrases =
     u"\"SALDO FINAL\",\"SALDO FINALE\",\"SALDO INIZIALE\",\"NEUER SALDO\",\"ALTER SALDO\",\"ENDSALDO\","
     u"\"ANFANGSSALDO\",\"EINDSALDO\",\"BEGINSALDO\",\"OPENINGSALDO\",\"AFSLUITINGSALDO\","
     u"\"VOTRE ANCIEN SOLDE\",\"VOTRE NOUVEAU SOLDE\",\"ANCIEN SOLDE\",\"NOUVEAU SOLDE\","
-    u"\"Z\u016ESTATEK\",\"ALGSALDO\",\"L\u00D5PPSALDO\",\"S\u0100KUMA ATLIKUMS\",\"BEIGU ATLIKUMS\","
+    u"\"Z\u016ESTATEK\",\"PO\u010C\u00C1TE\u010CN\u00CD Z\u016ESTATEK\",\"KONE\u010CN\u00DD Z\u016ESTATEK\",\"SALDO VOM\",\"ALGSALDO\",\"L\u00D5PPSALDO\",\"S\u0100KUMA ATLIKUMS\",\"BEIGU ATLIKUMS\","
     u"\"PRADINIS LIKUTIS\",\"GALUTINIS LIKUTIS\"";
 // A card's dues and limits.
 constexpr UStringView kLimitPhrases =
@@ -349,8 +349,12 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
           s.KeepsBalance = !s.MovesBalance;
         }
         const int64_t a = std::llabs(cents[i]);
-        s.EqualsBalance = a != 0 && ((balanceKnown[i] && std::llabs(balance[i]) == a) ||
-                                     (neighbour && std::llabs(balance[j]) == a));
+        const bool ownBalance = a != 0 && balanceKnown[i] && std::llabs(balance[i]) == a;
+        // The first row of a balance that starts at nothing equals its own
+        // balance: there the amount tells nothing, and only the phrase alone
+        // makes the row a summary line.
+        s.EqualsBalance = neighbour && (ownBalance || (a != 0 && std::llabs(balance[j]) == a));
+        s.AtEdge = !neighbour && ownBalance;
       } else {
         s.EqualsBalance = sums.EqualsCarried(cents[i]);
         s.AtEdge = framed && (i == 0 || i + 1 == n);

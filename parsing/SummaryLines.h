@@ -32,7 +32,9 @@ struct TSummaryArithmetic {
   bool KeepsBalance = false;
   // No later row has anything in its date cell: the row stands below the
   // body. AtEdge: the first or the last row of a statement without a
-  // running balance whose first and last rows both say a phrase alone.
+  // running balance whose first and last rows both say a phrase alone, or
+  // the first row of a running balance, whose amount equals its balance.
+  // Such a row is a summary line only when the phrase is all it says.
   bool AfterBody = false;
   bool AtEdge = false;
 };
