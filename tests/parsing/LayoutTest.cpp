@@ -105,6 +105,10 @@ TEST_F(LayoutTest, DetectBody) {
        {u"Kunden-Nummer:,1231230", u"Von:,14.03.2024", u"Bis:,31.03.2024", u"Buchung,Empf,Umsatz",
         u"14.03.2024,REWE,-12.50", u"15.03.2024,Firma,1000.00"},
        3},
+      {"a headerless statement whose first row is pending, as wide as the rows", u',',
+       {u"Pending,Safeway,129.69", u"10/16/2025,Summit Coffee,221.56",
+        u"10/13/2025,Summit Coffee,44.36"},
+       0},
   };
   for (const auto& c : shaped) {
     PinParser();
