@@ -709,7 +709,7 @@ class Scanner {
     if (t.Date() != 0 || config_.DateField.empty()) return false;
     auto holdsAmount = [&] {
       for (R role : {R::Amount, R::AmountIn, R::AmountOut})
-        if (CellHoldsAmount(ctx, Value(fields, col_[role]))) return true;
+        if (CellIsAmount(ctx, Value(fields, col_[role]))) return true;
       return false;
     };
     const UString& memo = t.RawMemo().Str();

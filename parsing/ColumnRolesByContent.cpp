@@ -10,6 +10,7 @@
 #include "model/TextHelpers.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/CSVParser.h"
+#include "parsing/CellClass.h"
 #include "parsing/DateHelper.h"
 #include "parsing/LayoutSteps.h"
 #include "parsing/LineSplit.h"
@@ -37,6 +38,12 @@ bool InWordList(UStringView words, UStringView v, UString& probe) {
   probe.assign(v);
   probe.push_back(u',');
   return words.find(probe) != UStringView::npos;
+}
+
+// Whether cell is an amount written with a "." or a ",", which read with a
+// dot between date fields might pass for a date ("3.25", "14.03").
+bool NumberWithMark(TParseContext& ctx, UStringView cell) {
+  return cell.find_first_of(u".,") != UStringView::npos && CellIsAmount(ctx, cell);
 }
 
 bool IsDebitCreditWord(UStringView v, UString& probe) { return InWordList(kDebitCreditWords, v, probe); }
@@ -180,7 +187,7 @@ class ContentGuess {
       // While no column is known to hold the dates, an amount such as 3.25
       // is none: read with a dot between its fields it would be March 25.
       TDate date = 0;
-      const bool dateCandidate = dateColumn_ != -1 || !CellHoldsDecimalAmount(ctx, v_);
+      const bool dateCandidate = dateColumn_ != -1 || !NumberWithMark(ctx, v_);
       if (dateCandidate &&
           (dateColumn_ == -1 ? ctx.Dates.ConvertDate(v_, date, format_, 0) : ctx.Dates.LooksLikeDate(v_))) {
         if (config.DateField.empty()) {
@@ -291,7 +298,7 @@ class ContentGuess {
       // A long cell without a mark could only be a dotted date, which turns
       // nothing off; it is not read for that.
       if (f.empty() || (f.size() > TDateHelper::kLongestDateText && !HoldsDateMarks(f))) continue;
-      if (CellHoldsDecimalAmount(ctx, f) || !ctx.Dates.LooksLikeDate(f)) continue;
+      if (NumberWithMark(ctx, f) || !ctx.Dates.LooksLikeDate(f)) continue;
       NoteDateSeparatorsOf(ctx, fields_, static_cast<int>(col));
       return;
     }

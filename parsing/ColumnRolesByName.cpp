@@ -7,6 +7,7 @@
 
 #include "parsing/AmountHelper.h"
 #include "parsing/CSVParser.h"
+#include "parsing/CellClass.h"
 #include "parsing/DateHelper.h"
 #include "parsing/LayoutSteps.h"
 #include "parsing/LineSplit.h"
@@ -276,10 +277,10 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
           HoldsDateMarks(cell) && ctx.Dates.LooksLikeDate(cell))
         m.datesMarkedElsewhere = true;
       if (!m.candidate[c] && !m.dateNamed[c]) continue;
-      if (IsPlaceholderCell(cell)) continue;
+      if (CellStandsForNothing(cell)) continue;
       m.filled[c] = true;
       if (m.dateNamed[c] && ctx.Dates.LooksLikeDate(cell)) m.dateRows[c].push_back(row);
-      if (!m.candidate[c] || !CellHoldsAmount(ctx, cell)) continue;
+      if (!m.candidate[c] || !CellIsAmount(ctx, cell)) continue;
       m.amountRows[c].push_back(row);
       if (cell.find_first_of(u".,") != UString::npos) m.decimals[c] = true;
       if (const double v = ctx.Amounts.ConvertAmount(cell); v != 0) m.nonZero[c].emplace_back(row, v);
@@ -419,62 +420,6 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
 }
 
 }  // namespace
-
-namespace {
-
-// What a number is written with: digits, signs, parentheses, separators and
-// blanks. Anything else beside it is a word, a mark or a code.
-bool NumberCharacter(char16_t c) {
-  return IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.' || c == u',' ||
-         c == u'\'' || IsBlankLike(c);
-}
-
-// The longest currency word taken at either end of a number: ISO codes
-// ("CHF"), local marks ("zł", "kr", "Kč", "руб."), and a sign the wrong code
-// page turned into a few characters ("â‚¬"). A longer word is a word.
-constexpr size_t kCurrencyWordLength = 4;
-
-}  // namespace
-
-bool IsPlaceholderCell(UStringView cell) {
-  const UStringView t = TrimToView(cell);
-  if (t.empty()) return true;
-  // Dashes of every kind (hyphen, figure and en and em dashes, the minus
-  // sign), dots and the ellipsis, alone or repeated.
-  if (std::all_of(t.begin(), t.end(), [](char16_t c) {
-        return c == u'-' || (c >= u'\u2010' && c <= u'\u2015') || c == u'\u2212' || c == u'.' || c == u'\u2026';
-      }))
-    return true;
-  return SameText(t, u"n/a") || SameText(t, u"nil") || SameText(t, u"none");
-}
-
-bool CellHoldsAmount(TParseContext& ctx, UStringView cell) {
-  if (IsPlaceholderCell(cell)) return false;
-  if (ctx.Amounts.isThisAmount(cell)) {
-    // A minus sign before the digits is no date mark ("-5.25").
-    UStringView marks = TrimToView(cell);
-    if (!marks.empty() && marks[0] == u'-') marks.remove_prefix(1);
-    return !(HoldsDateMarks(marks) && ctx.Dates.LooksLikeDate(cell));
-  }
-  // A number beside a short currency word the amount reader does not list
-  // ("CHF 12.50", "1 234,56 zł", "12.50 kr") is an amount too, so that such
-  // a column keeps its role; digits among longer words ("Salary March
-  // 2024") are none.
-  UStringView t = TrimToView(cell);
-  // A word's own closing dot ("руб.") is no decimal point.
-  if (t.size() > 1 && t.back() == u'.' && !IsAsciiDigit(t[t.size() - 2])) t.remove_suffix(1);
-  size_t from = 0, to = t.size();
-  while (from < to && !NumberCharacter(t[from])) ++from;
-  while (to > from && !NumberCharacter(t[to - 1])) --to;
-  if ((from == 0 && to == t.size()) || from > kCurrencyWordLength || t.size() - to > kCurrencyWordLength)
-    return false;
-  const UStringView number = t.substr(from, to - from);
-  return ctx.Amounts.isThisAmount(number) && !ctx.Dates.LooksLikeDate(t);
-}
-
-bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell) {
-  return cell.find_first_of(u".,") != UStringView::npos && CellHoldsAmount(ctx, cell);
-}
 
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
                           std::vector<UString>* headerLine, std::vector<UString>& header,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parsing/CSVParser.h"
+#include "parsing/CellClass.h"
 
 namespace kestrow {
 
@@ -33,18 +34,6 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
                           std::vector<UString>* headerLine, std::vector<UString>& header,
                           std::vector<size_t>* setAside = nullptr);
-// Whether a cell stands for "nothing": empty or blank, dashes or dots of
-// any kind, "n/a", "nil" or "none". Such a cell counts as empty wherever it
-// is asked whether a column holds amounts.
-bool IsPlaceholderCell(UStringView cell);
-// Whether a cell's whole text is an amount as the amount reader takes it
-// (signs, brackets, separators, currency marks and codes, CR and DR): digits
-// among words are none, and neither is a date.
-bool CellHoldsAmount(TParseContext& ctx, UStringView cell);
-// Whether a cell holds an amount written with a decimal mark ("3.25",
-// "1.234,56"), which, read with a dot between date fields, would pass for
-// a date.
-bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 // A column of setAside (by index) is the memo only when no other column
 // holds text: it lost a role, and another column's text is the one the

@@ -318,34 +318,71 @@ TEST_F(LayoutTest, AMissingDateColumnTeachesNothingAboutDates) {
   EXPECT_TRUE(Dates().IsDotConsideredAsSeparator());
 }
 
-// Whether a cell holds an amount is decided in one place: placeholders are
-// empty cells, dates are no amounts, and a decimal passes for no date.
-TEST(AmountCells, PlaceholdersAmountsAndDecimals) {
+// What a cell holds is told in one place: a cell without a digit is never
+// an amount, placeholders stand for nothing whatever their words, dates
+// are no amounts, a code glued to a number is an identifier, and "1,234"
+// groups thousands where "3.25" has decimals.
+TEST(CellClasses, EveryKindOfCell) {
   test::PinParser();
+  using C = TCellClass;
   const struct {
     const char16_t* cell;
-    bool placeholder, amount, decimal;
+    C cls;
   } cases[] = {
-      {u"", true, false, false},          {u"  ", true, false, false},
-      {u"-", true, false, false},         {u"--", true, false, false},
-      {u"\u2014", true, false, false},    {u"\u2013\u2013", true, false, false},
-      {u"\u2212", true, false, false},    {u".", true, false, false},
-      {u"...", true, false, false},       {u"\u2026", true, false, false},
-      {u"n/a", true, false, false},       {u" N/A ", true, false, false},
-      {u"NIL", true, false, false},       {u"None", true, false, false},
-      {u"0.00", false, true, true},       {u"12", false, true, false},
-      {u"3.25", false, true, true},       {u"-1,234.56", false, true, true},
-      {u"1.234,56", false, true, true},   {u"R-1001", false, true, false},
-      {u"CHF 12.50", false, true, true},  {u"12.50 kr", false, true, true},
-      {u"03/14/2024", false, false, false}, {u"14.03.2024", false, false, false},
-      {u"2024-03-14", false, false, false}, {u"Salary March 2024", false, false, false},
-      {u"nothing", false, false, false},
+      {u"", C::Empty},
+      {u"  ", C::Empty},
+      {u"-", C::Placeholder},
+      {u"--", C::Placeholder},
+      {u"\u2014", C::Placeholder},
+      {u"\u2013\u2013", C::Placeholder},
+      {u"\u2212", C::Placeholder},
+      {u".", C::Placeholder},
+      {u"...", C::Placeholder},
+      {u"\u2026", C::Placeholder},
+      {u"n/a", C::Placeholder},
+      {u" N/A ", C::Placeholder},
+      {u"NIL", C::Placeholder},
+      {u"None", C::Placeholder},
+      {u"x", C::Placeholder},
+      {u"n.a.", C::Placeholder},
+      {u"k.A.", C::Placeholder},
+      {u"NA", C::Placeholder},
+      {u"-/-", C::Placeholder},
+      {u"*", C::Placeholder},
+      {u"n.v.", C::Placeholder},
+      {u"\u00B7", C::Placeholder},
+      // An em dash written in UTF-8 and read with the Western page.
+      {u"\u00E2\u20AC\u201D", C::Placeholder},
+      {u"0.00", C::Decimal},
+      {u"3.25", C::Decimal},
+      {u"-1,234.56", C::Decimal},
+      {u"1.234,56", C::Decimal},
+      {u"CHF 12.50", C::Decimal},
+      {u"12.50 kr", C::Decimal},
+      {u"(12.35)", C::Decimal},
+      {u"12", C::Whole},
+      {u"1,234", C::Whole},
+      {u"250000", C::Whole},
+      {u"2100 kr", C::Whole},
+      {u"03/14/2024", C::Date},
+      {u"14.03.2024", C::Date},
+      {u"2024-03-14", C::Date},
+      {u"R-1001", C::Code},
+      {u"****1234", C::Code},
+      {u"#1234", C::Code},
+      {u"tx_0001", C::Code},
+      {u"06702-5012345", C::Code},
+      {u"Salary March 2024", C::Word},
+      {u"Card 1234", C::Word},
+      {u"nothing", C::Word},
+      {u"DR", C::Word},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.cell));
-    EXPECT_EQ(IsPlaceholderCell(c.cell), c.placeholder);
-    EXPECT_EQ(CellHoldsAmount(Ctx(), c.cell), c.amount);
-    EXPECT_EQ(CellHoldsDecimalAmount(Ctx(), c.cell), c.decimal);
+    EXPECT_EQ(static_cast<int>(ClassifyCell(Ctx(), c.cell)), static_cast<int>(c.cls));
+    EXPECT_EQ(CellStandsForNothing(c.cell), c.cls == C::Empty || c.cls == C::Placeholder);
+    EXPECT_EQ(CellIsAmount(Ctx(), c.cell), c.cls == C::Decimal || c.cls == C::Whole);
+    EXPECT_EQ(CellIsDecimalAmount(Ctx(), c.cell), c.cls == C::Decimal);
   }
 }
 

@@ -1,0 +1,148 @@
+// The cell classifier: one answer to "what does this cell hold".
+#include "parsing/CellClass.h"
+
+#include <algorithm>
+
+#include "parsing/AmountHelper.h"
+#include "parsing/DateHelper.h"
+#include "parsing/LineSplit.h"
+#include "platform/FormatSettings.h"
+
+namespace kestrow {
+
+namespace {
+
+// A letter of any script, as far as telling a word from marks needs: ASCII
+// letters, and the letters of the Latin supplements and of the other
+// alphabets. Signs such as "€" or "”" (U+2000 to U+2BFF) are none.
+bool IsLetterLike(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
+  if (c < 0xC0 || c == 0xD7 || c == 0xF7) return false;
+  return c < 0x2000 || c >= 0x3040;
+}
+
+// The words written for "nothing" that hold a run of letters.
+bool IsNothingWord(UStringView t) {
+  for (UStringView w : {u"NA", u"nil", u"none", u"null", u"nv", u"nd"})
+    if (SameText(t, w)) return true;
+  return false;
+}
+
+// A cell without a digit that stands for nothing: no two letters in a row
+// ("-", "x", "n.a.", "k.A.", "-/-", "*", "·", "â€”"), or a word for nothing.
+bool IsPlaceholderText(UStringView t) {
+  for (size_t i = 1; i < t.size(); ++i)
+    if (IsLetterLike(t[i - 1]) && IsLetterLike(t[i])) return IsNothingWord(t);
+  return true;
+}
+
+// What a number is written with: digits, signs, parentheses, separators and
+// blanks. Anything else beside it is a word, a mark or a code.
+bool NumberCharacter(char16_t c) {
+  return IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.' || c == u',' ||
+         c == u'\'' || c == u'\u2019' || IsBlankLike(c);
+}
+
+// The longest currency word taken at either end of a number: ISO codes
+// ("CHF"), local marks ("zł", "kr", "Kč", "руб."), and a sign the wrong code
+// page turned into a few characters ("â‚¬"), a word's closing dot aside. A
+// longer word is a word ("Card 1234").
+constexpr size_t kCurrencyWordLength = 3;
+
+// Whether t (trimmed, holding a digit) is an identifier written as a prefix
+// glued to a whole number: "R-1001", "****1234", "#1234", "tx_0001",
+// "INV1001". A currency word is written apart ("CHF 12", "R 100") or
+// before decimals ("EUR12.50"), and a sign or "$" is no prefix.
+bool IsGluedCode(UStringView t) {
+  const size_t digit = static_cast<size_t>(std::find_if(t.begin(), t.end(), IsAsciiDigit) - t.begin());
+  if (digit == 0) return false;
+  const UStringView prefix = t.substr(0, digit);
+  const char16_t last = prefix.back();
+  const bool glued = IsLetterLike(last) || last == u'-' || last == u'_' || last == u'#' || last == u'*' ||
+                     last == u'/' || last == u'.';
+  const bool marked = std::any_of(prefix.begin(), prefix.end(), [](char16_t c) {
+    return IsLetterLike(c) || c == u'*' || c == u'#' || c == u'_';
+  });
+  if (!glued || !marked) return false;
+  // What follows the prefix: a whole number (possibly followed by more of
+  // the code, "1001-A") makes it a code; decimals make it money.
+  const UStringView rest = t.substr(digit);
+  size_t end = 0;
+  while (end < rest.size() && IsAsciiDigit(rest[end])) ++end;
+  if (end < rest.size() && (rest[end] == u'.' || rest[end] == u',') && end + 1 < rest.size() &&
+      IsAsciiDigit(rest[end + 1])) {
+    size_t after = end + 1;
+    while (after < rest.size() && IsAsciiDigit(rest[after])) ++after;
+    // Two decimals after the mark: money written after its code.
+    if (after - end - 1 <= 2) return false;
+  }
+  return true;
+}
+
+// Whether the amount written in t has decimals: its last "." or "," is
+// followed by one or two digits ("3.25", "1.234,5"); "1,234" and
+// "1.234.567" group thousands.
+bool HasDecimals(UStringView t) {
+  size_t mark = UStringView::npos;
+  for (size_t i = 0; i < t.size(); ++i)
+    if ((t[i] == u'.' || t[i] == u',') && i + 1 < t.size() && IsAsciiDigit(t[i + 1])) mark = i;
+  if (mark == UStringView::npos) return false;
+  size_t digits = 0;
+  for (size_t i = mark + 1; i < t.size() && IsAsciiDigit(t[i]); ++i) ++digits;
+  return digits >= 1 && digits <= 2;
+}
+
+// Whether t (trimmed, not empty) is an amount as the amount reader takes
+// it, or a number beside a short currency word it lists no word for
+// ("CHF 12.50", "1 234,56 zł", "12.50 kr"); digits among longer words
+// ("Salary March 2024") and dates are none. number receives the number's
+// own text.
+bool ReadsAsAmount(TParseContext& ctx, UStringView t, UStringView& number) {
+  number = t;
+  if (ctx.Amounts.isThisAmount(t)) {
+    // A minus sign before the digits is no date mark ("-5.25").
+    UStringView marks = t;
+    if (marks[0] == u'-') marks.remove_prefix(1);
+    return !(HoldsDateMarks(marks) && ctx.Dates.LooksLikeDate(t));
+  }
+  // A word's own closing dot ("руб.") is no decimal point.
+  if (t.size() > 1 && t.back() == u'.' && !IsAsciiDigit(t[t.size() - 2])) t.remove_suffix(1);
+  size_t from = 0, to = t.size();
+  while (from < to && !NumberCharacter(t[from])) ++from;
+  while (to > from && !NumberCharacter(t[to - 1])) --to;
+  if ((from == 0 && to == t.size()) || from > kCurrencyWordLength || t.size() - to > kCurrencyWordLength)
+    return false;
+  number = t.substr(from, to - from);
+  return ctx.Amounts.isThisAmount(number) && !ctx.Dates.LooksLikeDate(t);
+}
+
+}  // namespace
+
+bool CellStandsForNothing(UStringView cell) {
+  const UStringView t = TrimToView(cell);
+  if (t.empty()) return true;
+  if (std::any_of(t.begin(), t.end(), IsAsciiDigit)) return false;
+  return IsPlaceholderText(t);
+}
+
+TCellClass ClassifyCell(TParseContext& ctx, UStringView cell) {
+  const UStringView t = TrimToView(cell);
+  if (t.empty()) return TCellClass::Empty;
+  if (!std::any_of(t.begin(), t.end(), IsAsciiDigit))
+    return IsPlaceholderText(t) ? TCellClass::Placeholder : TCellClass::Word;
+  if (IsGluedCode(t)) return TCellClass::Code;
+  UStringView number;
+  if (t.size() <= TAmountHelper::kLongestAmountText && ReadsAsAmount(ctx, t, number))
+    return HasDecimals(number) ? TCellClass::Decimal : TCellClass::Whole;
+  if (t.size() <= TDateHelper::kLongestDateText && ctx.Dates.LooksLikeDate(t)) return TCellClass::Date;
+  const bool blank = std::any_of(t.begin(), t.end(), IsBlankLike);
+  return blank ? TCellClass::Word : TCellClass::Code;
+}
+
+bool CellIsAmount(TParseContext& ctx, UStringView cell) { return IsAmountClass(ClassifyCell(ctx, cell)); }
+
+bool CellIsDecimalAmount(TParseContext& ctx, UStringView cell) {
+  return ClassifyCell(ctx, cell) == TCellClass::Decimal;
+}
+
+}  // namespace kestrow
