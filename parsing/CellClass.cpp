@@ -126,14 +126,24 @@ bool CellStandsForNothing(UStringView cell) {
 }
 
 TCellClass ClassifyCell(TParseContext& ctx, UStringView cell) {
+  double amount = 0;
+  return ClassifyCell(ctx, cell, amount);
+}
+
+TCellClass ClassifyCell(TParseContext& ctx, UStringView cell, double& amount) {
+  amount = 0;
   const UStringView t = TrimToView(cell);
   if (t.empty()) return TCellClass::Empty;
   if (!std::any_of(t.begin(), t.end(), IsAsciiDigit))
     return IsPlaceholderText(t) ? TCellClass::Placeholder : TCellClass::Word;
   if (IsGluedCode(t)) return TCellClass::Code;
   UStringView number;
-  if (t.size() <= TAmountHelper::kLongestAmountText && ReadsAsAmount(ctx, t, number))
+  if (t.size() <= TAmountHelper::kLongestAmountText && ReadsAsAmount(ctx, t, number)) {
+    // The sign a word beside the number gives ("12.00 DR") is the whole
+    // cell's; a word the reader lists none for leaves the number's.
+    if (!ctx.Amounts.TryConvertAmount(t, amount, false)) ctx.Amounts.TryConvertAmount(number, amount, false);
     return HasDecimals(number) ? TCellClass::Decimal : TCellClass::Whole;
+  }
   if (t.size() <= TDateHelper::kLongestDateText && ctx.Dates.LooksLikeDate(t)) return TCellClass::Date;
   const bool blank = std::any_of(t.begin(), t.end(), IsBlankLike);
   return blank ? TCellClass::Word : TCellClass::Code;

@@ -24,6 +24,8 @@ constexpr int kCellClasses = 7;
 // "n.a.", "-/-", a dash the wrong code page made "â€”") or is one of the
 // few words written for nothing ("n/a", "NA", "nil", "none", "null").
 TCellClass ClassifyCell(TParseContext& ctx, UStringView cell);
+// ClassifyCell, giving an amount's value in amount (0 for other classes).
+TCellClass ClassifyCell(TParseContext& ctx, UStringView cell, double& amount);
 
 // Whether a cell of that class is an amount.
 inline bool IsAmountClass(TCellClass c) { return c == TCellClass::Decimal || c == TCellClass::Whole; }

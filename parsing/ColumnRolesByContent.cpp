@@ -11,6 +11,7 @@
 #include "parsing/AmountHelper.h"
 #include "parsing/CSVParser.h"
 #include "parsing/CellClass.h"
+#include "parsing/ColumnProfile.h"
 #include "parsing/DateHelper.h"
 #include "parsing/LayoutSteps.h"
 #include "parsing/LineSplit.h"
@@ -470,7 +471,45 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   if (lines.empty()) return false;
   std::vector<UString> header;
   GetHeader(ctx, lines, header, config);
-  return GuessByContent(ctx, lines, header, config, threads);
+  return GuessByContent(ctx, lines, header, config, threads, {});
+}
+
+void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (profile.columns.size() != header.size()) return;
+  const int out = FindColumnName(header, config.AmountOutField);
+  const int in = FindColumnName(header, config.AmountInField);
+  const int amount = FindColumnName(header, config.AmountField);
+  if (out < 0 && in < 0 && amount < 0) return;
+  // The money columns the content rules found, and every other column of
+  // money without a role, of which one may be the running balance.
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  std::vector<int> candidates;
+  for (size_t c = 0; c < header.size(); ++c) {
+    const int col = static_cast<int>(c);
+    const bool money = col == out || col == in || col == amount;
+    const bool free = std::none_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); });
+    if (money || (free && profile.columns[c].HoldsMoney())) candidates.push_back(col);
+  }
+  TMoneyReading r;
+  if (profile.balance.FindBalance(candidates, &r) < 0) return;
+  auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
+  using Kind = TMoneyReading::Kind;
+  // Only a reading of the columns the content rules took as money settles
+  // their sides: the running balance says which one lowers it.
+  auto known = [&](int col) { return col == out || col == in || col == amount; };
+  if (r.kind == Kind::Pair && known(r.out) && known(r.in)) {
+    config.AmountOutField = name(r.out);
+    config.AmountInField = name(r.in);
+    config.AmountField.clear();
+  } else if (r.kind == Kind::Negated && r.amount == in && out >= 0) {
+    // The money-in column lowers the balance: the pair is the other way.
+    std::swap(config.AmountOutField, config.AmountInField);
+  } else if (r.kind == Kind::Negated && r.amount == amount &&
+             profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
+    config.AmountOutField = name(r.amount);
+    config.AmountField.clear();
+  }
 }
 
 }  // namespace kestrow

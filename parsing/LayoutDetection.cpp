@@ -29,8 +29,9 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     // names keep the layout's lines, separator and header, so the header
     // would be made again alike.
     std::vector<UString> header;
+    TColumnProfile profile;
     std::vector<size_t> setAside;
-    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, &setAside);
+    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
     config.ReadyWithoutReview = true;
   } else {
@@ -38,6 +39,12 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     // which may be a long memo, go now.
     std::vector<UString>().swap(headerLine);
     config.ReadyWithoutReview = GuessColumnsByContent(ctx, lines, config);
+    // A running balance settles which of two money columns lowers it.
+    if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
+      std::vector<UString> header;
+      GetHeader(ctx, lines, header, config);
+      MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size()), header, config);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "parsing/CSVParser.h"
 #include "parsing/CellClass.h"
+#include "parsing/ColumnProfile.h"
 
 namespace kestrow {
 
@@ -28,17 +29,22 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
                 std::vector<UString>* headerLine);
 // GuessColumnsByNames, which takes the header line's fields for the
 // header's names when they were split before (headerLine), and leaves the
-// header it made in header. setAside, when given, receives the columns
-// that lost the role their names gave them because their cells hold no
-// such thing.
+// header it made in header and the profile of its columns' content (read
+// from every body row) in profile. setAside receives the columns that lost
+// the role their names gave them because their cells hold no such thing.
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
-                          std::vector<UString>* headerLine, std::vector<UString>& header,
-                          std::vector<size_t>* setAside = nullptr);
+                          std::vector<UString>* headerLine, std::vector<UString>& header, TColumnProfile& profile,
+                          std::vector<size_t>& setAside);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 // A column of setAside (by index) is the memo only when no other column
 // holds text: it lost a role, and another column's text is the one the
 // layout had beside it.
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
-                    unsigned threads, const std::vector<size_t>& setAside = {});
+                    unsigned threads, const std::vector<size_t>& setAside);
+// The sides of the money columns the content rules found, settled by a
+// running balance no name announced: a column of money without a role that
+// the found columns' amounts move in nearly every row. Without one, the
+// content rules' guess stands.
+void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 
 }  // namespace kestrow

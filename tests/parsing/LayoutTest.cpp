@@ -229,7 +229,12 @@ TEST_F(LayoutTest, MoneyAndDateRolesGoToColumnsThatHoldThem) {
       {"money-in empty beside money-out",
        {u"Date,Description,Paid out,Paid in", u"14/03/2024,TESCO,45.10,", u"15/03/2024,RENT,600.00,"},
        u"Date", u"", u"Paid in", u"Paid out"},
+      // The running total says which side lowers it.
       {"a running total named with a currency code",
+       {u"Date,Details,Withdrawals,Lodgements,Running Total EUR", u"14/03/2024,TESCO,22.59,,977.41",
+        u"15/03/2024,RENT,600.00,,377.41", u"18/03/2024,SALARY,,2100.00,2477.41"},
+       u"Date", u"", u"Lodgements", u"Withdrawals"},
+      {"a running total with one move only: the names stand",
        {u"Date,Details,Withdrawals,Lodgements,Running Total EUR", u"14/03/2024,TESCO,22.59,,977.41",
         u"18/03/2024,SALARY,,2100.00,3077.41"},
        u"Date", u"Withdrawals", u"", u""},

@@ -1308,7 +1308,10 @@ TCSVConfig Prepared(TParseContext& ctx, const TLines& lines, UStringView order,
   c.CHasHeader = isWithHeader(ctx, lines, c.CFieldSeparator, c.StartLine);
   if (c.CHasHeader) {
     std::vector<UString> header;
-    GuessByNamesOfHeader(ctx, lines, c, nullptr, header, setAside);
+    TColumnProfile profile;
+    std::vector<size_t> aside;
+    GuessByNamesOfHeader(ctx, lines, c, nullptr, header, profile, aside);
+    if (setAside) *setAside = aside;
   }
   return c;
 }

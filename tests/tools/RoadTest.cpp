@@ -462,17 +462,27 @@ TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
        "15/03/2024,RENT,600.00,--\n"
        "16/03/2024,GAS,20.00,NIL\n",
        {"03/14/2024 -45.10", "03/15/2024 -600.00", "03/16/2024 -20.00"}},
-      // A running total holds other money than the transactions.
+      // A running total holds other money than the transactions, and
+      // says which side lowers it: withdrawals are money out though no
+      // name of the other side is a credit word.
       {"a running total named with a currency code",
        "Date,Details,Withdrawals,Lodgements,Running Total EUR\n"
        "14/03/2024,TESCO STORES,22.59,,977.41\n"
-       "15/03/2024,RENT,600.00,,377.41\n",
-       {"03/14/2024 22.59", "03/15/2024 600.00"}},
+       "15/03/2024,RENT,600.00,,377.41\n"
+       "16/03/2024,GAS,20.00,,357.41\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00", "03/16/2024 -20.00"}},
+      {"a running total and a lodgement",
+       "Date,Details,Withdrawals,Lodgements,Running Total EUR\n"
+       "14/03/2024,TESCO STORES,22.59,,977.41\n"
+       "15/03/2024,RENT,600.00,,377.41\n"
+       "16/03/2024,SALARY,,2100.00,2477.41\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00", "03/16/2024 2100.00"}},
       {"a Kontostand named with a currency code",
        "Datum;Text;Soll;Haben;Kontostand EUR\n"
        "14.03.2024;Telefon;22,59;;977,41\n"
-       "15.03.2024;Miete;600,00;;377,41\n",
-       {"03/14/2024 22.59", "03/15/2024 600.00"}},
+       "15.03.2024;Miete;600,00;;377,41\n"
+       "16.03.2024;Gehalt;;2100,00;2477,41\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00", "03/16/2024 2100.00"}},
       // A column that holds no money yields its role to one that does.
       {"an empty CAD$ column beside USD$",
        "Account Type,Account Number,Transaction Date,Cheque Number,Description 1,Description 2,CAD$,USD$\n"
