@@ -116,6 +116,73 @@ bool ReadsAsAmount(TParseContext& ctx, UStringView t, UStringView& number) {
   return ctx.Amounts.isThisAmount(number) && !ctx.Dates.LooksLikeDate(t);
 }
 
+// A plain number, read without the amount reader: an optional sign, digits
+// in groups of three ("1,234,567.89", "1.234,56", "1'234") or not, and at
+// most two decimals. Most money cells are such; anything else (currency
+// words, brackets, trailing signs, dates) goes to the reader.
+bool ReadPlainNumber(UStringView t, double& value, bool& decimals) {
+  size_t i = 0;
+  const bool negative = t[0] == u'-';
+  if (t[0] == u'-' || t[0] == u'+') ++i;
+  // The runs of digits and the marks between them.
+  size_t runLength[64];
+  char16_t mark[64];
+  size_t runs = 0;
+  while (true) {
+    const size_t from = i;
+    while (i < t.size() && IsAsciiDigit(t[i])) ++i;
+    if (i == from || runs == 64) return false;
+    runLength[runs++] = i - from;
+    if (i == t.size()) break;
+    if (t[i] != u'.' && t[i] != u',' && t[i] != u'\'') return false;
+    mark[runs - 1] = t[i++];
+  }
+  const size_t marks = runs - 1;
+  // The last mark is the decimal one when one or two digits follow it and
+  // it differs from the marks before it.
+  decimals = marks > 0 && runLength[runs - 1] <= 2 && mark[marks - 1] != u'\'' &&
+             (marks == 1 || mark[marks - 2] != mark[marks - 1]);
+  const size_t groups = decimals ? marks - 1 : marks;
+  // Groups of three digits after a first group of one to three, all with
+  // one mark.
+  if (groups > 0 && runLength[0] > 3) return false;
+  for (size_t k = 1; k <= groups; ++k)
+    if (runLength[k] != 3 || mark[k - 1] != mark[0]) return false;
+  double whole = 0;
+  size_t wholeDigits = 0;
+  for (size_t k = 0; k <= groups; ++k) wholeDigits += runLength[k];
+  // Above the largest amount the reader takes: an identifier's digits.
+  if (wholeDigits > 12) return false;
+  double fraction = 0, scale = 1;
+  size_t digitsSeen = 0;
+  for (size_t k = negative || t[0] == u'+' ? 1 : 0; k < t.size(); ++k) {
+    if (!IsAsciiDigit(t[k])) continue;
+    if (digitsSeen++ < wholeDigits) {
+      whole = whole * 10 + (t[k] - u'0');
+    } else {
+      scale /= 10;
+      fraction += (t[k] - u'0') * scale;
+    }
+  }
+  value = (negative ? -1 : 1) * (whole + fraction);
+  return true;
+}
+
+// A run of four or more letters: a word no amount is written with (the
+// reader's currency texts and marks have three letters at most).
+bool HoldsLongWord(UStringView t) {
+  size_t run = 0;
+  for (char16_t c : t) {
+    run = IsLetterLike(c) ? run + 1 : 0;
+    if (run >= 4) return true;
+  }
+  return false;
+}
+
+// The longest text with a long word read as a date ("Thursday, 14 March
+// 2024"); a longer one is a description.
+constexpr size_t kLongestWordyDate = 40;
+
 }  // namespace
 
 bool CellStandsForNothing(UStringView cell) {
@@ -136,7 +203,15 @@ TCellClass ClassifyCell(TParseContext& ctx, UStringView cell, double& amount) {
   if (t.empty()) return TCellClass::Empty;
   if (!std::any_of(t.begin(), t.end(), IsAsciiDigit))
     return IsPlaceholderText(t) ? TCellClass::Placeholder : TCellClass::Word;
+  bool decimals = false;
+  if (ReadPlainNumber(t, amount, decimals)) return decimals ? TCellClass::Decimal : TCellClass::Whole;
+  amount = 0;
   if (IsGluedCode(t)) return TCellClass::Code;
+  const bool blank = std::any_of(t.begin(), t.end(), IsBlankLike);
+  if (HoldsLongWord(t)) {
+    if (t.size() <= kLongestWordyDate && ctx.Dates.LooksLikeDate(t)) return TCellClass::Date;
+    return blank ? TCellClass::Word : TCellClass::Code;
+  }
   UStringView number;
   if (t.size() <= TAmountHelper::kLongestAmountText && ReadsAsAmount(ctx, t, number)) {
     // The sign a word beside the number gives ("12.00 DR") is the whole
@@ -145,7 +220,6 @@ TCellClass ClassifyCell(TParseContext& ctx, UStringView cell, double& amount) {
     return HasDecimals(number) ? TCellClass::Decimal : TCellClass::Whole;
   }
   if (t.size() <= TDateHelper::kLongestDateText && ctx.Dates.LooksLikeDate(t)) return TCellClass::Date;
-  const bool blank = std::any_of(t.begin(), t.end(), IsBlankLike);
   return blank ? TCellClass::Word : TCellClass::Code;
 }
 

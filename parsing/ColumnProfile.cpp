@@ -76,7 +76,9 @@ TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCS
     ~Restore() { dates.ConsiderDotAsSeparator(dot); }
   } restore{dates, dot};
 
-  std::vector<UString> first(columns);
+  std::vector<UString> first(columns), lastText(columns);
+  std::vector<TCellClass> lastClass(columns, TCellClass::Empty);
+  std::vector<double> lastValue(columns, 0);
   std::vector<size_t> length(columns, 0);
   std::vector<uint64_t> lastNumber(columns, 0);
   std::vector<int> direction(columns, 0);
@@ -109,8 +111,21 @@ TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCS
     for (size_t c = 0; c < columns && c < fields.size(); ++c) {
       TColumnStats& s = p.columns[c];
       const UStringView t = TrimToView(fields[c]);
+      // A cell like the one above it in its column (a date, a repeated
+      // amount) is classed as that one was.
       double value = 0;
-      const TCellClass cls = ClassifyCell(ctx, t, value);
+      TCellClass cls;
+      if (!t.empty() && t.size() <= kKeptValue && UStringView(lastText[c]) == t) {
+        cls = lastClass[c];
+        value = lastValue[c];
+      } else {
+        cls = ClassifyCell(ctx, t, value);
+        if (t.size() <= kKeptValue) {
+          lastText[c].assign(t);
+          lastClass[c] = cls;
+          lastValue[c] = value;
+        }
+      }
       ++s.classes[static_cast<size_t>(cls)];
       if (IsNothingClass(cls)) continue;
       bool isDate = cls == TCellClass::Date;
