@@ -17,6 +17,7 @@
 #include "parsing/LineSplit.h"
 #include "parsing/MatchHelper.h"
 #include "parsing/SummaryLines.h"
+#include "parsing/Vocabulary.h"
 #include "platform/AsciiCase.h"
 #include "platform/OrderedWork.h"
 
@@ -24,19 +25,12 @@ namespace kestrow {
 
 namespace {
 
-// Views, so that the cells they are asked of do not measure them each time.
-constexpr UStringView kDebitCreditWords =
-    u"CRDITO,DBITO,CR\u017DDITO,D\u017DBITO,D\u00C9BIT,CR\u00C9DIT,DEBIT,CREDIT,CHARGE,CR,DR,"
-    u"KREDIT,D,BIJ,AF,CR\u00C9DITO,D\u00C9BITO,CHK,DEP,";
-constexpr UStringView kCurrencyCodes = u"EUR,USD,CAD,AUD,GBP,";
-
-// Whether v followed by a comma occurs in words; probe is the caller's
-// buffer for that text. The lists hold no digit, so a cell that starts
-// with one (most cells of a numeric column) is told at once.
-bool InWordList(UStringView words, UStringView v, UString& probe) {
-  if (v.size() >= words.size()) return false;
-  if (!v.empty() && v[0] >= u'0' && v[0] <= u'9') return false;
-  probe.assign(v);
+// Whether ",v," stands in words (a ",A,B," text); probe is the caller's
+// buffer for that text.
+bool InCommaList(UStringView words, UStringView v, UString& probe) {
+  if (v.empty() || v.size() + 2 > words.size()) return false;
+  probe.assign(1, u',');
+  probe.append(v);
   probe.push_back(u',');
   return words.find(probe) != UStringView::npos;
 }
@@ -47,14 +41,25 @@ bool NumberWithMark(TParseContext& ctx, UStringView cell) {
   return cell.find_first_of(u".,") != UStringView::npos && CellIsAmount(ctx, cell);
 }
 
-bool IsDebitCreditWord(UStringView v, UString& probe) { return InWordList(kDebitCreditWords, v, probe); }
-
-bool IsCurrencyCode(UStringView v, UString& probe) {
-  return v.size() == 3 && InWordList(kCurrencyCodes, v, probe);
+// Whether v (upper-cased) is a value of a debit/credit flag column: a
+// word the row scan reads as a debit or a credit, or one of the other flag
+// words. A number (the scan's "0" and "1") is no flag here: a column of
+// numbers beside the amounts is no flag column for that.
+bool IsDebitCreditWord(UStringView v, UString& probe) {
+  if (v.empty() || IsAsciiDigit(v[0])) return false;
+  return InCommaList(vocabulary::kDebitTypeWords, v, probe) || InCommaList(vocabulary::kCreditTypeWords, v, probe) ||
+         InCommaList(vocabulary::kOtherFlagWords, v, probe);
 }
 
-// Longest text TAmountHelper::TryConvertAmount reads as an amount.
-constexpr size_t kMaxAmountText = 120;
+// Whether v is one of the currency codes (a "\"EUR\",\"GBP\"" text).
+bool IsCurrencyCode(UStringView v, UString& probe) {
+  if (v.size() != 3) return false;
+  probe.assign(1, u'"');
+  probe.append(v);
+  probe.push_back(u'"');
+  return UStringView(vocabulary::kCurrencyCodes).find(probe) != UStringView::npos;
+}
+
 
 // to = UpperCaseAscii(Trim(from)), made in from's memory; from is left
 // with to's old memory and no meaning.
@@ -106,6 +111,10 @@ namespace {
 // layout takes a column's name as HoldColumnName holds it.
 class ContentGuess {
  public:
+  // The date column of a layout naming one its header lacks: dates are
+  // known to be nowhere.
+  static constexpr int kDatesNowhere = -2;
+
   ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config,
                const std::vector<size_t>& setAside)
       : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
@@ -119,7 +128,7 @@ class ContentGuess {
       if (col < header.size()) aside_[col] = true;
     typeColumn_ = ColumnOf(this->config.ColumnTypeField);
     dateColumn_ = this->config.DateField.empty() ? -1 : ColumnOf(this->config.DateField);
-    if (dateColumn_ < 0 && !this->config.DateField.empty()) dateColumn_ = kEveryColumn;
+    if (dateColumn_ < 0 && !this->config.DateField.empty()) dateColumn_ = kDatesNowhere;
     usedColumn_.resize(header.size());
     typeNamed_.assign(header.size(), kUnknown);
     otherNamed_.assign(header.size(), kUnknown);
@@ -169,7 +178,7 @@ class ContentGuess {
         // removes only some: a cell of more characters it keeps is none,
         // which its start mostly tells, and a long cell is not copied to
         // learn it.
-        if (!amountRead && v_.size() > kMaxAmountText && !TAmountHelper::MayCleanToAmount(v_)) {
+        if (!amountRead && v_.size() > TAmountHelper::kLongestAmountText && !TAmountHelper::MayCleanToAmount(v_)) {
           amountRead = true;
           isAmount = false;
         }
@@ -290,7 +299,7 @@ class ContentGuess {
     if (dateColumn_ != -1) {
       // A layout naming a date column the header lacks reads no dates, in
       // the scan as here: its cells teach nothing about them.
-      NoteDateSeparatorsOf(ctx, fields_, dateColumn_ == kEveryColumn ? kNoColumn : dateColumn_);
+      NoteDateSeparatorsOf(ctx, fields_, dateColumn_ == kDatesNowhere ? kNoColumn : dateColumn_);
       return;
     }
     for (size_t col = 0; col < header_->size(); ++col) {
@@ -356,8 +365,8 @@ class ContentGuess {
   std::vector<char> typeNamed_, otherNamed_;
   // The column of the layout's type field; -1 for none.
   int typeColumn_ = -1;
-  // The date column; -1 while none is known, kEveryColumn when the layout
-  // names one the header lacks (dates are then known to be nowhere).
+  // The date column; -1 while none is known, kDatesNowhere when the layout
+  // names one the header lacks.
   int dateColumn_ = -1;
   bool released_ = false;
   // Columns of the amounts and of the longest texts; -1 for none.

@@ -145,10 +145,10 @@ class NameSteps {
  private:
   static constexpr RoleStep steps_[] = {
       {vocabulary::kExcludedWords, std::nullopt, nullptr, false},
-      {nullptr, TColumnRole::Date, vocabulary::kMoneyWords, false},
+      {nullptr, TColumnRole::Date, vocabulary::kMoneyWords.data(), false},
       {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false},
       {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false},
-      {vocabulary::kAmountWords, TColumnRole::Amount, nullptr, false},
+      {vocabulary::kAmountWords.data(), TColumnRole::Amount, nullptr, false},
       {vocabulary::kCheckWords, TColumnRole::Check, vocabulary::kAccountNumberWords, false},
       {vocabulary::kPayeeWords, TColumnRole::Name, nullptr, false},
       {vocabulary::kMemoWords, TColumnRole::Memo, nullptr, false},
@@ -189,7 +189,7 @@ struct NamedColumns {
   std::vector<bool> candidate, amountWord, creditWord, debitWord, balanceWord, dateNamed;
 
   explicit NamedColumns(const std::vector<UString>& header) {
-    static const TWordMatcher amountWords(vocabulary::kAmountWords, false, false);
+    static const TWordMatcher amountWords(vocabulary::kAmountWords.data(), false, false);
     static const TWordMatcher creditWords(vocabulary::kCreditWords, false, false);
     static const TWordMatcher debitWords(vocabulary::kDebitWords, false, false);
     static const TWordMatcher balanceWords(vocabulary::kBalanceWords, false, false);
