@@ -40,35 +40,56 @@ bool SameReading(const TMoneyReading& a, const TMoneyReading& b) {
 TBalanceCheck::TBalanceCheck(size_t columns)
     : n_(std::min(columns, kColumns)), moves_(n_ * n_ * 2), moved_(n_, 0), prev_(n_, 0), prevPresent_(n_, false) {}
 
-void TBalanceCheck::Break() { havePrev_ = false; }
+void TBalanceCheck::Break() {
+  if (!haveFirst_) brokeFirst_ = true;
+  seen_ = true;
+  havePrev_ = false;
+}
+
+void TBalanceCheck::Step(const std::vector<int64_t>& prev, const std::vector<bool>& prevPresent,
+                         const std::vector<int64_t>& cents, const std::vector<bool>& present, size_t n) {
+  for (size_t b = 0; b < n; ++b) {
+    if (!present[b] || !prevPresent[b]) continue;
+    const int64_t d = cents[b] - prev[b];
+    if (d == 0) continue;
+    ++moved_[b];
+    for (size_t c = 0; c < n; ++c) {
+      if (c == b) continue;
+      // File order: this row's amount moved the balance by d. Newest
+      // first: the row above's amount moved it by -d.
+      for (int dir = 0; dir < 2; ++dir) {
+        const bool has = dir == 0 ? present[c] : prevPresent[c];
+        if (!has) continue;
+        const int64_t a = dir == 0 ? cents[c] : prev[c];
+        // A zero ("0.00" in the empty side of a pair) moves nothing.
+        if (a == 0) continue;
+        const int64_t m = dir == 0 ? d : -d;
+        Moves& mv = At(b, c, dir);
+        ++mv.seen;
+        mv.asWritten += a == m;
+        mv.negated += a == -m;
+        mv.up += m > 0 && (a == m || a == -m);
+        mv.down += m < 0 && (a == m || a == -m);
+      }
+    }
+  }
+}
 
 void TBalanceCheck::Row(const std::vector<int64_t>& cents, const std::vector<bool>& present) {
   const size_t n = std::min({n_, cents.size(), present.size()});
   if (havePrev_) {
-    for (size_t b = 0; b < n; ++b) {
-      if (!present[b] || !prevPresent_[b]) continue;
-      const int64_t d = cents[b] - prev_[b];
-      if (d == 0) continue;
-      ++moved_[b];
+    // The row's values beside the previous one's, the columns past n absent.
+    bool within = n == n_;
+    if (within) {
+      Step(prev_, prevPresent_, cents, present, n_);
+    } else {
+      std::vector<int64_t> cur(n_, 0);
+      std::vector<bool> curPresent(n_, false);
       for (size_t c = 0; c < n; ++c) {
-        if (c == b) continue;
-        // File order: this row's amount moved the balance by d. Newest
-        // first: the row above's amount moved it by -d.
-        for (int dir = 0; dir < 2; ++dir) {
-          const bool has = dir == 0 ? present[c] : prevPresent_[c];
-          if (!has) continue;
-          const int64_t a = dir == 0 ? cents[c] : prev_[c];
-          // A zero ("0.00" in the empty side of a pair) moves nothing.
-          if (a == 0) continue;
-          const int64_t m = dir == 0 ? d : -d;
-          Moves& mv = At(b, c, dir);
-          ++mv.seen;
-          mv.asWritten += a == m;
-          mv.negated += a == -m;
-          mv.up += m > 0 && (a == m || a == -m);
-          mv.down += m < 0 && (a == m || a == -m);
-        }
+        curPresent[c] = present[c];
+        cur[c] = present[c] ? cents[c] : 0;
       }
+      Step(prev_, prevPresent_, cur, curPresent, n_);
     }
   }
   for (size_t c = 0; c < n_; ++c) {
@@ -76,7 +97,46 @@ void TBalanceCheck::Row(const std::vector<int64_t>& cents, const std::vector<boo
     prevPresent_[c] = p;
     prev_[c] = p ? cents[c] : 0;
   }
+  if (!haveFirst_) {
+    first_ = prev_;
+    firstPresent_ = prevPresent_;
+    haveFirst_ = true;
+  }
   havePrev_ = true;
+  seen_ = true;
+}
+
+void TBalanceCheck::Merge(const TBalanceCheck& next) {
+  if (next.n_ != n_) return;
+  for (size_t k = 0; k < moves_.size(); ++k) {
+    Moves& m = moves_[k];
+    const Moves& o = next.moves_[k];
+    m.seen += o.seen;
+    m.asWritten += o.asWritten;
+    m.negated += o.negated;
+    m.up += o.up;
+    m.down += o.down;
+  }
+  for (size_t b = 0; b < n_; ++b) moved_[b] += next.moved_[b];
+  if (!next.seen_) return;
+  if (havePrev_ && next.haveFirst_ && !next.brokeFirst_) Step(prev_, prevPresent_, next.first_, next.firstPresent_, n_);
+  if (!seen_) {
+    first_ = next.first_;
+    firstPresent_ = next.firstPresent_;
+    haveFirst_ = next.haveFirst_;
+    brokeFirst_ = next.brokeFirst_;
+  } else if (!haveFirst_ && next.haveFirst_) {
+    // This part saw only breaks: the next part's first row has none above.
+    first_ = next.first_;
+    firstPresent_ = next.firstPresent_;
+    haveFirst_ = true;
+  }
+  if (next.havePrev_ || next.haveFirst_ || next.brokeFirst_) {
+    prev_ = next.prev_;
+    prevPresent_ = next.prevPresent_;
+    havePrev_ = next.havePrev_;
+  }
+  seen_ = true;
 }
 
 TMoneyReading TBalanceCheck::Judge(int balance, const std::vector<int>& candidates) const {

@@ -44,6 +44,10 @@ class TBalanceCheck {
   // A row that holds no row of the statement's body: the next row has no
   // neighbour above.
   void Break();
+  // Takes in the counts of next, made of the rows that follow this one's:
+  // this one's last row and next's first are neighbours unless a break
+  // stands between them.
+  void Merge(const TBalanceCheck& next);
 
   // The reading of candidates that moves balance in nearly every row it
   // reads, reading most of the rows where the balance moves: None when no
@@ -69,12 +73,21 @@ class TBalanceCheck {
   Moves& At(size_t b, size_t c, int dir) { return moves_[(b * n_ + c) * 2 + static_cast<size_t>(dir)]; }
   const Moves& At(size_t b, size_t c, int dir) const { return moves_[(b * n_ + c) * 2 + static_cast<size_t>(dir)]; }
 
+  // Counts the move from the row of prev to the row of cur.
+  void Step(const std::vector<int64_t>& prev, const std::vector<bool>& prevPresent, const std::vector<int64_t>& cur,
+            const std::vector<bool>& present, size_t n);
+
   size_t n_;
   std::vector<Moves> moves_;
   std::vector<uint32_t> moved_;  // per balance column: rows it moved
   std::vector<int64_t> prev_;
   std::vector<bool> prevPresent_;
   bool havePrev_ = false;
+  // The first row, and whether a break came before it; whether any row or
+  // break was seen.
+  std::vector<int64_t> first_;
+  std::vector<bool> firstPresent_;
+  bool haveFirst_ = false, brokeFirst_ = false, seen_ = false;
 };
 
 // The judge over whole columns, for callers (and tests) that hold them:

@@ -180,8 +180,52 @@ bool HoldsLongWord(UStringView t) {
 }
 
 // The longest text with a long word read as a date ("Thursday, 14 March
-// 2024"); a longer one is a description.
+// 2024"), and the most runs of letters it holds (a weekday, a month, an
+// hour's AM); a longer one, or one of more words, is a description.
 constexpr size_t kLongestWordyDate = 40;
+constexpr int kMostWordsOfADate = 3;
+
+int LetterRuns(UStringView t) {
+  int runs = 0;
+  bool in = false;
+  for (char16_t c : t) {
+    const bool letter = IsLetterLike(c);
+    if (letter && !in) ++runs;
+    in = letter;
+  }
+  return runs;
+}
+
+// A date written in numbers alone, the most common form: three runs of
+// digits with one mark ("/", "-" or ".") between them, a year of four
+// digits first or last or of two last, and a day and a month that some
+// order reads ("03/14/2024", "14.03.2024", "2024-03-14"). A text of that
+// shape that no order reads goes to the date reader.
+bool IsPlainNumericDate(UStringView t) {
+  int part[3] = {0, 0, 0};
+  size_t width[3] = {0, 0, 0};
+  size_t n = 0;
+  char16_t mark = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char16_t c = t[i];
+    if (IsAsciiDigit(c)) {
+      if (++width[n] > 4) return false;
+      part[n] = part[n] * 10 + (c - u'0');
+    } else if ((c == u'/' || c == u'-' || c == u'.') && n < 2 && width[n] > 0 && (mark == 0 || mark == c)) {
+      mark = c;
+      ++n;
+    } else {
+      return false;
+    }
+  }
+  if (n != 2 || width[2] == 0) return false;
+  auto dayMonth = [](int a, int b) {
+    return a >= 1 && b >= 1 && ((a <= 12 && b <= 31) || (b <= 12 && a <= 31));
+  };
+  if (width[0] == 4 && width[1] <= 2 && width[2] <= 2) return dayMonth(part[1], part[2]);
+  if (width[2] == 4 || width[2] == 2) return width[0] <= 2 && width[1] <= 2 && dayMonth(part[0], part[1]);
+  return false;
+}
 
 }  // namespace
 
@@ -208,8 +252,10 @@ TCellClass ClassifyCell(TParseContext& ctx, UStringView cell, double& amount) {
   amount = 0;
   if (IsGluedCode(t)) return TCellClass::Code;
   const bool blank = std::any_of(t.begin(), t.end(), IsBlankLike);
+  if (IsPlainNumericDate(t)) return TCellClass::Date;
   if (HoldsLongWord(t)) {
-    if (t.size() <= kLongestWordyDate && ctx.Dates.LooksLikeDate(t)) return TCellClass::Date;
+    if (t.size() <= kLongestWordyDate && LetterRuns(t) <= kMostWordsOfADate && ctx.Dates.LooksLikeDate(t))
+      return TCellClass::Date;
     return blank ? TCellClass::Word : TCellClass::Code;
   }
   UStringView number;

@@ -1,11 +1,14 @@
-// The column profile: one pass over every body row.
+// The column profile: one pass over every body row, read in runs of lines
+// on several threads for a long statement and joined in order.
 #include "parsing/ColumnProfile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "parsing/DateHelper.h"
 #include "parsing/LineSplit.h"
+#include "platform/OrderedWork.h"
 
 namespace kestrow {
 
@@ -13,6 +16,8 @@ namespace {
 
 // The longest start of a value kept to tell whether a column repeats it.
 constexpr size_t kKeptValue = 64;
+// Lines read per run when a long statement's rows are read by threads.
+constexpr size_t kProfileRun = 16384;
 
 // The number an identifier counts with: a whole number's digits, or the
 // digits a code ends with ("R-1001", "tx_0042"); false without one, or
@@ -40,48 +45,40 @@ bool CountOf(UStringView t, TCellClass cls, uint64_t& number) {
   return digits > 0;
 }
 
-}  // namespace
-
-uint32_t TColumnStats::Filled() const {
-  return classes[static_cast<size_t>(TCellClass::Decimal)] + classes[static_cast<size_t>(TCellClass::Whole)] +
-         classes[static_cast<size_t>(TCellClass::Date)] + classes[static_cast<size_t>(TCellClass::Code)] +
-         classes[static_cast<size_t>(TCellClass::Word)];
+// Whether the numbers of b, following a's, go on counting as a's do.
+void JoinCount(TColumnStats& a, const TColumnStats& b) {
+  if (a.numbered == 0) {
+    a.monotone = a.monotone && b.monotone;
+    a.byOne = a.byOne && b.byOne;
+    a.firstNumber = b.firstNumber;
+    a.lastNumber = b.lastNumber;
+    a.direction = b.direction;
+    a.numbered = b.numbered;
+    return;
+  }
+  if (b.numbered == 0) {
+    a.monotone = a.monotone && b.monotone;
+    return;
+  }
+  const int dir = b.firstNumber > a.lastNumber ? 1 : b.firstNumber < a.lastNumber ? -1 : 0;
+  const uint64_t step = dir > 0 ? b.firstNumber - a.lastNumber : a.lastNumber - b.firstNumber;
+  a.monotone = a.monotone && b.monotone && dir != 0 && (a.direction == 0 || a.direction == dir) &&
+               (b.direction == 0 || b.direction == dir);
+  a.byOne = a.byOne && b.byOne && step == 1;
+  a.direction = dir;
+  a.lastNumber = b.lastNumber;
+  a.numbered += b.numbered;
 }
 
-bool TColumnStats::HoldsIdentifiers() const {
-  const uint32_t filled = Filled();
-  if (filled == 0 || Count(TCellClass::Decimal) > 0) return false;
-  const uint32_t codes = Count(TCellClass::Code);
-  if (codes * 2 > filled) return true;
-  if (Count(TCellClass::Whole) + codes < filled) return false;
-  // Numbers that rise by one count; numbers that rise unevenly count when
-  // they do so over six rows, which money seldom does by chance.
-  if (numbered >= 2 && monotone && (byOne || numbered >= 6)) return true;
-  // Account and card numbers: one length, longer than most money.
-  return filled >= 3 && oneLength && varies && width >= 7;
-}
-
-TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns) {
+// The profile of the body lines [from, to), read with ctx.
+TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                         size_t from, size_t to) {
   TColumnProfile p;
   p.columns.assign(columns, {});
   p.balance = TBalanceCheck(columns);
-  // Dates are read with the dot as a date separator: what the lines taught
-  // about the dot came from every field, and the date column alone tells it.
-  TDateHelper& dates = ctx.Dates;
-  const bool dot = dates.IsDotConsideredAsSeparator();
-  dates.ConsiderDotAsSeparator(true);
-  struct Restore {
-    TDateHelper& dates;
-    bool dot;
-    ~Restore() { dates.ConsiderDotAsSeparator(dot); }
-  } restore{dates, dot};
-
-  std::vector<UString> first(columns), lastText(columns);
+  std::vector<UString> lastText(columns);
   std::vector<TCellClass> lastClass(columns, TCellClass::Empty);
   std::vector<double> lastValue(columns, 0);
-  std::vector<size_t> length(columns, 0);
-  std::vector<uint64_t> lastNumber(columns, 0);
-  std::vector<int> direction(columns, 0);
   const size_t judged = p.balance.Columns();
   p.paired = judged;
   p.sameMoney.assign(judged * judged, 0);
@@ -93,10 +90,7 @@ TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCS
   const char16_t sep = config.CFieldSeparator;
   std::vector<UString> fields;
   UString scratch;
-  for (size_t i = static_cast<size_t>(std::max(0, FirstBodyRow(config))); i < lines.size();
-       i = lines.NextHolding(i + 1)) {
-    i = lines.NextHolding(i);
-    if (i >= lines.size()) break;
+  for (size_t i = lines.NextHolding(from, to); i < to; i = lines.NextHolding(i + 1, to)) {
     // A line of a long field holds no amount or date, and is not copied to
     // learn it; like a line of no fields it breaks the balance's chain.
     if (lines.Length(i) > kLongText || !lines.Holds(i, sep) || lines.IsBlank(i)) {
@@ -150,12 +144,12 @@ TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCS
       // One value throughout, one length throughout.
       const UStringView kept = t.substr(0, kKeptValue);
       if (s.Filled() == 1) {
-        first[c].assign(kept);
-        length[c] = t.size();
+        s.firstValue.assign(kept);
+        s.firstLength = t.size();
         s.width = t.size();
       } else {
-        if (!s.varies && (t.size() != length[c] || kept != UStringView(first[c]))) s.varies = true;
-        if (t.size() != length[c]) {
+        if (!s.varies && (t.size() != s.firstLength || kept != UStringView(s.firstValue))) s.varies = true;
+        if (t.size() != s.firstLength) {
           s.oneLength = false;
           s.width = 0;
         }
@@ -163,15 +157,10 @@ TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCS
       // Identifiers count: each number above (or below) the one before.
       uint64_t number = 0;
       if ((cls == TCellClass::Whole || cls == TCellClass::Code) && CountOf(t, cls, number)) {
-        if (s.numbered > 0) {
-          const int dir = number > lastNumber[c] ? 1 : number < lastNumber[c] ? -1 : 0;
-          if (dir == 0 || (direction[c] != 0 && dir != direction[c])) s.monotone = false;
-          direction[c] = dir;
-          const uint64_t step = dir > 0 ? number - lastNumber[c] : lastNumber[c] - number;
-          if (step != 1) s.byOne = false;
-        }
-        lastNumber[c] = number;
-        ++s.numbered;
+        TColumnStats one;
+        one.numbered = 1;
+        one.firstNumber = one.lastNumber = number;
+        JoinCount(s, one);
       } else if (cls != TCellClass::Word) {
         s.monotone = false;
       }
@@ -186,6 +175,102 @@ TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCS
       }
     }
   }
+  return p;
+}
+
+// Joins b, the profile of the lines after a's, into a.
+void Join(TColumnProfile& a, const TColumnProfile& b) {
+  for (size_t c = 0; c < a.columns.size() && c < b.columns.size(); ++c) {
+    TColumnStats& s = a.columns[c];
+    const TColumnStats& o = b.columns[c];
+    const bool bothFilled = s.Filled() > 0 && o.Filled() > 0;
+    const bool noneBefore = s.Filled() == 0;
+    if (bothFilled) {
+      s.varies = s.varies || o.varies || s.firstLength != o.firstLength || s.firstValue != o.firstValue;
+      s.oneLength = s.oneLength && o.oneLength && s.firstLength == o.firstLength;
+      if (!s.oneLength) s.width = 0;
+    } else if (noneBefore) {
+      s.varies = o.varies;
+      s.oneLength = o.oneLength;
+      s.width = o.width;
+      s.firstValue = o.firstValue;
+      s.firstLength = o.firstLength;
+    }
+    for (size_t k = 0; k < s.classes.size(); ++k) s.classes[k] += o.classes[k];
+    s.dates += o.dates;
+    s.markedDates += o.markedDates;
+    s.nonZero += o.nonZero;
+    s.negative += o.negative;
+    JoinCount(s, o);
+  }
+  a.rows += b.rows;
+  for (size_t k = 0; k < a.sameMoney.size() && k < b.sameMoney.size(); ++k) {
+    a.sameMoney[k] += b.sameMoney[k];
+    a.bothDates[k] += b.bothDates[k];
+  }
+  a.balance.Merge(b.balance);
+}
+
+}  // namespace
+
+uint32_t TColumnStats::Filled() const {
+  return classes[static_cast<size_t>(TCellClass::Decimal)] + classes[static_cast<size_t>(TCellClass::Whole)] +
+         classes[static_cast<size_t>(TCellClass::Date)] + classes[static_cast<size_t>(TCellClass::Code)] +
+         classes[static_cast<size_t>(TCellClass::Word)];
+}
+
+bool TColumnStats::HoldsIdentifiers() const {
+  const uint32_t filled = Filled();
+  if (filled == 0 || Count(TCellClass::Decimal) > 0) return false;
+  const uint32_t codes = Count(TCellClass::Code);
+  if (codes * 2 > filled) return true;
+  if (Count(TCellClass::Whole) + codes < filled) return false;
+  // Numbers that rise by one count; numbers that rise unevenly count when
+  // they do so over six rows, which money seldom does by chance.
+  if (numbered >= 2 && monotone && (byOne || numbered >= 6)) return true;
+  // Account and card numbers: one length, longer than most money.
+  return filled >= 3 && oneLength && varies && width >= 7;
+}
+
+TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                              unsigned threads) {
+  // Dates are read with the dot as a date separator: what the lines taught
+  // about the dot came from every field, and the date column alone tells it.
+  TDateHelper& dates = ctx.Dates;
+  const bool dot = dates.IsDotConsideredAsSeparator();
+  dates.ConsiderDotAsSeparator(true);
+  struct Restore {
+    TDateHelper& dates;
+    bool dot;
+    ~Restore() { dates.ConsiderDotAsSeparator(dot); }
+  } restore{dates, dot};
+  const size_t first = std::min(lines.size(), static_cast<size_t>(std::max(0, FirstBodyRow(config))));
+  const size_t count = lines.size() - first;
+  const unsigned workers = threads > 0 ? threads : ThreadsFor(count, kProfileRun);
+  if (workers <= 1 || count <= kProfileRun) return ProfileOf(ctx, lines, config, columns, first, lines.size());
+  // Runs of lines on threads of their own, each with a context reading
+  // dates and amounts as this one does, joined in order.
+  const size_t runs = (count + kProfileRun - 1) / kProfileRun;
+  std::vector<std::unique_ptr<TParseContext>> contexts;
+  for (unsigned w = 0; w < workers; ++w) contexts.push_back(ctx.CopyForThread());
+  std::vector<TColumnProfile> made(runs);
+  TColumnProfile p;
+  bool firstTaken = false;
+  RunOrdered(
+      runs, workers, workers,
+      [&](unsigned w, size_t r) {
+        const size_t from = first + r * kProfileRun;
+        made[r] = ProfileOf(*contexts[w], lines, config, columns, from, std::min(lines.size(), from + kProfileRun));
+      },
+      [&](size_t r) {
+        if (!firstTaken) {
+          p = std::move(made[r]);
+          firstTaken = true;
+        } else {
+          Join(p, made[r]);
+        }
+        made[r] = TColumnProfile();
+      });
   return p;
 }
 

@@ -36,6 +36,13 @@ struct TColumnStats {
   uint32_t markedDates = 0;
   // The length of its filled cells when they share one.
   size_t width = 0;
+  // What joins the profiles of runs of rows: the first filled value (its
+  // start) and length, the first and last number counted and which way
+  // they went (1 up, -1 down, 0 not yet known).
+  UString firstValue;
+  size_t firstLength = 0;
+  uint64_t firstNumber = 0, lastNumber = 0;
+  int direction = 0;
 
   uint32_t Count(TCellClass c) const { return classes[static_cast<size_t>(c)]; }
   // Cells that hold something: neither empty nor placeholders.
@@ -84,7 +91,10 @@ struct TColumnProfile {
 };
 
 // The profile of the body rows of lines under config's layout (its first
-// body row and separator), for the first columns columns.
-TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns);
+// body row and separator), for the first columns columns. A long statement
+// is read on up to threads threads (0: as many as its length is worth),
+// with the profile one thread would make.
+TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                              unsigned threads);
 
 }  // namespace kestrow

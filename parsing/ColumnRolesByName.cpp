@@ -415,7 +415,7 @@ void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& c
   GetNewCSVConfig(ctx, old, config);
   if (lines.empty()) return;
   MakeHeader(ctx, lines, header, config, headerLine);
-  profile = ProfileColumns(ctx, lines, config, header.size());
+  profile = ProfileColumns(ctx, lines, config, header.size(), 0);
   GuessByNames(header, config, profile, setAside);
 }
 

@@ -43,7 +43,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
       std::vector<UString> header;
       GetHeader(ctx, lines, header, config);
-      MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size()), header, config);
+      MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size(), 0), header, config);
     }
   }
 }

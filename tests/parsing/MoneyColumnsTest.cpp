@@ -1,6 +1,7 @@
 // The evidence the money roles rest on: the column profile read from every
 // body row, the running balance as the judge, and the money columns the
 // layout takes from them.
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -78,7 +79,7 @@ TEST(ColumnProfile, EveryColumnOverEveryRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TColumnProfile p = ProfileColumns(Ctx(), c.lines, BodyAt(1, true), 3);
+    const TColumnProfile p = ProfileColumns(Ctx(), c.lines, BodyAt(1, true), 3, 1);
     const TColumnStats& s = p.columns[c.column];
     EXPECT_EQ(s.Filled(), c.facts.filled);
     EXPECT_EQ(s.Amounts(), c.facts.amounts);
@@ -97,7 +98,7 @@ TEST(ColumnProfile, RowsPastAnySampleCount) {
   TLines lines = {u"Date,Description,CAD$,USD$"};
   for (int i = 0; i < 1500; ++i)
     lines.push_back(i < 1200 ? u"3/14/2024,AMAZON,,-22.59" : u"3/15/2024,PAYROLL,2100.00,");
-  const TColumnProfile p = ProfileColumns(Ctx(), lines, BodyAt(1, true), 4);
+  const TColumnProfile p = ProfileColumns(Ctx(), lines, BodyAt(1, true), 4, 1);
   EXPECT_EQ(p.rows, 1500u);
   EXPECT_EQ(p.columns[2].Amounts(), 300u);
   EXPECT_EQ(p.columns[3].Amounts(), 1200u);
@@ -226,6 +227,60 @@ TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
   DetectCSVConfig(Ctx(), lines, u"m/d/y", conf);
   EXPECT_EQ(conf.AmountOutField, u"Field3");
   EXPECT_EQ(conf.AmountInField, u"Field4");
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// A long statement read by threads in runs gives the profile one thread
+// gives: counts, values that vary, numbers that count across the runs'
+// edges, and the balance's moves over them.
+TEST(ColumnProfile, ThreadsGiveTheProfileOfOneThread) {
+  test::PinParser();
+  TLines lines = {u"Date,Receipt,Description,Amount,Balance,Fee"};
+  auto money = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return FromUtf8(text);
+  };
+  auto whole = [](int v) { return FromUtf8(std::to_string(v)); };
+  // Cents, so that the balance is exact.
+  long long balance = 100000;
+  for (int i = 0; i < 70000; ++i) {
+    const long long amount = (i % 7 == 0) ? 210000 : -((i % 13) + 1) * 125;
+    balance += amount;
+    // A line of blanks now and then breaks the balance's chain.
+    if (i % 20000 == 19999) lines.push_back(u" , ");
+    lines.push_back(u"03/14/2024,R-" + whole(100000 + i) + u",SHOP " + whole(i % 50) + u"," +
+                    money(amount / 100.0) + u"," + money(balance / 100.0) + u"," + (i == 50000 ? u"5.00" : u""));
+  }
+  const TColumnProfile one = ProfileColumns(Ctx(), lines, BodyAt(1, true), 6, 1);
+  const TColumnProfile many = ProfileColumns(Ctx(), lines, BodyAt(1, true), 6, 4);
+  EXPECT_EQ(many.rows, one.rows);
+  for (size_t c = 0; c < 6; ++c) {
+    SCOPED_TRACE(c);
+    const TColumnStats &a = one.columns[c], &b = many.columns[c];
+    EXPECT_EQ(a.classes, b.classes);
+    EXPECT_EQ(a.varies, b.varies);
+    EXPECT_EQ(a.oneLength, b.oneLength);
+    EXPECT_EQ(a.monotone, b.monotone);
+    EXPECT_EQ(a.byOne, b.byOne);
+    EXPECT_EQ(a.numbered, b.numbered);
+    EXPECT_EQ(a.nonZero, b.nonZero);
+    EXPECT_EQ(a.HoldsIdentifiers(), b.HoldsIdentifiers());
+    for (size_t d = 0; d < 6; ++d) EXPECT_EQ(one.SameMoney(c, d), many.SameMoney(c, d));
+  }
+  EXPECT_TRUE(one.columns[1].HoldsIdentifiers());
+  const TMoneyReading r1 = one.balance.Judge(4, {3, 5});
+  const TMoneyReading r4 = many.balance.Judge(4, {3, 5});
+  EXPECT_EQ(static_cast<int>(r1.kind), static_cast<int>(TMoneyReading::Kind::Signed));
+  EXPECT_EQ(r1.amount, 3);
+  EXPECT_EQ(r4.kind, r1.kind);
+  EXPECT_EQ(r4.moved, r1.moved);
+  EXPECT_EQ(r4.explained, r1.explained);
 }
 
 }  // namespace
