@@ -244,8 +244,10 @@ class ContentGuess {
         continue;
       }
       // What follows only picks a memo column, which a layout with a memo
-      // or payee column does not take; its tests have no side effects.
-      if (!config.MemoField.empty() || !config.NameField.empty()) continue;
+      // or payee column does not take, or the payee among the columns set
+      // aside, which a layout with a payee column does not take; its tests
+      // have no side effects.
+      if (!config.NameField.empty() || (!config.MemoField.empty() && !aside_[col])) continue;
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
       if (readAmount() || ctx.Amounts.isThisEAmount(v_)) continue;
@@ -279,8 +281,29 @@ class ContentGuess {
       config.AmountField = name(firstCandidate_);
       AddUsed(static_cast<size_t>(firstCandidate_));
     }
-    const int memo = memoCandidate_ >= 0 ? memoCandidate_ : asideCandidate_;
+    // A column of text set aside from a money role its name gave it
+    // ("Zahlungsempfänger", "Payment Recipient") names the party: it is the
+    // payee beside the memo. One whose name is a memo word ("Additional
+    // Info") is the memo, and the other column of text the payee. Alone, it
+    // is the memo.
+    static const TWordMatcher memoWords(vocabulary::kMemoWords, false, false);
+    int memo = memoCandidate_ >= 0 ? memoCandidate_ : asideCandidate_;
+    int payee = -1;
+    if (asideCandidate_ >= 0 && config.NameField.empty()) {
+      const bool memoNamed = memoWords.Match((*header_)[static_cast<size_t>(asideCandidate_)]);
+      if (!config.MemoField.empty()) {
+        if (!memoNamed) payee = asideCandidate_;
+      } else if (memoCandidate_ >= 0) {
+        if (memoNamed) {
+          memo = asideCandidate_;
+          payee = memoCandidate_;
+        } else {
+          payee = asideCandidate_;
+        }
+      }
+    }
     if (config.MemoField.empty() && memo >= 0) config.MemoField = name(memo);
+    if (payee >= 0) config.NameField = name(payee);
   }
 
   TCSVConfig config;

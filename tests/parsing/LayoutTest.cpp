@@ -289,8 +289,9 @@ TEST_F(LayoutTest, MoneyAndDateRolesGoToColumnsThatHoldThem) {
   }
 }
 
-// A column that loses the role its name gave it leaves the others where
-// they were: the memo stays in the column of text the layout had beside it.
+// A column that loses the money role its name gave it leaves the others
+// where they were, and its text is the memo when its name is a memo word,
+// the other column of text then the payee; otherwise it is the payee.
 TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
   const TLines lines = {u"Booking Date,Value Date,Recipient,Additional Info,AMOUNT,Running Balance",
                         u"2024-03-14,2024-03-14,CAFE DE LA PAIX,Card payment 4411,-12.50,1987.50",
@@ -299,7 +300,29 @@ TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
   DetectCSVConfig(Ctx(), lines, u"y/m/d", c);
   EXPECT_EQ(c.AmountField, u"AMOUNT");
   EXPECT_EQ(c.AmountInField, u"");
-  EXPECT_EQ(c.MemoField, u"Recipient");
+  EXPECT_EQ(c.MemoField, u"Additional Info");
+  EXPECT_EQ(c.NameField, u"Recipient");
+  const struct {
+    TLines lines;
+    const char16_t *memo, *payee;
+  } payees[] = {
+      {{u"Buchungstag;Zahlungsempf\u00E4nger;Verwendungszweck;Betrag", u"14.03.2024;REWE Markt GmbH;Einkauf;-22,59",
+        u"15.03.2024;ACME GmbH;Gehalt;2100,00"},
+       u"Verwendungszweck", u"Zahlungsempf\u00E4nger"},
+      {{u"Buchungstag;Zahlungsempf\u00E4nger*in;Verwendungszweck;Betrag", u"14.03.2024;REWE Markt GmbH;Einkauf;-22,59",
+        u"15.03.2024;ACME GmbH;Gehalt;2100,00"},
+       u"Verwendungszweck", u"Zahlungsempf\u00E4nger*in"},
+      {{u"Date,Payment Recipient,Description,Amount", u"2024-03-14,REWE Markt,Card purchase 1234,-22.59",
+        u"2024-03-15,ACME Ltd,Salary March,2100.00"},
+       u"Description", u"Payment Recipient"},
+  };
+  for (const auto& p : payees) {
+    SCOPED_TRACE(ToUtf8(p.payee));
+    TCSVConfig d;
+    DetectCSVConfig(Ctx(), p.lines, u"d/m/y", d);
+    EXPECT_EQ(d.MemoField, p.memo);
+    EXPECT_EQ(d.NameField, p.payee);
+  }
   // With no other column of text, the column set aside is the memo.
   TCSVConfig alone;
   DetectCSVConfig(Ctx(), {u"Date,Additional Info,AMOUNT", u"2024-03-14,Card payment 4411,-12.50"}, u"y/m/d", alone);
