@@ -124,8 +124,11 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       if (IsNothingClass(cls)) continue;
       bool isDate = cls == TCellClass::Date;
       if (isDate && HoldsDateMarks(t)) ++s.markedDates;
-      // A day and month written with a dot reads as decimals too ("14.03").
-      if (cls == TCellClass::Decimal && t.size() <= 5 && t.find(u'.') != UStringView::npos &&
+      // A day and month written with a dot reads as decimals too ("14.03"),
+      // and a date of digits alone as a whole number ("20250110", "140324").
+      if (((cls == TCellClass::Decimal && t.size() <= 5 && t.find(u'.') != UStringView::npos) ||
+           (cls == TCellClass::Whole && (t.size() == 6 || t.size() == 8) &&
+            std::all_of(t.begin(), t.end(), IsAsciiDigit))) &&
           ctx.Dates.LooksLikeDate(t))
         isDate = true;
       if (isDate) {
