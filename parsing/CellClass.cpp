@@ -185,6 +185,23 @@ bool HoldsLongWord(UStringView t) {
 constexpr size_t kLongestWordyDate = 40;
 constexpr int kMostWordsOfADate = 3;
 
+// Whether the numbers of t could be those of a date beside a month's or a
+// weekday's name: a day and a year ("14 March 2024"), or a day alone ("14
+// Mar"); a lone number of more digits ("CHECK 1234") is none.
+bool NumbersOfAWordyDate(UStringView t) {
+  int numbers = 0;
+  size_t run = 0, longest = 0;
+  for (char16_t c : t) {
+    if (IsAsciiDigit(c)) {
+      if (run++ == 0) ++numbers;
+      longest = std::max(longest, run);
+    } else {
+      run = 0;
+    }
+  }
+  return numbers >= 2 || (numbers == 1 && longest <= 2);
+}
+
 int LetterRuns(UStringView t) {
   int runs = 0;
   bool in = false;
@@ -254,7 +271,8 @@ TCellClass ClassifyCell(TParseContext& ctx, UStringView cell, double& amount) {
   const bool blank = std::any_of(t.begin(), t.end(), IsBlankLike);
   if (IsPlainNumericDate(t)) return TCellClass::Date;
   if (HoldsLongWord(t)) {
-    if (t.size() <= kLongestWordyDate && LetterRuns(t) <= kMostWordsOfADate && ctx.Dates.LooksLikeDate(t))
+    if (t.size() <= kLongestWordyDate && LetterRuns(t) <= kMostWordsOfADate && NumbersOfAWordyDate(t) &&
+        ctx.Dates.LooksLikeDate(t))
       return TCellClass::Date;
     return blank ? TCellClass::Word : TCellClass::Code;
   }

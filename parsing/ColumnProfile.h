@@ -56,11 +56,10 @@ struct TColumnStats {
   bool RepeatsOneValue() const { return Filled() >= 3 && !varies; }
   // Words in most of its filled cells: text, whatever digits some hold.
   bool HoldsText() const { return Count(TCellClass::Word) * 2 > Filled(); }
-  // Holds money: amounts in most of its filled cells, neither identifiers
-  // nor one value repeated.
-  bool HoldsMoney() const {
-    return Amounts() * 2 > Filled() && !HoldsIdentifiers() && !(RepeatsOneValue() && nonZero > 0);
-  }
+  // Holds money: amounts in most of its filled cells, and no identifiers.
+  // One amount repeated in every row is money too (a monthly fee, a
+  // standing order).
+  bool HoldsMoney() const { return Amounts() * 2 > Filled() && !HoldsIdentifiers(); }
   // A column of identifiers, not money: codes in most cells, or whole
   // numbers that count (by one, or over at least six rows) or share one
   // length of seven digits or more over at least three rows.

@@ -524,12 +524,29 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     if (money || (free && profile.columns[c].HoldsMoney())) candidates.push_back(col);
   }
   TMoneyReading r;
-  if (profile.balance.FindBalance(candidates, &r) < 0) return;
+  const int balance = profile.balance.FindBalance(candidates, &r);
+  if (balance < 0) return;
   auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
   using Kind = TMoneyReading::Kind;
-  // Only a reading of the columns the content rules took as money settles
-  // their sides: the running balance says which one lowers it.
   auto known = [&](int col) { return col == out || col == in || col == amount; };
+  // A column the content rules took as money that is the running sum of
+  // the others is the balance: the money is the reading that moves it.
+  if (known(balance)) {
+    config.AmountField.clear();
+    config.AmountInField.clear();
+    config.AmountOutField.clear();
+    if (r.kind == Kind::Pair) {
+      config.AmountOutField = name(r.out);
+      config.AmountInField = name(r.in);
+    } else if (r.kind == Kind::Negated && profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
+      config.AmountOutField = name(r.amount);
+    } else {
+      config.AmountField = name(r.amount);
+    }
+    return;
+  }
+  // Otherwise only a reading of the columns the content rules took as
+  // money settles their sides: the running balance says which one lowers it.
   if (r.kind == Kind::Pair && known(r.out) && known(r.in)) {
     config.AmountOutField = name(r.out);
     config.AmountInField = name(r.in);

@@ -214,9 +214,8 @@ struct NamedColumns {
 // The columns the profile shows to hold no money or no dates, for the roles
 // their names would give them:
 // - money: a column of words, dates or codes; a column of identifiers
-//   (codes, counting numbers, long numbers of one length) or of one value
-//   repeated; a column holding no money beside another column its role's
-//   words name that holds money;
+//   (codes, counting numbers, long numbers of one length); a column holding
+//   no money beside another column its role's words name that holds money;
 // - date: a date-named column without a date, or with dates in fewer rows
 //   than another date-named column that holds one in every row where it
 //   does.
@@ -239,8 +238,7 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const NameR
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
-    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || (s.RepeatsOneValue() && !s.Silent()))
-      b.money[c] = true;
+    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText()) b.money[c] = true;
   }
   const std::pair<TColumnRole, const std::vector<bool>*> moneyRoles[] = {
       {TColumnRole::AmountIn, &m.creditWord}, {TColumnRole::AmountOut, &m.debitWord},
@@ -395,6 +393,18 @@ void GuessByNames(const std::vector<UString>& header, TCSVConfig& config, const 
         roles.column[money[2]] = static_cast<int>(a);
         break;
       }
+    }
+    // Two columns named as the amount (CAD$ and USD$), each holding the
+    // money of some rows: the one holding it in more rows is the amount.
+    const int amount = roles.column[money[2]];
+    if (amount >= 0 && !roles.single) {
+      const auto c = static_cast<size_t>(amount);
+      size_t best = c;
+      for (size_t a = 0; a < header.size(); ++a)
+        if (a != c && named.amountWord[a] && !named.balanceWord[a] && !steps.HasRole(roles, static_cast<int>(a)) &&
+            profile.columns[a].HoldsMoney() && profile.columns[a].nonZero > profile.columns[best].nonZero)
+          best = a;
+      roles.column[money[2]] = static_cast<int>(best);
     }
     MoneyByBalance(profile, steps, roles);
   }

@@ -70,9 +70,12 @@ TEST(ColumnProfile, EveryColumnOverEveryRow) {
       {"yen of one length is money",
        {u"h", u"2024/03/14,540", u"2024/03/15,320", u"2024/03/16,110"},
        1, {3, 3, 0, false, false, true, false}},
-      {"one fee repeated",
+      {"one fee repeated is money",
        {u"h", u"a,5.00", u"b,5.00", u"c,5.00"},
-       1, {3, 3, 0, false, true, false, false}},
+       1, {3, 3, 0, false, true, true, false}},
+      {"one date repeated",
+       {u"h", u"03/31/2024,1", u"03/31/2024,2", u"03/31/2024,3"},
+       0, {3, 0, 3, false, true, false, false}},
       {"placeholders of every kind are empty",
        {u"h", u"a,-", u"b,x", u"c,n.a.", u"d,k.A.", u"e,\u00E2\u20AC\u201D", u"f,NA", u"g,*"},
        1, {0, 0, 0, false, false, false, false}},
@@ -105,6 +108,10 @@ TEST(ColumnProfile, RowsPastAnySampleCount) {
   EXPECT_EQ(p.rows, 1500u);
   EXPECT_EQ(p.columns[2].Amounts(), 300u);
   EXPECT_EQ(p.columns[3].Amounts(), 1200u);
+  // The amount is the column of the two holding money in more rows.
+  TCSVConfig c;
+  DetectCSVConfig(Ctx(), lines, u"m/d/y", c);
+  EXPECT_EQ(c.AmountField, u"USD$");
 }
 
 using Column = std::vector<std::optional<double>>;
