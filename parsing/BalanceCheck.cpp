@@ -10,9 +10,9 @@ namespace {
 
 using Kind = TMoneyReading::Kind;
 
-// Readings are tried simplest first: a signed amount, a pair, a negated
-// amount, magnitudes signed from elsewhere. The first kind that moves the
-// balance in nearly every row wins.
+// Readings from the simplest: a signed amount, a pair, a negated amount,
+// magnitudes signed from elsewhere. Of two readings that explain as many
+// rows, the simpler wins.
 int Rank(Kind k) {
   switch (k) {
     case Kind::Signed: return 0;
@@ -160,11 +160,13 @@ TMoneyReading TBalanceCheck::Judge(int balance, const std::vector<int>& candidat
     r.reversed = dir == 1;
     r.moved = moved_[b];
     r.explained = explained;
-    if (best.kind == Kind::None || Rank(kind) < Rank(best.kind) ||
-        (Rank(kind) == Rank(best.kind) && explained > best.explained)) {
+    // The reading that explains the most rows; of two that explain as
+    // many, the simpler.
+    if (best.kind == Kind::None || explained > best.explained ||
+        (explained == best.explained && Rank(kind) < Rank(best.kind))) {
       best = r;
       tie = false;
-    } else if (Rank(kind) == Rank(best.kind) && explained == best.explained && !SameReading(r, best)) {
+    } else if (explained == best.explained && Rank(kind) == Rank(best.kind) && !SameReading(r, best)) {
       tie = true;
     }
   };

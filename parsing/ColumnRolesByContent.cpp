@@ -254,7 +254,9 @@ class ContentGuess {
       // What a name says is learnt once per column, not read again per row.
       if (!released_ && Named(typeNamed_, col, typeWord)) continue;
       if (Named(otherNamed_, col, otherWords)) continue;
-      // A column set aside is the memo only when no other column holds text.
+      // A column set aside is the memo only when no other column holds
+      // text, and its placeholders ("n.v.") are no text.
+      if (aside_[col] && CellStandsForNothing(v_)) continue;
       int& candidate = aside_[col] ? asideCandidate_ : memoCandidate_;
       size_t& length = aside_[col] ? asideLength_ : memoLength_;
       if (v_.size() > length) {

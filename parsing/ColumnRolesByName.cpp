@@ -252,6 +252,24 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const NameR
     if (c >= 0 && stats(static_cast<size_t>(c)).Silent() && holdsMoney(*words, static_cast<size_t>(c)))
       b.money[static_cast<size_t>(c)] = true;
   }
+  // A money role's column that holds no amount in any row (placeholders,
+  // flag letters) yields when another column holds money in nearly every
+  // row, the other side of its pair aside: an empty side of a pair is a
+  // side, but a "Soll/Haben" column of letters beside the amount is none.
+  const int in = roles.column[NameSteps::Step(TColumnRole::AmountIn)];
+  const int out = roles.column[NameSteps::Step(TColumnRole::AmountOut)];
+  for (const int c : {in, out, roles.column[NameSteps::Step(TColumnRole::Amount)]}) {
+    if (c < 0 || stats(static_cast<size_t>(c)).Amounts() > 0) continue;
+    const int otherSide = c == in ? out : c == out ? in : -1;
+    for (size_t a = 0; a < n; ++a) {
+      const TColumnStats& s = stats(a);
+      if (static_cast<int>(a) == c || static_cast<int>(a) == otherSide || m.balanceWord[a] || !s.HoldsMoney() ||
+          uint64_t{s.Amounts()} * 10 < uint64_t{p.rows} * 9)
+        continue;
+      b.money[static_cast<size_t>(c)] = true;
+      break;
+    }
+  }
   if (p.rows > 0) {
     size_t best = n;
     for (size_t c = 0; c < n; ++c)
@@ -318,8 +336,12 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
     if (balance < 0 || balance == in || balance == out || balance == amount) return;
   }
   using Kind = TMoneyReading::Kind;
+  // A pair the names gave both sides of stays as named: a balance may run
+  // the other way (a card's balance owed, a balance marked CR).
+  const bool namedPair = in >= 0 && out >= 0;
   switch (r.kind) {
     case Kind::Pair:
+      if (namedPair && (r.out == in || r.in == out)) break;
       out = r.out;
       in = r.in;
       amount = -1;
@@ -327,7 +349,9 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
       break;
     case Kind::Signed:
     case Kind::Unsigned:
-      // The signs a flag gives stand; the column is the amount.
+      // The signs a flag gives stand; the column is the amount. A side of a
+      // named pair stays in the pair.
+      if (namedPair && (r.amount == in || r.amount == out)) break;
       if (r.amount != amount) {
         amount = r.amount;
         in = out = -1;
@@ -336,8 +360,9 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
       break;
     case Kind::Negated:
       if (r.amount == in && out >= 0) {
-        // The money-in column lowers the balance: the pair is the other way.
-        std::swap(in, out);
+        // The money-in column lowers the balance: the pair is the other way,
+        // unless the names said which side is which.
+        if (!namedPair) std::swap(in, out);
       } else if (p.columns[static_cast<size_t>(r.amount)].negative == 0 && r.amount != out) {
         // Money out written without its minus: the column is the side that
         // lowers the balance. A column of both signs that runs against the

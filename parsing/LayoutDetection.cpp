@@ -38,13 +38,13 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     // A first line that is no header is split again as a row: its fields,
     // which may be a long memo, go now.
     std::vector<UString>().swap(headerLine);
-    config.ReadyWithoutReview = GuessColumnsByContent(ctx, lines, config);
-    // A running balance settles which of two money columns lowers it.
-    if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
-      std::vector<UString> header;
-      GetHeader(ctx, lines, header, config);
+    // GuessColumnsByContent, keeping the header it reads by: a running
+    // balance then settles which of two money columns lowers it.
+    std::vector<UString> header;
+    if (!lines.empty()) GetHeader(ctx, lines, header, config);
+    config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
+    if (!config.AmountOutField.empty() || !config.AmountField.empty())
       MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size(), 0), header, config);
-    }
   }
 }
 

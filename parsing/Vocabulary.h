@@ -83,7 +83,7 @@ constexpr char16_t kDebitTypeWords[] =
     u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,";
 constexpr char16_t kCreditTypeWords[] =
     u",CREDIT,CR,KREDIT,C,1,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,";
-constexpr char16_t kOtherFlagWords[] = u",D\u00C9BIT,CR\u00C9DIT,CHARGE,";
+constexpr char16_t kOtherFlagWords[] = u",D\u00C9BIT,CR\u00C9DIT,CHARGE,DEBET,K,H,";
 
 constexpr char16_t kCurrencyWords[] =
     u"\"CCY\",\"Currency\",\"MONEDA\",\"DEVISE\",\"Валюта\"";

@@ -218,10 +218,10 @@ void NormalizeLines(TLines& lines, char16_t sep) {
 }
 
 // The flag values: the row scan's debit and credit words that are no
-// numbers, and DÉBIT, CRÉDIT and CHARGE, each as a whole word.
+// numbers, and DÉBIT, CRÉDIT, CHARGE, DEBET, K and H, each as a whole word.
 constexpr char16_t kDebitCreditWords[] =
     u",DIRECT DEBIT,DEBIT,DR,DB,D,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,"
-    u"CREDIT,CR,KREDIT,C,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,D\u00C9BIT,CR\u00C9DIT,CHARGE,";
+    u"CREDIT,CR,KREDIT,C,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,D\u00C9BIT,CR\u00C9DIT,CHARGE,DEBET,K,H,";
 constexpr char16_t kCurrencyCodes[] = u",EUR,GBP,CAD,AUD,USD,NZD,BRL,AED,";
 
 bool IsDebitCreditWord(const UString& v) {
