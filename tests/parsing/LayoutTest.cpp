@@ -13,14 +13,7 @@ namespace {
 
 class LayoutTest : public test::ParserTest {};
 
-TCSVConfig Config(int startLine, bool hasHeader, char16_t sep = u',') {
-  TCSVConfig c;
-  GetNewCSVConfig(Ctx(), c);
-  c.StartLine = startLine;
-  c.CHasHeader = hasHeader;
-  c.CFieldSeparator = sep;
-  return c;
-}
+using test::Config;
 
 TEST_F(LayoutTest, DetectBody) {
   struct Case {

@@ -13,14 +13,7 @@
 namespace kestrow {
 namespace {
 
-TCSVConfig BodyAt(int startLine, bool hasHeader, char16_t sep = u',') {
-  TCSVConfig c;
-  GetNewCSVConfig(Ctx(), c);
-  c.StartLine = startLine;
-  c.CHasHeader = hasHeader;
-  c.CFieldSeparator = sep;
-  return c;
-}
+using test::Config;
 
 // What the profile says of one column.
 struct ColumnFacts {
@@ -85,7 +78,7 @@ TEST(ColumnProfile, EveryColumnOverEveryRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TColumnProfile p = ProfileColumns(Ctx(), c.lines, BodyAt(1, true), 3, 1);
+    const TColumnProfile p = ProfileColumns(Ctx(), c.lines, Config(1, true), 3, 1);
     const TColumnStats& s = p.columns[c.column];
     EXPECT_EQ(s.Filled(), c.facts.filled);
     EXPECT_EQ(s.Amounts(), c.facts.amounts);
@@ -104,7 +97,7 @@ TEST(ColumnProfile, RowsPastAnySampleCount) {
   TLines lines = {u"Date,Description,CAD$,USD$"};
   for (int i = 0; i < 1500; ++i)
     lines.push_back(i < 1200 ? u"3/14/2024,AMAZON,,-22.59" : u"3/15/2024,PAYROLL,2100.00,");
-  const TColumnProfile p = ProfileColumns(Ctx(), lines, BodyAt(1, true), 4, 1);
+  const TColumnProfile p = ProfileColumns(Ctx(), lines, Config(1, true), 4, 1);
   EXPECT_EQ(p.rows, 1500u);
   EXPECT_EQ(p.columns[2].Amounts(), 300u);
   EXPECT_EQ(p.columns[3].Amounts(), 1200u);
@@ -267,8 +260,8 @@ TEST(ColumnProfile, ThreadsGiveTheProfileOfOneThread) {
     lines.push_back(u"03/14/2024,R-" + whole(100000 + i) + u",SHOP " + whole(i % 50) + u"," +
                     money(amount / 100.0) + u"," + money(balance / 100.0) + u"," + (i == 50000 ? u"5.00" : u""));
   }
-  const TColumnProfile one = ProfileColumns(Ctx(), lines, BodyAt(1, true), 6, 1);
-  const TColumnProfile many = ProfileColumns(Ctx(), lines, BodyAt(1, true), 6, 4);
+  const TColumnProfile one = ProfileColumns(Ctx(), lines, Config(1, true), 6, 1);
+  const TColumnProfile many = ProfileColumns(Ctx(), lines, Config(1, true), 6, 4);
   EXPECT_EQ(many.rows, one.rows);
   for (size_t c = 0; c < 6; ++c) {
     SCOPED_TRACE(c);
