@@ -235,10 +235,22 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const NameR
       if (c != except && named[c] && !hasRole[c] && !stats(c).Silent() && stats(c).HoldsMoney()) return true;
     return false;
   };
+  // Whether a column other than c holds varying money in nearly every row.
+  auto moneyElsewhere = [&](size_t c) {
+    for (size_t a = 0; a < n; ++a) {
+      const TColumnStats& s = stats(a);
+      if (a != c && !m.balanceWord[a] && s.HoldsMoney() && s.varies &&
+          uint64_t{s.Amounts()} * 10 >= uint64_t{p.rows} * 9)
+        return true;
+    }
+    return false;
+  };
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
-    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText()) b.money[c] = true;
+    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() ||
+        (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
+      b.money[c] = true;
   }
   const std::pair<TColumnRole, const std::vector<bool>*> moneyRoles[] = {
       {TColumnRole::AmountIn, &m.creditWord}, {TColumnRole::AmountOut, &m.debitWord},
@@ -252,23 +264,19 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const NameR
     if (c >= 0 && stats(static_cast<size_t>(c)).Silent() && holdsMoney(*words, static_cast<size_t>(c)))
       b.money[static_cast<size_t>(c)] = true;
   }
-  // A money role's column that holds no amount in any row (placeholders,
-  // flag letters) yields when another column holds money in nearly every
-  // row, the other side of its pair aside: an empty side of a pair is a
-  // side, but a "Soll/Haben" column of letters beside the amount is none.
+  // A money role's column that is no pair's side and holds no amount in
+  // any row (placeholders, flag letters) yields when another column holds
+  // varying money in nearly every row: an empty side of a pair is a side,
+  // but a "Soll/Haben" column of letters beside the amount is none. So
+  // does a money-named column of one amount repeated ("1234" under
+  // "Payment ID") above.
   const int in = roles.column[NameSteps::Step(TColumnRole::AmountIn)];
   const int out = roles.column[NameSteps::Step(TColumnRole::AmountOut)];
+  const bool pair = in >= 0 && out >= 0;
   for (const int c : {in, out, roles.column[NameSteps::Step(TColumnRole::Amount)]}) {
-    if (c < 0 || stats(static_cast<size_t>(c)).Amounts() > 0) continue;
-    const int otherSide = c == in ? out : c == out ? in : -1;
-    for (size_t a = 0; a < n; ++a) {
-      const TColumnStats& s = stats(a);
-      if (static_cast<int>(a) == c || static_cast<int>(a) == otherSide || m.balanceWord[a] || !s.HoldsMoney() ||
-          uint64_t{s.Amounts()} * 10 < uint64_t{p.rows} * 9)
-        continue;
+    if (c < 0 || (pair && (c == in || c == out))) continue;
+    if (stats(static_cast<size_t>(c)).Amounts() == 0 && moneyElsewhere(static_cast<size_t>(c)))
       b.money[static_cast<size_t>(c)] = true;
-      break;
-    }
   }
   if (p.rows > 0) {
     size_t best = n;
