@@ -311,8 +311,14 @@ bool StandsBarred(const NameRoles& roles, const std::vector<bool>& barred, std::
 // amounts.
 bool HoldsMoneyWhereAnother(const TColumnProfile& p, size_t a, size_t s) {
   const TColumnStats& big = p.columns[a];
-  return big.HoldsMoney() && uint64_t{big.Amounts()} * 10 >= uint64_t{p.rows} * 9 &&
-         uint64_t{p.columns[s].Amounts()} * 2 < big.Amounts();
+  if (!big.HoldsMoney() || uint64_t{big.Amounts()} * 10 < uint64_t{p.rows} * 9) return false;
+  if (uint64_t{p.columns[s].Amounts()} * 2 < big.Amounts()) return true;
+  // Whole numbers of one length of four digits or more in every row
+  // ("Receipt No" 40100, 40107, ...) beside amounts written with decimals
+  // number the rows: the decimals are the money.
+  const TColumnStats& side = p.columns[s];
+  return side.Count(TCellClass::Decimal) == 0 && side.Filled() >= 3 && side.oneLength && side.width >= 4 &&
+         big.Count(TCellClass::Decimal) * 2 > big.Amounts();
 }
 
 // The money roles the running balance gives: where a balance column holds
