@@ -46,8 +46,8 @@ void TBalanceCheck::Break() {
   havePrev_ = false;
 }
 
-void TBalanceCheck::Step(const std::vector<int64_t>& prev, const std::vector<bool>& prevPresent,
-                         const std::vector<int64_t>& cents, const std::vector<bool>& present, size_t n) {
+void TBalanceCheck::Step(const std::vector<int64_t>& prev, const std::vector<char>& prevPresent,
+                         const std::vector<int64_t>& cents, const std::vector<char>& present, size_t n) {
   for (size_t b = 0; b < n; ++b) {
     if (!present[b] || !prevPresent[b]) continue;
     const int64_t d = cents[b] - prev[b];
@@ -75,7 +75,7 @@ void TBalanceCheck::Step(const std::vector<int64_t>& prev, const std::vector<boo
   }
 }
 
-void TBalanceCheck::Row(const std::vector<int64_t>& cents, const std::vector<bool>& present) {
+void TBalanceCheck::Row(const std::vector<int64_t>& cents, const std::vector<char>& present) {
   const size_t n = std::min({n_, cents.size(), present.size()});
   if (havePrev_) {
     // The row's values beside the previous one's, the columns past n absent.
@@ -84,7 +84,7 @@ void TBalanceCheck::Row(const std::vector<int64_t>& cents, const std::vector<boo
       Step(prev_, prevPresent_, cents, present, n_);
     } else {
       std::vector<int64_t> cur(n_, 0);
-      std::vector<bool> curPresent(n_, false);
+      std::vector<char> curPresent(n_, false);
       for (size_t c = 0; c < n; ++c) {
         curPresent[c] = present[c];
         cur[c] = present[c] ? cents[c] : 0;
@@ -222,7 +222,7 @@ TMoneyReading JudgeBalance(const std::vector<std::vector<std::optional<double>>>
   size_t rows = 0;
   for (const auto& col : columns) rows = std::max(rows, col.size());
   std::vector<int64_t> cents(columns.size(), 0);
-  std::vector<bool> present(columns.size(), false);
+  std::vector<char> present(columns.size(), false);
   for (size_t r = 0; r < rows; ++r) {
     for (size_t c = 0; c < columns.size(); ++c) {
       present[c] = r < columns[c].size() && columns[c][r].has_value();

@@ -40,7 +40,7 @@ class TBalanceCheck {
 
   // One body row, in file order: cents[c] is column c's amount in cents,
   // present[c] whether it holds one.
-  void Row(const std::vector<int64_t>& cents, const std::vector<bool>& present);
+  void Row(const std::vector<int64_t>& cents, const std::vector<char>& present);
   // A row that holds no row of the statement's body: the next row has no
   // neighbour above.
   void Break();
@@ -74,19 +74,19 @@ class TBalanceCheck {
   const Moves& At(size_t b, size_t c, int dir) const { return moves_[(b * n_ + c) * 2 + static_cast<size_t>(dir)]; }
 
   // Counts the move from the row of prev to the row of cur.
-  void Step(const std::vector<int64_t>& prev, const std::vector<bool>& prevPresent, const std::vector<int64_t>& cur,
-            const std::vector<bool>& present, size_t n);
+  void Step(const std::vector<int64_t>& prev, const std::vector<char>& prevPresent, const std::vector<int64_t>& cur,
+            const std::vector<char>& present, size_t n);
 
   size_t n_;
   std::vector<Moves> moves_;
   std::vector<uint32_t> moved_;  // per balance column: rows it moved
   std::vector<int64_t> prev_;
-  std::vector<bool> prevPresent_;
+  std::vector<char> prevPresent_;
   bool havePrev_ = false;
   // The first row, and whether a break came before it; whether any row or
   // break was seen.
   std::vector<int64_t> first_;
-  std::vector<bool> firstPresent_;
+  std::vector<char> firstPresent_;
   bool haveFirst_ = false, brokeFirst_ = false, seen_ = false;
 };
 

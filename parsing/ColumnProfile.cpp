@@ -84,9 +84,9 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
   p.sameMoney.assign(judged * judged, 0);
   p.bothDates.assign(judged * judged, 0);
   std::vector<double> magnitude(judged, 0);
-  std::vector<bool> dated(judged, false);
+  std::vector<char> dated(judged, 0);
   std::vector<int64_t> cents(judged, 0);
-  std::vector<bool> present(judged, false);
+  std::vector<char> present(judged, 0);
   const char16_t sep = config.CFieldSeparator;
   std::vector<UString> fields;
   UString scratch;
