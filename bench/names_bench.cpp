@@ -40,8 +40,8 @@ std::vector<UString> AlikeNames(size_t count, size_t length, Where where, char16
 // The lists a role guess asks, and a few more.
 const std::vector<UStringView>& Lists() {
   using namespace vocabulary;
-  static const std::vector<UStringView> lists = {kDateWords1, kDateWords2, kDateWords3, kMoneyWords, kCreditWords,
-                                                 kDebitWords, kAmountWords, kCheckWords, kAccountNumberWords,
+  static const std::vector<UStringView> lists = {kDateWords1, kDateWords2, kDateWords3, kMoneyWords.data(), kCreditWords,
+                                                 kDebitWords, kAmountWords.data(), kCheckWords, kAccountNumberWords,
                                                  kPayeeWords, kMemoWords, kBalanceWords, kCategoryWords};
   return lists;
 }

@@ -14,6 +14,7 @@
 #include "parsing/PayeeCleanup.h"
 #include "parsing/LayoutSteps.h"
 #include "parsing/SummaryLines.h"
+#include "parsing/Vocabulary.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -28,10 +29,8 @@ namespace {
 
 using R = TColumnRole;
 
-constexpr char16_t kDebitTypeWords[] =
-    u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,";
-constexpr char16_t kCreditTypeWords[] =
-    u",CREDIT,CR,KREDIT,C,1,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,";
+using vocabulary::kCreditTypeWords;
+using vocabulary::kDebitTypeWords;
 
 constexpr char16_t kInvestmentWords[] = u"BUY,SELL,PURCHASE,SALE,";
 
@@ -737,7 +736,7 @@ class Scanner {
     // whatever they say.
     if (IsSummaryLine(row)) return true;
     for (R role : {R::Amount, R::AmountIn, R::AmountOut})
-      if (CellHoldsAmount(ctx, Value(fields, col_[role]))) return false;
+      if (CellIsAmount(ctx, Value(fields, col_[role]))) return false;
     return true;
   }
 

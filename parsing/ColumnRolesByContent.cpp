@@ -10,11 +10,14 @@
 #include "model/TextHelpers.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/CSVParser.h"
+#include "parsing/CellClass.h"
+#include "parsing/ColumnProfile.h"
 #include "parsing/DateHelper.h"
 #include "parsing/LayoutSteps.h"
 #include "parsing/LineSplit.h"
 #include "parsing/MatchHelper.h"
 #include "parsing/SummaryLines.h"
+#include "parsing/Vocabulary.h"
 #include "platform/AsciiCase.h"
 #include "platform/OrderedWork.h"
 
@@ -22,28 +25,41 @@ namespace kestrow {
 
 namespace {
 
-// Views, so that the cells they are asked of do not measure them each time.
-constexpr UStringView kDebitCreditWords =
-    u"CRDITO,DBITO,CR\u017DDITO,D\u017DBITO,D\u00C9BIT,CR\u00C9DIT,DEBIT,CREDIT,CHARGE,CR,DR,"
-    u"KREDIT,D,BIJ,AF,CR\u00C9DITO,D\u00C9BITO,CHK,DEP,";
-constexpr UStringView kCurrencyCodes = u"EUR,USD,CAD,AUD,GBP,";
-
-// Whether v followed by a comma occurs in words; probe is the caller's
-// buffer for that text. The lists hold no digit, so a cell that starts
-// with one (most cells of a numeric column) is told at once.
-bool InWordList(UStringView words, UStringView v, UString& probe) {
-  if (v.size() >= words.size()) return false;
-  if (!v.empty() && v[0] >= u'0' && v[0] <= u'9') return false;
-  probe.assign(v);
+// Whether ",v," stands in words (a ",A,B," text); probe is the caller's
+// buffer for that text.
+bool InCommaList(UStringView words, UStringView v, UString& probe) {
+  if (v.empty() || v.size() + 2 > words.size()) return false;
+  probe.assign(1, u',');
+  probe.append(v);
   probe.push_back(u',');
   return words.find(probe) != UStringView::npos;
 }
 
-bool IsDebitCreditWord(UStringView v, UString& probe) { return InWordList(kDebitCreditWords, v, probe); }
-
-bool IsCurrencyCode(UStringView v, UString& probe) {
-  return v.size() == 3 && InWordList(kCurrencyCodes, v, probe);
+// Whether cell is an amount written with a "." or a ",", which read with a
+// dot between date fields might pass for a date ("3.25", "14.03").
+bool NumberWithMark(TParseContext& ctx, UStringView cell) {
+  return cell.find_first_of(u".,") != UStringView::npos && CellIsAmount(ctx, cell);
 }
+
+// Whether v (upper-cased) is a value of a debit/credit flag column: a
+// word the row scan reads as a debit or a credit, or one of the other flag
+// words. A number (the scan's "0" and "1") is no flag here: a column of
+// numbers beside the amounts is no flag column for that.
+bool IsDebitCreditWord(UStringView v, UString& probe) {
+  if (v.empty() || IsAsciiDigit(v[0])) return false;
+  return InCommaList(vocabulary::kDebitTypeWords, v, probe) || InCommaList(vocabulary::kCreditTypeWords, v, probe) ||
+         InCommaList(vocabulary::kOtherFlagWords, v, probe);
+}
+
+// Whether v is one of the currency codes (a "\"EUR\",\"GBP\"" text).
+bool IsCurrencyCode(UStringView v, UString& probe) {
+  if (v.size() != 3) return false;
+  probe.assign(1, u'"');
+  probe.append(v);
+  probe.push_back(u'"');
+  return UStringView(vocabulary::kCurrencyCodes).find(probe) != UStringView::npos;
+}
+
 
 // to = UpperCaseAscii(Trim(from)), made in from's memory; from is left
 // with to's old memory and no meaning.
@@ -95,6 +111,10 @@ namespace {
 // layout takes a column's name as HoldColumnName holds it.
 class ContentGuess {
  public:
+  // The date column of a layout naming one its header lacks: dates are
+  // known to be nowhere.
+  static constexpr int kDatesNowhere = -2;
+
   ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config,
                const std::vector<size_t>& setAside)
       : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
@@ -108,7 +128,7 @@ class ContentGuess {
       if (col < header.size()) aside_[col] = true;
     typeColumn_ = ColumnOf(this->config.ColumnTypeField);
     dateColumn_ = this->config.DateField.empty() ? -1 : ColumnOf(this->config.DateField);
-    if (dateColumn_ < 0 && !this->config.DateField.empty()) dateColumn_ = kEveryColumn;
+    if (dateColumn_ < 0 && !this->config.DateField.empty()) dateColumn_ = kDatesNowhere;
     usedColumn_.resize(header.size());
     typeNamed_.assign(header.size(), kUnknown);
     otherNamed_.assign(header.size(), kUnknown);
@@ -177,7 +197,7 @@ class ContentGuess {
       // While no column is known to hold the dates, an amount such as 3.25
       // is none: read with a dot between its fields it would be March 25.
       TDate date = 0;
-      const bool dateCandidate = dateColumn_ != -1 || !CellHoldsDecimalAmount(ctx, v_);
+      const bool dateCandidate = dateColumn_ != -1 || !NumberWithMark(ctx, v_);
       if (dateCandidate &&
           (dateColumn_ == -1 ? ctx.Dates.ConvertDate(v_, date, format_, 0) : ctx.Dates.LooksLikeDate(v_))) {
         if (config.DateField.empty()) {
@@ -224,15 +244,19 @@ class ContentGuess {
         continue;
       }
       // What follows only picks a memo column, which a layout with a memo
-      // or payee column does not take; its tests have no side effects.
-      if (!config.MemoField.empty() || !config.NameField.empty()) continue;
+      // or payee column does not take, or the payee among the columns set
+      // aside, which a layout with a payee column does not take; its tests
+      // have no side effects.
+      if (!config.NameField.empty() || (!config.MemoField.empty() && !aside_[col])) continue;
       // The conversion above already tried every field order, so a value
       // that reaches this point is no date.
       if (readAmount() || ctx.Amounts.isThisEAmount(v_)) continue;
       // What a name says is learnt once per column, not read again per row.
       if (!released_ && Named(typeNamed_, col, typeWord)) continue;
       if (Named(otherNamed_, col, otherWords)) continue;
-      // A column set aside is the memo only when no other column holds text.
+      // A column set aside is the memo only when no other column holds
+      // text, and its placeholders ("n.v.") are no text.
+      if (aside_[col] && CellStandsForNothing(v_)) continue;
       int& candidate = aside_[col] ? asideCandidate_ : memoCandidate_;
       size_t& length = aside_[col] ? asideLength_ : memoLength_;
       if (v_.size() > length) {
@@ -259,8 +283,29 @@ class ContentGuess {
       config.AmountField = name(firstCandidate_);
       AddUsed(static_cast<size_t>(firstCandidate_));
     }
-    const int memo = memoCandidate_ >= 0 ? memoCandidate_ : asideCandidate_;
+    // A column of text set aside from a money role its name gave it
+    // ("Zahlungsempfänger", "Payment Recipient") names the party: it is the
+    // payee beside the memo. One whose name is a memo word ("Additional
+    // Info") is the memo, and the other column of text the payee. Alone, it
+    // is the memo.
+    static const TWordMatcher memoWords(vocabulary::kMemoWords, false, false);
+    int memo = memoCandidate_ >= 0 ? memoCandidate_ : asideCandidate_;
+    int payee = -1;
+    if (asideCandidate_ >= 0 && config.NameField.empty()) {
+      const bool memoNamed = memoWords.Match((*header_)[static_cast<size_t>(asideCandidate_)]);
+      if (!config.MemoField.empty()) {
+        if (!memoNamed) payee = asideCandidate_;
+      } else if (memoCandidate_ >= 0) {
+        if (memoNamed) {
+          memo = asideCandidate_;
+          payee = memoCandidate_;
+        } else {
+          payee = asideCandidate_;
+        }
+      }
+    }
     if (config.MemoField.empty() && memo >= 0) config.MemoField = name(memo);
+    if (payee >= 0) config.NameField = name(payee);
   }
 
   TCSVConfig config;
@@ -279,7 +324,7 @@ class ContentGuess {
     if (dateColumn_ != -1) {
       // A layout naming a date column the header lacks reads no dates, in
       // the scan as here: its cells teach nothing about them.
-      NoteDateSeparatorsOf(ctx, fields_, dateColumn_ == kEveryColumn ? kNoColumn : dateColumn_);
+      NoteDateSeparatorsOf(ctx, fields_, dateColumn_ == kDatesNowhere ? kNoColumn : dateColumn_);
       return;
     }
     for (size_t col = 0; col < header_->size(); ++col) {
@@ -288,7 +333,7 @@ class ContentGuess {
       // A long cell without a mark could only be a dotted date, which turns
       // nothing off; it is not read for that.
       if (f.empty() || (f.size() > TDateHelper::kLongestDateText && !HoldsDateMarks(f))) continue;
-      if (CellHoldsDecimalAmount(ctx, f) || !ctx.Dates.LooksLikeDate(f)) continue;
+      if (NumberWithMark(ctx, f) || !ctx.Dates.LooksLikeDate(f)) continue;
       NoteDateSeparatorsOf(ctx, fields_, static_cast<int>(col));
       return;
     }
@@ -345,8 +390,8 @@ class ContentGuess {
   std::vector<char> typeNamed_, otherNamed_;
   // The column of the layout's type field; -1 for none.
   int typeColumn_ = -1;
-  // The date column; -1 while none is known, kEveryColumn when the layout
-  // names one the header lacks (dates are then known to be nowhere).
+  // The date column; -1 while none is known, kDatesNowhere when the layout
+  // names one the header lacks.
   int dateColumn_ = -1;
   bool released_ = false;
   // Columns of the amounts and of the longest texts; -1 for none.
@@ -460,7 +505,62 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   if (lines.empty()) return false;
   std::vector<UString> header;
   GetHeader(ctx, lines, header, config);
-  return GuessByContent(ctx, lines, header, config, threads);
+  return GuessByContent(ctx, lines, header, config, threads, {});
+}
+
+void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (profile.columns.size() != header.size()) return;
+  const int out = FindColumnName(header, config.AmountOutField);
+  const int in = FindColumnName(header, config.AmountInField);
+  const int amount = FindColumnName(header, config.AmountField);
+  if (out < 0 && in < 0 && amount < 0) return;
+  // The money columns the content rules found, and every other column of
+  // money without a role, of which one may be the running balance.
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  std::vector<int> candidates;
+  for (size_t c = 0; c < header.size(); ++c) {
+    const int col = static_cast<int>(c);
+    const bool money = col == out || col == in || col == amount;
+    const bool free = std::none_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); });
+    if (money || (free && profile.columns[c].HoldsMoney())) candidates.push_back(col);
+  }
+  TMoneyReading r;
+  const int balance = profile.balance.FindBalance(candidates, &r);
+  if (balance < 0) return;
+  auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
+  using Kind = TMoneyReading::Kind;
+  auto known = [&](int col) { return col == out || col == in || col == amount; };
+  // A column the content rules took as money that is the running sum of
+  // the others is the balance: the money is the reading that moves it.
+  if (known(balance)) {
+    config.AmountField.clear();
+    config.AmountInField.clear();
+    config.AmountOutField.clear();
+    if (r.kind == Kind::Pair) {
+      config.AmountOutField = name(r.out);
+      config.AmountInField = name(r.in);
+    } else if (r.kind == Kind::Negated && profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
+      config.AmountOutField = name(r.amount);
+    } else {
+      config.AmountField = name(r.amount);
+    }
+    return;
+  }
+  // Otherwise only a reading of the columns the content rules took as
+  // money settles their sides: the running balance says which one lowers it.
+  if (r.kind == Kind::Pair && known(r.out) && known(r.in)) {
+    config.AmountOutField = name(r.out);
+    config.AmountInField = name(r.in);
+    config.AmountField.clear();
+  } else if (r.kind == Kind::Negated && r.amount == in && out >= 0) {
+    // The money-in column lowers the balance: the pair is the other way.
+    std::swap(config.AmountOutField, config.AmountInField);
+  } else if (r.kind == Kind::Negated && r.amount == amount &&
+             profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
+    config.AmountOutField = name(r.amount);
+    config.AmountField.clear();
+  }
 }
 
 }  // namespace kestrow

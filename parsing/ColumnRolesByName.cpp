@@ -7,6 +7,8 @@
 
 #include "parsing/AmountHelper.h"
 #include "parsing/CSVParser.h"
+#include "parsing/CellClass.h"
+#include "parsing/ColumnProfile.h"
 #include "parsing/DateHelper.h"
 #include "parsing/LayoutSteps.h"
 #include "parsing/LineSplit.h"
@@ -143,10 +145,10 @@ class NameSteps {
  private:
   static constexpr RoleStep steps_[] = {
       {vocabulary::kExcludedWords, std::nullopt, nullptr, false},
-      {nullptr, TColumnRole::Date, vocabulary::kMoneyWords, false},
+      {nullptr, TColumnRole::Date, vocabulary::kMoneyWords.data(), false},
       {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false},
       {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false},
-      {vocabulary::kAmountWords, TColumnRole::Amount, nullptr, false},
+      {vocabulary::kAmountWords.data(), TColumnRole::Amount, nullptr, false},
       {vocabulary::kCheckWords, TColumnRole::Check, vocabulary::kAccountNumberWords, false},
       {vocabulary::kPayeeWords, TColumnRole::Name, nullptr, false},
       {vocabulary::kMemoWords, TColumnRole::Memo, nullptr, false},
@@ -181,157 +183,74 @@ class NameSteps {
   std::vector<TMatchHelper::PreparedName> names_;
 };
 
-// Body rows read to learn which money- and date-named columns hold
-// amounts and dates, and the cells read at most: a bounded sample whatever
-// the statement's length or width.
-constexpr size_t kSampleRows = 1000;
-constexpr size_t kSampleCells = size_t{1} << 16;
-
-// Two amounts of one transaction written in two columns: equal to the cent.
-bool SameMagnitude(double a, double b) { return std::fabs(std::fabs(a) - std::fabs(b)) < 0.005; }
-
-// What a sample of the body rows shows of the columns whose names hold a
-// money or a date word. Placeholders ("-", "n/a") count as empty cells.
-struct SampledCells {
+// What the header's names say of each column: the money, balance and date
+// words they hold.
+struct NamedColumns {
   std::vector<bool> candidate, amountWord, creditWord, debitWord, balanceWord, dateNamed;
-  // A cell that is no placeholder; an amount written with a decimal mark.
-  std::vector<bool> filled, decimals;
-  // The sample rows (ascending) where a column holds an amount, where it
-  // holds one that is not zero (with its value), and where it holds a date.
-  std::vector<std::vector<uint32_t>> amountRows, dateRows;
-  std::vector<std::vector<std::pair<uint32_t, double>>> nonZero;
-  uint32_t rows = 0;
-  // Whether a column no date word names holds a date written with "/" or
-  // "-".
-  bool datesMarkedElsewhere = false;
 
-  // A column whose cells are words, dates or codes: filled, never an amount.
-  bool NoAmounts(size_t col) const { return filled[col] && amountRows[col].empty(); }
-  // A column that holds no money: empty, placeholders or zeros throughout.
-  bool Silent(size_t col) const { return nonZero[col].empty(); }
-  // A column of whole numbers and codes only (references, receipt numbers):
-  // filled, with no amount written with a decimal mark.
-  bool Identifiers(size_t col) const { return filled[col] && !decimals[col]; }
+  explicit NamedColumns(const std::vector<UString>& header) {
+    static const TWordMatcher amountWords(vocabulary::kAmountWords.data(), false, false);
+    static const TWordMatcher creditWords(vocabulary::kCreditWords, false, false);
+    static const TWordMatcher debitWords(vocabulary::kDebitWords, false, false);
+    static const TWordMatcher balanceWords(vocabulary::kBalanceWords, false, false);
+    // The three passes' date words in one list: a name holding any of them.
+    static const UString dateList = UString(vocabulary::kDateWords1) + u"," + vocabulary::kDateWords2 + u"," +
+                                    vocabulary::kDateWords3;
+    static const TWordMatcher dateWords(dateList, false, false);
+    const size_t n = header.size();
+    for (auto* v : {&candidate, &amountWord, &creditWord, &debitWord, &balanceWord, &dateNamed}) v->assign(n, false);
+    for (size_t c = 0; c < n; ++c) {
+      const UString& name = header[c];
+      amountWord[c] = amountWords.Match(name);
+      creditWord[c] = creditWords.Match(name);
+      debitWord[c] = debitWords.Match(name);
+      balanceWord[c] = balanceWords.Match(name);
+      candidate[c] = amountWord[c] || creditWord[c] || debitWord[c];
+      dateNamed[c] = dateWords.Match(name);
+    }
+  }
 };
 
-SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header,
-                         const TCSVConfig& config) {
-  static const TWordMatcher amountWords(vocabulary::kAmountWords, false, false);
-  static const TWordMatcher creditWords(vocabulary::kCreditWords, false, false);
-  static const TWordMatcher debitWords(vocabulary::kDebitWords, false, false);
-  static const TWordMatcher balanceWords(vocabulary::kBalanceWords, false, false);
-  // The three passes' date words in one list: a name holding any of them.
-  static const UString dateList = UString(vocabulary::kDateWords1) + u"," + vocabulary::kDateWords2 + u"," +
-                                  vocabulary::kDateWords3;
-  static const TWordMatcher dateWords(dateList, false, false);
-  SampledCells m;
-  const size_t n = header.size();
-  for (auto* v : {&m.candidate, &m.amountWord, &m.creditWord, &m.debitWord, &m.balanceWord, &m.dateNamed,
-                  &m.filled, &m.decimals})
-    v->assign(n, false);
-  m.amountRows.resize(n);
-  m.dateRows.resize(n);
-  m.nonZero.resize(n);
-  bool any = false;
-  for (size_t c = 0; c < n; ++c) {
-    const UString& name = header[c];
-    m.amountWord[c] = amountWords.Match(name);
-    m.creditWord[c] = creditWords.Match(name);
-    m.debitWord[c] = debitWords.Match(name);
-    m.balanceWord[c] = balanceWords.Match(name);
-    m.candidate[c] = m.amountWord[c] || m.creditWord[c] || m.debitWord[c];
-    m.dateNamed[c] = dateWords.Match(name);
-    any = any || m.candidate[c] || m.dateNamed[c];
-  }
-  if (!any) return m;
-  // A date-named column's dates are read as dates, a dotted one too: what
-  // the lines taught so far about the dot came from every field, and the
-  // date column alone tells it later.
-  TDateHelper& dates = ctx.Dates;
-  const bool dot = dates.IsDotConsideredAsSeparator();
-  dates.ConsiderDotAsSeparator(true);
-  struct Restore {
-    TDateHelper& dates;
-    bool dot;
-    ~Restore() { dates.ConsiderDotAsSeparator(dot); }
-  } restore{dates, dot};
-  const char16_t sep = config.CFieldSeparator;
-  std::vector<UString> fields;
-  UString scratch;
-  uint32_t& row = m.rows;
-  size_t cells = 0;
-  for (size_t i = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
-       i < lines.size() && row < kSampleRows && cells < kSampleCells; i = lines.NextHolding(i + 1)) {
-    i = lines.NextHolding(i);
-    if (i >= lines.size()) break;
-    // A line of a long field holds no amount there, and is not copied to
-    // learn it.
-    if (lines.Length(i) > kLongText || !lines.Holds(i, sep) || lines.IsBlank(i)) continue;
-    SplitStoredLine(ctx, lines, i, fields, sep, scratch, kNoColumn);
-    cells += std::min(fields.size(), n);
-    for (size_t c = 0; c < n && c < fields.size(); ++c) {
-      const UString& cell = fields[c];
-      // Whether dates stand elsewhere is learnt from the first marked one.
-      if (!m.datesMarkedElsewhere && !m.dateNamed[c] && cell.size() <= TDateHelper::kLongestDateText &&
-          HoldsDateMarks(cell) && ctx.Dates.LooksLikeDate(cell))
-        m.datesMarkedElsewhere = true;
-      if (!m.candidate[c] && !m.dateNamed[c]) continue;
-      if (IsPlaceholderCell(cell)) continue;
-      m.filled[c] = true;
-      if (m.dateNamed[c] && ctx.Dates.LooksLikeDate(cell)) m.dateRows[c].push_back(row);
-      if (!m.candidate[c] || !CellHoldsAmount(ctx, cell)) continue;
-      m.amountRows[c].push_back(row);
-      if (cell.find_first_of(u".,") != UString::npos) m.decimals[c] = true;
-      if (const double v = ctx.Amounts.ConvertAmount(cell); v != 0) m.nonZero[c].emplace_back(row, v);
-    }
-    ++row;
-  }
-  return m;
-}
-
-// Whether column a holds the money lone column s holds: a non-zero amount
-// of the same magnitude in every sample row where s holds one.
-bool HoldsSameMoney(const SampledCells& m, size_t a, size_t s) {
-  const auto& big = m.nonZero[a];
-  size_t j = 0;
-  for (const auto& [row, value] : m.nonZero[s]) {
-    while (j < big.size() && big[j].first < row) ++j;
-    if (j == big.size() || big[j].first != row || !SameMagnitude(big[j].second, value)) return false;
-  }
-  return true;
-}
-
-// Whether rows (ascending) holds every row of part (ascending) and more.
-bool StrictlyCovers(const std::vector<uint32_t>& rows, const std::vector<uint32_t>& part) {
-  return rows.size() > part.size() && std::includes(rows.begin(), rows.end(), part.begin(), part.end());
-}
-
-// The columns the sample shows to hold no money or no dates, for the roles
+// The columns the profile shows to hold no money or no dates, for the roles
 // their names would give them:
-// - money: a column of words or codes; a column of whole numbers and codes
-//   (identifiers) beside an amount-word column of amounts with decimals;
-//   a column holding no money beside another column its role's words name
-//   that does;
-// - date: a date-named column without a date in the sample, or with dates
-//   in fewer rows than another date-named column that holds one in every
-//   row where it does.
-BarredColumns Barred(const SampledCells& m, const NameRoles& roles, const std::vector<bool>& hasRole) {
+// - money: a column of words, dates or codes; a column of identifiers
+//   (codes, counting numbers, long numbers of one length); a column holding
+//   no money beside another column its role's words name that holds money;
+// - date: a date-named column without a date, or with dates in fewer rows
+//   than another date-named column that holds one in every row where it
+//   does.
+// Whole numbers are money like any amount: a statement in forints or yen
+// writes its money whole beside a balance in euros with decimals.
+BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const NameRoles& roles,
+                     const std::vector<bool>& hasRole) {
   const size_t n = m.candidate.size();
   BarredColumns b;
   b.money.assign(n, false);
   b.date.assign(n, false);
-  bool decimalAmounts = false;
-  for (size_t c = 0; c < n; ++c) decimalAmounts = decimalAmounts || (m.amountWord[c] && m.decimals[c]);
+  auto stats = [&](size_t c) -> const TColumnStats& { return p.columns[c]; };
   // Whether a column without a role, other than except, that named's words
   // name holds money.
   auto holdsMoney = [&](const std::vector<bool>& named, size_t except) {
     for (size_t c = 0; c < n; ++c)
-      if (c != except && named[c] && !hasRole[c] && !m.Silent(c) && !m.NoAmounts(c)) return true;
+      if (c != except && named[c] && !hasRole[c] && !stats(c).Silent() && stats(c).HoldsMoney()) return true;
+    return false;
+  };
+  // Whether a column other than c holds varying money in nearly every row.
+  auto moneyElsewhere = [&](size_t c) {
+    for (size_t a = 0; a < n; ++a) {
+      const TColumnStats& s = stats(a);
+      if (a != c && !m.balanceWord[a] && s.HoldsMoney() && s.varies &&
+          uint64_t{s.Amounts()} * 10 >= uint64_t{p.rows} * 9)
+        return true;
+    }
     return false;
   };
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
-    if (m.NoAmounts(c) || (!m.amountWord[c] && decimalAmounts && m.Identifiers(c))) b.money[c] = true;
+    const TColumnStats& s = stats(c);
+    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() ||
+        (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
+      b.money[c] = true;
   }
   const std::pair<TColumnRole, const std::vector<bool>*> moneyRoles[] = {
       {TColumnRole::AmountIn, &m.creditWord}, {TColumnRole::AmountOut, &m.debitWord},
@@ -342,20 +261,38 @@ BarredColumns Barred(const SampledCells& m, const NameRoles& roles, const std::v
     const std::vector<bool>* words = named;
     if (role == TColumnRole::Amount && roles.single && c >= 0)
       words = m.creditWord[static_cast<size_t>(c)] ? &m.creditWord : &m.debitWord;
-    if (c >= 0 && m.Silent(static_cast<size_t>(c)) && holdsMoney(*words, static_cast<size_t>(c)))
+    if (c >= 0 && stats(static_cast<size_t>(c)).Silent() && holdsMoney(*words, static_cast<size_t>(c)))
       b.money[static_cast<size_t>(c)] = true;
   }
-  if (m.rows > 0) {
+  // A money role's column that is no pair's side and holds no amount in
+  // any row (placeholders, flag letters) yields when another column holds
+  // varying money in nearly every row: an empty side of a pair is a side,
+  // but a "Soll/Haben" column of letters beside the amount is none. So
+  // does a money-named column of one amount repeated ("1234" under
+  // "Payment ID") above.
+  const int in = roles.column[NameSteps::Step(TColumnRole::AmountIn)];
+  const int out = roles.column[NameSteps::Step(TColumnRole::AmountOut)];
+  const bool pair = in >= 0 && out >= 0;
+  for (const int c : {in, out, roles.column[NameSteps::Step(TColumnRole::Amount)]}) {
+    if (c < 0 || (pair && (c == in || c == out))) continue;
+    if (stats(static_cast<size_t>(c)).Amounts() == 0 && moneyElsewhere(static_cast<size_t>(c)))
+      b.money[static_cast<size_t>(c)] = true;
+  }
+  if (p.rows > 0) {
     size_t best = n;
     for (size_t c = 0; c < n; ++c)
-      if (m.dateNamed[c] && (best == n || m.dateRows[c].size() > m.dateRows[best].size())) best = c;
+      if (m.dateNamed[c] && (best == n || stats(c).dates > stats(best).dates)) best = c;
     // A column of words where no other column holds a date ("Pending" in
     // every row) stays the date column: its rows are undated transactions.
-    const bool datesElsewhere = m.datesMarkedElsewhere || (best < n && !m.dateRows[best].empty());
-    for (size_t c = 0; c < n; ++c)
-      if (m.dateNamed[c] && (m.dateRows[c].empty() ? !m.filled[c] || datesElsewhere
-                                                    : StrictlyCovers(m.dateRows[best], m.dateRows[c])))
-        b.date[c] = true;
+    bool markedElsewhere = false;
+    for (size_t c = 0; c < n; ++c) markedElsewhere = markedElsewhere || (!m.dateNamed[c] && stats(c).markedDates > 0);
+    const bool datesElsewhere = markedElsewhere || (best < n && stats(best).dates > 0);
+    for (size_t c = 0; c < n; ++c) {
+      if (!m.dateNamed[c]) continue;
+      const TColumnStats& s = stats(c);
+      const bool covered = best < n && stats(best).dates > s.dates && p.BothDates(best, c) == s.dates;
+      if (s.dates == 0 ? s.Filled() == 0 || datesElsewhere : covered) b.date[c] = true;
+    }
   }
   return b;
 }
@@ -367,14 +304,102 @@ bool StandsBarred(const NameRoles& roles, const std::vector<bool>& barred, std::
   return false;
 }
 
-// GuessColumnsByNames for a layout made new, with its header. A money role
-// goes only to a column that holds the statement's money, and the date role
-// only to one that holds dates (see Barred); a lone credit or debit column
-// that would be the signed amount yields to a column named by an amount
-// word that holds the same money. A column that loses a role leaves every
-// other role where it was.
-void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
-                  std::vector<size_t>* setAside) {
+// Whether column a holds money in nearly every row (nine in ten) and
+// column s, a lone side that the names made the signed amount, in fewer
+// than half as many: a column named with a payment word that holds a
+// reference number now and then is no amount beside one that holds the
+// amounts.
+bool HoldsMoneyWhereAnother(const TColumnProfile& p, size_t a, size_t s) {
+  const TColumnStats& big = p.columns[a];
+  if (!big.HoldsMoney() || uint64_t{big.Amounts()} * 10 < uint64_t{p.rows} * 9) return false;
+  if (uint64_t{p.columns[s].Amounts()} * 2 < big.Amounts()) return true;
+  // Whole numbers of one length of four digits or more in every row
+  // ("Receipt No" 40100, 40107, ...) beside amounts written with decimals
+  // number the rows: the decimals are the money.
+  const TColumnStats& side = p.columns[s];
+  return side.Count(TCellClass::Decimal) == 0 && side.Filled() >= 3 && side.oneLength && side.width >= 4 &&
+         big.Count(TCellClass::Decimal) * 2 > big.Amounts();
+}
+
+// The money roles the running balance gives: where a balance column holds
+// amounts, the money columns and their sides are those whose amounts move
+// it from row to row. The candidates are the money roles' columns and the
+// columns without a role that hold money. roles is changed only where the
+// balance settles it; otherwise the names' roles stand.
+void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& roles) {
+  int balance = roles.column[NameSteps::Step(TColumnRole::Balance)];
+  if (balance >= 0 && !p.columns[static_cast<size_t>(balance)].HoldsMoney()) return;
+  int& in = roles.column[NameSteps::Step(TColumnRole::AmountIn)];
+  int& out = roles.column[NameSteps::Step(TColumnRole::AmountOut)];
+  int& amount = roles.column[NameSteps::Step(TColumnRole::Amount)];
+  if (in < 0 && out < 0 && amount < 0) return;
+  std::vector<int> candidates;
+  for (size_t c = 0; c < p.columns.size(); ++c) {
+    const int col = static_cast<int>(c);
+    const bool money = col == in || col == out || col == amount;
+    if (col != balance && (money || (!steps.HasRole(roles, col) && p.columns[c].HoldsMoney())))
+      candidates.push_back(col);
+  }
+  TMoneyReading r;
+  if (balance >= 0) {
+    r = p.balance.Judge(balance, candidates);
+  } else {
+    // A running balance no name announced ("Running Total EUR"): a column
+    // without a role that the money columns move in nearly every row.
+    balance = p.balance.FindBalance(candidates, &r);
+    if (balance < 0 || balance == in || balance == out || balance == amount) return;
+  }
+  using Kind = TMoneyReading::Kind;
+  // A pair the names gave both sides of stays as named: a balance may run
+  // the other way (a card's balance owed, a balance marked CR).
+  const bool namedPair = in >= 0 && out >= 0;
+  switch (r.kind) {
+    case Kind::Pair:
+      if (namedPair && (r.out == in || r.in == out)) break;
+      out = r.out;
+      in = r.in;
+      amount = -1;
+      roles.single = false;
+      break;
+    case Kind::Signed:
+    case Kind::Unsigned:
+      // The signs a flag gives stand; the column is the amount. A side of a
+      // named pair stays in the pair.
+      if (namedPair && (r.amount == in || r.amount == out)) break;
+      if (r.amount != amount) {
+        amount = r.amount;
+        in = out = -1;
+        roles.single = false;
+      }
+      break;
+    case Kind::Negated:
+      if (r.amount == in && out >= 0) {
+        // The money-in column lowers the balance: the pair is the other way,
+        // unless the names said which side is which.
+        if (!namedPair) std::swap(in, out);
+      } else if (p.columns[static_cast<size_t>(r.amount)].negative == 0 && r.amount != out) {
+        // Money out written without its minus: the column is the side that
+        // lowers the balance. A column of both signs that runs against the
+        // balance (a card's balance owed) stays as named.
+        out = r.amount;
+        in = amount = -1;
+        roles.single = false;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// GuessColumnsByNames for a layout made new, with its header and the
+// profile of its columns. A money role goes only to a column that holds the
+// statement's money, and the date role only to one that holds dates (see
+// Barred); a lone credit or debit column that would be the signed amount
+// yields to a column named by an amount word that holds the same money; and
+// where a balance column holds amounts, the money roles are those that move
+// it. A column that loses a role leaves every other role where it was.
+void GuessByNames(const std::vector<UString>& header, TCSVConfig& config, const TColumnProfile& profile,
+                  std::vector<size_t>& setAside) {
   const NameSteps steps(header);
   const NameRoles first = steps.Guess({});
   NameRoles roles = first;
@@ -383,11 +408,11 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
   const size_t date = NameSteps::Step(TColumnRole::Date);
   bool anyRole = roles.column[date] >= 0;
   for (size_t k : money) anyRole = anyRole || roles.column[k] >= 0;
-  if (anyRole) {
-    const SampledCells cells = SampleCells(ctx, lines, header, config);
+  if (anyRole && profile.columns.size() == header.size()) {
+    const NamedColumns named(header);
     std::vector<bool> hasRole(header.size(), false);
     for (size_t c = 0; c < header.size(); ++c) hasRole[c] = steps.HasRole(roles, static_cast<int>(c));
-    BarredColumns barred = Barred(cells, roles, hasRole);
+    BarredColumns barred = Barred(profile, named, roles, hasRole);
     if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
         StandsBarred(roles, barred.date, {date}))
       roles = steps.Guess(barred, &first);
@@ -395,8 +420,8 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     if (roles.single) {
       const auto s = static_cast<size_t>(single);
       for (size_t a = 0; a < header.size(); ++a) {
-        if (!cells.amountWord[a] || a == s || cells.balanceWord[a] || steps.HasRole(roles, static_cast<int>(a)) ||
-            cells.Silent(a) || !HoldsSameMoney(cells, a, s))
+        if (!named.amountWord[a] || a == s || named.balanceWord[a] || steps.HasRole(roles, static_cast<int>(a)) ||
+            profile.columns[a].Silent() || !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)))
           continue;
         barred.money[s] = true;
         roles = steps.Guess(barred, &first);
@@ -408,58 +433,46 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
         break;
       }
     }
+    // Two columns named as the amount (CAD$ and USD$), each holding the
+    // money of some rows: the one holding it in more rows is the amount.
+    const int amount = roles.column[money[2]];
+    if (amount >= 0 && !roles.single) {
+      const auto c = static_cast<size_t>(amount);
+      size_t best = c;
+      for (size_t a = 0; a < header.size(); ++a)
+        if (a != c && named.amountWord[a] && !named.balanceWord[a] && !steps.HasRole(roles, static_cast<int>(a)) &&
+            profile.columns[a].HoldsMoney() && profile.columns[a].nonZero > profile.columns[best].nonZero)
+          best = a;
+      roles.column[money[2]] = static_cast<int>(best);
+    }
+    MoneyByBalance(profile, steps, roles);
   }
   // The columns that lost the role their names gave them.
-  if (setAside)
-    for (size_t k = 0; k < first.column.size(); ++k) {
-      const int c = first.column[k];
-      if (c >= 0 && !steps.HasRole(roles, c)) setAside->push_back(static_cast<size_t>(c));
-    }
+  for (size_t k = 0; k < first.column.size(); ++k) {
+    const int c = first.column[k];
+    if (c >= 0 && !steps.HasRole(roles, c)) setAside.push_back(static_cast<size_t>(c));
+  }
   steps.Write(roles, config);
 }
 
 }  // namespace
 
-bool IsPlaceholderCell(UStringView cell) {
-  const UStringView t = TrimToView(cell);
-  if (t.empty()) return true;
-  // Dashes of every kind (hyphen, figure and en and em dashes, the minus
-  // sign), dots and the ellipsis, alone or repeated.
-  if (std::all_of(t.begin(), t.end(), [](char16_t c) {
-        return c == u'-' || (c >= u'\u2010' && c <= u'\u2015') || c == u'\u2212' || c == u'.' || c == u'\u2026';
-      }))
-    return true;
-  return SameText(t, u"n/a") || SameText(t, u"nil") || SameText(t, u"none");
-}
-
-bool CellHoldsAmount(TParseContext& ctx, UStringView cell) {
-  // The amount reader reads a number beside a currency word ("CHF 12.50",
-  // "1 234,56 zł"); one joined to other words or to a code's letters
-  // ("12 PCS", "R-1001") is none.
-  if (IsPlaceholderCell(cell) || !ctx.Amounts.isThisAmount(cell)) return false;
-  // A minus sign before the digits is no date mark ("-5.25").
-  UStringView marks = TrimToView(cell);
-  if (!marks.empty() && marks[0] == u'-') marks.remove_prefix(1);
-  return !(HoldsDateMarks(marks) && ctx.Dates.LooksLikeDate(cell));
-}
-
-bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell) {
-  return cell.find_first_of(u".,") != UStringView::npos && CellHoldsAmount(ctx, cell);
-}
-
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
-                          std::vector<UString>* headerLine, std::vector<UString>& header,
-                          std::vector<size_t>* setAside) {
+                          std::vector<UString>* headerLine, std::vector<UString>& header, TColumnProfile& profile,
+                          std::vector<size_t>& setAside) {
   TCSVConfig old = config;
   GetNewCSVConfig(ctx, old, config);
   if (lines.empty()) return;
   MakeHeader(ctx, lines, header, config, headerLine);
-  GuessByNames(ctx, lines, header, config, setAside);
+  profile = ProfileColumns(ctx, lines, config, header.size(), 0);
+  GuessByNames(header, config, profile, setAside);
 }
 
 void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {
   std::vector<UString> header;
-  GuessByNamesOfHeader(ctx, lines, config, nullptr, header);
+  TColumnProfile profile;
+  std::vector<size_t> setAside;
+  GuessByNamesOfHeader(ctx, lines, config, nullptr, header, profile, setAside);
 }
 
 }  // namespace kestrow

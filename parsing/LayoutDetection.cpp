@@ -29,15 +29,22 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     // names keep the layout's lines, separator and header, so the header
     // would be made again alike.
     std::vector<UString> header;
+    TColumnProfile profile;
     std::vector<size_t> setAside;
-    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, &setAside);
+    GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
     config.ReadyWithoutReview = true;
   } else {
     // A first line that is no header is split again as a row: its fields,
     // which may be a long memo, go now.
     std::vector<UString>().swap(headerLine);
-    config.ReadyWithoutReview = GuessColumnsByContent(ctx, lines, config);
+    // GuessColumnsByContent, keeping the header it reads by: a running
+    // balance then settles which of two money columns lowers it.
+    std::vector<UString> header;
+    if (!lines.empty()) GetHeader(ctx, lines, header, config);
+    config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
+    if (!config.AmountOutField.empty() || !config.AmountField.empty())
+      MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size(), 0), header, config);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "parsing/CSVParser.h"
+#include "parsing/CellClass.h"
+#include "parsing/ColumnProfile.h"
 
 namespace kestrow {
 
@@ -27,31 +29,24 @@ void MakeHeader(TParseContext& ctx, const TLines& lines, std::vector<UString>& h
                 std::vector<UString>* headerLine);
 // GuessColumnsByNames, which takes the header line's fields for the
 // header's names when they were split before (headerLine), and leaves the
-// header it made in header. setAside, when given, receives the columns
-// that lost the role their names gave them because their cells hold no
-// such thing.
+// header it made in header and the profile of its columns' content (read
+// from every body row) in profile. setAside receives the columns that lost
+// the role their names gave them because their cells hold no such thing.
 void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& config,
-                          std::vector<UString>* headerLine, std::vector<UString>& header,
-                          std::vector<size_t>* setAside = nullptr);
-// Whether a cell stands for "nothing": empty or blank, dashes or dots of
-// any kind, "n/a", "nil" or "none". Such a cell counts as empty wherever it
-// is asked whether a column holds amounts.
-bool IsPlaceholderCell(UStringView cell);
-// Whether a cell's whole text is an amount as the amount reader takes it
-// (signs, brackets, separators, currency marks and codes, CR and DR): digits
-// among words are none, and neither is a date.
-bool CellHoldsAmount(TParseContext& ctx, UStringView cell);
+                          std::vector<UString>* headerLine, std::vector<UString>& header, TColumnProfile& profile,
+                          std::vector<size_t>& setAside);
 // Whether every field is blank: a line of them is no row and no header.
 bool AllBlank(const std::vector<UString>& fields);
-// Whether a cell holds an amount written with a decimal mark ("3.25",
-// "1.234,56"), which, read with a dot between date fields, would pass for
-// a date.
-bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 // A column of setAside (by index) is the memo only when no other column
 // holds text: it lost a role, and another column's text is the one the
 // layout had beside it.
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
-                    unsigned threads, const std::vector<size_t>& setAside = {});
+                    unsigned threads, const std::vector<size_t>& setAside);
+// The sides of the money columns the content rules found, settled by a
+// running balance no name announced: a column of money without a role that
+// the found columns' amounts move in nearly every row. Without one, the
+// content rules' guess stands.
+void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 
 }  // namespace kestrow

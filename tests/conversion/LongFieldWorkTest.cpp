@@ -71,8 +71,8 @@ TEST(LongFieldWork, ALongDateOrNameCostsWhatItsBytesCost) {
 // bits are among them; the lists' automaton is made once for all.
 TEST(LongFieldWork, PreparingLongNamesCopiesNone) {
   using namespace vocabulary;
-  const std::vector<UStringView> lists = {kDateWords1, kDateWords2, kDateWords3, kAmountWords, kPayeeWords,
-                                          kMemoWords, kCategoryWords, kInvItemWords, kMoneyWords};
+  const std::vector<UStringView> lists = {kDateWords1, kDateWords2, kDateWords3, kAmountWords.data(), kPayeeWords,
+                                          kMemoWords, kCategoryWords, kInvItemWords, kMoneyWords.data()};
   auto names = [](size_t count) {
     std::vector<UString> out;
     for (size_t i = 0; i < count; ++i) {

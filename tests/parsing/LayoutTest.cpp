@@ -13,14 +13,7 @@ namespace {
 
 class LayoutTest : public test::ParserTest {};
 
-TCSVConfig Config(int startLine, bool hasHeader, char16_t sep = u',') {
-  TCSVConfig c;
-  GetNewCSVConfig(Ctx(), c);
-  c.StartLine = startLine;
-  c.CHasHeader = hasHeader;
-  c.CFieldSeparator = sep;
-  return c;
-}
+using test::Config;
 
 TEST_F(LayoutTest, DetectBody) {
   struct Case {
@@ -287,7 +280,12 @@ TEST_F(LayoutTest, MoneyAndDateRolesGoToColumnsThatHoldThem) {
       {"money-in empty beside money-out",
        {u"Date,Description,Paid out,Paid in", u"14/03/2024,TESCO,45.10,", u"15/03/2024,RENT,600.00,"},
        u"Date", u"", u"Paid in", u"Paid out"},
+      // The running total says which side lowers it.
       {"a running total named with a currency code",
+       {u"Date,Details,Withdrawals,Lodgements,Running Total EUR", u"14/03/2024,TESCO,22.59,,977.41",
+        u"15/03/2024,RENT,600.00,,377.41", u"18/03/2024,SALARY,,2100.00,2477.41"},
+       u"Date", u"", u"Lodgements", u"Withdrawals"},
+      {"a running total with one move only: the names stand",
        {u"Date,Details,Withdrawals,Lodgements,Running Total EUR", u"14/03/2024,TESCO,22.59,,977.41",
         u"18/03/2024,SALARY,,2100.00,3077.41"},
        u"Date", u"Withdrawals", u"", u""},
@@ -342,8 +340,9 @@ TEST_F(LayoutTest, MoneyAndDateRolesGoToColumnsThatHoldThem) {
   }
 }
 
-// A column that loses the role its name gave it leaves the others where
-// they were: the memo stays in the column of text the layout had beside it.
+// A column that loses the money role its name gave it leaves the others
+// where they were, and its text is the memo when its name is a memo word,
+// the other column of text then the payee; otherwise it is the payee.
 TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
   const TLines lines = {u"Booking Date,Value Date,Recipient,Additional Info,AMOUNT,Running Balance",
                         u"2024-03-14,2024-03-14,CAFE DE LA PAIX,Card payment 4411,-12.50,1987.50",
@@ -352,7 +351,29 @@ TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
   DetectCSVConfig(Ctx(), lines, u"y/m/d", c);
   EXPECT_EQ(c.AmountField, u"AMOUNT");
   EXPECT_EQ(c.AmountInField, u"");
-  EXPECT_EQ(c.MemoField, u"Recipient");
+  EXPECT_EQ(c.MemoField, u"Additional Info");
+  EXPECT_EQ(c.NameField, u"Recipient");
+  const struct {
+    TLines lines;
+    const char16_t *memo, *payee;
+  } payees[] = {
+      {{u"Buchungstag;Zahlungsempf\u00E4nger;Verwendungszweck;Betrag", u"14.03.2024;REWE Markt GmbH;Einkauf;-22,59",
+        u"15.03.2024;ACME GmbH;Gehalt;2100,00"},
+       u"Verwendungszweck", u"Zahlungsempf\u00E4nger"},
+      {{u"Buchungstag;Zahlungsempf\u00E4nger*in;Verwendungszweck;Betrag", u"14.03.2024;REWE Markt GmbH;Einkauf;-22,59",
+        u"15.03.2024;ACME GmbH;Gehalt;2100,00"},
+       u"Verwendungszweck", u"Zahlungsempf\u00E4nger*in"},
+      {{u"Date,Payment Recipient,Description,Amount", u"2024-03-14,REWE Markt,Card purchase 1234,-22.59",
+        u"2024-03-15,ACME Ltd,Salary March,2100.00"},
+       u"Description", u"Payment Recipient"},
+  };
+  for (const auto& p : payees) {
+    SCOPED_TRACE(ToUtf8(p.payee));
+    TCSVConfig d;
+    DetectCSVConfig(Ctx(), p.lines, u"d/m/y", d);
+    EXPECT_EQ(d.MemoField, p.memo);
+    EXPECT_EQ(d.NameField, p.payee);
+  }
   // With no other column of text, the column set aside is the memo.
   TCSVConfig alone;
   DetectCSVConfig(Ctx(), {u"Date,Additional Info,AMOUNT", u"2024-03-14,Card payment 4411,-12.50"}, u"y/m/d", alone);
@@ -376,36 +397,83 @@ TEST_F(LayoutTest, AMissingDateColumnTeachesNothingAboutDates) {
   EXPECT_TRUE(Dates().IsDotConsideredAsSeparator());
 }
 
-// Whether a cell holds an amount is decided in one place: placeholders are
-// empty cells, dates are no amounts, and a decimal passes for no date.
-TEST(AmountCells, PlaceholdersAmountsAndDecimals) {
+// What a cell holds is told in one place: a cell without a digit is never
+// an amount, placeholders stand for nothing whatever their words, dates
+// are no amounts, a code glued to a number is an identifier, and "1,234"
+// groups thousands where "3.25" has decimals.
+TEST(CellClasses, EveryKindOfCell) {
   test::PinParser();
+  using C = TCellClass;
   const struct {
     const char16_t* cell;
-    bool placeholder, amount, decimal;
+    C cls;
   } cases[] = {
-      {u"", true, false, false},          {u"  ", true, false, false},
-      {u"-", true, false, false},         {u"--", true, false, false},
-      {u"\u2014", true, false, false},    {u"\u2013\u2013", true, false, false},
-      {u"\u2212", true, false, false},    {u".", true, false, false},
-      {u"...", true, false, false},       {u"\u2026", true, false, false},
-      {u"n/a", true, false, false},       {u" N/A ", true, false, false},
-      {u"NIL", true, false, false},       {u"None", true, false, false},
-      {u"0.00", false, true, true},       {u"12", false, true, false},
-      {u"3.25", false, true, true},       {u"-1,234.56", false, true, true},
-      {u"1.234,56", false, true, true},   {u"R-1001", false, false, false},
-      {u"CHF 12.50", false, true, true},  {u"12.50 kr", false, true, true},
-      {u"-144,75 kr", false, true, true}, {u"(8576.44 PLN)", false, true, true},
-      {u"12 PCS", false, false, false},   {u"12 K\u010D", false, true, false},
-      {u"03/14/2024", false, false, false}, {u"14.03.2024", false, false, false},
-      {u"2024-03-14", false, false, false}, {u"Salary March 2024", false, false, false},
-      {u"nothing", false, false, false},
+      {u"", C::Empty},
+      {u"  ", C::Empty},
+      {u"-", C::Placeholder},
+      {u"--", C::Placeholder},
+      {u"\u2014", C::Placeholder},
+      {u"\u2013\u2013", C::Placeholder},
+      {u"\u2212", C::Placeholder},
+      {u".", C::Placeholder},
+      {u"...", C::Placeholder},
+      {u"\u2026", C::Placeholder},
+      {u"n/a", C::Placeholder},
+      {u" N/A ", C::Placeholder},
+      {u"NIL", C::Placeholder},
+      {u"None", C::Placeholder},
+      {u"x", C::Placeholder},
+      {u"n.a.", C::Placeholder},
+      {u"k.A.", C::Placeholder},
+      {u"NA", C::Placeholder},
+      {u"-/-", C::Placeholder},
+      {u"*", C::Placeholder},
+      {u"n.v.", C::Placeholder},
+      {u"\u00B7", C::Placeholder},
+      // An em dash written in UTF-8 and read with the Western page.
+      {u"\u00E2\u20AC\u201D", C::Placeholder},
+      {u"0.00", C::Decimal},
+      {u"3.25", C::Decimal},
+      {u"-1,234.56", C::Decimal},
+      {u"1.234,56", C::Decimal},
+      {u"CHF 12.50", C::Decimal},
+      {u"12.50 kr", C::Decimal},
+      {u"(12.35)", C::Decimal},
+      {u"1,234,567.89", C::Decimal},
+      {u"1'234.50", C::Decimal},
+      {u"+2100.00", C::Decimal},
+      {u"14.03", C::Decimal},
+      {u"1.234.567", C::Whole},
+      {u"12", C::Whole},
+      {u"1,234", C::Whole},
+      {u"250000", C::Whole},
+      {u"2100 kr", C::Whole},
+      {u"-144,75 kr", C::Decimal},
+      {u"(8576.44 PLN)", C::Decimal},
+      {u"12 K\u010D", C::Whole},
+      {u"12 PCS", C::Word},
+      {u"03/14/2024", C::Date},
+      {u"14.03.2024", C::Date},
+      {u"2024-03-14", C::Date},
+      {u"14 March 2024", C::Date},
+      {u"20250110", C::Whole},
+      {u"CHECK 1234", C::Word},
+      {u"R-1001", C::Code},
+      {u"****1234", C::Code},
+      {u"#1234", C::Code},
+      {u"tx_0001", C::Code},
+      {u"06702-5012345", C::Code},
+      {u"Salary March 2024", C::Word},
+      {u"Card 1234", C::Word},
+      {u"nothing", C::Word},
+      {u"DR", C::Word},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.cell));
-    EXPECT_EQ(IsPlaceholderCell(c.cell), c.placeholder);
-    EXPECT_EQ(CellHoldsAmount(Ctx(), c.cell), c.amount);
-    EXPECT_EQ(CellHoldsDecimalAmount(Ctx(), c.cell), c.decimal);
+    EXPECT_EQ(static_cast<int>(ClassifyCell(Ctx(), c.cell)), static_cast<int>(c.cls));
+    EXPECT_EQ(CellStandsForNothing(c.cell), c.cls == C::Empty || c.cls == C::Placeholder);
+    EXPECT_EQ(CellIsAmount(Ctx(), c.cell), c.cls == C::Decimal || c.cls == C::Whole);
+    EXPECT_EQ(CellIsDecimalAmount(Ctx(), c.cell), c.cls == C::Decimal);
   }
 }
 

@@ -546,8 +546,8 @@ TEST(MatchHelper, LongNamesReadThroughTheListsMatchAsTheirWholeForms) {
     const char16_t* negative;
     bool negativeStartsWith;
   } steps[] = {
-      {kDateWords1, kMoneyWords, false}, {kDateWords2, u"", false},  {kDateWords3, u"", false},
-      {kAmountWords, u"", false},        {kCheckWords, kAccountNumberWords, false},
+      {kDateWords1, kMoneyWords.data(), false}, {kDateWords2, u"", false},  {kDateWords3, u"", false},
+      {kAmountWords.data(), u"", false},        {kCheckWords, kAccountNumberWords, false},
       {kPayeeWords, u"", false},         {kMemoWords, u"", false},   {kCategoryWords, kInvItemWords, true},
       {u"\"PAYMENT_S\",\"S\u00C9\u00DF\",\"\U00010400X\"", u"", false},
       // a list not given to PrepareNames

@@ -39,7 +39,7 @@ struct ListOfWords {
 };
 
 const ListOfWords kLists[] = {
-    {kDateWords1},     {kAmountWords},   {kPayeeWords},   {kMemoWords},     {kCheckWords},
+    {kDateWords1},     {kAmountWords.data()},   {kPayeeWords},   {kMemoWords},     {kCheckWords},
     {kCategoryWords},  {kExcludedWords}, {kHeaderWords},  {kCreditWords},   {kBalanceWords},
     {u"\"PAYMENTS\",\"PAYMENT_S\""},     {u",\"X\""},     {u"\"CAF\u00C9\",\"\U00010400X\",\"S\u00C9\u00DF\""},
     {u"AMOUNT,DATE"},  {u"\"D\u00C2TE\",\"TOTAL\""},
@@ -54,8 +54,8 @@ struct HeaderStep {
 };
 
 const HeaderStep kSteps[] = {
-    {kDateWords1, kMoneyWords, false}, {kCheckWords, kAccountNumberWords, false},
-    {kCategoryWords, kInvItemWords, true}, {kAmountWords, u"", false}, {kPayeeWords, u"", false},
+    {kDateWords1, kMoneyWords.data(), false}, {kCheckWords, kAccountNumberWords, false},
+    {kCategoryWords, kInvItemWords, true}, {kAmountWords.data(), u"", false}, {kPayeeWords, u"", false},
     {u"\"PAYMENTS\",\"PAYMENT_S\"", u"\"AMOUNT\"", true}, {u"\"CAF\u00C9\",\"\U00010400X\",\"S\u00C9\u00DF\"", u"", false},
     {u"\"D\u00C2TE\",\"TOTAL\"", u"", false}, {u",\"X\"", u"", false},
 };

@@ -217,17 +217,19 @@ void NormalizeLines(TLines& lines, char16_t sep) {
   lines = std::move(out);
 }
 
+// The flag values: the row scan's debit and credit words that are no
+// numbers, and DÉBIT, CRÉDIT, CHARGE, DEBET, K and H, each as a whole word.
 constexpr char16_t kDebitCreditWords[] =
-    u"CRDITO,DBITO,CR\u017DDITO,D\u017DBITO,D\u00C9BIT,CR\u00C9DIT,DEBIT,CREDIT,CHARGE,CR,DR,"
-    u"KREDIT,D,BIJ,AF,CR\u00C9DITO,D\u00C9BITO,CHK,DEP,";
-constexpr char16_t kCurrencyCodes[] = u"EUR,USD,CAD,AUD,GBP,";
+    u",DIRECT DEBIT,DEBIT,DR,DB,D,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,"
+    u"CREDIT,CR,KREDIT,C,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,D\u00C9BIT,CR\u00C9DIT,CHARGE,DEBET,K,H,";
+constexpr char16_t kCurrencyCodes[] = u",EUR,GBP,CAD,AUD,USD,NZD,BRL,AED,";
 
 bool IsDebitCreditWord(const UString& v) {
-  return UStringView(kDebitCreditWords).find(v + u",") != UStringView::npos;
+  return !v.empty() && UStringView(kDebitCreditWords).find(u"," + v + u",") != UStringView::npos;
 }
 
 bool IsCurrencyCode(const UString& v) {
-  return v.size() == 3 && UStringView(kCurrencyCodes).find(v + u",") != UStringView::npos;
+  return v.size() == 3 && UStringView(kCurrencyCodes).find(u"," + v + u",") != UStringView::npos;
 }
 
 void RemoveName(std::vector<UString>& list, UStringView name) {
@@ -1190,7 +1192,7 @@ TEST_F(ScanReference, MonthNames) {
 
 TEST_F(ScanReference, WordMatchers) {
   const char16_t* const lists[] = {vocabulary::kHeaderWords, vocabulary::kMemoWords, vocabulary::kDateWords1,
-                                   vocabulary::kAmountWords,  u"\"OPENING BALANCE\"",   u"\"TYPE\"",
+                                   vocabulary::kAmountWords.data(),  u"\"OPENING BALANCE\"",   u"\"TYPE\"",
                                    u"\"FLAG\",\"AMOUNT\",\"DATE\"", u"\"PAYMENT_S\",\"A.B\"",
                                    u"\"\u00C9T\u00C9\",\"X\""};
   std::vector<UString> values = GoldenTexts();
@@ -1308,7 +1310,10 @@ TCSVConfig Prepared(TParseContext& ctx, const TLines& lines, UStringView order,
   c.CHasHeader = isWithHeader(ctx, lines, c.CFieldSeparator, c.StartLine);
   if (c.CHasHeader) {
     std::vector<UString> header;
-    GuessByNamesOfHeader(ctx, lines, c, nullptr, header, setAside);
+    TColumnProfile profile;
+    std::vector<size_t> aside;
+    GuessByNamesOfHeader(ctx, lines, c, nullptr, header, profile, aside);
+    if (setAside) *setAside = aside;
   }
   return c;
 }

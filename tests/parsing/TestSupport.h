@@ -39,6 +39,17 @@ inline TParseContext& Ctx() {
 inline TDateHelper& Dates() { return Ctx().Dates; }
 inline const TAmountHelper& Amounts() { return Ctx().Amounts; }
 
+// A layout made new whose body starts as startLine and hasHeader say,
+// split at sep.
+inline TCSVConfig Config(int startLine, bool hasHeader, char16_t sep = u',') {
+  TCSVConfig c;
+  GetNewCSVConfig(Ctx(), c);
+  c.StartLine = startLine;
+  c.CHasHeader = hasHeader;
+  c.CFieldSeparator = sep;
+  return c;
+}
+
 class ParserTest : public ::testing::Test {
  protected:
   void SetUp() override { PinParser(); }

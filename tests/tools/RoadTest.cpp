@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -464,17 +465,27 @@ TEST_F(Road, RealExportShapesKeepTheirRowsDatesAndAmounts) {
        "15/03/2024,RENT,600.00,--\n"
        "16/03/2024,GAS,20.00,NIL\n",
        {"03/14/2024 -45.10", "03/15/2024 -600.00", "03/16/2024 -20.00"}},
-      // A running total holds other money than the transactions.
+      // A running total holds other money than the transactions, and
+      // says which side lowers it: withdrawals are money out though no
+      // name of the other side is a credit word.
       {"a running total named with a currency code",
        "Date,Details,Withdrawals,Lodgements,Running Total EUR\n"
        "14/03/2024,TESCO STORES,22.59,,977.41\n"
-       "15/03/2024,RENT,600.00,,377.41\n",
-       {"03/14/2024 22.59", "03/15/2024 600.00"}},
+       "15/03/2024,RENT,600.00,,377.41\n"
+       "16/03/2024,GAS,20.00,,357.41\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00", "03/16/2024 -20.00"}},
+      {"a running total and a lodgement",
+       "Date,Details,Withdrawals,Lodgements,Running Total EUR\n"
+       "14/03/2024,TESCO STORES,22.59,,977.41\n"
+       "15/03/2024,RENT,600.00,,377.41\n"
+       "16/03/2024,SALARY,,2100.00,2477.41\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00", "03/16/2024 2100.00"}},
       {"a Kontostand named with a currency code",
        "Datum;Text;Soll;Haben;Kontostand EUR\n"
        "14.03.2024;Telefon;22,59;;977,41\n"
-       "15.03.2024;Miete;600,00;;377,41\n",
-       {"03/14/2024 22.59", "03/15/2024 600.00"}},
+       "15.03.2024;Miete;600,00;;377,41\n"
+       "16.03.2024;Gehalt;;2100,00;2477,41\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00", "03/16/2024 2100.00"}},
       // A column that holds no money yields its role to one that does.
       {"an empty CAD$ column beside USD$",
        "Account Type,Account Number,Transaction Date,Cheque Number,Description 1,Description 2,CAD$,USD$\n"
@@ -631,6 +642,166 @@ TEST_F(Road, RealExportShapesKeepTheirPayeesAndGroupedAmounts) {
        "14.03.2024;MIGROS;-1\xE2\x80\x99" "250.40\n"
        "15.03.2024;LOHN;7\xE2\x80\x99" "250.00\n",
        {"03/14/2024 MIGROS -1250.40", "03/15/2024 LOHN 7250.00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRowsOfEveryForm(dir_, c.csv, {"--encoding", "UTF8"}, c.rows, true);
+  }
+}
+
+// The money columns and their signs come from what the columns hold and
+// from the running balance, with the neighbours of each shape: a fee or
+// charges column beside the amount, identifiers beside an empty side of a
+// pair, whole-number money beside decimals, a balance that says which side
+// of an unnamed pair lowers it, flags beside unsigned amounts.
+TEST_F(Road, MoneyColumnsComeFromTheirContentAndTheBalance) {
+  const struct {
+    const char* name;
+    const char* csv;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"headerless withdrawals and deposits, the first row a deposit",
+       "13/02/2021,Rehab Plus PAY,,548.80,2265.52\n"
+       "14/02/2021,GROCER,45.10,,2220.42\n"
+       "15/02/2021,RENT,600.00,,1620.42\n"
+       "16/02/2021,REFUND,,10.00,1630.42\n",
+       {"02/13/2021 548.80", "02/14/2021 -45.10", "02/15/2021 -600.00", "02/16/2021 10.00"}},
+      {"headerless withdrawals and deposits, the first row a withdrawal",
+       "13/02/2021,GROCER,45.10,,2220.42\n"
+       "14/02/2021,Rehab Plus PAY,,548.80,2769.22\n"
+       "15/02/2021,RENT,600.00,,2169.22\n",
+       {"02/13/2021 -45.10", "02/14/2021 548.80", "02/15/2021 -600.00"}},
+      {"a fee column beside the amount",
+       "Date,Description,Amount,Charges,Balance\n"
+       "14/03/2024,TESCO,-22.59,,977.41\n"
+       "15/03/2024,MONTHLY FEE,,5.00,972.41\n"
+       "16/03/2024,SALARY,2100.00,,3072.41\n"
+       "17/03/2024,RENT,-600.00,,2472.41\n",
+       {"03/14/2024 -22.59", "03/15/2024 0.00", "03/16/2024 2100.00", "03/17/2024 -600.00"}},
+      {"Importe beside Cargos",
+       "Fecha;Concepto;Importe;Cargos;Saldo\n"
+       "14/03/2024;MERCADONA;-22,59;;977,41\n"
+       "15/03/2024;COMISION;;5,00;972,41\n"
+       "16/03/2024;NOMINA;2100,00;;3072,41\n"
+       "17/03/2024;ALQUILER;-600,00;;2472,41\n",
+       {"03/14/2024 -22.59", "03/15/2024 0.00", "03/16/2024 2100.00", "03/17/2024 -600.00"}},
+      {"a Charges column of dashes",
+       "Date,Description,Amount,Charges,Balance\n"
+       "14/03/2024,TESCO,-22.59,-,977.41\n"
+       "15/03/2024,RENT,-600.00,-,377.41\n"
+       "16/03/2024,SALARY,2100.00,-,2477.41\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00", "03/16/2024 2100.00"}},
+      {"receipt numbers beside an empty credit side",
+       "Date,Description,Receipt No,Debit,Credit\n"
+       "14/03/2024,TESCO,40211,22.59,\n"
+       "15/03/2024,RENT,40212,600.00,\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00"}},
+      {"deposit ids beside an empty credit side",
+       "Date,Description,Deposit ID,Debit,Credit\n"
+       "14/03/2024,TESCO,88123,22.59,\n"
+       "15/03/2024,RENT,88124,600.00,\n"
+       "16/03/2024,GAS,88125,20.00,\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00", "03/16/2024 -20.00"}},
+      {"a card number beside an empty credit side",
+       "Date,Description,Credit Card No,Debit,Credit\n"
+       "14/03/2024,TESCO,****1234,22.59,\n"
+       "15/03/2024,RENT,****1234,600.00,\n",
+       {"03/14/2024 -22.59", "03/15/2024 -600.00"}},
+      {"receipt codes beside an amount",
+       "Date,Description,Receipt No.,Amount (EUR)\n"
+       "2024-03-14,ACME GMBH,R-1001,2500.00\n"
+       "2024-03-15,REWE,R-1002,-45.10\n",
+       {"03/14/2024 2500.00", "03/15/2024 -45.10"}},
+      {"forints beside a balance in euros",
+       "Date,Description,Debit,Credit,Balance EUR\n"
+       "2024-03-14,BOLT,2100,,100.00\n"
+       "2024-03-15,SALARY,,350000,1000.00\n"
+       "2024-03-16,SPAR,5400,,990.00\n",
+       {"03/14/2024 -2100.00", "03/15/2024 350000.00", "03/16/2024 -5400.00"}},
+      {"yen beside an amount in dollars",
+       "Date,Description,Withdrawal,Deposit,Amount (USD)\n"
+       "2024/03/14,LAWSON,540,,3.60\n"
+       "2024/03/15,SALARY,,250000,1666.67\n"
+       "2024/03/16,FAMIMA,320,,2.13\n",
+       {"03/14/2024 -540.00", "03/15/2024 250000.00", "03/16/2024 -320.00"}},
+      {"an unsigned amount beside a D/C flag",
+       "Date,Description,Amount,D/C,Balance\n"
+       "14/03/2024,TESCO,22.59,D,977.41\n"
+       "15/03/2024,SALARY,2100.00,C,3077.41\n"
+       "16/03/2024,RENT,600.00,D,2477.41\n",
+       {"03/14/2024 -22.59", "03/15/2024 2100.00", "03/16/2024 -600.00"}},
+      {"a headerless unsigned amount beside DB and CR",
+       "14/03/2024,TESCO,22.59,DB,977.41\n"
+       "15/03/2024,SALARY,2100.00,CR,3077.41\n"
+       "16/03/2024,RENT,600.00,DB,2477.41\n",
+       {"03/14/2024 -22.59", "03/15/2024 2100.00", "03/16/2024 -600.00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRowsOfEveryForm(dir_, c.csv, {}, c.rows);
+  }
+}
+
+// Long statements: what the last rows hold counts as much as the first
+// thousand's.
+TEST_F(Road, MoneyColumnsReadEveryRow) {
+  // A debit column equal to the original amount until row 1,000, then not:
+  // the balance says which moves it.
+  std::string orig = "Date,Description,Original Amount,Debit,Balance\n";
+  std::vector<std::string> origRows;
+  long long balance = 10000000;
+  for (int i = 0; i < 1200; ++i) {
+    const long long debit = 1000 + i;
+    const long long original = i < 1000 ? debit : debit + 37;
+    balance -= debit;
+    char line[160];
+    std::snprintf(line, sizeof line, "14/03/2024,SHOP,%lld.%02lld,%lld.%02lld,%lld.%02lld\n", original / 100,
+                  original % 100, debit / 100, debit % 100, balance / 100, balance % 100);
+    orig += line;
+    char row[64];
+    std::snprintf(row, sizeof row, "03/14/2024 -%lld.%02lld", debit / 100, debit % 100);
+    origRows.push_back(row);
+  }
+  // As a delimited statement and as an .xlsx sheet.
+  const DriverRun fromCsv = Convert({File("statement.csv", orig).string()});
+  ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
+  EXPECT_EQ(DatesAndAmounts(fromCsv.out, false), origRows);
+  const TBytes xlsx = XlsxOf(Cells(orig, ','));
+  const DriverRun fromXlsx = Convert({File("statement.xlsx", std::string(xlsx.begin(), xlsx.end())).string()});
+  ASSERT_EQ(fromXlsx.status, 0) << fromXlsx.err;
+  EXPECT_EQ(DatesAndAmounts(fromXlsx.out, false), origRows);
+}
+
+// Accented headers, payees of columns named with a payment word, and the
+// memo beside an Additional Info column.
+TEST_F(Road, PairsAndPayeesOfAccentedAndPaymentNames) {
+  const struct {
+    const char* name;
+    const char* csv;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"accented debit and credit",
+       "Date;Libell\xC3\xA9;D\xC3\xA9" "bit;Cr\xC3\xA9" "dit;Solde\n"
+       "14/03/2024;CB CARREFOUR;22,59;;977,41\n"
+       "15/03/2024;VIR SALAIRE;;2100,00;3077,41\n"
+       "16/03/2024;LOYER;600,00;;2477,41\n",
+       {"03/14/2024 CB CARREFOUR -22.59", "03/15/2024 VIR SALAIRE 2100.00", "03/16/2024 LOYER -600.00"}},
+      {"a Zahlungsempf\xC3\xA4nger column",
+       "Buchungstag;Zahlungsempf\xC3\xA4nger;Verwendungszweck;Betrag\n"
+       "14.03.2024;REWE Markt GmbH;Einkauf Karte 1234;-22,59\n"
+       "15.03.2024;ACME GmbH;Gehalt Maerz;2100,00\n",
+       {"03/14/2024 REWE Markt GmbH -22.59", "03/15/2024 ACME GmbH 2100.00"}},
+      {"a Payment Recipient column",
+       "Date,Payment Recipient,Description,Amount\n"
+       "2024-03-14,REWE Markt,Card purchase 1234,-22.59\n"
+       "2024-03-15,ACME Ltd,Salary March,2100.00\n",
+       {"03/14/2024 REWE Markt -22.59", "03/15/2024 ACME Ltd 2100.00"}},
+      {"Additional Info beside a flag column",
+       "Booking Date,Value Date,Recipient,Additional Info,AMOUNT,Type,Running Balance\n"
+       "2024-03-14,2024-03-14,CAFE DE LA PAIX,Card payment 4411,12.50,D,1987.50\n"
+       "2024-03-15,2024-03-15,ACME GMBH,Wire 1234,2100.00,C,4087.50\n"
+       "2024-03-16,2024-03-16,SHOP,1234,10.00,D,4077.50\n",
+       {"03/14/2024 CAFE DE LA PAIX -12.50", "03/15/2024 ACME GMBH 2100.00", "03/16/2024 SHOP -10.00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,280 @@
+// The column profile: one pass over every body row, read in runs of lines
+// on several threads for a long statement and joined in order.
+#include "parsing/ColumnProfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "parsing/DateHelper.h"
+#include "parsing/LineSplit.h"
+#include "platform/OrderedWork.h"
+
+namespace kestrow {
+
+namespace {
+
+// The longest start of a value kept to tell whether a column repeats it.
+constexpr size_t kKeptValue = 64;
+// Lines read per run when a long statement's rows are read by threads.
+constexpr size_t kProfileRun = 16384;
+
+// The number an identifier counts with: a whole number's digits, or the
+// digits a code ends with ("R-1001", "tx_0042"); false without one, or
+// with more digits than a count holds.
+bool CountOf(UStringView t, TCellClass cls, uint64_t& number) {
+  size_t end = t.size();
+  if (cls == TCellClass::Code) {
+    while (end > 0 && !IsAsciiDigit(t[end - 1])) --end;
+    size_t from = end;
+    while (from > 0 && IsAsciiDigit(t[from - 1])) --from;
+    t = t.substr(from, end - from);
+  }
+  number = 0;
+  size_t digits = 0;
+  for (char16_t c : t) {
+    if (!IsAsciiDigit(c)) {
+      // A whole number's grouping marks are no digits; a sign or a bracket
+      // makes it money, which counts nothing.
+      if (c == u',' || c == u'.' || c == u'\'' || IsBlankLike(c)) continue;
+      return false;
+    }
+    if (++digits > 18) return false;
+    number = number * 10 + static_cast<uint64_t>(c - u'0');
+  }
+  return digits > 0;
+}
+
+// Whether the numbers of b, following a's, go on counting as a's do.
+void JoinCount(TColumnStats& a, const TColumnStats& b) {
+  if (a.numbered == 0) {
+    a.monotone = a.monotone && b.monotone;
+    a.byOne = a.byOne && b.byOne;
+    a.firstNumber = b.firstNumber;
+    a.lastNumber = b.lastNumber;
+    a.direction = b.direction;
+    a.numbered = b.numbered;
+    return;
+  }
+  if (b.numbered == 0) {
+    a.monotone = a.monotone && b.monotone;
+    return;
+  }
+  const int dir = b.firstNumber > a.lastNumber ? 1 : b.firstNumber < a.lastNumber ? -1 : 0;
+  const uint64_t step = dir > 0 ? b.firstNumber - a.lastNumber : a.lastNumber - b.firstNumber;
+  a.monotone = a.monotone && b.monotone && dir != 0 && (a.direction == 0 || a.direction == dir) &&
+               (b.direction == 0 || b.direction == dir);
+  a.byOne = a.byOne && b.byOne && step == 1;
+  a.direction = dir;
+  a.lastNumber = b.lastNumber;
+  a.numbered += b.numbered;
+}
+
+// The profile of the body lines [from, to), read with ctx.
+TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                         size_t from, size_t to) {
+  TColumnProfile p;
+  p.columns.assign(columns, {});
+  p.balance = TBalanceCheck(columns);
+  std::vector<UString> lastText(columns);
+  std::vector<TCellClass> lastClass(columns, TCellClass::Empty);
+  std::vector<double> lastValue(columns, 0);
+  const size_t judged = p.balance.Columns();
+  p.paired = judged;
+  p.sameMoney.assign(judged * judged, 0);
+  p.bothDates.assign(judged * judged, 0);
+  std::vector<double> magnitude(judged, 0);
+  std::vector<char> dated(judged, 0);
+  std::vector<int64_t> cents(judged, 0);
+  std::vector<char> present(judged, 0);
+  const char16_t sep = config.CFieldSeparator;
+  std::vector<UString> fields;
+  UString scratch;
+  for (size_t i = lines.NextHolding(from, to); i < to; i = lines.NextHolding(i + 1, to)) {
+    // A line of a long field holds no amount or date, and is not copied to
+    // learn it; like a line of no fields it breaks the balance's chain.
+    if (lines.Length(i) > kLongText || !lines.Holds(i, sep) || lines.IsBlank(i)) {
+      p.balance.Break();
+      continue;
+    }
+    SplitStoredLine(ctx, lines, i, fields, sep, scratch, kNoColumn);
+    ++p.rows;
+    std::fill(present.begin(), present.end(), false);
+    std::fill(dated.begin(), dated.end(), false);
+    std::fill(magnitude.begin(), magnitude.end(), 0.0);
+    for (size_t c = 0; c < columns && c < fields.size(); ++c) {
+      TColumnStats& s = p.columns[c];
+      const UStringView t = TrimToView(fields[c]);
+      // A cell like the one above it in its column (a date, a repeated
+      // amount) is classed as that one was.
+      double value = 0;
+      TCellClass cls;
+      if (!t.empty() && t.size() <= kKeptValue && UStringView(lastText[c]) == t) {
+        cls = lastClass[c];
+        value = lastValue[c];
+      } else {
+        cls = ClassifyCell(ctx, t, value);
+        if (t.size() <= kKeptValue) {
+          lastText[c].assign(t);
+          lastClass[c] = cls;
+          lastValue[c] = value;
+        }
+      }
+      ++s.classes[static_cast<size_t>(cls)];
+      if (IsNothingClass(cls)) continue;
+      bool isDate = cls == TCellClass::Date;
+      if (isDate && HoldsDateMarks(t)) ++s.markedDates;
+      // A day and month written with a dot reads as decimals too ("14.03"),
+      // and a date of digits alone as a whole number ("20250110", "140324").
+      if (((cls == TCellClass::Decimal && t.size() <= 5 && t.find(u'.') != UStringView::npos) ||
+           (cls == TCellClass::Whole && (t.size() == 6 || t.size() == 8) &&
+            std::all_of(t.begin(), t.end(), IsAsciiDigit))) &&
+          ctx.Dates.LooksLikeDate(t))
+        isDate = true;
+      if (isDate) {
+        ++s.dates;
+        if (c < judged) dated[c] = true;
+      }
+      if (IsAmountClass(cls)) {
+        if (value != 0) ++s.nonZero;
+        if (value < 0) ++s.negative;
+        if (value != 0 && c < judged) magnitude[c] = std::fabs(value);
+        if (c < judged) {
+          present[c] = true;
+          cents[c] = std::llround(value * 100);
+        }
+      }
+      // One value throughout, one length throughout.
+      const UStringView kept = t.substr(0, kKeptValue);
+      if (s.Filled() == 1) {
+        s.firstValue.assign(kept);
+        s.firstLength = t.size();
+        s.width = t.size();
+      } else {
+        if (!s.varies && (t.size() != s.firstLength || kept != UStringView(s.firstValue))) s.varies = true;
+        if (t.size() != s.firstLength) {
+          s.oneLength = false;
+          s.width = 0;
+        }
+      }
+      // Identifiers count: each number above (or below) the one before.
+      uint64_t number = 0;
+      if ((cls == TCellClass::Whole || cls == TCellClass::Code) && CountOf(t, cls, number)) {
+        TColumnStats one;
+        one.numbered = 1;
+        one.firstNumber = one.lastNumber = number;
+        JoinCount(s, one);
+      } else if (cls != TCellClass::Word) {
+        s.monotone = false;
+      }
+    }
+    p.balance.Row(cents, present);
+    // Pairs of columns holding one amount, or both a date, in this row.
+    for (size_t a = 0; a < judged; ++a) {
+      if (magnitude[a] == 0 && !dated[a]) continue;
+      for (size_t b = 0; b < judged; ++b) {
+        if (magnitude[a] != 0 && std::fabs(magnitude[a] - magnitude[b]) < 0.005) ++p.sameMoney[a * judged + b];
+        if (dated[a] && dated[b]) ++p.bothDates[a * judged + b];
+      }
+    }
+  }
+  return p;
+}
+
+// Joins b, the profile of the lines after a's, into a.
+void Join(TColumnProfile& a, const TColumnProfile& b) {
+  for (size_t c = 0; c < a.columns.size() && c < b.columns.size(); ++c) {
+    TColumnStats& s = a.columns[c];
+    const TColumnStats& o = b.columns[c];
+    const bool bothFilled = s.Filled() > 0 && o.Filled() > 0;
+    const bool noneBefore = s.Filled() == 0;
+    if (bothFilled) {
+      s.varies = s.varies || o.varies || s.firstLength != o.firstLength || s.firstValue != o.firstValue;
+      s.oneLength = s.oneLength && o.oneLength && s.firstLength == o.firstLength;
+      if (!s.oneLength) s.width = 0;
+    } else if (noneBefore) {
+      s.varies = o.varies;
+      s.oneLength = o.oneLength;
+      s.width = o.width;
+      s.firstValue = o.firstValue;
+      s.firstLength = o.firstLength;
+    }
+    for (size_t k = 0; k < s.classes.size(); ++k) s.classes[k] += o.classes[k];
+    s.dates += o.dates;
+    s.markedDates += o.markedDates;
+    s.nonZero += o.nonZero;
+    s.negative += o.negative;
+    JoinCount(s, o);
+  }
+  a.rows += b.rows;
+  for (size_t k = 0; k < a.sameMoney.size() && k < b.sameMoney.size(); ++k) {
+    a.sameMoney[k] += b.sameMoney[k];
+    a.bothDates[k] += b.bothDates[k];
+  }
+  a.balance.Merge(b.balance);
+}
+
+}  // namespace
+
+uint32_t TColumnStats::Filled() const {
+  return classes[static_cast<size_t>(TCellClass::Decimal)] + classes[static_cast<size_t>(TCellClass::Whole)] +
+         classes[static_cast<size_t>(TCellClass::Date)] + classes[static_cast<size_t>(TCellClass::Code)] +
+         classes[static_cast<size_t>(TCellClass::Word)];
+}
+
+bool TColumnStats::HoldsIdentifiers() const {
+  const uint32_t filled = Filled();
+  if (filled == 0 || Count(TCellClass::Decimal) > 0) return false;
+  const uint32_t codes = Count(TCellClass::Code);
+  if (codes * 2 > filled) return true;
+  if (Count(TCellClass::Whole) + codes < filled) return false;
+  // Numbers that rise by one count; numbers that rise unevenly count when
+  // they do so over six rows, which money seldom does by chance.
+  if (numbered >= 2 && monotone && (byOne || numbered >= 6)) return true;
+  // Account and card numbers: one length, longer than most money.
+  return filled >= 3 && oneLength && varies && width >= 7;
+}
+
+TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                              unsigned threads) {
+  // Dates are read with the dot as a date separator: what the lines taught
+  // about the dot came from every field, and the date column alone tells it.
+  TDateHelper& dates = ctx.Dates;
+  const bool dot = dates.IsDotConsideredAsSeparator();
+  dates.ConsiderDotAsSeparator(true);
+  struct Restore {
+    TDateHelper& dates;
+    bool dot;
+    ~Restore() { dates.ConsiderDotAsSeparator(dot); }
+  } restore{dates, dot};
+  const size_t first = std::min(lines.size(), static_cast<size_t>(std::max(0, FirstBodyRow(config))));
+  const size_t count = lines.size() - first;
+  const unsigned workers = threads > 0 ? threads : ThreadsFor(count, kProfileRun);
+  if (workers <= 1 || count <= kProfileRun) return ProfileOf(ctx, lines, config, columns, first, lines.size());
+  // Runs of lines on threads of their own, each with a context reading
+  // dates and amounts as this one does, joined in order.
+  const size_t runs = (count + kProfileRun - 1) / kProfileRun;
+  std::vector<std::unique_ptr<TParseContext>> contexts;
+  for (unsigned w = 0; w < workers; ++w) contexts.push_back(ctx.CopyForThread());
+  std::vector<TColumnProfile> made(runs);
+  TColumnProfile p;
+  bool firstTaken = false;
+  RunOrdered(
+      runs, workers, workers,
+      [&](unsigned w, size_t r) {
+        const size_t from = first + r * kProfileRun;
+        made[r] = ProfileOf(*contexts[w], lines, config, columns, from, std::min(lines.size(), from + kProfileRun));
+      },
+      [&](size_t r) {
+        if (!firstTaken) {
+          p = std::move(made[r]);
+          firstTaken = true;
+        } else {
+          Join(p, made[r]);
+        }
+        made[r] = TColumnProfile();
+      });
+  return p;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,99 @@
+// What each column of a statement's body holds, read from every body row
+// in one pass: the counts of each class of cell, whether its values vary,
+// repeat one value, count up or share one length, and how its amounts move
+// the other columns' (the running balance's judge). The names' steps, the
+// content rules and the choice of the date column read it; no decision
+// rests on a sample that leaves rows unseen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "parsing/BalanceCheck.h"
+#include "parsing/CSVParser.h"
+#include "parsing/CellClass.h"
+
+namespace kestrow {
+
+struct TColumnStats {
+  // Cells of each class (TCellClass as index).
+  std::array<uint32_t, kCellClasses> classes{};
+  // Cells that read as a date, those an amount reading shadows ("14.03")
+  // included.
+  uint32_t dates = 0;
+  // Amounts that are not zero; below zero.
+  uint32_t nonZero = 0, negative = 0;
+  // Holds two different values (filled cells, as written).
+  bool varies = false;
+  // Every filled cell has one length.
+  bool oneLength = true;
+  // The numbers of its whole-number and code cells rise (or fall) from
+  // each one to the next; and by exactly one each time.
+  bool monotone = true, byOne = true;
+  uint32_t numbered = 0;
+  // Date cells written with "/" or "-".
+  uint32_t markedDates = 0;
+  // The length of its filled cells when they share one.
+  size_t width = 0;
+  // What joins the profiles of runs of rows: the first filled value (its
+  // start) and length, the first and last number counted and which way
+  // they went (1 up, -1 down, 0 not yet known).
+  UString firstValue;
+  size_t firstLength = 0;
+  uint64_t firstNumber = 0, lastNumber = 0;
+  int direction = 0;
+
+  uint32_t Count(TCellClass c) const { return classes[static_cast<size_t>(c)]; }
+  // Cells that hold something: neither empty nor placeholders.
+  uint32_t Filled() const;
+  uint32_t Amounts() const { return Count(TCellClass::Decimal) + Count(TCellClass::Whole); }
+  // Filled, never an amount: words, dates or codes.
+  bool NoAmounts() const { return Filled() > 0 && Amounts() == 0; }
+  // Holds no money: empty, placeholders or zeros throughout.
+  bool Silent() const { return nonZero == 0; }
+  // The same value in every filled cell, of several.
+  bool RepeatsOneValue() const { return Filled() >= 3 && !varies; }
+  // Words in most of its filled cells: text, whatever digits some hold.
+  bool HoldsText() const { return Count(TCellClass::Word) * 2 > Filled(); }
+  // Holds money: amounts in most of its filled cells, and no identifiers.
+  // One amount repeated in every row is money too (a monthly fee, a
+  // standing order).
+  bool HoldsMoney() const { return Amounts() * 2 > Filled() && !HoldsIdentifiers(); }
+  // A column of identifiers, not money: codes in most cells, or whole
+  // numbers that count (by one, or over at least six rows) or share one
+  // length of seven digits or more over at least three rows.
+  bool HoldsIdentifiers() const;
+};
+
+struct TColumnProfile {
+  std::vector<TColumnStats> columns;
+  uint32_t rows = 0;
+  TBalanceCheck balance{0};
+  // Rows where columns a and b (among the first TBalanceCheck::kColumns)
+  // both hold a non-zero amount of one magnitude; both hold a date.
+  uint32_t SameMoney(size_t a, size_t b) const { return Pair(sameMoney, a, b); }
+  uint32_t BothDates(size_t a, size_t b) const { return Pair(bothDates, a, b); }
+  // Whether column a holds the money column s holds: a non-zero amount of
+  // the same magnitude in every row where s holds one.
+  bool HoldsSameMoney(size_t a, size_t s) const {
+    return s < columns.size() && SameMoney(a, s) == columns[s].nonZero;
+  }
+
+  size_t paired = 0;
+  std::vector<uint32_t> sameMoney, bothDates;
+
+ private:
+  uint32_t Pair(const std::vector<uint32_t>& m, size_t a, size_t b) const {
+    return a < paired && b < paired ? m[a * paired + b] : 0;
+  }
+};
+
+// The profile of the body rows of lines under config's layout (its first
+// body row and separator), for the first columns columns. A long statement
+// is read on up to threads threads (0: as many as its length is worth),
+// with the profile one thread would make.
+TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                              unsigned threads);
+
+}  // namespace kestrow
