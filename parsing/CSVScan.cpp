@@ -965,7 +965,8 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   // with the order they were read with, not with what an earlier statement
   // or the machine's date format left behind.
   const int usedOrder = OrderIndex(dates, config.CDateFormat);
-  dates.SetConfirmedDateFormat(TDateHelper::GetDateFormatByIndex(usedOrder));
+  // Empty until a date proves an order.
+  dates.SetConfirmedDateFormat(u"");
 
   TParsedTransactionList* transactions = set ? &set->Transactions : nullptr;
   const int firstOfScan = transactions ? transactions->Count() : 0;
@@ -974,7 +975,13 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   const TText& firstDebit = scanner.FirstDebit();
   const TText& firstCredit = scanner.FirstCredit();
 
-  if (!transactions) return added;
+  if (!transactions) {
+    // Without rows, nothing is read that could prove an order.
+    if (dates.ConfirmedDateFormat().empty())
+      dates.SetConfirmedDateFormat(ctx.StatedDateOrder.empty() ? TDateHelper::GetDateFormatByIndex(usedOrder)
+                                                               : ctx.StatedDateOrder);
+    return added;
+  }
   const int end = transactions->Count();
 
   // Only credits carry a type text: the rows without one are the debits,
@@ -989,6 +996,22 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
       }
     }
   }
+
+  // The order the dates proved, or what their notation and the source tell
+  // where no day above 12 proves one.
+  TDateOrderEvidence evidence;
+  evidence.Stated = ctx.StatedDateOrder;
+  evidence.Confirmed = dates.ConfirmedDateFormat();
+  if (evidence.Stated.empty() && evidence.Confirmed.empty()) {
+    UString scratch;
+    for (int k = firstOfScan; k < end; ++k) {
+      const TParsedTransaction* t = (*transactions)[k];
+      if (t->Date() == 0) continue;
+      ++evidence.Dates;
+      if (IsDottedWithFullYear(t->RawDate().View(scratch))) ++evidence.DottedWithFullYear;
+    }
+  }
+  dates.SetConfirmedDateFormat(DateOrderFromEvidence(evidence, TDateHelper::GetDateFormatByIndex(usedOrder)));
 
   // The statement proved to use another field order than the one its rows
   // were read with: read them again in that order.

@@ -1177,6 +1177,31 @@ bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& a
   return result;
 }
 
+// ---------------------------------------------------------------- order
+
+bool IsDottedWithFullYear(UStringView s) {
+  s = TrimToView(s);
+  // A time of day after the date ("10.12.2025 21:19") leaves the date's
+  // notation as it is.
+  if (const size_t blank = s.find(u' '); blank != UStringView::npos) s = s.substr(0, blank);
+  size_t at = 0;
+  auto digits = [&](size_t least, size_t most) {
+    size_t n = 0;
+    while (at < s.size() && IsAsciiDigit(s[at]) && n < most) ++at, ++n;
+    return n >= least && (at == s.size() || !IsAsciiDigit(s[at]));
+  };
+  auto dot = [&] { return at < s.size() && s[at++] == u'.'; };
+  return digits(1, 2) && dot() && digits(1, 2) && dot() && digits(4, 4) && at == s.size();
+}
+
+UString DateOrderFromEvidence(const TDateOrderEvidence& evidence, UStringView choice) {
+  if (!evidence.Stated.empty()) return evidence.Stated;
+  if (!evidence.Confirmed.empty()) return evidence.Confirmed;
+  if (evidence.Dates > 0 && evidence.DottedWithFullYear == evidence.Dates)
+    return TDateHelper::GetDateFormatByIndex(1);
+  return UString(choice);
+}
+
 // ---------------------------------------------------------------- searching
 
 bool TDateHelper::FindDate(UStringView text, TDate& d1) {

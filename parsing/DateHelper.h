@@ -18,6 +18,30 @@ namespace kestrow {
 
 using TDate = double;  // days since 30 December 1899
 
+// What the date cells of a statement show of the order their fields are
+// written in, gathered over every dated row.
+struct TDateOrderEvidence {
+  // The order a source states for its dates itself (the display format of
+  // a workbook's typed date cells); empty for none.
+  UString Stated;
+  // The order a date with a day above 12 proved; empty for none.
+  UString Confirmed;
+  // Dated cells, and those written day.month.year with dots and a
+  // four-digit year last ("14.03.2024").
+  size_t Dates = 0;
+  size_t DottedWithFullYear = 0;
+};
+
+// The order a statement's dates are read in: the order the source states,
+// else the one a day above 12 proved, else day-first when every date is
+// written with dots and a four-digit year last (no country writes
+// month.day.year so), else choice, the reader's own.
+UString DateOrderFromEvidence(const TDateOrderEvidence& evidence, UStringView choice);
+
+// Whether s (blanks around it aside, a time of day after a blank allowed)
+// is one or two digits, a dot, one or two digits, a dot and four digits.
+bool IsDottedWithFullYear(UStringView s);
+
 class TDateHelper {
  public:
   // settings supply the date separator, the short date format that gives

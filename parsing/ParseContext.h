@@ -37,6 +37,7 @@ class TParseContext {
     copy->Dates = Dates;
     copy->NoBodyDetection = NoBodyDetection;
     copy->Separators = Separators;
+    copy->StatedDateOrder = StatedDateOrder;
     return copy;
   }
 
@@ -47,6 +48,10 @@ class TParseContext {
   // The candidate field separators, tried in this order.
   std::vector<char16_t> Separators{u',', u'\t', u';', u'|'};
   TParseLog Log;
+  // The field order the statement's source states for its dates (a
+  // workbook's typed date cells), which the dates' own evidence does not
+  // overrule; empty for none.
+  UString StatedDateOrder;
   // Whether the scan may give back the memory of the lines it has read: set
   // by a caller that reads the lines no more once they are scanned.
   bool ReleaseScannedLines = false;
