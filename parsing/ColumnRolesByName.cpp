@@ -198,7 +198,10 @@ struct SampledCells {
   std::vector<bool> filled, decimals;
   // The sample rows (ascending) where a column holds an amount, where it
   // holds one that is not zero (with its value), and where it holds a date.
-  std::vector<std::vector<uint32_t>> amountRows, dateRows;
+  std::vector<std::vector<uint32_t>> amountRows;
+  // What each date-named column holds of dates, and its last date's text.
+  std::vector<TDateColumnCells> dates;
+  std::vector<UString> lastDate;
   std::vector<std::vector<std::pair<uint32_t, double>>> nonZero;
   uint32_t rows = 0;
   // Whether a column no date word names holds a date written with "/" or
@@ -230,7 +233,8 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
                   &m.filled, &m.decimals})
     v->assign(n, false);
   m.amountRows.resize(n);
-  m.dateRows.resize(n);
+  m.dates.resize(n);
+  m.lastDate.resize(n);
   m.nonZero.resize(n);
   bool any = false;
   for (size_t c = 0; c < n; ++c) {
@@ -278,7 +282,16 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
       if (!m.candidate[c] && !m.dateNamed[c]) continue;
       if (IsPlaceholderCell(cell)) continue;
       m.filled[c] = true;
-      if (m.dateNamed[c] && ctx.Dates.LooksLikeDate(cell)) m.dateRows[c].push_back(row);
+      if (m.dateNamed[c]) {
+        m.dates[c].filled = true;
+        if (ctx.Dates.LooksLikeDate(cell)) {
+          TDateColumnCells& d = m.dates[c];
+          const UStringView date = TrimToView(cell);
+          if (!d.rows.empty() && m.lastDate[c] != date) ++d.changes;
+          d.rows.push_back(row);
+          m.lastDate[c].assign(date);
+        }
+      }
       if (!m.candidate[c] || !CellHoldsAmount(ctx, cell)) continue;
       m.amountRows[c].push_back(row);
       if (cell.find_first_of(u".,") != UString::npos) m.decimals[c] = true;
@@ -345,20 +358,48 @@ BarredColumns Barred(const SampledCells& m, const NameRoles& roles, const std::v
     if (c >= 0 && m.Silent(static_cast<size_t>(c)) && holdsMoney(*words, static_cast<size_t>(c)))
       b.money[static_cast<size_t>(c)] = true;
   }
-  if (m.rows > 0) {
-    size_t best = n;
-    for (size_t c = 0; c < n; ++c)
-      if (m.dateNamed[c] && (best == n || m.dateRows[c].size() > m.dateRows[best].size())) best = c;
-    // A column of words where no other column holds a date ("Pending" in
-    // every row) stays the date column: its rows are undated transactions.
-    const bool datesElsewhere = m.datesMarkedElsewhere || (best < n && !m.dateRows[best].empty());
-    for (size_t c = 0; c < n; ++c)
-      if (m.dateNamed[c] && (m.dateRows[c].empty() ? !m.filled[c] || datesElsewhere
-                                                    : StrictlyCovers(m.dateRows[best], m.dateRows[c])))
-        b.date[c] = true;
-  }
+  if (m.rows > 0) b.date = DateColumnsBarred(m.dateNamed, m.dates, m.datesMarkedElsewhere);
   return b;
 }
+
+}  // namespace
+
+std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,
+                                    bool datesMarkedElsewhere) {
+  const size_t n = std::min(named.size(), columns.size());
+  std::vector<bool> barred(named.size(), false);
+  bool anyDates = datesMarkedElsewhere, anyVaries = false;
+  for (size_t c = 0; c < n; ++c)
+    if (named[c]) {
+      anyDates = anyDates || !columns[c].rows.empty();
+      anyVaries = anyVaries || columns[c].changes > 0;
+    }
+  for (size_t c = 0; c < n; ++c) {
+    if (!named[c]) continue;
+    const TDateColumnCells& col = columns[c];
+    // A column of words where no column holds a date ("Pending" in every
+    // row) stays the date column: its rows are undated transactions.
+    if (col.rows.empty()) {
+      barred[c] = !col.filled || anyDates;
+      continue;
+    }
+    // One date on every row (a cycle, statement or export date, a card's
+    // expiry) is the statement's, not its transactions'.
+    if (anyVaries && col.changes == 0 && col.rows.size() > 1) {
+      barred[c] = true;
+      continue;
+    }
+    // A date on some rows only (a value date) yields to a column that has a
+    // date on each of them and on more, unless that one's dates vary less:
+    // a column of one date or two keeps no row's own date from it.
+    for (size_t o = 0; o < n && !barred[c]; ++o)
+      if (o != c && named[o] && columns[o].changes >= col.changes && StrictlyCovers(columns[o].rows, col.rows))
+        barred[c] = true;
+  }
+  return barred;
+}
+
+namespace {
 
 // Whether a role of roles stands in a column of barred.
 bool StandsBarred(const NameRoles& roles, const std::vector<bool>& barred, std::initializer_list<size_t> steps) {

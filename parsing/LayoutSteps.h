@@ -3,6 +3,7 @@
 // it) is not split again for the next step.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "parsing/CSVParser.h"
@@ -45,6 +46,30 @@ bool CellHoldsAmount(TParseContext& ctx, UStringView cell);
 // "1.234,56"), which, read with a dot between date fields, would pass for
 // a date.
 bool CellHoldsDecimalAmount(TParseContext& ctx, UStringView cell);
+// What the body rows show of one column that a date word names.
+struct TDateColumnCells {
+  // Whether it holds a cell that is no placeholder.
+  bool filled = false;
+  // The rows (ascending) where it holds a date.
+  std::vector<uint32_t> rows;
+  // Its dated rows whose date differs from its date on the dated row before.
+  uint32_t changes = 0;
+};
+// The columns named (by index) by a date word that may not take the date
+// role for what they hold (columns: what each holds; datesMarkedElsewhere:
+// a column no date word names holds dates written with "/" or "-"):
+// - a column without a date, unless no column holds one anywhere (a column
+//   of "Pending" then keeps the role: its rows are undated transactions);
+// - a column that repeats one date on every row while another date-named
+//   column's dates vary: a cycle, statement, billing, export or due date,
+//   a card's expiry;
+// - a column with dates on some rows only (a value date) when another one
+//   holds dates on each of those rows and on more, and its dates change at
+//   least as often.
+// A row of the chosen column without a date stays undated: the role does
+// not move to another column for it.
+std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,
+                                    bool datesMarkedElsewhere);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 // A column of setAside (by index) is the memo only when no other column
 // holds text: it lost a role, and another column's text is the one the

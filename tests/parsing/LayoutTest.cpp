@@ -622,5 +622,53 @@ TEST(HeaderNames, NamesOfOneLengthAreNotSetAgainstEachOther) {
   }
 }
 
+// Which date-named columns may not take the date role, from what each
+// holds: its dated rows and how often its date changes from row to row.
+TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
+  struct Column {
+    bool named;
+    bool filled;
+    std::vector<uint32_t> rows;
+    uint32_t changes;
+  };
+  const Column none{false, false, {}, 0};
+  struct Case {
+    const char* what;
+    std::vector<Column> columns;
+    bool marked;
+    std::vector<bool> barred;
+  };
+  const Case cases[] = {
+      {"one date column", {{true, true, {0, 1, 2}, 2}, none}, false, {false, false}},
+      {"a cycle date beside varying dates", {{true, true, {0, 1, 2, 3}, 0}, {true, true, {0, 1, 2, 3}, 3}}, false,
+       {true, false}},
+      {"a cycle date beside varying dates with a row undated", {{true, true, {0, 1, 2, 3}, 0}, {true, true, {0, 1, 3}, 2}},
+       false, {true, false}},
+      {"two cycles beside varying dates with a row undated", {{true, true, {0, 1, 2, 3, 4}, 1}, {true, true, {0, 1, 3, 4}, 3}},
+       false, {false, false}},
+      {"one date repeated in both", {{true, true, {0, 1, 2}, 0}, {true, true, {0, 1, 2}, 0}}, false, {false, false}},
+      {"a single row repeats nothing", {{true, true, {0}, 0}, {true, true, {0}, 0}}, false, {false, false}},
+      {"a value date on some rows", {{true, true, {0}, 0}, {true, true, {0, 1, 2}, 2}}, false, {true, false}},
+      {"a value date on some rows, varying", {{true, true, {0, 2}, 1}, {true, true, {0, 1, 2}, 2}}, false, {true, false}},
+      {"an empty date column beside dates", {{true, false, {}, 0}, {true, true, {0, 1}, 1}}, false, {true, false}},
+      {"words where no column holds a date", {{true, true, {}, 0}, none}, false, {false, false}},
+      {"words where another column holds marked dates", {{true, true, {}, 0}, none}, true, {true, false}},
+      {"a cycle date without another date column", {{true, true, {0, 1, 2}, 0}, none}, false, {false, false}},
+  };
+  for (const Case& c : cases) {
+    std::vector<bool> named;
+    std::vector<TDateColumnCells> cells;
+    for (const Column& col : c.columns) {
+      named.push_back(col.named);
+      TDateColumnCells d;
+      d.filled = col.filled;
+      d.rows = col.rows;
+      d.changes = col.changes;
+      cells.push_back(d);
+    }
+    EXPECT_EQ(DateColumnsBarred(named, cells, c.marked), c.barred) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kestrow
