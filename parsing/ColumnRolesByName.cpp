@@ -186,6 +186,8 @@ class NameSteps {
 // the statement's length or width.
 constexpr size_t kSampleRows = 1000;
 constexpr size_t kSampleCells = size_t{1} << 16;
+// Date-named columns whose dates are compared with each other's.
+constexpr size_t kComparedDateColumns = 8;
 
 // Two amounts of one transaction written in two columns: equal to the cent.
 bool SameMagnitude(double a, double b) { return std::fabs(std::fabs(a) - std::fabs(b)) < 0.005; }
@@ -248,6 +250,17 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
     any = any || m.candidate[c] || m.dateNamed[c];
   }
   if (!any) return m;
+  // The first date-named columns are compared row by row, each with the
+  // others: a statement names a few at most.
+  std::vector<size_t> compared;
+  for (size_t c = 0; c < n && compared.size() < kComparedDateColumns; ++c)
+    if (m.dateNamed[c]) {
+      compared.push_back(c);
+      m.dates[c].shared.assign(n, 0);
+      m.dates[c].agreed.assign(n, 0);
+    }
+  // The dates of the compared columns in the row being read.
+  std::vector<std::pair<size_t, UStringView>> rowDates;
   // A date-named column's dates are read as dates, a dotted one too: what
   // the lines taught so far about the dot came from every field, and the
   // date column alone tells it later.
@@ -273,6 +286,7 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
     if (lines.Length(i) > kLongText || !lines.Holds(i, sep) || lines.IsBlank(i)) continue;
     SplitStoredLine(ctx, lines, i, fields, sep, scratch, kNoColumn);
     cells += std::min(fields.size(), n);
+    rowDates.clear();
     for (size_t c = 0; c < n && c < fields.size(); ++c) {
       const UString& cell = fields[c];
       // Whether dates stand elsewhere is learnt from the first marked one.
@@ -290,6 +304,7 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
           if (!d.rows.empty() && m.lastDate[c] != date) ++d.changes;
           d.rows.push_back(row);
           m.lastDate[c].assign(date);
+          if (!d.shared.empty()) rowDates.emplace_back(c, date);
         }
       }
       if (!m.candidate[c] || !CellHoldsAmount(ctx, cell)) continue;
@@ -297,6 +312,12 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
       if (cell.find_first_of(u".,") != UString::npos) m.decimals[c] = true;
       if (const double v = ctx.Amounts.ConvertAmount(cell); v != 0) m.nonZero[c].emplace_back(row, v);
     }
+    for (const auto& [a, dateA] : rowDates)
+      for (const auto& [b, dateB] : rowDates)
+        if (a != b) {
+          ++m.dates[a].shared[b];
+          if (dateA == dateB) ++m.dates[a].agreed[b];
+        }
     ++row;
   }
   return m;
@@ -368,12 +389,19 @@ std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::v
                                     bool datesMarkedElsewhere) {
   const size_t n = std::min(named.size(), columns.size());
   std::vector<bool> barred(named.size(), false);
-  bool anyDates = datesMarkedElsewhere, anyVaries = false;
-  for (size_t c = 0; c < n; ++c)
-    if (named[c]) {
-      anyDates = anyDates || !columns[c].rows.empty();
-      anyVaries = anyVaries || columns[c].changes > 0;
-    }
+  bool anyDates = datesMarkedElsewhere;
+  for (size_t c = 0; c < n; ++c) anyDates = anyDates || (named[c] && !columns[c].rows.empty());
+  // Whether p holds a period's dates beside column o: dates that change
+  // less than half as often as o's (a cycle, statement, billing, export or
+  // due date, a card's expiry: one date for many rows) and differ from o's
+  // on more than three rows in four that hold both. A booking date beside
+  // value dates changes less often too, on busy days, but the two agree on
+  // many rows. Columns never compared are no period.
+  auto period = [&](size_t p, size_t o) {
+    const TDateColumnCells& col = columns[p];
+    if (o >= col.shared.size() || col.shared[o] == 0) return false;
+    return 2 * uint64_t{col.changes} < columns[o].changes && 4 * uint64_t{col.agreed[o]} < col.shared[o];
+  };
   for (size_t c = 0; c < n; ++c) {
     if (!named[c]) continue;
     const TDateColumnCells& col = columns[c];
@@ -383,18 +411,14 @@ std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::v
       barred[c] = !col.filled || anyDates;
       continue;
     }
-    // One date on every row (a cycle, statement or export date, a card's
-    // expiry) is the statement's, not its transactions'.
-    if (anyVaries && col.changes == 0 && col.rows.size() > 1) {
-      barred[c] = true;
-      continue;
+    for (size_t o = 0; o < n && !barred[c]; ++o) {
+      if (o == c || !named[o]) continue;
+      // A period's dates are the statement's, not its transactions'.
+      // A date on some rows only (a value date) yields to a column that has
+      // a date on each of them and on more, unless that one holds a
+      // period's dates.
+      if (period(c, o) || (StrictlyCovers(columns[o].rows, col.rows) && !period(o, c))) barred[c] = true;
     }
-    // A date on some rows only (a value date) yields to a column that has a
-    // date on each of them and on more, unless that one's dates vary less:
-    // a column of one date or two keeps no row's own date from it.
-    for (size_t o = 0; o < n && !barred[c]; ++o)
-      if (o != c && named[o] && columns[o].changes >= col.changes && StrictlyCovers(columns[o].rows, col.rows))
-        barred[c] = true;
   }
   return barred;
 }

@@ -54,18 +54,23 @@ struct TDateColumnCells {
   std::vector<uint32_t> rows;
   // Its dated rows whose date differs from its date on the dated row before.
   uint32_t changes = 0;
+  // By column: the rows where both it and that column hold a date, and
+  // those where the two dates are written alike. Empty for a column not
+  // compared with the others.
+  std::vector<uint32_t> shared, agreed;
 };
 // The columns named (by index) by a date word that may not take the date
 // role for what they hold (columns: what each holds; datesMarkedElsewhere:
 // a column no date word names holds dates written with "/" or "-"):
 // - a column without a date, unless no column holds one anywhere (a column
 //   of "Pending" then keeps the role: its rows are undated transactions);
-// - a column that repeats one date on every row while another date-named
-//   column's dates vary: a cycle, statement, billing, export or due date,
-//   a card's expiry;
+// - a column of a period's dates beside another date-named column: dates
+//   that change less than half as often as the other's and differ from
+//   them on more than three rows in four holding both (a cycle, statement,
+//   billing, export or due date, a card's expiry);
 // - a column with dates on some rows only (a value date) when another one
-//   holds dates on each of those rows and on more, and its dates change at
-//   least as often.
+//   that holds no period's dates beside it has dates on each of those rows
+//   and on more.
 // A row of the chosen column without a date stays undated: the role does
 // not move to another column for it.
 std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,

@@ -623,48 +623,57 @@ TEST(HeaderNames, NamesOfOneLengthAreNotSetAgainstEachOther) {
 }
 
 // Which date-named columns may not take the date role, from what each
-// holds: its dated rows and how often its date changes from row to row.
+// holds. A column is written a letter a row: its date ("-" none, "x" a word
+// that is no date), so that "AAAA" repeats one date and "abcd" changes it
+// every row; an empty text is a column no date word names.
 TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
-  struct Column {
-    bool named;
-    bool filled;
-    std::vector<uint32_t> rows;
-    uint32_t changes;
-  };
-  const Column none{false, false, {}, 0};
   struct Case {
     const char* what;
-    std::vector<Column> columns;
+    std::vector<std::string> columns;
     bool marked;
     std::vector<bool> barred;
   };
   const Case cases[] = {
-      {"one date column", {{true, true, {0, 1, 2}, 2}, none}, false, {false, false}},
-      {"a cycle date beside varying dates", {{true, true, {0, 1, 2, 3}, 0}, {true, true, {0, 1, 2, 3}, 3}}, false,
-       {true, false}},
-      {"a cycle date beside varying dates with a row undated", {{true, true, {0, 1, 2, 3}, 0}, {true, true, {0, 1, 3}, 2}},
-       false, {true, false}},
-      {"two cycles beside varying dates with a row undated", {{true, true, {0, 1, 2, 3, 4}, 1}, {true, true, {0, 1, 3, 4}, 3}},
-       false, {false, false}},
-      {"one date repeated in both", {{true, true, {0, 1, 2}, 0}, {true, true, {0, 1, 2}, 0}}, false, {false, false}},
-      {"a single row repeats nothing", {{true, true, {0}, 0}, {true, true, {0}, 0}}, false, {false, false}},
-      {"a value date on some rows", {{true, true, {0}, 0}, {true, true, {0, 1, 2}, 2}}, false, {true, false}},
-      {"a value date on some rows, varying", {{true, true, {0, 2}, 1}, {true, true, {0, 1, 2}, 2}}, false, {true, false}},
-      {"an empty date column beside dates", {{true, false, {}, 0}, {true, true, {0, 1}, 1}}, false, {true, false}},
-      {"words where no column holds a date", {{true, true, {}, 0}, none}, false, {false, false}},
-      {"words where another column holds marked dates", {{true, true, {}, 0}, none}, true, {true, false}},
-      {"a cycle date without another date column", {{true, true, {0, 1, 2}, 0}, none}, false, {false, false}},
+      {"one date column", {"abc", ""}, false, {false, false}},
+      {"a cycle date beside the rows' dates", {"AAAA", "abcd"}, false, {true, false}},
+      {"a cycle date beside the rows' dates, one row undated", {"AAAA", "ab-d"}, false, {true, false}},
+      {"the rows' dates beside a cycle date, one row undated", {"ab-d", "AAAA"}, false, {false, true}},
+      {"two cycles beside the rows' dates, one row undated", {"AAABBB", "ab-cde"}, false, {true, false}},
+      {"a one-day statement beside value dates on some rows", {"aaaa", "ab-a"}, false, {false, true}},
+      {"one date repeated in both", {"AAA", "AAA"}, false, {false, false}},
+      {"a single row repeats nothing", {"A", "B"}, false, {false, false}},
+      {"a value date on some rows", {"a--", "abc"}, false, {true, false}},
+      {"a value date on some rows, changing", {"b-cd", "aacd"}, false, {true, false}},
+      {"value dates differing on most rows, transactions of one day", {"bd-fg-", "aacccd"}, false, {true, false}},
+      {"booking dates of busy days beside value dates", {"aaaabd", "abcaef"}, false, {false, false}},
+      {"an empty date column beside dates", {"---", "abc"}, false, {true, false}},
+      {"words where no column holds a date", {"xxx", ""}, false, {false, false}},
+      {"words where another column holds marked dates", {"xxx", ""}, true, {true, false}},
+      {"a cycle date without another date column", {"AAA", ""}, false, {false, false}},
   };
   for (const Case& c : cases) {
-    std::vector<bool> named;
-    std::vector<TDateColumnCells> cells;
-    for (const Column& col : c.columns) {
-      named.push_back(col.named);
-      TDateColumnCells d;
-      d.filled = col.filled;
-      d.rows = col.rows;
-      d.changes = col.changes;
-      cells.push_back(d);
+    const size_t n = c.columns.size();
+    std::vector<bool> named(n);
+    std::vector<TDateColumnCells> cells(n);
+    for (size_t k = 0; k < n; ++k) {
+      const std::string& col = c.columns[k];
+      named[k] = !col.empty();
+      if (named[k]) cells[k].shared.assign(n, 0), cells[k].agreed.assign(n, 0);
+      char last = 0;
+      for (uint32_t row = 0; row < col.size(); ++row) {
+        const char date = col[row];
+        if (date != '-') cells[k].filled = true;
+        if (date == '-' || date == 'x') continue;
+        if (last && date != last) ++cells[k].changes;
+        last = date;
+        cells[k].rows.push_back(row);
+        for (size_t o = 0; o < n; ++o) {
+          const char other = row < c.columns[o].size() ? c.columns[o][row] : '-';
+          if (o == k || other == '-' || other == 'x') continue;
+          ++cells[k].shared[o];
+          if (other == date) ++cells[k].agreed[o];
+        }
+      }
     }
     EXPECT_EQ(DateColumnsBarred(named, cells, c.marked), c.barred) << c.what;
   }
