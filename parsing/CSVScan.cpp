@@ -1008,7 +1008,8 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
       const TParsedTransaction* t = (*transactions)[k];
       if (t->Date() == 0) continue;
       ++evidence.Dates;
-      if (IsDottedWithFullYear(t->RawDate().View(scratch))) ++evidence.DottedWithFullYear;
+      const UStringView raw = t->RawDate().View(scratch);
+      if (IsDottedWithFullYear(raw) || IsDottedDayMonth(raw)) ++evidence.DottedDayFirst;
     }
   }
   dates.SetConfirmedDateFormat(DateOrderFromEvidence(evidence, TDateHelper::GetDateFormatByIndex(usedOrder)));

@@ -1194,10 +1194,19 @@ bool IsDottedWithFullYear(UStringView s) {
   return digits(1, 2) && dot() && digits(1, 2) && dot() && digits(4, 4) && at == s.size();
 }
 
+bool IsDottedDayMonth(UStringView s) {
+  s = TrimToView(s);
+  if (!s.empty() && s.back() == u'.') s.remove_suffix(1);
+  const size_t dot = s.find(u'.');
+  if (dot == UStringView::npos || dot == 0 || dot > 2 || s.size() != dot + 3) return false;
+  return std::all_of(s.begin(), s.end(), [&](char16_t c) { return IsAsciiDigit(c) || c == u'.'; }) &&
+         s.find(u'.', dot + 1) == UStringView::npos;
+}
+
 UString DateOrderFromEvidence(const TDateOrderEvidence& evidence, UStringView choice) {
   if (!evidence.Stated.empty()) return evidence.Stated;
   if (!evidence.Confirmed.empty()) return evidence.Confirmed;
-  if (evidence.Dates > 0 && evidence.DottedWithFullYear == evidence.Dates)
+  if (evidence.Dates > 0 && evidence.DottedDayFirst == evidence.Dates)
     return TDateHelper::GetDateFormatByIndex(1);
   return UString(choice);
 }

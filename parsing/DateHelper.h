@@ -26,21 +26,24 @@ struct TDateOrderEvidence {
   UString Stated;
   // The order a date with a day above 12 proved; empty for none.
   UString Confirmed;
-  // Dated cells, and those written day.month.year with dots and a
-  // four-digit year last ("14.03.2024").
+  // Dated cells, and those written day-first with dots: with a four-digit
+  // year last ("14.03.2024") or without a year ("14.03", "14.03.").
   size_t Dates = 0;
-  size_t DottedWithFullYear = 0;
+  size_t DottedDayFirst = 0;
 };
 
 // The order a statement's dates are read in: the order the source states,
 // else the one a day above 12 proved, else day-first when every date is
-// written with dots and a four-digit year last (no country writes
-// month.day.year so), else choice, the reader's own.
+// written with dots and a four-digit year last, or day and month alone (no
+// country writes month.day.year so), else choice, the reader's own.
 UString DateOrderFromEvidence(const TDateOrderEvidence& evidence, UStringView choice);
 
 // Whether s (blanks around it aside, a time of day after a blank allowed)
 // is one or two digits, a dot, one or two digits, a dot and four digits.
 bool IsDottedWithFullYear(UStringView s);
+// Whether s (blanks around it aside) is one or two digits, a dot and two
+// digits, with or without a dot after them.
+bool IsDottedDayMonth(UStringView s);
 
 class TDateHelper {
  public:

@@ -75,6 +75,34 @@ struct TDateColumnCells {
 // not move to another column for it.
 std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,
                                     bool datesMarkedElsewhere);
+// What a column's cells written as two numbers parted by a dot ("14.03",
+// "10.21") show across the whole body: whether every filled cell is a day
+// and month (day 1-31, then two digits of month 1-12) or a time of day
+// (hour 0-23, then two digits of minutes 0-59), and whether they vary.
+struct TDottedColumnCells {
+  size_t filled = 0;
+  bool dayMonth = true, time = true, varies = false;
+  UString first;
+  void Note(UStringView cell);
+  // Every filled cell is a day and month, and they are not all one.
+  bool DayMonths() const { return filled > 0 && dayMonth && varies; }
+  bool Times() const { return filled > 0 && time; }
+};
+// What the content rules take a column of dotted pairs for.
+enum class TDottedColumnRole { None, Date, NoMoney };
+// The roles of dotted-pair columns, given what each column holds (cells)
+// over the body's rows, which hold dates with a year (fullDates) and which
+// hold amounts with a decimal mark that are no dotted pairs (amounts: a
+// sign, a decimal comma, more digits):
+// - a column of days and months is the date column when no column holds
+//   dates with a year and another holds the amounts ("14.03;REWE;-12,50");
+// - a column of times (or of days and months) on every row, beside a
+//   column of dates with a year, holds no money when another column holds
+//   the amounts ("10.21;14.03.2024;REWE;-22,59"); a side of a debit and
+//   credit pair has rows without a cell.
+std::vector<TDottedColumnRole> DottedColumnRoles(const std::vector<TDottedColumnCells>& cells,
+                                                 const std::vector<bool>& fullDates,
+                                                 const std::vector<bool>& amounts, size_t rows);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 // A column of setAside (by index) is the memo only when no other column
 // holds text: it lost a role, and another column's text is the one the

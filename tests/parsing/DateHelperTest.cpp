@@ -526,6 +526,14 @@ TEST(DateNotation, DottedWithFullYear) {
   for (const auto& [text, dotted] : cases) EXPECT_EQ(IsDottedWithFullYear(text), dotted) << ToUtf8(text);
 }
 
+TEST(DateNotation, DottedDayMonth) {
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"14.03", true},  {u"4.03", true},    {u"14.03.", true}, {u" 05.11 ", true}, {u"14.3", false},
+      {u"14.03.2024", false}, {u"143.03", false}, {u"14,03", false}, {u"14.03.03", false}, {u"", false},
+  };
+  for (const auto& [text, dotted] : cases) EXPECT_EQ(IsDottedDayMonth(text), dotted) << ToUtf8(text);
+}
+
 // The order of a statement's dates: stated by the source, proved by a day
 // above 12, told by dots with a four-digit year, or the reader's choice.
 TEST(DateNotation, OrderFromEvidence) {
@@ -541,7 +549,8 @@ TEST(DateNotation, OrderFromEvidence) {
       {u"", u"", 0, 0, u"m/d/y", u"m/d/y"},
       {u"", u"", 3, 0, u"d/m/y", u"d/m/y"},
       {u"", u"", 3, 0, u"y/m/d", u"y/m/d"},
-      // Dotted dates with a four-digit year, all days 12 or less: day-first.
+      // Dotted dates with a four-digit year or without a year, all days 12
+      // or less: day-first.
       {u"", u"", 3, 3, u"m/d/y", u"d/m/y"},
       {u"", u"", 3, 3, u"y/m/d", u"d/m/y"},
       // Some written otherwise: the notation does not tell.
@@ -558,7 +567,7 @@ TEST(DateNotation, OrderFromEvidence) {
     e.Stated = c.stated;
     e.Confirmed = c.confirmed;
     e.Dates = c.dates;
-    e.DottedWithFullYear = c.dotted;
+    e.DottedDayFirst = c.dotted;
     EXPECT_EQ(ToUtf8(DateOrderFromEvidence(e, c.choice)), ToUtf8(c.order))
         << ToUtf8(c.stated) << " " << ToUtf8(c.confirmed) << " " << c.dates << "/" << c.dotted << " "
         << ToUtf8(c.choice);

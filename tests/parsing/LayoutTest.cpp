@@ -622,6 +622,51 @@ TEST(HeaderNames, NamesOfOneLengthAreNotSetAgainstEachOther) {
   }
 }
 
+// Columns of two numbers parted by a dot, judged from all their cells: days
+// and months are the dates beside the amounts, times beside the dates are
+// no money. A column is given by its cells, "D" for dates with a year and
+// "$" for amounts.
+TEST(DottedColumns, RolesFromEveryCell) {
+  using R = TDottedColumnRole;
+  struct Case {
+    const char* what;
+    std::vector<std::vector<const char16_t*>> columns;
+    std::vector<R> roles;
+  };
+  const Case cases[] = {
+      {"days and months beside amounts", {{u"14.03", u"15.03", u"17.03"}, {u"$"}}, {R::Date, R::None}},
+      {"days and months, every day 12 or less", {{u"05.03", u"06.03"}, {u"$"}}, {R::Date, R::None}},
+      {"days and months with a trailing row of another date",
+       {{u"14.03", u"15.03", u"32.03"}, {u"$"}}, {R::None, R::None}},
+      {"a month above 12", {{u"14.03", u"15.13"}, {u"$"}}, {R::None, R::None}},
+      {"one digit after the dot", {{u"14.3", u"15.3"}, {u"$"}}, {R::None, R::None}},
+      {"one value repeated", {{u"14.03", u"14.03"}, {u"$"}}, {R::None, R::None}},
+      {"days and months without amounts elsewhere", {{u"14.03", u"15.03"}}, {R::None}},
+      {"days and months beside dates with a year", {{u"14.03", u"15.03"}, {u"D"}, {u"$"}}, {R::NoMoney, R::None, R::None}},
+      {"times left of the dates", {{u"10.21", u"11.45", u"09.30"}, {u"D"}, {u"$"}}, {R::NoMoney, R::None, R::None}},
+      {"times right of the dates", {{u"D"}, {u"10.21", u"23.59"}, {u"$"}}, {R::None, R::NoMoney, R::None}},
+      {"times away from the dates", {{u"10.21", u"11.45"}, {u"x"}, {u"D"}, {u"$"}},
+       {R::None, R::None, R::None, R::None}},
+      {"amounts beside the dates without other amounts", {{u"10.21", u"11.45"}, {u"D"}}, {R::None, R::None}},
+      {"amounts above a day's hours", {{u"10.21", u"24.45"}, {u"D"}, {u"$"}}, {R::None, R::None, R::None}},
+      {"a side of a pair with rows without a cell", {{u"10.21", u""}, {u"D"}, {u"$"}}, {R::None, R::None, R::None}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TDottedColumnCells> cells(c.columns.size());
+    std::vector<bool> fullDates(c.columns.size()), amounts(c.columns.size());
+    size_t rows = 0;
+    for (size_t k = 0; k < c.columns.size(); ++k) {
+      rows = std::max(rows, c.columns[k].size());
+      for (const char16_t* cell : c.columns[k]) {
+        if (UStringView(cell) == u"D") fullDates[k] = true;
+        if (UStringView(cell) == u"$") amounts[k] = true;
+        if (*cell) cells[k].Note(cell);
+      }
+    }
+    EXPECT_EQ(DottedColumnRoles(cells, fullDates, amounts, rows), c.roles) << c.what;
+  }
+}
+
 // Which date-named columns may not take the date role, from what each
 // holds. A column is written a letter a row: its date ("-" none, "x" a word
 // that is no date), so that "AAAA" repeats one date and "abcd" changes it

@@ -683,6 +683,37 @@ TEST_F(Road, DatesComeFromTheRowsOwnColumnInTheirNotationsOrder) {
        "10.12.2025;REWE;-22,59\n"
        "25.12.2025;LIDL;-3,20\n",
        {"12/10/2025 -22.59", "12/25/2025 -3.20"}},
+      // Days and months with dots: a column of them beside the amounts is
+      // the date column, day-first, in the year given.
+      {"headerless days and months, a year given", {"--year", "2024"},
+       "14.03;REWE;-12,50\n"
+       "15.03;ALDI;-22,59\n"
+       "17.03;LIDL;-8,10\n",
+       {"03/14/2024 -12.50", "03/15/2024 -22.59", "03/17/2024 -8.10"}},
+      {"headerless days and months, no year given", {},
+       "14.03;REWE;-12,50\n"
+       "15.03;ALDI;-22,59\n",
+       {"03/14/2025 -12.50", "03/15/2025 -22.59"}},
+      {"days and months under names no list holds", {"--year", "2024"},
+       "Buchung;Text;Betrag\n"
+       "14.03;REWE;-12,50\n"
+       "15.03;ALDI;-22,59\n",
+       {"03/14/2024 -12.50", "03/15/2024 -22.59"}},
+      {"days and months, every day 12 or less", {"--year", "2024"},
+       "05.03;REWE;-12,50\n"
+       "06.03;ALDI;-22,59\n"
+       "11.03;LIDL;-8,10\n",
+       {"03/05/2024 -12.50", "03/06/2024 -22.59", "03/11/2024 -8.10"}},
+      // A time of day beside the date is no money.
+      {"a time left of the date", {},
+       "10.21;14.03.2024;REWE;-22,59\n"
+       "11.05;15.03.2024;ALDI;-8,10\n"
+       "09.47;17.03.2024;LIDL;-3,20\n",
+       {"03/14/2024 -22.59", "03/15/2024 -8.10", "03/17/2024 -3.20"}},
+      {"a time right of the date", {},
+       "14.03.2024;10.21;REWE;-22,59\n"
+       "15.03.2024;11.05;ALDI;-8,10\n",
+       {"03/14/2024 -22.59", "03/15/2024 -8.10"}},
       // Slashes leave the order to the choice.
       {"slashed dates, every day 12 or less", {},
        "Date,Description,Amount\n"
