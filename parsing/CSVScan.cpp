@@ -975,11 +975,18 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   const TText& firstDebit = scanner.FirstDebit();
   const TText& firstCredit = scanner.FirstCredit();
 
+  // The order the source states for the date column's dates, if any.
+  UString stated;
+  if (!ctx.StatedDateOrders.empty()) {
+    const int dateColumn = Columns(names, config)[R::Date];
+    if (dateColumn >= 0 && static_cast<size_t>(dateColumn) < ctx.StatedDateOrders.size() &&
+        ctx.StatedDateOrders[static_cast<size_t>(dateColumn)] >= 0)
+      stated = TDateHelper::GetDateFormatByIndex(ctx.StatedDateOrders[static_cast<size_t>(dateColumn)]);
+  }
   if (!transactions) {
     // Without rows, nothing is read that could prove an order.
     if (dates.ConfirmedDateFormat().empty())
-      dates.SetConfirmedDateFormat(ctx.StatedDateOrder.empty() ? TDateHelper::GetDateFormatByIndex(usedOrder)
-                                                               : ctx.StatedDateOrder);
+      dates.SetConfirmedDateFormat(stated.empty() ? TDateHelper::GetDateFormatByIndex(usedOrder) : stated);
     return added;
   }
   const int end = transactions->Count();
@@ -1000,7 +1007,7 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   // The order the dates proved, or what their notation and the source tell
   // where no day above 12 proves one.
   TDateOrderEvidence evidence;
-  evidence.Stated = ctx.StatedDateOrder;
+  evidence.Stated = stated;
   evidence.Confirmed = dates.ConfirmedDateFormat();
   if (evidence.Stated.empty() && evidence.Confirmed.empty()) {
     UString scratch;
