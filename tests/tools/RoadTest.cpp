@@ -714,6 +714,28 @@ TEST_F(Road, DatesComeFromTheRowsOwnColumnInTheirNotationsOrder) {
        "14.03.2024;10.21;REWE;-22,59\n"
        "15.03.2024;11.05;ALDI;-8,10\n",
        {"03/14/2024 -22.59", "03/15/2024 -8.10"}},
+      // A line break in an unquoted memo: the record's lines join again,
+      // and the dates come from the date column.
+      {"an unquoted break in a headerless memo", {},
+       "1999-03-16;TEA;1999-03-17;-1,00\n"
+       "1999-03-17;SHOP first\n"
+       "break;1999-03-18;-12,50\n"
+       "1999-03-18;CAFE;1999-03-19;-3,00\n",
+       {"03/16/1999 -1.00", "03/17/1999 -12.50", "03/18/1999 -3.00"}},
+      {"an unquoted break in a memo under a header", {},
+       "Date;Description;Value Date;Amount\n"
+       "1999-03-16;TEA;1999-03-17;-1,00\n"
+       "1999-03-17;SHOP first\n"
+       "break;1999-03-18;-12,50\n"
+       "1999-03-18;CAFE;1999-03-19;-3,00\n",
+       {"03/16/1999 -1.00", "03/17/1999 -12.50", "03/18/1999 -3.00"}},
+      {"an unquoted break at pipes", {},
+       "Date|Description|Value Date|Reference|Amount\n"
+       "1999-06-07|TEA|1999-06-08|R1|-1.00\n"
+       "1999-06-07|SHOP first\n"
+       "break|1999-06-08|R2|-12.50\n"
+       "1999-06-08|SALARY|1999-06-09|R3|300.00\n",
+       {"06/07/1999 -1.00", "06/07/1999 -12.50", "06/08/1999 300.00"}},
       // Slashes leave the order to the choice.
       {"slashed dates, every day 12 or less", {},
        "Date,Description,Amount\n"
@@ -728,6 +750,16 @@ TEST_F(Road, DatesComeFromTheRowsOwnColumnInTheirNotationsOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // A sheet has no unquoted line breaks: a statement broken by one is a
+    // delimited file's alone.
+    if (std::string(c.name).find("unquoted break") != std::string::npos) {
+      std::vector<std::string> command = c.args;
+      command.push_back(File("broken.csv", c.csv).string());
+      const DriverRun run = Convert(command);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(DatesAndAmounts(run.out), c.rows) << run.out;
+      continue;
+    }
     ExpectRowsOfEveryForm(dir_, c.csv, c.args, c.rows);
   }
 }
