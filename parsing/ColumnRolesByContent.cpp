@@ -406,9 +406,13 @@ std::vector<TDottedColumnRole> ProfileDottedColumns(TParseContext& ctx, const TL
         amounts[c] = true;
     }
     ++rows;
-    // The first row says whether any column may be one of dotted pairs.
+    // The first row says whether any column may be one of dotted pairs,
+    // and the rows are read only while one still may.
     if (!read && !any) break;
     read = true;
+    if (std::none_of(cells.begin(), cells.end(),
+                     [](const TDottedColumnCells& col) { return col.filled > 0 && (col.dayMonth || col.time); }))
+      break;
   }
   ctx.Dates.ConsiderDotAsSeparator(dot);
   if (any) roles = DottedColumnRoles(cells, fullDates, amounts, rows);
