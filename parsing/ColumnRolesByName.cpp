@@ -258,9 +258,17 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
       compared.push_back(c);
       m.dates[c].shared.assign(n, 0);
       m.dates[c].agreed.assign(n, 0);
+      for (auto& counts : m.dates[c].notBefore) counts.assign(n, 0);
     }
   // The dates of the compared columns in the row being read.
-  std::vector<std::pair<size_t, UStringView>> rowDates;
+  struct RowDate {
+    size_t column;
+    UStringView text;
+    // The date's day read with each field order first.
+    double day[3];
+  };
+  std::vector<RowDate> rowDates;
+  const std::vector<UString>& orders = TDateHelper::GetDefaultDateFormats();
   // A date-named column's dates are read as dates, a dotted one too: what
   // the lines taught so far about the dot came from every field, and the
   // date column alone tells it later.
@@ -304,7 +312,15 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
           if (!d.rows.empty() && m.lastDate[c] != date) ++d.changes;
           d.rows.push_back(row);
           m.lastDate[c].assign(date);
-          if (!d.shared.empty()) rowDates.emplace_back(c, date);
+          if (!d.shared.empty()) {
+            RowDate r{c, date, {0, 0, 0}};
+            for (size_t k = 0; k < 3; ++k) {
+              TDate value = 0;
+              ctx.Dates.LooksLikeDate(cell, value, orders[k]);
+              r.day[k] = std::floor(value);
+            }
+            rowDates.push_back(r);
+          }
         }
       }
       if (!m.candidate[c] || !CellHoldsAmount(ctx, cell)) continue;
@@ -312,11 +328,14 @@ SampledCells SampleCells(TParseContext& ctx, const TLines& lines, const std::vec
       if (cell.find_first_of(u".,") != UString::npos) m.decimals[c] = true;
       if (const double v = ctx.Amounts.ConvertAmount(cell); v != 0) m.nonZero[c].emplace_back(row, v);
     }
-    for (const auto& [a, dateA] : rowDates)
-      for (const auto& [b, dateB] : rowDates)
-        if (a != b) {
-          ++m.dates[a].shared[b];
-          if (dateA == dateB) ++m.dates[a].agreed[b];
+    for (const RowDate& a : rowDates)
+      for (const RowDate& b : rowDates)
+        if (a.column != b.column) {
+          TDateColumnCells& d = m.dates[a.column];
+          ++d.shared[b.column];
+          if (a.text == b.text) ++d.agreed[b.column];
+          for (size_t k = 0; k < 3; ++k)
+            if (a.day[k] >= b.day[k]) ++d.notBefore[k][b.column];
         }
     ++row;
   }
@@ -392,15 +411,20 @@ std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::v
   bool anyDates = datesMarkedElsewhere;
   for (size_t c = 0; c < n; ++c) anyDates = anyDates || (named[c] && !columns[c].rows.empty());
   // Whether p holds a period's dates beside column o: dates that change
-  // less than half as often as o's (a cycle, statement, billing, export or
-  // due date, a card's expiry: one date for many rows) and differ from o's
-  // on more than three rows in four that hold both. A booking date beside
-  // value dates changes less often too, on busy days, but the two agree on
-  // many rows. Columns never compared are no period.
+  // less than half as often as o's (one date for many rows), differ from
+  // o's on more than three rows in four that hold both, and come on or
+  // after them on nine rows in ten, read in one of the field orders: a
+  // period's dates close it (a cycle, statement, billing, export or due
+  // date, a card's expiry). A booking date of busy days beside value dates
+  // changes less often too, but comes before them. Columns never compared
+  // are no period.
   auto period = [&](size_t p, size_t o) {
     const TDateColumnCells& col = columns[p];
     if (o >= col.shared.size() || col.shared[o] == 0) return false;
-    return 2 * uint64_t{col.changes} < columns[o].changes && 4 * uint64_t{col.agreed[o]} < col.shared[o];
+    if (2 * uint64_t{col.changes} >= columns[o].changes || 4 * uint64_t{col.agreed[o]} >= col.shared[o]) return false;
+    return std::any_of(std::begin(col.notBefore), std::end(col.notBefore), [&](const std::vector<uint32_t>& after) {
+      return o < after.size() && 10 * uint64_t{after[o]} >= 9 * uint64_t{col.shared[o]};
+    });
   };
   for (size_t c = 0; c < n; ++c) {
     if (!named[c]) continue;

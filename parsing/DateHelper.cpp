@@ -581,6 +581,10 @@ bool TDateHelper::LooksLikeDate(UStringView s) {
   return Convert(s, d, u"", 0, false);
 }
 
+bool TDateHelper::LooksLikeDate(UStringView s, TDate& date, UStringView order) {
+  return Convert(s, date, order, 0, false);
+}
+
 bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, int yearToUse) {
   return ConvertDate(text, aDate, GetCurrentDateFormat(), yearToUse);
 }

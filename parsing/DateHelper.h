@@ -65,6 +65,9 @@ class TDateHelper {
   // As IsDate, but the answer confirms no order: for texts that are tested
   // for what they look like rather than read as the statement's dates.
   bool LooksLikeDate(UStringView s);
+  // The same, with the date it reads with the field order `order` first
+  // (empty: the preferred order).
+  bool LooksLikeDate(UStringView s, TDate& date, UStringView order);
   // The same for a text of 8-bit characters (U+0000-U+00FF), a byte each,
   // read where it lies: a long one is not widened.
   bool LooksLikeDate(std::string_view latin1);

@@ -54,10 +54,12 @@ struct TDateColumnCells {
   std::vector<uint32_t> rows;
   // Its dated rows whose date differs from its date on the dated row before.
   uint32_t changes = 0;
-  // By column: the rows where both it and that column hold a date, and
-  // those where the two dates are written alike. Empty for a column not
-  // compared with the others.
+  // By column: the rows where both it and that column hold a date, those
+  // where the two dates are written alike, and, for each field order read
+  // first (m/d/y, d/m/y, y/m/d), those where its date is on or after that
+  // column's. Empty for a column not compared with the others.
   std::vector<uint32_t> shared, agreed;
+  std::vector<uint32_t> notBefore[3];
 };
 // The columns named (by index) by a date word that may not take the date
 // role for what they hold (columns: what each holds; datesMarkedElsewhere:
@@ -65,9 +67,10 @@ struct TDateColumnCells {
 // - a column without a date, unless no column holds one anywhere (a column
 //   of "Pending" then keeps the role: its rows are undated transactions);
 // - a column of a period's dates beside another date-named column: dates
-//   that change less than half as often as the other's and differ from
-//   them on more than three rows in four holding both (a cycle, statement,
-//   billing, export or due date, a card's expiry);
+//   that change less than half as often as the other's, differ from them
+//   on more than three rows in four holding both and come on or after them
+//   on nine in ten, read in one field order (a cycle, statement, billing,
+//   export or due date, a card's expiry);
 // - a column with dates on some rows only (a value date) when another one
 //   that holds no period's dates beside it has dates on each of those rows
 //   and on more.

@@ -670,7 +670,8 @@ TEST(DottedColumns, RolesFromEveryCell) {
 // Which date-named columns may not take the date role, from what each
 // holds. A column is written a letter a row: its date ("-" none, "x" a word
 // that is no date), so that "AAAA" repeats one date and "abcd" changes it
-// every row; an empty text is a column no date word names.
+// every row; dates come in the letters' order, capitals first; an empty
+// text is a column no date word names.
 TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
   struct Case {
     const char* what;
@@ -680,10 +681,10 @@ TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
   };
   const Case cases[] = {
       {"one date column", {"abc", ""}, false, {false, false}},
-      {"a cycle date beside the rows' dates", {"AAAA", "abcd"}, false, {true, false}},
-      {"a cycle date beside the rows' dates, one row undated", {"AAAA", "ab-d"}, false, {true, false}},
-      {"the rows' dates beside a cycle date, one row undated", {"ab-d", "AAAA"}, false, {false, true}},
-      {"two cycles beside the rows' dates, one row undated", {"AAABBB", "ab-cde"}, false, {true, false}},
+      {"a cycle date beside the rows' dates", {"zzzz", "abcd"}, false, {true, false}},
+      {"a cycle date beside the rows' dates, one row undated", {"zzzz", "ab-d"}, false, {true, false}},
+      {"the rows' dates beside a cycle date, one row undated", {"ab-d", "zzzz"}, false, {false, true}},
+      {"two cycles beside the rows' dates, one row undated", {"yyyzzz", "ab-cde"}, false, {true, false}},
       {"a one-day statement beside value dates on some rows", {"aaaa", "ab-a"}, false, {false, true}},
       {"one date repeated in both", {"AAA", "AAA"}, false, {false, false}},
       {"a single row repeats nothing", {"A", "B"}, false, {false, false}},
@@ -691,6 +692,10 @@ TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
       {"a value date on some rows, changing", {"b-cd", "aacd"}, false, {true, false}},
       {"value dates differing on most rows, transactions of one day", {"bd-fg-", "aacccd"}, false, {true, false}},
       {"booking dates of busy days beside value dates", {"aaaabd", "abcaef"}, false, {false, false}},
+      {"a date before the rows' that repeats is no period", {"AAAA", "abcd"}, false, {false, false}},
+      {"an export date, booking dates of busy days, value dates", {"qqqqqqqqq", "dffiiilll", "ehgkikmnm"}, false,
+       {true, false, false}},
+      {"booking dates of busy days, due dates on some rows", {"llllnnnn", "m-l-o-pp"}, false, {false, true}},
       {"an empty date column beside dates", {"---", "abc"}, false, {true, false}},
       {"words where no column holds a date", {"xxx", ""}, false, {false, false}},
       {"words where another column holds marked dates", {"xxx", ""}, true, {true, false}},
@@ -703,7 +708,10 @@ TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
     for (size_t k = 0; k < n; ++k) {
       const std::string& col = c.columns[k];
       named[k] = !col.empty();
-      if (named[k]) cells[k].shared.assign(n, 0), cells[k].agreed.assign(n, 0);
+      if (named[k]) {
+        cells[k].shared.assign(n, 0), cells[k].agreed.assign(n, 0);
+        for (auto& after : cells[k].notBefore) after.assign(n, 0);
+      }
       char last = 0;
       for (uint32_t row = 0; row < col.size(); ++row) {
         const char date = col[row];
@@ -717,6 +725,8 @@ TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
           if (o == k || other == '-' || other == 'x') continue;
           ++cells[k].shared[o];
           if (other == date) ++cells[k].agreed[o];
+          if (date >= other)
+            for (auto& after : cells[k].notBefore) ++after[o];
         }
       }
     }
