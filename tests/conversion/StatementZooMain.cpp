@@ -3,7 +3,13 @@
 // wrong, with the wrong seeds.
 //
 //   statement_zoo [--first SEED] [--count N] [--threads T] [--show SEED]
-//                 [--write-known FILE] [--list]
+//                 [--where DIMENSION=VALUE]... [--write-known FILE] [--list]
+//                 [--no-workbooks]
+//
+// --show prints one seed's statement, dimensions, truth and verdict;
+// --where keeps the statements drawn with that value (e.g. --where
+// "flag values=S/H"); --list prints every wrong and refused seed. [--no-workbooks]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +26,7 @@ int main(int argc, char** argv) {
   std::string writeKnown;
   bool list = false;
   TZooSwitches switches;
-  switches.workbooks = KESTROW_ZOO_WORKBOOKS != 0;
+  std::vector<std::pair<std::string, std::string>> where;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -39,17 +45,33 @@ int main(int argc, char** argv) {
         std::printf("  %04d-%02d-%02d %lld \"%s\"\n", t.date.year, t.date.month, t.date.day,
                     static_cast<long long>(t.cents), t.merchant.c_str());
       return verdict.kind == TZooVerdict::Kind::Wrong ? 1 : 0;
+    } else if (a == "--where" && more) {
+      const std::string w = argv[++i];
+      const size_t eq = w.find('=');
+      if (eq == std::string::npos) {
+        std::cerr << "statement_zoo: --where takes DIMENSION=VALUE\n";
+        return 2;
+      }
+      where.emplace_back(w.substr(0, eq), w.substr(eq + 1));
+    } else if (a == "--no-workbooks") {
+      switches.workbooks = false;
     } else if (a == "--write-known" && more) {
       writeKnown = argv[++i];
     } else if (a == "--list") {
       list = true;
     } else {
       std::cerr << "usage: statement_zoo [--first SEED] [--count N] [--threads T] [--show SEED] "
-                   "[--write-known FILE] [--list]\n";
+                   "[--where DIMENSION=VALUE]... [--write-known FILE] [--list] [--no-workbooks]\n";
       return 2;
     }
   }
-  const TZooRun run = RunZoo(first, count, threads, switches);
+  // Every --where must hold: a controlled run of one shape's neighbours.
+  const auto accepts = [&](const TZooStatement& zoo) {
+    for (const auto& wanted : where)
+      if (std::find(zoo.dimensions.begin(), zoo.dimensions.end(), wanted) == zoo.dimensions.end()) return false;
+    return true;
+  };
+  const TZooRun run = RunZoo(first, count, threads, switches, where.empty() ? TZooFilter() : TZooFilter(accepts));
   std::cout << ZooTable(run);
   std::cout << "\nwrong seeds (" << run.wrong << "):\n";
   int shown = 0;

@@ -22,17 +22,14 @@ namespace {
 constexpr uint64_t kFirstSeed = 1;
 constexpr uint64_t kSeedCount = 400;
 constexpr int kShards = 8;
+constexpr int kShownInFull = 20;
 
 uint64_t EnvNumber(const char* name, uint64_t fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
-TZooSwitches Switches() {
-  TZooSwitches s;
-  s.workbooks = KESTROW_ZOO_WORKBOOKS != 0;
-  return s;
-}
+TZooSwitches Switches() { return {}; }
 
 const std::map<uint64_t, std::string>& Known() {
   static const std::map<uint64_t, std::string> known =
@@ -46,6 +43,7 @@ void RunShard(int shard) {
   const uint64_t first = EnvNumber("KESTROW_ZOO_FIRST_SEED", kFirstSeed);
   const uint64_t count = EnvNumber("KESTROW_ZOO_COUNT", kSeedCount);
   TZooRun run;
+  int unlisted = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
     if (static_cast<int>(seed % kShards) != shard) continue;
     const TZooStatement zoo = MakeZooStatement(seed, Switches());
@@ -53,8 +51,13 @@ void RunShard(int shard) {
     Tally(run, zoo, verdict);
     const auto listed = Known().find(seed);
     const bool wrong = verdict.kind == TZooVerdict::Kind::Wrong;
-    if (wrong && listed == Known().end())
+    // A deep run may fail thousands of times: the first few show their
+    // statements, the rest a line each.
+    if (wrong && listed == Known().end() && ++unlisted <= kShownInFull)
       ADD_FAILURE() << "A statement converts wrong without a message:\n" << DescribeZooStatement(zoo, verdict);
+    else if (wrong && listed == Known().end())
+      ADD_FAILURE() << "seed " << seed << " converts wrong: " << KnownFailureReason(zoo, verdict) << ": "
+                    << verdict.message;
     if (!wrong && listed != Known().end())
       ADD_FAILURE() << "Seed " << seed << " is listed as a known failure (" << listed->second << ") but now "
                     << (verdict.kind == TZooVerdict::Kind::Right ? "converts right" : "is refused")

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tests/support/CollidingTexts.h"
+#include "tests/support/OneSheetWorkbooks.h"
 #include "tests/workbook/io/biff/BiffStreamBuilder.h"
 #include "tests/workbook/io/biff/ByteBuilder.h"
 #include "tests/workbook/io/book/BookBodies.h"
@@ -20,66 +21,10 @@
 
 namespace kestrow::testing::hostile {
 
-inline const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline const std::string kContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
-
-// The parts of a one-sheet package; a test or benchmark swaps in the part
-// it wants to blow up. An empty part is left out.
-struct TXlsxParts {
-  std::string sheetData = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ok</t></is></c></row>";
-  std::string sharedStrings;  // the whole part
-  std::string styles;         // the whole part
-  // Relationships of the workbook part after the sheet's (rId1) and the
-  // shared strings' and styles' (rId2, rId3).
-  std::string extraWorkbookRelationships;
-  // After the sheet data, fills times fill (blanks, comments, empty rows):
-  // a part that unpacks to far more than the package's size.
-  std::string fill;
-  size_t fills = 0;
-};
-
-inline Bytes Xlsx(const TXlsxParts& p) {
-  const std::string sheet = "<worksheet xmlns=\"" + kMain + "\"><sheetData>" + p.sheetData + "</sheetData></worksheet>";
-  const std::string workbook = "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
-                               "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-  const std::string relsHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://"
-                               "schemas.openxmlformats.org/package/2006/relationships\">";
-  std::string types = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/"
-                      "package/2006/content-types\"><Default Extension=\"rels\" ContentType=\"" +
-                      std::string(kRelationshipsContentType) + "\"/><Default Extension=\"xml\" ContentType=\"" +
-                      std::string(kXmlContentType) + "\"/><Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
-                      kContentType + "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" "
-                      "ContentType=\"" + kContentType + "worksheet+xml\"/>";
-  std::string rels = relsHead + "<Relationship Id=\"rId1\" Type=\"" + kRel +
-                     "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
-  if (!p.sharedStrings.empty()) {
-    types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" + kContentType + "sharedStrings+xml\"/>";
-    rels += "<Relationship Id=\"rId2\" Type=\"" + kRel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-  }
-  if (!p.styles.empty()) {
-    types += "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + kContentType + "styles+xml\"/>";
-    rels += "<Relationship Id=\"rId3\" Type=\"" + kRel + "/styles\" Target=\"styles.xml\"/>";
-  }
-  rels += p.extraWorkbookRelationships + "</Relationships>";
-  TZipBuilder zip;
-  zip.Add(TZipEntry("[Content_Types].xml", Text(types + "</Types>")));
-  zip.Add(TZipEntry("_rels/.rels", Text(relsHead + "<Relationship Id=\"rId1\" Type=\"" +
-                                         std::string(kOfficeDocumentType) +
-                                         "\" Target=\"xl/workbook.xml\"/></Relationships>")));
-  zip.Add(TZipEntry("xl/_rels/workbook.xml.rels", Text(rels)));
-  zip.Add(TZipEntry("xl/workbook.xml", Text(workbook)));
-  if (p.fills > 0) {
-    const size_t cut = sheet.find("</sheetData>");
-    zip.Add(RepeatedEntry("xl/worksheets/sheet1.xml",
-                          RepeatedDeflate(sheet.substr(0, cut), p.fill, p.fills, sheet.substr(cut))));
-  } else {
-    zip.Add(TZipEntry("xl/worksheets/sheet1.xml", Text(sheet)));
-  }
-  if (!p.sharedStrings.empty()) zip.Add(TZipEntry("xl/sharedStrings.xml", Text(p.sharedStrings)));
-  if (!p.styles.empty()) zip.Add(TZipEntry("xl/styles.xml", Text(p.styles)));
-  return zip.Build().bytes;
-}
+// Named from outside as hostile:: too.
+using testing::kMain;
+using testing::TXlsxParts;
+using testing::Xlsx;
 
 inline std::string Repeat(const std::string& piece, size_t count) {
   std::string out;
@@ -220,7 +165,6 @@ inline Bytes SharedStringsXlsx(const std::vector<std::string>& texts) {
 // The texts as the SST record of an .xls and its CONTINUE records; every
 // string of 8-bit characters starts in the record that holds it whole.
 inline Bytes SharedStringsXls(const std::vector<std::string>& texts) {
-  constexpr size_t kMaxBody = 8224;
   kestrow::test::BiffStreamBuilder w;
   w.Bof(5);
   const size_t sheetAt = w.BoundSheet(u"Sheet1");
@@ -228,7 +172,7 @@ inline Bytes SharedStringsXls(const std::vector<std::string>& texts) {
   body.D(static_cast<uint32_t>(texts.size())).D(static_cast<uint32_t>(texts.size()));
   uint16_t id = 0x00FC;
   for (const std::string& t : texts) {
-    if (body.b.size() + 3 + t.size() > kMaxBody) {
+    if (body.b.size() + 3 + t.size() > kMaxBiffBody) {
       w.Record(id, body.b);
       body = kestrow::Body();
       id = 0x003C;
@@ -350,20 +294,6 @@ inline std::string CommaLine(size_t commas) {
 
 // ---- Formats that multiply what a cell shows ----
 
-// The text as an XML attribute value.
-inline std::string XmlAttribute(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // A sheet of rows rows by cols cells, each "<c s=\"1\"" + cell + "</c>"
 // (the cell's type and value: " t=\"s\"><v>0</v>", "><v>7</v>"), where cell
 // format 1 shows values through format (number format 164); the shared
@@ -372,7 +302,7 @@ inline Bytes FormattedXlsx(const std::string& format, size_t rows, size_t cols, 
                            const std::vector<std::string>& texts = {}) {
   TXlsxParts p;
   p.styles = "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
-             XmlAttribute(format) + "\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" "
+             XmlEscaped(format) + "\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" "
              "applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
   if (!texts.empty()) {
     p.sharedStrings = "<sst xmlns=\"" + kMain + "\">";
@@ -392,35 +322,6 @@ inline Bytes RepeatedTextXlsx(size_t chars, size_t cells, const std::string& for
   return FormattedXlsx(format, cells, 1, " t=\"s\"><v>0</v>", {std::string(chars, 'a')});
 }
 
-// The globals of a one-sheet BIFF8 workbook up to its sheet's BOUNDSHEET:
-// fonts copies of one font (rich text runs may name any of them), number
-// formats 164, 165, ... of formats' texts (8-bit characters, up to about
-// 8,200 each), the default cell format and xfs more, cell format i (from 1)
-// showing number format formatOf(i). Gives where the BOUNDSHEET's offset
-// goes.
-template <class FormatOf>
-size_t NumberFormatGlobals(kestrow::test::BiffStreamBuilder& w, const std::vector<std::string>& formats, int fonts,
-                           size_t xfs, FormatOf formatOf) {
-  w.Bof(5);
-  kestrow::Body font;
-  font.W(200).W(0).W(0x7FFF).W(400).W(0).B(1).B(2).B(0).B(0).B(5).B(0);
-  for (char c : std::string("Arial")) font.B(static_cast<uint8_t>(c));
-  for (int i = 0; i < fonts; ++i) w.Record(0x0031, font.b);
-  for (size_t k = 0; k < formats.size(); ++k) {
-    kestrow::Body f;
-    f.W(static_cast<uint16_t>(164 + k)).W(static_cast<uint16_t>(formats[k].size())).B(0);
-    f.b.insert(f.b.end(), formats[k].begin(), formats[k].end());
-    w.Record(0x041E, f.b);
-  }
-  for (size_t i = 0; i <= xfs; ++i) {
-    kestrow::Body b;
-    b.W(0).W(i == 0 ? 0 : static_cast<uint16_t>(formatOf(i))).W(i == 0 ? 0xFFF5 : 0x0001);
-    for (int k = 0; k < 14; ++k) b.B(0);
-    w.Record(0x00E0, b.b);
-  }
-  return w.BoundSheet(u"Sheet1");
-}
-
 // The same with the one number format 164 of format's text, shown by cell
 // formats 1 to xfs.
 inline size_t FormattedGlobals(kestrow::test::BiffStreamBuilder& w, const std::string& format, int fonts,
@@ -434,25 +335,9 @@ inline size_t FormattedGlobals(kestrow::test::BiffStreamBuilder& w, const std::s
 // cells writes the sheet's cell records.
 inline Bytes FormattedXls(const std::string& format, const std::string& text,
                           const std::function<void(kestrow::test::BiffStreamBuilder&)>& cells) {
-  constexpr size_t kMaxBody = 8224;
   kestrow::test::BiffStreamBuilder w;
   const size_t sheetAt = FormattedGlobals(w, format, 1);
-  if (!text.empty()) {
-    kestrow::Body sst;
-    sst.D(1).D(1).W(static_cast<uint16_t>(text.size())).B(0);
-    size_t at = std::min(text.size(), kMaxBody - sst.b.size());
-    sst.b.insert(sst.b.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at));
-    w.Record(0x00FC, sst.b);
-    while (at < text.size()) {
-      const size_t n = std::min(text.size() - at, kMaxBody - 1);
-      kestrow::Body more;
-      more.B(0);
-      more.b.insert(more.b.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                    text.begin() + static_cast<std::ptrdiff_t>(at + n));
-      w.Record(0x003C, more.b);
-      at += n;
-    }
-  }
+  if (!text.empty()) WriteSst(w, {Latin1Text(text)}, 1);
   w.Eof();
   w.PatchHere(sheetAt);
   w.Bof(0x10);
@@ -484,7 +369,7 @@ inline Bytes NumbersXls(const std::string& format, size_t rows, size_t cols, dou
 inline std::string CustomFormatStyles(const std::vector<std::string>& formats) {
   std::string styles = "<styleSheet xmlns=\"" + kMain + "\"><numFmts count=\"" + std::to_string(formats.size()) + "\">";
   for (size_t k = 0; k < formats.size(); ++k)
-    styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + XmlAttribute(formats[k]) + "\"/>";
+    styles += "<numFmt numFmtId=\"" + std::to_string(164 + k) + "\" formatCode=\"" + XmlEscaped(formats[k]) + "\"/>";
   styles += "</numFmts><cellXfs count=\"" + std::to_string(formats.size() + 1) + "\"><xf numFmtId=\"0\"/>";
   for (size_t k = 0; k < formats.size(); ++k)
     styles += "<xf numFmtId=\"" + std::to_string(164 + k) + "\" applyNumberFormat=\"1\"/>";
@@ -738,13 +623,6 @@ inline std::vector<TCellWrite> CellWrites(uint32_t rows, uint32_t cols, CellOrde
   return out;
 }
 
-// A column's letters: 0 is A, 16383 is XFD.
-inline std::string ColumnLetters(uint32_t col) {
-  std::string s;
-  for (++col; col > 0; col = (col - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
-  return s;
-}
-
 // The writes as a deflated .xlsx: each run of writes to one row one row
 // element, each cell with its address.
 inline Bytes CellsXlsx(const std::vector<TCellWrite>& writes) {
@@ -880,15 +758,14 @@ namespace kestrow::testing::hostile {
 // runs go on over CONTINUE records as a writer splits them. Each cell that
 // copied the string and decoded its runs would cost a 260 KB table of runs.
 inline Bytes RichSharedStringXls(const std::string& text, size_t runs, size_t cells, const std::string& format) {
-  constexpr size_t kMaxBody = 8224;
   kestrow::test::BiffStreamBuilder w;
   const size_t sheetAt = FormattedGlobals(w, format, 6);
-  // Records of at most kMaxBody bytes: characters that go on into a
+  // Records of at most kMaxBiffBody bytes: characters that go on into a
   // CONTINUE record start it with their options byte; runs go on as they are.
   std::vector<Bytes> records(1);
   const auto put = [&](const Bytes& bytes, bool characters) {
     for (uint8_t b : bytes) {
-      if (records.back().size() == kMaxBody) {
+      if (records.back().size() == kMaxBiffBody) {
         records.emplace_back();
         if (characters) records.back().push_back(0);
       }

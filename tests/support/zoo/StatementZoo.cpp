@@ -48,7 +48,7 @@ TZooDate CivilFromDays(int64_t z) {
 TZooDate AddDays(const TZooDate& d, int days) { return CivilFromDays(DaysFromCivil(d.year, d.month, d.day) + days); }
 
 // Days since 30 December 1899: a workbook's date serial.
-[[maybe_unused]] double DateSerial(const TZooDate& d) {
+double DateSerial(const TZooDate& d) {
   return static_cast<double>(DaysFromCivil(d.year, d.month, d.day) - DaysFromCivil(1899, 12, 30));
 }
 
@@ -95,6 +95,8 @@ struct TMoneyStyle {
   const TZooCurrency* currency = nullptr;
   TZooSign sign = TZooSign::Leading;
   bool whole = false;
+  // Amounts of whole units written without their cents: 2100 for 2100.00.
+  bool bareWholeAmounts = false;
   std::string code;
 };
 
@@ -103,7 +105,7 @@ std::string Digits(int64_t cents, const TMoneyStyle& style) {
   std::string whole = std::to_string(units);
   if (!style.group.empty())
     for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), style.group);
-  if (style.whole) return whole;
+  if (style.whole || (style.bareWholeAmounts && cents % 100 == 0)) return whole;
   return whole + style.decimal + Number(static_cast<int>(cents % 100), true);
 }
 
@@ -144,6 +146,12 @@ std::string FormatMoney(int64_t cents, const TMoneyStyle& style, bool isUnsigned
   return body;
 }
 
+// Cents as a plain number: -1234.50.
+std::string PlainCents(int64_t cents) {
+  const int64_t size = cents < 0 ? -cents : cents;
+  return (cents < 0 ? "-" : "") + std::to_string(size / 100) + "." + Number(static_cast<int>(size % 100), true);
+}
+
 const char* GroupLabel(const std::string& group) {
   if (group.empty()) return "none";
   if (group == ".") return "dot";
@@ -174,7 +182,7 @@ const char* SignLabel(TZooSign sign) {
 
 enum class TRole {
   Date, SecondDate, RepeatedDate, Description, Payee, Amount, Debit, Credit, Flag, LoneDebit,
-  Balance, Fee, Original, RunningTotal, Identifier, Info
+  Balance, Fee, Original, RunningTotal, Identifier, Info, Expiry, Time
 };
 
 struct TColumn {
@@ -233,17 +241,24 @@ class TZooBuilder {
   }
 
   TZooStatement Build() {
+    workbook_ = switches_.workbooks && r_.Percent(15);
     DrawConvention();
     DrawRows();
     DrawLayout();
     DrawDateOption();
     WriteLines();
-    Encode();
+    if (workbook_)
+      WriteWorkbook();
+    else
+      Encode();
+    for (const TZooExceptionRow& row : kZooExceptions)
+      if (std::find(applied_.begin(), applied_.end(), row.which) != applied_.end()) Dim("exception", row.name);
     return std::move(statement_);
   }
 
  private:
   void Dim(const std::string& name, const std::string& value) { statement_.dimensions.emplace_back(name, value); }
+  void NotTransaction(const char* kind, const std::string& text) { statement_.notTransactions.emplace_back(kind, text); }
 
   // ---------------------------------------------------------------- conventions
 
@@ -269,6 +284,8 @@ class TZooBuilder {
                                          : "none");
     Dim("sign", SignLabel(money_.sign));
     if (money_.whole) Dim("whole-number currency", conv_->code);
+    money_.bareWholeAmounts = !money_.whole && r_.Percent(6);
+    if (money_.bareWholeAmounts) Dim("whole amounts", "written without cents");
   }
 
   // ---------------------------------------------------------------- transactions
@@ -282,6 +299,7 @@ class TZooBuilder {
     }
     int64_t cents = credit ? r_.Between(1000, 350000) : r_.Between(100, 25000);
     if (r_.Percent(8)) cents *= 37;  // some reach thousands, where grouping shows
+    if (money_.bareWholeAmounts && r_.Percent(40)) cents = cents / 100 * 100 + 100;
     return credit ? cents : -cents;
   }
 
@@ -305,26 +323,43 @@ class TZooBuilder {
     Dim("size", big_ ? "beyond 1,000 rows" : count <= 40 ? "5-40 rows" : "41-150 rows");
 
     dateStyle_ = &r_.Pick(conv_->dates);
+    // A workbook shows most of its dates as typed date cells.
+    if (workbook_ && dateStyle_->order != TZooOrder::YMD && r_.Percent(60))
+      dateStyle_ = &ZooTypedDateStyle(dateStyle_->order);
     // A statement without years spans less than a year: its year is the
     // window's year box.
     while (dateStyle_->yearDigits == 0 && (big_ || count > 150)) dateStyle_ = &r_.Pick(conv_->dates);
     Dim("date style", dateStyle_->label);
+    // Years 2023 to 2025 against today's 2025: inside the window.
+    if (dateStyle_->yearDigits == 2) applied_.push_back(TZooException::TwoDigitYearsInsideWindow);
 
-    TZooDate date{static_cast<int>(r_.Between(2023, 2025)), static_cast<int>(r_.Between(1, dateStyle_->yearDigits ? 12 : 3)),
-                  static_cast<int>(r_.Between(1, 28))};
-    const int maxStep = count > 150 ? 1 : 3;
+    // Two-digit years stay at or before today's: a year ahead of it confirms
+    // no order, and the zoo's evidence of an order is meant to be decisive.
+    const int lastStartYear = dateStyle_->yearDigits != 2 ? 2025 : big_ ? 2023 : 2024;
+    TZooDate date{static_cast<int>(r_.Between(2023, lastStartYear)),
+                  static_cast<int>(r_.Between(1, dateStyle_->yearDigits ? 12 : 3)), static_cast<int>(r_.Between(1, 28))};
+    // Days between rows: a yearless statement stays inside its year.
+    const int maxStep = count > 150 || (dateStyle_->yearDigits == 0 && count > 40) ? 1 : 3;
     int64_t balance = r_.Between(50000, 2000000);
     if (money_.whole) balance = balance / 100 * 100;
     opening_ = balance;
     int64_t total = 0;
     summaryMerchants_ = r_.Percent(30);
     const bool someEmptyDescriptions = r_.Percent(8);
+    // Which rows may be credits: a quarter of them; none in a statement of
+    // debits alone, whose credit column stays empty; in a long statement
+    // some only after row 1,000, where a column's pattern changes late.
+    const int credits = static_cast<int>(r_.Below(100));
+    const bool debitsOnly = credits < 8;
+    const bool creditsLate = big_ && credits >= 60;
+    if (debitsOnly) Dim("credits", "none: debits only");
+    if (creditsLate) Dim("credits", "only after row 1,000");
     if (someEmptyDescriptions) Dim("rows", "some descriptions empty");
     for (int i = 0; i < count; ++i) {
       TRow row;
       date = AddDays(date, static_cast<int>(r_.Below(static_cast<size_t>(maxStep + 1))));
       row.date = date;
-      row.cents = DrawCents(r_.Percent(25));
+      row.cents = DrawCents(!debitsOnly && (!creditsLate || i >= 1000) && r_.Percent(25));
       row.merchant = DrawMerchant();
       if (someEmptyDescriptions && r_.Percent(12)) row.merchant.clear();
       balance += row.cents;
@@ -366,9 +401,7 @@ class TZooBuilder {
     for (int attempt = 0; attempt < 8; ++attempt) {
       const std::string name = r_.Pick(words);
       const auto same = [&](const TColumn& c) { return c.name == name || "!" + c.name == name; };
-
-      if (std::none_of(columns_.begin(), columns_.end(), same))
-        return name;
+      if (std::none_of(columns_.begin(), columns_.end(), same)) return name;
     }
     return std::string(r_.Pick(words)) + " " + std::to_string(columns_.size() + 1);
   }
@@ -387,28 +420,39 @@ class TZooBuilder {
     const int pick = static_cast<int>(r_.Below(100));
     layout_ = pick < 45 ? TMoneyLayout::Signed : pick < 75 ? TMoneyLayout::Pair : pick < 92 ? TMoneyLayout::Flag
                                                                                     : TMoneyLayout::LoneDebit;
-    // A lone debit column is a card's charges: nearly all of them debits.
+    // A lone debit column is a card's charges, written positive; its
+    // truth follows the exceptions table.
     Dim("money", LayoutLabel(layout_));
     if (layout_ == TMoneyLayout::LoneDebit) applied_.push_back(TZooException::LoneDebitColumnKeepsSign);
 
-    const bool repeatedDate = r_.Percent(8);
+    bool repeatedDate = r_.Percent(8);
     const bool repeatedFirst = r_.Percent(50);
     bool secondDate = r_.Percent(25);
     payeeColumn_ = r_.Percent(25);
     const bool identifier = r_.Percent(10);
     const bool fee = r_.Percent(10);
     const bool original = r_.Percent(7);
-    const bool runningTotal = r_.Percent(5);
-    balanceColumn_ = r_.Percent(40);
+    // A running balance would tell a lone debit column's charges from its
+    // refunds against the sign the exceptions table gives them: the zoo
+    // draws none beside one.
+    const bool lone = layout_ == TMoneyLayout::LoneDebit;
+    const bool runningTotal = !lone && r_.Percent(5);
+    balanceColumn_ = !lone && r_.Percent(40);
     const bool info = r_.Percent(8);
+    const bool expiry = !lang_->expiry.empty() && r_.Percent(5);
+    const bool time = !lang_->time.empty() && r_.Percent(8);
 
     if (repeatedDate && repeatedFirst) Add(TRole::RepeatedDate, lang_->repeatedDate);
+    if (time) Add(TRole::Time, lang_->time);
     // A date column whose name no list holds is found by what it holds; a
-    // second date column named in the lists would take the role first, so
-    // the zoo draws none beside it.
+    // second or repeated date column named in the lists would take the role
+    // first, so the zoo draws none beside it.
     if (Add(TRole::Date, lang_->date)) {
       secondDate = false;
+      repeatedDate = false;
+      std::erase_if(columns_, [](const TColumn& c) { return c.role == TRole::RepeatedDate; });
       Dim("date column", "named with a word no list holds");
+      applied_.push_back(TZooException::UnlistedHeaderWordByContent);
     }
     if (secondDate) Add(TRole::SecondDate, lang_->secondDate);
     if (payeeColumn_ && Add(TRole::Payee, lang_->payee)) {
@@ -450,6 +494,7 @@ class TZooBuilder {
     if (runningTotal) Add(TRole::RunningTotal, lang_->runningTotal);
     if (balanceColumn_) Add(TRole::Balance, lang_->balance);
     if (info) Add(TRole::Info, lang_->info);
+    if (expiry) Add(TRole::Expiry, lang_->expiry);
     if (repeatedDate && !repeatedFirst) Add(TRole::RepeatedDate, lang_->repeatedDate);
 
     if (repeatedDate) Dim("dates", repeatedFirst ? "one date on every row, left" : "one date on every row, right");
@@ -460,6 +505,8 @@ class TZooBuilder {
     if (original) Dim("extra column", big_ ? "original amount, differs after row 1,000" : "original amount");
     if (runningTotal) Dim("extra column", "running total named with a currency code");
     if (info) Dim("extra column", "text named with a money word");
+    if (expiry) Dim("extra column", "card expiry on every row");
+    if (time) Dim("extra column", "times of day written 10.21, left of the date");
     Dim("balance column", balanceColumn_ ? "yes" : "no");
 
     newestFirst_ = r_.Percent(40);
@@ -470,7 +517,8 @@ class TZooBuilder {
       emptySide_ = empty < 50 ? "" : empty < 70 ? FormatMoney(0, money_, true) : r_.Pick(ZooPlaceholders());
       Dim("empty side", empty < 50 ? "blank" : empty < 70 ? "zero" : "placeholder " + emptySide_);
     }
-    identifierKind_ = static_cast<int>(r_.Below(3));
+    identifierKind_ = static_cast<int>(r_.Below(4));
+    feeEmpty_ = r_.Percent(30) ? "-" : "";
     for (size_t i = 0; i < rows_.size(); ++i) {
       TRow& row = rows_[i];
       row.hasSecondDate = !row.pending && !r_.Percent(30);
@@ -484,8 +532,12 @@ class TZooBuilder {
     }
     memoExtras_ = r_.Percent(40);
     if (memoExtras_) Dim("memo", "dates, times and numbers after the merchant");
-    lineBreak_ = r_.Percent(3);
-    if (lineBreak_) Dim("memo", "quoted line break");
+    // A line break inside a description: quoted, or as some banks write
+    // it, bare, so that the record goes on in the next line.
+    const int breaks = static_cast<int>(r_.Below(100));
+    lineBreak_ = breaks < 5;
+    bareBreak_ = breaks < 2 && !workbook_;
+    if (lineBreak_) Dim("memo", bareBreak_ ? "unquoted line break" : "quoted line break");
     for (TRow& row : rows_) row.description = DescriptionOf(row);
     if (lineBreak_) rows_[r_.Below(rows_.size())].description += "\nRef 4471";
   }
@@ -565,6 +617,7 @@ class TZooBuilder {
     switch (identifierKind_) {
       case 0: return Text(std::to_string(40100 + index * 7));  // counting receipt numbers
       case 1: return Text(std::to_string(r_.Between(1000000000, 9999999999)));
+      case 2: return Text("************" + std::to_string(4000 + identifierKind_));  // a masked card number
       default: return Text("1234");  // the same card on every row
     }
   }
@@ -607,7 +660,7 @@ class TZooBuilder {
           line.push_back(row.pending ? Text("") : MoneyCell(row.balance));
           break;
         case TRole::Fee:
-          line.push_back(row.hasFee ? MoneyCell(row.fee, layout_ != TMoneyLayout::Signed) : Text(""));
+          line.push_back(row.hasFee ? MoneyCell(row.fee, layout_ != TMoneyLayout::Signed) : Text(feeEmpty_));
           break;
         case TRole::Original:
           line.push_back(MoneyCell(row.original, layout_ != TMoneyLayout::Signed));
@@ -617,6 +670,13 @@ class TZooBuilder {
           break;
         case TRole::Identifier:
           line.push_back(IdentifierCell(index));
+          break;
+        case TRole::Time:
+          line.push_back(Text(Number(static_cast<int>(7 + index % 13), true) + "." +
+                              Number(static_cast<int>(index * 7 % 60), true)));
+          break;
+        case TRole::Expiry:
+          line.push_back(Text("03/27"));
           break;
         case TRole::Info:
           line.push_back(Text(r_.Percent(50) ? "" : r_.Percent(50) ? "Card 1234" : "1234"));
@@ -694,6 +754,8 @@ class TZooBuilder {
         default: value = FormatMoney(opening_, money_); break;
       }
       if (r_.Percent(50)) label += ":";
+      NotTransaction("preamble", label);
+      NotTransaction("preamble", value);
       if (r_.Percent(20))
         lines.push_back({Text(label + " " + value)});
       else
@@ -716,6 +778,12 @@ class TZooBuilder {
     }
     const bool header = r_.Percent(88);
     Dim("header", header ? "yes" : "no");
+    // Without a header no name says which text is the payee: the merchant
+    // stands in a column nothing finds (see the exceptions table).
+    if (!header && payeeColumn_ && !statement_.payeeUnchecked) {
+      statement_.payeeUnchecked = true;
+      applied_.push_back(TZooException::UnlistedHeaderWordByContent);
+    }
     if (header) {
       TLine names;
       for (const TColumn& col : columns_) names.push_back(Text(col.name));
@@ -744,6 +812,7 @@ class TZooBuilder {
 
     auto balanceLine = [&](const TWords& phrases, int64_t amount, bool dated, const TZooDate& date) {
       const std::string phrase = PhraseForm(r_.Pick(phrases), date);
+      NotTransaction("balance", phrase);
       const bool inBalance = balanceColumn_;
       return SummaryLine(phrase, dated ? &date : nullptr, inBalance ? 0 : amount, 0, inBalance ? 0 : amount,
                          inBalance ? amount : 0, false);
@@ -772,14 +841,26 @@ class TZooBuilder {
     if (opening && newestFirst_) body.push_back(openingLine);
     if (closing && !newestFirst_) body.push_back(closingLine);
     if (footer) {
-      const size_t form = r_.Below(4);
+      const size_t form = r_.Below(6);
       std::string phrase = r_.Pick(lang_->footers);
-      static const char* const kForms[] = {"footer alone", "footer with colon", "footer followed by words",
-                                           "footer in the first cell"};
+      static const char* const kForms[] = {"footer alone",          "footer with colon",  "footer followed by words",
+                                           "footer in the first cell", "closing total line", "dated footer"};
       if (form == 1) phrase += ":";
       if (form == 2) phrase += " " + FormatDate(lastDate_, *dateStyle_);
+      if (form == 4) phrase = "TOTAL:";
       Dim("summary lines", kForms[form]);
-      body.push_back(SummaryLine(phrase, nullptr, sum, debits, credits, 0, form == 3 && columns_.size() > 1));
+      NotTransaction("footer", phrase);
+      body.push_back(SummaryLine(phrase, form == 5 ? &lastDate_ : nullptr, sum, debits, credits, 0,
+                                 (form == 3 || form == 4) && columns_.size() > 1));
+    }
+    // A card statement's figures below its rows: a minimum payment and the
+    // month's interest, amounts that sum nothing.
+    if (lang_->figures.size() > 0 && r_.Percent(8)) {
+      Dim("summary lines", "statement figures");
+      for (const char* figure : lang_->figures) {
+        NotTransaction("figure", figure);
+        body.push_back(SummaryLine(figure, nullptr, -r_.Between(500, 5000), 0, 0, 0, false));
+      }
     }
     for (TLine& l : body) lines.push_back(std::move(l));
     lines_ = std::move(lines);
@@ -793,6 +874,7 @@ class TZooBuilder {
   }
 
   std::string Quote(const std::string& field, char sep, bool always) {
+    if (bareBreak_ && field.find('\n') != std::string::npos) return field;
     if (!always && !Needs(field, sep)) return field;
     std::string q = "\"";
     for (char c : field) {
@@ -823,7 +905,7 @@ class TZooBuilder {
     struct TChoice {
       const char* label;
       const char* item;
-      int kind;  // 0 UTF-8, 1 UTF-8 with mark, 2 UTF-16 with mark, 3 UTF-16, 4 Windows-1252
+      int kind;  // 0 UTF-8, 1 UTF-8 with mark, 2 UTF-16 with mark, 3 UTF-16, 4 Windows-1252, 5 Windows-1250
     };
     static const TChoice kChoices[] = {
         {"UTF-8", "UTF8", 0},
@@ -833,6 +915,7 @@ class TZooBuilder {
         {"UTF-16 without BOM", "Unicode", 3},
         {"Windows-1252", "Western (ANSI)", 4},
         {"UTF-8 read as Western", "Western (ANSI)", 0},
+        {"Windows-1250", "Polish", 5},
     };
     const TChoice* choice = &r_.Pick(kChoices);
     std::vector<uint8_t> bytes;
@@ -840,6 +923,10 @@ class TZooBuilder {
       bool ok = true;
       if (choice->kind == 4) {
         ok = EncodeWindows1252(text, bytes);
+      } else if (choice->kind == 5) {
+        // Central European banks' page.
+        const std::string code = conv_->code;
+        ok = (code == "PLN" || code == "CZK" || code == "HUF") && EncodeWindows1250(text, bytes);
       } else if (choice->kind == 2 || choice->kind == 3) {
         bytes = EncodeUtf16(text, choice->kind == 2);
       } else {
@@ -860,10 +947,53 @@ class TZooBuilder {
     const bool textFile = separator_ == '\t' && r_.Percent(30);
     statement_.fileName = textFile ? "zoo.txt" : "zoo.csv";
     Dim("file", textFile ? ".txt" : ".csv");
-    for (const TZooException applied : applied_)
-      for (const TZooExceptionRow& row : kZooExceptions)
-        if (row.which == applied) Dim("exception", row.name);
-    (void)switches_;
+  }
+
+  // The lines as the cells of a sheet: dates and money as typed cells where
+  // the drawing says so, everything else as text.
+  void WriteWorkbook() {
+    const bool typedDates = dateStyle_->cellFormat != nullptr;
+    const bool typedMoney = r_.Percent(70);
+    const bool grouped = r_.Percent(50);
+    const bool xls = r_.Percent(40);
+    Dim("file", xls ? ".xls" : ".xlsx");
+    Dim("workbook cells", std::string(typedDates ? "typed dates" : "text dates") +
+                              (typedMoney ? ", typed money" : ", text money"));
+    TZooGrid grid;
+    std::string shown;
+    for (const TLine& line : lines_) {
+      std::vector<TZooCell> row;
+      for (size_t i = 0; i < line.size(); ++i) {
+        const TCell& c = line[i];
+        TZooCell cell;
+        if (c.kind == TCell::Kind::Date && typedDates) {
+          cell.kind = TZooCell::Kind::Date;
+          cell.number = DateSerial(c.date);
+          cell.format = dateStyle_->cellFormat;
+          shown += "[date " + c.text + "]";
+        } else if (c.kind == TCell::Kind::Money && typedMoney) {
+          cell.kind = TZooCell::Kind::Number;
+          cell.number = static_cast<double>(c.cents) / 100;
+          cell.format = money_.whole ? (grouped ? "#,##0" : "0") : (grouped ? "#,##0.00" : "0.00");
+          shown += "[number " + PlainCents(c.cents) + " " + cell.format + "]";
+        } else if (!c.text.empty()) {
+          cell.kind = TZooCell::Kind::Text;
+          cell.text = c.text;
+          shown += c.text;
+        }
+        if (i + 1 < line.size()) shown += " | ";
+        row.push_back(std::move(cell));
+      }
+      shown += "\n";
+      grid.push_back(std::move(row));
+    }
+    TZooWorkbookOptions options;
+    options.sharedStrings = r_.Percent(70);
+    statement_.bytes = xls ? ZooXls(grid) : ZooXlsx(grid, options);
+    statement_.fileName = xls ? "zoo.xls" : "zoo.xlsx";
+    statement_.text = shown;
+    statement_.grid = std::move(grid);
+    statement_.payeeColumn = payeeColumn_;
   }
 
   TZooRandom r_;
@@ -875,6 +1005,7 @@ class TZooBuilder {
   char separator_ = ',';
   TMoneyStyle money_;
   const TZooDateStyle* dateStyle_ = nullptr;
+  bool workbook_ = false;
   bool big_ = false;
   bool summaryMerchants_ = false;  // whether merchants named with summary words are drawn
   std::vector<TRow> rows_;
@@ -883,12 +1014,14 @@ class TZooBuilder {
   std::vector<TColumn> columns_;
   const TZooFlagPair* flags_ = nullptr;
   std::string emptySide_;
+  std::string feeEmpty_;  // what a fee cell without a fee holds
   int identifierKind_ = 0;
   bool payeeColumn_ = false;
   bool balanceColumn_ = false;
   bool newestFirst_ = false;
   bool memoExtras_ = false;
   bool lineBreak_ = false;
+  bool bareBreak_ = false;  // the line break is written without quotes
   TZooDate lastDate_;
   TZooDate statementDate_;
   std::vector<TLine> lines_;

@@ -2,6 +2,20 @@
 // generator decides every row itself, so what a right conversion gives is
 // known before any reader sees the bytes: nothing here reads an amount or a
 // date back.
+//
+// The pieces: ZooTables (the words and conventions drawn from),
+// ZooExceptions (where the truth follows the converter's documented rules),
+// ZooEncodings, and ZooRoad (the conversion through the window's road and
+// the check). Running it:
+//   ctest -R StatementZoo                        the fixed seeds, against
+//                                                tests/data/zoo/known_failures.txt
+//   KESTROW_ZOO_COUNT=N KESTROW_ZOO_FIRST_SEED=S statement_zoo_road_tests
+//                                                other seeds, through the test
+//   statement_zoo --count 100000                 many seeds on every core, a table
+//                                                by dimension value
+//   statement_zoo --show SEED                    one statement, its truth and verdict
+//   statement_zoo --first 1 --count 400 --write-known tests/data/zoo/known_failures.txt
+//                                                the known failures again
 #pragma once
 
 #include <cstdint>
@@ -9,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/zoo/ZooGrid.h"
+#include "tests/support/ZooWorkbooks.h"
 
 namespace kestrow::testing::zoo {
 
@@ -65,6 +79,10 @@ struct TZooStatement {
   // Whether the payee is left unchecked: the payee column's name is one no
   // list holds (see the exceptions table).
   bool payeeUnchecked = false;
+  // The lines that are no transactions, as (kind, text): "preamble",
+  // "balance", "footer" or "figure", and the label or phrase the line
+  // holds. A failure names the kind of a line that became a transaction.
+  std::vector<std::pair<std::string, std::string>> notTransactions;
   // What was drawn, as (dimension, value): the by-dimension report and the
   // failure message show them.
   std::vector<std::pair<std::string, std::string>> dimensions;
@@ -72,9 +90,8 @@ struct TZooStatement {
 
 // What to draw.
 struct TZooSwitches {
-  // Whether a share of the statements are workbooks (needs the workbook
-  // writers).
-  bool workbooks = false;
+  // Whether a share of the statements are workbooks.
+  bool workbooks = true;
 };
 
 // The statement of a seed: the same seed gives the same statement.

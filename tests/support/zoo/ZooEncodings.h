@@ -15,5 +15,8 @@ std::vector<char32_t> CodePoints(const std::string& utf8);
 std::vector<uint8_t> EncodeUtf16(const std::string& utf8, bool withMark);
 // Windows-1252; false when a character has no place in it.
 bool EncodeWindows1252(const std::string& utf8, std::vector<uint8_t>& bytes);
+// Windows-1250 (Central European), for the letters the zoo writes; false
+// when a character has no place in it.
+bool EncodeWindows1250(const std::string& utf8, std::vector<uint8_t>& bytes);
 
 }  // namespace kestrow::testing::zoo

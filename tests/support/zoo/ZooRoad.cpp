@@ -127,6 +127,17 @@ TZooVerdict ConvertAndCheck(const TZooStatement& zoo) {
     verdict.message = message;
     return verdict;
   };
+  // What a different count of rows is: a line that is no transaction kept
+  // as one (its label or phrase in the payee or memo), or rows lost.
+  auto rowsWhat = [&]() -> std::string {
+    for (const TGot& g : got)
+      for (const auto& [kind, text] : zoo.notTransactions) {
+        const std::string phrase = Upper(text);
+        if (Upper(g.payee).find(phrase) != std::string::npos || Upper(g.memo).find(phrase) != std::string::npos)
+          return "rows: " + kind + " line kept";
+      }
+    return got.size() > truth.size() ? "rows: more" : "rows: fewer";
+  };
   const size_t common = std::min(truth.size(), got.size());
   for (size_t i = 0; i < common; ++i) {
     const TZooTransaction& want = truth[i];
@@ -135,7 +146,7 @@ TZooVerdict ConvertAndCheck(const TZooStatement& zoo) {
                               Describe(have);
     if (have.cents != want.cents) {
       if (truth.size() != got.size())
-        return wrong("rows", std::to_string(truth.size()) + " transactions expected, " + std::to_string(got.size()) +
+        return wrong(rowsWhat(), std::to_string(truth.size()) + " transactions expected, " + std::to_string(got.size()) +
                                  " made; first difference at " + where);
       return wrong(have.cents == -want.cents ? "sign" : "amount", where);
     }
@@ -148,7 +159,7 @@ TZooVerdict ConvertAndCheck(const TZooStatement& zoo) {
   if (truth.size() != got.size()) {
     const std::string extra = got.size() > truth.size() ? "first extra: " + Describe(got[common])
                                                          : "first missing: " + Describe(truth[common]);
-    return wrong("rows", std::to_string(truth.size()) + " transactions expected, " + std::to_string(got.size()) +
+    return wrong(rowsWhat(), std::to_string(truth.size()) + " transactions expected, " + std::to_string(got.size()) +
                              " made; " + extra);
   }
   return verdict;
@@ -200,13 +211,15 @@ void Tally(TZooRun& run, const TZooStatement& zoo, const TZooVerdict& verdict) {
   }
 }
 
-TZooRun RunZoo(uint64_t first, uint64_t count, unsigned threads, const TZooSwitches& switches) {
+TZooRun RunZoo(uint64_t first, uint64_t count, unsigned threads, const TZooSwitches& switches,
+               const TZooFilter& where) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   std::atomic<uint64_t> next{0};
   std::vector<TZooRun> runs(threads);
   auto work = [&](unsigned w) {
     for (uint64_t i = next++; i < count; i = next++) {
       const TZooStatement zoo = MakeZooStatement(first + i, switches);
+      if (where && !where(zoo)) continue;
       Tally(runs[w], zoo, ConvertAndCheck(zoo));
     }
   };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -55,7 +56,10 @@ struct TZooRun {
 };
 
 // Converts seeds [first, first + count) on threads threads (0: every core).
-TZooRun RunZoo(uint64_t first, uint64_t count, unsigned threads, const TZooSwitches& switches = {});
+// With where, only the statements it accepts are converted and counted.
+using TZooFilter = std::function<bool(const TZooStatement&)>;
+TZooRun RunZoo(uint64_t first, uint64_t count, unsigned threads, const TZooSwitches& switches = {},
+               const TZooFilter& where = {});
 // Adds one statement's verdict to a run.
 void Tally(TZooRun& run, const TZooStatement& statement, const TZooVerdict& verdict);
 

@@ -18,7 +18,7 @@ const TZooLanguage kEnglish{
     {"Debit", "Withdrawal", "Withdrawals", "Paid Out", "Money Out", "Debit Amount"},
     {"Credit", "Deposit", "Deposits", "Paid In", "Money In", "Credit Amount"},
     {"Balance", "Running Balance", "Balance ($)"},
-    {"Type", "Dr/Cr", "Debit/Credit", "D/C", "CR/DR"},
+    {"Type", "Dr/Cr", "Debit/Credit", "D/C", "CR/DR", "(D/C)", "C/D"},
     {"Fee", "Fees", "Charges", "Commission"},
     {"Original Amount", "Foreign Amount", "Original Currency Amount"},
     {"Balance EUR", "Total USD", "CAD$", "Balance (GBP)"},
@@ -32,6 +32,9 @@ const TZooLanguage kEnglish{
     {"Closing balance", "New balance", "Ending balance"},
     {"Total", "Totals", "Grand Total", "Subtotal"},
     "as at",
+    {"Minimum due by 25/04", "TOTAL INTEREST FOR THIS PERIOD", "Subtotal page 1"},
+    {"Expiry", "Card Expiry", "Exp Date"},
+    {"Time", "Transaction Time"},
     {"Walmart", "Safeway", "Shell Oil", "Starbucks", "Home Depot", "Whole Foods Market", "Best Buy", "Target"}};
 
 const TZooLanguage kGerman{
@@ -47,7 +50,7 @@ const TZooLanguage kGerman{
     {"Haben", "Einnahme", "Gutschrift", "Kredit"},
     {"Saldo", "Kontostand", "Saldo (EUR)"},
     {"S/H", "Soll/Haben"},
-    {"Gebühr", "Gebühren", "Entgelt"},
+    {"Gebühr", "Gebühren", "Entgelt", "Gebuehr"},
     {"Ursprungsbetrag", "Betrag Fremdwährung", "Originalbetrag"},
     {"Saldo EUR", "Summe EUR"},
     {"Belegnummer", "Referenz", "Kartennummer", "Zahlungs-ID"},
@@ -60,6 +63,9 @@ const TZooLanguage kGerman{
     {"Endsaldo", "Neuer Saldo", "Schlusssaldo"},
     {"Summe", "Summe der Umsätze", "Gesamt"},
     "per",
+    {},
+    {},
+    {"Uhrzeit", "Zeit"},
     {"REWE", "Edeka", "dm-drogerie markt", "Café Müller", "Deutsche Bahn", "Aral Tankstelle", "Bäckerei Schäfer"}};
 
 const TZooLanguage kDutch{
@@ -87,6 +93,9 @@ const TZooLanguage kDutch{
     {"Eindsaldo", "Afsluitingsaldo", "Nieuw saldo"},
     {"Totaal", "Totaal bedrag"},
     "per",
+    {},
+    {},
+    {},
     {"Albert Heijn", "Jumbo", "HEMA", "NS Reizigers", "Bol.com", "Kruidvat"}};
 
 const TZooLanguage kFrench{
@@ -114,6 +123,9 @@ const TZooLanguage kFrench{
     {"Nouveau solde", "Solde final"},
     {"Total", "Total des opérations", "Total mouvements"},
     "au",
+    {},
+    {},
+    {},
     {"Carrefour", "Boulangerie Élise", "Monoprix", "SNCF", "Fnac", "Pharmacie du Marché"}};
 
 const TZooLanguage kSpanish{
@@ -141,6 +153,9 @@ const TZooLanguage kSpanish{
     {"Saldo final", "Saldo actual"},
     {"Total", "Total movimientos", "Suma"},
     "al",
+    {},
+    {},
+    {},
     {"Mercadona", "El Corte Inglés", "Renfe", "Farmacia López", "Día"}};
 
 const TZooLanguage kItalian{
@@ -168,6 +183,9 @@ const TZooLanguage kItalian{
     {"Saldo finale", "Saldo contabile finale"},
     {"Totale", "Totale movimenti", "Totali"},
     "al",
+    {},
+    {},
+    {},
     {"Esselunga", "Coop", "Trenitalia", "Autogrill", "Farmacia Centrale"}};
 
 const TZooLanguage kSwedish{
@@ -193,8 +211,11 @@ const TZooLanguage kSwedish{
     {"Kontonummer", "Kundnummer", "Clearingnummer", "Period", "Saldo", "Disponibelt belopp"},
     {"Ingående saldo", "Saldo föregående"},
     {"Utgående saldo"},
-    {"Summa", "Totalt", "I alt"},
+    {"Summa", "Totalt", "I alt", "Yhteensä"},
     "per",
+    {},
+    {},
+    {},
     {"ICA Maxi", "Systembolaget", "SJ", "Åhléns", "Hemköp"}};
 
 const TZooLanguage kPolish{
@@ -222,6 +243,9 @@ const TZooLanguage kPolish{
     {"Saldo końcowe"},
     {"Suma", "Razem", "Suma obciążeń"},
     "na dzień",
+    {},
+    {},
+    {},
     {"Żabka", "Biedronka", "Orlen", "Rossmann", "PKP Intercity"}};
 
 const TZooLanguage kCzech{
@@ -231,9 +255,9 @@ const TZooLanguage kCzech{
     {"Datum výpisu", "Datum exportu"},
     {"Popis transakce", "Poznámka", "Zpráva pro příjemce", "Popis"},
     {"!Název protiúčtu", "!Protistrana", "!Příjemce"},
-    {"Částka", "Objem", "Částka (CZK)"},
-    {"Odepsáno", "Výdaj"},
-    {"Připsáno", "Příjem"},
+    {"Částka", "Objem", "Částka (CZK)", "Castka"},
+    {"Odepsáno", "Výdaj", "Odepsano"},
+    {"Připsáno", "Příjem", "Pripsano"},
     {"Zůstatek", "Konečný zůstatek"},
     {"Typ", "Směr"},
     {"Poplatek", "Poplatky"},
@@ -249,6 +273,9 @@ const TZooLanguage kCzech{
     {"Konečný zůstatek"},
     {"Celkem", "Součet"},
     "ke dni",
+    {},
+    {},
+    {},
     {"Albert", "Rohlik.cz", "Benzina", "České dráhy", "Kaufland"}};
 
 const TZooLanguage kHungarian{
@@ -276,6 +303,9 @@ const TZooLanguage kHungarian{
     {"Záró egyenleg"},
     {"Összesen"},
     "",
+    {},
+    {},
+    {},
     {"Tesco", "MOL", "Spar", "MÁV", "Rossmann"}};
 
 const TZooLanguage kJapanese{
@@ -303,6 +333,9 @@ const TZooLanguage kJapanese{
     {"今回残高", "次月繰越"},
     {"合計", "小計"},
     "",
+    {},
+    {},
+    {},
     {"Lawson", "FamilyMart", "Seven Eleven", "ユニクロ", "JR East"}};
 
 const TZooLanguage kPortuguese{
@@ -330,6 +363,9 @@ const TZooLanguage kPortuguese{
     {"Saldo final", "SALDO DO DIA"},
     {"Total", "Total do período", "Soma"},
     "em",
+    {},
+    {},
+    {},
     {"Pão de Açúcar", "Drogasil", "Posto Ipiranga", "Magazine Luiza", "iFood"}};
 
 // Date styles. A workbook writes the ones with a cell format as typed date
@@ -350,6 +386,7 @@ const TZooDateStyle kDmyDot{"dd.mm.yyyy", TZooOrder::DMY, ".", 4, true, 0, "", "
 const TZooDateStyle kDmyDotBare{"d.m.yyyy", TZooOrder::DMY, ".", 4, false, 0, "", "", nullptr};
 const TZooDateStyle kDmyDot2{"dd.mm.yy", TZooOrder::DMY, ".", 2, true, 0, "", "", nullptr};
 const TZooDateStyle kDmyDotShort{"dd.mm. (year given)", TZooOrder::DMY, ".", 0, true, 0, "", ".", nullptr};
+const TZooDateStyle kDmyDotShortTime{"d.m.yy hh:mm", TZooOrder::DMY, ".", 2, false, 0, " 21:19", "", nullptr};
 const TZooDateStyle kDmyDotTime{"dd.mm.yyyy hh:mm", TZooOrder::DMY, ".", 4, true, 0, " 10:21", "", nullptr};
 const TZooDateStyle kCompact{"yyyymmdd", TZooOrder::YMD, "", 4, true, 0, "", "", nullptr};
 const TZooDateStyle kYmdDot{"yyyy.mm.dd", TZooOrder::YMD, ".", 4, true, 0, "", "", nullptr};
@@ -369,7 +406,7 @@ const std::vector<TZooConvention>& ZooConventions() {
        false, {',', ',', '\t', '|'}, {L::Us}, {{"D", "C"}, {"DR", "CR"}, {"DB", "CR"}, {"Debit", "Credit"}}},
       {"UK", &kEnglish, {kDmySlash, kDmySlash2, kDMonY}, ".", {",", ""}, {{"£", true}, {"GBP", false}}, "GBP",
        {S::Leading, S::Parentheses, S::DrMark}, false, {','}, {L::Us}, {{"DR", "CR"}, {"D", "C"}}},
-      {"German", &kGerman, {kDmyDot, kDmyDot2, kDmyDotShort, kDmyDotTime, kIso}, ",", {".", ""},
+      {"German", &kGerman, {kDmyDot, kDmyDot2, kDmyDotShort, kDmyDotTime, kDmyDotShortTime, kIso}, ",", {".", ""},
        {{"€", false}, {"EUR", false}}, "EUR", {S::Leading, S::Trailing, S::LeadingBlank}, false, {';'},
        {L::German, L::Us}, {{"S", "H"}, {"Soll", "Haben"}}},
       {"Dutch", &kDutch, {kDmyDash, kCompact, kIso}, ",", {".", ""}, {{"€", true}, {"EUR", false}}, "EUR",
@@ -398,6 +435,8 @@ const std::vector<TZooConvention>& ZooConventions() {
   return conventions;
 }
 
+const TZooDateStyle& ZooTypedDateStyle(TZooOrder order) { return order == TZooOrder::MDY ? kMdySlashBare : kDmyDot; }
+
 const TWords& ZooMerchants() {
   static const TWords merchants = {
       "NEW BALANCE ATHLETICS", "TOTAL", "TOTAL WINE & MORE", "SALDO Shop", "Summit Coffee", "Amazon Marketplace",
@@ -421,7 +460,7 @@ bool StartsWithSummaryPhrase(const std::string& merchant) {
 }
 
 const TWords& ZooPlaceholders() {
-  static const TWords placeholders = {"-", "\u2014", "n/a", "x", "k.A.", "*", "NA", "n.v."};
+  static const TWords placeholders = {"-", "\u2014", "n/a", "x", "k.A.", "*", "NA", "n.v.", "n.a.", "-/-", "\u00B7"};
   return placeholders;
 }
 

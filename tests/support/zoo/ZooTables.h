@@ -48,6 +48,9 @@ struct TZooLanguage {
   TWords closing;  // closing balance phrases
   TWords footers;  // total phrases
   const char* asAt;  // "as at" before a date after a balance phrase
+  TWords figures;    // a card statement's figures below its rows (minimum due, interest)
+  TWords expiry;     // names of a card's expiry column
+  TWords time;       // names of a column of times of day, written 10.21
   TWords merchants;  // shops of the country
 };
 
@@ -102,6 +105,10 @@ struct TZooConvention {
 };
 
 const std::vector<TZooConvention>& ZooConventions();
+
+// The date styles a workbook shows typed date cells in, by the order of the
+// convention's dates: dd.mm.yyyy for day first, m/d/yyyy for month first.
+const TZooDateStyle& ZooTypedDateStyle(TZooOrder order);
 
 // Merchants every country meets, among them names made of the words of
 // summary lines (NEW BALANCE ATHLETICS, TOTAL the fuel brand).
