@@ -170,10 +170,12 @@ namespace {
 // and splits that into lines. The reader's own failures (and running out of
 // memory) all come out as Exception, so every caller has one kind to catch.
 template <typename OpenFn>
-void ExportWorkbookLines(OpenFn open, char16_t separator, TLines& lines, const TRowProgress& progress) {
+void ExportWorkbookLines(OpenFn open, char16_t separator, TLines& lines, const TRowProgress& progress,
+                         TColumnDateOrders* dateOrders) {
   try {
     TXlsFile xls;
     xls.SetRowProgress(progress);
+    xls.NoteDateOrdersIn(dateOrders);
     open(xls);
     TMemoryStream text;
     const Encoding utf8 = Encoding::UTF8NoBOM();
@@ -192,17 +194,49 @@ void ExportWorkbookLines(OpenFn open, char16_t separator, TLines& lines, const T
 
 void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines,
                        const TRowProgress& progress) {
-  ExportWorkbookLines([&](TXlsFile& xls) { xls.Open(file.u16string()); }, separator, lines, progress);
+  ExportWorkbookLines([&](TXlsFile& xls) { xls.Open(file.u16string()); }, separator, lines, progress, nullptr);
 }
 
-void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
-                         const TRowProgress& progress) {
+void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines,
+                       const TRowProgress& progress, TColumnDateOrders& dateOrders) {
+  ExportWorkbookLines([&](TXlsFile& xls) { xls.Open(file.u16string()); }, separator, lines, progress, &dateOrders);
+}
+
+namespace {
+
+void DecodeWorkbook(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
+                    const TRowProgress& progress, TColumnDateOrders* dateOrders) {
   ExportWorkbookLines(
       [&](TXlsFile& xls) {
         auto stream = TMemoryStream_Create(bytes);
         xls.Open(*stream);
       },
-      separator, lines, progress);
+      separator, lines, progress, dateOrders);
+}
+
+}  // namespace
+
+void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
+                         const TRowProgress& progress) {
+  DecodeWorkbook(bytes, separator, lines, progress, nullptr);
+}
+
+void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
+                         const TRowProgress& progress, TColumnDateOrders& dateOrders) {
+  DecodeWorkbook(bytes, separator, lines, progress, &dateOrders);
+}
+
+std::vector<int8_t> DateOrdersOfColumns(const TColumnDateOrders& noted) {
+  std::vector<int8_t> orders(noted.size(), -1);
+  for (size_t c = 0; c < noted.size(); ++c) {
+    switch (noted[c]) {
+      case kDateCellMonthFirst: orders[c] = 0; break;
+      case kDateCellDayFirst: orders[c] = 1; break;
+      case kDateCellYearFirst: orders[c] = 2; break;
+      default: break;  // none, several, or a month written as a word
+    }
+  }
+  return orders;
 }
 
 namespace {
@@ -221,22 +255,26 @@ void ReadStatement(const std::filesystem::path& file, const TStatementOptions& o
 void ReadStatement(const std::filesystem::path& file, TStatementKind kind, const TStatementOptions& options,
                    TStatement& statement, const TRowProgress& progress) {
   TLines lines;
+  TColumnDateOrders dateOrders;
   if (kind == TStatementKind::Workbook)
-    ReadWorkbookLines(file, options.Settings.ListSeparator, lines, progress);
+    ReadWorkbookLines(file, options.Settings.ListSeparator, lines, progress, dateOrders);
   else if (!ReadStatementLines(file, options.EncodingItem, options.Settings.AnsiCodePage, lines))
     RefuseEncodingItem(options.EncodingItem);
   FinishStatement(std::move(lines), file.u16string(), kind, options, statement);
+  statement.DateOrders = DateOrdersOfColumns(dateOrders);
 }
 
 void DecodeStatement(const std::vector<uint8_t>& bytes, const UString& fileName, const TStatementOptions& options,
                      TStatement& statement) {
   const TStatementKind kind = StatementKind(fileName);
   TLines lines;
+  TColumnDateOrders dateOrders;
   if (kind == TStatementKind::Workbook)
-    DecodeWorkbookLines(bytes, options.Settings.ListSeparator, lines);
+    DecodeWorkbookLines(bytes, options.Settings.ListSeparator, lines, {}, dateOrders);
   else if (!DecodeStatementLines(bytes, options.EncodingItem, options.Settings.AnsiCodePage, lines))
     RefuseEncodingItem(options.EncodingItem);
   FinishStatement(std::move(lines), fileName, kind, options, statement);
+  statement.DateOrders = DateOrdersOfColumns(dateOrders);
 }
 
 void FinishStatement(TLines&& lines, const UString& fileName, TStatementKind kind, const TStatementOptions& options,
@@ -368,6 +406,7 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
   try {
     TParseContext ctx(options.Settings, options.TodayYear);
     InitParseContext(options, ctx);
+    ctx.StatedDateOrders = statement.DateOrders;
     const UString dateFormat = TDateHelper::GetDateFormatByIndex(options.DateOrderIndex);
     if (recognise) {
       if (statement.Lines.empty()) throw Exception(u"The file holds no lines.");

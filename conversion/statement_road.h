@@ -25,6 +25,7 @@
 #include "platform/StringList.h"
 #include "platform/UString.h"
 #include "workbook/core/RowProgress.h"
+#include "workbook/text/export/TextDelim.h"
 
 namespace kestrow {
 
@@ -116,7 +117,17 @@ struct TStatement {
   TLines Lines;
   TCSVConfig Conf;
   std::vector<UString> Header;
+  // By column: the field order a workbook's typed date cells in that column
+  // are all shown in (an index of TDateHelper::GetDateFormatByIndex), -1
+  // where none or several; empty for a delimited file. The cells hold the
+  // dates themselves, so their order beats the texts' evidence and the
+  // "Input Dates" choice.
+  std::vector<int8_t> DateOrders;
 };
+
+// The field order (as above) of each column whose date cells an export
+// noted, from the orders it noted.
+std::vector<int8_t> DateOrdersOfColumns(const TColumnDateOrders& noted);
 
 // The active sheet of a workbook as the lines of a delimited statement: the
 // sheet is exported as text (cells as they are displayed, separated by
@@ -129,6 +140,11 @@ void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TL
                        const TRowProgress& progress = {});
 void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
                          const TRowProgress& progress = {});
+// The same, noting the orders the date cells of each column are shown in.
+void ReadWorkbookLines(const std::filesystem::path& file, char16_t separator, TLines& lines,
+                       const TRowProgress& progress, TColumnDateOrders& dateOrders);
+void DecodeWorkbookLines(const std::vector<uint8_t>& bytes, char16_t separator, TLines& lines,
+                         const TRowProgress& progress, TColumnDateOrders& dateOrders);
 
 // Reads and repairs the file's lines into statement (FileName, Lines), as
 // the kind its name gives (see StatementKind). A workbook is exported with

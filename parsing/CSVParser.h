@@ -242,7 +242,20 @@ bool TakeAnotherLine(UStringView s, char16_t sep);
 // Each line is read a bounded number of times, however long: charsRead,
 // when given, receives the characters the rewriting of records read and
 // wrote (none when no line changes).
+// Then joins records that an unquoted line break split (RejoinUnquotedBreaks).
 void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead = nullptr);
+// The quoted part of NormalizeLines alone.
+void NormalizeQuotedLines(TLines& lines, char16_t sep, size_t* charsRead = nullptr);
+// Joins the lines of a record that a line break in an unquoted field split:
+// a line of fewer fields than the records' count (the most common count of
+// the lines of several fields, three or more, held by at least half of
+// them) and the lines after it, each of fewer, that together hold that
+// many fields with a break inside a field between each two
+// ("1999-03-17;SHOP first" and "break;1999-03-18;-12,50"), where each line
+// after the first does not start as the first does (a digit or not) and
+// none holds a quote (quoted fields are NormalizeQuotedLines'). The break
+// becomes a blank.
+void RejoinUnquotedBreaks(TLines& lines, char16_t sep);
 // Deletes leading blank lines.
 void TrimStrings(TLines& lines);
 

@@ -997,7 +997,8 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   // with the order they were read with, not with what an earlier statement
   // or the machine's date format left behind.
   const int usedOrder = OrderIndex(dates, config.CDateFormat);
-  dates.SetConfirmedDateFormat(TDateHelper::GetDateFormatByIndex(usedOrder));
+  // Empty until a date proves an order.
+  dates.SetConfirmedDateFormat(u"");
 
   TParsedTransactionList* transactions = set ? &set->Transactions : nullptr;
   const int firstOfScan = transactions ? transactions->Count() : 0;
@@ -1006,7 +1007,20 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   TText firstDebit = scanner.FirstDebit();
   TText firstCredit = scanner.FirstCredit();
 
-  if (!transactions) return added;
+  // The order the source states for the date column's dates, if any.
+  UString stated;
+  if (!ctx.StatedDateOrders.empty()) {
+    const int dateColumn = Columns(names, config)[R::Date];
+    if (dateColumn >= 0 && static_cast<size_t>(dateColumn) < ctx.StatedDateOrders.size() &&
+        ctx.StatedDateOrders[static_cast<size_t>(dateColumn)] >= 0)
+      stated = TDateHelper::GetDateFormatByIndex(ctx.StatedDateOrders[static_cast<size_t>(dateColumn)]);
+  }
+  if (!transactions) {
+    // Without rows, nothing is read that could prove an order.
+    if (dates.ConfirmedDateFormat().empty())
+      dates.SetConfirmedDateFormat(stated.empty() ? TDateHelper::GetDateFormatByIndex(usedOrder) : stated);
+    return added;
+  }
   int end = transactions->Count();
 
   // The rows the words left open are asked again with the sums, balances
@@ -1044,6 +1058,23 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
       }
     }
   }
+
+  // The order the dates proved, or what their notation and the source tell
+  // where no day above 12 proves one.
+  TDateOrderEvidence evidence;
+  evidence.Stated = stated;
+  evidence.Confirmed = dates.ConfirmedDateFormat();
+  if (evidence.Stated.empty() && evidence.Confirmed.empty()) {
+    UString scratch;
+    for (int k = firstOfScan; k < end; ++k) {
+      const TParsedTransaction* t = (*transactions)[k];
+      if (t->Date() == 0) continue;
+      ++evidence.Dates;
+      const UStringView raw = t->RawDate().View(scratch);
+      if (IsDottedWithFullYear(raw) || IsDottedDayMonth(raw)) ++evidence.DottedDayFirst;
+    }
+  }
+  dates.SetConfirmedDateFormat(DateOrderFromEvidence(evidence, TDateHelper::GetDateFormatByIndex(usedOrder)));
 
   // The statement proved to use another field order than the one its rows
   // were read with: read them again in that order.

@@ -116,9 +116,10 @@ class ContentGuess {
   static constexpr int kDatesNowhere = -2;
 
   ContentGuess(const TParseContext& ctx, const std::vector<UString>& header, TCSVConfig config,
-               const std::vector<size_t>& setAside)
+               const std::vector<size_t>& setAside, const std::vector<TDottedColumnRole>& dotted)
       : config(std::move(config)), header_(&header), format_(ctx.Dates.GetCurrentDateFormat()),
-        dec_(ctx.Settings().DecimalSeparator) {
+        dec_(ctx.Settings().DecimalSeparator), dotted_(dotted) {
+    dotted_.resize(header.size(), TDottedColumnRole::None);
     // The configuration's names, as GetConfigStrings lists them, without
     // copies.
     for (const TColumnRoleInfo& role : kColumnRoles)
@@ -197,7 +198,10 @@ class ContentGuess {
       // While no column is known to hold the dates, an amount such as 3.25
       // is none: read with a dot between its fields it would be March 25.
       TDate date = 0;
-      const bool dateCandidate = dateColumn_ != -1 || !NumberWithMark(ctx, v_);
+      // A column of days and months ("14.03") holds dates, and a column of
+      // times beside the dates holds no money: the whole column tells.
+      const bool dateCandidate =
+          dateColumn_ != -1 || dotted_[col] == TDottedColumnRole::Date || !NumberWithMark(ctx, v_);
       if (dateCandidate &&
           (dateColumn_ == -1 ? ctx.Dates.ConvertDate(v_, date, format_, 0) : ctx.Dates.LooksLikeDate(v_))) {
         if (config.DateField.empty()) {
@@ -208,6 +212,7 @@ class ContentGuess {
         continue;
       }
       const int column = static_cast<int>(col);
+      if (dotted_[col] == TDottedColumnRole::NoMoney) continue;
       if (config.AmountField.empty() && config.AmountInField.empty() && config.AmountOutField.empty() &&
           (firstCandidate_ < 0 || secondCandidate_ < 0) && !rowTaken && readAmount()) {
         const int third = Length(cleaned) - 2;
@@ -333,7 +338,8 @@ class ContentGuess {
       // A long cell without a mark could only be a dotted date, which turns
       // nothing off; it is not read for that.
       if (f.empty() || (f.size() > TDateHelper::kLongestDateText && !HoldsDateMarks(f))) continue;
-      if (NumberWithMark(ctx, f) || !ctx.Dates.LooksLikeDate(f)) continue;
+      if ((dotted_[col] != TDottedColumnRole::Date && NumberWithMark(ctx, f)) || !ctx.Dates.LooksLikeDate(f))
+        continue;
       NoteDateSeparatorsOf(ctx, fields_, static_cast<int>(col));
       return;
     }
@@ -384,6 +390,8 @@ class ContentGuess {
   const std::vector<UString>* header_;
   UString format_;
   char16_t dec_;
+  // What the whole body shows of its columns of dotted pairs, by column.
+  std::vector<TDottedColumnRole> dotted_;
   std::vector<UsedName> used_;
   std::vector<char> usedColumn_;
   // Whether each column's name holds the type word, and the other words.
@@ -407,11 +415,104 @@ class ContentGuess {
   UString probe_;  // for the word lists
 };
 
+// The roles of the dotted-pair columns of the body's rows (see
+// DottedColumnRoles), read over the whole body only when the first body
+// row holds such a cell: most statements hold none and are not read twice.
+std::vector<TDottedColumnRole> ProfileDottedColumns(TParseContext& ctx, const TLines& lines, size_t first,
+                                                    size_t columns, char16_t sep) {
+  std::vector<TDottedColumnRole> roles(columns, TDottedColumnRole::None);
+  std::vector<TDottedColumnCells> cells(columns);
+  std::vector<bool> fullDates(columns, false), amounts(columns, false);
+  std::vector<UString> fields;
+  UString scratch;
+  bool any = false, read = false;
+  size_t rows = 0;
+  // The dot is a date separator while the columns are read: a dotted date
+  // with a year is one, whatever a cell of another column taught.
+  const bool dot = ctx.Dates.IsDotConsideredAsSeparator();
+  ctx.Dates.ConsiderDotAsSeparator(true);
+  for (size_t i = lines.NextHolding(first); i < lines.size(); i = lines.NextHolding(i + 1)) {
+    if (lines.Length(i) > kLongText || lines.IsBlank(i) || !lines.Holds(i, sep)) continue;
+    SplitStoredLine(ctx, lines, i, fields, sep, scratch, kNoColumn);
+    for (size_t c = 0; c < columns && c < fields.size(); ++c) {
+      const UStringView cell = TrimToView(fields[c]);
+      if (cell.empty()) continue;
+      cells[c].Note(cell);
+      const bool pair = cells[c].filled > 0 && (cells[c].dayMonth || cells[c].time);
+      if (!read) any = any || pair;
+      if (fullDates[c] || amounts[c] || pair) continue;
+      if (cell.size() <= TDateHelper::kLongestDateText && (HoldsDateMarks(cell) || IsDottedWithFullYear(cell)) &&
+          ctx.Dates.LooksLikeDate(cell))
+        fullDates[c] = true;
+      else if (NumberWithMark(ctx, cell))
+        amounts[c] = true;
+    }
+    ++rows;
+    // The first row says whether any column may be one of dotted pairs,
+    // and the rows are read only while one still may.
+    if (!read && !any) break;
+    read = true;
+    if (std::none_of(cells.begin(), cells.end(),
+                     [](const TDottedColumnCells& col) { return col.filled > 0 && (col.dayMonth || col.time); }))
+      break;
+  }
+  ctx.Dates.ConsiderDotAsSeparator(dot);
+  if (any) roles = DottedColumnRoles(cells, fullDates, amounts, rows);
+  return roles;
+}
+
 // Lines read per run when a long statement's rows are read by several
 // threads.
 constexpr size_t kGuessRun = 16384;
 
 }  // namespace
+
+void TDottedColumnCells::Note(UStringView cell) {
+  if (!dayMonth && !time) return;
+  // One or two digits, a dot, two digits.
+  const size_t dot = cell.find(u'.');
+  auto digits = [](UStringView t) { return std::all_of(t.begin(), t.end(), [](char16_t c) { return IsAsciiDigit(c); }); };
+  if (dot == UStringView::npos || dot == 0 || dot > 2 || cell.size() != dot + 3 || !digits(cell.substr(0, dot)) ||
+      !digits(cell.substr(dot + 1))) {
+    dayMonth = time = false;
+    return;
+  }
+  const int high = dot == 1 ? cell[0] - u'0' : (cell[0] - u'0') * 10 + (cell[1] - u'0');
+  const int low = (cell[dot + 1] - u'0') * 10 + (cell[dot + 2] - u'0');
+  dayMonth = dayMonth && high >= 1 && high <= 31 && low >= 1 && low <= 12;
+  time = time && high <= 23 && low <= 59;
+  if (filled++ == 0)
+    first.assign(cell);
+  else if (!varies && first != cell)
+    varies = true;
+}
+
+std::vector<TDottedColumnRole> DottedColumnRoles(const std::vector<TDottedColumnCells>& cells,
+                                                 const std::vector<bool>& fullDates,
+                                                 const std::vector<bool>& amounts, size_t rows) {
+  const size_t n = cells.size();
+  std::vector<TDottedColumnRole> roles(n, TDottedColumnRole::None);
+  bool anyFullDates = false, anyAmounts = false;
+  for (size_t c = 0; c < n; ++c) {
+    anyFullDates = anyFullDates || (c < fullDates.size() && fullDates[c]);
+    anyAmounts = anyAmounts || (c < amounts.size() && amounts[c]);
+  }
+  // The left-most column of days and months is the date column.
+  bool dated = false;
+  for (size_t c = 0; c < n; ++c) {
+    const TDottedColumnCells& col = cells[c];
+    auto besideFullDates = [&] {
+      return (c > 0 && c - 1 < fullDates.size() && fullDates[c - 1]) || (c + 1 < fullDates.size() && fullDates[c + 1]);
+    };
+    if (!anyFullDates && anyAmounts && col.DayMonths() && !dated) {
+      roles[c] = TDottedColumnRole::Date;
+      dated = true;
+    } else if (anyAmounts && col.filled == rows && (col.Times() || col.DayMonths()) && besideFullDates()) {
+      roles[c] = TDottedColumnRole::NoMoney;
+    }
+  }
+  return roles;
+}
 
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
                     unsigned threads, const std::vector<size_t>& setAside) {
@@ -421,7 +522,9 @@ bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<U
   // dot separates date fields: what the lines read before taught came from
   // every field.
   ctx.Dates.ConsiderDotAsSeparator(true);
-  ContentGuess guess(ctx, header, std::move(config), setAside);
+  const std::vector<TDottedColumnRole> dotted =
+      ProfileDottedColumns(ctx, lines, first, header.size(), config.CFieldSeparator);
+  ContentGuess guess(ctx, header, std::move(config), setAside, dotted);
   auto done = [&](bool allUsed) {
     if (!allUsed) guess.Finish();
     config = std::move(guess.config);

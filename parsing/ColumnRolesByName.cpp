@@ -211,6 +211,106 @@ struct NamedColumns {
   }
 };
 
+// Body rows read to compare the date-named columns' dates with each other,
+// and the cells read at most: a bounded sample whatever the statement's
+// length or width.
+constexpr size_t kSampleRows = 1000;
+constexpr size_t kSampleCells = size_t{1} << 16;
+// Date-named columns whose dates are compared with each other's.
+constexpr size_t kComparedDateColumns = 8;
+
+// Whether rows (ascending) holds every row of part (ascending) and more.
+bool StrictlyCovers(const std::vector<uint32_t>& rows, const std::vector<uint32_t>& part) {
+  return rows.size() > part.size() && std::includes(rows.begin(), rows.end(), part.begin(), part.end());
+}
+
+// What a sample of the body rows shows of the date-named columns: where
+// each holds a date, how often it changes, and how its dates stand beside
+// the other columns' (see DateColumnsBarred).
+std::vector<TDateColumnCells> SampleDateColumns(TParseContext& ctx, const TLines& lines, const NamedColumns& m,
+                                                const TCSVConfig& config) {
+  const size_t n = m.dateNamed.size();
+  std::vector<TDateColumnCells> dates(n);
+  std::vector<UString> lastDate(n);
+  // The first date-named columns are compared row by row, each with the
+  // others: a statement names a few at most.
+  size_t compared = 0;
+  for (size_t c = 0; c < n && compared < kComparedDateColumns; ++c)
+    if (m.dateNamed[c]) {
+      ++compared;
+      dates[c].shared.assign(n, 0);
+      dates[c].agreed.assign(n, 0);
+      for (auto& counts : dates[c].notBefore) counts.assign(n, 0);
+    }
+  if (compared == 0) return dates;
+  // The dates of the compared columns in the row being read.
+  struct RowDate {
+    size_t column;
+    UStringView text;
+    // The date's day read with each field order first.
+    double day[3];
+  };
+  std::vector<RowDate> rowDates;
+  const std::vector<UString>& orders = TDateHelper::GetDefaultDateFormats();
+  // A date-named column's dates are read as dates, a dotted one too: what
+  // the lines taught so far about the dot came from every field, and the
+  // date column alone tells it later.
+  TDateHelper& reader = ctx.Dates;
+  const bool dot = reader.IsDotConsideredAsSeparator();
+  reader.ConsiderDotAsSeparator(true);
+  struct Restore {
+    TDateHelper& dates;
+    bool dot;
+    ~Restore() { dates.ConsiderDotAsSeparator(dot); }
+  } restore{reader, dot};
+  const char16_t sep = config.CFieldSeparator;
+  std::vector<UString> fields;
+  UString scratch;
+  uint32_t row = 0;
+  size_t cells = 0;
+  for (size_t i = static_cast<size_t>(std::max(0, FirstBodyRow(config)));
+       i < lines.size() && row < kSampleRows && cells < kSampleCells; i = lines.NextHolding(i + 1)) {
+    i = lines.NextHolding(i);
+    if (i >= lines.size()) break;
+    // A line of a long field is no row of dates, and is not copied for it.
+    if (lines.Length(i) > kLongText || !lines.Holds(i, sep) || lines.IsBlank(i)) continue;
+    SplitStoredLine(ctx, lines, i, fields, sep, scratch, kNoColumn);
+    cells += std::min(fields.size(), n);
+    rowDates.clear();
+    for (size_t c = 0; c < n && c < fields.size(); ++c) {
+      if (!m.dateNamed[c]) continue;
+      const UString& cell = fields[c];
+      if (IsNothingClass(ClassifyCell(ctx, cell))) continue;
+      TDateColumnCells& d = dates[c];
+      d.filled = true;
+      if (!reader.LooksLikeDate(cell)) continue;
+      const UStringView date = TrimToView(cell);
+      if (!d.rows.empty() && lastDate[c] != date) ++d.changes;
+      d.rows.push_back(row);
+      lastDate[c].assign(date);
+      if (d.shared.empty()) continue;
+      RowDate r{c, date, {0, 0, 0}};
+      for (size_t k = 0; k < 3; ++k) {
+        TDate value = 0;
+        reader.LooksLikeDate(cell, value, orders[k]);
+        r.day[k] = std::floor(value);
+      }
+      rowDates.push_back(r);
+    }
+    for (const RowDate& a : rowDates)
+      for (const RowDate& b : rowDates)
+        if (a.column != b.column) {
+          TDateColumnCells& d = dates[a.column];
+          ++d.shared[b.column];
+          if (a.text == b.text) ++d.agreed[b.column];
+          for (size_t k = 0; k < 3; ++k)
+            if (a.day[k] >= b.day[k]) ++d.notBefore[k][b.column];
+        }
+    ++row;
+  }
+  return dates;
+}
+
 // The columns the profile shows to hold no money or no dates, for the roles
 // their names would give them:
 // - money: a column of words, dates or codes; a column of identifiers
@@ -221,8 +321,8 @@ struct NamedColumns {
 //   does.
 // Whole numbers are money like any amount: a statement in forints or yen
 // writes its money whole beside a balance in euros with decimals.
-BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const NameRoles& roles,
-                     const std::vector<bool>& hasRole) {
+BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::vector<TDateColumnCells>& dates,
+                     const NameRoles& roles, const std::vector<bool>& hasRole) {
   const size_t n = m.candidate.size();
   BarredColumns b;
   b.money.assign(n, false);
@@ -279,23 +379,61 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const NameR
       b.money[static_cast<size_t>(c)] = true;
   }
   if (p.rows > 0) {
-    size_t best = n;
-    for (size_t c = 0; c < n; ++c)
-      if (m.dateNamed[c] && (best == n || stats(c).dates > stats(best).dates)) best = c;
-    // A column of words where no other column holds a date ("Pending" in
-    // every row) stays the date column: its rows are undated transactions.
+    // Whether a column no date word names holds dates written with "/" or
+    // "-".
     bool markedElsewhere = false;
     for (size_t c = 0; c < n; ++c) markedElsewhere = markedElsewhere || (!m.dateNamed[c] && stats(c).markedDates > 0);
-    const bool datesElsewhere = markedElsewhere || (best < n && stats(best).dates > 0);
-    for (size_t c = 0; c < n; ++c) {
-      if (!m.dateNamed[c]) continue;
-      const TColumnStats& s = stats(c);
-      const bool covered = best < n && stats(best).dates > s.dates && p.BothDates(best, c) == s.dates;
-      if (s.dates == 0 ? s.Filled() == 0 || datesElsewhere : covered) b.date[c] = true;
-    }
+    b.date = DateColumnsBarred(m.dateNamed, dates, markedElsewhere);
   }
   return b;
 }
+
+}  // namespace
+
+std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,
+                                    bool datesMarkedElsewhere) {
+  const size_t n = std::min(named.size(), columns.size());
+  std::vector<bool> barred(named.size(), false);
+  bool anyDates = datesMarkedElsewhere;
+  for (size_t c = 0; c < n; ++c) anyDates = anyDates || (named[c] && !columns[c].rows.empty());
+  // Whether p holds a period's dates beside column o: dates that change
+  // less than half as often as o's (one date for many rows), differ from
+  // o's on more than three rows in four that hold both, and come on or
+  // after them on nine rows in ten, read in one of the field orders: a
+  // period's dates close it (a cycle, statement, billing, export or due
+  // date, a card's expiry). A booking date of busy days beside value dates
+  // changes less often too, but comes before them. Columns never compared
+  // are no period.
+  auto period = [&](size_t p, size_t o) {
+    const TDateColumnCells& col = columns[p];
+    if (o >= col.shared.size() || col.shared[o] == 0) return false;
+    if (2 * uint64_t{col.changes} >= columns[o].changes || 4 * uint64_t{col.agreed[o]} >= col.shared[o]) return false;
+    return std::any_of(std::begin(col.notBefore), std::end(col.notBefore), [&](const std::vector<uint32_t>& after) {
+      return o < after.size() && 10 * uint64_t{after[o]} >= 9 * uint64_t{col.shared[o]};
+    });
+  };
+  for (size_t c = 0; c < n; ++c) {
+    if (!named[c]) continue;
+    const TDateColumnCells& col = columns[c];
+    // A column of words where no column holds a date ("Pending" in every
+    // row) stays the date column: its rows are undated transactions.
+    if (col.rows.empty()) {
+      barred[c] = !col.filled || anyDates;
+      continue;
+    }
+    for (size_t o = 0; o < n && !barred[c]; ++o) {
+      if (o == c || !named[o]) continue;
+      // A period's dates are the statement's, not its transactions'.
+      // A date on some rows only (a value date) yields to a column that has
+      // a date on each of them and on more, unless that one holds a
+      // period's dates.
+      if (period(c, o) || (StrictlyCovers(columns[o].rows, col.rows) && !period(o, c))) barred[c] = true;
+    }
+  }
+  return barred;
+}
+
+namespace {
 
 // Whether a role of roles stands in a column of barred.
 bool StandsBarred(const NameRoles& roles, const std::vector<bool>& barred, std::initializer_list<size_t> steps) {
@@ -398,7 +536,8 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
 // yields to a column named by an amount word that holds the same money; and
 // where a balance column holds amounts, the money roles are those that move
 // it. A column that loses a role leaves every other role where it was.
-void GuessByNames(const std::vector<UString>& header, TCSVConfig& config, const TColumnProfile& profile,
+void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
+                  const TColumnProfile& profile,
                   std::vector<size_t>& setAside) {
   const NameSteps steps(header);
   const NameRoles first = steps.Guess({});
@@ -412,7 +551,7 @@ void GuessByNames(const std::vector<UString>& header, TCSVConfig& config, const 
     const NamedColumns named(header);
     std::vector<bool> hasRole(header.size(), false);
     for (size_t c = 0; c < header.size(); ++c) hasRole[c] = steps.HasRole(roles, static_cast<int>(c));
-    BarredColumns barred = Barred(profile, named, roles, hasRole);
+    BarredColumns barred = Barred(profile, named, SampleDateColumns(ctx, lines, named, config), roles, hasRole);
     if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
         StandsBarred(roles, barred.date, {date}))
       roles = steps.Guess(barred, &first);
@@ -465,7 +604,7 @@ void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& c
   if (lines.empty()) return;
   MakeHeader(ctx, lines, header, config, headerLine);
   profile = ProfileColumns(ctx, lines, config, header.size(), 0);
-  GuessByNames(header, config, profile, setAside);
+  GuessByNames(ctx, lines, header, config, profile, setAside);
 }
 
 void GuessColumnsByNames(TParseContext& ctx, const TLines& lines, TCSVConfig& config) {

@@ -581,6 +581,10 @@ bool TDateHelper::LooksLikeDate(UStringView s) {
   return Convert(s, d, u"", 0, false);
 }
 
+bool TDateHelper::LooksLikeDate(UStringView s, TDate& date, UStringView order) {
+  return Convert(s, date, order, 0, false);
+}
+
 bool TDateHelper::ConvertDate(UStringView text, TDate& aDate, int yearToUse) {
   return ConvertDate(text, aDate, GetCurrentDateFormat(), yearToUse);
 }
@@ -1175,6 +1179,40 @@ bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& a
   const bool result = ReadOrderedFields(fieldTexts, number, integer, format, N(s, 0), separated, aDate, found);
   if (found) confirmed = *found;
   return result;
+}
+
+// ---------------------------------------------------------------- order
+
+bool IsDottedWithFullYear(UStringView s) {
+  s = TrimToView(s);
+  // A time of day after the date ("10.12.2025 21:19") leaves the date's
+  // notation as it is.
+  if (const size_t blank = s.find(u' '); blank != UStringView::npos) s = s.substr(0, blank);
+  size_t at = 0;
+  auto digits = [&](size_t least, size_t most) {
+    size_t n = 0;
+    while (at < s.size() && IsAsciiDigit(s[at]) && n < most) ++at, ++n;
+    return n >= least && (at == s.size() || !IsAsciiDigit(s[at]));
+  };
+  auto dot = [&] { return at < s.size() && s[at++] == u'.'; };
+  return digits(1, 2) && dot() && digits(1, 2) && dot() && digits(4, 4) && at == s.size();
+}
+
+bool IsDottedDayMonth(UStringView s) {
+  s = TrimToView(s);
+  if (!s.empty() && s.back() == u'.') s.remove_suffix(1);
+  const size_t dot = s.find(u'.');
+  if (dot == UStringView::npos || dot == 0 || dot > 2 || s.size() != dot + 3) return false;
+  return std::all_of(s.begin(), s.end(), [&](char16_t c) { return IsAsciiDigit(c) || c == u'.'; }) &&
+         s.find(u'.', dot + 1) == UStringView::npos;
+}
+
+UString DateOrderFromEvidence(const TDateOrderEvidence& evidence, UStringView choice) {
+  if (!evidence.Stated.empty()) return evidence.Stated;
+  if (!evidence.Confirmed.empty()) return evidence.Confirmed;
+  if (evidence.Dates > 0 && evidence.DottedDayFirst == evidence.Dates)
+    return TDateHelper::GetDateFormatByIndex(1);
+  return UString(choice);
 }
 
 // ---------------------------------------------------------------- searching

@@ -18,6 +18,33 @@ namespace kestrow {
 
 using TDate = double;  // days since 30 December 1899
 
+// What the date cells of a statement show of the order their fields are
+// written in, gathered over every dated row.
+struct TDateOrderEvidence {
+  // The order a source states for its dates itself (the display format of
+  // a workbook's typed date cells); empty for none.
+  UString Stated;
+  // The order a date with a day above 12 proved; empty for none.
+  UString Confirmed;
+  // Dated cells, and those written day-first with dots: with a four-digit
+  // year last ("14.03.2024") or without a year ("14.03", "14.03.").
+  size_t Dates = 0;
+  size_t DottedDayFirst = 0;
+};
+
+// The order a statement's dates are read in: the order the source states,
+// else the one a day above 12 proved, else day-first when every date is
+// written with dots and a four-digit year last, or day and month alone (no
+// country writes month.day.year so), else choice, the reader's own.
+UString DateOrderFromEvidence(const TDateOrderEvidence& evidence, UStringView choice);
+
+// Whether s (blanks around it aside, a time of day after a blank allowed)
+// is one or two digits, a dot, one or two digits, a dot and four digits.
+bool IsDottedWithFullYear(UStringView s);
+// Whether s (blanks around it aside) is one or two digits, a dot and two
+// digits, with or without a dot after them.
+bool IsDottedDayMonth(UStringView s);
+
 class TDateHelper {
  public:
   // settings supply the date separator, the short date format that gives
@@ -38,6 +65,9 @@ class TDateHelper {
   // As IsDate, but the answer confirms no order: for texts that are tested
   // for what they look like rather than read as the statement's dates.
   bool LooksLikeDate(UStringView s);
+  // The same, with the date it reads with the field order `order` first
+  // (empty: the preferred order).
+  bool LooksLikeDate(UStringView s, TDate& date, UStringView order);
   // The same for a text of 8-bit characters (U+0000-U+00FF), a byte each,
   // read where it lies: a long one is not widened.
   bool LooksLikeDate(std::string_view latin1);

@@ -3,6 +3,7 @@
 // it) is not split again for the next step.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "parsing/CSVParser.h"
@@ -37,6 +38,66 @@ void GuessByNamesOfHeader(TParseContext& ctx, const TLines& lines, TCSVConfig& c
                           std::vector<size_t>& setAside);
 // Whether every field is blank: a line of them is no row and no header.
 bool AllBlank(const std::vector<UString>& fields);
+// What the body rows show of one column that a date word names.
+struct TDateColumnCells {
+  // Whether it holds a cell that is no placeholder.
+  bool filled = false;
+  // The rows (ascending) where it holds a date.
+  std::vector<uint32_t> rows;
+  // Its dated rows whose date differs from its date on the dated row before.
+  uint32_t changes = 0;
+  // By column: the rows where both it and that column hold a date, those
+  // where the two dates are written alike, and, for each field order read
+  // first (m/d/y, d/m/y, y/m/d), those where its date is on or after that
+  // column's. Empty for a column not compared with the others.
+  std::vector<uint32_t> shared, agreed;
+  std::vector<uint32_t> notBefore[3];
+};
+// The columns named (by index) by a date word that may not take the date
+// role for what they hold (columns: what each holds; datesMarkedElsewhere:
+// a column no date word names holds dates written with "/" or "-"):
+// - a column without a date, unless no column holds one anywhere (a column
+//   of "Pending" then keeps the role: its rows are undated transactions);
+// - a column of a period's dates beside another date-named column: dates
+//   that change less than half as often as the other's, differ from them
+//   on more than three rows in four holding both and come on or after them
+//   on nine in ten, read in one field order (a cycle, statement, billing,
+//   export or due date, a card's expiry);
+// - a column with dates on some rows only (a value date) when another one
+//   that holds no period's dates beside it has dates on each of those rows
+//   and on more.
+// A row of the chosen column without a date stays undated: the role does
+// not move to another column for it.
+std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,
+                                    bool datesMarkedElsewhere);
+// What a column's cells written as two numbers parted by a dot ("14.03",
+// "10.21") show across the whole body: whether every filled cell is a day
+// and month (day 1-31, then two digits of month 1-12) or a time of day
+// (hour 0-23, then two digits of minutes 0-59), and whether they vary.
+struct TDottedColumnCells {
+  size_t filled = 0;
+  bool dayMonth = true, time = true, varies = false;
+  UString first;
+  void Note(UStringView cell);
+  // Every filled cell is a day and month, and they are not all one.
+  bool DayMonths() const { return filled > 0 && dayMonth && varies; }
+  bool Times() const { return filled > 0 && time; }
+};
+// What the content rules take a column of dotted pairs for.
+enum class TDottedColumnRole { None, Date, NoMoney };
+// The roles of dotted-pair columns, given what each column holds (cells)
+// over the body's rows, which hold dates with a year (fullDates) and which
+// hold amounts with a decimal mark that are no dotted pairs (amounts: a
+// sign, a decimal comma, more digits):
+// - a column of days and months is the date column when no column holds
+//   dates with a year and another holds the amounts ("14.03;REWE;-12,50");
+// - a column of times (or of days and months) on every row, beside a
+//   column of dates with a year, holds no money when another column holds
+//   the amounts ("10.21;14.03.2024;REWE;-22,59"); a side of a debit and
+//   credit pair has rows without a cell.
+std::vector<TDottedColumnRole> DottedColumnRoles(const std::vector<TDottedColumnCells>& cells,
+                                                 const std::vector<bool>& fullDates,
+                                                 const std::vector<bool>& amounts, size_t rows);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 // A column of setAside (by index) is the memo only when no other column
 // holds text: it lost a role, and another column's text is the one the

@@ -5,6 +5,7 @@
 // in one run, or two tests in one process, never see each other's state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@ class TParseContext {
     copy->Dates = Dates;
     copy->NoBodyDetection = NoBodyDetection;
     copy->Separators = Separators;
+    copy->StatedDateOrders = StatedDateOrders;
     return copy;
   }
 
@@ -47,6 +49,11 @@ class TParseContext {
   // The candidate field separators, tried in this order.
   std::vector<char16_t> Separators{u',', u'\t', u';', u'|'};
   TParseLog Log;
+  // By column: the field order the statement's source states for that
+  // column's dates, as an index of TDateHelper::GetDateFormatByIndex (a
+  // workbook's typed date cells, all shown in one order), or -1 for none.
+  // The texts' own evidence does not overrule it.
+  std::vector<int8_t> StatedDateOrders;
   // Whether the scan may give back the memory of the lines it has read: set
   // by a caller that reads the lines no more once they are scanned.
   bool ReleaseScannedLines = false;

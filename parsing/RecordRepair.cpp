@@ -8,6 +8,7 @@
 
 #include "parsing/CSVParser.h"
 #include "parsing/FieldScan.h"
+#include "parsing/LineSplit.h"
 #include "platform/OrderedWork.h"
 
 namespace kestrow {
@@ -379,6 +380,113 @@ class RecordJoiner {
 
 }  // namespace
 
+namespace {
+
+// The fields of line i (0 for an empty one, or one whose fields cannot be
+// counted without making them): its separators outside quotes, and one.
+// quoted: whether it holds a quote.
+size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& quoted) {
+  const StoredText line(lines, i);
+  quoted = false;
+  if (line.size() == 0) return 0;
+  quoted = line.Visit([](const auto* s, size_t n) { return HoldsQuote(s, n); });
+  if (!quoted)
+    return line.Visit([&](const auto* s, size_t n) {
+      size_t count = 1;
+      for (size_t at = FindUnitIn(s, n, 0, sep); at < n; at = FindUnitIn(s, n, at + 1, sep)) ++count;
+      return count;
+    });
+  size_t count = 0;
+  const bool counted = line.narrow ? CountFieldsWithoutMaking(line.bytes, sep, count)
+                                   : CountFieldsWithoutMaking(line.wide, sep, count);
+  return counted ? count : 0;
+}
+
+// Whether the first character of line i that is no blank is a digit.
+bool StartsWithDigit(const TLines& lines, size_t i) {
+  return StoredText(lines, i).Visit([](const auto* s, size_t n) {
+    for (size_t k = 0; k < n; ++k)
+      if (!IsBlankInLine(Unit(s[k]))) return Unit(s[k]) >= u'0' && Unit(s[k]) <= u'9';
+    return false;
+  });
+}
+
+}  // namespace
+
+void RejoinUnquotedBreaks(TLines& lines, char16_t sep) {
+  const size_t n = lines.size();
+  if (n < 3) return;
+  std::vector<uint32_t> fields(n, 0);
+  // Lines holding a quote are the quoted repair's: they join no record here.
+  std::vector<bool> quoted(n, false);
+  std::vector<size_t> counts;
+  for (size_t i = lines.NextHolding(0); i < n; i = lines.NextHolding(i + 1)) {
+    bool q = false;
+    fields[i] = static_cast<uint32_t>(std::min<size_t>(FieldsOf(lines, i, sep, q), UINT32_MAX));
+    quoted[i] = q;
+    if (fields[i] >= counts.size() && fields[i] <= static_cast<uint32_t>(kMaxColumns)) counts.resize(fields[i] + 1, 0);
+    if (fields[i] < counts.size()) ++counts[fields[i]];
+  }
+  // The records' field count: the most common one of lines of several
+  // fields, held by at least half of them. A break splits a record of three
+  // fields or more into lines of fewer.
+  if (counts.size() < 4) return;
+  size_t full = 0, several = 0;
+  for (size_t k = 2; k < counts.size(); ++k) {
+    several += counts[k];
+    if (counts[k] > counts[full]) full = k;
+  }
+  if (full < 3 || 2 * counts[full] < several) return;
+  // Lines i..j-1 are one record when they follow a whole record, each has
+  // fewer fields than a record and together, the break in a field between
+  // each two, as many; the line after the break does not start as the
+  // record did (with a digit where the record's first line has one, or
+  // without), so a short record (trailing empty fields left off) followed
+  // by another is not joined.
+  auto recordEnd = [&](size_t i) -> size_t {
+    if (fields[i] < 2 || fields[i] >= full || quoted[i]) return i + 1;
+    const bool digit = StartsWithDigit(lines, i);
+    size_t total = fields[i], j = i + 1;
+    while (total < full && j < n && j - i < kMaxRecordLines && fields[j] >= 1 && fields[j] < full && !quoted[j] &&
+           StartsWithDigit(lines, j) != digit) {
+      total += fields[j] - 1;
+      ++j;
+    }
+    return total == full ? j : i + 1;
+  };
+  // Nothing changes without a broken record.
+  size_t firstBroken = n;
+  for (size_t i = 0; i < n && firstBroken == n; ++i)
+    if (recordEnd(i) > i + 1) firstBroken = i;
+  if (firstBroken == n) return;
+  TLines out;
+  out.reserve(lines.Holding(0, n), lines.Chars() + n);
+  auto append = [&](size_t k) {
+    const StoredText line(lines, k);
+    if (line.narrow)
+      out.AppendToLine(line.bytes);
+    else
+      out.AppendToLine(line.wide.data(), line.wide.size());
+  };
+  for (size_t i = 0; i < n;) {
+    const size_t end = i < firstBroken ? i + 1 : recordEnd(i);
+    if (lines.Length(i) == 0) {
+      out.PushEmpty(1);
+      i = end;
+      continue;
+    }
+    append(i);
+    for (size_t k = i + 1; k < end; ++k) {
+      // The break becomes a blank, as in a quoted field's record.
+      out.AppendToLine(std::string_view(" ", 1));
+      append(k);
+    }
+    out.EndLine();
+    i = end;
+  }
+  lines = std::move(out);
+}
+
 UString DeQuote(UStringView s) {
   UString out(s);
   bool oneCellOpen = false;
@@ -393,6 +501,11 @@ bool TakeAnotherLine(UStringView s, char16_t sep) {
 }
 
 void NormalizeLines(TLines& lines, char16_t sep, size_t* charsRead) {
+  NormalizeQuotedLines(lines, sep, charsRead);
+  RejoinUnquotedBreaks(lines, sep);
+}
+
+void NormalizeQuotedLines(TLines& lines, char16_t sep, size_t* charsRead) {
   if (charsRead) *charsRead = 0;
   // Each record start reads its own line and at most kMaxRecordLines
   // following ones, so a stray quote costs a bounded look ahead, not a pass

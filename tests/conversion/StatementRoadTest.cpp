@@ -932,5 +932,107 @@ TEST_F(StatementRoad, WorkbookWithIifLayoutConverts) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
+// A workbook's date cells hold their dates: the order of their display
+// format decides how the exported texts are read, whatever the "Input Dates"
+// choice and whether a day above 12 shows it. Dates kept as text stay with
+// the choice.
+TEST(StatementRoadWorkbooks, TypedDateCellsGiveTheirOwnOrder) {
+  PinnedSettings pin("en_US");
+  const int days[][3] = {{2025, 12, 10}, {2025, 12, 11}, {2025, 1, 12}};
+  auto serial = [](const int d[3]) { return EncodeDate(d[0], d[1], d[2]); };
+  // The statement's dates as the transactions got them.
+  auto convert = [](const std::vector<uint8_t>& bytes, const char16_t* name, int dateOrder) {
+    TStatementOptions options;
+    options.Settings = UsSettings();
+    options.TodayYear = 2025;
+    options.DateOrderIndex = dateOrder;
+    TStatement statement;
+    DecodeStatement(bytes, name, options, statement);
+    TStatementSet set;
+    ParseStatement(statement, options, true, set);
+    std::vector<std::string> dates;
+    for (const auto& T : set.Transactions) {
+      int y = 0, m = 0, d = 0;
+      DecodeDate(T->Date(), y, m, d);
+      dates.push_back(std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d));
+    }
+    return dates;
+  };
+  const std::vector<std::string> truth = {"2025-12-10", "2025-12-11", "2025-1-12"};
+  const struct {
+    const char* format;  // of typed date cells; empty: the dates are texts
+    const char* text;    // for texts, how each is written: printf of day, month, year or of month, day, year
+    bool monthFirst;
+    int dateOrder;
+  } cases[] = {
+      {"dd.mm.yyyy", "", false, 0},
+      {"dd/mm/yyyy", "", false, 0},
+      {"dd/mm/yyyy", "", false, 2},
+      {"mm/dd/yyyy", "", false, 1},
+      {"yyyy-mm-dd", "", false, 1},
+      {"dd/mm/yyyy hh:mm", "", false, 0},
+      {"d mmm yyyy", "", false, 0},
+      // Dates written as texts: their own notation, then the choice.
+      {"", "%02d.%02d.%04d", false, 0},
+      {"", "%02d/%02d/%04d", false, 1},
+      {"", "%02d/%02d/%04d", true, 0},
+  };
+  for (const auto& c : cases) {
+    const bool typed = *c.format != 0;
+    SCOPED_TRACE(std::string(c.format) + c.text + " option " + std::to_string(c.dateOrder));
+    // An .xlsx with a header: date, description, amount.
+    testing::hostile::TXlsxParts p;
+    p.styles = testing::hostile::CustomFormatStyles({typed ? c.format : "@"});
+    p.sheetData = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Date</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                  "<is><t>Description</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Amount</t></is></c></row>";
+    for (size_t r = 0; r < std::size(days); ++r) {
+      const std::string n = std::to_string(r + 2);
+      std::string date;
+      if (typed) {
+        date = "<c r=\"A" + n + "\" s=\"1\"><v>" + std::to_string(serial(days[r])) + "</v></c>";
+      } else {
+        char text[32];
+        const int y = days[r][0], m = days[r][1], d = days[r][2];
+        std::snprintf(text, sizeof text, c.text, c.monthFirst ? m : d, c.monthFirst ? d : m, y);
+        date = "<c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + std::string(text) + "</t></is></c>";
+      }
+      p.sheetData += "<row r=\"" + n + "\">" + date + "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>SHOP</t></is></c>" +
+                     "<c r=\"C" + n + "\"><v>-4.5</v></c></row>";
+    }
+    const std::vector<std::string>& expected = truth;
+    EXPECT_EQ(convert(testing::hostile::Xlsx(p), u"statement.xlsx", c.dateOrder), expected) << "xlsx";
+    if (!typed) continue;
+    // The same as a headerless .xls: date cells beside an amount, the one
+    // shared text.
+    const auto xls = testing::hostile::FormattedXls(c.format, "-4.50", [&](kestrow::test::BiffStreamBuilder& w) {
+      for (size_t r = 0; r < std::size(days); ++r) {
+        const auto row = static_cast<uint16_t>(r);
+        w.Record(0x0203, kestrow::test::NumberBody(row, 0, 1, serial(days[r])));
+        w.Record(0x00FD, kestrow::test::LabelSstBody(row, 1, 0, 0));
+      }
+    });
+    EXPECT_EQ(convert(xls, u"statement.xls", c.dateOrder), expected) << "xls";
+  }
+}
+
+// The order an export notes of a date cell, from its format's showing of
+// the probe date.
+TEST(StatementRoadWorkbooks, OrderOfTheProbeDateAsShown) {
+  const std::pair<const char16_t*, uint8_t> cases[] = {
+      {u"23.11.2044", kDateCellDayFirst},  {u"23/11/44", kDateCellDayFirst},
+      {u"11/23/2044", kDateCellMonthFirst}, {u"2044-11-23", kDateCellYearFirst},
+      {u"23/11/2044 00:00", kDateCellDayFirst}, {u"Wed 23.11.2044", kDateCellDayFirst},
+      {u"23 Nov 2044", kDateCellOther},     {u"November 23, 2044", kDateCellOther},
+      {u"2044-23-11", kDateCellOther},      {u"52,190.00", 0},
+      {u"52190", 0},                        {u"00:00", 0},
+      {u"Nov-44", 0},                       {u"", 0},
+  };
+  for (const auto& [shown, order] : cases) EXPECT_EQ(DateCellOrderOf(shown), order) << ToUtf8(shown);
+  EXPECT_EQ(DateOrdersOfColumns({0, kDateCellDayFirst, kDateCellMonthFirst | kDateCellDayFirst, kDateCellYearFirst,
+                                 kDateCellOther, kDateCellMonthFirst}),
+            (std::vector<int8_t>{-1, 1, -1, 2, -1, 0}));
+}
+
+
 }  // namespace
 }  // namespace kestrow

@@ -473,6 +473,49 @@ TEST_F(CSVLinesTest, NormalizeLinesReadsQuotesWithTheFieldRules) {
   }
 }
 
+// A line break in an unquoted field splits its record into lines of fewer
+// fields than the records have: the lines that make one record together
+// join again, the break a blank. Short records, preambles, footers and
+// lines that start as records do stay apart.
+TEST_F(CSVLinesTest, RecordsSplitByAnUnquotedBreakJoinAgain) {
+  struct Case {
+    const char* name;
+    std::vector<UString> in;
+    char16_t sep;
+    std::vector<UString> out;
+  };
+  const std::vector<UString> body = {u"Date;Text;Value;Amount", u"1999-03-16;TEA;1999-03-17;-1,00"};
+  auto with = [&](std::vector<UString> more) {
+    std::vector<UString> all = body;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"a memo broken once", with({u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50", u"1999-03-18;CAFE;1999-03-19;-3,00"}),
+       u';', with({u"1999-03-17;SHOP first break;1999-03-18;-12,50", u"1999-03-18;CAFE;1999-03-19;-3,00"})},
+      {"a memo broken twice", with({u"1999-03-17;SHOP", u"first", u"break;1999-03-18;-12,50"}), u';',
+       with({u"1999-03-17;SHOP first break;1999-03-18;-12,50"})},
+      {"a break at pipes", {u"7.6|X|7.6|C|1.00", u"7.6|SHOP first", u"break|8.6|D|12.50", u"8.6|CAFE|9.6|D|3.00"}, u'|',
+       {u"7.6|X|7.6|C|1.00", u"7.6|SHOP first break|8.6|D|12.50", u"8.6|CAFE|9.6|D|3.00"}},
+      {"no break", with({u"1999-03-18;CAFE;1999-03-19;-3,00"}), u';', with({u"1999-03-18;CAFE;1999-03-19;-3,00"})},
+      {"short records one after another", with({u"1999-03-17;SHOP", u"1999-03-18;CAFE;1999-03-19"}), u';',
+       with({u"1999-03-17;SHOP", u"1999-03-18;CAFE;1999-03-19"})},
+      {"a preamble before the header", {u"Account;123", u"Owner;Me;x", u"Date;Text;Value;Amount",
+                                          u"1999-03-16;TEA;1999-03-17;-1,00"}, u';',
+       {u"Account;123", u"Owner;Me;x", u"Date;Text;Value;Amount", u"1999-03-16;TEA;1999-03-17;-1,00"}},
+      {"footers of fewer fields", with({u"Total;-13,00", u"Balance;87,00;x"}), u';',
+       with({u"Total;-13,00", u"Balance;87,00;x"})},
+      {"too many fields together", with({u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50;9"}), u';',
+       with({u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50;9"})},
+      {"two columns only", {u"a;b", u"c;d", u"x", u"e;f"}, u';', {u"a;b", u"c;d", u"x", u"e;f"}},
+  };
+  for (const Case& c : cases) {
+    TLines lines = c.in;
+    NormalizeLines(lines, c.sep);
+    EXPECT_EQ(lines, c.out) << c.name;
+  }
+}
+
 // Inside quotes the record reading jumps to the next quote a vector at a
 // time: it leaves a line open or closed as reading it a character at a time
 // does, wherever the quotes fall among the vectors (random lines of quotes

@@ -515,5 +515,64 @@ TEST_F(DateHelperTest, TextsThatTryTheShortcutsReadAsPinned) {
   }
 }
 
+TEST(DateNotation, DottedWithFullYear) {
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"10.12.2025", true},   {u"1.2.2025", true},          {u" 01.02.2025 ", true},
+      {u"10.12.2025 21:19", true}, {u"10.12.25", false},     {u"2025.12.10", false},
+      {u"10/12/2025", false},  {u"10.12.20255", false},      {u"100.12.2025", false},
+      {u"10.12", false},       {u"10.12.2025x", false},      {u"", false},
+      {u"10..2025", false},    {u"12.50", false},
+  };
+  for (const auto& [text, dotted] : cases) EXPECT_EQ(IsDottedWithFullYear(text), dotted) << ToUtf8(text);
+}
+
+TEST(DateNotation, DottedDayMonth) {
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"14.03", true},  {u"4.03", true},    {u"14.03.", true}, {u" 05.11 ", true}, {u"14.3", false},
+      {u"14.03.2024", false}, {u"143.03", false}, {u"14,03", false}, {u"14.03.03", false}, {u"", false},
+  };
+  for (const auto& [text, dotted] : cases) EXPECT_EQ(IsDottedDayMonth(text), dotted) << ToUtf8(text);
+}
+
+// The order of a statement's dates: stated by the source, proved by a day
+// above 12, told by dots with a four-digit year, or the reader's choice.
+TEST(DateNotation, OrderFromEvidence) {
+  struct Case {
+    const char16_t* stated;
+    const char16_t* confirmed;
+    size_t dates, dotted;
+    const char16_t* choice;
+    const char16_t* order;
+  };
+  const Case cases[] = {
+      // Nothing tells: the choice stands, whichever it is.
+      {u"", u"", 0, 0, u"m/d/y", u"m/d/y"},
+      {u"", u"", 3, 0, u"d/m/y", u"d/m/y"},
+      {u"", u"", 3, 0, u"y/m/d", u"y/m/d"},
+      // Dotted dates with a four-digit year or without a year, all days 12
+      // or less: day-first.
+      {u"", u"", 3, 3, u"m/d/y", u"d/m/y"},
+      {u"", u"", 3, 3, u"y/m/d", u"d/m/y"},
+      // Some written otherwise: the notation does not tell.
+      {u"", u"", 3, 2, u"m/d/y", u"m/d/y"},
+      // A day above 12 proves its order, dotted or not.
+      {u"", u"m/d/y", 3, 3, u"d/m/y", u"m/d/y"},
+      {u"", u"d/m/y", 3, 0, u"m/d/y", u"d/m/y"},
+      // The source's own order beats every reading of the texts.
+      {u"d/m/y", u"m/d/y", 3, 0, u"m/d/y", u"d/m/y"},
+      {u"y/m/d", u"", 3, 3, u"m/d/y", u"y/m/d"},
+  };
+  for (const Case& c : cases) {
+    TDateOrderEvidence e;
+    e.Stated = c.stated;
+    e.Confirmed = c.confirmed;
+    e.Dates = c.dates;
+    e.DottedDayFirst = c.dotted;
+    EXPECT_EQ(ToUtf8(DateOrderFromEvidence(e, c.choice)), ToUtf8(c.order))
+        << ToUtf8(c.stated) << " " << ToUtf8(c.confirmed) << " " << c.dates << "/" << c.dotted << " "
+        << ToUtf8(c.choice);
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -750,5 +750,117 @@ TEST(HeaderNames, NamesOfOneLengthAreNotSetAgainstEachOther) {
   }
 }
 
+// Columns of two numbers parted by a dot, judged from all their cells: days
+// and months are the dates beside the amounts, times beside the dates are
+// no money. A column is given by its cells, "D" for dates with a year and
+// "$" for amounts.
+TEST(DottedColumns, RolesFromEveryCell) {
+  using R = TDottedColumnRole;
+  struct Case {
+    const char* what;
+    std::vector<std::vector<const char16_t*>> columns;
+    std::vector<R> roles;
+  };
+  const Case cases[] = {
+      {"days and months beside amounts", {{u"14.03", u"15.03", u"17.03"}, {u"$"}}, {R::Date, R::None}},
+      {"days and months, every day 12 or less", {{u"05.03", u"06.03"}, {u"$"}}, {R::Date, R::None}},
+      {"days and months with a trailing row of another date",
+       {{u"14.03", u"15.03", u"32.03"}, {u"$"}}, {R::None, R::None}},
+      {"a month above 12", {{u"14.03", u"15.13"}, {u"$"}}, {R::None, R::None}},
+      {"one digit after the dot", {{u"14.3", u"15.3"}, {u"$"}}, {R::None, R::None}},
+      {"one value repeated", {{u"14.03", u"14.03"}, {u"$"}}, {R::None, R::None}},
+      {"days and months without amounts elsewhere", {{u"14.03", u"15.03"}}, {R::None}},
+      {"days and months beside dates with a year", {{u"14.03", u"15.03"}, {u"D"}, {u"$"}}, {R::NoMoney, R::None, R::None}},
+      {"times left of the dates", {{u"10.21", u"11.45", u"09.30"}, {u"D"}, {u"$"}}, {R::NoMoney, R::None, R::None}},
+      {"times right of the dates", {{u"D"}, {u"10.21", u"23.59"}, {u"$"}}, {R::None, R::NoMoney, R::None}},
+      {"times away from the dates", {{u"10.21", u"11.45"}, {u"x"}, {u"D"}, {u"$"}},
+       {R::None, R::None, R::None, R::None}},
+      {"amounts beside the dates without other amounts", {{u"10.21", u"11.45"}, {u"D"}}, {R::None, R::None}},
+      {"amounts above a day's hours", {{u"10.21", u"24.45"}, {u"D"}, {u"$"}}, {R::None, R::None, R::None}},
+      {"a side of a pair with rows without a cell", {{u"10.21", u""}, {u"D"}, {u"$"}}, {R::None, R::None, R::None}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TDottedColumnCells> cells(c.columns.size());
+    std::vector<bool> fullDates(c.columns.size()), amounts(c.columns.size());
+    size_t rows = 0;
+    for (size_t k = 0; k < c.columns.size(); ++k) {
+      rows = std::max(rows, c.columns[k].size());
+      for (const char16_t* cell : c.columns[k]) {
+        if (UStringView(cell) == u"D") fullDates[k] = true;
+        if (UStringView(cell) == u"$") amounts[k] = true;
+        if (*cell) cells[k].Note(cell);
+      }
+    }
+    EXPECT_EQ(DottedColumnRoles(cells, fullDates, amounts, rows), c.roles) << c.what;
+  }
+}
+
+// Which date-named columns may not take the date role, from what each
+// holds. A column is written a letter a row: its date ("-" none, "x" a word
+// that is no date), so that "AAAA" repeats one date and "abcd" changes it
+// every row; dates come in the letters' order, capitals first; an empty
+// text is a column no date word names.
+TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> columns;
+    bool marked;
+    std::vector<bool> barred;
+  };
+  const Case cases[] = {
+      {"one date column", {"abc", ""}, false, {false, false}},
+      {"a cycle date beside the rows' dates", {"zzzz", "abcd"}, false, {true, false}},
+      {"a cycle date beside the rows' dates, one row undated", {"zzzz", "ab-d"}, false, {true, false}},
+      {"the rows' dates beside a cycle date, one row undated", {"ab-d", "zzzz"}, false, {false, true}},
+      {"two cycles beside the rows' dates, one row undated", {"yyyzzz", "ab-cde"}, false, {true, false}},
+      {"a one-day statement beside value dates on some rows", {"aaaa", "ab-a"}, false, {false, true}},
+      {"one date repeated in both", {"AAA", "AAA"}, false, {false, false}},
+      {"a single row repeats nothing", {"A", "B"}, false, {false, false}},
+      {"a value date on some rows", {"a--", "abc"}, false, {true, false}},
+      {"a value date on some rows, changing", {"b-cd", "aacd"}, false, {true, false}},
+      {"value dates differing on most rows, transactions of one day", {"bd-fg-", "aacccd"}, false, {true, false}},
+      {"booking dates of busy days beside value dates", {"aaaabd", "abcaef"}, false, {false, false}},
+      {"a date before the rows' that repeats is no period", {"AAAA", "abcd"}, false, {false, false}},
+      {"an export date, booking dates of busy days, value dates", {"qqqqqqqqq", "dffiiilll", "ehgkikmnm"}, false,
+       {true, false, false}},
+      {"booking dates of busy days, due dates on some rows", {"llllnnnn", "m-l-o-pp"}, false, {false, true}},
+      {"an empty date column beside dates", {"---", "abc"}, false, {true, false}},
+      {"words where no column holds a date", {"xxx", ""}, false, {false, false}},
+      {"words where another column holds marked dates", {"xxx", ""}, true, {true, false}},
+      {"a cycle date without another date column", {"AAA", ""}, false, {false, false}},
+  };
+  for (const Case& c : cases) {
+    const size_t n = c.columns.size();
+    std::vector<bool> named(n);
+    std::vector<TDateColumnCells> cells(n);
+    for (size_t k = 0; k < n; ++k) {
+      const std::string& col = c.columns[k];
+      named[k] = !col.empty();
+      if (named[k]) {
+        cells[k].shared.assign(n, 0), cells[k].agreed.assign(n, 0);
+        for (auto& after : cells[k].notBefore) after.assign(n, 0);
+      }
+      char last = 0;
+      for (uint32_t row = 0; row < col.size(); ++row) {
+        const char date = col[row];
+        if (date != '-') cells[k].filled = true;
+        if (date == '-' || date == 'x') continue;
+        if (last && date != last) ++cells[k].changes;
+        last = date;
+        cells[k].rows.push_back(row);
+        for (size_t o = 0; o < n; ++o) {
+          const char other = row < c.columns[o].size() ? c.columns[o][row] : '-';
+          if (o == k || other == '-' || other == 'x') continue;
+          ++cells[k].shared[o];
+          if (other == date) ++cells[k].agreed[o];
+          if (date >= other)
+            for (auto& after : cells[k].notBefore) ++after[o];
+        }
+      }
+    }
+    EXPECT_EQ(DateColumnsBarred(named, cells, c.marked), c.barred) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -1063,7 +1063,7 @@ TEST_F(ScanReference, LineRepair) {
       TLines expected = lines;
       TLines now = lines;
       ref::NormalizeLines(expected, sep);
-      NormalizeLines(now, sep);
+      NormalizeQuotedLines(now, sep);
       if (now != expected)
         return ::testing::AssertionFailure() << "at " << Quoted(UString(1, sep)) << " from "
                                              << Quoted(lines.empty() ? UString() : lines.front());

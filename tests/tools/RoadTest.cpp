@@ -291,7 +291,9 @@ void ExpectRowsOfEveryForm(const fs::path& dir, const std::string& csv, const st
   for (const auto& [name, bytes] : {std::pair<std::string, TBytes>{"statement.xlsx", XlsxOf(cells)},
                                     std::pair<std::string, TBytes>{"statement.xls", XlsOf(cells)}}) {
     SCOPED_TRACE(name);
-    const DriverRun fromWorkbook = Convert({file(name, std::string(bytes.begin(), bytes.end()))});
+    std::vector<std::string> workbook = args;
+    workbook.push_back(file(name, std::string(bytes.begin(), bytes.end())));
+    const DriverRun fromWorkbook = Convert(workbook);
     ASSERT_EQ(fromWorkbook.status, 0) << fromWorkbook.err;
     EXPECT_EQ(DatesAndAmounts(fromWorkbook.out, withNames), rows) << fromWorkbook.out;
   }
@@ -806,6 +808,159 @@ TEST_F(Road, PairsAndPayeesOfAccentedAndPaymentNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectRowsOfEveryForm(dir_, c.csv, {"--encoding", "UTF8"}, c.rows, true);
+  }
+}
+
+// The date of each row comes from the column whose dates are the rows' own
+// and is read in the order their notation and the statement show: a column
+// repeating one date on every row (a cycle, statement or export date, a
+// card's expiry) is none, an empty transaction date stays empty, and dates
+// written with dots and a four-digit year are day-first.
+TEST_F(Road, DatesComeFromTheRowsOwnColumnInTheirNotationsOrder) {
+  const std::string undated = "12/30/1899";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* csv;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"a cycle date beside the transaction date, one row without one", {},
+       "Cycle Date,Transaction Date,Description,Amount\n"
+       "03/15/2024,03/02/2024,COFFEE,-4.50\n"
+       "03/15/2024,03/05/2024,GROCER,-20.00\n"
+       "03/15/2024,,LATE FEE,-25.00\n"
+       "03/15/2024,03/09/2024,GAS,-30.00\n",
+       {"03/02/2024 -4.50", "03/05/2024 -20.00", undated + " -25.00", "03/09/2024 -30.00"}},
+      {"a cycle date beside the transaction date, every row dated", {},
+       "Cycle Date,Transaction Date,Description,Amount\n"
+       "03/15/2024,03/02/2024,COFFEE,-4.50\n"
+       "03/15/2024,03/05/2024,GROCER,-20.00\n"
+       "03/15/2024,03/09/2024,GAS,-30.00\n",
+       {"03/02/2024 -4.50", "03/05/2024 -20.00", "03/09/2024 -30.00"}},
+      {"two cycles' dates beside the transaction date", {},
+       "Statement Date,Transaction Date,Description,Amount\n"
+       "02/15/2024,02/02/2024,COFFEE,-4.50\n"
+       "02/15/2024,02/09/2024,GROCER,-20.00\n"
+       "03/15/2024,,LATE FEE,-25.00\n"
+       "03/15/2024,03/05/2024,GAS,-30.00\n"
+       "03/15/2024,03/09/2024,BOOKS,-12.00\n",
+       {"02/02/2024 -4.50", "02/09/2024 -20.00", undated + " -25.00", "03/05/2024 -30.00",
+        "03/09/2024 -12.00"}},
+      {"an export date left of the booking date", {},
+       "Export Date,Booking Date,Description,Amount\n"
+       "2024-03-31,2024-03-02,COFFEE,-4.50\n"
+       "2024-03-31,,PENDING FEE,-1.00\n"
+       "2024-03-31,2024-03-05,GROCER,-20.00\n",
+       {"03/02/2024 -4.50", undated + " -1.00", "03/05/2024 -20.00"}},
+      {"a due date right of the posting date", {},
+       "Posting Date,Description,Amount,Due Date\n"
+       "03/02/2024,COFFEE,-4.50,04/10/2024\n"
+       ",PENDING,-3.00,04/10/2024\n"
+       "03/05/2024,GROCER,-20.00,04/10/2024\n",
+       {"03/02/2024 -4.50", undated + " -3.00", "03/05/2024 -20.00"}},
+      {"a card's expiry beside the date", {},
+       "Date,Card Expiry Date,Description,Amount\n"
+       "03/02/2024,03/27,COFFEE,-4.50\n"
+       ",03/27,PENDING,-3.00\n"
+       "03/05/2024,03/27,GROCER,-20.00\n",
+       {"03/02/2024 -4.50", undated + " -3.00", "03/05/2024 -20.00"}},
+      // A value date on some rows only still yields to the booking date.
+      {"a value date on some rows", {},
+       "Value Date,Booking Date,Description,Amount\n"
+       "2024-03-01,2024-03-02,COFFEE,-4.50\n"
+       ",2024-03-05,GROCER,-20.00\n"
+       ",2024-03-09,GAS,-30.00\n",
+       {"03/02/2024 -4.50", "03/05/2024 -20.00", "03/09/2024 -30.00"}},
+      // Dots and a four-digit year: day-first, with or without a day above 12.
+      {"dotted dates, every day 12 or less", {},
+       "Datum;Verwendungszweck;Betrag\n"
+       "10.12.2025;REWE;-22,59\n"
+       "11.12.2025;GEHALT;2100,00\n"
+       "01.12.2025;LIDL;-3,20\n",
+       {"12/10/2025 -22.59", "12/11/2025 2100.00", "12/01/2025 -3.20"}},
+      {"dotted dates, one day above 12", {},
+       "Datum;Verwendungszweck;Betrag\n"
+       "10.12.2025;REWE;-22,59\n"
+       "25.12.2025;LIDL;-3,20\n",
+       {"12/10/2025 -22.59", "12/25/2025 -3.20"}},
+      // Days and months with dots: a column of them beside the amounts is
+      // the date column, day-first, in the year given.
+      {"headerless days and months, a year given", {"--year", "2024"},
+       "14.03;REWE;-12,50\n"
+       "15.03;ALDI;-22,59\n"
+       "17.03;LIDL;-8,10\n",
+       {"03/14/2024 -12.50", "03/15/2024 -22.59", "03/17/2024 -8.10"}},
+      {"headerless days and months, no year given", {},
+       "14.03;REWE;-12,50\n"
+       "15.03;ALDI;-22,59\n",
+       {"03/14/2025 -12.50", "03/15/2025 -22.59"}},
+      {"days and months under names no list holds", {"--year", "2024"},
+       "Buchung;Text;Betrag\n"
+       "14.03;REWE;-12,50\n"
+       "15.03;ALDI;-22,59\n",
+       {"03/14/2024 -12.50", "03/15/2024 -22.59"}},
+      {"days and months, every day 12 or less", {"--year", "2024"},
+       "05.03;REWE;-12,50\n"
+       "06.03;ALDI;-22,59\n"
+       "11.03;LIDL;-8,10\n",
+       {"03/05/2024 -12.50", "03/06/2024 -22.59", "03/11/2024 -8.10"}},
+      // A time of day beside the date is no money.
+      {"a time left of the date", {},
+       "10.21;14.03.2024;REWE;-22,59\n"
+       "11.05;15.03.2024;ALDI;-8,10\n"
+       "09.47;17.03.2024;LIDL;-3,20\n",
+       {"03/14/2024 -22.59", "03/15/2024 -8.10", "03/17/2024 -3.20"}},
+      {"a time right of the date", {},
+       "14.03.2024;10.21;REWE;-22,59\n"
+       "15.03.2024;11.05;ALDI;-8,10\n",
+       {"03/14/2024 -22.59", "03/15/2024 -8.10"}},
+      // A line break in an unquoted memo: the record's lines join again,
+      // and the dates come from the date column.
+      {"an unquoted break in a headerless memo", {},
+       "1999-03-16;TEA;1999-03-17;-1,00\n"
+       "1999-03-17;SHOP first\n"
+       "break;1999-03-18;-12,50\n"
+       "1999-03-18;CAFE;1999-03-19;-3,00\n",
+       {"03/16/1999 -1.00", "03/17/1999 -12.50", "03/18/1999 -3.00"}},
+      {"an unquoted break in a memo under a header", {},
+       "Date;Description;Value Date;Amount\n"
+       "1999-03-16;TEA;1999-03-17;-1,00\n"
+       "1999-03-17;SHOP first\n"
+       "break;1999-03-18;-12,50\n"
+       "1999-03-18;CAFE;1999-03-19;-3,00\n",
+       {"03/16/1999 -1.00", "03/17/1999 -12.50", "03/18/1999 -3.00"}},
+      {"an unquoted break at pipes", {},
+       "Date|Description|Value Date|Reference|Amount\n"
+       "1999-06-07|TEA|1999-06-08|R1|-1.00\n"
+       "1999-06-07|SHOP first\n"
+       "break|1999-06-08|R2|-12.50\n"
+       "1999-06-08|SALARY|1999-06-09|R3|300.00\n",
+       {"06/07/1999 -1.00", "06/07/1999 -12.50", "06/08/1999 300.00"}},
+      // Slashes leave the order to the choice.
+      {"slashed dates, every day 12 or less", {},
+       "Date,Description,Amount\n"
+       "10/12/2025,COFFEE,-4.50\n"
+       "11/12/2025,GROCER,-20.00\n",
+       {"10/12/2025 -4.50", "11/12/2025 -20.00"}},
+      {"slashed dates, every day 12 or less, day-first chosen", {"--date-order", "d/m/y"},
+       "Date,Description,Amount\n"
+       "10/12/2025,COFFEE,-4.50\n"
+       "11/12/2025,GROCER,-20.00\n",
+       {"12/10/2025 -4.50", "12/11/2025 -20.00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A sheet has no unquoted line breaks: a statement broken by one is a
+    // delimited file's alone.
+    if (std::string(c.name).find("unquoted break") != std::string::npos) {
+      std::vector<std::string> command = c.args;
+      command.push_back(File("broken.csv", c.csv).string());
+      const DriverRun run = Convert(command);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(DatesAndAmounts(run.out), c.rows) << run.out;
+      continue;
+    }
+    ExpectRowsOfEveryForm(dir_, c.csv, c.args, c.rows);
   }
 }
 

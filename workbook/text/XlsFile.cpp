@@ -552,7 +552,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   switch (fileFormat) {
     case TFileFormats::Text: {
       TXmlStreamWriter writer(stream, encoding != nullptr ? *encoding : Encoding::UTF8(), 8192, true);
-      TextDelim::Write(writer, *this, delimiter, true);
+      TextDelim::Write(writer, *this, delimiter, TXlsCellRange::Null(), true, 0, FDateOrders);
       writer.Flush();
       return;
     }

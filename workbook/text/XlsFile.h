@@ -13,6 +13,7 @@
 
 #include "workbook/io/book/ExcelFile.h"
 #include "workbook/io/book/Workbook.h"
+#include "workbook/text/export/TextDelim.h"
 #include "workbook/text/numfmt/DzdNumberFormat.h"
 
 #include <cstdint>
@@ -64,6 +65,9 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   // format, else the format the workbook was opened in. template is the
   // template flag the name gives, or the workbook's own.
   TFileFormats GetFinalFileFormat(const UString& fileName, TFileFormats fileFormat, bool& isTemplate) const;
+  // Where the text saves that follow note the orders the date cells of
+  // each column are shown in (see TextDelim::Write); null for nowhere.
+  void NoteDateOrdersIn(TColumnDateOrders* orders) { FDateOrders = orders; }
 
   const UString& Get_ActiveFileName() const override { return FActiveFileName; }
   int32_t Get_ActiveSheet() const override { return FActiveSheet; }
@@ -164,6 +168,7 @@ class TXlsFile final : public TExcelFile, public INumberFormatWorkbook {
   TFileFormats FFileFormatWhenOpened = TFileFormats::Xls;
   TFileFormats FDefaultSaveFormat = TFileFormats::Automatic;
   std::mutex FRecalcLock;
+  TColumnDateOrders* FDateOrders = nullptr;
 };
 
 }  // namespace kestrow

@@ -1,4 +1,5 @@
 #include "workbook/text/export/TextDelim.h"
+#include "platform/DateTime.h"
 #include "platform/KeyedHash.h"
 
 #include "platform/OrderedWork.h"
@@ -203,9 +204,12 @@ class TFieldWriter {
         FFormatter(&FInfo, &formats.Shelf),
         FShared(formats) {}
 
-  // The cell at index of row, as its field. Its length counts against the
-  // budget before anything of it is made or written.
-  void WriteCell(int32_t row, int32_t index) {
+  // Where the orders of the date cells are noted, by field; none: not noted.
+  void NoteDateOrders(TColumnDateOrders* orders) { FDateOrders = orders; }
+
+  // The cell at index of row, as field `field` of its line. Its length
+  // counts against the budget before anything of it is made or written.
+  void WriteCell(int32_t row, int32_t index, int32_t field) {
     int32_t xf = -1;
     // A text the workbook keeps is read where it lies: many cells may show
     // one long shared string (with thousands of runs) through a format that
@@ -226,6 +230,7 @@ class TFieldWriter {
       WriteLaidOut(source, *layout, textChars);
       return;
     }
+    if (FDateOrders && (value.IsNumber() || value.IsDateTime())) NoteDateOrder(xf, field);
     FFormatter.FormatPlain(value, FormatOf(xf), FText);
     const UStringView text(FText);
     const bool quoted = TextDelim::ContainsDelims(FDelimiter, text);
@@ -259,6 +264,26 @@ class TFieldWriter {
     }
     WritePiece(literals.substr(from), quoted);
     if (quoted) FWriter.Write(u'"');
+  }
+
+  // Notes the order cell format xf shows dates in for field, learnt once
+  // per cell format from the probe date as the format shows it.
+  void NoteDateOrder(int32_t xf, int32_t field) {
+    const size_t slot = static_cast<size_t>(xf);
+    if (slot >= FOrderOf.size()) FOrderOf.resize(std::max(slot + 1, FOrderOf.size() * 2), kOrderUnknown);
+    if (FOrderOf[slot] == kOrderUnknown) {
+      double probe = 0;
+      TryEncodeDate(kDateOrderProbeYear, kDateOrderProbeMonth, kDateOrderProbeDay, probe);
+      // A workbook counting from 1904 shows the serial four years later.
+      if (FInfo.Get_OptionsDates1904()) probe -= 1462;
+      UString shown;
+      FFormatter.FormatPlain(TCellValue(probe), FormatOf(xf), shown);
+      FOrderOf[slot] = DateCellOrderOf(shown);
+    }
+    if (FOrderOf[slot] == 0 || field < 0) return;
+    const size_t at = static_cast<size_t>(field);
+    if (at >= FDateOrders->size()) FDateOrders->resize(at + 1, 0);
+    (*FDateOrders)[at] |= FOrderOf[slot];
   }
 
   // Part of a field; in a quoted one each quote doubled.
@@ -309,6 +334,11 @@ class TFieldWriter {
   TExportFormats& FShared;
   std::vector<TPreparedFormat*> FFormats;  // by cell format, null until met
   UString FText;  // the field being written
+  TColumnDateOrders* FDateOrders = nullptr;
+  // The order each cell format shows dates in (a TDateCellOrder bit, 0 for
+  // none), by cell format, kOrderUnknown until learnt.
+  static constexpr uint8_t kOrderUnknown = 0xFF;
+  std::vector<uint8_t> FOrderOf;
 };
 
 }  // namespace
@@ -343,7 +373,7 @@ class TRowWriter {
       emptyFields(next, col - 1);
       if (col > FRange.Right) break;
       if (FExportHidden || !FWorkbook.GetColHidden(col)) {
-        fields.WriteCell(row, index);
+        fields.WriteCell(row, index, col - FRange.Left);
         if (col < FRange.Right) {
           budget.Plain(1);
           writer.Write(FDelimiter);
@@ -379,8 +409,49 @@ constexpr int64_t kRunChars = int64_t{1} << 20;
 
 }  // namespace
 
+uint8_t DateCellOrderOf(UStringView shown) {
+  // The fields are told by their digits; a word (a month's or a day's
+  // name, in any language, or AM) is passed over.
+  int day = -1, month = -1, year = -1, place = 0;
+  bool words = false;
+  for (size_t i = 0; i < shown.size();) {
+    size_t j = i;
+    if (shown[i] >= u'0' && shown[i] <= u'9') {
+      while (j < shown.size() && shown[j] >= u'0' && shown[j] <= u'9') ++j;
+      const UStringView run = shown.substr(i, j - i);
+      if (run == u"23" && day < 0)
+        day = place++;
+      else if (run == u"11" && month < 0)
+        month = place++;
+      else if ((run == u"2044" || run == u"44") && year < 0)
+        year = place++;
+      else if (run.find_first_not_of(u'0') != UStringView::npos)
+        return 0;  // a number that is no field of the date
+    } else {
+      while (j < shown.size() && (IsAsciiLetter(shown[j]) || shown[j] > 0x7F)) ++j;
+      if (j == i)
+        ++j;
+      else
+        words = true;
+    }
+    i = j;
+  }
+  if (day < 0 || year < 0) return 0;
+  // The month written as a word: the texts say it whatever the order.
+  if (month < 0) return words ? kDateCellOther : 0;
+  if (month < day && day < year) return kDateCellMonthFirst;
+  if (day < month && month < year) return kDateCellDayFirst;
+  if (year < month && month < day) return kDateCellYearFirst;
+  return kDateCellOther;
+}
+
 void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
                       bool exportHidden, unsigned threads) {
+  Write(writer, workbook, delimiter, range, exportHidden, threads, nullptr);
+}
+
+void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
+                      bool exportHidden, unsigned threads, TColumnDateOrders* dateOrders) {
   if (range.IsNull()) range = TXlsCellRange::Create(1, 1, workbook.Get_RowCount(), workbook.GetColCount(workbook.Get_ActiveSheet(), false));
   if (range.Right < range.Left) return;
 
@@ -395,7 +466,10 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   std::optional<TFieldWriter> own;
   // Rows from..to on this thread, straight into writer.
   auto writeHere = [&](int32_t from, int32_t to) {
-    if (!own) own.emplace(writer, workbook, delimiter, budget, shelf);
+    if (!own) {
+      own.emplace(writer, workbook, delimiter, budget, shelf);
+      own->NoteDateOrders(dateOrders);
+    }
     for (int32_t row = from; row <= to; ++row) {
       if (progress) progress(row);
       rows.Row(row, writer, *own, budget);
@@ -418,11 +492,16 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // written again here, where it fails as one pass would; the rows a run
   // left (its text grew long) are written here after it.
   struct Maker {
-    Maker(const TExcelFile& workbook, char16_t delimiter, TExportFormats& shelf)
-        : budget(TExportBudget::Recording(kRunChars)), fields(text, workbook, delimiter, budget, shelf) {}
+    Maker(const TExcelFile& workbook, char16_t delimiter, TExportFormats& shelf, bool noteDateOrders)
+        : budget(TExportBudget::Recording(kRunChars)), fields(text, workbook, delimiter, budget, shelf) {
+      if (noteDateOrders) fields.NoteDateOrders(&dateOrders);
+    }
     TStringTextWriter text;
     TExportBudget budget;
     TFieldWriter fields;
+    // The orders its cells showed, joined with the others' at the end: a
+    // run written again here notes them again, which changes nothing.
+    TColumnDateOrders dateOrders;
   };
   struct Run {
     UString text;
@@ -434,7 +513,7 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
   // No more threads than runs to write, however much the formats weigh.
   threads = static_cast<unsigned>(std::min<size_t>(threads, runs));
   std::vector<std::unique_ptr<Maker>> makers;
-  for (unsigned w = 0; w < threads; ++w) makers.push_back(std::make_unique<Maker>(workbook, delimiter, shelf));
+  for (unsigned w = 0; w < threads; ++w) makers.push_back(std::make_unique<Maker>(workbook, delimiter, shelf, dateOrders != nullptr));
   std::vector<Run> made(runs);
   auto first = [&](size_t r) { return range.Top + static_cast<int32_t>(r) * kRowsPerRun; };
   auto last = [&](size_t r) { return static_cast<int32_t>(std::min<int64_t>(range.Bottom, first(r) + kRowsPerRun - 1)); };
@@ -466,6 +545,12 @@ void TextDelim::Write(TTextWriter& writer, const TExcelFile& workbook, char16_t 
         }
         UString().swap(run.text);
       });
+  if (dateOrders)
+    for (const auto& m : makers)
+      for (size_t c = 0; c < m->dateOrders.size(); ++c) {
+        if (c >= dateOrders->size()) dateOrders->resize(c + 1, 0);
+        (*dateOrders)[c] |= m->dateOrders[c];
+      }
 }
 
 }  // namespace kestrow

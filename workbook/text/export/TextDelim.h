@@ -86,6 +86,27 @@ class TXmlStreamWriter final : public TTextWriter {
   size_t FCharCapacity = kCharCapacity;
 };
 
+// The field order of the date cells an export wrote, by column: a bit for
+// each order their number formats show a date in. A number cell whose
+// format shows no date sets none; a date shown with its month as a word,
+// or in another order, sets kDateCellOther.
+enum TDateCellOrder : uint8_t {
+  kDateCellMonthFirst = 1,  // m/d/y
+  kDateCellDayFirst = 2,    // d/m/y
+  kDateCellYearFirst = 4,   // y/m/d
+  kDateCellOther = 8,
+};
+// By column, from the range's left one (the first field of a line is 0).
+using TColumnDateOrders = std::vector<uint8_t>;
+
+// The date a format is asked to show to learn its order: 23 November 2044,
+// a day, month and year that no other field of a date or time reads as.
+inline constexpr int kDateOrderProbeYear = 2044, kDateOrderProbeMonth = 11, kDateOrderProbeDay = 23;
+// The order (a TDateCellOrder bit) of shown, the probe date as a format
+// shows it; 0 when it shows no date (General, a number, a time alone).
+// Fields of a time of day beside the date are zeros.
+uint8_t DateCellOrderOf(UStringView shown);
+
 struct TextDelim {
   // Writes the range of the workbook's active sheet (the null range: the
   // whole used range); with exportHidden false hidden rows and columns are
@@ -97,6 +118,10 @@ struct TextDelim {
   // cores and at most 8), with the same text and the same failures.
   static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
                     bool exportHidden, unsigned threads = 0);
+  // The same, noting in dateOrders (when given) the orders the date cells
+  // of each column are shown in; the text written is the same.
+  static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, TXlsCellRange range,
+                    bool exportHidden, unsigned threads, TColumnDateOrders* dateOrders);
   static void Write(TTextWriter& writer, const TExcelFile& workbook, char16_t delimiter, bool exportHidden) {
     Write(writer, workbook, delimiter, TXlsCellRange::Null(), exportHidden);
   }
