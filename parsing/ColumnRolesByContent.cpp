@@ -611,6 +611,14 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
   return GuessByContent(ctx, lines, header, config, threads, {});
 }
 
+void FlagSignsLoneSide(TCSVConfig& config) {
+  if (config.ColumnTypeField.empty() || !config.AmountField.empty()) return;
+  if (config.AmountInField.empty() == config.AmountOutField.empty()) return;
+  config.AmountField = config.AmountInField.empty() ? config.AmountOutField : config.AmountInField;
+  config.AmountInField.clear();
+  config.AmountOutField.clear();
+}
+
 void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
   if (profile.columns.size() != header.size()) return;
   const int out = FindColumnName(header, config.AmountOutField);

@@ -33,6 +33,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     std::vector<size_t> setAside;
     GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
+    FlagSignsLoneSide(config);
     config.ReadyWithoutReview = true;
   } else {
     // A first line that is no header is split again as a row: its fields,
@@ -45,6 +46,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
     if (!config.AmountOutField.empty() || !config.AmountField.empty())
       MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size(), 0), header, config);
+    FlagSignsLoneSide(config);
   }
 }
 

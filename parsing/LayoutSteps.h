@@ -109,5 +109,11 @@ bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<U
 // the found columns' amounts move in nearly every row. Without one, the
 // content rules' guess stands.
 void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// A debit/credit flag column beside a lone money side gives every row its
+// sign: the side is the amount, whose sign the flag sets, rather than a
+// side that makes every row money out (or in) whatever its flag says. A
+// running balance that a first row's credit never moved must not turn the
+// flagged credits into debits.
+void FlagSignsLoneSide(TCSVConfig& config);
 
 }  // namespace kestrow

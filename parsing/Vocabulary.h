@@ -80,10 +80,12 @@ inline constexpr auto kMoneyWords = JoinLists(u"", kDebitWords, kCreditWords, kA
 // credit words (",A,B," texts), and the words the content rules also take
 // for flags.
 constexpr char16_t kDebitTypeWords[] =
-    u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,";
+    u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,D\u00C9BIT,DEBET,S,SOLL,DEBE,"
+    u"CARGO,DARE,OBCI\u0104\u017BENIE,";
 constexpr char16_t kCreditTypeWords[] =
-    u",CREDIT,CR,KREDIT,C,1,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,";
-constexpr char16_t kOtherFlagWords[] = u",D\u00C9BIT,CR\u00C9DIT,CHARGE,DEBET,K,H,";
+    u",CREDIT,CR,KREDIT,C,1,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,CR\u00C9DIT,K,H,HABEN,HABER,ABONO,"
+    u"AVERE,UZNANIE,";
+constexpr char16_t kOtherFlagWords[] = u",CHARGE,";
 
 constexpr char16_t kCurrencyWords[] =
     u"\"CCY\",\"Currency\",\"MONEDA\",\"DEVISE\",\"Валюта\"";

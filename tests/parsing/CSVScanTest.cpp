@@ -429,6 +429,44 @@ TEST(SummaryLines, SummaryLineTable) {
 
 // Whole statements: the rows kept, by their memos, once the scan has read
 // every row's words, sums, balance and place.
+// An unsigned amount beside a debit/credit flag column takes its signs
+// from the flags, with or without a running balance, whichever row comes
+// first: a balance that the first row's credit never moved shows only
+// debits, and must not make that credit one.
+TEST_F(ScanTest, FlagsSignUnsignedAmountsBesideARunningBalance) {
+  const struct {
+    const char* what;
+    std::vector<UString> lines;
+    std::vector<double> amounts;
+  } cases[] = {
+      {"a credit first, with a balance",
+       {u"Trans Date,Narrative,D/C,Transaction Amount,Balance", u"12/14/2025,Wages,CR,2212.43,2732.87",
+        u"12/15/2025,Coffee,DR,65.07,2667.80", u"12/15/2025,Grocer,DR,168.25,2499.55",
+        u"12/17/2025,Bakery,DR,3.40,2496.15"},
+       {2212.43, -65.07, -168.25, -3.40}},
+      {"a credit in the middle, with a balance",
+       {u"Trans Date,Narrative,D/C,Transaction Amount,Balance", u"12/15/2025,Coffee,DR,65.07,2667.80",
+        u"12/16/2025,Wages,CR,200.00,2867.80", u"12/17/2025,Bakery,DR,3.40,2864.40"},
+       {-65.07, 200.00, -3.40}},
+      {"a credit first, without a balance",
+       {u"Trans Date,Narrative,D/C,Transaction Amount", u"12/14/2025,Wages,CR,2212.43",
+        u"12/15/2025,Coffee,DR,65.07", u"12/15/2025,Grocer,DR,168.25"},
+       {2212.43, -65.07, -168.25}},
+      {"S and H flags, a credit first, with a balance",
+       {u"Datum;Text;S/H;Betrag;Saldo", u"14.12.2025;Lohn;H;2212,43;2732,87", u"15.12.2025;Kaffee;S;65,07;2667,80",
+        u"16.12.2025;Markt;S;168,25;2499,55", u"17.12.2025;B\u00E4cker;S;3,40;2496,15"},
+       {2212.43, -65.07, -168.25, -3.40}},
+  };
+  for (const auto& c : cases) {
+    Statement s = Recognised(c.lines, c.lines[1].find(u'.') == 2 ? u"d/m/y" : u"m/d/y");
+    TStatementSet set;
+    ScanCSV(Ctx(), s.lines, s.conf, nullptr, &set, {}, {}, u"f.csv");
+    std::vector<double> amounts;
+    for (const TParsedTransaction* t : set.Transactions) amounts.push_back(t->Amount());
+    EXPECT_EQ(amounts, c.amounts) << c.what;
+  }
+}
+
 TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
   const struct {
     const char* what;
