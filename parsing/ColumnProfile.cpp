@@ -237,16 +237,7 @@ bool TColumnStats::HoldsIdentifiers() const {
 
 TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
                               unsigned threads) {
-  // Dates are read with the dot as a date separator: what the lines taught
-  // about the dot came from every field, and the date column alone tells it.
-  TDateHelper& dates = ctx.Dates;
-  const bool dot = dates.IsDotConsideredAsSeparator();
-  dates.ConsiderDotAsSeparator(true);
-  struct Restore {
-    TDateHelper& dates;
-    bool dot;
-    ~Restore() { dates.ConsiderDotAsSeparator(dot); }
-  } restore{dates, dot};
+  const TDotAsDateSeparator dot(ctx.Dates);
   const size_t first = std::min(lines.size(), static_cast<size_t>(std::max(0, FirstBodyRow(config))));
   const size_t count = lines.size() - first;
   const unsigned workers = threads > 0 ? threads : ThreadsFor(count, kProfileRun);

@@ -252,17 +252,9 @@ std::vector<TDateColumnCells> SampleDateColumns(TParseContext& ctx, const TLines
   };
   std::vector<RowDate> rowDates;
   const std::vector<UString>& orders = TDateHelper::GetDefaultDateFormats();
-  // A date-named column's dates are read as dates, a dotted one too: what
-  // the lines taught so far about the dot came from every field, and the
-  // date column alone tells it later.
+  // A date-named column's dates are read as dates, a dotted one too.
   TDateHelper& reader = ctx.Dates;
-  const bool dot = reader.IsDotConsideredAsSeparator();
-  reader.ConsiderDotAsSeparator(true);
-  struct Restore {
-    TDateHelper& dates;
-    bool dot;
-    ~Restore() { dates.ConsiderDotAsSeparator(dot); }
-  } restore{reader, dot};
+  const TDotAsDateSeparator dot(reader);
   const char16_t sep = config.CFieldSeparator;
   std::vector<UString> fields;
   UString scratch;

@@ -192,4 +192,21 @@ class TDateHelper {
   uint64_t generation_ = 1;
 };
 
+// Reads dates with the dot as a date separator while it lives, and gives
+// the reader back the setting it had: what the lines taught about the dot
+// came from every field, and a date column alone tells it later.
+class TDotAsDateSeparator {
+ public:
+  explicit TDotAsDateSeparator(TDateHelper& dates) : dates_(dates), dot_(dates.IsDotConsideredAsSeparator()) {
+    dates.ConsiderDotAsSeparator(true);
+  }
+  ~TDotAsDateSeparator() { dates_.ConsiderDotAsSeparator(dot_); }
+  TDotAsDateSeparator(const TDotAsDateSeparator&) = delete;
+  TDotAsDateSeparator& operator=(const TDotAsDateSeparator&) = delete;
+
+ private:
+  TDateHelper& dates_;
+  bool dot_;
+};
+
 }  // namespace kestrow
