@@ -41,12 +41,19 @@ bool NumberWithMark(TParseContext& ctx, UStringView cell) {
   return cell.find_first_of(u".,") != UStringView::npos && CellIsAmount(ctx, cell);
 }
 
-// Whether v (upper-cased) is a value of a debit/credit flag column: a
-// word the row scan reads as a debit or a credit, or one of the other flag
-// words. A number (the scan's "0" and "1") is no flag here: a column of
-// numbers beside the amounts is no flag column for that.
+// Whether v (its ASCII letters upper-cased) is a value of a debit/credit
+// flag column: a word the row scan reads as a debit or a credit, or one of
+// the other flag words. The scan upper-cases every letter ("Débit" is
+// "DÉBIT" there), and so is a word with other letters looked up here. A
+// number (the scan's "0" and "1") is no flag here: a column of numbers
+// beside the amounts is no flag column for that.
 bool IsDebitCreditWord(UStringView v, UString& probe) {
   if (v.empty() || IsAsciiDigit(v[0])) return false;
+  UString up;
+  if (std::any_of(v.begin(), v.end(), [](char16_t c) { return c >= 0x80; })) {
+    up = UpperCase(v);
+    v = up;
+  }
   return InCommaList(vocabulary::kDebitTypeWords, v, probe) || InCommaList(vocabulary::kCreditTypeWords, v, probe) ||
          InCommaList(vocabulary::kOtherFlagWords, v, probe);
 }

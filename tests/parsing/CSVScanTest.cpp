@@ -456,9 +456,16 @@ TEST_F(ScanTest, FlagsSignUnsignedAmountsBesideARunningBalance) {
        {u"Datum;Text;S/H;Betrag;Saldo", u"14.12.2025;Lohn;H;2212,43;2732,87", u"15.12.2025;Kaffee;S;65,07;2667,80",
         u"16.12.2025;Markt;S;168,25;2499,55", u"17.12.2025;B\u00E4cker;S;3,40;2496,15"},
        {2212.43, -65.07, -168.25, -3.40}},
+      {"accented flag words under a name holding both",
+       {u"Date;Nom;Description;Montant;D\u00E9bit/Cr\u00E9dit;Solde",
+        u"20/09/2023;Pharmacie;Virement;79,85;D\u00E9bit;23 071,33",
+        u"21/09/2023;Salaire;Virement;1 200,00;Cr\u00E9dit;24 271,33",
+        u"22/09/2023;Carrefour;Retrait;219,63;D\u00E9bit;24 051,70"},
+       {-79.85, 1200.00, -219.63}},
   };
   for (const auto& c : cases) {
-    Statement s = Recognised(c.lines, c.lines[1].find(u'.') == 2 ? u"d/m/y" : u"m/d/y");
+    const bool dayFirst = c.lines[1].find(u'.') == 2 || c.lines[1].find(u'/') == 2;
+    Statement s = Recognised(c.lines, dayFirst ? u"d/m/y" : u"m/d/y");
     TStatementSet set;
     ScanCSV(Ctx(), s.lines, s.conf, nullptr, &set, {}, {}, u"f.csv");
     std::vector<double> amounts;
