@@ -83,6 +83,7 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
   p.paired = judged;
   p.sameMoney.assign(judged * judged, 0);
   p.bothDates.assign(judged * judged, 0);
+  p.bothMoney.assign(judged * judged, 0);
   std::vector<double> magnitude(judged, 0);
   std::vector<char> dated(judged, 0);
   std::vector<int64_t> cents(judged, 0);
@@ -175,6 +176,7 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       for (size_t b = 0; b < judged; ++b) {
         if (magnitude[a] != 0 && std::fabs(magnitude[a] - magnitude[b]) < 0.005) ++p.sameMoney[a * judged + b];
         if (dated[a] && dated[b]) ++p.bothDates[a * judged + b];
+        if (magnitude[a] != 0 && magnitude[b] != 0) ++p.bothMoney[a * judged + b];
       }
     }
   }
@@ -210,6 +212,7 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
   for (size_t k = 0; k < a.sameMoney.size() && k < b.sameMoney.size(); ++k) {
     a.sameMoney[k] += b.sameMoney[k];
     a.bothDates[k] += b.bothDates[k];
+    a.bothMoney[k] += b.bothMoney[k];
   }
   a.balance.Merge(b.balance);
 }

@@ -74,6 +74,9 @@ struct TColumnProfile {
   // both hold a non-zero amount of one magnitude; both hold a date.
   uint32_t SameMoney(size_t a, size_t b) const { return Pair(sameMoney, a, b); }
   uint32_t BothDates(size_t a, size_t b) const { return Pair(bothDates, a, b); }
+  // Rows where columns a and b both hold a non-zero amount, whatever its
+  // magnitude: never, for the two sides of a debit/credit pair.
+  uint32_t BothMoney(size_t a, size_t b) const { return Pair(bothMoney, a, b); }
   // Whether column a holds the money column s holds: a non-zero amount of
   // the same magnitude in every row where s holds one.
   bool HoldsSameMoney(size_t a, size_t s) const {
@@ -81,7 +84,7 @@ struct TColumnProfile {
   }
 
   size_t paired = 0;
-  std::vector<uint32_t> sameMoney, bothDates;
+  std::vector<uint32_t> sameMoney, bothDates, bothMoney;
 
  private:
   uint32_t Pair(const std::vector<uint32_t>& m, size_t a, size_t b) const {

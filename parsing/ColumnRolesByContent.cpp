@@ -181,6 +181,7 @@ class ContentGuess {
       UString cleaned;
       bool isAmount = false;
       bool amountRead = false;
+      double amountValue = 0;
       auto readAmount = [&] {
         // No amount is read from more than 120 characters, and the clean-up
         // removes only some: a cell of more characters it keeps is none,
@@ -192,8 +193,7 @@ class ContentGuess {
         }
         if (!amountRead) {
           cleaned = TAmountHelper::AmountCleanup(v_);
-          double value = 0;
-          isAmount = ctx.Amounts.TryConvertAmount(cleaned, value, true);
+          isAmount = ctx.Amounts.TryConvertAmount(cleaned, amountValue, true);
           amountRead = true;
         }
         return isAmount;
@@ -230,7 +230,10 @@ class ContentGuess {
                     (firstCandidate_ >= 0 && col >= 2 && column - 1 == firstCandidate_) ||
                     (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2);
         if (fits) {
-          rowTaken = true;
+          // A zero is the empty side of a debit/credit pair written out:
+          // its column is a candidate, but the row's money is in another
+          // column, which it must not hide.
+          rowTaken = amountValue != 0;
           if (column != firstCandidate_ && column != secondCandidate_) {
             ++changes;
             if (firstCandidate_ < 0)

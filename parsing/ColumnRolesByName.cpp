@@ -521,6 +521,52 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
   }
 }
 
+// Whether columns a and b hold money as the two sides of a pair do: one
+// of them in nearly every row (nine in ten), both in at most one, a
+// closing total line that sums each side, and each in some rows of its
+// own beyond it.
+bool Complementary(const TColumnProfile& p, size_t a, size_t b) {
+  const uint32_t both = p.BothMoney(a, b);
+  const uint32_t na = p.columns[a].nonZero, nb = p.columns[b].nonZero;
+  if (both > 1 || na <= both || nb <= both) return false;
+  return (uint64_t{na} + nb - both) * 10 >= uint64_t{p.rows} * 9;
+}
+
+// A lone credit or debit column made the amount, beside a column without a
+// role that holds money in the rows it leaves (see Complementary): the two
+// are the sides of a debit/credit pair whose other side's name no list
+// holds ("Gutschrift" beside "Ausgabe"). Read as the signed amount, the
+// named side would lose every row of the other side. A column named as the
+// amount is no side, and a running balance that settled the money roles
+// has the last word. Of several such columns the one holding money in most
+// rows is the other side; a tie leaves the names' reading.
+void PairLoneSide(const TColumnProfile& p, const NamedColumns& named, const NameSteps& steps, NameRoles& roles) {
+  int& amount = roles.column[NameSteps::Step(TColumnRole::Amount)];
+  if (amount < 0) return;
+  const auto s = static_cast<size_t>(amount);
+  if (s >= p.paired || named.creditWord[s] == named.debitWord[s] || p.columns[s].Silent()) return;
+  int other = -1;
+  bool tie = false;
+  for (size_t c = 0; c < p.columns.size() && c < p.paired; ++c) {
+    const TColumnStats& col = p.columns[c];
+    if (c == s || steps.HasRole(roles, static_cast<int>(c)) || named.balanceWord[c] || named.amountWord[c] ||
+        !col.HoldsMoney() || !Complementary(p, c, s))
+      continue;
+    const uint32_t best = other < 0 ? 0 : p.columns[static_cast<size_t>(other)].nonZero;
+    if (col.nonZero == best) tie = true;
+    if (col.nonZero > best) {
+      other = static_cast<int>(c);
+      tie = false;
+    }
+  }
+  if (other < 0 || tie) return;
+  const bool credit = named.creditWord[s];
+  roles.column[NameSteps::Step(credit ? TColumnRole::AmountIn : TColumnRole::AmountOut)] = amount;
+  roles.column[NameSteps::Step(credit ? TColumnRole::AmountOut : TColumnRole::AmountIn)] = other;
+  amount = -1;
+  roles.single = false;
+}
+
 // GuessColumnsByNames for a layout made new, with its header and the
 // profile of its columns. A money role goes only to a column that holds the
 // statement's money, and the date role only to one that holds dates (see
@@ -577,6 +623,7 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
       roles.column[money[2]] = static_cast<int>(best);
     }
     MoneyByBalance(profile, steps, roles);
+    if (roles.single) PairLoneSide(profile, named, steps, roles);
   }
   // The columns that lost the role their names gave them.
   for (size_t k = 0; k < first.column.size(); ++k) {
