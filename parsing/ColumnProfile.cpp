@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/LineSplit.h"
 #include "platform/OrderedWork.h"
@@ -140,7 +141,9 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
         if (value != 0) ++s.nonZero;
         if (value < 0) ++s.negative;
         if (value != 0 && c < judged) magnitude[c] = std::fabs(value);
-        if (c < judged) {
+        // A number past the largest amount (a long identifier of digits)
+        // moves no balance, and its cents would not fit.
+        if (c < judged && std::fabs(value) <= TAmountHelper::kMaxAmount) {
           present[c] = true;
           cents[c] = std::llround(value * 100);
         }

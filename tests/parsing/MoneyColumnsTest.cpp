@@ -107,6 +107,23 @@ TEST(ColumnProfile, RowsPastAnySampleCount) {
   EXPECT_EQ(c.AmountField, u"USD$");
 }
 
+// A column of long numbers (card or reference numbers of twenty digits)
+// beside a running balance is read without its values overflowing the
+// cents the balance is judged in: they are no amounts there.
+TEST(ColumnProfile, NumbersPastTheLargestAmountMoveNoBalance) {
+  test::PinParser();
+  TLines lines = {u"Date,Reference,Amount,Balance"};
+  const char16_t* rows[] = {u"3/14/2024,92233720368547758070,-8.00,100.00",
+                            u"3/15/2024,99999999999999999999,-2.00,98.00",
+                            u"3/16/2024,12345678901234567890,10.00,108.00"};
+  for (const char16_t* r : rows) lines.push_back(r);
+  const TColumnProfile p = ProfileColumns(Ctx(), lines, Config(1, true), 4, 1);
+  EXPECT_EQ(p.rows, 3u);
+  TCSVConfig c;
+  DetectCSVConfig(Ctx(), lines, u"m/d/y", c);
+  EXPECT_EQ(c.AmountField, u"Amount");
+}
+
 using Column = std::vector<std::optional<double>>;
 constexpr std::nullopt_t __ = std::nullopt;
 using K = TMoneyReading::Kind;
