@@ -477,6 +477,26 @@ TEST(CellClasses, EveryKindOfCell) {
   }
 }
 
+// The classifier reads the plainest numbers itself, without the amount
+// reader, for speed: every such number it reads here gives the value the
+// reader gives, so the profile and the scan see the same money.
+TEST(CellClasses, PlainNumbersReadAsTheAmountReaderReadsThem) {
+  test::PinParser();
+  const char16_t* cells[] = {u"0",           u"12",           u"-12",          u"+7",           u"12.50",
+                             u"-0.05",       u"12,5",         u"-12,50",       u"1,234.56",     u"-1,234.56",
+                             u"1.234,56",    u"1'234.50",     u"1'234",        u"1,234,567.89", u"1.234.567,89",
+                             u"999999999999", u"250000",      u"0.00",         u"3.2",          u"100,00",
+                             u"1,234"};
+  for (const char16_t* cell : cells) {
+    SCOPED_TRACE(ToUtf8(cell));
+    double classed = 0, read = 0;
+    const TCellClass cls = ClassifyCell(Ctx(), cell, classed);
+    ASSERT_TRUE(cls == TCellClass::Decimal || cls == TCellClass::Whole);
+    ASSERT_TRUE(Ctx().Amounts.TryConvertAmount(cell, read, true));
+    EXPECT_DOUBLE_EQ(classed, read);
+  }
+}
+
 TCSVConfig ByContent(const TLines& lines, bool hasHeader, bool* result = nullptr) {
   TCSVConfig c = Config(1, hasHeader);
   if (hasHeader) GuessColumnsByNames(Ctx(), lines, c);
