@@ -1023,6 +1023,38 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   }
   int end = transactions->Count();
 
+  // The order the dates proved, or what their notation and the source tell
+  // where no day above 12 proves one.
+  TDateOrderEvidence evidence;
+  evidence.Stated = stated;
+  evidence.Confirmed = dates.ConfirmedDateFormat();
+  if (evidence.Stated.empty() && evidence.Confirmed.empty()) {
+    UString scratch;
+    for (int k = firstOfScan; k < end; ++k) {
+      const TParsedTransaction* t = (*transactions)[k];
+      if (t->Date() == 0) continue;
+      ++evidence.Dates;
+      const UStringView raw = t->RawDate().View(scratch);
+      if (IsDottedWithFullYear(raw) || IsDottedDayMonth(raw)) ++evidence.DottedDayFirst;
+    }
+  }
+  dates.SetConfirmedDateFormat(DateOrderFromEvidence(evidence, TDateHelper::GetDateFormatByIndex(usedOrder)));
+
+  // The statement proved to use another field order than the one its rows
+  // were read with: read them again in that order.
+  const bool orderChanged = OrderIndex(dates, dates.ConfirmedDateFormat()) != usedOrder;
+  if (orderChanged || dates.RescanNeeded()) {
+    dates.SetConfirmedAsPreferredDateFormat();
+    if (orderChanged) {
+      UString scratch;
+      for (int k = firstOfScan; k < end; ++k) {
+        TParsedTransaction* t = (*transactions)[k];
+        TDate d = 0;
+        if (dates.ConvertDate(t->RawDate().View(scratch), d, 0)) t->SetDate(d);
+      }
+    }
+  }
+
   // The rows the words left open are asked again with the sums, balances
   // and places of the whole statement, in file order, whatever threads made
   // them.
@@ -1059,37 +1091,6 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
     }
   }
 
-  // The order the dates proved, or what their notation and the source tell
-  // where no day above 12 proves one.
-  TDateOrderEvidence evidence;
-  evidence.Stated = stated;
-  evidence.Confirmed = dates.ConfirmedDateFormat();
-  if (evidence.Stated.empty() && evidence.Confirmed.empty()) {
-    UString scratch;
-    for (int k = firstOfScan; k < end; ++k) {
-      const TParsedTransaction* t = (*transactions)[k];
-      if (t->Date() == 0) continue;
-      ++evidence.Dates;
-      const UStringView raw = t->RawDate().View(scratch);
-      if (IsDottedWithFullYear(raw) || IsDottedDayMonth(raw)) ++evidence.DottedDayFirst;
-    }
-  }
-  dates.SetConfirmedDateFormat(DateOrderFromEvidence(evidence, TDateHelper::GetDateFormatByIndex(usedOrder)));
-
-  // The statement proved to use another field order than the one its rows
-  // were read with: read them again in that order.
-  const bool orderChanged = OrderIndex(dates, dates.ConfirmedDateFormat()) != usedOrder;
-  if (orderChanged || dates.RescanNeeded()) {
-    dates.SetConfirmedAsPreferredDateFormat();
-    if (orderChanged) {
-      UString scratch;
-      for (int k = firstOfScan; k < end; ++k) {
-        TParsedTransaction* t = (*transactions)[k];
-        TDate d = 0;
-        if (dates.ConvertDate(t->RawDate().View(scratch), d, 0)) t->SetDate(d);
-      }
-    }
-  }
   return added;
 }
 

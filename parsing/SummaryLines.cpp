@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "model/Transaction.h"
+#include "parsing/DateHelper.h"
 #include "parsing/LayoutSteps.h"
 #include "parsing/MatchHelper.h"
+#include "parsing/Vocabulary.h"
 #include "platform/AsciiCase.h"
 #include "platform/KeyedHash.h"
 
@@ -24,18 +26,27 @@ constexpr UStringView kTotalPhrases =
     u"\"CLOSING TOTALS\",\"RESULTS TOTAL\",\"SUMME\",\"SUM\",\"SUMA\",\"SUMMA\",\"CELKEM\",\"I ALT\","
     u"\"YHTEENS\u00C4\",\"TOPLAM\",\"TURNOVER\",\"APGROZ\u012AJUMS\",\"APYVARTA\",\"K\u00C4IVE\","
     u"\"NET AMOUNT ACTIVITY\",\"NET AMOUNT OF MONTHLY\"";
-// Balances brought and carried.
-constexpr UStringView kBalancePhrases =
-    u"\"START BALANCE\",\"OPENING BALANCE\",\"BEGINNING BALANCE\",\"ENDING BALANCE\",\"CLOSING BALANCE\",\"NEW BALANCE\",\"OPEN BALANCE\","
-    u"\"CLOSE BALANCE\",\"BALANCE BROUGHT FORWARD\",\"BALANCE FORWARD\",\"BALANCE CARRIED FORWARD\","
-    u"\"BROUGHT FORWARD\",\"CARRIED FORWARD\",\"BALANCE AS AT\",\"BALANCE AS OF\",\"STATEMENT BALANCE\","
-    u"\"CURRENT BALANCE\",\"PREVIOUS BALANCE\",\"AVAILABLE BALANCE\",\"AVERAGE CREDIT BALANCE\","
-    u"\"SALDO AWAL\",\"SALDO AKHIR\",\"SALDO OORGEBRING\",\"SALDO ANTERIOR\",\"SALDO INICIAL\","
-    u"\"SALDO FINAL\",\"SALDO FINALE\",\"SALDO INIZIALE\",\"NEUER SALDO\",\"ALTER SALDO\",\"ENDSALDO\","
-    u"\"ANFANGSSALDO\",\"EINDSALDO\",\"BEGINSALDO\",\"OPENINGSALDO\",\"AFSLUITINGSALDO\","
-    u"\"VOTRE ANCIEN SOLDE\",\"VOTRE NOUVEAU SOLDE\",\"ANCIEN SOLDE\",\"NOUVEAU SOLDE\","
-    u"\"Z\u016ESTATEK\",\"PO\u010C\u00C1TE\u010CN\u00CD Z\u016ESTATEK\",\"KONE\u010CN\u00DD Z\u016ESTATEK\",\"SALDO VOM\",\"ALGSALDO\",\"L\u00D5PPSALDO\",\"S\u0100KUMA ATLIKUMS\",\"BEIGU ATLIKUMS\","
-    u"\"PRADINIS LIKUTIS\",\"GALUTINIS LIKUTIS\"";
+// Balances brought and carried: the balance a statement opens with, the
+// one it closes with, and balances at a date that may stand at either end.
+constexpr UStringView kOpeningBalancePhrases =
+    u"\"START BALANCE\",\"OPENING BALANCE\",\"BEGINNING BALANCE\",\"OPEN BALANCE\",\"BALANCE BROUGHT FORWARD\","
+    u"\"BALANCE FORWARD\",\"BROUGHT FORWARD\",\"PREVIOUS BALANCE\",\"SALDO AWAL\",\"SALDO OORGEBRING\","
+    u"\"SALDO ANTERIOR\",\"SALDO INICIAL\",\"SALDO INIZIALE\",\"SALDO PRECEDENTE\",\"ALTER SALDO\",\"ANFANGSSALDO\","
+    u"\"SALDO VOM\",\"BEGINSALDO\",\"OPENINGSALDO\",\"VORIG SALDO\",\"VOTRE ANCIEN SOLDE\",\"ANCIEN SOLDE\","
+    u"\"SOLDE PR\u00C9C\u00C9DENT\",\"SOLDE INITIAL\",\"PO\u010C\u00C1TE\u010CN\u00CD Z\u016ESTATEK\",\"ALGSALDO\","
+    u"\"S\u0100KUMA ATLIKUMS\",\"PRADINIS LIKUTIS\",\"ING\u00C5ENDE SALDO\",\"SALDO F\u00D6REG\u00C5ENDE\","
+    u"\"SALDO POCZ\u0104TKOWE\",\"SALDO POPRZEDNIE\",\"NYIT\u00D3 EGYENLEG\",\"\u524D\u56DE\u6B8B\u9AD8\","
+    u"\"\u524D\u6708\u7E70\u8D8A\"";
+constexpr UStringView kClosingBalancePhrases =
+    u"\"ENDING BALANCE\",\"CLOSING BALANCE\",\"NEW BALANCE\",\"CLOSE BALANCE\",\"BALANCE CARRIED FORWARD\","
+    u"\"CARRIED FORWARD\",\"CURRENT BALANCE\",\"SALDO AKHIR\",\"SALDO FINAL\",\"SALDO FINALE\",\"SALDO ACTUAL\","
+    u"\"SALDO ATUAL\",\"SALDO DO DIA\",\"SALDO CONTABILE FINALE\",\"NEUER SALDO\",\"ENDSALDO\",\"SCHLUSSSALDO\","
+    u"\"EINDSALDO\",\"AFSLUITINGSALDO\",\"NIEUW SALDO\",\"VOTRE NOUVEAU SOLDE\",\"NOUVEAU SOLDE\",\"SOLDE FINAL\","
+    u"\"KONE\u010CN\u00DD Z\u016ESTATEK\",\"L\u00D5PPSALDO\",\"BEIGU ATLIKUMS\",\"GALUTINIS LIKUTIS\",\"UTG\u00C5ENDE SALDO\","
+    u"\"SALDO KO\u0143COWE\",\"Z\u00C1R\u00D3 EGYENLEG\",\"\u4ECA\u56DE\u6B8B\u9AD8\",\"\u6B21\u6708\u7E70\u8D8A\"";
+constexpr UStringView kBalanceAtPhrases =
+    u"\"BALANCE AS AT\",\"BALANCE AS OF\",\"STATEMENT BALANCE\",\"AVAILABLE BALANCE\",\"AVERAGE CREDIT BALANCE\","
+    u"\"Z\u016ESTATEK\"";
 // A card's dues and limits.
 constexpr UStringView kLimitPhrases =
     u"\"MINIMUM DUE\",\"MINIMUM PAYMENT\",\"PLEASE PAY AT LEAST\",\"TOTAL DUE\",\"CREDIT LIMIT\","
@@ -72,13 +83,30 @@ void AddPhrases(UStringView list, TTextSet& into) {
   }
 }
 
-// The phrases a row may begin with, and those it must say whole.
+// Which end of a statement a balance phrase stands at.
+enum class BalanceEnd : unsigned char { kNone, kOpening, kClosing, kEither };
+
+// The phrases a row may begin with, and those it must say whole; of the
+// first, those that name a balance, by the end they stand at; and the
+// words that lead from a balance phrase to its date.
 struct Phrases {
   Phrases() {
-    for (UStringView list : {kTotalPhrases, kBalancePhrases, kLimitPhrases}) AddPhrases(list, leading);
+    for (UStringView list :
+         {kTotalPhrases, kOpeningBalancePhrases, kClosingBalancePhrases, kBalanceAtPhrases, kLimitPhrases})
+      AddPhrases(list, leading);
     AddPhrases(kWholeOnlyPhrases, wholeOnly);
+    AddPhrases(kOpeningBalancePhrases, opening);
+    AddPhrases(kClosingBalancePhrases, closing);
+    AddPhrases(kBalanceAtPhrases, either);
+    AddPhrases(vocabulary::kBalanceDateWords, balanceDateWords);
   }
-  TTextSet leading, wholeOnly;
+  BalanceEnd End(UStringView key) const {
+    if (opening.find(key) != opening.end()) return BalanceEnd::kOpening;
+    if (closing.find(key) != closing.end()) return BalanceEnd::kClosing;
+    if (either.find(key) != either.end()) return BalanceEnd::kEither;
+    return BalanceEnd::kNone;
+  }
+  TTextSet leading, wholeOnly, opening, closing, either, balanceDateWords;
 };
 
 const Phrases& SummaryPhrases() {
@@ -88,10 +116,18 @@ const Phrases& SummaryPhrases() {
 
 enum class PhraseAt { kNone, kLeading, kWhole };
 
+// The phrase a text begins with: whether it is all of the text, where in
+// the text it ends, and whether it names a balance.
+struct PhraseMatch {
+  PhraseAt at = PhraseAt::kNone;
+  size_t end = 0;
+  BalanceEnd balance = BalanceEnd::kNone;
+};
+
 // Whether text begins with a phrase, and whether the phrase is all of it.
 // Every undated row asks: its first words are joined upper-cased on the
 // stack and looked up as they stand.
-PhraseAt FindPhrase(UStringView text) {
+PhraseMatch MatchPhrase(UStringView text) {
   const bool cut = text.size() > kPhraseRoom;
   const UStringView head = text.substr(0, std::min(text.size(), kPhraseRoom));
   // Each unit is upper-cased by itself, a surrogate as its own: no phrase
@@ -100,7 +136,7 @@ PhraseAt FindPhrase(UStringView text) {
   auto upperAt = [&](size_t i) { return upperUnits[head[i]]; };
   // The first words, and where each ends.
   char16_t joined[kPhraseRoom + kPhraseWords];
-  size_t ends[kPhraseWords];
+  size_t ends[kPhraseWords], textEnds[kPhraseWords];
   size_t words = 0, i = 0, size = 0;
   bool more = cut;
   while (i < head.size()) {
@@ -113,17 +149,94 @@ PhraseAt FindPhrase(UStringView text) {
     if (words > 0) joined[size++] = u' ';
     while (i < head.size() && WordChar(head[i])) joined[size++] = upperAt(i++);
     // A word cut by the room may go on past it.
-    if (i == head.size() && cut) return PhraseAt::kNone;
+    if (i == head.size() && cut) return {};
+    textEnds[words] = i;
     ends[words++] = size;
   }
   const Phrases& phrases = SummaryPhrases();
   for (size_t n = words; n > 0; --n) {
     const UStringView key(joined, ends[n - 1]);
     const bool all = n == words && !more;
-    if (phrases.leading.find(key) != phrases.leading.end()) return all ? PhraseAt::kWhole : PhraseAt::kLeading;
-    if (all && phrases.wholeOnly.find(key) != phrases.wholeOnly.end()) return PhraseAt::kWhole;
+    if (phrases.leading.find(key) != phrases.leading.end())
+      return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1],
+              phrases.End(key)};
+    if (all && phrases.wholeOnly.find(key) != phrases.wholeOnly.end()) return {PhraseAt::kWhole, textEnds[n - 1]};
   }
-  return PhraseAt::kNone;
+  return {};
+}
+
+PhraseAt FindPhrase(UStringView text) { return MatchPhrase(text).at; }
+
+// Whether a word is written as a date is: digits with separators between
+// them ("31/03/2024", "2024-10-10", "04.05.23", "2025年8月29日") or a run
+// of six or eight digits ("20240702").
+bool DateShaped(UStringView word) {
+  size_t digits = 0, marks = 0;
+  for (char16_t c : word) {
+    if (IsAsciiDigit(c))
+      ++digits;
+    else if (c == u'.' || c == u'/' || c == u'-' || c == 0x5E74 || c == 0x6708 || c == 0x65E5)
+      ++marks;
+    else
+      return false;
+  }
+  if (digits == 0 || !IsAsciiDigit(word.front())) return false;
+  return marks > 0 ? digits >= 3 : digits == 6 || digits == 8;
+}
+
+// Whether words are a date written with a month's name: "13 May 2024",
+// "Feb 22, 2025": a day or a year, and the month.
+bool DateInWords(UStringView text) {
+  bool month = false, number = false;
+  size_t words = 0;
+  while (!text.empty()) {
+    const size_t blank = text.find(u' ');
+    UStringView word = text.substr(0, blank);
+    text = blank == UStringView::npos ? UStringView() : TrimToView(text.substr(blank));
+    if (++words > 3) return false;
+    if (!word.empty() && (word.back() == u',' || word.back() == u'.')) word.remove_suffix(1);
+    if (word.empty()) return false;
+    if (word.size() <= 4 && std::all_of(word.begin(), word.end(), [](char16_t c) { return IsAsciiDigit(c); }))
+      number = true;
+    else if (!month && TDateHelper::IsMonthAbbreviation(word))
+      month = true;
+    else
+      return false;
+  }
+  return month && number;
+}
+
+// The end of a statement at which text is the label of a balance line, if
+// it is one: a balance phrase alone, before a colon, or before the date the
+// balance is given at, with the words that lead to it ("Closing balance as
+// at 31/03/2024", "Zůstatek ke dni:"). A shop named with a phrase ("NEW
+// BALANCE ATHLETICS") goes on in words of its own.
+BalanceEnd BalanceLabel(UStringView text) {
+  const PhraseMatch m = MatchPhrase(text);
+  if (m.at == PhraseAt::kNone || m.balance == BalanceEnd::kNone) return BalanceEnd::kNone;
+  if (m.at == PhraseAt::kWhole) return m.balance;
+  const Phrases& phrases = SummaryPhrases();
+  UStringView rest = TrimToView(text.substr(m.end));
+  if (!rest.empty() && rest.front() == u':') rest = TrimToView(rest.substr(1));
+  if (!rest.empty() && rest.back() == u':') rest = TrimToView(rest.substr(0, rest.size() - 1));
+  // The words that lead to the date, then the date, which ends the text.
+  for (size_t words = 0; words <= kPhraseWords; ++words) {
+    if (rest.empty() || DateShaped(rest) || DateInWords(rest)) return m.balance;
+    const size_t blank = rest.find_first_of(u" \t\u00A0");
+    if (phrases.balanceDateWords.count(UpperCase(rest.substr(0, blank))) == 0) return BalanceEnd::kNone;
+    rest = blank == UStringView::npos ? UStringView() : TrimToView(rest.substr(blank));
+  }
+  return BalanceEnd::kNone;
+}
+
+// Whether a balance line labelled so stands where s places its row.
+bool LabelInPlace(BalanceEnd label, const TSummaryArithmetic& s) {
+  switch (label) {
+    case BalanceEnd::kOpening: return s.OpensBody;
+    case BalanceEnd::kClosing: return s.ClosesBody;
+    case BalanceEnd::kEither: return s.OpensBody || s.ClosesBody;
+    default: return false;
+  }
 }
 
 bool HasDigit(UStringView s) {
@@ -146,6 +259,12 @@ bool DatedMoneyMaySum(const TSummaryArithmetic& s) {
   return s.Known && !s.MovesBalance && (s.KeepsBalance || s.EqualsBalance || s.SumOf >= 1 || s.AtEdge);
 }
 
+// Whether a dated row's words are read at all: its money leaves it open to
+// be a summary line, or it stands where a balance line stands.
+bool DatedRowAsked(const TSummaryArithmetic& s) {
+  return DatedMoneyMaySum(s) || (s.Known && !s.MovesBalance && (s.OpensBody || s.ClosesBody || s.Frames));
+}
+
 }  // namespace
 
 bool IsSummaryLine(const TSummaryRow& row) {
@@ -155,7 +274,10 @@ bool IsSummaryLine(const TSummaryRow& row) {
   if (row.Dated) {
     // The money is read first: most dated rows move their balance, and
     // their words are then not read at all.
-    if (!DatedMoneyMaySum(s) || text.empty()) return false;
+    if (!DatedRowAsked(s) || text.empty()) return false;
+    if (s.Frames) return true;
+    if (LabelInPlace(BalanceLabel(text), s)) return true;
+    if (!DatedMoneyMaySum(s)) return false;
     const PhraseAt at = FindPhrase(text);
     if (at == PhraseAt::kNone) return false;
     // A sum of one row, or the place alone, stands only behind the phrase
@@ -172,7 +294,7 @@ bool IsSummaryLine(const TSummaryRow& row) {
     return s.AfterBody || s.EqualsBalance || s.SumOf >= 2;
   }
   const PhraseAt at = FindPhrase(text);
-  if (date.empty()) return at != PhraseAt::kNone || (byMoney && (s.EqualsBalance || s.SumOf >= 2));
+  if (date.empty()) return at != PhraseAt::kNone || (byMoney && (s.EqualsBalance || s.SumOf >= 2 || s.Frames));
   // A word in the date cell ("Pending") keeps a purchase named like a
   // phrase; the phrase alone is a summary line when it ends as a label
   // does or its amount is the statement's.
@@ -288,6 +410,48 @@ UStringView Beginning(const TText& text, char16_t* room) {
   return UStringView(room, n);
 }
 
+// The fewest rows a first and a last row must frame for their amounts to
+// tell an opening and a closing balance: with fewer, one amount may equal
+// another plus the rows between by chance.
+constexpr size_t kFramedRows = 3;
+
+// Per row of cents: whether it is the first or the last row (or the first
+// or last dated one) and its amount and the rows between come to the
+// amount at the other end: opening + transactions = closing, in file order
+// or newest first. One of the two must say it is a balance (labelled):
+// a total of every row above it frames the first row just as well. A pass
+// over the rows.
+template <class Labelled>
+std::vector<char> FramingRows(const TParsedTransactionList& list, int from, const std::vector<int64_t>& cents,
+                              const std::vector<bool>& known, Labelled labelled) {
+  const size_t n = cents.size();
+  std::vector<char> frames(n, 0);
+  if (n < kFramedRows + 2) return frames;
+  // Sums from the start, and the rows before each place whose amount is
+  // unknown.
+  std::vector<int64_t> before(n + 1, 0);
+  std::vector<size_t> unknownBefore(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    before[i + 1] = before[i] + (known[i] ? cents[i] : 0);
+    unknownBefore[i + 1] = unknownBefore[i] + (known[i] ? 0 : 1);
+  }
+  auto dated = [&](size_t i) { return list[from + static_cast<int>(i)]->Date() != 0; };
+  size_t firstDated = 0, lastDated = n - 1;
+  while (firstDated < n && !dated(firstDated)) ++firstDated;
+  while (lastDated > firstDated && !dated(lastDated)) --lastDated;
+  for (size_t a : {size_t{0}, firstDated})
+    for (size_t b : {n - 1, lastDated}) {
+      if (a >= n || b <= a || b - a - 1 < kFramedRows) continue;
+      if (!known[a] || !known[b] || cents[a] == 0 || cents[b] == 0) continue;
+      if (unknownBefore[b] != unknownBefore[a + 1]) continue;
+      const int64_t between = before[b] - before[a + 1];
+      if (between == 0) continue;
+      if (cents[a] + between != cents[b] && cents[a] - between != cents[b]) continue;
+      if (labelled(a) || labelled(b)) frames[a] = frames[b] = 1;
+    }
+  return frames;
+}
+
 }  // namespace
 
 std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int from, int end,
@@ -323,6 +487,31 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     return t.Date() != 0 && FindPhrase(TrimToView(Beginning(memo.empty() ? t.RawName() : memo, room))) == PhraseAt::kWhole;
   };
   const bool framed = !order.usable && n >= 2 && wholePhrase(0) && wholePhrase(n - 1);
+  auto labelled = [&](size_t i) {
+    const TParsedTransaction& t = *list[from + static_cast<int>(i)];
+    const TText& memo = t.RawMemo();
+    char16_t room[kPhraseRoom + 1];
+    return BalanceLabel(TrimToView(Beginning(memo.empty() ? t.RawName() : memo, room))) != BalanceEnd::kNone;
+  };
+  const std::vector<char> frames = FramingRows(list, from, cents, known, labelled);
+  // The first and the last dated rows, and which of them opens the
+  // statement in time: both where their dates are the same.
+  size_t firstDated = n, lastDated = n;
+  for (size_t i = 0; i < n && firstDated == n; ++i)
+    if (list[from + static_cast<int>(i)]->Date() != 0) firstDated = i;
+  for (size_t i = n; i-- > firstDated && lastDated == n;)
+    if (list[from + static_cast<int>(i)]->Date() != 0) lastDated = i;
+  size_t opens = n, closes = n, opensToo = n, closesToo = n;
+  if (lastDated < n) {
+    const TDate first = list[from + static_cast<int>(firstDated)]->Date();
+    const TDate last = list[from + static_cast<int>(lastDated)]->Date();
+    opens = first <= last ? firstDated : lastDated;
+    closes = first <= last ? lastDated : firstDated;
+    if (first == last) {
+      opensToo = closes;
+      closesToo = opens;
+    }
+  }
   RunningSums sums;
   size_t next = 0;
   char16_t dateRoom[kPhraseRoom + 1], textRoom[kPhraseRoom + 1];
@@ -338,6 +527,9 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     s.Known = known[i];
     if (s.Known) {
       s.SumOf = sums.SumOf(cents[i]);
+      s.OpensBody = i == opens || i == opensToo;
+      s.ClosesBody = i == closes || i == closesToo;
+      s.Frames = frames[i] != 0;
       s.AfterBody = lastDateCell == n || i > lastDateCell;
       if (order.usable) {
         const size_t j = order.forward ? i - 1 : i + 1;
@@ -366,7 +558,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     row.Dated = t.Date() != 0;
     // Most dated rows are transactions by their money alone: their words
     // are not read.
-    if (row.Dated && !DatedMoneyMaySum(s)) {
+    if (row.Dated && !DatedRowAsked(s)) {
       sums.Transaction(known[i], cents[i]);
       continue;
     }

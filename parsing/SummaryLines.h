@@ -37,6 +37,16 @@ struct TSummaryArithmetic {
   // Such a row is a summary line only when the phrase is all it says.
   bool AfterBody = false;
   bool AtEdge = false;
+  // The first or the last dated row, where a statement states the balance
+  // it opens with (the earlier of the two dates) or closes with (the
+  // later); where both dates are the same, either.
+  bool OpensBody = false;
+  bool ClosesBody = false;
+  // The row and the other end of the statement frame its rows: the first
+  // row's amount and the rows between come to the last row's amount
+  // (opening balance + transactions = closing balance, in file order or
+  // newest first).
+  bool Frames = false;
 };
 
 // One row as the summary-line rule reads it.
@@ -70,7 +80,15 @@ struct TSummaryRow {
 //   equals a balance or the sum of two or more rows of its period; the
 //   phrase alone also when it sums one row or, without a running balance,
 //   stands on the first and last rows ("Opening balance" ... "Closing
-//   balance").
+//   balance"). On the first or the last dated row, a balance phrase said
+//   as a label (alone, before a colon, or before its date: "Saldo final",
+//   "Eindsaldo:", "Closing balance as at 31/03/2024") is one where it
+//   stands at its end of the statement in time (an opening balance first,
+//   a closing one last) and moves no running balance: the balance it
+//   states would count twice.
+// - A first and a last row whose amounts frame the rows between (opening
+//   balance + transactions = closing balance) are both summary lines,
+//   whatever their words, unless they move the running balance.
 bool IsSummaryLine(const TSummaryRow& row);
 
 // A summary line the row scan dropped: its place in the list (the index of

@@ -153,4 +153,11 @@ constexpr char16_t kInvItemWords[] =
 constexpr char16_t kTickerWords[] =
     u"\"TICKER\",\"SYMBOL\"";
 
+// The words between a balance phrase and the date it gives the balance
+// at ("Closing balance as at 31/03/2024", "Saldo końcowe na dzień
+// 2025-08-29", "Alter Saldo per 04.05.23").
+constexpr char16_t kBalanceDateWords[] =
+    u"\"AS\",\"AT\",\"OF\",\"ON\",\"PER\",\"AU\",\"AL\",\"AM\",\"VOM\",\"ZUM\",\"EM\",\"DE\",\"DEL\",\"DU\","
+    u"\"OP\",\"KE\",\"DNI\",\"NA\",\"DZIE\u0143\",\"DNIA\",\"DEN\",\"DO\",\"DIA\",\"DATUM\",\"DATE\",\"FECHA\",\"DATA\"";
+
 }  // namespace kestrow::vocabulary
