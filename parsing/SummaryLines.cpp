@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "model/Transaction.h"
 #include "parsing/DateHelper.h"
@@ -415,15 +416,17 @@ UStringView Beginning(const TText& text, char16_t* room) {
 // another plus the rows between by chance.
 constexpr size_t kFramedRows = 3;
 
-// Per row of cents: whether it is the first or the last row (or the first
-// or last dated one) and its amount and the rows between come to the
-// amount at the other end: opening + transactions = closing, in file order
-// or newest first. One of the two must say it is a balance (labelled):
-// a total of every row above it frames the first row just as well. A pass
-// over the rows.
+// Per row of cents: whether it is one end of the rows (firsts holds the
+// places that may be the first, lasts those that may be the last) and its
+// amount and the rows between come to the amount at the other end: opening
+// + transactions = closing. The end that opens the statement in time must
+// say it is a balance (labelled(first, last)): a closing balance of an
+// account that opened at nothing is the total of every row above it, the
+// first one a transaction. A pass over the rows.
 template <class Labelled>
-std::vector<char> FramingRows(const TParsedTransactionList& list, int from, const std::vector<int64_t>& cents,
-                              const std::vector<bool>& known, Labelled labelled) {
+std::vector<char> FramingRows(const std::vector<int64_t>& cents, const std::vector<bool>& known,
+                              std::initializer_list<size_t> firsts, std::initializer_list<size_t> lasts,
+                              Labelled labelled) {
   const size_t n = cents.size();
   std::vector<char> frames(n, 0);
   if (n < kFramedRows + 2) return frames;
@@ -435,19 +438,15 @@ std::vector<char> FramingRows(const TParsedTransactionList& list, int from, cons
     before[i + 1] = before[i] + (known[i] ? cents[i] : 0);
     unknownBefore[i + 1] = unknownBefore[i] + (known[i] ? 0 : 1);
   }
-  auto dated = [&](size_t i) { return list[from + static_cast<int>(i)]->Date() != 0; };
-  size_t firstDated = 0, lastDated = n - 1;
-  while (firstDated < n && !dated(firstDated)) ++firstDated;
-  while (lastDated > firstDated && !dated(lastDated)) --lastDated;
-  for (size_t a : {size_t{0}, firstDated})
-    for (size_t b : {n - 1, lastDated}) {
-      if (a >= n || b <= a || b - a - 1 < kFramedRows) continue;
+  for (size_t a : firsts)
+    for (size_t b : lasts) {
+      if (a >= n || b >= n || b <= a || b - a - 1 < kFramedRows) continue;
       if (!known[a] || !known[b] || cents[a] == 0 || cents[b] == 0) continue;
       if (unknownBefore[b] != unknownBefore[a + 1]) continue;
       const int64_t between = before[b] - before[a + 1];
       if (between == 0) continue;
       if (cents[a] + between != cents[b] && cents[a] - between != cents[b]) continue;
-      if (labelled(a) || labelled(b)) frames[a] = frames[b] = 1;
+      if (labelled(a, b)) frames[a] = frames[b] = 1;
     }
   return frames;
 }
@@ -487,24 +486,34 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     return t.Date() != 0 && FindPhrase(TrimToView(Beginning(memo.empty() ? t.RawName() : memo, room))) == PhraseAt::kWhole;
   };
   const bool framed = !order.usable && n >= 2 && wholePhrase(0) && wholePhrase(n - 1);
-  auto labelled = [&](size_t i) {
+  // The description a row is read by, as far as the phrases are looked for.
+  auto describe = [&](size_t i, char16_t* room) {
     const TParsedTransaction& t = *list[from + static_cast<int>(i)];
     const TText& memo = t.RawMemo();
-    char16_t room[kPhraseRoom + 1];
-    return BalanceLabel(TrimToView(Beginning(memo.empty() ? t.RawName() : memo, room))) != BalanceEnd::kNone;
+    return TrimToView(Beginning(memo.empty() ? t.RawName() : memo, room));
   };
-  const std::vector<char> frames = FramingRows(list, from, cents, known, labelled);
-  // The first and the last dated rows, and which of them opens the
-  // statement in time: both where their dates are the same.
+  // A dated row that begins with a total or a limit phrase ("Summe",
+  // "Minimum due") stands among the summary lines at an end, not among the
+  // transactions.
+  auto datedBodyRow = [&](size_t i) {
+    if (list[from + static_cast<int>(i)]->Date() == 0) return false;
+    char16_t room[kPhraseRoom + 1];
+    const PhraseMatch m = MatchPhrase(describe(i, room));
+    return m.at == PhraseAt::kNone || m.balance != BalanceEnd::kNone;
+  };
+  // The first and the last dated rows of the body, and which of them opens
+  // the statement in time: both where their dates are the same.
   size_t firstDated = n, lastDated = n;
   for (size_t i = 0; i < n && firstDated == n; ++i)
-    if (list[from + static_cast<int>(i)]->Date() != 0) firstDated = i;
+    if (datedBodyRow(i)) firstDated = i;
   for (size_t i = n; i-- > firstDated && lastDated == n;)
-    if (list[from + static_cast<int>(i)]->Date() != 0) lastDated = i;
+    if (datedBodyRow(i)) lastDated = i;
   size_t opens = n, closes = n, opensToo = n, closesToo = n;
+  int timeOrder = 0;  // 1 oldest first, -1 newest first, 0 not known
   if (lastDated < n) {
     const TDate first = list[from + static_cast<int>(firstDated)]->Date();
     const TDate last = list[from + static_cast<int>(lastDated)]->Date();
+    timeOrder = first < last ? 1 : first > last ? -1 : 0;
     opens = first <= last ? firstDated : lastDated;
     closes = first <= last ? lastDated : firstDated;
     if (first == last) {
@@ -512,6 +521,15 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
       closesToo = opens;
     }
   }
+  // Only where the dates tell which end opens the statement.
+  auto opensWithLabel = [&](size_t a, size_t b) {
+    if (timeOrder == 0) return false;
+    char16_t room[kPhraseRoom + 1];
+    const BalanceEnd label = BalanceLabel(describe(timeOrder > 0 ? a : b, room));
+    return label == BalanceEnd::kOpening || label == BalanceEnd::kEither;
+  };
+  const std::vector<char> frames =
+      FramingRows(cents, known, {size_t{0}, firstDated}, {n - 1, lastDated}, opensWithLabel);
   RunningSums sums;
   size_t next = 0;
   char16_t dateRoom[kPhraseRoom + 1], textRoom[kPhraseRoom + 1];

@@ -287,8 +287,16 @@ TEST(SummaryLines, SummaryLineTable) {
   // What the statement's money says of a row: nothing yet (the scan reads
   // the words alone), a sum of two rows, a sum of one, a balance, a row that
   // moves its running balance, one that moves none, and one below the body.
-  TSummaryArithmetic none, sum2, sum1, balance, moves, keeps, below, edge, plain;
+  // Also: the first or the last dated row, where the statement opens or
+  // closes in time, that row moving its balance, and a row whose amount
+  // and the rows between frame the other end's.
+  TSummaryArithmetic none, sum2, sum1, balance, moves, keeps, below, edge, plain, opens, closes, closesMoving, frames;
   plain.Known = sum2.Known = sum1.Known = balance.Known = moves.Known = keeps.Known = below.Known = edge.Known = true;
+  opens.Known = closes.Known = closesMoving.Known = frames.Known = true;
+  opens.OpensBody = true;
+  closes.ClosesBody = closesMoving.ClosesBody = true;
+  closesMoving.MovesBalance = true;
+  frames.Frames = true;
   sum2.SumOf = 2;
   sum1.SumOf = 1;
   balance.EqualsBalance = true;
@@ -412,6 +420,37 @@ TEST(SummaryLines, SummaryLineTable) {
       {u"31.03.2024", true, u"TOTAL", true, moves, false},
       {u"31.03.2024", true, u"Coffee", true, keeps, false},
       {u"31.03.2024", true, u"Razem obroty", true, sum2, false},
+      // A balance phrase said as a label where its end of the statement
+      // stands: alone, before a colon, or before its date; a shop named
+      // with a phrase goes on in words of its own.
+      {u"31.03.2024", true, u"Saldo final", true, closes, true},
+      {u"31.03.2024", true, u"Saldo final", true, opens, false},
+      {u"31.03.2024", true, u"Saldo final", true, plain, false},
+      {u"31.03.2024", true, u"Eindsaldo:", true, closes, true},
+      {u"31.03.2024", true, u"Saldo ko\u0144cowe na dzie\u0144 2024-03-31", true, closes, true},
+      {u"31.03.2024", true, u"Closing balance as at Mar 31, 2024", true, closes, true},
+      {u"31.03.2024", true, u"Closing balance", true, closesMoving, false},
+      {u"01.03.2024", true, u"Opening balance as at 01/03/2024", true, opens, true},
+      {u"01.03.2024", true, u"Balance brought forward as at 1 Mar 2024", true, opens, true},
+      {u"01.03.2024", true, u"Po\u010D\u00E1te\u010Dn\u00ED z\u016Fstatek ke dni 01.03.2024", true, opens, true},
+      {u"01.03.2024", true, u"Z\u016Fstatek ke dni:", true, opens, true},
+      {u"01.03.2024", true, u"Alter Saldo per 01.03.24", true, opens, true},
+      {u"01.03.2024", true, u"\u524D\u56DE\u6B8B\u9AD8", true, opens, true},
+      {u"01.03.2024", true, u"Opening balance", true, closes, false},
+      {u"31.03.2024", true, u"NEW BALANCE", true, opens, false},
+      {u"31.03.2024", true, u"NEW BALANCE ATHLETICS", true, closes, false},
+      {u"31.03.2024", true, u"NEW BALANCE ATHLETICS 123", true, closes, false},
+      {u"31.03.2024", true, u"NEW BALANCE ATHLETICS 03/12", true, closes, false},
+      {u"31.03.2024", true, u"Closing balance of the card", true, closes, false},
+      {u"31.03.2024", true, u"SALDO Shop", true, closes, false},
+      {u"31.03.2024", true, u"Balance Yoga Studio", true, closes, false},
+      {u"31.03.2024", true, u"TOTAL", true, closes, false},
+      {u"31.03.2024", true, u"Coffee", true, closes, false},
+      // An end framed by the other's amount and the rows between is one in
+      // any words, unless it moves its balance.
+      {u"31.03.2024", true, u"Stan na koniec", true, frames, true},
+      {u"", false, u"Stan na koniec", true, frames, true},
+      {u"31.03.2024", true, u"Stan na koniec", true, plain, false},
   };
   for (const auto& c : cases) {
     TSummaryRow row;
@@ -423,7 +462,8 @@ TEST(SummaryLines, SummaryLineTable) {
     EXPECT_EQ(IsSummaryLine(row), c.summary) << ToUtf8(c.dateCell) << " | " << ToUtf8(c.description) << " | "
                                              << c.sums.Known << c.sums.SumOf << c.sums.EqualsBalance
                                              << c.sums.MovesBalance << c.sums.KeepsBalance << c.sums.AfterBody
-                                             << c.sums.AtEdge;
+                                             << c.sums.AtEdge << c.sums.OpensBody << c.sums.ClosesBody
+                                             << c.sums.Frames;
   }
 }
 
@@ -538,6 +578,28 @@ TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
         u",,Solde initial au 24.05.2025,4128.09,,", u"05/24/2025,Apple Store,Carte,-1661.67,-1495.50,",
         u"05/25/2025,Lidl,Carte,-12.00,,"},
        {u"Apple Store", u"Lidl"}},
+      {"balance lines said as labels at the ends of a statement without a balance",
+       {u"Date,Description,Amount", u"03/01/2024,Saldo anterior:,500.00", u"03/02/2024,Coffee,-3.50",
+        u"03/03/2024,Salary,100.00", u"03/04/2024,Tea,-2.00", u"03/31/2024,Saldo final al 03/31/2024,12345.00"},
+       {u"Coffee", u"Salary", u"Tea"}},
+      {"the same newest first, with a total below",
+       {u"Date,Description,Amount", u"03/31/2024,Closing balance:,12345.00", u"03/04/2024,Tea,-2.00",
+        u"03/03/2024,Salary,100.00", u"03/02/2024,Coffee,-3.50", u"03/01/2024,Opening balance as at 03/01/2024,500.00",
+        u"03/31/2024,Total,94.50"},
+       {u"Tea", u"Salary", u"Coffee"}},
+      {"a closing balance in words no list holds, framed by its opening balance",
+       {u"Date,Description,Amount", u"03/01/2024,Opening balance,500.00", u"03/02/2024,Coffee,-3.50",
+        u"03/03/2024,Salary,100.00", u"03/04/2024,Tea,-2.00", u"03/05/2024,Cake,-1.00",
+        u"03/31/2024,Stan na koniec,593.50"},
+       {u"Coffee", u"Salary", u"Tea", u"Cake"}},
+      {"an account that opened at nothing: its closing balance totals every row, the first one stays",
+       {u"Date,Description,Amount", u"03/01/2024,Deposit,500.00", u"03/02/2024,Coffee,-3.50",
+        u"03/03/2024,Salary,100.00", u"03/04/2024,Tea,-2.00", u"03/31/2024,Closing balance,594.50"},
+       {u"Deposit", u"Coffee", u"Salary", u"Tea"}},
+      {"shops named with balance words at the ends stay",
+       {u"Date,Description,Amount", u"03/01/2024,NEW BALANCE ATHLETICS,-89.99", u"03/02/2024,Coffee,-3.50",
+        u"03/03/2024,Balance Yoga Studio,-20.00", u"03/04/2024,SALDO Shop,-2.00"},
+       {u"NEW BALANCE ATHLETICS", u"Coffee", u"Balance Yoga Studio", u"SALDO Shop"}},
       {"balance phrases of more banks",
        {u"Date,Description,Amount", u",Beginning balance,100.00", u"03/01/2024,Coffee,-3.50",
         u",Ending balance,96.50", u",Kone\u010Dn\u00FD z\u016Fstatek,96.50", u",Saldo vom 31.03.2024,96.50"},
