@@ -168,7 +168,7 @@ PhraseMatch MatchPhrase(UStringView text) {
 
 PhraseAt FindPhrase(UStringView text) { return MatchPhrase(text).at; }
 
-// Whether a word is written as a date is: digits with separators between
+// Whether a word is written as a date: digits with separators between
 // them ("31/03/2024", "2024-10-10", "04.05.23", "2025年8月29日") or a run
 // of six or eight digits ("20240702").
 bool DateShaped(UStringView word) {
