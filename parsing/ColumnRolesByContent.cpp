@@ -684,4 +684,47 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
   }
 }
 
+void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>& header,
+                       const std::vector<size_t>& setAside, TCSVConfig& config) {
+  if (profile.columns.size() != header.size()) return;
+  if (!config.AmountField.empty() || !config.AmountInField.empty() || !config.AmountOutField.empty()) return;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  // The columns of whole money without a role; of two holding the same
+  // money in every row (an original amount in the statement's currency),
+  // the first: either gives the same transactions.
+  std::vector<int> candidates;
+  for (size_t c : WholeMoneyColumns(profile)) {
+    if (std::find(setAside.begin(), setAside.end(), c) != setAside.end() ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
+      continue;
+    const bool copy = std::any_of(candidates.begin(), candidates.end(), [&](int a) {
+      return profile.HoldsSameMoney(c, static_cast<size_t>(a)) && profile.HoldsSameMoney(static_cast<size_t>(a), c);
+    });
+    if (!copy) candidates.push_back(static_cast<int>(c));
+  }
+  if (candidates.empty()) return;
+  auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
+  TMoneyReading r;
+  if (profile.balance.FindBalance(candidates, &r) >= 0) {
+    using Kind = TMoneyReading::Kind;
+    if (r.kind == Kind::Pair) {
+      config.AmountOutField = name(r.out);
+      config.AmountInField = name(r.in);
+    } else if (r.kind == Kind::Negated && profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
+      config.AmountOutField = name(r.amount);
+    } else if (r.kind == Kind::Signed || r.kind == Kind::Unsigned) {
+      config.AmountField = name(r.amount);
+    }
+    return;
+  }
+  if (candidates.size() == 1) {
+    config.AmountField = name(candidates[0]);
+  } else if (candidates.size() == 2 &&
+             profile.Complementary(static_cast<size_t>(candidates[0]), static_cast<size_t>(candidates[1]))) {
+    config.AmountOutField = name(candidates[0]);
+    config.AmountInField = name(candidates[1]);
+  }
+}
+
 }  // namespace kestrow

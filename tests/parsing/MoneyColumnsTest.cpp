@@ -294,6 +294,58 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
   }
 }
 
+// Money written whole (forints, yen) under names no list holds: the whole
+// numbers are money where some are below zero or one column is the running
+// sum of others; where nothing shows it, or the amount reader would read
+// them otherwise, no money column is named.
+TEST(MoneyColumns, MoneyWrittenWhole) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t *amount, *in, *out, *type;
+  } cases[] = {
+      {"signed forints beside a balance",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg;Egyenleg", u"2025.02.09.;Netflix;-10400 Ft;6882 Ft",
+        u"2025.02.09.;Shell;-129400 Ft;-122518 Ft", u"2025.02.14.;MOL;2880000 Ft;2757482 Ft"},
+       u"\u00D6sszeg", u"", u"", u""},
+      {"signed forints without a balance",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg", u"2025.02.09;Netflix;-10400", u"2025.02.10;Shell;-129400",
+        u"2025.02.14;MOL;2880000"},
+       u"\u00D6sszeg", u"", u"", u""},
+      {"an original amount equal to the amount",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg;Eredeti \u00F6sszeg;Egyenleg", u"2025-02-09;Netflix;-10400;-10400;6882",
+        u"2025-02-09;Shell;-129400;-129400;-122518", u"2025-02-14;MOL;2880000;2880000;2757482"},
+       u"\u00D6sszeg", u"", u"", u""},
+      {"unsigned forints with T/J flags under a balance",
+       {u"D\u00E1tum,K\u00F6zlem\u00E9ny,\u00D6sszeg,T/J,Egyenleg", u"2024.02.03,MOL,165900,J,184515",
+        u"2024.02.03,Rossmann,153900,T,30615", u"2024.02.04,Spar,47800,T,-17185",
+        u"2024.02.07,Tesco,235600,T,-252785"},
+       u"\u00D6sszeg", u"", u"", u"T/J"},
+      {"a debit and credit pair of yen under a balance",
+       {u"\u53D6\u5F15\u65E5,\u5185\u5BB9,\u652F\u6255,\u9810\u5165,\u6B8B\u9AD8", u"2025/9/1,Lawson,1060,,98940",
+        u"2025/9/2,JR East,3720,,95220", u"2025/9/3,Salary,,250000,345220", u"2025/9/4,Uniqlo,7160,,338060"},
+       u"", u"\u9810\u5165", u"\u652F\u6255", u""},
+      // Whole numbers that show nothing of money: counts, quantities.
+      {"unsigned whole numbers without a balance",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;Darab", u"2025.02.09;Netflix;3", u"2025.02.10;Shell;12", u"2025.02.14;MOL;7"},
+       u"", u"", u"", u""},
+      {"whole numbers the amount reader reads with decimals",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg", u"2025.02.09;Netflix;-80.300", u"2025.02.10;Shell;-1.200",
+        u"2025.02.14;MOL;2.880"},
+       u"", u"", u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TCSVConfig conf;
+    DetectCSVConfig(Ctx(), c.lines, u"y/m/d", conf);
+    EXPECT_EQ(conf.AmountField, c.amount);
+    EXPECT_EQ(conf.AmountInField, c.in);
+    EXPECT_EQ(conf.AmountOutField, c.out);
+    EXPECT_EQ(conf.ColumnTypeField, c.type);
+  }
+}
+
 // Without a header, the running balance says which of two money columns
 // lowers it, whichever the first row fills.
 TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
