@@ -254,7 +254,10 @@ bool TColumnStats::HoldsIdentifiers() const {
 }
 
 std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p) {
-  std::vector<size_t> whole;
+  // The columns of whole numbers: those that look like money, and those
+  // whose numbers could be identifiers (one length of seven digits, as
+  // forints in millions are).
+  std::vector<size_t> money;
   std::vector<int> judged;
   bool signed_ = false;
   for (size_t c = 0; c < p.columns.size(); ++c) {
@@ -262,18 +265,27 @@ std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p) {
     // Amounts with decimals in most of a column's cells, other than days
     // and months written with a dot ("14.03"): the money has decimals.
     if (s.Count(TCellClass::Decimal) * 2 > s.Filled() && s.dates * 2 <= s.Filled()) return {};
-    if (s.Count(TCellClass::Decimal) > 0 || s.Count(TCellClass::Whole) == 0 || !s.HoldsMoney() ||
+    if (s.Count(TCellClass::Decimal) > 0 || s.Count(TCellClass::Whole) == 0 || s.Amounts() * 2 <= s.Filled() ||
         s.RepeatsOneValue())
       continue;
     // Whole numbers the amount reader reads otherwise leave their value
     // open: no reading is given rather than a wrong one.
     if (s.readOtherwise > 0) return {};
-    whole.push_back(c);
     if (c < p.balance.Columns()) judged.push_back(static_cast<int>(c));
+    if (s.HoldsIdentifiers()) continue;
+    money.push_back(c);
     signed_ = signed_ || s.negative > 0;
   }
-  if (whole.empty() || signed_) return whole;
-  return p.balance.FindBalance(judged) >= 0 ? whole : std::vector<size_t>{};
+  // A running balance among them makes money of the columns that move it,
+  // whatever their numbers look like, and of the balance.
+  TMoneyReading r;
+  const int balance = p.balance.FindBalance(judged, &r);
+  if (balance < 0) return signed_ ? money : std::vector<size_t>{};
+  for (int c : {balance, r.amount, r.out, r.in})
+    if (c >= 0 && std::find(money.begin(), money.end(), static_cast<size_t>(c)) == money.end())
+      money.push_back(static_cast<size_t>(c));
+  std::sort(money.begin(), money.end());
+  return money;
 }
 
 TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,

@@ -103,10 +103,13 @@ struct TColumnProfile {
 // The columns (by index) that hold the statement's money written whole:
 // forints, yen, credits "2100". Where no column holds amounts with
 // decimals, the statement writes its money whole when its whole numbers
-// show it: some below zero (no identifier or count is), or one column the
-// running sum of others. Then each column of whole numbers that are no
-// identifiers and do not repeat one value throughout holds money. Empty where the evidence is missing, or
-// where the amount reader reads some of those numbers otherwise.
+// show it: one column the running sum of others, which makes money of the
+// columns that move it and of itself, whatever their numbers look like
+// (forints in millions are seven digits each); or else some of them below
+// zero, which no identifier or count is. Then each column of whole numbers
+// that are no identifiers and do not repeat one value throughout holds
+// money. Empty where the evidence is missing, or where the amount reader
+// reads some of those numbers otherwise.
 std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p);
 
 // The profile of the body rows of lines under config's layout (its first

@@ -451,7 +451,10 @@ std::vector<TDottedColumnRole> ProfileDottedColumns(TParseContext& ctx, const TL
       const bool pair = cells[c].filled > 0 && (cells[c].dayMonth || cells[c].time);
       if (!read) any = any || pair;
       if (fullDates[c] || amounts[c] || pair) continue;
-      if (cell.size() <= TDateHelper::kLongestDateText && (HoldsDateMarks(cell) || IsDottedWithFullYear(cell)) &&
+      // A date no amount reading shadows: marked, with a full year, or a
+      // day and month closed by a dot ("27.02.").
+      if (cell.size() <= TDateHelper::kLongestDateText &&
+          (HoldsDateMarks(cell) || IsDottedWithFullYear(cell) || (cell.back() == u'.' && IsDottedDayMonth(cell))) &&
           ctx.Dates.LooksLikeDate(cell))
         fullDates[c] = true;
       else if (NumberWithMark(ctx, cell))

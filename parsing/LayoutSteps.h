@@ -86,7 +86,8 @@ struct TDottedColumnCells {
 // What the content rules take a column of dotted pairs for.
 enum class TDottedColumnRole { None, Date, NoMoney };
 // The roles of dotted-pair columns, given what each column holds (cells)
-// over the body's rows, which hold dates with a year (fullDates) and which
+// over the body's rows, which hold dates no amount reading shadows (with a
+// year, or closed by a dot: fullDates) and which
 // hold amounts with a decimal mark that are no dotted pairs (amounts: a
 // sign, a decimal comma, more digits):
 // - a column of days and months is the date column when no column holds

@@ -346,6 +346,35 @@ TEST(MoneyColumns, MoneyWrittenWhole) {
   }
 }
 
+// Dates closed by a dot ("27.02.", "2025.03.13.") are the date column, and
+// times of day beside them no money.
+TEST(MoneyColumns, DatesClosedByADot) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t *date, *amount;
+  } cases[] = {
+      {"times left of days and months",
+       {u"\"07.00\";\"27.02.\";\"Uber Trip\";\"- 37,91\"", u"\"08.07\";\"25.02.\";\"Apple Store\";\"- 110,41\"",
+        u"\"09.14\";\"23.02.\";\"Lidl\";\"- 33,10\"", u"\"17.10\";\"10.02.\";\"Edeka\";\"486,17\""},
+       u"Field2", u"Field4"},
+      {"days and months beside amounts",
+       {u"27.02.;Uber Trip;-37,91", u"25.02.;Apple Store;-110,41", u"10.02.;Edeka;486,17"}, u"Field1", u"Field3"},
+      {"Hungarian dates",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg", u"2025.03.13.;Spar;-2743,50", u"2025.03.16.;Tesco;-26,00",
+        u"2025.03.19.;MOL;1850,30"},
+       u"D\u00E1tum", u"\u00D6sszeg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TCSVConfig conf;
+    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    EXPECT_EQ(conf.DateField, c.date);
+    EXPECT_EQ(conf.AmountField, c.amount);
+  }
+}
+
 // Without a header, the running balance says which of two money columns
 // lowers it, whichever the first row fills.
 TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
