@@ -709,13 +709,23 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
   if (candidates.empty()) return;
   auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
   TMoneyReading r;
-  if (profile.balance.FindBalance(candidates, &r) >= 0) {
+  const int balance = profile.balance.FindBalance(candidates, &r);
+  if (balance >= 0) {
     using Kind = TMoneyReading::Kind;
     if (r.kind == Kind::Pair) {
       config.AmountOutField = name(r.out);
       config.AmountInField = name(r.in);
     } else if (r.kind == Kind::Negated && profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
       config.AmountOutField = name(r.amount);
+      // The money-in side, where the balance never judged it (its only
+      // rows open the statement): the one column of whole money that holds
+      // money in the rows the out side leaves.
+      int in = -1;
+      for (int c : candidates)
+        if (c != r.amount && c != balance &&
+            profile.Complementary(static_cast<size_t>(c), static_cast<size_t>(r.amount)))
+          in = in < 0 ? c : -2;
+      if (in >= 0) config.AmountInField = name(in);
     } else if (r.kind == Kind::Signed || r.kind == Kind::Unsigned) {
       config.AmountField = name(r.amount);
     }
@@ -727,6 +737,14 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
              profile.Complementary(static_cast<size_t>(candidates[0]), static_cast<size_t>(candidates[1]))) {
     config.AmountOutField = name(candidates[0]);
     config.AmountInField = name(candidates[1]);
+  } else {
+    // The one column holding money in nearly every row (nine in ten), beside
+    // columns holding it in a few (a fee, points).
+    int full = -1;
+    for (int c : candidates)
+      if (uint64_t{profile.columns[static_cast<size_t>(c)].Amounts()} * 10 >= uint64_t{profile.rows} * 9)
+        full = full == -1 ? c : -2;
+    if (full >= 0) config.AmountField = name(full);
   }
 }
 

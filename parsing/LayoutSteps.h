@@ -113,9 +113,10 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
 // The money roles of a statement that writes its money whole (see
 // WholeMoneyColumns), where neither the names nor an earlier step gave one:
 // the reading of those columns that moves a running balance among them;
-// without one, a lone column is the amount and two that are a pair's sides
-// (money out first) the pair. Where the columns leave the reading open, no
-// role is given.
+// without one, a lone column is the amount, two that are a pair's sides
+// (money out first) the pair, or else the one column holding money in
+// nearly every row the amount. Where the columns leave the reading open,
+// no role is given.
 void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>& header,
                        const std::vector<size_t>& setAside, TCSVConfig& config);
 // A debit/credit flag column beside a lone money side gives every row its

@@ -186,6 +186,7 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
     const char* name;
     TLines lines;
     const char16_t *amount, *in, *out;
+    const char16_t* type = nullptr;  // checked where given
   } cases[] = {
       {"receipt numbers beside an empty credit side",
        {u"Date,Description,Receipt No,Debit,Credit", u"14/03/2024,TESCO,40211,22.59,",
@@ -282,28 +283,10 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
        {u"Data operacji;Opis;Wyp\u0142ata;Uznania", u"16.05.2023;PKP;93,55;0,00", u"16.05.2023;Zabka;0,00;190,76",
         u"18.05.2023;Shell;57,38;0,00"},
        u"", u"Uznania", u"Wyp\u0142ata"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
-    EXPECT_EQ(conf.AmountField, c.amount);
-    EXPECT_EQ(conf.AmountInField, c.in);
-    EXPECT_EQ(conf.AmountOutField, c.out);
-  }
-}
-
-// Money written whole (forints, yen) under names no list holds: the whole
-// numbers are money where some are below zero or one column is the running
-// sum of others; where nothing shows it, or the amount reader would read
-// them otherwise, no money column is named.
-TEST(MoneyColumns, MoneyWrittenWhole) {
-  const struct {
-    const char* name;
-    TLines lines;
-    const char16_t *amount, *in, *out, *type;
-  } cases[] = {
+      // Money written whole (forints, yen) under names no list holds: the
+      // whole numbers are money where one column is the running sum of
+      // others or some are below zero; where nothing shows it, or the
+      // amount reader would read them otherwise, no money column is named.
       {"signed forints beside a balance",
        {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg;Egyenleg", u"2025.02.09.;Netflix;-10400 Ft;6882 Ft",
         u"2025.02.09.;Shell;-129400 Ft;-122518 Ft", u"2025.02.14.;MOL;2880000 Ft;2757482 Ft"},
@@ -325,7 +308,17 @@ TEST(MoneyColumns, MoneyWrittenWhole) {
        {u"\u53D6\u5F15\u65E5,\u5185\u5BB9,\u652F\u6255,\u9810\u5165,\u6B8B\u9AD8", u"2025/9/1,Lawson,1060,,98940",
         u"2025/9/2,JR East,3720,,95220", u"2025/9/3,Salary,,250000,345220", u"2025/9/4,Uniqlo,7160,,338060"},
        u"", u"\u9810\u5165", u"\u652F\u6255", u""},
+      {"a credit side whose only row opens the statement",
+       {u"D\u00E1tum,K\u00F6zlem\u00E9ny,J\u00F3v\u00E1\u00EDr\u00E1s,Terhel\u00E9s,Egyenleg",
+        u"2024.07.18,IKEA,2543400 HUF,\u00B7,2550050 HUF", u"2024.07.21,Summit Coffee,\u00B7,73000 HUF,2477050 HUF",
+        u"2024.07.24,Spar,\u00B7,226700 HUF,2250350 HUF", u"2024.07.26,Rossmann,\u00B7,126300 HUF,2124050 HUF"},
+       u"", u"J\u00F3v\u00E1\u00EDr\u00E1s", u"Terhel\u00E9s", u""},
       // Whole numbers that show nothing of money: counts, quantities.
+      {"a signed debit column beside a fee in a few rows",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;Terhel\u00E9s;D\u00EDj", u"2025.05.09.;Lidl;-1 778 100;400",
+        u"2025.05.10.;Spar;-21 300;", u"2025.05.12.;MOL;-9 800;", u"2025.05.13.;Tesco;52 000;",
+        u"2025.05.14.;Shell;-18 200;"},
+       u"Terhel\u00E9s", u"", u"", u""},
       {"unsigned whole numbers without a balance",
        {u"D\u00E1tum;Le\u00EDr\u00E1s;Darab", u"2025.02.09;Netflix;3", u"2025.02.10;Shell;12", u"2025.02.14;MOL;7"},
        u"", u"", u"", u""},
@@ -338,11 +331,11 @@ TEST(MoneyColumns, MoneyWrittenWhole) {
     SCOPED_TRACE(c.name);
     test::PinParser();
     TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"y/m/d", conf);
+    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
     EXPECT_EQ(conf.AmountField, c.amount);
     EXPECT_EQ(conf.AmountInField, c.in);
     EXPECT_EQ(conf.AmountOutField, c.out);
-    EXPECT_EQ(conf.ColumnTypeField, c.type);
+    if (c.type) EXPECT_EQ(conf.ColumnTypeField, c.type);
   }
 }
 
