@@ -186,7 +186,9 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
     const char* name;
     TLines lines;
     const char16_t *amount, *in, *out;
-    const char16_t* type = nullptr;  // checked where given
+    // Checked where given.
+    const char16_t* type = nullptr;
+    const char16_t* date = nullptr;
   } cases[] = {
       {"receipt numbers beside an empty credit side",
        {u"Date,Description,Receipt No,Debit,Credit", u"14/03/2024,TESCO,40211,22.59,",
@@ -313,12 +315,25 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"2024.07.18,IKEA,2543400 HUF,\u00B7,2550050 HUF", u"2024.07.21,Summit Coffee,\u00B7,73000 HUF,2477050 HUF",
         u"2024.07.24,Spar,\u00B7,226700 HUF,2250350 HUF", u"2024.07.26,Rossmann,\u00B7,126300 HUF,2124050 HUF"},
        u"", u"J\u00F3v\u00E1\u00EDr\u00E1s", u"Terhel\u00E9s", u""},
-      // Whole numbers that show nothing of money: counts, quantities.
+      // Dates closed by a dot ("27.02.", "2025.03.13.") are the date column,
+      // and times of day beside them no money.
+      {"times left of days and months",
+       {u"\"07.00\";\"27.02.\";\"Uber Trip\";\"- 37,91\"", u"\"08.07\";\"25.02.\";\"Apple Store\";\"- 110,41\"",
+        u"\"09.14\";\"23.02.\";\"Lidl\";\"- 33,10\"", u"\"17.10\";\"10.02.\";\"Edeka\";\"486,17\""},
+       u"Field4", u"", u"", nullptr, u"Field2"},
+      {"days and months beside amounts",
+       {u"27.02.;Uber Trip;-37,91", u"25.02.;Apple Store;-110,41", u"10.02.;Edeka;486,17"},
+       u"Field3", u"", u"", nullptr, u"Field1"},
+      {"Hungarian dates",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg", u"2025.03.13.;Spar;-2743,50", u"2025.03.16.;Tesco;-26,00",
+        u"2025.03.19.;MOL;1850,30"},
+       u"\u00D6sszeg", u"", u"", nullptr, u"D\u00E1tum"},
       {"a signed debit column beside a fee in a few rows",
        {u"D\u00E1tum;Le\u00EDr\u00E1s;Terhel\u00E9s;D\u00EDj", u"2025.05.09.;Lidl;-1 778 100;400",
         u"2025.05.10.;Spar;-21 300;", u"2025.05.12.;MOL;-9 800;", u"2025.05.13.;Tesco;52 000;",
         u"2025.05.14.;Shell;-18 200;"},
        u"Terhel\u00E9s", u"", u"", u""},
+      // Whole numbers that show nothing of money: counts, quantities.
       {"unsigned whole numbers without a balance",
        {u"D\u00E1tum;Le\u00EDr\u00E1s;Darab", u"2025.02.09;Netflix;3", u"2025.02.10;Shell;12", u"2025.02.14;MOL;7"},
        u"", u"", u"", u""},
@@ -336,35 +351,7 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
     EXPECT_EQ(conf.AmountInField, c.in);
     EXPECT_EQ(conf.AmountOutField, c.out);
     if (c.type) EXPECT_EQ(conf.ColumnTypeField, c.type);
-  }
-}
-
-// Dates closed by a dot ("27.02.", "2025.03.13.") are the date column, and
-// times of day beside them no money.
-TEST(MoneyColumns, DatesClosedByADot) {
-  const struct {
-    const char* name;
-    TLines lines;
-    const char16_t *date, *amount;
-  } cases[] = {
-      {"times left of days and months",
-       {u"\"07.00\";\"27.02.\";\"Uber Trip\";\"- 37,91\"", u"\"08.07\";\"25.02.\";\"Apple Store\";\"- 110,41\"",
-        u"\"09.14\";\"23.02.\";\"Lidl\";\"- 33,10\"", u"\"17.10\";\"10.02.\";\"Edeka\";\"486,17\""},
-       u"Field2", u"Field4"},
-      {"days and months beside amounts",
-       {u"27.02.;Uber Trip;-37,91", u"25.02.;Apple Store;-110,41", u"10.02.;Edeka;486,17"}, u"Field1", u"Field3"},
-      {"Hungarian dates",
-       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg", u"2025.03.13.;Spar;-2743,50", u"2025.03.16.;Tesco;-26,00",
-        u"2025.03.19.;MOL;1850,30"},
-       u"D\u00E1tum", u"\u00D6sszeg"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
-    EXPECT_EQ(conf.DateField, c.date);
-    EXPECT_EQ(conf.AmountField, c.amount);
+    if (c.date) EXPECT_EQ(conf.DateField, c.date);
   }
 }
 
