@@ -138,6 +138,10 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
         if (c < judged) dated[c] = true;
       }
       if (IsAmountClass(cls)) {
+        double read = 0;
+        if (cls == TCellClass::Whole && t.find_first_of(u".,'") != UStringView::npos &&
+            (!ctx.Amounts.TryConvertAmount(t, read, false) || std::fabs(read - value) >= 0.005))
+          ++s.readOtherwise;
         if (value != 0) ++s.nonZero;
         if (value < 0) ++s.negative;
         if (value != 0 && c < judged) magnitude[c] = std::fabs(value);
@@ -207,6 +211,7 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     for (size_t k = 0; k < s.classes.size(); ++k) s.classes[k] += o.classes[k];
     s.dates += o.dates;
     s.markedDates += o.markedDates;
+    s.readOtherwise += o.readOtherwise;
     s.nonZero += o.nonZero;
     s.negative += o.negative;
     JoinCount(s, o);
@@ -228,6 +233,13 @@ uint32_t TColumnStats::Filled() const {
          classes[static_cast<size_t>(TCellClass::Word)];
 }
 
+bool TColumnProfile::Complementary(size_t a, size_t b) const {
+  const uint32_t both = BothMoney(a, b);
+  const uint32_t na = columns[a].nonZero, nb = columns[b].nonZero;
+  if (both > 1 || na <= both || nb <= both) return false;
+  return (uint64_t{na} + nb - both) * 10 >= uint64_t{rows} * 9;
+}
+
 bool TColumnStats::HoldsIdentifiers() const {
   const uint32_t filled = Filled();
   if (filled == 0 || Count(TCellClass::Decimal) > 0) return false;
@@ -239,6 +251,41 @@ bool TColumnStats::HoldsIdentifiers() const {
   if (numbered >= 2 && monotone && (byOne || numbered >= 6)) return true;
   // Account and card numbers: one length, longer than most money.
   return filled >= 3 && oneLength && varies && width >= 7;
+}
+
+std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p) {
+  // The columns of whole numbers: those that look like money, and those
+  // whose numbers could be identifiers (one length of seven digits, as
+  // forints in millions are).
+  std::vector<size_t> money;
+  std::vector<int> judged;
+  bool signed_ = false;
+  for (size_t c = 0; c < p.columns.size(); ++c) {
+    const TColumnStats& s = p.columns[c];
+    // Amounts with decimals in most of a column's cells, other than days
+    // and months written with a dot ("14.03"): the money has decimals.
+    if (s.Count(TCellClass::Decimal) * 2 > s.Filled() && s.dates * 2 <= s.Filled()) return {};
+    if (s.Count(TCellClass::Decimal) > 0 || s.Count(TCellClass::Whole) == 0 || s.Amounts() * 2 <= s.Filled() ||
+        s.RepeatsOneValue())
+      continue;
+    // Whole numbers the amount reader reads otherwise leave their value
+    // open: no reading is given rather than a wrong one.
+    if (s.readOtherwise > 0) return {};
+    if (c < p.balance.Columns()) judged.push_back(static_cast<int>(c));
+    if (s.HoldsIdentifiers()) continue;
+    money.push_back(c);
+    signed_ = signed_ || s.negative > 0;
+  }
+  // A running balance among them makes money of the columns that move it,
+  // whatever their numbers look like, and of the balance.
+  TMoneyReading r;
+  const int balance = p.balance.FindBalance(judged, &r);
+  if (balance < 0) return signed_ ? money : std::vector<size_t>{};
+  for (int c : {balance, r.amount, r.out, r.in})
+    if (c >= 0 && std::find(money.begin(), money.end(), static_cast<size_t>(c)) == money.end())
+      money.push_back(static_cast<size_t>(c));
+  std::sort(money.begin(), money.end());
+  return money;
 }
 
 TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,

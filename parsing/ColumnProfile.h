@@ -34,6 +34,9 @@ struct TColumnStats {
   uint32_t numbered = 0;
   // Date cells written with "/" or "-".
   uint32_t markedDates = 0;
+  // Whole numbers written with a mark ("80.300", "2,150") that the amount
+  // reader reads as another value, or not at all: their grouping is open.
+  uint32_t readOtherwise = 0;
   // The length of its filled cells when they share one.
   size_t width = 0;
   // What joins the profiles of runs of rows: the first filled value (its
@@ -82,6 +85,11 @@ struct TColumnProfile {
   bool HoldsSameMoney(size_t a, size_t s) const {
     return s < columns.size() && SameMoney(a, s) == columns[s].nonZero;
   }
+  // Whether columns a and b hold money as the two sides of a pair do: one
+  // of them in nearly every row (nine in ten), both in at most one, a
+  // closing total line that sums each side, and each in some rows of its
+  // own beyond it.
+  bool Complementary(size_t a, size_t b) const;
 
   size_t paired = 0;
   std::vector<uint32_t> sameMoney, bothDates, bothMoney;
@@ -91,6 +99,18 @@ struct TColumnProfile {
     return a < paired && b < paired ? m[a * paired + b] : 0;
   }
 };
+
+// The columns (by index) that hold the statement's money written whole:
+// forints, yen, credits "2100". Where no column holds amounts with
+// decimals, the statement writes its money whole when its whole numbers
+// show it: one column the running sum of others, which makes money of the
+// columns that move it and of itself, whatever their numbers look like
+// (forints in millions are seven digits each); or else some of them below
+// zero, which no identifier or count is. Then each column of whole numbers
+// that are no identifiers and do not repeat one value throughout holds
+// money. Empty where the evidence is missing, or where the amount reader
+// reads some of those numbers otherwise.
+std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p);
 
 // The profile of the body rows of lines under config's layout (its first
 // body row and separator), for the first columns columns. A long statement

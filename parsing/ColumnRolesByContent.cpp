@@ -451,7 +451,10 @@ std::vector<TDottedColumnRole> ProfileDottedColumns(TParseContext& ctx, const TL
       const bool pair = cells[c].filled > 0 && (cells[c].dayMonth || cells[c].time);
       if (!read) any = any || pair;
       if (fullDates[c] || amounts[c] || pair) continue;
-      if (cell.size() <= TDateHelper::kLongestDateText && (HoldsDateMarks(cell) || IsDottedWithFullYear(cell)) &&
+      // A date no amount reading shadows: marked, with a full year, or a
+      // day and month closed by a dot ("27.02.").
+      if (cell.size() <= TDateHelper::kLongestDateText &&
+          (HoldsDateMarks(cell) || IsDottedWithFullYear(cell) || (cell.back() == u'.' && IsDottedDayMonth(cell))) &&
           ctx.Dates.LooksLikeDate(cell))
         fullDates[c] = true;
       else if (NumberWithMark(ctx, cell))
@@ -681,6 +684,67 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
              profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
     config.AmountOutField = name(r.amount);
     config.AmountField.clear();
+  }
+}
+
+void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>& header,
+                       const std::vector<size_t>& setAside, TCSVConfig& config) {
+  if (profile.columns.size() != header.size()) return;
+  if (!config.AmountField.empty() || !config.AmountInField.empty() || !config.AmountOutField.empty()) return;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  // The columns of whole money without a role; of two holding the same
+  // money in every row (an original amount in the statement's currency),
+  // the first: either gives the same transactions.
+  std::vector<int> candidates;
+  for (size_t c : WholeMoneyColumns(profile)) {
+    if (std::find(setAside.begin(), setAside.end(), c) != setAside.end() ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
+      continue;
+    const bool copy = std::any_of(candidates.begin(), candidates.end(), [&](int a) {
+      return profile.HoldsSameMoney(c, static_cast<size_t>(a)) && profile.HoldsSameMoney(static_cast<size_t>(a), c);
+    });
+    if (!copy) candidates.push_back(static_cast<int>(c));
+  }
+  if (candidates.empty()) return;
+  auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
+  TMoneyReading r;
+  const int balance = profile.balance.FindBalance(candidates, &r);
+  if (balance >= 0) {
+    using Kind = TMoneyReading::Kind;
+    if (r.kind == Kind::Pair) {
+      config.AmountOutField = name(r.out);
+      config.AmountInField = name(r.in);
+    } else if (r.kind == Kind::Negated && profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
+      config.AmountOutField = name(r.amount);
+      // The money-in side, where the balance never judged it (its only
+      // rows open the statement): the one column of whole money that holds
+      // money in the rows the out side leaves.
+      int in = -1;
+      for (int c : candidates)
+        if (c != r.amount && c != balance &&
+            profile.Complementary(static_cast<size_t>(c), static_cast<size_t>(r.amount)))
+          in = in < 0 ? c : -2;
+      if (in >= 0) config.AmountInField = name(in);
+    } else if (r.kind == Kind::Signed || r.kind == Kind::Unsigned) {
+      config.AmountField = name(r.amount);
+    }
+    return;
+  }
+  if (candidates.size() == 1) {
+    config.AmountField = name(candidates[0]);
+  } else if (candidates.size() == 2 &&
+             profile.Complementary(static_cast<size_t>(candidates[0]), static_cast<size_t>(candidates[1]))) {
+    config.AmountOutField = name(candidates[0]);
+    config.AmountInField = name(candidates[1]);
+  } else {
+    // The one column holding money in nearly every row (nine in ten), beside
+    // columns holding it in a few (a fee, points).
+    int full = -1;
+    for (int c : candidates)
+      if (uint64_t{profile.columns[static_cast<size_t>(c)].Amounts()} * 10 >= uint64_t{profile.rows} * 9)
+        full = full == -1 ? c : -2;
+    if (full >= 0) config.AmountField = name(full);
   }
 }
 

@@ -521,20 +521,9 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
   }
 }
 
-// Whether columns a and b hold money as the two sides of a pair do: one
-// of them in nearly every row (nine in ten), both in at most one, a
-// closing total line that sums each side, and each in some rows of its
-// own beyond it.
-bool Complementary(const TColumnProfile& p, size_t a, size_t b) {
-  const uint32_t both = p.BothMoney(a, b);
-  const uint32_t na = p.columns[a].nonZero, nb = p.columns[b].nonZero;
-  if (both > 1 || na <= both || nb <= both) return false;
-  return (uint64_t{na} + nb - both) * 10 >= uint64_t{p.rows} * 9;
-}
-
 // A lone credit or debit column made the amount, beside a column without a
-// role that holds money in the rows it leaves (see Complementary): the two
-// are the sides of a debit/credit pair whose other side's name no list
+// role that holds money in the rows it leaves (see
+// TColumnProfile::Complementary): the two are the sides of a debit/credit pair whose other side's name no list
 // holds ("Gutschrift" beside "Ausgabe"). Read as the signed amount, the
 // named side would lose every row of the other side. A column named as the
 // amount is no side, and a running balance that settled the money roles
@@ -550,7 +539,7 @@ void PairLoneSide(const TColumnProfile& p, const NamedColumns& named, const Name
   for (size_t c = 0; c < p.columns.size() && c < p.paired; ++c) {
     const TColumnStats& col = p.columns[c];
     if (c == s || steps.HasRole(roles, static_cast<int>(c)) || named.balanceWord[c] || named.amountWord[c] ||
-        !col.HoldsMoney() || !Complementary(p, c, s))
+        !col.HoldsMoney() || !p.Complementary(c, s))
       continue;
     const uint32_t best = other < 0 ? 0 : p.columns[static_cast<size_t>(other)].nonZero;
     if (col.nonZero == best) tie = true;

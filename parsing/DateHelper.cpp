@@ -571,6 +571,26 @@ bool TDateHelper::IsMonthAbbreviation(UStringView s) {
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+// A date of digits parted by dots may end with a dot of its own
+// ("2025.03.13.", "14.03."), as Hungarian and German write it: the dot
+// closes the last field and is taken off.
+UStringView WithoutClosingDot(UStringView s) {
+  if (s.size() < 4 || s.back() != u'.' || !IsAsciiDigit(s[s.size() - 2])) return s;
+  const UStringView body = s.substr(0, s.size() - 1);
+  size_t dots = 0;
+  for (char16_t c : body) {
+    if (c == u'.')
+      ++dots;
+    else if (!IsAsciiDigit(c))
+      return s;
+  }
+  return dots == 1 || dots == 2 ? body : s;
+}
+
+}  // namespace
+
 bool TDateHelper::IsDate(UStringView s) {
   TDate d = 0;
   return ConvertDate(s, d, 0);
@@ -740,6 +760,7 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   // and year and the date state, whose every change starts a new generation;
   // a kept answer repeats the confirmation it made.
   aDate = 0;
+  if (dot_) text = WithoutClosingDot(text);
   if (text.size() > kLongestDateText) return ConvertLong(text, aDate, dateFormat, yearToUse, confirm);
   // No step before the digit test adds a digit, so a text without any digit
   // 1 to 9 is no date; most cells of a statement end here cheaply.

@@ -32,6 +32,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     TColumnProfile profile;
     std::vector<size_t> setAside;
     GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
+    MoneyWrittenWhole(profile, header, setAside, config);
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
     FlagSignsLoneSide(config);
     config.ReadyWithoutReview = true;
@@ -43,9 +44,10 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     // balance then settles which of two money columns lowers it.
     std::vector<UString> header;
     if (!lines.empty()) GetHeader(ctx, lines, header, config);
+    const TColumnProfile profile = ProfileColumns(ctx, lines, config, header.size(), 0);
+    MoneyWrittenWhole(profile, header, {}, config);
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
-    if (!config.AmountOutField.empty() || !config.AmountField.empty())
-      MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size(), 0), header, config);
+    if (!config.AmountOutField.empty() || !config.AmountField.empty()) MoneyByUnnamedBalance(profile, header, config);
     FlagSignsLoneSide(config);
   }
 }

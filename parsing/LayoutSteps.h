@@ -86,7 +86,8 @@ struct TDottedColumnCells {
 // What the content rules take a column of dotted pairs for.
 enum class TDottedColumnRole { None, Date, NoMoney };
 // The roles of dotted-pair columns, given what each column holds (cells)
-// over the body's rows, which hold dates with a year (fullDates) and which
+// over the body's rows, which hold dates no amount reading shadows (with a
+// year, or closed by a dot: fullDates) and which
 // hold amounts with a decimal mark that are no dotted pairs (amounts: a
 // sign, a decimal comma, more digits):
 // - a column of days and months is the date column when no column holds
@@ -109,6 +110,15 @@ bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<U
 // the found columns' amounts move in nearly every row. Without one, the
 // content rules' guess stands.
 void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// The money roles of a statement that writes its money whole (see
+// WholeMoneyColumns), where neither the names nor an earlier step gave one:
+// the reading of those columns that moves a running balance among them;
+// without one, a lone column is the amount, two that are a pair's sides
+// (money out first) the pair, or else the one column holding money in
+// nearly every row the amount. Where the columns leave the reading open,
+// no role is given.
+void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>& header,
+                       const std::vector<size_t>& setAside, TCSVConfig& config);
 // A debit/credit flag column beside a lone money side gives every row its
 // sign: the side is the amount, whose sign the flag sets, rather than a
 // side that makes every row money out (or in) whatever its flag says. A

@@ -26,7 +26,7 @@ constexpr UStringView kTotalPhrases =
     u"\"TOTAL\",\"TOTALS\",\"TOTAAL\",\"TOTALE\",\"SUBTOTAL\",\"GRAND TOTAL\",\"CLOSING TOTAL\","
     u"\"CLOSING TOTALS\",\"RESULTS TOTAL\",\"SUMME\",\"SUM\",\"SUMA\",\"SUMMA\",\"CELKEM\",\"I ALT\","
     u"\"YHTEENS\u00C4\",\"TOPLAM\",\"TURNOVER\",\"APGROZ\u012AJUMS\",\"APYVARTA\",\"K\u00C4IVE\","
-    u"\"NET AMOUNT ACTIVITY\",\"NET AMOUNT OF MONTHLY\"";
+    u"\"NET AMOUNT ACTIVITY\",\"NET AMOUNT OF MONTHLY\",\"\u00D6SSZESEN\",\"\u5408\u8A08\",\"\u5C0F\u8A08\"";
 // Balances brought and carried: the balance a statement opens with, the
 // one it closes with, and balances at a date that may stand at either end.
 constexpr UStringView kOpeningBalancePhrases =

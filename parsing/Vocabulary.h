@@ -81,10 +81,10 @@ inline constexpr auto kMoneyWords = JoinLists(u"", kDebitWords, kCreditWords, kA
 // for flags.
 constexpr char16_t kDebitTypeWords[] =
     u",DIRECT DEBIT,DEBIT,DR,DB,D,0,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,D\u00C9BIT,DEBET,S,SOLL,DEBE,"
-    u"CARGO,DARE,OBCI\u0104\u017BENIE,";
+    u"CARGO,DARE,OBCI\u0104\u017BENIE,T,TERHEL\u00C9S,";
 constexpr char16_t kCreditTypeWords[] =
     u",CREDIT,CR,KREDIT,C,1,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,CR\u00C9DIT,K,H,HABEN,HABER,ABONO,"
-    u"AVERE,UZNANIE,";
+    u"AVERE,UZNANIE,J,J\u00D3V\u00C1\u00CDR\u00C1S,";
 constexpr char16_t kOtherFlagWords[] = u",CHARGE,";
 
 constexpr char16_t kCurrencyWords[] =

@@ -186,6 +186,9 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
     const char* name;
     TLines lines;
     const char16_t *amount, *in, *out;
+    // Checked where given.
+    const char16_t* type = nullptr;
+    const char16_t* date = nullptr;
   } cases[] = {
       {"receipt numbers beside an empty credit side",
        {u"Date,Description,Receipt No,Debit,Credit", u"14/03/2024,TESCO,40211,22.59,",
@@ -282,6 +285,62 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
        {u"Data operacji;Opis;Wyp\u0142ata;Uznania", u"16.05.2023;PKP;93,55;0,00", u"16.05.2023;Zabka;0,00;190,76",
         u"18.05.2023;Shell;57,38;0,00"},
        u"", u"Uznania", u"Wyp\u0142ata"},
+      // Money written whole (forints, yen) under names no list holds: the
+      // whole numbers are money where one column is the running sum of
+      // others or some are below zero; where nothing shows it, or the
+      // amount reader would read them otherwise, no money column is named.
+      {"signed forints beside a balance",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg;Egyenleg", u"2025.02.09.;Netflix;-10400 Ft;6882 Ft",
+        u"2025.02.09.;Shell;-129400 Ft;-122518 Ft", u"2025.02.14.;MOL;2880000 Ft;2757482 Ft"},
+       u"\u00D6sszeg", u"", u"", u""},
+      {"signed forints without a balance",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg", u"2025.02.09;Netflix;-10400", u"2025.02.10;Shell;-129400",
+        u"2025.02.14;MOL;2880000"},
+       u"\u00D6sszeg", u"", u"", u""},
+      {"an original amount equal to the amount",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg;Eredeti \u00F6sszeg;Egyenleg", u"2025-02-09;Netflix;-10400;-10400;6882",
+        u"2025-02-09;Shell;-129400;-129400;-122518", u"2025-02-14;MOL;2880000;2880000;2757482"},
+       u"\u00D6sszeg", u"", u"", u""},
+      {"unsigned forints with T/J flags under a balance",
+       {u"D\u00E1tum,K\u00F6zlem\u00E9ny,\u00D6sszeg,T/J,Egyenleg", u"2024.02.03,MOL,165900,J,184515",
+        u"2024.02.03,Rossmann,153900,T,30615", u"2024.02.04,Spar,47800,T,-17185",
+        u"2024.02.07,Tesco,235600,T,-252785"},
+       u"\u00D6sszeg", u"", u"", u"T/J"},
+      {"a debit and credit pair of yen under a balance",
+       {u"\u53D6\u5F15\u65E5,\u5185\u5BB9,\u652F\u6255,\u9810\u5165,\u6B8B\u9AD8", u"2025/9/1,Lawson,1060,,98940",
+        u"2025/9/2,JR East,3720,,95220", u"2025/9/3,Salary,,250000,345220", u"2025/9/4,Uniqlo,7160,,338060"},
+       u"", u"\u9810\u5165", u"\u652F\u6255", u""},
+      {"a credit side whose only row opens the statement",
+       {u"D\u00E1tum,K\u00F6zlem\u00E9ny,J\u00F3v\u00E1\u00EDr\u00E1s,Terhel\u00E9s,Egyenleg",
+        u"2024.07.18,IKEA,2543400 HUF,\u00B7,2550050 HUF", u"2024.07.21,Summit Coffee,\u00B7,73000 HUF,2477050 HUF",
+        u"2024.07.24,Spar,\u00B7,226700 HUF,2250350 HUF", u"2024.07.26,Rossmann,\u00B7,126300 HUF,2124050 HUF"},
+       u"", u"J\u00F3v\u00E1\u00EDr\u00E1s", u"Terhel\u00E9s", u""},
+      // Dates closed by a dot ("27.02.", "2025.03.13.") are the date column,
+      // and times of day beside them no money.
+      {"times left of days and months",
+       {u"\"07.00\";\"27.02.\";\"Uber Trip\";\"- 37,91\"", u"\"08.07\";\"25.02.\";\"Apple Store\";\"- 110,41\"",
+        u"\"09.14\";\"23.02.\";\"Lidl\";\"- 33,10\"", u"\"17.10\";\"10.02.\";\"Edeka\";\"486,17\""},
+       u"Field4", u"", u"", nullptr, u"Field2"},
+      {"days and months beside amounts",
+       {u"27.02.;Uber Trip;-37,91", u"25.02.;Apple Store;-110,41", u"10.02.;Edeka;486,17"},
+       u"Field3", u"", u"", nullptr, u"Field1"},
+      {"Hungarian dates",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg", u"2025.03.13.;Spar;-2743,50", u"2025.03.16.;Tesco;-26,00",
+        u"2025.03.19.;MOL;1850,30"},
+       u"\u00D6sszeg", u"", u"", nullptr, u"D\u00E1tum"},
+      {"a signed debit column beside a fee in a few rows",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;Terhel\u00E9s;D\u00EDj", u"2025.05.09.;Lidl;-1 778 100;400",
+        u"2025.05.10.;Spar;-21 300;", u"2025.05.12.;MOL;-9 800;", u"2025.05.13.;Tesco;52 000;",
+        u"2025.05.14.;Shell;-18 200;"},
+       u"Terhel\u00E9s", u"", u"", u""},
+      // Whole numbers that show nothing of money: counts, quantities.
+      {"unsigned whole numbers without a balance",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;Darab", u"2025.02.09;Netflix;3", u"2025.02.10;Shell;12", u"2025.02.14;MOL;7"},
+       u"", u"", u"", u""},
+      {"whole numbers the amount reader reads with decimals",
+       {u"D\u00E1tum;Le\u00EDr\u00E1s;\u00D6sszeg", u"2025.02.09;Netflix;-80.300", u"2025.02.10;Shell;-1.200",
+        u"2025.02.14;MOL;2.880"},
+       u"", u"", u"", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,6 +350,8 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
     EXPECT_EQ(conf.AmountField, c.amount);
     EXPECT_EQ(conf.AmountInField, c.in);
     EXPECT_EQ(conf.AmountOutField, c.out);
+    if (c.type) EXPECT_EQ(conf.ColumnTypeField, c.type);
+    if (c.date) EXPECT_EQ(conf.DateField, c.date);
   }
 }
 

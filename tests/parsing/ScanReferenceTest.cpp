@@ -218,10 +218,12 @@ void NormalizeLines(TLines& lines, char16_t sep) {
 }
 
 // The flag values: the row scan's debit and credit words that are no
-// numbers, and DÉBIT, CRÉDIT, CHARGE, DEBET, K and H, each as a whole word.
+// numbers, and DÉBIT, CRÉDIT, CHARGE, DEBET, K and H, T and J, TERHELÉS and
+// JÓVÁÍRÁS, each as a whole word.
 constexpr char16_t kDebitCreditWords[] =
     u",DIRECT DEBIT,DEBIT,DR,DB,D,AF,D\u017DBITO,D_BITO,DBITO,D\u00C9BITO,CHK,"
-    u"CREDIT,CR,KREDIT,C,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,D\u00C9BIT,CR\u00C9DIT,CHARGE,DEBET,K,H,";
+    u"CREDIT,CR,KREDIT,C,BIJ,CR\u017DDITO,CR_DITO,CRDITO,CR\u00C9DITO,DEP,D\u00C9BIT,CR\u00C9DIT,CHARGE,DEBET,K,H,"
+    u"T,J,TERHEL\u00C9S,J\u00D3V\u00C1\u00CDR\u00C1S,";
 constexpr char16_t kCurrencyCodes[] = u",EUR,GBP,CAD,AUD,USD,NZD,BRL,AED,";
 
 bool IsDebitCreditWord(const UString& v) {
@@ -830,6 +832,14 @@ bool ConvertDateUncached(const DateState& st, UStringView upper, TDate& aDate, c
 bool ConvertDate(const DateState& st, UStringView text, TDate& aDate, UStringView dateFormat, int yearToUse,
                  UString& confirmed) {
   aDate = 0;
+  // Digits parted by one or two dots, and a dot after the last field.
+  if (st.dot && text.size() >= 4 && text.back() == u'.' && IsAsciiDigit(text[text.size() - 2])) {
+    const UStringView body = text.substr(0, text.size() - 1);
+    const auto dots = std::count(body.begin(), body.end(), u'.');
+    if ((dots == 1 || dots == 2) &&
+        std::all_of(body.begin(), body.end(), [](char16_t c) { return c == u'.' || IsAsciiDigit(c); }))
+      text = body;
+  }
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
     return false;
   const UString upper = UpperCase(text);
@@ -1123,7 +1133,7 @@ const std::vector<UString>& DateTexts() {
     // Words the clean-up only finds once an earlier step put a blank in.
     for (const char16_t* t : {u"5 DEEST 2024", u"12DEEST2024", u"3DEPDT2024", u"MAR 3 2024 THUEST", u"1STEST2",
                               u"14 DE CEST 2024", u"2/3/2024", u"13/1/99", u"29/2/2023", u"0/0/0", u"+5/1/2024",
-                              u"5/1/+24", u"2024.13.01", u"1.2.3", u"99999/1/1", u"1/1/99999", u"20240314", u"19000314",
+                              u"5/1/+24", u"2024.13.01", u"1.2.3", u"2024.03.14.", u"14.03.", u"8.05-06.", u"1.2.3.4.", u"99999/1/1", u"1/1/99999", u"20240314", u"19000314",
                               u"140324", u"1/2/3/", u"-123,45", u"1.234,56", u"13/5", u"5/13", u"0001/13/05",
                               u"12345678901/1/1", u"1/99999999999/2024", u"14032024", u"31122024",
                               u"13012001"})
@@ -1313,6 +1323,7 @@ TCSVConfig Prepared(TParseContext& ctx, const TLines& lines, UStringView order,
     TColumnProfile profile;
     std::vector<size_t> aside;
     GuessByNamesOfHeader(ctx, lines, c, nullptr, header, profile, aside);
+    MoneyWrittenWhole(profile, header, aside, c);
     if (setAside) *setAside = aside;
   }
   return c;
@@ -1453,7 +1464,10 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
       GetHeader(refCtx, lines, header, expected);
       ready = GuessByContent(refCtx, lines, header, expected, 0, setAside);
     } else {
-      ready = GuessColumnsByContent(refCtx, lines, expected);
+      std::vector<UString> header;
+      GetHeader(refCtx, lines, header, expected);
+      MoneyWrittenWhole(ProfileColumns(refCtx, lines, expected, header.size(), 0), header, {}, expected);
+      ready = GuessByContent(refCtx, lines, header, expected, 0, {});
     }
     expected.ReadyWithoutReview = expected.CHasHeader || ready;
     TCSVConfig now;
