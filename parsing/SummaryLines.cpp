@@ -261,17 +261,36 @@ struct BalanceOrder {
   int sign = 1;
 };
 
-BalanceOrder FindBalanceOrder(const std::vector<int64_t>& amounts, const std::vector<int64_t>& balances,
-                              const std::vector<bool>& known) {
+// A row's amount and balance in cents (0 where unknown): the balance is
+// known only where it is one and not zero.
+struct RowMoney {
+  bool known = false, balanceKnown = false;
+  int64_t cents = 0, balance = 0;
+};
+
+RowMoney MoneyOf(const TParsedTransaction& t, bool balances) {
+  RowMoney m;
+  m.known = ToCents(t.Amount(), m.cents);
+  if (balances) m.balanceKnown = ToCents(t.Balance(), m.balance) && m.balance != 0;
+  return m;
+}
+
+// The rows' money is read from their transactions as it is needed, not
+// copied out first: a long statement's copy would cost fresh memory for
+// each of its rows.
+template <class Money>
+BalanceOrder FindBalanceOrder(size_t n, const Money& money) {
   int counts[4] = {0, 0, 0, 0};
   int pairs = 0;
-  for (size_t i = 1; i < amounts.size(); ++i) {
-    if (!known[i] || !known[i - 1] || balances[i] == 0 || balances[i - 1] == 0) continue;
+  RowMoney before = n > 0 ? money(0) : RowMoney();
+  for (size_t i = 1; i < n; before = money(i), ++i) {
+    const RowMoney row = money(i);
+    if (!row.balanceKnown || !before.balanceKnown || row.balance == 0 || before.balance == 0) continue;
     ++pairs;
-    counts[0] += balances[i - 1] + amounts[i] == balances[i];
-    counts[1] += balances[i - 1] - amounts[i] == balances[i];
-    counts[2] += balances[i] + amounts[i - 1] == balances[i - 1];
-    counts[3] += balances[i] - amounts[i - 1] == balances[i - 1];
+    counts[0] += before.balance + row.cents == row.balance;
+    counts[1] += before.balance - row.cents == row.balance;
+    counts[2] += row.balance + before.cents == before.balance;
+    counts[3] += row.balance - before.cents == before.balance;
   }
   const int best = static_cast<int>(std::max_element(counts, counts + 4) - counts);
   BalanceOrder order;
@@ -295,13 +314,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
   std::vector<int> found;
   if (from >= end) return found;
   const size_t n = static_cast<size_t>(end - from);
-  std::vector<int64_t> cents(n), balance(balances ? n : 0);
-  std::vector<bool> known(n), balanceKnown(balances ? n : 0);
-  for (size_t i = 0; i < n; ++i) {
-    const TParsedTransaction& t = *list[from + static_cast<int>(i)];
-    known[i] = ToCents(t.Amount(), cents[i]);
-    if (balances) balanceKnown[i] = ToCents(t.Balance(), balance[i]) && balance[i] != 0;
-  }
+  auto money = [&](size_t i) { return MoneyOf(*list[from + static_cast<int>(i)], balances); };
   // The last row with anything in its date cell (a cell of blanks is
   // empty), looked for from the end: mostly the last row.
   size_t lastDateCell = n;
@@ -313,7 +326,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
       break;
     }
   }
-  const BalanceOrder order = balances ? FindBalanceOrder(cents, balance, balanceKnown) : BalanceOrder();
+  const BalanceOrder order = balances ? FindBalanceOrder(n, money) : BalanceOrder();
   // Without a running balance, a first and a last row that are each a
   // phrase alone ("Opening balance" ... "Closing balance") frame the rows.
   auto wholePhrase = [&](size_t i) {
@@ -334,31 +347,33 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
       sums.Summary(k && c != 0, c);
     }
     const TParsedTransaction& t = *list[at];
+    const RowMoney m = MoneyOf(t, balances);
     TSummaryArithmetic s;
-    s.Known = known[i];
+    s.Known = m.known;
     if (s.Known) {
-      s.SumOf = sums.SumOf(cents[i]);
+      s.SumOf = sums.SumOf(m.cents);
       s.AfterBody = lastDateCell == n || i > lastDateCell;
       if (order.usable) {
-        const size_t j = order.forward ? i - 1 : i + 1;
-        const bool neighbour = (order.forward ? i > 0 : i + 1 < n) && balanceKnown[j];
-        if (cents[i] == 0) {
+        const bool hasNeighbour = order.forward ? i > 0 : i + 1 < n;
+        const RowMoney o = hasNeighbour ? money(order.forward ? i - 1 : i + 1) : RowMoney();
+        const bool neighbour = hasNeighbour && o.balanceKnown;
+        if (m.cents == 0) {
           s.KeepsBalance = true;
-        } else if (neighbour && balanceKnown[i]) {
-          s.MovesBalance = balance[j] + order.sign * cents[i] == balance[i];
+        } else if (neighbour && m.balanceKnown) {
+          s.MovesBalance = o.balance + order.sign * m.cents == m.balance;
           s.KeepsBalance = !s.MovesBalance;
         }
-        const int64_t a = std::llabs(cents[i]);
-        const bool ownBalance = a != 0 && balanceKnown[i] && std::llabs(balance[i]) == a;
+        const int64_t a = std::llabs(m.cents);
+        const bool ownBalance = a != 0 && m.balanceKnown && std::llabs(m.balance) == a;
         // The first row of a balance that starts at nothing equals its own
         // balance: there the amount tells nothing, and only the phrase alone
         // makes the row a summary line.
-        s.EqualsBalance = neighbour && (ownBalance || (a != 0 && std::llabs(balance[j]) == a));
+        s.EqualsBalance = neighbour && (ownBalance || (a != 0 && std::llabs(o.balance) == a));
         s.AtEdge = !neighbour && ownBalance;
       } else {
-        s.EqualsBalance = sums.EqualsCarried(cents[i]);
+        s.EqualsBalance = sums.EqualsCarried(m.cents);
         s.AtEdge = framed && (i == 0 || i + 1 == n);
-        s.KeepsBalance = cents[i] == 0 && t.Date() != 0;
+        s.KeepsBalance = m.cents == 0 && t.Date() != 0;
       }
     }
     TSummaryRow row;
@@ -367,7 +382,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     // Most dated rows are transactions by their money alone: their words
     // are not read.
     if (row.Dated && !DatedMoneyMaySum(s)) {
-      sums.Transaction(known[i], cents[i]);
+      sums.Transaction(m.known, m.cents);
       continue;
     }
     row.HoldsAmount = true;
@@ -376,9 +391,9 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     row.Description = Beginning(memo.empty() ? t.RawName() : memo, textRoom);
     if (IsSummaryLine(row)) {
       found.push_back(at);
-      sums.Summary(known[i], cents[i]);
+      sums.Summary(m.known, m.cents);
     } else {
-      sums.Transaction(known[i], cents[i]);
+      sums.Transaction(m.known, m.cents);
     }
   }
   return found;
