@@ -283,14 +283,16 @@ BalanceOrder FindBalanceOrder(size_t n, const Money& money) {
   int counts[4] = {0, 0, 0, 0};
   int pairs = 0;
   RowMoney before = n > 0 ? money(0) : RowMoney();
-  for (size_t i = 1; i < n; before = money(i), ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const RowMoney row = money(i);
-    if (!row.balanceKnown || !before.balanceKnown || row.balance == 0 || before.balance == 0) continue;
-    ++pairs;
-    counts[0] += before.balance + row.cents == row.balance;
-    counts[1] += before.balance - row.cents == row.balance;
-    counts[2] += row.balance + before.cents == before.balance;
-    counts[3] += row.balance - before.cents == before.balance;
+    if (row.balanceKnown && before.balanceKnown) {
+      ++pairs;
+      counts[0] += before.balance + row.cents == row.balance;
+      counts[1] += before.balance - row.cents == row.balance;
+      counts[2] += row.balance + before.cents == before.balance;
+      counts[3] += row.balance - before.cents == before.balance;
+    }
+    before = row;
   }
   const int best = static_cast<int>(std::max_element(counts, counts + 4) - counts);
   BalanceOrder order;
