@@ -385,8 +385,10 @@ namespace {
 
 // The fields of line i (0 for an empty one, or one whose fields cannot be
 // counted without making them): its separators outside quotes, and one.
-// quoted: whether it holds a quote.
-size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& quoted) {
+// quoted: whether it holds a quote. A line holding one is counted only when
+// countQuoted asks for it (0 otherwise): its fields are read with the field
+// rules, which costs more than counting separators.
+size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& quoted, bool countQuoted) {
   const StoredText line(lines, i);
   quoted = false;
   if (line.size() == 0) return 0;
@@ -397,6 +399,7 @@ size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& quoted) {
       for (size_t at = FindUnitIn(s, n, 0, sep); at < n; at = FindUnitIn(s, n, at + 1, sep)) ++count;
       return count;
     });
+  if (!countQuoted) return 0;
   size_t count = 0;
   const bool counted = line.narrow ? CountFieldsWithoutMaking(line.bytes, sep, count)
                                    : CountFieldsWithoutMaking(line.wide, sep, count);
@@ -430,33 +433,48 @@ void RejoinUnquotedBreaks(TLines& lines, char16_t sep) {
   // threads in runs of lines, each with its own tally of the counts, added
   // up in order. Each thread also fills its own lines' entries: the memory
   // is first written where it is counted, not beforehand by one thread.
+  // The lines holding a quote are counted in a second pass, only when the
+  // others leave a record that may be broken.
   const std::unique_ptr<LineFields[]> line(new LineFields[n]);
   constexpr size_t kRun = 16384;
   const size_t runs = (n + kRun - 1) / kRun;
   std::vector<std::vector<size_t>> runCounts(runs);
   std::vector<size_t> counts;
-  RunOrdered(
-      runs, ThreadsFor(n, kRun), runs,
-      [&](unsigned, size_t r) {
-        std::vector<size_t>& tally = runCounts[r];
-        const size_t end = std::min(n, (r + 1) * kRun);
-        std::fill(line.get() + r * kRun, line.get() + end, LineFields{0, 0});
-        for (size_t i = lines.NextHolding(r * kRun, end); i < end; i = lines.NextHolding(i + 1, end)) {
-          bool q = false;
-          const size_t f = std::min(FieldsOf(lines, i, sep, q), kMostFields);
-          line[i] = LineFields{static_cast<uint32_t>(f), q ? 1u : 0u};
-          if (f >= tally.size() && f <= static_cast<size_t>(kMaxColumns)) tally.resize(f + 1, 0);
-          if (f < tally.size()) ++tally[f];
-        }
-      },
-      [&](size_t r) {
-        const std::vector<size_t>& tally = runCounts[r];
-        if (tally.size() > counts.size()) counts.resize(tally.size(), 0);
-        for (size_t k = 0; k < tally.size(); ++k) counts[k] += tally[k];
-        std::vector<size_t>().swap(runCounts[r]);
-      });
+  auto count = [&](bool quotedPass) {
+    RunOrdered(
+        runs, ThreadsFor(n, kRun), runs,
+        [&](unsigned, size_t r) {
+          std::vector<size_t>& tally = runCounts[r];
+          const size_t end = std::min(n, (r + 1) * kRun);
+          if (!quotedPass) std::fill(line.get() + r * kRun, line.get() + end, LineFields{0, 0});
+          for (size_t i = lines.NextHolding(r * kRun, end); i < end; i = lines.NextHolding(i + 1, end)) {
+            if (quotedPass && line[i].quoted == 0) continue;
+            bool q = false;
+            const size_t f = std::min(FieldsOf(lines, i, sep, q, quotedPass), kMostFields);
+            line[i] = LineFields{static_cast<uint32_t>(f), q ? 1u : 0u};
+            if (q != quotedPass) continue;
+            if (f >= tally.size() && f <= static_cast<size_t>(kMaxColumns)) tally.resize(f + 1, 0);
+            if (f < tally.size()) ++tally[f];
+          }
+        },
+        [&](size_t r) {
+          const std::vector<size_t>& tally = runCounts[r];
+          if (tally.size() > counts.size()) counts.resize(tally.size(), 0);
+          for (size_t k = 0; k < tally.size(); ++k) counts[k] += tally[k];
+          std::vector<size_t>().swap(runCounts[r]);
+        });
+  };
   auto fields = [&](size_t i) -> size_t { return line[i].fields; };
   auto quoted = [&](size_t i) { return line[i].quoted != 0; };
+  count(false);
+  // A record broken over lines starts on a line without a quote of two
+  // fields or more, followed by another without a quote: without such a
+  // pair nothing joins, whatever the lines holding quotes count.
+  bool mayBreak = false;
+  for (size_t i = 0; i + 1 < n && !mayBreak; ++i)
+    mayBreak = fields(i) >= 2 && !quoted(i) && fields(i + 1) >= 1 && !quoted(i + 1);
+  if (!mayBreak) return;
+  count(true);
   // The records' field count: the most common one of lines of several
   // fields, held by at least half of them. A break splits a record of three
   // fields or more into lines of fewer.

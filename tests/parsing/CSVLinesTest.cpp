@@ -508,6 +508,12 @@ TEST_F(CSVLinesTest, RecordsSplitByAnUnquotedBreakJoinAgain) {
       {"too many fields together", with({u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50;9"}), u';',
        with({u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50;9"})},
       {"two columns only", {u"a;b", u"c;d", u"x", u"e;f"}, u';', {u"a;b", u"c;d", u"x", u"e;f"}},
+      {"records of quoted cells around a break",
+       {u"\"Date\";\"Text\";\"Value\";\"Amount\"", u"\"1999-03-16\";\"TEA\";\"1999-03-17\";\"-1,00\"",
+        u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50", u"\"1999-03-18\";\"CAFE\";\"1999-03-19\";\"-3,00\""},
+       u';',
+       {u"\"Date\";\"Text\";\"Value\";\"Amount\"", u"\"1999-03-16\";\"TEA\";\"1999-03-17\";\"-1,00\"",
+        u"1999-03-17;SHOP first break;1999-03-18;-12,50", u"\"1999-03-18\";\"CAFE\";\"1999-03-19\";\"-3,00\""}},
   };
   for (const Case& c : cases) {
     TLines lines = c.in;
