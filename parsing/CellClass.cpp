@@ -21,6 +21,14 @@ bool IsLetterLike(char16_t c) {
   return c < 0x2000 || c >= 0x3040;
 }
 
+// Whether t holds a digit: asked of every cell, so written out here rather
+// than called through a pointer for each character.
+bool HoldsDigit(UStringView t) {
+  for (char16_t c : t)
+    if (IsAsciiDigit(c)) return true;
+  return false;
+}
+
 // The words written for "nothing" that hold a run of letters.
 bool IsNothingWord(UStringView t) {
   for (UStringView w : {u"NA", u"nil", u"none", u"null", u"nv", u"nd"})
@@ -41,7 +49,8 @@ bool IsPlaceholderText(UStringView t) {
 // "INV1001". A currency word is written apart ("CHF 12", "R 100") or
 // before decimals ("EUR12.50"), and a sign or "$" is no prefix.
 bool IsGluedCode(UStringView t) {
-  const size_t digit = static_cast<size_t>(std::find_if(t.begin(), t.end(), IsAsciiDigit) - t.begin());
+  size_t digit = 0;
+  while (digit < t.size() && !IsAsciiDigit(t[digit])) ++digit;
   if (digit == 0) return false;
   const UStringView prefix = t.substr(0, digit);
   const char16_t last = prefix.back();
@@ -224,7 +233,7 @@ bool IsPlainNumericDate(UStringView t) {
 bool CellStandsForNothing(UStringView cell) {
   const UStringView t = TrimToView(cell);
   if (t.empty()) return true;
-  if (std::any_of(t.begin(), t.end(), IsAsciiDigit)) return false;
+  if (HoldsDigit(t)) return false;
   return IsPlaceholderText(t);
 }
 
@@ -237,26 +246,26 @@ TCellClass ClassifyCell(TParseContext& ctx, UStringView cell, double& amount) {
   amount = 0;
   const UStringView t = TrimToView(cell);
   if (t.empty()) return TCellClass::Empty;
-  if (!std::any_of(t.begin(), t.end(), IsAsciiDigit))
-    return IsPlaceholderText(t) ? TCellClass::Placeholder : TCellClass::Word;
+  if (!HoldsDigit(t)) return IsPlaceholderText(t) ? TCellClass::Placeholder : TCellClass::Word;
   bool decimals = false;
   if (ReadPlainNumber(t, amount, decimals)) return decimals ? TCellClass::Decimal : TCellClass::Whole;
   amount = 0;
   if (IsGluedCode(t)) return TCellClass::Code;
-  const bool blank = std::any_of(t.begin(), t.end(), IsBlankLike);
+  // Whether it holds a blank is asked only of a cell no cheaper test told.
+  auto blank = [t] { return std::any_of(t.begin(), t.end(), IsBlankLike); };
   if (IsPlainNumericDate(t)) return TCellClass::Date;
   if (HoldsLongWord(t)) {
     if (t.size() <= kLongestWordyDate && LetterRuns(t) <= kMostWordsOfADate && NumbersOfAWordyDate(t) &&
         ctx.Dates.LooksLikeDate(t))
       return TCellClass::Date;
-    return blank ? TCellClass::Word : TCellClass::Code;
+    return blank() ? TCellClass::Word : TCellClass::Code;
   }
   if (t.size() <= TAmountHelper::kLongestAmountText && ReadsAsAmount(ctx, t)) {
     ctx.Amounts.TryConvertAmount(t, amount, false);
     return HasDecimals(t) ? TCellClass::Decimal : TCellClass::Whole;
   }
   if (t.size() <= TDateHelper::kLongestDateText && ctx.Dates.LooksLikeDate(t)) return TCellClass::Date;
-  return blank ? TCellClass::Word : TCellClass::Code;
+  return blank() ? TCellClass::Word : TCellClass::Code;
 }
 
 bool CellIsAmount(TParseContext& ctx, UStringView cell) { return IsAmountClass(ClassifyCell(ctx, cell)); }

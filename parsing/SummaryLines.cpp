@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
+#include <array>
 
 #include "model/Transaction.h"
 #include "parsing/DateHelper.h"
@@ -384,17 +384,38 @@ struct BalanceOrder {
   int sign = 1;
 };
 
-BalanceOrder FindBalanceOrder(const std::vector<int64_t>& amounts, const std::vector<int64_t>& balances,
-                              const std::vector<bool>& known) {
+// A row's amount and balance in cents (0 where unknown): the balance is
+// known only where it is one and not zero.
+struct RowMoney {
+  bool known = false, balanceKnown = false;
+  int64_t cents = 0, balance = 0;
+};
+
+RowMoney MoneyOf(const TParsedTransaction& t, bool balances) {
+  RowMoney m;
+  m.known = ToCents(t.Amount(), m.cents);
+  if (balances) m.balanceKnown = ToCents(t.Balance(), m.balance) && m.balance != 0;
+  return m;
+}
+
+// The rows' money is read from their transactions as it is needed, not
+// copied out first: a long statement's copy would cost fresh memory for
+// each of its rows.
+template <class Money>
+BalanceOrder FindBalanceOrder(size_t n, const Money& money) {
   int counts[4] = {0, 0, 0, 0};
   int pairs = 0;
-  for (size_t i = 1; i < amounts.size(); ++i) {
-    if (!known[i] || !known[i - 1] || balances[i] == 0 || balances[i - 1] == 0) continue;
-    ++pairs;
-    counts[0] += balances[i - 1] + amounts[i] == balances[i];
-    counts[1] += balances[i - 1] - amounts[i] == balances[i];
-    counts[2] += balances[i] + amounts[i - 1] == balances[i - 1];
-    counts[3] += balances[i] - amounts[i - 1] == balances[i - 1];
+  RowMoney before = n > 0 ? money(0) : RowMoney();
+  for (size_t i = 1; i < n; ++i) {
+    const RowMoney row = money(i);
+    if (row.balanceKnown && before.balanceKnown) {
+      ++pairs;
+      counts[0] += before.balance + row.cents == row.balance;
+      counts[1] += before.balance - row.cents == row.balance;
+      counts[2] += row.balance + before.cents == before.balance;
+      counts[3] += row.balance - before.cents == before.balance;
+    }
+    before = row;
   }
   const int best = static_cast<int>(std::max_element(counts, counts + 4) - counts);
   BalanceOrder order;
@@ -416,39 +437,67 @@ UStringView Beginning(const TText& text, char16_t* room) {
 // another plus the rows between by chance.
 constexpr size_t kFramedRows = 3;
 
-// Per row of cents: whether it is one end of the rows (firsts holds the
-// places that may be the first, lasts those that may be the last) and its
-// amount and the rows between come to the amount at the other end: opening
-// + transactions = closing. The end that opens the statement in time must
-// say it is a balance (labelled(first, last)): a closing balance of an
-// account that opened at nothing is the total of every row above it, the
-// first one a transaction. A pass over the rows.
-template <class Labelled>
-std::vector<char> FramingRows(const std::vector<int64_t>& cents, const std::vector<bool>& known,
-                              std::initializer_list<size_t> firsts, std::initializer_list<size_t> lasts,
-                              Labelled labelled) {
-  const size_t n = cents.size();
-  std::vector<char> frames(n, 0);
-  if (n < kFramedRows + 2) return frames;
-  // Sums from the start, and the rows before each place whose amount is
-  // unknown.
-  std::vector<int64_t> before(n + 1, 0);
-  std::vector<size_t> unknownBefore(n + 1, 0);
-  for (size_t i = 0; i < n; ++i) {
-    before[i + 1] = before[i] + (known[i] ? cents[i] : 0);
-    unknownBefore[i + 1] = unknownBefore[i] + (known[i] ? 0 : 1);
+// The rows at one end of the body (firsts holds the places that may be the
+// first, lasts those that may be the last) whose amount and the rows between
+// come to the amount at the other end: opening + transactions = closing. The
+// end that opens the statement in time must say it is a balance
+// (labelled(first, last)): a closing balance of an account that opened at
+// nothing is the total of every row above it, the first one a transaction.
+// One pass over the rows' money, which is read, not copied.
+struct FramedEnds {
+  std::array<size_t, 4> rows{};
+  size_t count = 0;
+  bool Holds(size_t i) const { return std::find(rows.begin(), rows.begin() + count, i) != rows.begin() + count; }
+  void Add(size_t i) {
+    if (!Holds(i) && count < rows.size()) rows[count++] = i;
   }
-  for (size_t a : firsts)
-    for (size_t b : lasts) {
-      if (a >= n || b >= n || b <= a || b - a - 1 < kFramedRows) continue;
-      if (!known[a] || !known[b] || cents[a] == 0 || cents[b] == 0) continue;
-      if (unknownBefore[b] != unknownBefore[a + 1]) continue;
-      const int64_t between = before[b] - before[a + 1];
-      if (between == 0) continue;
-      if (cents[a] + between != cents[b] && cents[a] - between != cents[b]) continue;
-      if (labelled(a, b)) frames[a] = frames[b] = 1;
+};
+
+template <class Money, class Labelled>
+FramedEnds FramingRows(size_t n, const Money& money, std::array<size_t, 2> firsts, std::array<size_t, 2> lasts,
+                       Labelled labelled) {
+  FramedEnds framed;
+  if (n < kFramedRows + 2) return framed;
+  // The sums from the start (and the rows of unknown amount before) at the
+  // few places asked for: just after each first, and at each last.
+  std::array<size_t, 4> at = {firsts[0] + 1, firsts[1] + 1, lasts[0], lasts[1]};
+  std::array<int64_t, 4> sumAt{};
+  std::array<size_t, 4> unknownAt{};
+  std::array<RowMoney, 4> endMoney{};  // firsts then lasts
+  int64_t sum = 0;
+  size_t unknown = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    for (size_t k = 0; k < at.size(); ++k)
+      if (at[k] == i) {
+        sumAt[k] = sum;
+        unknownAt[k] = unknown;
+      }
+    if (i == n) break;
+    const RowMoney m = money(i);
+    for (size_t k = 0; k < 2; ++k) {
+      if (firsts[k] == i) endMoney[k] = m;
+      if (lasts[k] == i) endMoney[2 + k] = m;
     }
-  return frames;
+    if (m.known) sum += m.cents;
+    else ++unknown;
+  }
+  for (size_t fa = 0; fa < 2; ++fa)
+    for (size_t lb = 0; lb < 2; ++lb) {
+      const size_t a = firsts[fa], b = lasts[lb];
+      if (a >= n || b >= n || b <= a || b - a - 1 < kFramedRows) continue;
+      const RowMoney& ma = endMoney[fa];
+      const RowMoney& mb = endMoney[2 + lb];
+      if (!ma.known || !mb.known || ma.cents == 0 || mb.cents == 0) continue;
+      if (unknownAt[2 + lb] != unknownAt[fa]) continue;
+      const int64_t between = sumAt[2 + lb] - sumAt[fa];
+      if (between == 0) continue;
+      if (ma.cents + between != mb.cents && ma.cents - between != mb.cents) continue;
+      if (labelled(a, b)) {
+        framed.Add(a);
+        framed.Add(b);
+      }
+    }
+  return framed;
 }
 
 }  // namespace
@@ -458,13 +507,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
   std::vector<int> found;
   if (from >= end) return found;
   const size_t n = static_cast<size_t>(end - from);
-  std::vector<int64_t> cents(n), balance(balances ? n : 0);
-  std::vector<bool> known(n), balanceKnown(balances ? n : 0);
-  for (size_t i = 0; i < n; ++i) {
-    const TParsedTransaction& t = *list[from + static_cast<int>(i)];
-    known[i] = ToCents(t.Amount(), cents[i]);
-    if (balances) balanceKnown[i] = ToCents(t.Balance(), balance[i]) && balance[i] != 0;
-  }
+  auto money = [&](size_t i) { return MoneyOf(*list[from + static_cast<int>(i)], balances); };
   // The last row with anything in its date cell (a cell of blanks is
   // empty), looked for from the end: mostly the last row.
   size_t lastDateCell = n;
@@ -476,7 +519,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
       break;
     }
   }
-  const BalanceOrder order = balances ? FindBalanceOrder(cents, balance, balanceKnown) : BalanceOrder();
+  const BalanceOrder order = balances ? FindBalanceOrder(n, money) : BalanceOrder();
   // Without a running balance, a first and a last row that are each a
   // phrase alone ("Opening balance" ... "Closing balance") frame the rows.
   auto wholePhrase = [&](size_t i) {
@@ -528,8 +571,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     const BalanceEnd label = BalanceLabel(describe(timeOrder > 0 ? a : b, room));
     return label == BalanceEnd::kOpening || label == BalanceEnd::kEither;
   };
-  const std::vector<char> frames =
-      FramingRows(cents, known, {size_t{0}, firstDated}, {n - 1, lastDated}, opensWithLabel);
+  const FramedEnds frames = FramingRows(n, money, {size_t{0}, firstDated}, {n - 1, lastDated}, opensWithLabel);
   RunningSums sums;
   size_t next = 0;
   char16_t dateRoom[kPhraseRoom + 1], textRoom[kPhraseRoom + 1];
@@ -541,34 +583,36 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
       sums.Summary(k && c != 0, c);
     }
     const TParsedTransaction& t = *list[at];
+    const RowMoney m = MoneyOf(t, balances);
     TSummaryArithmetic s;
-    s.Known = known[i];
+    s.Known = m.known;
     if (s.Known) {
-      s.SumOf = sums.SumOf(cents[i]);
+      s.SumOf = sums.SumOf(m.cents);
       s.OpensBody = i == opens || i == opensToo;
       s.ClosesBody = i == closes || i == closesToo;
-      s.Frames = frames[i] != 0;
+      s.Frames = frames.Holds(i);
       s.AfterBody = lastDateCell == n || i > lastDateCell;
       if (order.usable) {
-        const size_t j = order.forward ? i - 1 : i + 1;
-        const bool neighbour = (order.forward ? i > 0 : i + 1 < n) && balanceKnown[j];
-        if (cents[i] == 0) {
+        const bool hasNeighbour = order.forward ? i > 0 : i + 1 < n;
+        const RowMoney o = hasNeighbour ? money(order.forward ? i - 1 : i + 1) : RowMoney();
+        const bool neighbour = hasNeighbour && o.balanceKnown;
+        if (m.cents == 0) {
           s.KeepsBalance = true;
-        } else if (neighbour && balanceKnown[i]) {
-          s.MovesBalance = balance[j] + order.sign * cents[i] == balance[i];
+        } else if (neighbour && m.balanceKnown) {
+          s.MovesBalance = o.balance + order.sign * m.cents == m.balance;
           s.KeepsBalance = !s.MovesBalance;
         }
-        const int64_t a = std::llabs(cents[i]);
-        const bool ownBalance = a != 0 && balanceKnown[i] && std::llabs(balance[i]) == a;
+        const int64_t a = std::llabs(m.cents);
+        const bool ownBalance = a != 0 && m.balanceKnown && std::llabs(m.balance) == a;
         // The first row of a balance that starts at nothing equals its own
         // balance: there the amount tells nothing, and only the phrase alone
         // makes the row a summary line.
-        s.EqualsBalance = neighbour && (ownBalance || (a != 0 && std::llabs(balance[j]) == a));
+        s.EqualsBalance = neighbour && (ownBalance || (a != 0 && std::llabs(o.balance) == a));
         s.AtEdge = !neighbour && ownBalance;
       } else {
-        s.EqualsBalance = sums.EqualsCarried(cents[i]);
+        s.EqualsBalance = sums.EqualsCarried(m.cents);
         s.AtEdge = framed && (i == 0 || i + 1 == n);
-        s.KeepsBalance = cents[i] == 0 && t.Date() != 0;
+        s.KeepsBalance = m.cents == 0 && t.Date() != 0;
       }
     }
     TSummaryRow row;
@@ -577,7 +621,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     // Most dated rows are transactions by their money alone: their words
     // are not read.
     if (row.Dated && !DatedRowAsked(s)) {
-      sums.Transaction(known[i], cents[i]);
+      sums.Transaction(m.known, m.cents);
       continue;
     }
     row.HoldsAmount = true;
@@ -586,9 +630,9 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     row.Description = Beginning(memo.empty() ? t.RawName() : memo, textRoom);
     if (IsSummaryLine(row)) {
       found.push_back(at);
-      sums.Summary(known[i], cents[i]);
+      sums.Summary(m.known, m.cents);
     } else {
-      sums.Transaction(known[i], cents[i]);
+      sums.Transaction(m.known, m.cents);
     }
   }
   return found;

@@ -508,11 +508,35 @@ TEST_F(CSVLinesTest, RecordsSplitByAnUnquotedBreakJoinAgain) {
       {"too many fields together", with({u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50;9"}), u';',
        with({u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50;9"})},
       {"two columns only", {u"a;b", u"c;d", u"x", u"e;f"}, u';', {u"a;b", u"c;d", u"x", u"e;f"}},
+      {"records of quoted cells around a break",
+       {u"\"Date\";\"Text\";\"Value\";\"Amount\"", u"\"1999-03-16\";\"TEA\";\"1999-03-17\";\"-1,00\"",
+        u"1999-03-17;SHOP first", u"break;1999-03-18;-12,50", u"\"1999-03-18\";\"CAFE\";\"1999-03-19\";\"-3,00\""},
+       u';',
+       {u"\"Date\";\"Text\";\"Value\";\"Amount\"", u"\"1999-03-16\";\"TEA\";\"1999-03-17\";\"-1,00\"",
+        u"1999-03-17;SHOP first break;1999-03-18;-12,50", u"\"1999-03-18\";\"CAFE\";\"1999-03-19\";\"-3,00\""}},
   };
   for (const Case& c : cases) {
     TLines lines = c.in;
     NormalizeLines(lines, c.sep);
     EXPECT_EQ(lines, c.out) << c.name;
+  }
+}
+
+// A long file's lines are counted in runs by several threads: the records'
+// field count is still the whole file's, and a record broken in a later run,
+// or over the end of one run and the start of the next, joins again as one
+// near the start does.
+TEST_F(CSVLinesTest, RecordsBrokenFarIntoALongFileJoinAgain) {
+  const UString record = u"1999-03-18;CAFE;1999-03-19;-3,00";
+  for (size_t at : {size_t{2}, size_t{16383}, size_t{16384}, size_t{40000}}) {
+    std::vector<UString> in(50000, record), out(50000, record);
+    in[0] = out[0] = u"Date;Text;Value;Amount";
+    in[at] = u"1999-03-17;SHOP first";
+    in.insert(in.begin() + static_cast<std::ptrdiff_t>(at) + 1, u"break;1999-03-18;-12,50");
+    out[at] = u"1999-03-17;SHOP first break;1999-03-18;-12,50";
+    TLines lines = in;
+    NormalizeLines(lines, u';');
+    EXPECT_EQ(lines, out) << at;
   }
 }
 
