@@ -474,6 +474,13 @@ TEST(CellClasses, EveryKindOfCell) {
       {u"20250110", C::Whole},
       {u"CHECK 1234", C::Word},
       {u"R-1001", C::Code},
+      // A currency sign before the minus, also as the Western code page
+      // reads its UTF-8 bytes, is no code's prefix.
+      {u"\u20AC-2'583.93", C::Decimal},
+      {u"\u00E2\u201A\u00AC-2'583.93", C::Decimal},
+      {u"\u00C2\u00A3-2915.21", C::Decimal},
+      {u"\u00E2\u201A\u00AC-1001", C::Whole},
+      {u"\u00E2-1001", C::Code},
       {u"****1234", C::Code},
       {u"#1234", C::Code},
       {u"tx_0001", C::Code},
