@@ -364,6 +364,21 @@ bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) 
   return true;
 }
 
+bool TAmountHelper::IsCurrencySigns(UStringView s) {
+  static constexpr UStringView kEuroReadWestern = u"\u00E2\u201A\u00AC";
+  if (s.empty()) return false;
+  while (!s.empty()) {
+    if (s.starts_with(kEuroReadWestern)) {
+      s.remove_prefix(kEuroReadWestern.size());
+    } else if (currency::IsCurrencySign(s[0]) || IsStrayMark(s[0])) {
+      s.remove_prefix(1);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 double TAmountHelper::ConvertAmount(UStringView s) const {
   double v = 0;
   return TryConvertAmount(s, v, false) ? v : 0;

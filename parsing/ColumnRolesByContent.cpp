@@ -270,8 +270,9 @@ class ContentGuess {
       if (!released_ && Named(typeNamed_, col, typeWord)) continue;
       if (Named(otherNamed_, col, otherWords)) continue;
       // A column set aside is the memo only when no other column holds
-      // text, and its placeholders ("n.v.") are no text.
-      if (aside_[col] && CellStandsForNothing(v_)) continue;
+      // text, and only its words count: placeholders ("n.v."), card
+      // numbers ("****0406") and dates no row reads are no text.
+      if (aside_[col] && ClassifyCell(ctx, v_) != TCellClass::Word) continue;
       int& candidate = aside_[col] ? asideCandidate_ : memoCandidate_;
       size_t& length = aside_[col] ? asideLength_ : memoLength_;
       if (v_.size() > length) {
@@ -298,23 +299,26 @@ class ContentGuess {
       config.AmountField = name(firstCandidate_);
       AddUsed(static_cast<size_t>(firstCandidate_));
     }
-    // A column of text set aside from a money role its name gave it
-    // ("Zahlungsempfänger", "Payment Recipient") names the party: it is the
-    // payee beside the memo. One whose name is a memo word ("Additional
-    // Info") is the memo, and the other column of text the payee. Alone, it
-    // is the memo.
+    // A column of text set aside from a money role its name gave it, whose
+    // name also names a party ("Zahlungsempfänger", "Payment Recipient"),
+    // is the payee beside the memo; a money word alone ("Soll",
+    // "Withdrawals") names none, and the memo keeps the payee. One whose
+    // name is a memo word ("Additional Info") is the memo, and the other
+    // column of text the payee. Alone, it is the memo.
     static const TWordMatcher memoWords(vocabulary::kMemoWords, false, false);
+    static const TWordMatcher partyWords(vocabulary::kPartyWords.data(), false, false);
     int memo = memoCandidate_ >= 0 ? memoCandidate_ : asideCandidate_;
     int payee = -1;
     if (asideCandidate_ >= 0 && config.NameField.empty()) {
-      const bool memoNamed = memoWords.Match((*header_)[static_cast<size_t>(asideCandidate_)]);
+      const UString& asideName = (*header_)[static_cast<size_t>(asideCandidate_)];
+      const bool memoNamed = memoWords.Match(asideName);
       if (!config.MemoField.empty()) {
-        if (!memoNamed) payee = asideCandidate_;
+        if (!memoNamed && partyWords.Match(asideName)) payee = asideCandidate_;
       } else if (memoCandidate_ >= 0) {
         if (memoNamed) {
           memo = asideCandidate_;
           payee = memoCandidate_;
-        } else {
+        } else if (partyWords.Match(asideName)) {
           payee = asideCandidate_;
         }
       }

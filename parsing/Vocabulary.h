@@ -66,6 +66,13 @@ constexpr char16_t kAccountNumberWords[] =
 constexpr char16_t kPayeeWords[] =
     u"\"payee\",\"name\",\"VENDOR NAME\",\"vendor\",\"Naam\",\"Empfaenger\",\"Beguenstigter\",\"Zahlungspflichtiger\",\"merchant\",\"Transaktion\"";
 
+// Words that name the party of a payment, beside the payee words the names
+// step takes: a column named so that lost a money role ("Payment
+// Recipient", "Zahlungsempfänger") holds the payee. They are no payee words
+// of the names step, where a money word in the same name comes first.
+constexpr char16_t kRecipientWords[] = u"\"RECIPIENT\",\"Empf\u00E4nger\",\"Beg\u00FCnstigter\",\"BENEFICIARY\"";
+inline constexpr auto kPartyWords = JoinLists(kPayeeWords, kRecipientWords);
+
 constexpr char16_t kMemoWords[] =
     u"\"DETAILS\",\"DESCRIPTION\",\"MEMO\",\"NARRATIVE\",\"Merchant Name\",\"SOURCE\",\"LOCATION\",\"TRANSACTION\",\"beskrywing\",\"HISTÓRICO\",\"Histórico\",\"PARTICULARS\",\"Descrição\",\"ACTIVITY DESCRIPTION\",\"Payment type and details\",\"Payments Credits\",\"Purchases Cash Advances\",\"Favorecido\",\"DESCRIPTION DE L'OPÉRATION\",\"Omschrijving\",\"Libell\",\"Destination\",\"MERCHANT NAME OR TRANSACTION DESCRIPTION\",\"eskrivning\",\"TEXT\",\"DESCRIZIONE\",\"Popis transakce\",\"Descripción\",\"PAYMENT PURPOSE\",\"ACTIVITY\",\"Transaktion\",\"TRANSACTION DESCRIPTION\",\"DETAIL\",\"ADDITIONAL\",\"Lançamento\",\"KETERANGAN\",\"NOM\",\"DESC\",\"Buchungstext\",\"Opération\",\"DETAILS\",\"DESCRIPTION\",\"MEMO\",\"NARRATIVE\",\"Merchant Name\",\"SOURCE\",\"LOCATION\",\"TRANSACTION\",\"beskrywing\",\"eskrivning\",\"HISTÓRICO\",\"PARTICULARS\",\"ACTIVITY DESCRIPTION\",\"Payment type and details\",\"Nome do\",\"Favorecido\",\"Libell\",\"Merchant Name or Transaction Description\",\"TEXT\",\"DESCRIZIONE\",\"Descripción\",\"DESCRIPCION\",\"ACTIVITY\",\"DESCRIÇÃO\",\"Transaktion\",\"Lançamento\",\"descrição\"";
 

@@ -342,7 +342,8 @@ TEST_F(LayoutTest, MoneyAndDateRolesGoToColumnsThatHoldThem) {
 
 // A column that loses the money role its name gave it leaves the others
 // where they were, and its text is the memo when its name is a memo word,
-// the other column of text then the payee; otherwise it is the payee.
+// the other column of text then the payee; the payee when its name names a
+// party; otherwise the memo keeps the payee.
 TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
   const TLines lines = {u"Booking Date,Value Date,Recipient,Additional Info,AMOUNT,Running Balance",
                         u"2024-03-14,2024-03-14,CAFE DE LA PAIX,Card payment 4411,-12.50,1987.50",
@@ -366,6 +367,20 @@ TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
       {{u"Date,Payment Recipient,Description,Amount", u"2024-03-14,REWE Markt,Card purchase 1234,-22.59",
         u"2024-03-15,ACME Ltd,Salary March,2100.00"},
        u"Description", u"Payment Recipient"},
+      // A money word alone names no party: the memo keeps the payee.
+      {{u"Date,Soll,Description,Amount", u"2024-03-14,Savings,Card purchase 1234,-22.59",
+        u"2024-03-15,Checking,Salary March,2100.00"},
+       u"Description", u""},
+      {{u"Date,Withdrawals,Description,Amount", u"2024-03-14,Savings,Card purchase 1234,-22.59",
+        u"2024-03-15,Checking,Salary March,2100.00"},
+       u"Description", u""},
+      // Card numbers and dates are no party's name.
+      {{u"Date,Payment Recipient,Description,Amount", u"2024-03-14,****0406,Card purchase 1234,-22.59",
+        u"2024-03-15,xxxx1234,Salary March,2100.00"},
+       u"Description", u""},
+      {{u"Date,Payment Recipient,Description,Amount", u"2024-03-14,10 August 2019,Card purchase 1234,-22.59",
+        u"2024-03-15,17 Feb 2024,Salary March,2100.00"},
+       u"Description", u""},
   };
   for (const auto& p : payees) {
     SCOPED_TRACE(ToUtf8(p.payee));
@@ -459,6 +474,13 @@ TEST(CellClasses, EveryKindOfCell) {
       {u"20250110", C::Whole},
       {u"CHECK 1234", C::Word},
       {u"R-1001", C::Code},
+      // A currency sign before the minus, also as the Western code page
+      // reads its UTF-8 bytes, is no code's prefix.
+      {u"\u20AC-2'583.93", C::Decimal},
+      {u"\u00E2\u201A\u00AC-2'583.93", C::Decimal},
+      {u"\u00C2\u00A3-2915.21", C::Decimal},
+      {u"\u00E2\u201A\u00AC-1001", C::Whole},
+      {u"\u00E2-1001", C::Code},
       {u"****1234", C::Code},
       {u"#1234", C::Code},
       {u"tx_0001", C::Code},
