@@ -141,6 +141,10 @@ bool SummaryDateCell(UStringView date) {
   return inside.Match(date) || FindPhrase(date) != PhraseAt::kNone;
 }
 
+// The fewest rows whose total makes a dated row a summary line whatever
+// its words.
+constexpr int kDatedTotalRows = 3;
+
 // Whether the money of a dated row leaves it open to be a summary line.
 bool DatedMoneyMaySum(const TSummaryArithmetic& s) {
   return s.Known && !s.MovesBalance && (s.KeepsBalance || s.EqualsBalance || s.SumOf >= 1 || s.AtEdge);
@@ -155,7 +159,11 @@ bool IsSummaryLine(const TSummaryRow& row) {
   if (row.Dated) {
     // The money is read first: most dated rows move their balance, and
     // their words are then not read at all.
-    if (!DatedMoneyMaySum(s) || text.empty()) return false;
+    if (!DatedMoneyMaySum(s)) return false;
+    // The total of the rows above ("Totali", "Gesamt", "Součet") needs no
+    // words: too many rows for a purchase to cost their sum by chance.
+    if (s.TotalOf >= kDatedTotalRows) return true;
+    if (text.empty()) return false;
     const PhraseAt at = FindPhrase(text);
     if (at == PhraseAt::kNone) return false;
     // A sum of one row, or the place alone, stands only behind the phrase
@@ -208,6 +216,8 @@ struct Sums {
       ++nCredits;
     }
   }
+  // The rows whose sum is cents, sign and all; 0 for none.
+  int Totalling(int64_t cents) const { return cents != 0 && all == cents ? nAll : 0; }
   // The most rows whose sum is cents, ignoring signs; 0 for none.
   int Matching(int64_t cents) const {
     const int64_t a = std::llabs(cents);
@@ -226,6 +236,9 @@ struct Sums {
 class RunningSums {
  public:
   int SumOf(int64_t cents) const { return usable_ ? std::max(start_.Matching(cents), section_.Matching(cents)) : 0; }
+  int TotalOf(int64_t cents) const {
+    return usable_ ? std::max(start_.Totalling(cents), section_.Totalling(cents)) : 0;
+  }
   bool EqualsCarried(int64_t cents) const { return usable_ && carried_ && std::llabs(cents) == std::llabs(balance_); }
   void Transaction(bool known, int64_t cents) {
     if (!known) {
@@ -338,6 +351,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     s.Known = known[i];
     if (s.Known) {
       s.SumOf = sums.SumOf(cents[i]);
+      s.TotalOf = sums.TotalOf(cents[i]);
       s.AfterBody = lastDateCell == n || i > lastDateCell;
       if (order.usable) {
         const size_t j = order.forward ? i - 1 : i + 1;

@@ -23,6 +23,10 @@ struct TSummaryArithmetic {
   // sign): all rows since the start or since the last summary line, or
   // the debits or the credits among them; 0 when it equals none.
   int SumOf = 0;
+  // The most rows whose sum the amount equals sign and all: all rows since
+  // the start or since the last summary line; 0 when it equals neither. A
+  // payment that settles the rows above has the other sign.
+  int TotalOf = 0;
   // The amount equals a balance: the row's own running balance, the one
   // before it, or the balance a summary line above carried forward.
   bool EqualsBalance = false;
@@ -65,12 +69,14 @@ struct TSummaryRow {
 //   when its amount is the sum of two or more rows above it or a balance;
 //   one without a description also when it stands below the body. A row
 //   whose amount moves the running balance stays a transaction.
-// - A dated row is one only when its description begins with a total or
+// - A dated row is one when its description begins with a total or
 //   balance phrase and its money says so: it moves no running balance, it
 //   equals a balance or the sum of two or more rows of its period; the
 //   phrase alone also when it sums one row or, without a running balance,
 //   stands on the first and last rows ("Opening balance" ... "Closing
-//   balance").
+//   balance"). In words no list holds, it is one when it moves no running
+//   balance and its amount is the total of three or more rows above it,
+//   sign and all.
 bool IsSummaryLine(const TSummaryRow& row);
 
 // A summary line the row scan dropped: its place in the list (the index of

@@ -287,8 +287,13 @@ TEST(SummaryLines, SummaryLineTable) {
   // What the statement's money says of a row: nothing yet (the scan reads
   // the words alone), a sum of two rows, a sum of one, a balance, a row that
   // moves its running balance, one that moves none, and one below the body.
-  TSummaryArithmetic none, sum2, sum1, balance, moves, keeps, below, edge, plain;
+  TSummaryArithmetic none, sum2, sum1, balance, moves, keeps, below, edge, plain, total3, total2, settles3;
   plain.Known = sum2.Known = sum1.Known = balance.Known = moves.Known = keeps.Known = below.Known = edge.Known = true;
+  // The total of rows above, sign and all, and a payment of their sum.
+  total3.Known = total2.Known = settles3.Known = true;
+  total3.SumOf = total3.TotalOf = 3;
+  total2.SumOf = total2.TotalOf = 2;
+  settles3.SumOf = 3;
   sum2.SumOf = 2;
   sum1.SumOf = 1;
   balance.EqualsBalance = true;
@@ -412,6 +417,13 @@ TEST(SummaryLines, SummaryLineTable) {
       {u"31.03.2024", true, u"TOTAL", true, moves, false},
       {u"31.03.2024", true, u"Coffee", true, keeps, false},
       {u"31.03.2024", true, u"Razem obroty", true, sum2, false},
+      // A dated total in words no list holds: the total of three rows or
+      // more above it, sign and all; a payment that settles them stays.
+      {u"07/05/23", true, u"Totali", true, total3, true},
+      {u"07/05/23", true, u"", true, total3, true},
+      {u"07/05/23", true, u"Totali", true, total2, false},
+      {u"07/05/23", true, u"PAYMENT THANK YOU", true, settles3, false},
+      {u"07/05/23", true, u"Gesamt", true, plain, false},
   };
   for (const auto& c : cases) {
     TSummaryRow row;
