@@ -384,12 +384,19 @@ namespace {
 
 // The fields of line i (0 for an empty one, or one whose fields cannot be
 // counted without making them): its separators outside quotes, and one.
-// quoted: whether it holds a quote.
-size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& quoted) {
+// open: whether it leaves a quote open, which the quoted repair did not
+// close.
+size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& open) {
   const StoredText line(lines, i);
-  quoted = false;
+  open = false;
   if (line.size() == 0) return 0;
-  quoted = line.Visit([](const auto* s, size_t n) { return HoldsQuote(s, n); });
+  const bool quoted = line.Visit([](const auto* s, size_t n) { return HoldsQuote(s, n); });
+  if (quoted) {
+    RecordScan scan(sep);
+    line.Visit([&](const auto* s, size_t n) { scan.Feed(s, n); });
+    open = scan.Quoted();
+    if (open) return 0;
+  }
   if (!quoted)
     return line.Visit([&](const auto* s, size_t n) {
       size_t count = 1;
@@ -402,11 +409,12 @@ size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& quoted) {
   return counted ? count : 0;
 }
 
-// Whether the first character of line i that is no blank is a digit.
+// Whether the first character of line i that is no blank or quote is a
+// digit.
 bool StartsWithDigit(const TLines& lines, size_t i) {
   return StoredText(lines, i).Visit([](const auto* s, size_t n) {
     for (size_t k = 0; k < n; ++k)
-      if (!IsBlankInLine(Unit(s[k]))) return Unit(s[k]) >= u'0' && Unit(s[k]) <= u'9';
+      if (!IsBlankInLine(Unit(s[k])) && Unit(s[k]) != u'"') return Unit(s[k]) >= u'0' && Unit(s[k]) <= u'9';
     return false;
   });
 }
@@ -417,7 +425,8 @@ void RejoinUnquotedBreaks(TLines& lines, char16_t sep) {
   const size_t n = lines.size();
   if (n < 3) return;
   std::vector<uint32_t> fields(n, 0);
-  // Lines holding a quote are the quoted repair's: they join no record here.
+  // Lines that leave a quote open are the quoted repair's: they join no
+  // record here. Quotes that close on their line are fields like others.
   std::vector<bool> quoted(n, false);
   std::vector<size_t> counts;
   for (size_t i = lines.NextHolding(0); i < n; i = lines.NextHolding(i + 1)) {
