@@ -360,7 +360,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
           s.KeepsBalance = true;
         } else if (neighbour && balanceKnown[i]) {
           s.MovesBalance = balance[j] + order.sign * cents[i] == balance[i];
-          s.KeepsBalance = !s.MovesBalance;
+          s.KeepsBalance = !s.MovesBalance && balance[j] == balance[i];
         }
         const int64_t a = std::llabs(cents[i]);
         const bool ownBalance = a != 0 && balanceKnown[i] && std::llabs(balance[i]) == a;

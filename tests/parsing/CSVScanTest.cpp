@@ -550,6 +550,21 @@ TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
         u",,Solde initial au 24.05.2025,4128.09,,", u"05/24/2025,Apple Store,Carte,-1661.67,-1495.50,",
         u"05/25/2025,Lidl,Carte,-12.00,,"},
        {u"Apple Store", u"Lidl"}},
+      // A balance moved by some other sum than the amount (a fee, a misread
+      // sign) shows no row standing still: a purchase named like a phrase
+      // stays.
+      {"a purchase named like a phrase whose balance moves by another sum",
+       {u"Date,Description,Amount,Balance", u"03/01/2024,Coffee,-3.00,500.00", u"03/02/2024,Tea,-2.00,498.00",
+        u"03/03/2024,TOTAL WINE & MORE,-20.00,476.00", u"03/04/2024,Cake,-5.00,471.00"},
+       {u"Coffee", u"Tea", u"TOTAL WINE & MORE", u"Cake"}},
+      {"total lines by their sums in words no list holds, dated",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Salary,100.00",
+        u"03/03/2024,Rent,-50.00", u"03/31/2024,Totali,46.50"},
+       {u"Coffee", u"Salary", u"Rent"}},
+      {"a payment that settles the rows above stays",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Tea,-10.00",
+        u"03/03/2024,Rent,-50.00", u"03/31/2024,Payment,63.50"},
+       {u"Coffee", u"Tea", u"Rent", u"Payment"}},
       {"balance phrases of more banks",
        {u"Date,Description,Amount", u",Beginning balance,100.00", u"03/01/2024,Coffee,-3.50",
         u",Ending balance,96.50", u",Kone\u010Dn\u00FD z\u016Fstatek,96.50", u",Saldo vom 31.03.2024,96.50"},
