@@ -164,6 +164,23 @@ TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
   EXPECT_TRUE(isWithHeader(Ctx(), lines, u',', 5));
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 6));
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 0));
+  // A pending row first in a headerless statement: its amount written with
+  // a currency is data, and a name starting with a digit is not.
+  const struct {
+    UString line;
+    bool header;
+  } first[] = {
+      {u"Pending,Spotify,151.13 EUR,,", false},
+      {u"Pending,Apple Store,- 42.45 K\u010D,", false},
+      {u",Aldi,Cargo,208.54 \u20AC", false},
+      {u"Date,Description,Amount (EUR),Balance", true},
+      {u"Date,3rd party,Amount", true},
+  };
+  for (const auto& c : first) {
+    PinParser();
+    const TLines one = {c.line, u"01/02/2024,Coffee,-4.50,1.00"};
+    EXPECT_EQ(isWithHeader(Ctx(), one, u',', 1), c.header) << ToUtf8(c.line);
+  }
 }
 
 TEST_F(LayoutTest, GetHeader) {
