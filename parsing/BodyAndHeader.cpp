@@ -404,11 +404,14 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
   split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
-  // An amount with its currency ("151,13 EUR", "- 42,45 Kč") is data too.
+  // An amount with its currency ("151,13 EUR", "- 42,45 Kč") is data too
+  // on a line whose first cell holds something (a pending row's status); a
+  // line whose first cell is empty is a balance brought forward as often.
+  const bool firstHolds = !fields.empty() && !IsBlankText(fields.front());
   for (const UString& f : fields) {
     if (f.empty()) continue;
     if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
-    if (startsData(UpCase(f.front())) && ctx.Amounts.isThisAmount(f)) return false;
+    if (firstHolds && startsData(UpCase(f.front())) && ctx.Amounts.isThisAmount(f)) return false;
   }
   return true;
 }

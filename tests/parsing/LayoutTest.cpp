@@ -165,14 +165,15 @@ TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 6));
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 0));
   // A pending row first in a headerless statement: its amount written with
-  // a currency is data, and a name starting with a digit is not.
+  // a currency is data, and a name starting with a digit is not. A line
+  // whose first cell is empty stays the header it was taken for.
   const struct {
     UString line;
     bool header;
   } first[] = {
       {u"Pending,Spotify,151.13 EUR,,", false},
       {u"Pending,Apple Store,- 42.45 K\u010D,", false},
-      {u",Aldi,Cargo,208.54 \u20AC", false},
+      {u",Aldi,Cargo,208.54 \u20AC", true},
       {u"Date,Description,Amount (EUR),Balance", true},
       {u"Date,3rd party,Amount", true},
   };
