@@ -135,8 +135,6 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
 // shape, until a line below them is taken for the header and the rows are
 // looked for below it anew.
 class RowsByShape {
-  static constexpr size_t kPreambleLines = 1000;
-
  public:
   // Whether the next line's shape is still wanted.
   bool Wanted() const { return !found_; }
@@ -157,21 +155,9 @@ class RowsByShape {
       // empty or holds a word ("Pending") is as wide as the rows and holds
       // its amount where they do.
       if (beforeLast_) Before(*beforeLast_);
-      const size_t rowsUsed = std::max(last_->used, here.used);
-      const uint64_t rowsAmounts = last_->amountColumns | here.amountColumns;
-      auto narrow = [&](const LineShape& line) {
-        return line.fields < rows_.fields || (line.used < rowsUsed && (line.amountColumns & rowsAmounts) == 0);
-      };
-      // Lines as wide as the rows right above them (a balance brought
-      // forward, pending rows) start the body when every line before them
-      // is narrower.
-      size_t run = before_.size();
-      while (run > 0 && !narrow(before_[run - 1]) && !before_[run - 1].Header()) --run;
-      const bool narrowAbove =
-          !tooMany_ && std::all_of(before_.begin(), before_.begin() + static_cast<ptrdiff_t>(run), narrow);
-      narrowBefore_ = narrowAbove && run == before_.size();
-      if (narrowAbove && run > 0 && run < before_.size()) firstRow_ = before_[run].at;
-      std::vector<LineShape>().swap(before_);
+      narrowBefore_ = widest_ < rows_.fields ||
+                      (filled_ < std::max(last_->used, here.used) &&
+                       (amountColumns_ & (last_->amountColumns | here.amountColumns)) == 0);
       return;
     }
     if (beforeLast_) Before(*beforeLast_);
@@ -184,13 +170,11 @@ class RowsByShape {
     last_ = here;
     if (here.Header()) wordsAbove_ = here;
   }
-  // The lines before the rows, which the rows' width judges once found; of
-  // more than a preamble holds none is a preamble.
+  // What the lines before the rows hold, all together.
   void Before(const LineShape& line) {
-    if (before_.size() < kPreambleLines)
-      before_.push_back(line);
-    else
-      tooMany_ = true;
+    widest_ = std::max(widest_, line.fields);
+    filled_ = std::max(filled_, line.used);
+    amountColumns_ |= line.amountColumns;
   }
   // A line was taken for the header: the rows are looked for below it.
   void Restart() { *this = RowsByShape(); }
@@ -198,16 +182,13 @@ class RowsByShape {
   const std::optional<LineShape>& Header() const { return header_; }
   const LineShape& Rows() const { return rows_; }
   bool NarrowBefore() const { return narrowBefore_; }
-  // The first of the lines as wide as the rows above them that every
-  // narrower line before them leaves as the body's start; 0 for none.
-  size_t FirstRow() const { return firstRow_; }
 
  private:
   std::optional<LineShape> beforeLast_, last_, header_, wordsAbove_;
   LineShape rows_;
-  std::vector<LineShape> before_;
-  size_t firstRow_ = 0;
-  bool found_ = false, narrowBefore_ = true, tooMany_ = false;
+  size_t widest_ = 0, filled_ = 0;
+  uint64_t amountColumns_ = 0;
+  bool found_ = false, narrowBefore_ = true;
 };
 
 }  // namespace
@@ -354,8 +335,6 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
         shaped = static_cast<int>(header->at);
       else if (!(header && header->Header()) && rows.at > 0 && narrowBefore)
         shaped = static_cast<int>(rows.at);
-      else if (!(header && header->Header()) && shape.FirstRow() > 0)
-        shaped = static_cast<int>(shape.FirstRow());
     } else if (header && header->Header() && header->score >= 1 && header->fields == rows.fields) {
       // Below the header the words found stand rows of another table first.
       shaped = static_cast<int>(header->at);
