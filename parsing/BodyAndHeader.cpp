@@ -70,6 +70,11 @@ struct LineShape {
   bool data = false;
   bool amount = false;
   size_t words = 0;
+  // The fields up to the last one not empty: a workbook's line is as wide
+  // as its sheet, a line of account details fills its first cells only.
+  size_t used = 0;
+  // The columns holding an amount, of the first 64.
+  uint64_t amountColumns = 0;
   int score = 0;
   // Whether the line may be a header: words in two fields or more, and no
   // date or amount.
@@ -93,10 +98,12 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
   for (size_t k = 0; k < fields.size(); ++k) {
     if (fields[k].size() > kLongText || std::binary_search(unmade.begin(), unmade.end(), k)) {
       ++shape.words;
+      shape.used = k + 1;
       continue;
     }
     const UStringView f = TrimToView(fields[k]);
     if (f.empty()) continue;
+    shape.used = k + 1;
     const size_t colon = f.find(u':');
     const UStringView after = colon == UStringView::npos ? UStringView() : TrimToView(f.substr(colon + 1));
     // Read without teaching the date reader: the rows are read once more.
@@ -105,6 +112,7 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
       shape.data = true;
     } else if (ctx.Amounts.isThisAmount(f)) {
       shape.amount = true;
+      if (k < 64) shape.amountColumns |= uint64_t{1} << k;
       shape.data = true;
     } else if (!after.empty() && (ctx.Dates.LooksLikeDate(after) || ctx.Amounts.isThisAmount(after))) {
       shape.data = true;
@@ -118,12 +126,14 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
 
 // Where the rows begin by their shape, read line by line as the body
 // detection splits them: the first two lines in a row that hold a date in
-// the same column, an amount, and as many fields. The line before them is
-// their header when it holds words only; without one, lines before them
-// that are all narrower than the rows (an account's number, a bank code)
-// are no rows. Once the rows are found no line is read for its shape, until
-// a line below them is taken for the header and the rows are looked for
-// below it anew.
+// the same column and as many fields, one of them an amount. The line before
+// them is their header when it holds words only, and so is the last line of
+// words only as wide as they are above undated lines of their width (an
+// opening balance below the header). Without a header, lines before the
+// rows whose filled cells are all fewer than the rows' (an account's number,
+// a bank code) are no rows. Once the rows are found no line is read for its
+// shape, until a line below them is taken for the header and the rows are
+// looked for below it anew.
 class RowsByShape {
  public:
   // Whether the next line's shape is still wanted.
@@ -131,19 +141,40 @@ class RowsByShape {
   void Add(const LineShape& here) {
     // A line of blanks is no line of the shape.
     if (found_ || (!here.data && here.words == 0)) return;
-    if (last_ && last_->dateAt >= 0 && last_->amount && here.amount && here.dateAt == last_->dateAt &&
+    if (last_ && last_->dateAt >= 0 && (last_->amount || here.amount) && here.dateAt == last_->dateAt &&
         here.fields == last_->fields) {
       found_ = true;
-      header_ = beforeLast_;
       rows_ = *last_;
+      if (beforeLast_ && beforeLast_->Header())
+        header_ = beforeLast_;
+      else if (wordsAbove_ && wordsAbove_->fields == rows_.fields)
+        header_ = wordsAbove_;
+      else
+        header_ = beforeLast_;
       // The line right above the rows counts too: a row whose date cell is
-      // empty or holds a word ("Pending") is as wide as the rows.
-      narrowBefore_ = std::max(widest_, beforeLast_ ? beforeLast_->fields : 0) < rows_.fields;
+      // empty or holds a word ("Pending") is as wide as the rows and holds
+      // its amount where they do.
+      if (beforeLast_) Before(*beforeLast_);
+      narrowBefore_ = widest_ < rows_.fields ||
+                      (filled_ < std::max(last_->used, here.used) &&
+                       (amountColumns_ & (last_->amountColumns | here.amountColumns)) == 0);
       return;
     }
-    if (beforeLast_) widest_ = std::max(widest_, beforeLast_->fields);
+    if (beforeLast_) Before(*beforeLast_);
+    // A dated line above the rows, or one of another width, parts them
+    // from a line of words above it.
+    if (wordsAbove_ && last_ && last_->at > wordsAbove_->at &&
+        (last_->dateAt >= 0 || last_->fields != wordsAbove_->fields))
+      wordsAbove_.reset();
     beforeLast_ = last_;
     last_ = here;
+    if (here.Header()) wordsAbove_ = here;
+  }
+  // What the lines before the rows hold, all together.
+  void Before(const LineShape& line) {
+    widest_ = std::max(widest_, line.fields);
+    filled_ = std::max(filled_, line.used);
+    amountColumns_ |= line.amountColumns;
   }
   // A line was taken for the header: the rows are looked for below it.
   void Restart() { *this = RowsByShape(); }
@@ -153,9 +184,10 @@ class RowsByShape {
   bool NarrowBefore() const { return narrowBefore_; }
 
  private:
-  std::optional<LineShape> beforeLast_, last_, header_;
+  std::optional<LineShape> beforeLast_, last_, header_, wordsAbove_;
   LineShape rows_;
-  size_t widest_ = 0;
+  size_t widest_ = 0, filled_ = 0;
+  uint64_t amountColumns_ = 0;
   bool found_ = false, narrowBefore_ = true;
 };
 
@@ -351,9 +383,14 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
   split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
+  // An amount with its currency ("151,13 EUR", "- 42,45 Kč") is data too
+  // on a line whose first cell holds something (a pending row's status); a
+  // line whose first cell is empty is a balance brought forward as often.
+  const bool firstHolds = !fields.empty() && !IsBlankText(fields.front());
   for (const UString& f : fields) {
     if (f.empty()) continue;
     if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
+    if (firstHolds && startsData(UpCase(f.front())) && ctx.Amounts.isThisAmount(f)) return false;
   }
   return true;
 }

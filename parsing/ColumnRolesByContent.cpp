@@ -642,14 +642,16 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
   const int in = FindColumnName(header, config.AmountInField);
   const int amount = FindColumnName(header, config.AmountField);
   if (out < 0 && in < 0 && amount < 0) return;
-  // The money columns the content rules found, and every other column of
-  // money without a role, of which one may be the running balance.
+  // The money columns the content rules found, the balance a name found,
+  // and every other column of money without a role, of which one may be the
+  // running balance.
+  const int named = FindColumnName(header, config.BalanceField);
   std::vector<UString> used;
   GetConfigStrings(config, used);
   std::vector<int> candidates;
   for (size_t c = 0; c < header.size(); ++c) {
     const int col = static_cast<int>(c);
-    const bool money = col == out || col == in || col == amount;
+    const bool money = col == out || col == in || col == amount || col == named;
     const bool free = std::none_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); });
     if (money || (free && profile.columns[c].HoldsMoney())) candidates.push_back(col);
   }

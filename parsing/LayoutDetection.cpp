@@ -33,7 +33,12 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     std::vector<size_t> setAside;
     GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
     MoneyWrittenWhole(profile, header, setAside, config);
+    const bool moneyNamed =
+        !config.AmountField.empty() || !config.AmountInField.empty() || !config.AmountOutField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
+    // Money the names left to the content rules is settled as without a
+    // header: by a running balance beside it.
+    if (!moneyNamed) MoneyByUnnamedBalance(profile, header, config);
     FlagSignsLoneSide(config);
     config.ReadyWithoutReview = true;
   } else {

@@ -385,32 +385,37 @@ namespace {
 
 // The fields of line i (0 for an empty one, or one whose fields cannot be
 // counted without making them): its separators outside quotes, and one.
-// quoted: whether it holds a quote. A line holding one is counted only when
-// countQuoted asks for it (0 otherwise): its fields are read with the field
-// rules, which costs more than counting separators.
-size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& quoted, bool countQuoted) {
+// open: whether it leaves a quote open, which the quoted repair did not
+// close.
+size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& open) {
   const StoredText line(lines, i);
-  quoted = false;
+  open = false;
   if (line.size() == 0) return 0;
-  quoted = line.Visit([](const auto* s, size_t n) { return HoldsQuote(s, n); });
+  const bool quoted = line.Visit([](const auto* s, size_t n) { return HoldsQuote(s, n); });
+  if (quoted) {
+    RecordScan scan(sep);
+    line.Visit([&](const auto* s, size_t n) { scan.Feed(s, n); });
+    open = scan.Quoted();
+    if (open) return 0;
+  }
   if (!quoted)
     return line.Visit([&](const auto* s, size_t n) {
       size_t count = 1;
       for (size_t at = FindUnitIn(s, n, 0, sep); at < n; at = FindUnitIn(s, n, at + 1, sep)) ++count;
       return count;
     });
-  if (!countQuoted) return 0;
   size_t count = 0;
   const bool counted = line.narrow ? CountFieldsWithoutMaking(line.bytes, sep, count)
                                    : CountFieldsWithoutMaking(line.wide, sep, count);
   return counted ? count : 0;
 }
 
-// Whether the first character of line i that is no blank is a digit.
+// Whether the first character of line i that is no blank or quote is a
+// digit.
 bool StartsWithDigit(const TLines& lines, size_t i) {
   return StoredText(lines, i).Visit([](const auto* s, size_t n) {
     for (size_t k = 0; k < n; ++k)
-      if (!IsBlankInLine(Unit(s[k]))) return Unit(s[k]) >= u'0' && Unit(s[k]) <= u'9';
+      if (!IsBlankInLine(Unit(s[k])) && Unit(s[k]) != u'"') return Unit(s[k]) >= u'0' && Unit(s[k]) <= u'9';
     return false;
   });
 }
@@ -420,61 +425,47 @@ bool StartsWithDigit(const TLines& lines, size_t i) {
 void RejoinUnquotedBreaks(TLines& lines, char16_t sep) {
   const size_t n = lines.size();
   if (n < 3) return;
-  // Each line's fields, and whether it holds a quote: lines holding one are
-  // the quoted repair's and join no record here. A count past any record's
-  // (more than kMaxColumns) is kept as the most the bits hold, which every
-  // test below reads alike.
+  // Each line's fields, and whether it leaves a quote open: lines that do
+  // are the quoted repair's and join no record here; quotes that close on
+  // their line are fields like others. A count past any record's (more than
+  // kMaxColumns) is kept as the most the bits hold, which every test below
+  // reads alike.
   struct LineFields {
     uint32_t fields : 31;
-    uint32_t quoted : 1;
+    uint32_t open : 1;
   };
   constexpr size_t kMostFields = (size_t{1} << 31) - 1;
   // Each line is counted alone, so a long file is counted by several
   // threads in runs of lines, each with its own tally of the counts, added
   // up in order. Each thread also fills its own lines' entries: the memory
   // is first written where it is counted, not beforehand by one thread.
-  // The lines holding a quote are counted in a second pass, only when the
-  // others leave a record that may be broken.
   const std::unique_ptr<LineFields[]> line(new LineFields[n]);
   constexpr size_t kRun = 16384;
   const size_t runs = (n + kRun - 1) / kRun;
   std::vector<std::vector<size_t>> runCounts(runs);
   std::vector<size_t> counts;
-  auto count = [&](bool quotedPass) {
-    RunOrdered(
-        runs, ThreadsFor(n, kRun), runs,
-        [&](unsigned, size_t r) {
-          std::vector<size_t>& tally = runCounts[r];
-          const size_t end = std::min(n, (r + 1) * kRun);
-          if (!quotedPass) std::fill(line.get() + r * kRun, line.get() + end, LineFields{0, 0});
-          for (size_t i = lines.NextHolding(r * kRun, end); i < end; i = lines.NextHolding(i + 1, end)) {
-            if (quotedPass && line[i].quoted == 0) continue;
-            bool q = false;
-            const size_t f = std::min(FieldsOf(lines, i, sep, q, quotedPass), kMostFields);
-            line[i] = LineFields{static_cast<uint32_t>(f), q ? 1u : 0u};
-            if (q != quotedPass) continue;
-            if (f >= tally.size() && f <= static_cast<size_t>(kMaxColumns)) tally.resize(f + 1, 0);
-            if (f < tally.size()) ++tally[f];
-          }
-        },
-        [&](size_t r) {
-          const std::vector<size_t>& tally = runCounts[r];
-          if (tally.size() > counts.size()) counts.resize(tally.size(), 0);
-          for (size_t k = 0; k < tally.size(); ++k) counts[k] += tally[k];
-          std::vector<size_t>().swap(runCounts[r]);
-        });
-  };
+  RunOrdered(
+      runs, ThreadsFor(n, kRun), runs,
+      [&](unsigned, size_t r) {
+        std::vector<size_t>& tally = runCounts[r];
+        const size_t end = std::min(n, (r + 1) * kRun);
+        std::fill(line.get() + r * kRun, line.get() + end, LineFields{0, 0});
+        for (size_t i = lines.NextHolding(r * kRun, end); i < end; i = lines.NextHolding(i + 1, end)) {
+          bool open = false;
+          const size_t f = std::min(FieldsOf(lines, i, sep, open), kMostFields);
+          line[i] = LineFields{static_cast<uint32_t>(f), open ? 1u : 0u};
+          if (f >= tally.size() && f <= static_cast<size_t>(kMaxColumns)) tally.resize(f + 1, 0);
+          if (f < tally.size()) ++tally[f];
+        }
+      },
+      [&](size_t r) {
+        const std::vector<size_t>& tally = runCounts[r];
+        if (tally.size() > counts.size()) counts.resize(tally.size(), 0);
+        for (size_t k = 0; k < tally.size(); ++k) counts[k] += tally[k];
+        std::vector<size_t>().swap(runCounts[r]);
+      });
   auto fields = [&](size_t i) -> size_t { return line[i].fields; };
-  auto quoted = [&](size_t i) { return line[i].quoted != 0; };
-  count(false);
-  // A record broken over lines starts on a line without a quote of two
-  // fields or more, followed by another without a quote: without such a
-  // pair nothing joins, whatever the lines holding quotes count.
-  bool mayBreak = false;
-  for (size_t i = 0; i + 1 < n && !mayBreak; ++i)
-    mayBreak = fields(i) >= 2 && !quoted(i) && fields(i + 1) >= 1 && !quoted(i + 1);
-  if (!mayBreak) return;
-  count(true);
+  auto quoted = [&](size_t i) { return line[i].open != 0; };
   // The records' field count: the most common one of lines of several
   // fields, held by at least half of them. A break splits a record of three
   // fields or more into lines of fewer.

@@ -255,6 +255,10 @@ bool SummaryDateCell(UStringView date) {
   return inside.Match(date) || FindPhrase(date) != PhraseAt::kNone;
 }
 
+// The fewest rows whose total makes a dated row a summary line whatever
+// its words.
+constexpr int kDatedTotalRows = 3;
+
 // Whether the money of a dated row leaves it open to be a summary line.
 bool DatedMoneyMaySum(const TSummaryArithmetic& s) {
   return s.Known && !s.MovesBalance && (s.KeepsBalance || s.EqualsBalance || s.SumOf >= 1 || s.AtEdge);
@@ -275,7 +279,11 @@ bool IsSummaryLine(const TSummaryRow& row) {
   if (row.Dated) {
     // The money is read first: most dated rows move their balance, and
     // their words are then not read at all.
-    if (!DatedRowAsked(s) || text.empty()) return false;
+    if (!DatedRowAsked(s)) return false;
+    // The total of the rows above ("Totali", "Gesamt", "Součet") needs no
+    // words: too many rows for a purchase to cost their sum by chance.
+    if (DatedMoneyMaySum(s) && s.TotalOf >= kDatedTotalRows) return true;
+    if (text.empty()) return false;
     if (s.Frames) return true;
     if (LabelInPlace(BalanceLabel(text), s)) return true;
     if (!DatedMoneyMaySum(s)) return false;
@@ -331,6 +339,8 @@ struct Sums {
       ++nCredits;
     }
   }
+  // The rows whose sum is cents, sign and all; 0 for none.
+  int Totalling(int64_t cents) const { return cents != 0 && all == cents ? nAll : 0; }
   // The most rows whose sum is cents, ignoring signs; 0 for none.
   int Matching(int64_t cents) const {
     const int64_t a = std::llabs(cents);
@@ -349,6 +359,9 @@ struct Sums {
 class RunningSums {
  public:
   int SumOf(int64_t cents) const { return usable_ ? std::max(start_.Matching(cents), section_.Matching(cents)) : 0; }
+  int TotalOf(int64_t cents) const {
+    return usable_ ? std::max(start_.Totalling(cents), section_.Totalling(cents)) : 0;
+  }
   bool EqualsCarried(int64_t cents) const { return usable_ && carried_ && std::llabs(cents) == std::llabs(balance_); }
   void Transaction(bool known, int64_t cents) {
     if (!known) {
@@ -588,6 +601,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     s.Known = m.known;
     if (s.Known) {
       s.SumOf = sums.SumOf(m.cents);
+      s.TotalOf = sums.TotalOf(m.cents);
       s.OpensBody = i == opens || i == opensToo;
       s.ClosesBody = i == closes || i == closesToo;
       s.Frames = frames.Holds(i);
@@ -600,7 +614,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
           s.KeepsBalance = true;
         } else if (neighbour && m.balanceKnown) {
           s.MovesBalance = o.balance + order.sign * m.cents == m.balance;
-          s.KeepsBalance = !s.MovesBalance;
+          s.KeepsBalance = !s.MovesBalance && o.balance == m.balance;
         }
         const int64_t a = std::llabs(m.cents);
         const bool ownBalance = a != 0 && m.balanceKnown && std::llabs(m.balance) == a;

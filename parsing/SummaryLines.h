@@ -23,6 +23,10 @@ struct TSummaryArithmetic {
   // sign): all rows since the start or since the last summary line, or
   // the debits or the credits among them; 0 when it equals none.
   int SumOf = 0;
+  // The most rows whose sum the amount equals sign and all: all rows since
+  // the start or since the last summary line; 0 when it equals neither. A
+  // payment that settles the rows above has the other sign.
+  int TotalOf = 0;
   // The amount equals a balance: the row's own running balance, the one
   // before it, or the balance a summary line above carried forward.
   bool EqualsBalance = false;
@@ -75,7 +79,7 @@ struct TSummaryRow {
 //   when its amount is the sum of two or more rows above it or a balance;
 //   one without a description also when it stands below the body. A row
 //   whose amount moves the running balance stays a transaction.
-// - A dated row is one only when its description begins with a total or
+// - A dated row is one when its description begins with a total or
 //   balance phrase and its money says so: it moves no running balance, it
 //   equals a balance or the sum of two or more rows of its period; the
 //   phrase alone also when it sums one row or, without a running balance,
@@ -85,7 +89,9 @@ struct TSummaryRow {
 //   "Eindsaldo:", "Closing balance as at 31/03/2024") is one where it
 //   stands at its end of the statement in time (an opening balance first,
 //   a closing one last) and moves no running balance: the balance it
-//   states would count twice.
+//   states would count twice. In words no list holds, a dated row is one
+//   when it moves no running balance and its amount is the total of three
+//   or more rows above it, sign and all.
 // - A first and a last row whose amounts frame the rows between (opening
 //   balance + transactions = closing balance) are both summary lines,
 //   whatever their words, unless they move the running balance.

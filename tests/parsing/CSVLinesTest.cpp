@@ -514,6 +514,13 @@ TEST_F(CSVLinesTest, RecordsSplitByAnUnquotedBreakJoinAgain) {
        u';',
        {u"\"Date\";\"Text\";\"Value\";\"Amount\"", u"\"1999-03-16\";\"TEA\";\"1999-03-17\";\"-1,00\"",
         u"1999-03-17;SHOP first break;1999-03-18;-12,50", u"\"1999-03-18\";\"CAFE\";\"1999-03-19\";\"-3,00\""}},
+      {"an unquoted memo broken among quoted fields",
+       with({u"\"1999-03-17\";SHOP first", u"break;\"1999-03-18\";\"-12,50\"", u"\"1999-03-18\";\"CAFE\";\"1999-03-19\";\"-3,00\""}),
+       u';',
+       with({u"\"1999-03-17\";SHOP first break;\"1999-03-18\";\"-12,50\"",
+             u"\"1999-03-18\";\"CAFE\";\"1999-03-19\";\"-3,00\""})},
+      {"quoted short records one after another", with({u"\"1999-03-17\";\"SHOP\"", u"\"1999-03-18\";\"CAFE\";\"x\""}),
+       u';', with({u"\"1999-03-17\";\"SHOP\"", u"\"1999-03-18\";\"CAFE\";\"x\""})},
   };
   for (const Case& c : cases) {
     TLines lines = c.in;

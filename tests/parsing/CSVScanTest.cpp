@@ -286,8 +286,9 @@ TEST_F(ScanTest, OnlyTotalAndBalanceWordsMarkSummaryLines) {
 TEST(SummaryLines, SummaryLineTable) {
   // What the statement's money says of a row: nothing yet (the scan reads
   // the words alone), a sum of two rows, a sum of one, a balance, a row that
-  // moves its running balance, one that moves none, and one below the body.
-  // Also: the first or the last dated row, where the statement opens or
+  // moves its running balance, one that moves none, one below the body, the
+  // total of three or of two rows above, sign and all, and a payment of
+  // three rows' sum. Also: the first or the last dated row, where the statement opens or
   // closes in time, that row moving its balance, and a row whose amount
   // and the rows between frame the other end's.
   TSummaryArithmetic none, sum2, sum1, balance, moves, keeps, below, edge, plain, opens, closes, closesMoving, frames;
@@ -297,6 +298,12 @@ TEST(SummaryLines, SummaryLineTable) {
   closes.ClosesBody = closesMoving.ClosesBody = true;
   closesMoving.MovesBalance = true;
   frames.Frames = true;
+  TSummaryArithmetic total3, total2, settles3;
+  // The total of rows above, sign and all, and a payment of their sum.
+  total3.Known = total2.Known = settles3.Known = true;
+  total3.SumOf = total3.TotalOf = 3;
+  total2.SumOf = total2.TotalOf = 2;
+  settles3.SumOf = 3;
   sum2.SumOf = 2;
   sum1.SumOf = 1;
   balance.EqualsBalance = true;
@@ -458,6 +465,13 @@ TEST(SummaryLines, SummaryLineTable) {
       {u"31.03.2024", true, u"Stan na koniec", true, frames, true},
       {u"", false, u"Stan na koniec", true, frames, true},
       {u"31.03.2024", true, u"Stan na koniec", true, plain, false},
+      // A dated total in words no list holds: the total of three rows or
+      // more above it, sign and all; a payment that settles them stays.
+      {u"07/05/23", true, u"Totali", true, total3, true},
+      {u"07/05/23", true, u"", true, total3, true},
+      {u"07/05/23", true, u"Totali", true, total2, false},
+      {u"07/05/23", true, u"PAYMENT THANK YOU", true, settles3, false},
+      {u"07/05/23", true, u"Gesamt", true, plain, false},
   };
   for (const auto& c : cases) {
     TSummaryRow row;
@@ -607,6 +621,21 @@ TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
        {u"Date,Description,Amount", u"03/01/2024,NEW BALANCE ATHLETICS,-89.99", u"03/02/2024,Coffee,-3.50",
         u"03/03/2024,Balance Yoga Studio,-20.00", u"03/04/2024,SALDO Shop,-2.00"},
        {u"NEW BALANCE ATHLETICS", u"Coffee", u"Balance Yoga Studio", u"SALDO Shop"}},
+      // A balance moved by some other sum than the amount (a fee, a misread
+      // sign) shows no row standing still: a purchase named like a phrase
+      // stays.
+      {"a purchase named like a phrase whose balance moves by another sum",
+       {u"Date,Description,Amount,Balance", u"03/01/2024,Coffee,-3.00,500.00", u"03/02/2024,Tea,-2.00,498.00",
+        u"03/03/2024,TOTAL WINE & MORE,-20.00,476.00", u"03/04/2024,Cake,-5.00,471.00"},
+       {u"Coffee", u"Tea", u"TOTAL WINE & MORE", u"Cake"}},
+      {"total lines by their sums in words no list holds, dated",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Salary,100.00",
+        u"03/03/2024,Rent,-50.00", u"03/31/2024,Totali,46.50"},
+       {u"Coffee", u"Salary", u"Rent"}},
+      {"a payment that settles the rows above stays",
+       {u"Date,Description,Amount", u"03/01/2024,Coffee,-3.50", u"03/02/2024,Tea,-10.00",
+        u"03/03/2024,Rent,-50.00", u"03/31/2024,Payment,63.50"},
+       {u"Coffee", u"Tea", u"Rent", u"Payment"}},
       {"balance phrases of more banks",
        {u"Date,Description,Amount", u",Beginning balance,100.00", u"03/01/2024,Coffee,-3.50",
         u",Ending balance,96.50", u",Kone\u010Dn\u00FD z\u016Fstatek,96.50", u",Saldo vom 31.03.2024,96.50"},

@@ -102,6 +102,28 @@ TEST_F(LayoutTest, DetectBody) {
        {u"Pending,Safeway,129.69", u"10/16/2025,Summit Coffee,221.56",
         u"10/13/2025,Summit Coffee,44.36"},
        0},
+      {"an opening balance between a header in no word list and the rows", u';',
+       {u"Saldo;13352.13", u"ABI:;37040044", u"Data;Valuta;Controparte;Uscite;Avere",
+        u";;Saldo precedente;;13352.13", u"23.05.2023;;Spotify;196.18;0.00", u"26.05.2023;27.05.2023;Coop;24.80;0.00"},
+       2},
+      {"a dated line parts a line of words from the rows", u';',
+       {u"Data;Valuta;Controparte;Uscite;Avere", u"01.05.2023;;Riepilogo;;", u";;Saldo precedente;;13352,13",
+        u"23.05.2023;;Spotify;196,18;0,00", u"26.05.2023;27.05.2023;Coop;24,80;0,00"},
+       0},
+      {"one of the first two rows without an amount", u';',
+       {u"\"Periodo\";\"17/08/24 - 06/09/24\"", u"\"Saldo\";\"1374,81\"", u"",
+        u"\"Data operazione\";\"Descrizione operazione\";\"Segno\";\"Importo (EUR)\"",
+        u"\"17/08/24\";\"Summit Coffee\";\"Dare\";\"n.d.\"", u"\"18/08/24\";\"Netflix\";\"Avere\";\"56797,22\"",
+        u"\"21/08/24\";\"Esselunga\";\"Dare\";\"69,30\""},
+       3},
+      {"a sheet's account lines fill fewer cells than its rows", u',',
+       {u"Agencia:,37040044,,", u"Saldo disponivel,2691.61,,", u"02/11/2023,Drogasil,2829.25,5520.86",
+        u"02/11/2023,Uber Trip,3204.64,8725.50"},
+       2},
+      {"pending rows of a sheet hold their amounts where the rows do", u',',
+       {u"Pending,Shop,-5.00,", u"Pending,Cafe,-3.00,", u"02/11/2023,Drogasil,2829.25,5520.86",
+        u"02/11/2023,Uber Trip,3204.64,8725.50"},
+       0},
   };
   for (const auto& c : shaped) {
     PinParser();
@@ -134,6 +156,24 @@ TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
   EXPECT_TRUE(isWithHeader(Ctx(), lines, u',', 5));
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 6));
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 0));
+  // A pending row first in a headerless statement: its amount written with
+  // a currency is data, and a name starting with a digit is not. A line
+  // whose first cell is empty stays the header it was taken for.
+  const struct {
+    UString line;
+    bool header;
+  } first[] = {
+      {u"Pending,Spotify,151.13 EUR,,", false},
+      {u"Pending,Apple Store,- 42.45 K\u010D,", false},
+      {u",Aldi,Cargo,208.54 \u20AC", true},
+      {u"Date,Description,Amount (EUR),Balance", true},
+      {u"Date,3rd party,Amount", true},
+  };
+  for (const auto& c : first) {
+    PinParser();
+    const TLines one = {c.line, u"01/02/2024,Coffee,-4.50,1.00"};
+    EXPECT_EQ(isWithHeader(Ctx(), one, u',', 1), c.header) << ToUtf8(c.line);
+  }
 }
 
 TEST_F(LayoutTest, GetHeader) {

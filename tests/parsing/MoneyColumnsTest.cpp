@@ -281,6 +281,18 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
        {u"Data operacji;Opis;Wyp\u0142ata;Uznania", u"16.05.2023;PKP;93,55;0,00 PLN", u"16.05.2023;Zabka;0,00 PLN;190,76",
         u"18.05.2023;Shell;57,38;0,00 PLN"},
        u"", u"Uznania", u"Wyp\u0142ata"},
+      // Money the names leave to the content rules is settled by the
+      // running balance, as without a header.
+      {"an unlisted amount beside an unlisted balance, pending rows first",
+       {u"Datum;Popis;Castka;Kone\u010Dn\u00FD z\u016Fstatek", u";Rohlik.cz;- 49,61;", u";IKEA;- 142,84;",
+        u"3.4.2023;Shell;- 15,68;16531,16", u"31.3.2023;Lidl;- 163,48;16546,84", u"29.3.2023;Benzina;- 77;16710,32",
+        u"28.3.2023;Albert;- 10,00;16787,32"},
+       u"Castka", u"", u""},
+      {"an unlisted side that lowers a named balance, its other side empty",
+       {u"Datum,Mededelingen,Uitgaven,Inkomsten,Saldo", u"Gereserveerd,Albert Heijn,241.20,,",
+        u"10/04/2024,Lidl,93.75,,-8883.43", u"09/04/2024,Aldi,107.64,,-8789.68", u"08/04/2024,NS,11.81,,-8682.04",
+        u"07/04/2024,IKEA,216.22,,-8670.23", u"06/04/2024,Kruidvat,142.54,,-8454.01"},
+       u"", u"", u"Uitgaven"},
       {"unlisted sides with plain zeros",
        {u"Data operacji;Opis;Wyp\u0142ata;Uznania", u"16.05.2023;PKP;93,55;0,00", u"16.05.2023;Zabka;0,00;190,76",
         u"18.05.2023;Shell;57,38;0,00"},
