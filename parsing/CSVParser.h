@@ -85,6 +85,9 @@ struct TCSVConfig {
   UString ParentClassField;
   UString InvItemFIeld;
   UString TickerField;
+  // The amount column marks both sides ("12.00 DR", "12.00 CR"): its credit
+  // mark is money in, not the clean-up's money out.
+  bool CreditMarkIsMoneyIn = false;
 
   bool operator==(const TCSVConfig&) const = default;
 };

@@ -228,7 +228,8 @@ class ContentGuess {
         const int decimal = Pos(UString(1, dec_), cleaned);
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
                     (firstCandidate_ >= 0 && col >= 2 && column - 1 == firstCandidate_) ||
-                    (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2);
+                    (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2) ||
+                    CellIsDecimalAmount(ctx, v_);
         if (fits) {
           // A zero is the empty side of a debit/credit pair written out:
           // its column is a candidate, but the row's money is in another
@@ -627,6 +628,35 @@ void FlagSignsLoneSide(TCSVConfig& config) {
   config.AmountField = config.AmountInField.empty() ? config.AmountOutField : config.AmountInField;
   config.AmountInField.clear();
   config.AmountOutField.clear();
+}
+
+bool IsDebitFlag(UStringView cell) {
+  if (cell.empty() || IsAsciiDigit(cell[0])) return false;
+  UString probe;
+  return InCommaList(vocabulary::kDebitTypeWords, UpperCase(cell), probe);
+}
+
+void FlagColumnByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (!config.ColumnTypeField.empty() || profile.columns.size() != header.size()) return;
+  if (config.AmountField.empty() && config.AmountInField.empty() && config.AmountOutField.empty()) return;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  for (size_t c = 0; c < header.size(); ++c) {
+    if (!profile.columns[c].HoldsFlags() ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
+      continue;
+    config.ColumnTypeField = HoldColumnName(header[c], c);
+    return;
+  }
+}
+
+void CreditMarksByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  const UString& name = config.AmountField.empty() && config.AmountInField == config.AmountOutField
+                            ? config.AmountInField
+                            : config.AmountField;
+  const int amount = FindColumnName(header, name);
+  config.CreditMarkIsMoneyIn = amount >= 0 && static_cast<size_t>(amount) < profile.columns.size() &&
+                               profile.columns[static_cast<size_t>(amount)].MarksBothSides();
 }
 
 void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {

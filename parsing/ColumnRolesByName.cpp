@@ -340,7 +340,7 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
-    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() ||
+    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || s.HoldsFlags() ||
         (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
       b.money[c] = true;
   }

@@ -33,7 +33,9 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     std::vector<size_t> setAside;
     GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
+    FlagColumnByProfile(profile, header, config);
     FlagSignsLoneSide(config);
+    CreditMarksByProfile(profile, header, config);
     config.ReadyWithoutReview = true;
   } else {
     // A first line that is no header is split again as a row: its fields,
@@ -44,9 +46,15 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     std::vector<UString> header;
     if (!lines.empty()) GetHeader(ctx, lines, header, config);
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
-    if (!config.AmountOutField.empty() || !config.AmountField.empty())
-      MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size(), 0), header, config);
-    FlagSignsLoneSide(config);
+    if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
+      const TColumnProfile profile = ProfileColumns(ctx, lines, config, header.size(), 0);
+      MoneyByUnnamedBalance(profile, header, config);
+      FlagColumnByProfile(profile, header, config);
+      FlagSignsLoneSide(config);
+      CreditMarksByProfile(profile, header, config);
+    } else {
+      FlagSignsLoneSide(config);
+    }
   }
 }
 

@@ -98,6 +98,10 @@ enum class TDottedColumnRole { None, Date, NoMoney };
 std::vector<TDottedColumnRole> DottedColumnRoles(const std::vector<TDottedColumnCells>& cells,
                                                  const std::vector<bool>& fullDates,
                                                  const std::vector<bool>& amounts, size_t rows);
+// Whether cell is a value by which a flag column marks a debit ("D", "DR",
+// "S", "Soll", "Débit", "Dare"), as the row scan reads it; a number (the
+// scan's "0") is none here.
+bool IsDebitFlag(UStringView cell);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 // A column of setAside (by index) is the memo only when no other column
 // holds text: it lost a role, and another column's text is the one the
@@ -115,5 +119,13 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
 // running balance that a first row's credit never moved must not turn the
 // flagged credits into debits.
 void FlagSignsLoneSide(TCSVConfig& config);
+// The debit/credit flag column the profile shows (see HoldsFlags) beside
+// the money, where no name or cell gave the flag role: a column without a
+// role, the left-most of several.
+void FlagColumnByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// Whether a credit mark is money in (CreditMarkIsMoneyIn): where the one
+// amount column marks both sides ("12.00 DR", "12.00 CR"), each mark says
+// its side. A column of debit marks alone keeps the clean-up's reading.
+void CreditMarksByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 
 }  // namespace kestrow

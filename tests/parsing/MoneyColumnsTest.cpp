@@ -326,6 +326,102 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
 
 // Without a header, the running balance says which of two money columns
 // lowers it, whichever the first row fills.
+// A credit mark is money in only where the amount column marks both sides;
+// a column of debit marks alone, or a balance marked CR beside amounts
+// marked DR, leaves the clean-up's reading.
+TEST(MoneyColumns, CreditMarksWhereBothSidesAreMarked) {
+  const struct {
+    const char* name;
+    TLines lines;
+    bool moneyIn;
+  } cases[] = {
+      {"both marks in the amount column",
+       {u"Date,Description,Amount,Running Balance", u"02/12/23,Spotify,$163.10 DR,$7409.48 CR",
+        u"02/13/23,Refund,$70.83 CR,$7480.31 CR", u"02/14/23,Best Buy,$208.02 DR,$7272.29 CR"},
+       true},
+      {"debit marks alone beside a balance marked CR",
+       {u"Date,Description,Amount,Running Balance", u"02/12/23,Spotify,$163.10 DR,$7409.48 CR",
+        u"02/13/23,Salary,$70.83,$7480.31 CR", u"02/14/23,Best Buy,$208.02 DR,$7272.29 CR"},
+       false},
+      {"both marks without a header",
+       {u"02/12/23,Spotify,163.10 DR", u"02/13/23,Refund,70.83 CR", u"02/14/23,Best Buy,208.02 DR"},
+       true},
+      {"credit marks alone",
+       {u"Date,Description,Amount", u"02/12/23,Spotify,163.10", u"02/13/23,Payment,70.83 CR"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TCSVConfig conf;
+    DetectCSVConfig(Ctx(), c.lines, u"m/d/y", conf);
+    EXPECT_EQ(conf.CreditMarkIsMoneyIn, c.moneyIn);
+  }
+}
+
+// What the profile says of a column of flags or marks (column 1).
+TEST(ColumnProfile, FlagsAndMarks) {
+  test::PinParser();
+  const struct {
+    const char* name;
+    TLines lines;
+    bool flags, bothMarks;
+  } cases[] = {
+      {"D and A", {u"h", u"a,D,1.00", u"b,A,2.00", u"c,D,3.00"}, true, false},
+      {"S and H", {u"h", u"a,S,1.00", u"b,H,2.00"}, true, false},
+      {"Soll and Haben", {u"h", u"a,Soll,1.00", u"b,Haben,2.00"}, true, false},
+      {"debits only", {u"h", u"a,DR,1.00", u"b,DR,2.00"}, true, false},
+      {"credits only say nothing", {u"h", u"a,C,1.00", u"b,C,2.00"}, false, false},
+      {"three values", {u"h", u"a,D,1.00", u"b,C,2.00", u"c,X,3.00"}, false, false},
+      {"a placeholder side", {u"h", u"a,x,1.00", u"b,x,2.00"}, false, false},
+      {"numbers", {u"h", u"a,0,1.00", u"b,1,2.00"}, false, false},
+      {"words", {u"h", u"a,POS,1.00", u"b,ATM,2.00"}, false, false},
+      {"both marks", {u"h", u"a,12.00 DR,1", u"b,3.00 CR,2"}, false, true},
+      {"debit marks alone", {u"h", u"a,12.00 DR,1", u"b,3.00,2"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TColumnProfile p = ProfileColumns(Ctx(), c.lines, Config(1, true), 3, 1);
+    EXPECT_EQ(p.columns[1].HoldsFlags(), c.flags);
+    EXPECT_EQ(p.columns[1].MarksBothSides(), c.bothMarks);
+  }
+}
+
+// A column of two flag values beside an unsigned amount is the flag column,
+// whatever its name and whichever value comes first; a column named with a
+// debit word that holds flags is no money side.
+TEST(MoneyColumns, FlagColumnsByWhatTheyHold) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t *amount, *flag;
+  } cases[] = {
+      {"D and A under Segno",
+       {u"Data;Descrizione;Importo;Segno", u"05.11.2023;Coop;4930,25;D", u"06.11.2023;Stipendio;6,56;A",
+        u"09.11.2023;Trenitalia;211,90;D"},
+       u"Importo", u"Segno"},
+      {"A first",
+       {u"Data;Descrizione;Importo;Segno", u"05.11.2023;Stipendio;4930,25;A", u"06.11.2023;Coop;6,56;D"},
+       u"Importo", u"Segno"},
+      {"Soll/Haben beside a payee named with a payment word",
+       {u"Buchungstag;Zahlungsempf\u00E4nger;Text;Soll/Haben;Betrag", u"25.11.23;Shell;Lastschrift;S;97,07",
+        u"27.11.23;Edeka;Erstattung;H;3324,68", u"29.11.23;Amazon;Kartenzahlung;S;114,55"},
+       u"Betrag", u"Soll/Haben"},
+      {"a cleared column of C alone is no flag",
+       {u"Date,Description,Amount,Cleared", u"03/14/2024,TESCO,-22.59,C", u"03/15/2024,PAY,2100.00,C"},
+       u"Amount", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TCSVConfig conf;
+    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    EXPECT_EQ(conf.AmountField, c.amount);
+    EXPECT_EQ(conf.ColumnTypeField, c.flag);
+    EXPECT_EQ(conf.AmountOutField, u"");
+  }
+}
+
 TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
   test::PinParser();
   const TLines lines = {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",

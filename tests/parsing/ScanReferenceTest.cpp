@@ -329,9 +329,11 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
         const int dot = Pos(u".", cleaned);
         const int comma = Pos(u",", cleaned);
         const int decimal = Pos(UString(1, dec), cleaned);
+        // An amount with decimals as the cell classifier reads it fits too
+        // ("163.10 DR", "-7379,7").
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
                     (!firstCandidate.empty() && col >= 2 && header[col - 1] == firstCandidate) ||
-                    (dec != u'.' && decimal > 0 && decimal == Length(v) - 2);
+                    (dec != u'.' && decimal > 0 && decimal == Length(v) - 2) || CellIsDecimalAmount(ctx, v);
         if (fits) {
           rowTaken = true;
           if (name != firstCandidate && name != secondCandidate) {
@@ -1448,12 +1450,23 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
     std::vector<size_t> setAside;
     TCSVConfig expected = Prepared(refCtx, lines, order, &setAside);
     bool ready = false;
+    std::vector<UString> header;
+    GetHeader(refCtx, lines, header, expected);
     if (expected.CHasHeader) {
-      std::vector<UString> header;
-      GetHeader(refCtx, lines, header, expected);
       ready = GuessByContent(refCtx, lines, header, expected, 0, setAside);
     } else {
       ready = GuessColumnsByContent(refCtx, lines, expected);
+    }
+    // What the whole body shows settles the flag column and the marks, and
+    // without a header the sides a running balance moves.
+    if (expected.CHasHeader || !expected.AmountOutField.empty() || !expected.AmountField.empty()) {
+      const TColumnProfile profile = ProfileColumns(refCtx, lines, expected, header.size(), 0);
+      if (!expected.CHasHeader) MoneyByUnnamedBalance(profile, header, expected);
+      FlagColumnByProfile(profile, header, expected);
+      FlagSignsLoneSide(expected);
+      CreditMarksByProfile(profile, header, expected);
+    } else {
+      FlagSignsLoneSide(expected);
     }
     expected.ReadyWithoutReview = expected.CHasHeader || ready;
     TCSVConfig now;
