@@ -677,7 +677,17 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     if (money || (free && profile.columns[c].HoldsMoney())) candidates.push_back(col);
   }
   TMoneyReading r;
-  const int balance = profile.balance.FindBalance(candidates, &r);
+  // A balance the header names judges; else one the money columns move.
+  const int named = FindColumnName(header, config.BalanceField);
+  int balance = -1;
+  if (named >= 0 && static_cast<size_t>(named) < header.size() &&
+      profile.columns[static_cast<size_t>(named)].HoldsMoney()) {
+    r = profile.balance.Judge(named, candidates);
+    if (r.kind == TMoneyReading::Kind::None || r.kind == TMoneyReading::Kind::Ambiguous) return;
+    balance = named;
+  } else {
+    balance = profile.balance.FindBalance(candidates, &r);
+  }
   if (balance < 0) return;
   auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
   using Kind = TMoneyReading::Kind;

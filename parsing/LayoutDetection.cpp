@@ -32,7 +32,12 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     TColumnProfile profile;
     std::vector<size_t> setAside;
     GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
+    // Money the names left to the content rules has its sides from the
+    // running balance where there is one.
+    const bool moneyNamed =
+        !config.AmountField.empty() || !config.AmountInField.empty() || !config.AmountOutField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
+    if (!moneyNamed) MoneyByUnnamedBalance(profile, header, config);
     FlagColumnByProfile(profile, header, config);
     FlagSignsLoneSide(config);
     CreditMarksByProfile(profile, header, config);

@@ -109,9 +109,9 @@ bool IsDebitFlag(UStringView cell);
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
                     unsigned threads, const std::vector<size_t>& setAside);
 // The sides of the money columns the content rules found, settled by a
-// running balance no name announced: a column of money without a role that
-// the found columns' amounts move in nearly every row. Without one, the
-// content rules' guess stands.
+// running balance: the column the header names the balance, or else a
+// column of money without a role that the found columns' amounts move in
+// nearly every row. Without one, the content rules' guess stands.
 void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 // A debit/credit flag column beside a lone money side gives every row its
 // sign: the side is the amount, whose sign the flag sets, rather than a

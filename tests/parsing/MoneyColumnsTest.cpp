@@ -278,6 +278,16 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
        {u"Data operacji;Opis;Wyp\u0142ata;Uznania", u"16.05.2023;PKP;93,55;0,00 PLN", u"16.05.2023;Zabka;0,00 PLN;190,76",
         u"18.05.2023;Shell;57,38;0,00 PLN"},
        u"", u"Uznania", u"Wyp\u0142ata"},
+      // Sides no name announces, beside a named balance: the balance says
+      // which one lowers it, whichever the first row fills.
+      {"unnamed sides beside a named balance, a deposit first",
+       {u"Datum;Text;In;Ut;Saldo", u"07.10.2025;L\u00F6n;850,72;;1536,79", u"07.10.2025;SJ;;31,85;1504,94",
+        u"09.10.2025;ICA;;542,23;962,71"},
+       u"", u"In", u"Ut"},
+      {"an unnamed side of debits with zeros on the other beside a named balance",
+       {u"Datum;Text;Ut;In;Saldo", u"25.07.2024;Netflix;213,52;0,00;3191,12", u"22.07.2024;Amazon;186,15;0,00;3404,64",
+        u"20.07.2024;SJ;10,00;0,00;3590,79"},
+       u"", u"", u"Ut"},
       // The sides' names in the words of each country's exports decide,
       // whichever side the first row fills.
       {"Spanish charges and payments in",

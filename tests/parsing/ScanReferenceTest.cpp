@@ -1452,6 +1452,8 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
     bool ready = false;
     std::vector<UString> header;
     GetHeader(refCtx, lines, header, expected);
+    const bool moneyNamed =
+        !expected.AmountField.empty() || !expected.AmountInField.empty() || !expected.AmountOutField.empty();
     if (expected.CHasHeader) {
       ready = GuessByContent(refCtx, lines, header, expected, 0, setAside);
     } else {
@@ -1461,7 +1463,7 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
     // without a header the sides a running balance moves.
     if (expected.CHasHeader || !expected.AmountOutField.empty() || !expected.AmountField.empty()) {
       const TColumnProfile profile = ProfileColumns(refCtx, lines, expected, header.size(), 0);
-      if (!expected.CHasHeader) MoneyByUnnamedBalance(profile, header, expected);
+      if (!moneyNamed) MoneyByUnnamedBalance(profile, header, expected);
       FlagColumnByProfile(profile, header, expected);
       FlagSignsLoneSide(expected);
       CreditMarksByProfile(profile, header, expected);
