@@ -659,12 +659,12 @@ void CreditMarksByProfile(const TColumnProfile& profile, const std::vector<UStri
                                profile.columns[static_cast<size_t>(amount)].MarksBothSides();
 }
 
-void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
-  if (profile.columns.size() != header.size()) return;
+bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (profile.columns.size() != header.size()) return false;
   const int out = FindColumnName(header, config.AmountOutField);
   const int in = FindColumnName(header, config.AmountInField);
   const int amount = FindColumnName(header, config.AmountField);
-  if (out < 0 && in < 0 && amount < 0) return;
+  if (out < 0 && in < 0 && amount < 0) return false;
   // The money columns the content rules found, and every other column of
   // money without a role, of which one may be the running balance.
   std::vector<UString> used;
@@ -683,12 +683,12 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
   if (named >= 0 && static_cast<size_t>(named) < header.size() &&
       profile.columns[static_cast<size_t>(named)].HoldsMoney()) {
     r = profile.balance.Judge(named, candidates);
-    if (r.kind == TMoneyReading::Kind::None || r.kind == TMoneyReading::Kind::Ambiguous) return;
+    if (r.kind == TMoneyReading::Kind::None || r.kind == TMoneyReading::Kind::Ambiguous) return false;
     balance = named;
   } else {
     balance = profile.balance.FindBalance(candidates, &r);
   }
-  if (balance < 0) return;
+  if (balance < 0) return false;
   auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
   using Kind = TMoneyReading::Kind;
   auto known = [&](int col) { return col == out || col == in || col == amount; };
@@ -706,7 +706,7 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     } else {
       config.AmountField = name(r.amount);
     }
-    return;
+    return true;
   }
   // Otherwise only a reading of the columns the content rules took as
   // money settles their sides: the running balance says which one lowers it.
@@ -722,6 +722,7 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     config.AmountOutField = name(r.amount);
     config.AmountField.clear();
   }
+  // The reading speaks of the found columns: their sides are settled.
+  return (r.kind == Kind::Pair && known(r.out) && known(r.in)) || (r.kind != Kind::Pair && known(r.amount));
 }
-
 }  // namespace kestrow

@@ -5,6 +5,16 @@
 
 namespace kestrow {
 
+namespace {
+
+// Two columns, each one side of the money.
+bool TwoSides(const TCSVConfig& c) {
+  return c.AmountField.empty() && !c.AmountInField.empty() && !c.AmountOutField.empty() &&
+         c.AmountInField != c.AmountOutField;
+}
+
+}  // namespace
+
 void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
   // What the splitting learns about date separators belongs to this statement.
   ctx.Dates.ConsiderDotAsSeparator(true);
@@ -37,11 +47,11 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     const bool moneyNamed =
         !config.AmountField.empty() || !config.AmountInField.empty() || !config.AmountOutField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
-    if (!moneyNamed) MoneyByUnnamedBalance(profile, header, config);
+    if (!moneyNamed) config.SidesUndecided = !MoneyByUnnamedBalance(profile, header, config) && TwoSides(config);
     FlagColumnByProfile(profile, header, config);
     FlagSignsLoneSide(config);
     CreditMarksByProfile(profile, header, config);
-    config.ReadyWithoutReview = true;
+    config.ReadyWithoutReview = !config.SidesUndecided;
   } else {
     // A first line that is no header is split again as a row: its fields,
     // which may be a long memo, go now.
@@ -53,13 +63,14 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
     if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
       const TColumnProfile profile = ProfileColumns(ctx, lines, config, header.size(), 0);
-      MoneyByUnnamedBalance(profile, header, config);
+      config.SidesUndecided = !MoneyByUnnamedBalance(profile, header, config) && TwoSides(config);
       FlagColumnByProfile(profile, header, config);
       FlagSignsLoneSide(config);
       CreditMarksByProfile(profile, header, config);
     } else {
       FlagSignsLoneSide(config);
     }
+    if (config.SidesUndecided) config.ReadyWithoutReview = false;
   }
 }
 

@@ -111,8 +111,9 @@ bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<U
 // The sides of the money columns the content rules found, settled by a
 // running balance: the column the header names the balance, or else a
 // column of money without a role that the found columns' amounts move in
-// nearly every row. Without one, the content rules' guess stands.
-void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// nearly every row. Without one, the content rules' guess stands. True when
+// a balance settled the sides of the found columns.
+bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 // A debit/credit flag column beside a lone money side gives every row its
 // sign: the side is the amount, whose sign the flag sets, rather than a
 // side that makes every row money out (or in) whatever its flag says. A

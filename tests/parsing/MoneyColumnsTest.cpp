@@ -432,6 +432,43 @@ TEST(MoneyColumns, FlagColumnsByWhatTheyHold) {
   }
 }
 
+// Two money columns that only their content found: a name or a running
+// balance says which is money out; without either, both readings are as
+// likely, and the layout says so rather than guess.
+TEST(MoneyColumns, SidesNothingDecides) {
+  const struct {
+    const char* name;
+    TLines lines;
+    bool undecided;
+  } cases[] = {
+      {"headerless, without a balance",
+       {u"09/02/2021,Rehab Plus PAY,,548.80", u"09/03/2021,GROCER,45.10,", u"09/04/2021,RENT,600.00,"}, true},
+      {"headerless, with a balance",
+       {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",
+        u"09/04/2021,RENT,600.00,,1620.42"},
+       false},
+      {"unlisted names, without a balance",
+       {u"Datum;Text;In;Ut", u"07.10.2025;L\u00F6n;850,72;", u"07.10.2025;SJ;;31,85", u"09.10.2025;ICA;;542,23"},
+       true},
+      {"unlisted names beside a named balance",
+       {u"Datum;Text;In;Ut;Saldo", u"07.10.2025;L\u00F6n;850,72;;1536,79", u"07.10.2025;SJ;;31,85;1504,94",
+        u"09.10.2025;ICA;;542,23;962,71"},
+       false},
+      {"named sides",
+       {u"Date,Description,Debit,Credit", u"09/02/2021,PAY,,548.80", u"09/03/2021,GROCER,45.10,"}, false},
+      {"one signed amount",
+       {u"09/02/2021,PAY,548.80", u"09/03/2021,GROCER,-45.10"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TCSVConfig conf;
+    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    EXPECT_EQ(conf.SidesUndecided, c.undecided);
+    if (c.undecided) EXPECT_FALSE(conf.ReadyWithoutReview);
+  }
+}
+
 TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
   test::PinParser();
   const TLines lines = {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",

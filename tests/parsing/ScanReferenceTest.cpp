@@ -1460,17 +1460,23 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
       ready = GuessColumnsByContent(refCtx, lines, expected);
     }
     // What the whole body shows settles the flag column and the marks, and
-    // without a header the sides a running balance moves.
+    // the sides a running balance moves of the money the names left to the
+    // content rules.
     if (expected.CHasHeader || !expected.AmountOutField.empty() || !expected.AmountField.empty()) {
       const TColumnProfile profile = ProfileColumns(refCtx, lines, expected, header.size(), 0);
-      if (!moneyNamed) MoneyByUnnamedBalance(profile, header, expected);
+      if (!moneyNamed) {
+        const bool settled = MoneyByUnnamedBalance(profile, header, expected);
+        expected.SidesUndecided = !settled && expected.AmountField.empty() && !expected.AmountInField.empty() &&
+                                  !expected.AmountOutField.empty() &&
+                                  expected.AmountInField != expected.AmountOutField;
+      }
       FlagColumnByProfile(profile, header, expected);
       FlagSignsLoneSide(expected);
       CreditMarksByProfile(profile, header, expected);
     } else {
       FlagSignsLoneSide(expected);
     }
-    expected.ReadyWithoutReview = expected.CHasHeader || ready;
+    expected.ReadyWithoutReview = (expected.CHasHeader || ready) && !expected.SidesUndecided;
     TCSVConfig now;
     DetectCSVConfig(nowCtx, lines, order, now);
     if (!(now == expected) || now.ReadyWithoutReview != expected.ReadyWithoutReview ||
