@@ -650,6 +650,31 @@ void FlagColumnByProfile(const TColumnProfile& profile, const std::vector<UStrin
   }
 }
 
+bool SilentSideBeside(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  const int amount = FindColumnName(header, config.AmountField);
+  if (amount < 0 || profile.columns.size() != header.size() || !config.ColumnTypeField.empty()) return false;
+  // A flag column gives the amounts their signs.
+  if (std::any_of(profile.columns.begin(), profile.columns.end(), [](const TColumnStats& s) { return s.HoldsFlags(); }))
+    return false;
+  const TColumnStats& money = profile.columns[static_cast<size_t>(amount)];
+  if (money.negative > 0 || money.nonZero == 0 || money.MarksBothSides() || money.debitMarks > 0) return false;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  for (const int c : {amount + 1, amount - 1}) {
+    if (c < 0 || static_cast<size_t>(c) >= header.size()) continue;
+    const TColumnStats& side = profile.columns[static_cast<size_t>(c)];
+    // Nothing but blanks, placeholders or zeros: the side no row fills.
+    if (side.Filled() != side.Amounts() || !side.Silent() ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[static_cast<size_t>(c)]); }))
+      continue;
+    config.AmountOutField = config.AmountField;
+    config.AmountInField = HoldColumnName(header[static_cast<size_t>(c)], static_cast<size_t>(c));
+    config.AmountField.clear();
+    return true;
+  }
+  return false;
+}
+
 void CreditMarksByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
   const UString& name = config.AmountField.empty() && config.AmountInField == config.AmountOutField
                             ? config.AmountInField

@@ -47,7 +47,8 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     const bool moneyNamed =
         !config.AmountField.empty() || !config.AmountInField.empty() || !config.AmountOutField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
-    if (!moneyNamed) config.SidesUndecided = !MoneyByUnnamedBalance(profile, header, config) && TwoSides(config);
+    if (!moneyNamed && !MoneyByUnnamedBalance(profile, header, config))
+      config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);
     FlagColumnByProfile(profile, header, config);
     FlagSignsLoneSide(config);
     CreditMarksByProfile(profile, header, config);
@@ -63,7 +64,8 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
     if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
       const TColumnProfile profile = ProfileColumns(ctx, lines, config, header.size(), 0);
-      config.SidesUndecided = !MoneyByUnnamedBalance(profile, header, config) && TwoSides(config);
+      if (!MoneyByUnnamedBalance(profile, header, config))
+        config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);
       FlagColumnByProfile(profile, header, config);
       FlagSignsLoneSide(config);
       CreditMarksByProfile(profile, header, config);

@@ -124,6 +124,12 @@ void FlagSignsLoneSide(TCSVConfig& config);
 // the money, where no name or cell gave the flag role: a column without a
 // role, the left-most of several.
 void FlagColumnByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// A signed amount only the content rules found, without a minus or a mark
+// on any row, beside a column without a role that holds nothing but blanks,
+// placeholders or zeros: the two are the sides of a pair whose other side
+// no row fills. The layout becomes that pair (the amount column the first
+// side) and true is the answer: which side is money out, nothing tells.
+bool SilentSideBeside(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 // Whether a credit mark is money in (CreditMarkIsMoneyIn): where the one
 // amount column marks both sides ("12.00 DR", "12.00 CR"), each mark says
 // its side. A column of debit marks alone keeps the clean-up's reading.

@@ -458,6 +458,15 @@ TEST(MoneyColumns, SidesNothingDecides) {
        {u"Date,Description,Debit,Credit", u"09/02/2021,PAY,,548.80", u"09/03/2021,GROCER,45.10,"}, false},
       {"one signed amount",
        {u"09/02/2021,PAY,548.80", u"09/03/2021,GROCER,-45.10"}, false},
+      // One side holds every row's money, the other none.
+      {"headerless, a side of zeros",
+       {u"19.05.2024;Kaufland;77,02;0,00", u"21.05.2024;Lidl;5079,73;0,00", u"22.05.2024;Albert;140,31;0,00"}, true},
+      {"unlisted names, an empty side",
+       {u"Datum;Text;Ut;In", u"27.03.2025;Spotify;135,47;", u"27.03.2025;SJ;166,32;"}, true},
+      {"unsigned amounts beside a flag column",
+       {u"Data;Causale;Importo;Segno", u"20.12.2024;Coop;23,37;D", u"17.12.2024;IKEA;148,77;D"}, false},
+      {"unsigned amounts, the column beside holds words",
+       {u"09/02/2021,PAY,548.80,Main", u"09/03/2021,GROCER,45.10,Main"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1466,9 +1466,10 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
       const TColumnProfile profile = ProfileColumns(refCtx, lines, expected, header.size(), 0);
       if (!moneyNamed) {
         const bool settled = MoneyByUnnamedBalance(profile, header, expected);
-        expected.SidesUndecided = !settled && expected.AmountField.empty() && !expected.AmountInField.empty() &&
-                                  !expected.AmountOutField.empty() &&
-                                  expected.AmountInField != expected.AmountOutField;
+        expected.SidesUndecided = !settled && ((expected.AmountField.empty() && !expected.AmountInField.empty() &&
+                                                !expected.AmountOutField.empty() &&
+                                                expected.AmountInField != expected.AmountOutField) ||
+                                               SilentSideBeside(profile, header, expected));
       }
       FlagColumnByProfile(profile, header, expected);
       FlagSignsLoneSide(expected);
