@@ -288,36 +288,6 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
        {u"Datum;Text;Ut;In;Saldo", u"25.07.2024;Netflix;213,52;0,00;3191,12", u"22.07.2024;Amazon;186,15;0,00;3404,64",
         u"20.07.2024;SJ;10,00;0,00;3590,79"},
        u"", u"", u"Ut"},
-      // The sides' names in the words of each country's exports decide,
-      // whichever side the first row fills.
-      {"Spanish charges and payments in",
-       {u"Fecha;Concepto;Cargo;Abono", u"22/03/2024;N\u00F3mina;;2100,00", u"23/03/2024;Renfe;18,79;",
-        u"24/03/2024;D\u00EDa;36,75;"},
-       u"", u"Abono", u"Cargo"},
-      {"Spanish Debe and Haber",
-       {u"Fecha;Concepto;Haber;Debe", u"22/03/2024;N\u00F3mina;2100,00;", u"23/03/2024;Renfe;;18,79"},
-       u"", u"Haber", u"Debe"},
-      {"Swedish withdrawals and deposits",
-       {u"Datum\tText\tIns\u00E4ttning\tUttag", u"2024-03-22\tL\u00F6n\t2100,00\t", u"2024-03-23\tSJ\t\t18,79"},
-       u"", u"Ins\u00E4ttning", u"Uttag"},
-      {"Polish charges and credits",
-       {u"Data;Opis;Uznania;Obci\u0105\u017Cenia", u"22.03.2024;Zwrot;2100,00;", u"23.03.2024;Orlen;;18,79"},
-       u"", u"Uznania", u"Obci\u0105\u017Cenia"},
-      {"Czech spending and income",
-       {u"Datum;Popis;P\u0159\u00EDjem;V\u00FDdaj", u"22.03.2024;Mzda;2100,00;", u"23.03.2024;Albert;;18,79"},
-       u"", u"P\u0159\u00EDjem", u"V\u00FDdaj"},
-      {"Czech sides written without accents",
-       {u"Datum;Popis;Pripsano;Odepsano", u"22.03.2024;Mzda;2100,00;", u"23.03.2024;Albert;;18,79"},
-       u"", u"Pripsano", u"Odepsano"},
-      {"Dutch spending and income",
-       {u"Datum;Omschrijving;Inkomsten;Uitgaven", u"22-03-2024;Salaris;2100,00;", u"23-03-2024;Jumbo;;18,79"},
-       u"", u"Inkomsten", u"Uitgaven"},
-      {"German charges and income",
-       {u"Datum;Text;Einnahme;Belastung", u"22.03.2024;Lohn;2100,00;", u"23.03.2024;REWE;;18,79"},
-       u"", u"Einnahme", u"Belastung"},
-      {"Italian Dare and Avere",
-       {u"Data;Descrizione;Avere;Dare", u"22/03/2024;Stipendio;2100,00;", u"23/03/2024;Coop;;18,79"},
-       u"", u"Avere", u"Dare"},
       {"unlisted sides with plain zeros",
        {u"Data operacji;Opis;Wyp\u0142ata;Uznania", u"16.05.2023;PKP;93,55;0,00", u"16.05.2023;Zabka;0,00;190,76",
         u"18.05.2023;Shell;57,38;0,00"},
@@ -336,6 +306,38 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
 
 // Without a header, the running balance says which of two money columns
 // lowers it, whichever the first row fills.
+// The sides' names in the words of each country's exports decide, in
+// either order, whichever side the first row fills.
+TEST(MoneyColumns, PairNamesOfEachCountry) {
+  const struct {
+    const char16_t *credit, *debit;
+  } pairs[] = {
+      {u"Abono", u"Cargo"},
+      {u"Haber", u"Debe"},
+      {u"Ins\u00E4ttning", u"Uttag"},
+      {u"Uznania", u"Obci\u0105\u017Cenia"},
+      {u"P\u0159\u00EDjem", u"V\u00FDdaj"},
+      {u"Pripsano", u"Odepsano"},
+      {u"Inkomsten", u"Uitgaven"},
+      {u"Einnahme", u"Belastung"},
+      {u"Avere", u"Dare"},
+  };
+  for (const auto& p : pairs)
+    for (const bool creditFirst : {true, false}) {
+      SCOPED_TRACE(ToUtf8(UString(p.credit) + u"/" + p.debit) + (creditFirst ? " credit first" : " debit first"));
+      const UString left = creditFirst ? p.credit : p.debit, right = creditFirst ? p.debit : p.credit;
+      const UString salary = creditFirst ? u"2100,00;" : u";2100,00", rent = creditFirst ? u";18,79" : u"18,79;";
+      const TLines lines = {u"Datum;Text;" + left + u";" + right, u"22.03.2024;Lohn;" + salary,
+                            u"23.03.2024;REWE;" + rent, u"24.03.2024;dm;" + rent};
+      test::PinParser();
+      TCSVConfig conf;
+      DetectCSVConfig(Ctx(), lines, u"d/m/y", conf);
+      EXPECT_EQ(conf.AmountField, u"");
+      EXPECT_EQ(conf.AmountInField, p.credit);
+      EXPECT_EQ(conf.AmountOutField, p.debit);
+    }
+}
+
 // A credit mark is money in only where the amount column marks both sides;
 // a column of debit marks alone, or a balance marked CR beside amounts
 // marked DR, leaves the clean-up's reading.
