@@ -15,6 +15,14 @@ namespace {
 
 using test::Config;
 
+// The layout DetectCSVConfig makes of lines, with the parser pinned.
+TCSVConfig Detected(const TLines& lines, const char16_t* order) {
+  test::PinParser();
+  TCSVConfig conf;
+  DetectCSVConfig(Ctx(), lines, order, conf);
+  return conf;
+}
+
 // What the profile says of one column.
 struct ColumnFacts {
   uint32_t filled, amounts, dates;
@@ -295,9 +303,7 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    const TCSVConfig conf = Detected(c.lines, u"d/m/y");
     EXPECT_EQ(conf.AmountField, c.amount);
     EXPECT_EQ(conf.AmountInField, c.in);
     EXPECT_EQ(conf.AmountOutField, c.out);
@@ -329,9 +335,7 @@ TEST(MoneyColumns, PairNamesOfEachCountry) {
       const UString salary = creditFirst ? u"2100,00;" : u";2100,00", rent = creditFirst ? u";18,79" : u"18,79;";
       const TLines lines = {u"Datum;Text;" + left + u";" + right, u"22.03.2024;Lohn;" + salary,
                             u"23.03.2024;REWE;" + rent, u"24.03.2024;dm;" + rent};
-      test::PinParser();
-      TCSVConfig conf;
-      DetectCSVConfig(Ctx(), lines, u"d/m/y", conf);
+      const TCSVConfig conf = Detected(lines, u"d/m/y");
       EXPECT_EQ(conf.AmountField, u"");
       EXPECT_EQ(conf.AmountInField, p.credit);
       EXPECT_EQ(conf.AmountOutField, p.debit);
@@ -364,9 +368,7 @@ TEST(MoneyColumns, CreditMarksWhereBothSidesAreMarked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"m/d/y", conf);
+    const TCSVConfig conf = Detected(c.lines, u"m/d/y");
     EXPECT_EQ(conf.CreditMarkIsMoneyIn, c.moneyIn);
   }
 }
@@ -425,9 +427,7 @@ TEST(MoneyColumns, FlagColumnsByWhatTheyHold) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    const TCSVConfig conf = Detected(c.lines, u"d/m/y");
     EXPECT_EQ(conf.AmountField, c.amount);
     EXPECT_EQ(conf.ColumnTypeField, c.flag);
     EXPECT_EQ(conf.AmountOutField, u"");
@@ -472,9 +472,7 @@ TEST(MoneyColumns, SidesNothingDecides) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    const TCSVConfig conf = Detected(c.lines, u"d/m/y");
     EXPECT_EQ(conf.SidesUndecided, c.undecided);
     if (c.undecided) EXPECT_FALSE(conf.ReadyWithoutReview);
   }
