@@ -296,6 +296,22 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
        {u"Datum;Text;Ut;In;Saldo", u"25.07.2024;Netflix;213,52;0,00;3191,12", u"22.07.2024;Amazon;186,15;0,00;3404,64",
         u"20.07.2024;SJ;10,00;0,00;3590,79"},
        u"", u"", u"Ut"},
+      // A named side and a side no name announces, one of them written
+      // out as zeros on every row: a pair, not one amount.
+      {"a named debit side beside an unnamed side of zeros",
+       {u"Datum\tText\tUttag\tIn", u"23.10.2024\tICA\t209,93\t0,00", u"22.10.2024\tShell\t100,50\t0,00",
+        u"20.10.2024\tSJ\t55,16\t0,00"},
+       u"", u"In", u"Uttag"},
+      {"a named credit side of zeros beside an unnamed side",
+       {u"Datum;Text;Ut;Ins\u00E4ttning", u"20.05.2023;Amazon;170,78;0,00", u"20.05.2023;ICA;162,20;0,00",
+        u"17.05.2023;SJ;169,84;0,00"},
+       u"", u"Ins\u00E4ttning", u"Ut"},
+      // A pending credit in a named side beside a balance the debits move.
+      {"a named credit side holding one pending row",
+       {u"Datum;Text;Ut;Ins\u00E4ttning;Bokf\u00F6rt saldo", u"17.08.2023;SJ;9124,94;;-4074,82",
+        u"19.08.2023;ICA;708,18;;-4783,00", u"20.08.2023;Shell;10,00;;-4793,00",
+        u"V\u00E4ntande;ICA Maxi;;3195,76;"},
+       u"", u"Ins\u00E4ttning", u"Ut"},
       {"unlisted sides with plain zeros",
        {u"Data operacji;Opis;Wyp\u0142ata;Uznania", u"16.05.2023;PKP;93,55;0,00", u"16.05.2023;Zabka;0,00;190,76",
         u"18.05.2023;Shell;57,38;0,00"},
