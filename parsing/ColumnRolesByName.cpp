@@ -561,8 +561,10 @@ void PairLoneSide(const TColumnProfile& p, const NamedColumns& named, const Name
   bool tie = false;
   for (size_t c = 0; c < p.columns.size() && c < p.paired; ++c) {
     const TColumnStats& col = p.columns[c];
+    // Amounts of both signs are a signed amount, no side of a pair.
+    const bool bothSigns = col.negative > 0 && col.negative < col.nonZero;
     if (c == s || steps.HasRole(roles, static_cast<int>(c)) || named.balanceWord[c] || named.amountWord[c] ||
-        !col.HoldsMoney())
+        !col.HoldsMoney() || bothSigns)
       continue;
     const bool sides = silent ? money(col) : Complementary(p, c, s) || (zeros(col) && money(p.columns[s]));
     if (!sides) continue;
