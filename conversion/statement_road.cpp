@@ -412,6 +412,10 @@ int ParseStatement(TStatement& statement, const TStatementOptions& options, bool
       if (statement.Lines.empty()) throw Exception(u"The file holds no lines.");
       DetectCSVConfig(ctx, statement.Lines, dateFormat, statement.Conf);
       if (!Recognised(statement.Conf)) throw Exception(u"This file does not look like a statement: no date or amount column recognised.");
+      if (statement.Conf.SidesUndecided)
+        throw Exception(u"Nothing in this file tells which of the columns \"" + statement.Conf.AmountOutField +
+                        u"\" and \"" + statement.Conf.AmountInField +
+                        u"\" is money out: set the withdrawal (money out) and deposit (money in) columns.");
     } else {
       statement.Conf.CDateFormat = dateFormat;
     }

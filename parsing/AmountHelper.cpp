@@ -266,6 +266,20 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   return ReadDecimalComma(t) ? t : UString();
 }
 
+int TAmountHelper::SideMark(UStringView s) {
+  const UStringView t = TrimToView(s);
+  if (t.size() < 3) return 0;
+  auto mark = [&](size_t at, char16_t a, char16_t b) {
+    return (t[at] | 0x20) == (a | 0x20) && (t[at + 1] | 0x20) == (b | 0x20);
+  };
+  const size_t end = t.size() - 2;
+  if (StandsBeforeDebitMark(t[end - 1])) {
+    if (mark(end, u'D', u'R')) return -1;
+    if (mark(end, u'C', u'R')) return 1;
+  }
+  return mark(0, u'C', u'R') && t[2] == u' ' ? 1 : 0;
+}
+
 bool TAmountHelper::MayCleanToAmount(UStringView s) {
   // Every character some step of the clean-up removes (or turns into a
   // removed one), ASCII letters in either case: the ASCII ones told by a

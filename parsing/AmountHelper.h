@@ -24,6 +24,11 @@ class TAmountHelper {
   // Empty for a text no reading makes an amount of (",5.": a dot after the
   // decimal comma).
   static UString AmountCleanup(UStringView s);
+  // The side a mark after the number (or a "CR" before it) gives an amount
+  // text: -1 for a debit mark ("12.00 DR", "12.00DR"), 1 for a credit mark
+  // ("12.00 CR", "CR 12.00"), 0 for none. The clean-up reads both as money
+  // out; where a column marks both sides, the credit mark is money in.
+  static int SideMark(UStringView s);
   // The longest text read as an amount.
   static constexpr size_t kLongestAmountText = 120;
   // Whether AmountCleanup may leave a text that TryConvertAmount reads: the

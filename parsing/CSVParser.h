@@ -85,6 +85,13 @@ struct TCSVConfig {
   UString ParentClassField;
   UString InvItemFIeld;
   UString TickerField;
+  // The amount column marks both sides ("12.00 DR", "12.00 CR"): its credit
+  // mark is money in, not the clean-up's money out.
+  bool CreditMarkIsMoneyIn = false;
+  // Two money columns that only their content found, and nothing (a name,
+  // a running balance) tells which of them is money out: either reading is
+  // as likely, and the sides are the user's to set.
+  bool SidesUndecided = false;
 
   bool operator==(const TCSVConfig&) const = default;
 };

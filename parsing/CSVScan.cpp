@@ -367,7 +367,9 @@ bool Convert(TParseContext& ctx, const Columns& col, const std::vector<UString>&
     if (ConvertLenient(Value(fields, col[R::AmountOut]), a)) T.SetAmountOut(std::fabs(a));
   } else {
     const int at = c.AmountField.empty() ? col[R::AmountIn] : col[R::Amount];
-    if (ConvertLenient(Value(fields, at), a)) {
+    const UStringView v = Value(fields, at);
+    if (ConvertLenient(v, a)) {
+      if (c.CreditMarkIsMoneyIn && TAmountHelper::SideMark(v) > 0) a = std::fabs(a);
       if (T.TransactionType() == kTypeDebit)
         a = -std::fabs(a);
       else if (T.TransactionType() == kTypeCredit && !c.AmountField.empty())

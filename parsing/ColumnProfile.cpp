@@ -8,6 +8,7 @@
 
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
+#include "parsing/LayoutSteps.h"
 #include "parsing/LineSplit.h"
 #include "platform/OrderedWork.h"
 
@@ -19,6 +20,8 @@ namespace {
 constexpr size_t kKeptValue = 64;
 // Lines read per run when a long statement's rows are read by threads.
 constexpr size_t kProfileRun = 16384;
+// The longest value of a debit/credit flag column ("Obciążenie").
+constexpr size_t kLongestFlag = 12;
 
 // The number an identifier counts with: a whole number's digits, or the
 // digits a code ends with ("R-1001", "tx_0042"); false without one, or
@@ -123,6 +126,7 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
         }
       }
       ++s.classes[static_cast<size_t>(cls)];
+      if (cls != TCellClass::Empty) s.NoteValue(t);
       if (IsNothingClass(cls)) continue;
       bool isDate = cls == TCellClass::Date;
       if (isDate && HoldsDateMarks(t)) ++s.markedDates;
@@ -144,6 +148,10 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
           ++s.readOtherwise;
         if (value != 0) ++s.nonZero;
         if (value < 0) ++s.negative;
+        // A plain number ends in a digit and holds no mark.
+        const int mark = IsAsciiDigit(t.back()) ? 0 : TAmountHelper::SideMark(t);
+        s.debitMarks += mark < 0;
+        s.creditMarks += mark > 0;
         if (value != 0 && c < judged) magnitude[c] = std::fabs(value);
         // A number past the largest amount (a long identifier of digits)
         // moves no balance, and its cents would not fit.
@@ -214,6 +222,10 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     s.readOtherwise += o.readOtherwise;
     s.nonZero += o.nonZero;
     s.negative += o.negative;
+    s.debitMarks += o.debitMarks;
+    s.creditMarks += o.creditMarks;
+    if (!o.fewValues) s.fewValues = false;
+    for (uint8_t k = 0; k < o.values && s.fewValues; ++k) s.NoteValue(o.flagValues[k]);
     JoinCount(s, o);
   }
   a.rows += b.rows;
@@ -226,6 +238,22 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
 }
 
 }  // namespace
+
+void TColumnStats::NoteValue(UStringView t) {
+  if (!fewValues) return;
+  if (t.size() > kLongestFlag) {
+    fewValues = false;
+    return;
+  }
+  for (uint8_t k = 0; k < values; ++k)
+    if (UStringView(flagValues[k]) == t) return;
+  if (values == 2) {
+    fewValues = false;
+    return;
+  }
+  flagValues[values++].assign(t);
+  debitFlag = debitFlag || IsDebitFlag(t);
+}
 
 uint32_t TColumnStats::Filled() const {
   return classes[static_cast<size_t>(TCellClass::Decimal)] + classes[static_cast<size_t>(TCellClass::Whole)] +

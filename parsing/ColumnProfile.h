@@ -24,6 +24,16 @@ struct TColumnStats {
   uint32_t dates = 0;
   // Amounts that are not zero; below zero.
   uint32_t nonZero = 0, negative = 0;
+  // Amounts marked as money out ("12.00 DR") and as money in ("12.00 CR").
+  uint32_t debitMarks = 0, creditMarks = 0;
+  // The cells that are not empty take at most two values, each short, as a
+  // debit/credit flag's do; the values, and whether one of them is a debit
+  // flag ("D", "S", "DR", "Soll", "Dare").
+  bool fewValues = true, debitFlag = false;
+  uint8_t values = 0;
+  UString flagValues[2];
+  // Notes a cell that is not empty.
+  void NoteValue(UStringView t);
   // Holds two different values (filled cells, as written).
   bool varies = false;
   // Every filled cell has one length.
@@ -63,6 +73,13 @@ struct TColumnStats {
   // One amount repeated in every row is money too (a monthly fee, a
   // standing order).
   bool HoldsMoney() const { return Amounts() * 2 > Filled() && !HoldsIdentifiers(); }
+  // Marks both sides of its amounts ("12.00 DR", "12.00 CR"): a credit mark
+  // is then money in.
+  bool MarksBothSides() const { return debitMarks > 0 && creditMarks > 0; }
+  // A debit/credit flag column: no amounts or dates, and at most two short
+  // values, one of which flags a debit ("D" beside "A", "S" beside "H"). A
+  // column that never flags a debit says nothing an amount's sign does not.
+  bool HoldsFlags() const { return fewValues && debitFlag && Amounts() == 0 && dates == 0; }
   // A column of identifiers, not money: codes in most cells, or whole
   // numbers that count (by one, or over at least six rows) or share one
   // length of seven digits or more over at least three rows.

@@ -228,7 +228,8 @@ class ContentGuess {
         const int decimal = Pos(UString(1, dec_), cleaned);
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
                     (firstCandidate_ >= 0 && col >= 2 && column - 1 == firstCandidate_) ||
-                    (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2);
+                    (dec_ != u'.' && decimal > 0 && decimal == Length(v_) - 2) ||
+                    CellIsDecimalAmount(ctx, v_);
         if (fits) {
           // A zero is the empty side of a debit/credit pair written out:
           // its column is a candidate, but the row's money is in another
@@ -636,12 +637,66 @@ void FlagSignsLoneSide(TCSVConfig& config) {
   config.AmountOutField.clear();
 }
 
-void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
-  if (profile.columns.size() != header.size()) return;
+bool IsDebitFlag(UStringView cell) {
+  if (cell.empty() || IsAsciiDigit(cell[0])) return false;
+  UString probe;
+  return InCommaList(vocabulary::kDebitTypeWords, UpperCase(cell), probe);
+}
+
+void FlagColumnByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (!config.ColumnTypeField.empty() || profile.columns.size() != header.size()) return;
+  if (config.AmountField.empty() && config.AmountInField.empty() && config.AmountOutField.empty()) return;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  for (size_t c = 0; c < header.size(); ++c) {
+    if (!profile.columns[c].HoldsFlags() ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
+      continue;
+    config.ColumnTypeField = HoldColumnName(header[c], c);
+    return;
+  }
+}
+
+bool SilentSideBeside(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  const int amount = FindColumnName(header, config.AmountField);
+  if (amount < 0 || profile.columns.size() != header.size() || !config.ColumnTypeField.empty()) return false;
+  // A flag column gives the amounts their signs.
+  if (std::any_of(profile.columns.begin(), profile.columns.end(), [](const TColumnStats& s) { return s.HoldsFlags(); }))
+    return false;
+  const TColumnStats& money = profile.columns[static_cast<size_t>(amount)];
+  if (money.negative > 0 || money.nonZero == 0 || money.MarksBothSides() || money.debitMarks > 0) return false;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  for (const int c : {amount + 1, amount - 1}) {
+    if (c < 0 || static_cast<size_t>(c) >= header.size()) continue;
+    const TColumnStats& side = profile.columns[static_cast<size_t>(c)];
+    // Nothing but blanks, placeholders or zeros: the side no row fills.
+    if (side.Filled() != side.Amounts() || !side.Silent() ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[static_cast<size_t>(c)]); }))
+      continue;
+    config.AmountOutField = config.AmountField;
+    config.AmountInField = HoldColumnName(header[static_cast<size_t>(c)], static_cast<size_t>(c));
+    config.AmountField.clear();
+    return true;
+  }
+  return false;
+}
+
+void CreditMarksByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  const UString& name = config.AmountField.empty() && config.AmountInField == config.AmountOutField
+                            ? config.AmountInField
+                            : config.AmountField;
+  const int amount = FindColumnName(header, name);
+  config.CreditMarkIsMoneyIn = amount >= 0 && static_cast<size_t>(amount) < profile.columns.size() &&
+                               profile.columns[static_cast<size_t>(amount)].MarksBothSides();
+}
+
+bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (profile.columns.size() != header.size()) return false;
   const int out = FindColumnName(header, config.AmountOutField);
   const int in = FindColumnName(header, config.AmountInField);
   const int amount = FindColumnName(header, config.AmountField);
-  if (out < 0 && in < 0 && amount < 0) return;
+  if (out < 0 && in < 0 && amount < 0) return false;
   // The money columns the content rules found, the balance a name found,
   // and every other column of money without a role, of which one may be the
   // running balance.
@@ -656,8 +711,17 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     if (money || (free && profile.columns[c].HoldsMoney())) candidates.push_back(col);
   }
   TMoneyReading r;
-  const int balance = profile.balance.FindBalance(candidates, &r);
-  if (balance < 0) return;
+  // A balance the header names judges; else one the money columns move.
+  int balance = -1;
+  if (named >= 0 && static_cast<size_t>(named) < header.size() &&
+      profile.columns[static_cast<size_t>(named)].HoldsMoney()) {
+    r = profile.balance.Judge(named, candidates);
+    if (r.kind == TMoneyReading::Kind::None || r.kind == TMoneyReading::Kind::Ambiguous) return false;
+    balance = named;
+  } else {
+    balance = profile.balance.FindBalance(candidates, &r);
+  }
+  if (balance < 0) return false;
   auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
   using Kind = TMoneyReading::Kind;
   auto known = [&](int col) { return col == out || col == in || col == amount; };
@@ -675,7 +739,7 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     } else {
       config.AmountField = name(r.amount);
     }
-    return;
+    return true;
   }
   // Otherwise only a reading of the columns the content rules took as
   // money settles their sides: the running balance says which one lowers it.
@@ -691,6 +755,8 @@ void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     config.AmountOutField = name(r.amount);
     config.AmountField.clear();
   }
+  // The reading speaks of the found columns: their sides are settled.
+  return (r.kind == Kind::Pair && known(r.out) && known(r.in)) || (r.kind != Kind::Pair && known(r.amount));
 }
 
 void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>& header,
@@ -741,8 +807,11 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
     config.AmountField = name(candidates[0]);
   } else if (candidates.size() == 2 &&
              profile.Complementary(static_cast<size_t>(candidates[0]), static_cast<size_t>(candidates[1]))) {
+    // Nothing tells which side is money out: the reading is offered for
+    // review, not taken.
     config.AmountOutField = name(candidates[0]);
     config.AmountInField = name(candidates[1]);
+    config.SidesUndecided = true;
   } else {
     // The one column holding money in nearly every row (nine in ten), beside
     // columns holding it in a few (a fee, points).

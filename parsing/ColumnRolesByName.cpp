@@ -340,7 +340,7 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
-    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() ||
+    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || s.HoldsFlags() ||
         (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
       b.money[c] = true;
   }
@@ -528,23 +528,41 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
 // named side would lose every row of the other side. A column named as the
 // amount is no side, and a running balance that settled the money roles
 // has the last word. Of several such columns the one holding money in most
-// rows is the other side; a tie leaves the names' reading.
+// rows is the other side; a tie leaves the names' reading. So is a column
+// of zeros written on nearly every row beside a side holding money on
+// nearly every row, and the reverse: the pair of a statement whose other
+// side no row fills.
 void PairLoneSide(const TColumnProfile& p, const NamedColumns& named, const NameSteps& steps, NameRoles& roles) {
   int& amount = roles.column[NameSteps::Step(TColumnRole::Amount)];
   if (amount < 0) return;
   const auto s = static_cast<size_t>(amount);
-  if (s >= p.paired || named.creditWord[s] == named.debitWord[s] || p.columns[s].Silent()) return;
+  if (s >= p.paired || named.creditWord[s] == named.debitWord[s]) return;
+  // A side written out as zeros in nearly every row, and one holding money
+  // in nearly every row: the two sides of a pair of which one is never
+  // filled (a statement of debits only).
+  auto nearlyEvery = [&](uint32_t n) { return uint64_t{n} * 10 >= uint64_t{p.rows} * 9; };
+  auto zeros = [&](const TColumnStats& col) { return col.Silent() && nearlyEvery(col.Amounts()); };
+  auto money = [&](const TColumnStats& col) { return col.HoldsMoney() && nearlyEvery(col.nonZero); };
+  const bool silent = p.columns[s].Silent();
+  if (silent && !zeros(p.columns[s])) return;
   int other = -1;
+  uint32_t best = 0;
   bool tie = false;
   for (size_t c = 0; c < p.columns.size() && c < p.paired; ++c) {
     const TColumnStats& col = p.columns[c];
+    // Amounts of both signs are a signed amount, no side of a pair.
+    const bool bothSigns = col.negative > 0 && col.negative < col.nonZero;
     if (c == s || steps.HasRole(roles, static_cast<int>(c)) || named.balanceWord[c] || named.amountWord[c] ||
-        !col.HoldsMoney() || !p.Complementary(c, s))
+        !col.HoldsMoney() || bothSigns)
       continue;
-    const uint32_t best = other < 0 ? 0 : p.columns[static_cast<size_t>(other)].nonZero;
-    if (col.nonZero == best) tie = true;
-    if (col.nonZero > best) {
+    const bool sides = silent ? money(col) : p.Complementary(c, s) || (zeros(col) && money(p.columns[s]));
+    if (!sides) continue;
+    // The column holding money in most rows, or written out in most.
+    const uint32_t score = col.Silent() ? col.Amounts() : col.nonZero;
+    if (other >= 0 && score == best) tie = true;
+    if (other < 0 || score > best) {
       other = static_cast<int>(c);
+      best = score;
       tie = false;
     }
   }
@@ -611,6 +629,10 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
           best = a;
       roles.column[money[2]] = static_cast<int>(best);
     }
+    // The sides of a pair, one named, are a pair before the balance judges
+    // it: read as one amount, the balance would take the named side's few
+    // rows (a pending credit) for no money at all.
+    if (roles.single) PairLoneSide(profile, named, steps, roles);
     MoneyByBalance(profile, steps, roles);
     if (roles.single) PairLoneSide(profile, named, steps, roles);
   }

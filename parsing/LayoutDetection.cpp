@@ -5,6 +5,16 @@
 
 namespace kestrow {
 
+namespace {
+
+// Two columns, each one side of the money.
+bool TwoSides(const TCSVConfig& c) {
+  return c.AmountField.empty() && !c.AmountInField.empty() && !c.AmountOutField.empty() &&
+         c.AmountInField != c.AmountOutField;
+}
+
+}  // namespace
+
 void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
   // What the splitting learns about date separators belongs to this statement.
   ctx.Dates.ConsiderDotAsSeparator(true);
@@ -33,14 +43,17 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     std::vector<size_t> setAside;
     GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
     MoneyWrittenWhole(profile, header, setAside, config);
+    // Money the names left to the content rules has its sides from the
+    // running balance where there is one, as without a header.
     const bool moneyNamed =
         !config.AmountField.empty() || !config.AmountInField.empty() || !config.AmountOutField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
-    // Money the names left to the content rules is settled as without a
-    // header: by a running balance beside it.
-    if (!moneyNamed) MoneyByUnnamedBalance(profile, header, config);
+    if (!moneyNamed && !MoneyByUnnamedBalance(profile, header, config))
+      config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);
+    FlagColumnByProfile(profile, header, config);
     FlagSignsLoneSide(config);
-    config.ReadyWithoutReview = true;
+    CreditMarksByProfile(profile, header, config);
+    config.ReadyWithoutReview = !config.SidesUndecided;
   } else {
     // A first line that is no header is split again as a row: its fields,
     // which may be a long memo, go now.
@@ -52,8 +65,16 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     const TColumnProfile profile = ProfileColumns(ctx, lines, config, header.size(), 0);
     MoneyWrittenWhole(profile, header, {}, config);
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
-    if (!config.AmountOutField.empty() || !config.AmountField.empty()) MoneyByUnnamedBalance(profile, header, config);
-    FlagSignsLoneSide(config);
+    if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
+      if (!MoneyByUnnamedBalance(profile, header, config))
+        config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);
+      FlagColumnByProfile(profile, header, config);
+      FlagSignsLoneSide(config);
+      CreditMarksByProfile(profile, header, config);
+    } else {
+      FlagSignsLoneSide(config);
+    }
+    if (config.SidesUndecided) config.ReadyWithoutReview = false;
   }
 }
 

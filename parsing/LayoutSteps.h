@@ -99,6 +99,10 @@ enum class TDottedColumnRole { None, Date, NoMoney };
 std::vector<TDottedColumnRole> DottedColumnRoles(const std::vector<TDottedColumnCells>& cells,
                                                  const std::vector<bool>& fullDates,
                                                  const std::vector<bool>& amounts, size_t rows);
+// Whether cell is a value by which a flag column marks a debit ("D", "DR",
+// "S", "Soll", "Débit", "Dare"), as the row scan reads it; a number (the
+// scan's "0") is none here.
+bool IsDebitFlag(UStringView cell);
 // GuessColumnsByContent with the header GetHeader makes of lines.
 // A column of setAside (by index) is the memo only when no other column
 // holds text: it lost a role, and another column's text is the one the
@@ -106,10 +110,11 @@ std::vector<TDottedColumnRole> DottedColumnRoles(const std::vector<TDottedColumn
 bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<UString>& header, TCSVConfig& config,
                     unsigned threads, const std::vector<size_t>& setAside);
 // The sides of the money columns the content rules found, settled by a
-// running balance no name announced: a column of money without a role that
-// the found columns' amounts move in nearly every row. Without one, the
-// content rules' guess stands.
-void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// running balance: the column the header names the balance, or else a
+// column of money without a role that the found columns' amounts move in
+// nearly every row. Without one, the content rules' guess stands. True when
+// a balance settled the sides of the found columns.
+bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 // The money roles of a statement that writes its money whole (see
 // WholeMoneyColumns), where neither the names nor an earlier step gave one:
 // the reading of those columns that moves a running balance among them;
@@ -125,5 +130,19 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
 // running balance that a first row's credit never moved must not turn the
 // flagged credits into debits.
 void FlagSignsLoneSide(TCSVConfig& config);
+// The debit/credit flag column the profile shows (see HoldsFlags) beside
+// the money, where no name or cell gave the flag role: a column without a
+// role, the left-most of several.
+void FlagColumnByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// A signed amount only the content rules found, without a minus or a mark
+// on any row, beside a column without a role that holds nothing but blanks,
+// placeholders or zeros: the two are the sides of a pair whose other side
+// no row fills. The layout becomes that pair (the amount column the first
+// side) and true is the answer: which side is money out, nothing tells.
+bool SilentSideBeside(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// Whether a credit mark is money in (CreditMarkIsMoneyIn): where the one
+// amount column marks both sides ("12.00 DR", "12.00 CR"), each mark says
+// its side. A column of debit marks alone keeps the clean-up's reading.
+void CreditMarksByProfile(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 
 }  // namespace kestrow

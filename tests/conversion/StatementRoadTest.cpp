@@ -936,6 +936,37 @@ TEST_F(StatementRoad, WorkbookWithIifLayoutConverts) {
 // format decides how the exported texts are read, whatever the "Input Dates"
 // choice and whether a day above 12 shows it. Dates kept as text stay with
 // the choice.
+// Withdrawals and deposits in two columns without a header: a running
+// balance says which lowers it; without one the road refuses, naming the
+// columns to set, rather than guess.
+TEST(RoadMoneySides, TwoSidesNothingDecidesAreRefused) {
+  PinnedSettings pin("en_US");
+  auto convert = [](const std::string& text) {
+    TStatementOptions options;
+    options.Settings = UsSettings();
+    options.TodayYear = 2025;
+    TStatement statement;
+    DecodeStatement(std::vector<uint8_t>(text.begin(), text.end()), u"a.csv", options, statement);
+    TStatementSet set;
+    ParseStatement(statement, options, true, set);
+    std::vector<long long> cents;
+    for (const auto& T : set.Transactions) cents.push_back(std::llround(T->Amount() * 100));
+    return cents;
+  };
+  EXPECT_EQ(convert("09/02/2021,Rehab Plus PAY,,548.80,2265.52\n09/03/2021,GROCER,45.10,,2220.42\n"
+                    "09/04/2021,RENT,600.00,,1620.42\n"),
+            (std::vector<long long>{54880, -4510, -60000}));
+  try {
+    convert("09/02/2021,Rehab Plus PAY,,548.80\n09/03/2021,GROCER,45.10,\n09/04/2021,RENT,600.00,\n");
+    ADD_FAILURE() << "converted";
+  } catch (const Exception& e) {
+    const std::string message = ToUtf8(e.Message);
+    EXPECT_NE(message.find("Field3"), std::string::npos) << message;
+    EXPECT_NE(message.find("Field4"), std::string::npos) << message;
+    EXPECT_NE(message.find("set the withdrawal"), std::string::npos) << message;
+  }
+}
+
 TEST(StatementRoadWorkbooks, TypedDateCellsGiveTheirOwnOrder) {
   PinnedSettings pin("en_US");
   const int days[][3] = {{2025, 12, 10}, {2025, 12, 11}, {2025, 1, 12}};

@@ -264,6 +264,19 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
 
 // The list others use to tell a cell of currency codes or words: whole
 // words in any letter case, no part of one.
+TEST(AmountHelper, SideMarks) {
+  const struct {
+    const char16_t* text;
+    int side;
+  } cases[] = {
+      {u"12.00 DR", -1}, {u"$163.10 DR", -1}, {u"12.00DR", -1}, {u"12.00 dr", -1}, {u" 12.00 DR ", -1},
+      {u"12.00 CR", 1},  {u"$7409.48 CR", 1}, {u"12.00CR", 1},  {u"CR 12.00", 1},   {u"12.00 cr", 1},
+      {u"12.00", 0},     {u"-12.00", 0},      {u"12.00 IDR", 0}, {u"12.00 SCR", 0},  {u"CR", 0},
+      {u"DR", 0},        {u"(12.00)", 0},     {u"12.00-", 0},    {u"CREDIT 12", 0},  {u"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TAmountHelper::SideMark(c.text), c.side) << ToUtf8(c.text);
+}
+
 TEST(CurrencyWords, WholeWordsInAnyCase) {
   for (const char16_t* code : {u"EUR", u"pln", u"Sek", u"IDR"}) EXPECT_TRUE(currency::IsCurrencyCode(code)) << ToUtf8(code);
   for (const char16_t* word : {u"KR", u"z\u0142", u"EURO", u"EU", u"", u"PCS"})

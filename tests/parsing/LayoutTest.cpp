@@ -340,9 +340,15 @@ TEST_F(LayoutTest, MoneyAndDateRolesGoToColumnsThatHoldThem) {
        {u"Date,Description,Amount,Charges", u"14/03/2024,TESCO,-22.59,0.00", u"15/03/2024,SALARY,2100.00,0.00"},
        u"Date", u"Amount", u"", u""},
       {"a lone credit column beside the signed amount",
-       {u"Datum,Omschrijving,Bedrag,credit,debet", u"14/03/2024,WINKEL,-45.10,,45.10",
+       {u"Datum,Omschrijving,Bedrag,credit,afschrijving", u"14/03/2024,WINKEL,-45.10,,45.10",
         u"15/03/2024,LOON,2100.00,2100.00,"},
        u"Datum", u"Bedrag", u"", u""},
+      // Named sides of a pair are the money, as the signed amount beside
+      // them is: both give each row the same amount.
+      {"a named pair beside the signed amount",
+       {u"Datum,Omschrijving,Bedrag,credit,debet", u"14/03/2024,WINKEL,-45.10,,45.10",
+        u"15/03/2024,LOON,2100.00,2100.00,"},
+       u"Datum", u"", u"credit", u"debet"},
       {"references of whole numbers",
        {u"Date,Payee,Payment Reference,Amount (EUR)", u"2024-03-14,ACME,100231,2500.00",
         u"2024-03-15,REWE,100232,-45.10"},

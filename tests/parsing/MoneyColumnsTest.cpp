@@ -15,6 +15,14 @@ namespace {
 
 using test::Config;
 
+// The layout DetectCSVConfig makes of lines, with the parser pinned.
+TCSVConfig Detected(const TLines& lines, const char16_t* order) {
+  test::PinParser();
+  TCSVConfig conf;
+  DetectCSVConfig(Ctx(), lines, order, conf);
+  return conf;
+}
+
 // What the profile says of one column.
 struct ColumnFacts {
   uint32_t filled, amounts, dates;
@@ -289,10 +297,36 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"28.3.2023;Albert;- 10,00;16787,32"},
        u"Castka", u"", u""},
       {"an unlisted side that lowers a named balance, its other side empty",
-       {u"Datum,Mededelingen,Uitgaven,Inkomsten,Saldo", u"Gereserveerd,Albert Heijn,241.20,,",
+       {u"Datum,Mededelingen,Uitgaand,Binnen,Saldo", u"Gereserveerd,Albert Heijn,241.20,,",
         u"10/04/2024,Lidl,93.75,,-8883.43", u"09/04/2024,Aldi,107.64,,-8789.68", u"08/04/2024,NS,11.81,,-8682.04",
         u"07/04/2024,IKEA,216.22,,-8670.23", u"06/04/2024,Kruidvat,142.54,,-8454.01"},
-       u"", u"", u"Uitgaven"},
+       u"", u"", u"Uitgaand"},
+      // Sides no name announces, beside a named balance: the balance says
+      // which one lowers it, whichever the first row fills.
+      {"unnamed sides beside a named balance, a deposit first",
+       {u"Datum;Text;In;Ut;Saldo", u"07.10.2025;L\u00F6n;850,72;;1536,79", u"07.10.2025;SJ;;31,85;1504,94",
+        u"09.10.2025;ICA;;542,23;962,71"},
+       u"", u"In", u"Ut"},
+      {"an unnamed side of debits with zeros on the other beside a named balance",
+       {u"Datum;Text;Ut;In;Saldo", u"25.07.2024;Netflix;213,52;0,00;3191,12", u"22.07.2024;Amazon;186,15;0,00;3404,64",
+        u"20.07.2024;SJ;10,00;0,00;3590,79"},
+       u"", u"", u"Ut"},
+      // A named side and a side no name announces, one of them written
+      // out as zeros on every row: a pair, not one amount.
+      {"a named debit side beside an unnamed side of zeros",
+       {u"Datum\tText\tUttag\tIn", u"23.10.2024\tICA\t209,93\t0,00", u"22.10.2024\tShell\t100,50\t0,00",
+        u"20.10.2024\tSJ\t55,16\t0,00"},
+       u"", u"In", u"Uttag"},
+      {"a named credit side of zeros beside an unnamed side",
+       {u"Datum;Text;Ut;Ins\u00E4ttning", u"20.05.2023;Amazon;170,78;0,00", u"20.05.2023;ICA;162,20;0,00",
+        u"17.05.2023;SJ;169,84;0,00"},
+       u"", u"Ins\u00E4ttning", u"Ut"},
+      // A pending credit in a named side beside a balance the debits move.
+      {"a named credit side holding one pending row",
+       {u"Datum;Text;Ut;Ins\u00E4ttning;Bokf\u00F6rt saldo", u"17.08.2023;SJ;9124,94;;-4074,82",
+        u"19.08.2023;ICA;708,18;;-4783,00", u"20.08.2023;Shell;10,00;;-4793,00",
+        u"V\u00E4ntande;ICA Maxi;;3195,76;"},
+       u"", u"Ins\u00E4ttning", u"Ut"},
       {"unlisted sides with plain zeros",
        {u"Data operacji;Opis;Wyp\u0142ata;Uznania", u"16.05.2023;PKP;93,55;0,00", u"16.05.2023;Zabka;0,00;190,76",
         u"18.05.2023;Shell;57,38;0,00"},
@@ -356,9 +390,7 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    const TCSVConfig conf = Detected(c.lines, u"d/m/y");
     EXPECT_EQ(conf.AmountField, c.amount);
     EXPECT_EQ(conf.AmountInField, c.in);
     EXPECT_EQ(conf.AmountOutField, c.out);
@@ -369,6 +401,172 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
 
 // Without a header, the running balance says which of two money columns
 // lowers it, whichever the first row fills.
+// The sides' names in the words of each country's exports decide, in
+// either order, whichever side the first row fills.
+TEST(MoneyColumns, PairNamesOfEachCountry) {
+  const struct {
+    const char16_t *credit, *debit;
+  } pairs[] = {
+      {u"Abono", u"Cargo"},
+      {u"Haber", u"Debe"},
+      {u"Ins\u00E4ttning", u"Uttag"},
+      {u"Uznania", u"Obci\u0105\u017Cenia"},
+      {u"P\u0159\u00EDjem", u"V\u00FDdaj"},
+      {u"Pripsano", u"Odepsano"},
+      {u"Inkomsten", u"Uitgaven"},
+      {u"Einnahme", u"Belastung"},
+      {u"Avere", u"Dare"},
+  };
+  for (const auto& p : pairs)
+    for (const bool creditFirst : {true, false}) {
+      SCOPED_TRACE(ToUtf8(UString(p.credit) + u"/" + p.debit) + (creditFirst ? " credit first" : " debit first"));
+      const UString left = creditFirst ? p.credit : p.debit, right = creditFirst ? p.debit : p.credit;
+      const UString salary = creditFirst ? u"2100,00;" : u";2100,00", rent = creditFirst ? u";18,79" : u"18,79;";
+      const TLines lines = {u"Datum;Text;" + left + u";" + right, u"22.03.2024;Lohn;" + salary,
+                            u"23.03.2024;REWE;" + rent, u"24.03.2024;dm;" + rent};
+      const TCSVConfig conf = Detected(lines, u"d/m/y");
+      EXPECT_EQ(conf.AmountField, u"");
+      EXPECT_EQ(conf.AmountInField, p.credit);
+      EXPECT_EQ(conf.AmountOutField, p.debit);
+    }
+}
+
+// A credit mark is money in only where the amount column marks both sides;
+// a column of debit marks alone, or a balance marked CR beside amounts
+// marked DR, leaves the clean-up's reading.
+TEST(MoneyColumns, CreditMarksWhereBothSidesAreMarked) {
+  const struct {
+    const char* name;
+    TLines lines;
+    bool moneyIn;
+  } cases[] = {
+      {"both marks in the amount column",
+       {u"Date,Description,Amount,Running Balance", u"02/12/23,Spotify,$163.10 DR,$7409.48 CR",
+        u"02/13/23,Refund,$70.83 CR,$7480.31 CR", u"02/14/23,Best Buy,$208.02 DR,$7272.29 CR"},
+       true},
+      {"debit marks alone beside a balance marked CR",
+       {u"Date,Description,Amount,Running Balance", u"02/12/23,Spotify,$163.10 DR,$7409.48 CR",
+        u"02/13/23,Salary,$70.83,$7480.31 CR", u"02/14/23,Best Buy,$208.02 DR,$7272.29 CR"},
+       false},
+      {"both marks without a header",
+       {u"02/12/23,Spotify,163.10 DR", u"02/13/23,Refund,70.83 CR", u"02/14/23,Best Buy,208.02 DR"},
+       true},
+      {"credit marks alone",
+       {u"Date,Description,Amount", u"02/12/23,Spotify,163.10", u"02/13/23,Payment,70.83 CR"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCSVConfig conf = Detected(c.lines, u"m/d/y");
+    EXPECT_EQ(conf.CreditMarkIsMoneyIn, c.moneyIn);
+  }
+}
+
+// What the profile says of a column of flags or marks (column 1).
+TEST(ColumnProfile, FlagsAndMarks) {
+  test::PinParser();
+  const struct {
+    const char* name;
+    TLines lines;
+    bool flags, bothMarks;
+  } cases[] = {
+      {"D and A", {u"h", u"a,D,1.00", u"b,A,2.00", u"c,D,3.00"}, true, false},
+      {"S and H", {u"h", u"a,S,1.00", u"b,H,2.00"}, true, false},
+      {"Soll and Haben", {u"h", u"a,Soll,1.00", u"b,Haben,2.00"}, true, false},
+      {"debits only", {u"h", u"a,DR,1.00", u"b,DR,2.00"}, true, false},
+      {"credits only say nothing", {u"h", u"a,C,1.00", u"b,C,2.00"}, false, false},
+      {"three values", {u"h", u"a,D,1.00", u"b,C,2.00", u"c,X,3.00"}, false, false},
+      {"a placeholder side", {u"h", u"a,x,1.00", u"b,x,2.00"}, false, false},
+      {"numbers", {u"h", u"a,0,1.00", u"b,1,2.00"}, false, false},
+      {"words", {u"h", u"a,POS,1.00", u"b,ATM,2.00"}, false, false},
+      {"both marks", {u"h", u"a,12.00 DR,1", u"b,3.00 CR,2"}, false, true},
+      {"debit marks alone", {u"h", u"a,12.00 DR,1", u"b,3.00,2"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TColumnProfile p = ProfileColumns(Ctx(), c.lines, Config(1, true), 3, 1);
+    EXPECT_EQ(p.columns[1].HoldsFlags(), c.flags);
+    EXPECT_EQ(p.columns[1].MarksBothSides(), c.bothMarks);
+  }
+}
+
+// A column of two flag values beside an unsigned amount is the flag column,
+// whatever its name and whichever value comes first; a column named with a
+// debit word that holds flags is no money side.
+TEST(MoneyColumns, FlagColumnsByWhatTheyHold) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t *amount, *flag;
+  } cases[] = {
+      {"D and A under Segno",
+       {u"Data;Descrizione;Importo;Segno", u"05.11.2023;Coop;4930,25;D", u"06.11.2023;Stipendio;6,56;A",
+        u"09.11.2023;Trenitalia;211,90;D"},
+       u"Importo", u"Segno"},
+      {"A first",
+       {u"Data;Descrizione;Importo;Segno", u"05.11.2023;Stipendio;4930,25;A", u"06.11.2023;Coop;6,56;D"},
+       u"Importo", u"Segno"},
+      {"Soll/Haben beside a payee named with a payment word",
+       {u"Buchungstag;Zahlungsempf\u00E4nger;Text;Soll/Haben;Betrag", u"25.11.23;Shell;Lastschrift;S;97,07",
+        u"27.11.23;Edeka;Erstattung;H;3324,68", u"29.11.23;Amazon;Kartenzahlung;S;114,55"},
+       u"Betrag", u"Soll/Haben"},
+      {"a cleared column of C alone is no flag",
+       {u"Date,Description,Amount,Cleared", u"03/14/2024,TESCO,-22.59,C", u"03/15/2024,PAY,2100.00,C"},
+       u"Amount", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCSVConfig conf = Detected(c.lines, u"d/m/y");
+    EXPECT_EQ(conf.AmountField, c.amount);
+    EXPECT_EQ(conf.ColumnTypeField, c.flag);
+    EXPECT_EQ(conf.AmountOutField, u"");
+  }
+}
+
+// Two money columns that only their content found: a name or a running
+// balance says which is money out; without either, both readings are as
+// likely, and the layout says so rather than guess.
+TEST(MoneyColumns, SidesNothingDecides) {
+  const struct {
+    const char* name;
+    TLines lines;
+    bool undecided;
+  } cases[] = {
+      {"headerless, without a balance",
+       {u"09/02/2021,Rehab Plus PAY,,548.80", u"09/03/2021,GROCER,45.10,", u"09/04/2021,RENT,600.00,"}, true},
+      {"headerless, with a balance",
+       {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",
+        u"09/04/2021,RENT,600.00,,1620.42"},
+       false},
+      {"unlisted names, without a balance",
+       {u"Datum;Text;In;Ut", u"07.10.2025;L\u00F6n;850,72;", u"07.10.2025;SJ;;31,85", u"09.10.2025;ICA;;542,23"},
+       true},
+      {"unlisted names beside a named balance",
+       {u"Datum;Text;In;Ut;Saldo", u"07.10.2025;L\u00F6n;850,72;;1536,79", u"07.10.2025;SJ;;31,85;1504,94",
+        u"09.10.2025;ICA;;542,23;962,71"},
+       false},
+      {"named sides",
+       {u"Date,Description,Debit,Credit", u"09/02/2021,PAY,,548.80", u"09/03/2021,GROCER,45.10,"}, false},
+      {"one signed amount",
+       {u"09/02/2021,PAY,548.80", u"09/03/2021,GROCER,-45.10"}, false},
+      // One side holds every row's money, the other none.
+      {"headerless, a side of zeros",
+       {u"19.05.2024;Kaufland;77,02;0,00", u"21.05.2024;Lidl;5079,73;0,00", u"22.05.2024;Albert;140,31;0,00"}, true},
+      {"unlisted names, an empty side",
+       {u"Datum;Text;Ut;In", u"27.03.2025;Spotify;135,47;", u"27.03.2025;SJ;166,32;"}, true},
+      {"unsigned amounts beside a flag column",
+       {u"Data;Causale;Importo;Segno", u"20.12.2024;Coop;23,37;D", u"17.12.2024;IKEA;148,77;D"}, false},
+      {"unsigned amounts, the column beside holds words",
+       {u"09/02/2021,PAY,548.80,Main", u"09/03/2021,GROCER,45.10,Main"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCSVConfig conf = Detected(c.lines, u"d/m/y");
+    EXPECT_EQ(conf.SidesUndecided, c.undecided);
+    if (c.undecided) EXPECT_FALSE(conf.ReadyWithoutReview);
+  }
+}
+
 TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
   test::PinParser();
   const TLines lines = {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",

@@ -331,9 +331,11 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
         const int dot = Pos(u".", cleaned);
         const int comma = Pos(u",", cleaned);
         const int decimal = Pos(UString(1, dec), cleaned);
+        // An amount with decimals as the cell classifier reads it fits too
+        // ("163.10 DR", "-7379,7").
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
                     (!firstCandidate.empty() && col >= 2 && header[col - 1] == firstCandidate) ||
-                    (dec != u'.' && decimal > 0 && decimal == Length(v) - 2);
+                    (dec != u'.' && decimal > 0 && decimal == Length(v) - 2) || CellIsDecimalAmount(ctx, v);
         if (fits) {
           rowTaken = true;
           if (name != firstCandidate && name != secondCandidate) {
@@ -1459,9 +1461,11 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
     std::vector<size_t> setAside;
     TCSVConfig expected = Prepared(refCtx, lines, order, &setAside);
     bool ready = false;
+    std::vector<UString> header;
+    GetHeader(refCtx, lines, header, expected);
+    const bool moneyNamed =
+        !expected.AmountField.empty() || !expected.AmountInField.empty() || !expected.AmountOutField.empty();
     if (expected.CHasHeader) {
-      std::vector<UString> header;
-      GetHeader(refCtx, lines, header, expected);
       ready = GuessByContent(refCtx, lines, header, expected, 0, setAside);
     } else {
       std::vector<UString> header;
@@ -1469,7 +1473,25 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
       MoneyWrittenWhole(ProfileColumns(refCtx, lines, expected, header.size(), 0), header, {}, expected);
       ready = GuessByContent(refCtx, lines, header, expected, 0, {});
     }
-    expected.ReadyWithoutReview = expected.CHasHeader || ready;
+    // What the whole body shows settles the flag column and the marks, and
+    // the sides a running balance moves of the money the names left to the
+    // content rules.
+    if (expected.CHasHeader || !expected.AmountOutField.empty() || !expected.AmountField.empty()) {
+      const TColumnProfile profile = ProfileColumns(refCtx, lines, expected, header.size(), 0);
+      if (!moneyNamed) {
+        const bool settled = MoneyByUnnamedBalance(profile, header, expected);
+        expected.SidesUndecided = !settled && ((expected.AmountField.empty() && !expected.AmountInField.empty() &&
+                                                !expected.AmountOutField.empty() &&
+                                                expected.AmountInField != expected.AmountOutField) ||
+                                               SilentSideBeside(profile, header, expected));
+      }
+      FlagColumnByProfile(profile, header, expected);
+      FlagSignsLoneSide(expected);
+      CreditMarksByProfile(profile, header, expected);
+    } else {
+      FlagSignsLoneSide(expected);
+    }
+    expected.ReadyWithoutReview = (expected.CHasHeader || ready) && !expected.SidesUndecided;
     TCSVConfig now;
     DetectCSVConfig(nowCtx, lines, order, now);
     if (!(now == expected) || now.ReadyWithoutReview != expected.ReadyWithoutReview ||
