@@ -136,6 +136,12 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       if (isDate) {
         ++s.dates;
         if (c < judged) dated[c] = true;
+      } else if (cls == TCellClass::Decimal) {
+        const char16_t mark = DecimalMark(t);
+        p.commaDecimals += mark == u',' ? 1 : 0;
+        p.dotDecimals += mark == u'.' ? 1 : 0;
+      } else if (cls != TCellClass::Word && TAmountHelper::DotGroupedWhole(t)) {
+        ++p.dotGroupedWholes;
       }
       if (IsAmountClass(cls)) {
         if (value != 0) ++s.nonZero;
@@ -212,6 +218,9 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     JoinCount(s, o);
   }
   a.rows += b.rows;
+  a.commaDecimals += b.commaDecimals;
+  a.dotDecimals += b.dotDecimals;
+  a.dotGroupedWholes += b.dotGroupedWholes;
   for (size_t k = 0; k < a.sameMoney.size() && k < b.sameMoney.size(); ++k) {
     a.sameMoney[k] += b.sameMoney[k];
     a.bothDates[k] += b.bothDates[k];
@@ -241,8 +250,9 @@ bool TColumnStats::HoldsIdentifiers() const {
   return filled >= 3 && oneLength && varies && width >= 7;
 }
 
-TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
-                              unsigned threads) {
+// The profile of the body, read with ctx as it reads amounts now.
+static TColumnProfile ReadProfile(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                           unsigned threads) {
   const TDotAsDateSeparator dot(ctx.Dates);
   const size_t first = std::min(lines.size(), static_cast<size_t>(std::max(0, FirstBodyRow(config))));
   const size_t count = lines.size() - first;
@@ -272,6 +282,21 @@ TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCS
         made[r] = TColumnProfile();
       });
   return p;
+}
+
+bool DotsGroupThousands(const TColumnProfile& p) {
+  return p.dotGroupedWholes > 0 && p.commaDecimals > 0 && p.dotDecimals == 0;
+}
+
+TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                              unsigned threads) {
+  TColumnProfile p = ReadProfile(ctx, lines, config, columns, threads);
+  // The evidence reads alike whichever way the dotted numbers were read;
+  // where it differs from the reader's way, the rows are read again.
+  const bool dotsGroup = DotsGroupThousands(p);
+  if (dotsGroup == ctx.Amounts.DotsGroupThousands()) return p;
+  ctx.Amounts.SetDotsGroupThousands(dotsGroup);
+  return ReadProfile(ctx, lines, config, columns, threads);
 }
 
 }  // namespace kestrow

@@ -83,6 +83,12 @@ struct TColumnProfile {
     return s < columns.size() && SameMoney(a, s) == columns[s].nonZero;
   }
 
+  // Amounts written with decimals after a comma ("12,50") and after a dot
+  // ("12.50", the dates such a cell may be apart), and whole numbers
+  // grouped with dots ("2.805"), in every column: what tells whether the
+  // statement groups its thousands with dots (DotsGroupThousands).
+  uint32_t commaDecimals = 0, dotDecimals = 0, dotGroupedWholes = 0;
+
   size_t paired = 0;
   std::vector<uint32_t> sameMoney, bothDates, bothMoney;
 
@@ -92,10 +98,17 @@ struct TColumnProfile {
   }
 };
 
+// Whether a statement of that profile groups its thousands with dots:
+// whole numbers so written ("2.805") beside decimals after a comma, and no
+// decimals after a dot. "2.805" is then 2805, not 2.805.
+bool DotsGroupThousands(const TColumnProfile& p);
+
 // The profile of the body rows of lines under config's layout (its first
 // body row and separator), for the first columns columns. A long statement
 // is read on up to threads threads (0: as many as its length is worth),
-// with the profile one thread would make.
+// with the profile one thread would make. The amount reader of ctx is set
+// to read dotted thousands as the profile tells (DotsGroupThousands), and
+// the profile holds the amounts so read.
 TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
                               unsigned threads);
 

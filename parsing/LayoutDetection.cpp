@@ -8,6 +8,8 @@ namespace kestrow {
 void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
   // What the splitting learns about date separators belongs to this statement.
   ctx.Dates.ConsiderDotAsSeparator(true);
+  // So does how it groups thousands, which the column profile tells.
+  ctx.Amounts.SetDotsGroupThousands(false);
   GetNewCSVConfig(ctx, config);
   config.CDateFormat = UString(dateFormat);
   config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);

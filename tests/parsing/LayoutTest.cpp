@@ -443,7 +443,13 @@ TEST(CellClasses, EveryKindOfCell) {
       {u"1'234.50", C::Decimal},
       {u"+2100.00", C::Decimal},
       {u"14.03", C::Decimal},
-      {u"1.234.567", C::Whole},
+      // Dots grouping a whole number's thousands are the statement's to
+      // say: by default the amount reader reads no amount here.
+      {u"1.234.567", C::Code},
+      {u"1.234", C::Whole},
+      {u"12,50 EURO", C::Decimal},
+      {u"EURO 12", C::Whole},
+      {u"EUROPA 12", C::Word},
       {u"12", C::Whole},
       {u"1,234", C::Whole},
       {u"250000", C::Whole},
@@ -486,8 +492,18 @@ TEST(CellClasses, PlainNumbersReadAsTheAmountReaderReadsThem) {
                              u"-0.05",       u"12,5",         u"-12,50",       u"1,234.56",     u"-1,234.56",
                              u"1.234,56",    u"1'234.50",     u"1'234",        u"1,234,567.89", u"1.234.567,89",
                              u"999999999999", u"250000",      u"0.00",         u"3.2",          u"100,00",
-                             u"1,234"};
+                             u"1,234",       u"1.234",        u"12.345",       u"-1.234"};
   for (const char16_t* cell : cells) {
+    SCOPED_TRACE(ToUtf8(cell));
+    double classed = 0, read = 0;
+    const TCellClass cls = ClassifyCell(Ctx(), cell, classed);
+    ASSERT_TRUE(cls == TCellClass::Decimal || cls == TCellClass::Whole);
+    ASSERT_TRUE(Ctx().Amounts.TryConvertAmount(cell, read, true));
+    EXPECT_DOUBLE_EQ(classed, read);
+  }
+  // And so where the statement groups its thousands with dots.
+  Ctx().Amounts.SetDotsGroupThousands(true);
+  for (const char16_t* cell : {u"1.234", u"12.345", u"1.234.567", u"-2.805", u"1.234,56", u"12.50"}) {
     SCOPED_TRACE(ToUtf8(cell));
     double classed = 0, read = 0;
     const TCellClass cls = ClassifyCell(Ctx(), cell, classed);

@@ -107,6 +107,41 @@ TEST(ColumnProfile, RowsPastAnySampleCount) {
   EXPECT_EQ(c.AmountField, u"USD$");
 }
 
+// A statement groups its thousands with dots where it writes whole numbers
+// so beside decimals after a comma and none after a dot; the profile then
+// holds the whole numbers, as the scan reads them.
+TEST(ColumnProfile, DotsGroupThousandsByTheStatementsDecimals) {
+  struct Case {
+    const char* name;
+    std::vector<const char16_t*> rows;
+    bool grouped;
+    double first;
+  };
+  const Case cases[] = {
+      {"decimal commas", {u"a;2.805", u"b;12,50", u"c;1.878,19"}, true, 2805},
+      {"decimal points", {u"a;2.805", u"b;12.50", u"c;1,878.19"}, false, 2.805},
+      {"no decimals", {u"a;2.805", u"b;40", u"c;1.878"}, false, 2.805},
+      {"a decimal point among commas", {u"a;2.805", u"b;12,50", u"c;18.19"}, false, 2.805},
+      {"dotted days beside decimal commas", {u"14.03;2.805", u"15.03;12,50", u"16.03;1,10"}, true, 2805},
+      {"no dotted wholes", {u"a;28,05", u"b;12,50", u"c;1.878,19"}, false, 28.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TLines lines = {u"Text;Amount"};
+    for (const char16_t* r : c.rows) lines.push_back(r);
+    const TColumnProfile p = ProfileColumns(Ctx(), lines, Config(1, true, u';'), 2, 1);
+    EXPECT_EQ(DotsGroupThousands(p), c.grouped);
+    EXPECT_EQ(Ctx().Amounts.DotsGroupThousands(), c.grouped);
+    EXPECT_EQ(p.columns[1].Amounts(), 3u);
+    // The first row's amount, as the scan reads it.
+    const UStringView first = c.rows[0];
+    double v = 0;
+    EXPECT_TRUE(Ctx().Amounts.TryConvertAmount(first.substr(first.find(u';') + 1), v, true));
+    EXPECT_DOUBLE_EQ(v, c.first);
+  }
+}
+
 // A column of long numbers (card or reference numbers of twenty digits)
 // beside a running balance is read without its values overflowing the
 // cents the balance is judged in: they are no amounts there.
