@@ -228,6 +228,18 @@ char16_t DecimalMark(UStringView t) {
   return digits >= 1 && digits <= 2 ? t[mark] : 0;
 }
 
+bool IsDottedTime(UStringView t, bool& padded) {
+  padded = false;
+  const size_t dot = t.find(u'.');
+  if (dot == UStringView::npos || dot == 0 || dot > 2 || t.size() != dot + 3) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (i != dot && !IsAsciiDigit(t[i])) return false;
+  const int hour = dot == 1 ? t[0] - u'0' : (t[0] - u'0') * 10 + (t[1] - u'0');
+  const int minutes = (t[dot + 1] - u'0') * 10 + (t[dot + 2] - u'0');
+  padded = dot == 2 && t[0] == u'0';
+  return hour <= 23 && minutes <= 59;
+}
+
 bool CellStandsForNothing(UStringView cell) {
   const UStringView t = TrimToView(cell);
   if (t.empty()) return true;

@@ -37,6 +37,12 @@ inline bool IsNothingClass(TCellClass c) { return c == TCellClass::Empty || c ==
 // and "1.234.567" group thousands).
 char16_t DecimalMark(UStringView t);
 
+// Whether t is a time of day written with a dot: one or two digits of an
+// hour (0-23), a dot and two digits of minutes (0-59): "10.21", "7.05".
+// padded tells whether its hour is written with two digits below ten
+// ("07.00"), which no amount is.
+bool IsDottedTime(UStringView t, bool& padded);
+
 // Whether cell stands for nothing (empty or a placeholder): asked without
 // reading amounts or dates.
 bool CellStandsForNothing(UStringView cell);

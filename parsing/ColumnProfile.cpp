@@ -139,11 +139,16 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       } else if (cls == TCellClass::Decimal) {
         const char16_t mark = DecimalMark(t);
         p.commaDecimals += mark == u',' ? 1 : 0;
-        p.dotDecimals += mark == u'.' ? 1 : 0;
+        s.dotDecimals += mark == u'.' ? 1 : 0;
       } else if (cls != TCellClass::Word && TAmountHelper::DotGroupedWhole(t)) {
         ++p.dotGroupedWholes;
       }
       if (IsAmountClass(cls)) {
+        bool padded = false;
+        if (cls == TCellClass::Decimal && IsDottedTime(t, padded)) {
+          ++s.dottedTimes;
+          s.paddedTimes += padded ? 1 : 0;
+        }
         if (value != 0) ++s.nonZero;
         if (value < 0) ++s.negative;
         if (value != 0 && c < judged) magnitude[c] = std::fabs(value);
@@ -213,13 +218,15 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     for (size_t k = 0; k < s.classes.size(); ++k) s.classes[k] += o.classes[k];
     s.dates += o.dates;
     s.markedDates += o.markedDates;
+    s.dottedTimes += o.dottedTimes;
+    s.paddedTimes += o.paddedTimes;
+    s.dotDecimals += o.dotDecimals;
     s.nonZero += o.nonZero;
     s.negative += o.negative;
     JoinCount(s, o);
   }
   a.rows += b.rows;
   a.commaDecimals += b.commaDecimals;
-  a.dotDecimals += b.dotDecimals;
   a.dotGroupedWholes += b.dotGroupedWholes;
   for (size_t k = 0; k < a.sameMoney.size() && k < b.sameMoney.size(); ++k) {
     a.sameMoney[k] += b.sameMoney[k];
@@ -285,7 +292,9 @@ static TColumnProfile ReadProfile(TParseContext& ctx, const TLines& lines, const
 }
 
 bool DotsGroupThousands(const TColumnProfile& p) {
-  return p.dotGroupedWholes > 0 && p.commaDecimals > 0 && p.dotDecimals == 0;
+  return p.dotGroupedWholes > 0 && p.commaDecimals > 0 &&
+         std::all_of(p.columns.begin(), p.columns.end(),
+                     [](const TColumnStats& s) { return s.dotDecimals == 0 || s.HoldsTimes(); });
 }
 
 TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,

@@ -34,6 +34,11 @@ struct TColumnStats {
   uint32_t numbered = 0;
   // Date cells written with "/" or "-".
   uint32_t markedDates = 0;
+  // Amounts that are also times of day written with a dot ("10.21"), and
+  // those written with a two-digit hour below ten ("07.00").
+  uint32_t dottedTimes = 0, paddedTimes = 0;
+  // Amounts written with decimals after a dot ("12.50"), dates apart.
+  uint32_t dotDecimals = 0;
   // The length of its filled cells when they share one.
   size_t width = 0;
   // What joins the profiles of runs of rows: the first filled value (its
@@ -59,7 +64,10 @@ struct TColumnStats {
   // Holds money: amounts in most of its filled cells, and no identifiers.
   // One amount repeated in every row is money too (a monthly fee, a
   // standing order).
-  bool HoldsMoney() const { return Amounts() * 2 > Filled() && !HoldsIdentifiers(); }
+  bool HoldsMoney() const { return Amounts() * 2 > Filled() && !HoldsIdentifiers() && !HoldsTimes(); }
+  // A column of times of day, not money: every amount is a time written
+  // with a dot, and some with a leading zero no amount is written with.
+  bool HoldsTimes() const { return paddedTimes > 0 && dottedTimes == Amounts(); }
   // A column of identifiers, not money: codes in most cells, or whole
   // numbers that count (by one, or over at least six rows) or share one
   // length of seven digits or more over at least three rows.
@@ -83,11 +91,11 @@ struct TColumnProfile {
     return s < columns.size() && SameMoney(a, s) == columns[s].nonZero;
   }
 
-  // Amounts written with decimals after a comma ("12,50") and after a dot
-  // ("12.50", the dates such a cell may be apart), and whole numbers
-  // grouped with dots ("2.805"), in every column: what tells whether the
-  // statement groups its thousands with dots (DotsGroupThousands).
-  uint32_t commaDecimals = 0, dotDecimals = 0, dotGroupedWholes = 0;
+  // Amounts written with decimals after a comma ("12,50") and whole numbers
+  // grouped with dots ("2.805"), in every column: with the columns'
+  // decimals after a dot, what tells whether the statement groups its
+  // thousands with dots (DotsGroupThousands).
+  uint32_t commaDecimals = 0, dotGroupedWholes = 0;
 
   size_t paired = 0;
   std::vector<uint32_t> sameMoney, bothDates, bothMoney;
@@ -100,7 +108,8 @@ struct TColumnProfile {
 
 // Whether a statement of that profile groups its thousands with dots:
 // whole numbers so written ("2.805") beside decimals after a comma, and no
-// decimals after a dot. "2.805" is then 2805, not 2.805.
+// decimals after a dot but in a column of times ("07.00"). "2.805" is then
+// 2805, not 2.805.
 bool DotsGroupThousands(const TColumnProfile& p);
 
 // The profile of the body rows of lines under config's layout (its first

@@ -814,6 +814,16 @@ TEST(DottedColumns, RolesFromEveryCell) {
       {"amounts beside the dates without other amounts", {{u"10.21", u"11.45"}, {u"D"}}, {R::None, R::None}},
       {"amounts above a day's hours", {{u"10.21", u"24.45"}, {u"D"}, {u"$"}}, {R::None, R::None, R::None}},
       {"a side of a pair with rows without a cell", {{u"10.21", u""}, {u"D"}, {u"$"}}, {R::None, R::None, R::None}},
+      // A time written "07.00" is no amount, wherever its column stands
+      // and whatever a footer or a broken row leaves in it.
+      {"padded times away from the dates", {{u"07.00", u"08.07", u"Total"}, {u"x"}, {u"$"}},
+       {R::NoMoney, R::None, R::None}},
+      {"padded times beside a side of a pair", {{u"07.00", u"", u"Ref 4471", u"09.14"}, {u"$"}},
+       {R::NoMoney, R::None}},
+      {"padded times without amounts elsewhere", {{u"07.00", u"08.07"}}, {R::None}},
+      {"a leading zero above a day's hours", {{u"07.00", u"24.10"}, {u"$"}}, {R::None, R::None}},
+      {"days and months closed by a dot", {{u"14.03.", u"15.03."}, {u"$"}}, {R::Date, R::None}},
+      {"days and months with a footer word", {{u"14.03", u"15.03", u"Total"}, {u"$"}}, {R::None, R::None}},
   };
   for (const Case& c : cases) {
     std::vector<TDottedColumnCells> cells(c.columns.size());

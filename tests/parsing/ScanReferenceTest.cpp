@@ -325,10 +325,13 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       if (config.AmountField.empty() && config.AmountInField.empty() &&
           config.AmountOutField.empty() && isAmount &&
           (firstCandidate.empty() || secondCandidate.empty()) && !rowTaken) {
-        const int third = Length(cleaned) - 2;
-        const int dot = Pos(u".", cleaned);
-        const int comma = Pos(u",", cleaned);
-        const int decimal = Pos(UString(1, dec), cleaned);
+        // A minus written after the number stands after the decimals.
+        const UString digits =
+            EndsStr(u"-", v) && EndsStr(u"-", cleaned) ? Copy(cleaned, 1, Length(cleaned) - 1) : cleaned;
+        const int third = Length(digits) - 2;
+        const int dot = Pos(u".", digits);
+        const int comma = Pos(u",", digits);
+        const int decimal = Pos(UString(1, dec), digits);
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
                     (!firstCandidate.empty() && col >= 2 && header[col - 1] == firstCandidate) ||
                     (dec != u'.' && decimal > 0 && decimal == Length(v) - 2);
@@ -832,6 +835,8 @@ bool ConvertDate(const DateState& st, UStringView text, TDate& aDate, UStringVie
   aDate = 0;
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
     return false;
+  // A day and month closed by a dot ("14.03.") is the day and month.
+  if (IsDottedDayMonth(text) && EndsStr(u".", Trim(UString(text)))) text = TrimToView(text).substr(0, TrimToView(text).size() - 1);
   const UString upper = UpperCase(text);
   if (yearToUse == 0) yearToUse = st.defaultYear;
   UString format(dateFormat);
