@@ -640,6 +640,25 @@ void FlagSignsLoneSide(TCSVConfig& config) {
   config.AmountOutField.clear();
 }
 
+void DatesThatVary(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (profile.columns.size() != header.size()) return;
+  const int date = FindColumnName(header, config.DateField);
+  if (date < 0) return;
+  const TColumnStats& d = profile.columns[static_cast<size_t>(date)];
+  if (!d.RepeatsOneValue() || d.dates < d.Filled()) return;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  int best = -1;
+  for (size_t c = 0; c < header.size(); ++c) {
+    const TColumnStats& s = profile.columns[c];
+    if (static_cast<int>(c) == date || !s.varies || s.dates < d.dates || s.dates < s.Filled() ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
+      continue;
+    if (best < 0 || s.dates > profile.columns[static_cast<size_t>(best)].dates) best = static_cast<int>(c);
+  }
+  if (best >= 0) config.DateField = HoldColumnName(header[static_cast<size_t>(best)], static_cast<size_t>(best));
+}
+
 void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
   if (profile.columns.size() != header.size()) return;
   const int out = FindColumnName(header, config.AmountOutField);

@@ -34,7 +34,9 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     TColumnProfile profile;
     std::vector<size_t> setAside;
     GuessByNamesOfHeader(ctx, lines, config, split ? &headerLine : nullptr, header, profile, setAside);
+    const bool dateNamed = !config.DateField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
+    if (!dateNamed) DatesThatVary(profile, header, config);
     FlagSignsLoneSide(config);
     config.ReadyWithoutReview = true;
   } else {
@@ -46,8 +48,12 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     std::vector<UString> header;
     if (!lines.empty()) GetHeader(ctx, lines, header, config);
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
-    if (!config.AmountOutField.empty() || !config.AmountField.empty())
-      MoneyByUnnamedBalance(ProfileColumns(ctx, lines, config, header.size(), 0), header, config);
+    const bool money = !config.AmountOutField.empty() || !config.AmountField.empty();
+    if (money || !config.DateField.empty()) {
+      const TColumnProfile profile = ProfileColumns(ctx, lines, config, header.size(), 0);
+      if (money) MoneyByUnnamedBalance(profile, header, config);
+      DatesThatVary(profile, header, config);
+    }
     FlagSignsLoneSide(config);
   }
 }

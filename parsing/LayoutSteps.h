@@ -117,6 +117,11 @@ bool GuessByContent(TParseContext& ctx, const TLines& lines, const std::vector<U
 // the found columns' amounts move in nearly every row. Without one, the
 // content rules' guess stands.
 void MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// The date column the content rules found, when it holds one date in every
+// row (a statement's, an export's or a cycle's date) and another column
+// without a role holds dates that vary in as many rows: that column, of
+// several the one with the most dates, then the left-most.
+void DatesThatVary(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 // A debit/credit flag column beside a lone money side gives every row its
 // sign: the side is the amount, whose sign the flag sets, rather than a
 // side that makes every row money out (or in) whatever its flag says. A

@@ -841,6 +841,39 @@ TEST(DottedColumns, RolesFromEveryCell) {
   }
 }
 
+// A date column the content rules found that holds one date in every row
+// (an export's or a statement's date) yields to a column of dates that
+// vary; a named date column keeps its role.
+TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t* date;
+  } cases[] = {
+      {"an export date before the booking dates",
+       {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55", u"21.1.2026;15.1.2026;Yoga;2039,30"},
+       u"Field2"},
+      {"booking dates that vary before a repeated date",
+       {u"18.1.2026;21.1.2026;Shop;-166,96", u"17.1.2026;21.1.2026;Lidl;-4482,55", u"15.1.2026;21.1.2026;Yoga;2039,30"},
+       u"Field1"},
+      {"one date in every row and no other dates",
+       {u"21.1.2026;Shop;-166,96", u"21.1.2026;Lidl;-4482,55", u"21.1.2026;Yoga;2039,30"}, u"Field1"},
+      {"a repeated date beside dates in fewer rows",
+       {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;;Lidl;-4482,55", u"21.1.2026;;Yoga;2039,30"}, u"Field1"},
+      {"a named date column keeps its role",
+       {u"Datum;Valuta;Text;Betrag", u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55",
+        u"21.1.2026;15.1.2026;Yoga;2039,30"},
+       u"Datum"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TCSVConfig conf;
+    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    EXPECT_EQ(conf.DateField, c.date);
+  }
+}
+
 // Which date-named columns may not take the date role, from what each
 // holds. A column is written a letter a row: its date ("-" none, "x" a word
 // that is no date), so that "AAAA" repeats one date and "abcd" changes it
