@@ -222,9 +222,6 @@ class ContentGuess {
       if (dotted_[col] == TDottedColumnRole::NoMoney) continue;
       if (config.AmountField.empty() && config.AmountInField.empty() && config.AmountOutField.empty() &&
           (firstCandidate_ < 0 || secondCandidate_ < 0) && !rowTaken && readAmount()) {
-        // A minus written after the number ("152,53-") stands after the
-        // decimals.
-        if (!v_.empty() && v_.back() == u'-' && !cleaned.empty() && cleaned.back() == u'-') cleaned.pop_back();
         const int third = Length(cleaned) - 2;
         const int dot = Pos(u".", cleaned);
         const int comma = Pos(u",", cleaned);

@@ -325,13 +325,10 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       if (config.AmountField.empty() && config.AmountInField.empty() &&
           config.AmountOutField.empty() && isAmount &&
           (firstCandidate.empty() || secondCandidate.empty()) && !rowTaken) {
-        // A minus written after the number stands after the decimals.
-        const UString digits =
-            EndsStr(u"-", v) && EndsStr(u"-", cleaned) ? Copy(cleaned, 1, Length(cleaned) - 1) : cleaned;
-        const int third = Length(digits) - 2;
-        const int dot = Pos(u".", digits);
-        const int comma = Pos(u",", digits);
-        const int decimal = Pos(UString(1, dec), digits);
+        const int third = Length(cleaned) - 2;
+        const int dot = Pos(u".", cleaned);
+        const int comma = Pos(u",", cleaned);
+        const int decimal = Pos(UString(1, dec), cleaned);
         bool fits = (dot > 0 && dot == third) || (comma > 0 && comma == third) ||
                     (!firstCandidate.empty() && col >= 2 && header[col - 1] == firstCandidate) ||
                     (dec != u'.' && decimal > 0 && decimal == Length(v) - 2);
