@@ -488,29 +488,23 @@ TEST(CellClasses, EveryKindOfCell) {
 // reader gives, so the profile and the scan see the same money.
 TEST(CellClasses, PlainNumbersReadAsTheAmountReaderReadsThem) {
   test::PinParser();
-  const char16_t* cells[] = {u"0",           u"12",           u"-12",          u"+7",           u"12.50",
-                             u"-0.05",       u"12,5",         u"-12,50",       u"1,234.56",     u"-1,234.56",
-                             u"1.234,56",    u"1'234.50",     u"1'234",        u"1,234,567.89", u"1.234.567,89",
-                             u"999999999999", u"250000",      u"0.00",         u"3.2",          u"100,00",
-                             u"1,234",       u"1.234",        u"12.345",       u"-1.234"};
-  for (const char16_t* cell : cells) {
-    SCOPED_TRACE(ToUtf8(cell));
-    double classed = 0, read = 0;
-    const TCellClass cls = ClassifyCell(Ctx(), cell, classed);
-    ASSERT_TRUE(cls == TCellClass::Decimal || cls == TCellClass::Whole);
-    ASSERT_TRUE(Ctx().Amounts.TryConvertAmount(cell, read, true));
-    EXPECT_DOUBLE_EQ(classed, read);
-  }
+  auto readAlike = [](std::initializer_list<const char16_t*> cells) {
+    for (const char16_t* cell : cells) {
+      SCOPED_TRACE(ToUtf8(cell));
+      double classed = 0, read = 0;
+      const TCellClass cls = ClassifyCell(Ctx(), cell, classed);
+      ASSERT_TRUE(cls == TCellClass::Decimal || cls == TCellClass::Whole);
+      ASSERT_TRUE(Ctx().Amounts.TryConvertAmount(cell, read, true));
+      EXPECT_DOUBLE_EQ(classed, read);
+    }
+  };
+  readAlike({u"0",            u"12",     u"-12",   u"+7",       u"12.50",        u"-0.05",       u"12,5",
+             u"-12,50",       u"1,234.56", u"-1,234.56", u"1.234,56", u"1'234.50", u"1'234", u"1,234,567.89",
+             u"1.234.567,89", u"999999999999", u"250000", u"0.00", u"3.2", u"100,00", u"1,234", u"1.234",
+             u"12.345",       u"-1.234"});
   // And so where the statement groups its thousands with dots.
   Ctx().Amounts.SetDotsGroupThousands(true);
-  for (const char16_t* cell : {u"1.234", u"12.345", u"1.234.567", u"-2.805", u"1.234,56", u"12.50"}) {
-    SCOPED_TRACE(ToUtf8(cell));
-    double classed = 0, read = 0;
-    const TCellClass cls = ClassifyCell(Ctx(), cell, classed);
-    ASSERT_TRUE(cls == TCellClass::Decimal || cls == TCellClass::Whole);
-    ASSERT_TRUE(Ctx().Amounts.TryConvertAmount(cell, read, true));
-    EXPECT_DOUBLE_EQ(classed, read);
-  }
+  readAlike({u"1.234", u"12.345", u"1.234.567", u"-2.805", u"1.234,56", u"12.50"});
 }
 
 TCSVConfig ByContent(const TLines& lines, bool hasHeader, bool* result = nullptr) {
