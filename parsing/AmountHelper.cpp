@@ -307,9 +307,34 @@ bool TAmountHelper::MayCleanToAmount(UStringView s) {
   return true;
 }
 
+bool TAmountHelper::DotGroupedWhole(UStringView s) {
+  bool dot = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u',') return false;
+    if (s[i] != u'.') continue;
+    if (i == 0 || !IsAsciiDigit(s[i - 1])) return false;
+    // One to three digits before the first dot.
+    if (!dot) {
+      size_t before = 0;
+      while (before < i && IsAsciiDigit(s[i - 1 - before])) ++before;
+      if (before > 3) return false;
+    }
+    size_t digits = 0;
+    while (i + 1 + digits < s.size() && IsAsciiDigit(s[i + 1 + digits])) ++digits;
+    if (digits != 3) return false;
+    dot = true;
+  }
+  return dot;
+}
+
 bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) const {
   value = 0;
   if (s.size() > kLongestAmountText) return false;
+  if (dotsGroupThousands_ && DotGroupedWhole(s)) {
+    UString whole(s);
+    std::erase(whole, u'.');
+    return TryConvertAmount(whole, value, strict);
+  }
   const FormatSettings& fs = *settings_;
   const char16_t dec = fs.DecimalSeparator;
   if (dec == u'.' || dec == u',') {

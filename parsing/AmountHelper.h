@@ -50,8 +50,19 @@ class TAmountHelper {
   // that a spreadsheet showed in scientific notation).
   bool isThisEAmount(UStringView s) const;
 
+  // Whether s writes a whole number with dots grouping its thousands and
+  // no comma: "2.805", "-1.234.567", "(2.805 PLN)". Every dot stands
+  // between digits, with three digits and then no digit after it.
+  static bool DotGroupedWhole(UStringView s);
+  // Whether the statement read groups thousands with dots and writes its
+  // decimals with a comma: its DotGroupedWhole texts are then read as whole
+  // numbers ("2.805" is 2805), which otherwise read as decimals (2.805).
+  void SetDotsGroupThousands(bool on) { dotsGroupThousands_ = on; }
+  bool DotsGroupThousands() const { return dotsGroupThousands_; }
+
  private:
   const FormatSettings* settings_;
+  bool dotsGroupThousands_ = false;
 };
 
 }  // namespace kestrow

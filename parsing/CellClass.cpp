@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "parsing/AmountHelper.h"
+#include "parsing/CurrencyWords.h"
 #include "parsing/DateHelper.h"
 #include "parsing/LineSplit.h"
 #include "platform/FormatSettings.h"
@@ -79,19 +80,6 @@ bool IsGluedCode(UStringView t) {
   return true;
 }
 
-// Whether the amount written in t has decimals: its last "." or "," is
-// followed by one or two digits ("3.25", "1.234,5"); "1,234" and
-// "1.234.567" group thousands.
-bool HasDecimals(UStringView t) {
-  size_t mark = UStringView::npos;
-  for (size_t i = 0; i < t.size(); ++i)
-    if ((t[i] == u'.' || t[i] == u',') && i + 1 < t.size() && IsAsciiDigit(t[i + 1])) mark = i;
-  if (mark == UStringView::npos) return false;
-  size_t digits = 0;
-  for (size_t i = mark + 1; i < t.size() && IsAsciiDigit(t[i]); ++i) ++digits;
-  return digits >= 1 && digits <= 2;
-}
-
 // Whether t (trimmed, not empty) is an amount as the amount reader takes
 // it, currency words and marks included ("CHF 12.50", "1 234,56 zł",
 // "12.50 kr"); digits among other words ("12 PCS", "Salary March 2024") and
@@ -131,6 +119,10 @@ bool ReadPlainNumber(UStringView t, double& value, bool& decimals) {
   decimals = marks > 0 && runLength[runs - 1] <= 2 && mark[marks - 1] != u'\'' &&
              (marks == 1 || mark[marks - 2] != mark[marks - 1]);
   const size_t groups = decimals ? marks - 1 : marks;
+  // A whole number grouped with dots ("1.234", "1.234.567") is the amount
+  // reader's to read: a lone dot before three digits may be decimals, and
+  // whether dots group thousands is the statement's to say.
+  if (groups > 0 && !decimals && mark[0] == u'.') return false;
   // Groups of three digits after a first group of one to three, all with
   // one mark.
   if (groups > 0 && runLength[0] > 3) return false;
@@ -156,13 +148,18 @@ bool ReadPlainNumber(UStringView t, double& value, bool& decimals) {
   return true;
 }
 
-// A run of four or more letters: a word no amount is written with (the
-// reader's currency texts and marks have three letters at most).
+// A run of four or more letters that is no currency word ("EURO" is one):
+// a word no amount is written with (the reader's other texts and marks have
+// three letters at most).
 bool HoldsLongWord(UStringView t) {
   size_t run = 0;
-  for (char16_t c : t) {
-    run = IsLetterLike(c) ? run + 1 : 0;
-    if (run >= 4) return true;
+  for (size_t i = 0; i <= t.size(); ++i) {
+    if (i < t.size() && IsLetterLike(t[i])) {
+      ++run;
+      continue;
+    }
+    if (run >= 4 && !currency::IsCurrencyWord(t.substr(i - run, run))) return true;
+    run = 0;
   }
   return false;
 }
@@ -234,6 +231,28 @@ bool IsPlainNumericDate(UStringView t) {
 
 }  // namespace
 
+char16_t DecimalMark(UStringView t) {
+  size_t mark = UStringView::npos;
+  for (size_t i = 0; i < t.size(); ++i)
+    if ((t[i] == u'.' || t[i] == u',') && i + 1 < t.size() && IsAsciiDigit(t[i + 1])) mark = i;
+  if (mark == UStringView::npos) return 0;
+  size_t digits = 0;
+  for (size_t i = mark + 1; i < t.size() && IsAsciiDigit(t[i]); ++i) ++digits;
+  return digits >= 1 && digits <= 2 ? t[mark] : 0;
+}
+
+bool IsDottedTime(UStringView t, bool& padded) {
+  padded = false;
+  const size_t dot = t.find(u'.');
+  if (dot == UStringView::npos || dot == 0 || dot > 2 || t.size() != dot + 3) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (i != dot && !IsAsciiDigit(t[i])) return false;
+  const int hour = dot == 1 ? t[0] - u'0' : (t[0] - u'0') * 10 + (t[1] - u'0');
+  const int minutes = (t[dot + 1] - u'0') * 10 + (t[dot + 2] - u'0');
+  padded = dot == 2 && t[0] == u'0';
+  return hour <= 23 && minutes <= 59;
+}
+
 bool CellStandsForNothing(UStringView cell) {
   const UStringView t = TrimToView(cell);
   if (t.empty()) return true;
@@ -266,7 +285,7 @@ TCellClass ClassifyCell(TParseContext& ctx, UStringView cell, double& amount) {
   }
   if (t.size() <= TAmountHelper::kLongestAmountText && ReadsAsAmount(ctx, t)) {
     ctx.Amounts.TryConvertAmount(t, amount, false);
-    return HasDecimals(t) ? TCellClass::Decimal : TCellClass::Whole;
+    return DecimalMark(t) != 0 ? TCellClass::Decimal : TCellClass::Whole;
   }
   if (t.size() <= TDateHelper::kLongestDateText && ctx.Dates.LooksLikeDate(t)) return TCellClass::Date;
   return blank() ? TCellClass::Word : TCellClass::Code;

@@ -32,6 +32,17 @@ inline bool IsAmountClass(TCellClass c) { return c == TCellClass::Decimal || c =
 // Whether a cell of that class stands for no value at all.
 inline bool IsNothingClass(TCellClass c) { return c == TCellClass::Empty || c == TCellClass::Placeholder; }
 
+// The decimal mark of the amount written in t: its last "." or ","
+// followed by one or two digits ("3.25", "1.234,5"); 0 for none ("1,234"
+// and "1.234.567" group thousands).
+char16_t DecimalMark(UStringView t);
+
+// Whether t is a time of day written with a dot: one or two digits of an
+// hour (0-23), a dot and two digits of minutes (0-59): "10.21", "7.05".
+// padded tells whether its hour is written with two digits below ten
+// ("07.00"), which no amount is.
+bool IsDottedTime(UStringView t, bool& padded);
+
 // Whether cell stands for nothing (empty or a placeholder): asked without
 // reading amounts or dates.
 bool CellStandsForNothing(UStringView cell);

@@ -140,12 +140,27 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       if (isDate) {
         ++s.dates;
         if (c < judged) dated[c] = true;
+      } else if (cls == TCellClass::Decimal) {
+        const char16_t mark = DecimalMark(t);
+        p.commaDecimals += mark == u',' ? 1 : 0;
+        s.dotDecimals += mark == u'.' ? 1 : 0;
+      } else if (cls != TCellClass::Word && TAmountHelper::DotGroupedWhole(t)) {
+        ++p.dotGroupedWholes;
       }
       if (IsAmountClass(cls)) {
+        // A whole number written with a mark that the amount reader reads
+        // with a fraction, or not at all ("80.300" where dots are not known
+        // to group thousands): its value is open.
         double read = 0;
         if (cls == TCellClass::Whole && t.find_first_of(u".,'") != UStringView::npos &&
-            (!ctx.Amounts.TryConvertAmount(t, read, false) || std::fabs(read - value) >= 0.005))
+            (!ctx.Amounts.TryConvertAmount(t, read, false) || std::fabs(read - value) >= 0.005 ||
+             std::fabs(read - std::round(read)) >= 0.005))
           ++s.readOtherwise;
+        bool padded = false;
+        if (cls == TCellClass::Decimal && IsDottedTime(t, padded)) {
+          ++s.dottedTimes;
+          s.paddedTimes += padded ? 1 : 0;
+        }
         if (value != 0) ++s.nonZero;
         if (value < 0) ++s.negative;
         // A plain number ends in a digit and holds no mark.
@@ -220,6 +235,9 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     s.dates += o.dates;
     s.markedDates += o.markedDates;
     s.readOtherwise += o.readOtherwise;
+    s.dottedTimes += o.dottedTimes;
+    s.paddedTimes += o.paddedTimes;
+    s.dotDecimals += o.dotDecimals;
     s.nonZero += o.nonZero;
     s.negative += o.negative;
     s.debitMarks += o.debitMarks;
@@ -229,6 +247,8 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     JoinCount(s, o);
   }
   a.rows += b.rows;
+  a.commaDecimals += b.commaDecimals;
+  a.dotGroupedWholes += b.dotGroupedWholes;
   for (size_t k = 0; k < a.sameMoney.size() && k < b.sameMoney.size(); ++k) {
     a.sameMoney[k] += b.sameMoney[k];
     a.bothDates[k] += b.bothDates[k];
@@ -316,8 +336,9 @@ std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p) {
   return money;
 }
 
-TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
-                              unsigned threads) {
+// The profile of the body, read with ctx as it reads amounts now.
+static TColumnProfile ReadProfile(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                           unsigned threads) {
   const TDotAsDateSeparator dot(ctx.Dates);
   const size_t first = std::min(lines.size(), static_cast<size_t>(std::max(0, FirstBodyRow(config))));
   const size_t count = lines.size() - first;
@@ -347,6 +368,23 @@ TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCS
         made[r] = TColumnProfile();
       });
   return p;
+}
+
+bool DotsGroupThousands(const TColumnProfile& p) {
+  return p.dotGroupedWholes > 0 && p.commaDecimals > 0 &&
+         std::all_of(p.columns.begin(), p.columns.end(),
+                     [](const TColumnStats& s) { return s.dotDecimals == 0 || s.HoldsTimes(); });
+}
+
+TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
+                              unsigned threads) {
+  TColumnProfile p = ReadProfile(ctx, lines, config, columns, threads);
+  // The evidence reads alike whichever way the dotted numbers were read;
+  // where it differs from the reader's way, the rows are read again.
+  const bool dotsGroup = DotsGroupThousands(p);
+  if (dotsGroup == ctx.Amounts.DotsGroupThousands()) return p;
+  ctx.Amounts.SetDotsGroupThousands(dotsGroup);
+  return ReadProfile(ctx, lines, config, columns, threads);
 }
 
 }  // namespace kestrow

@@ -47,6 +47,11 @@ struct TColumnStats {
   // Whole numbers written with a mark ("80.300", "2,150") that the amount
   // reader reads as another value, or not at all: their grouping is open.
   uint32_t readOtherwise = 0;
+  // Amounts that are also times of day written with a dot ("10.21"), and
+  // those written with a two-digit hour below ten ("07.00").
+  uint32_t dottedTimes = 0, paddedTimes = 0;
+  // Amounts written with decimals after a dot ("12.50"), dates apart.
+  uint32_t dotDecimals = 0;
   // The length of its filled cells when they share one.
   size_t width = 0;
   // What joins the profiles of runs of rows: the first filled value (its
@@ -72,7 +77,10 @@ struct TColumnStats {
   // Holds money: amounts in most of its filled cells, and no identifiers.
   // One amount repeated in every row is money too (a monthly fee, a
   // standing order).
-  bool HoldsMoney() const { return Amounts() * 2 > Filled() && !HoldsIdentifiers(); }
+  bool HoldsMoney() const { return Amounts() * 2 > Filled() && !HoldsIdentifiers() && !HoldsTimes(); }
+  // A column of times of day, not money: every amount is a time written
+  // with a dot, and some with a leading zero no amount is written with.
+  bool HoldsTimes() const { return paddedTimes > 0 && dottedTimes == Amounts(); }
   // Marks both sides of its amounts ("12.00 DR", "12.00 CR"): a credit mark
   // is then money in.
   bool MarksBothSides() const { return debitMarks > 0 && creditMarks > 0; }
@@ -108,6 +116,12 @@ struct TColumnProfile {
   // own beyond it.
   bool Complementary(size_t a, size_t b) const;
 
+  // Amounts written with decimals after a comma ("12,50") and whole numbers
+  // grouped with dots ("2.805"), in every column: with the columns'
+  // decimals after a dot, what tells whether the statement groups its
+  // thousands with dots (DotsGroupThousands).
+  uint32_t commaDecimals = 0, dotGroupedWholes = 0;
+
   size_t paired = 0;
   std::vector<uint32_t> sameMoney, bothDates, bothMoney;
 
@@ -128,11 +142,18 @@ struct TColumnProfile {
 // money. Empty where the evidence is missing, or where the amount reader
 // reads some of those numbers otherwise.
 std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p);
+// Whether a statement of that profile groups its thousands with dots:
+// whole numbers so written ("2.805") beside decimals after a comma, and no
+// decimals after a dot but in a column of times ("07.00"). "2.805" is then
+// 2805, not 2.805.
+bool DotsGroupThousands(const TColumnProfile& p);
 
 // The profile of the body rows of lines under config's layout (its first
 // body row and separator), for the first columns columns. A long statement
 // is read on up to threads threads (0: as many as its length is worth),
-// with the profile one thread would make.
+// with the profile one thread would make. The amount reader of ctx is set
+// to read dotted thousands as the profile tells (DotsGroupThousands), and
+// the profile holds the amounts so read.
 TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
                               unsigned threads);
 

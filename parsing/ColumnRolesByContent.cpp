@@ -452,8 +452,10 @@ std::vector<TDottedColumnRole> ProfileDottedColumns(TParseContext& ctx, const TL
     for (size_t c = 0; c < columns && c < fields.size(); ++c) {
       const UStringView cell = TrimToView(fields[c]);
       if (cell.empty()) continue;
+      const size_t others = cells[c].others;
       cells[c].Note(cell);
-      const bool pair = cells[c].filled > 0 && (cells[c].dayMonth || cells[c].time);
+      // The cell is a dotted pair, in a column that may still be one of them.
+      const bool pair = cells[c].others == others && cells[c].filled > 0 && (cells[c].dayMonth || cells[c].time);
       if (!read) any = any || pair;
       if (fullDates[c] || amounts[c] || pair) continue;
       // A date no amount reading shadows: marked, with a full year, or a
@@ -486,19 +488,24 @@ constexpr size_t kGuessRun = 16384;
 }  // namespace
 
 void TDottedColumnCells::Note(UStringView cell) {
-  if (!dayMonth && !time) return;
-  // One or two digits, a dot, two digits.
+  // One or two digits, a dot, two digits, and for a day and month a dot
+  // after them ("14.03."); any other cell is counted apart.
+  const bool closed = cell.size() > 1 && cell.back() == u'.';
+  if (closed) cell.remove_suffix(1);
   const size_t dot = cell.find(u'.');
   auto digits = [](UStringView t) { return std::all_of(t.begin(), t.end(), [](char16_t c) { return IsAsciiDigit(c); }); };
   if (dot == UStringView::npos || dot == 0 || dot > 2 || cell.size() != dot + 3 || !digits(cell.substr(0, dot)) ||
       !digits(cell.substr(dot + 1))) {
-    dayMonth = time = false;
+    ++others;
     return;
   }
+  if (!dayMonth && !time) return;
   const int high = dot == 1 ? cell[0] - u'0' : (cell[0] - u'0') * 10 + (cell[1] - u'0');
   const int low = (cell[dot + 1] - u'0') * 10 + (cell[dot + 2] - u'0');
   dayMonth = dayMonth && high >= 1 && high <= 31 && low >= 1 && low <= 12;
-  time = time && high <= 23 && low <= 59;
+  bool zero = false;
+  time = time && !closed && IsDottedTime(cell, zero);
+  padded = padded || zero;
   if (filled++ == 0)
     first.assign(cell);
   else if (!varies && first != cell)
@@ -525,7 +532,8 @@ std::vector<TDottedColumnRole> DottedColumnRoles(const std::vector<TDottedColumn
     if (!anyFullDates && anyAmounts && col.DayMonths() && !dated) {
       roles[c] = TDottedColumnRole::Date;
       dated = true;
-    } else if (anyAmounts && col.filled == rows && (col.Times() || col.DayMonths()) && besideFullDates()) {
+    } else if (anyAmounts && ((col.filled == rows && (col.Times() || col.DayMonths()) && besideFullDates()) ||
+                              col.PaddedTimes())) {
       roles[c] = TDottedColumnRole::NoMoney;
     }
   }
@@ -689,6 +697,25 @@ void CreditMarksByProfile(const TColumnProfile& profile, const std::vector<UStri
   const int amount = FindColumnName(header, name);
   config.CreditMarkIsMoneyIn = amount >= 0 && static_cast<size_t>(amount) < profile.columns.size() &&
                                profile.columns[static_cast<size_t>(amount)].MarksBothSides();
+}
+
+void DatesThatVary(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (profile.columns.size() != header.size()) return;
+  const int date = FindColumnName(header, config.DateField);
+  if (date < 0) return;
+  const TColumnStats& d = profile.columns[static_cast<size_t>(date)];
+  if (!d.RepeatsOneValue() || d.dates < d.Filled()) return;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  int best = -1;
+  for (size_t c = 0; c < header.size(); ++c) {
+    const TColumnStats& s = profile.columns[c];
+    if (static_cast<int>(c) == date || !s.varies || s.dates < d.dates || s.dates < s.Filled() ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
+      continue;
+    if (best < 0 || s.dates > profile.columns[static_cast<size_t>(best)].dates) best = static_cast<int>(c);
+  }
+  if (best >= 0) config.DateField = HoldColumnName(header[static_cast<size_t>(best)], static_cast<size_t>(best));
 }
 
 bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {

@@ -303,6 +303,17 @@ std::vector<TDateColumnCells> SampleDateColumns(TParseContext& ctx, const TLines
   return dates;
 }
 
+// Whether columns a and b hold money as the two sides of a pair do: one
+// of them in nearly every row (nine in ten), both in at most one, a
+// closing total line that sums each side, and each in some rows of its
+// own beyond it.
+bool Complementary(const TColumnProfile& p, size_t a, size_t b) {
+  const uint32_t both = p.BothMoney(a, b);
+  const uint32_t na = p.columns[a].nonZero, nb = p.columns[b].nonZero;
+  if (both > 1 || na <= both || nb <= both) return false;
+  return (uint64_t{na} + nb - both) * 10 >= uint64_t{p.rows} * 9;
+}
+
 // The columns the profile shows to hold no money or no dates, for the roles
 // their names would give them:
 // - money: a column of words, dates or codes; a column of identifiers
@@ -327,13 +338,19 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
       if (c != except && named[c] && !hasRole[c] && !stats(c).Silent() && stats(c).HoldsMoney()) return true;
     return false;
   };
-  // Whether a column other than c holds varying money in nearly every row.
+  // Whether a column other than c holds varying money in nearly every row,
+  // or two do as the sides of a pair.
   auto moneyElsewhere = [&](size_t c) {
-    for (size_t a = 0; a < n; ++a) {
+    auto money = [&](size_t a) {
       const TColumnStats& s = stats(a);
-      if (a != c && !m.balanceWord[a] && s.HoldsMoney() && s.varies &&
-          uint64_t{s.Amounts()} * 10 >= uint64_t{p.rows} * 9)
-        return true;
+      return a != c && !m.balanceWord[a] && s.HoldsMoney() && s.varies;
+    };
+    for (size_t a = 0; a < n; ++a) {
+      if (!money(a)) continue;
+      if (uint64_t{stats(a).Amounts()} * 10 >= uint64_t{p.rows} * 9) return true;
+      // The pairs are judged among the first columns only.
+      for (size_t b = a + 1; a < p.paired && b < p.paired && b < n; ++b)
+        if (money(b) && Complementary(p, a, b)) return true;
     }
     return false;
   };

@@ -765,6 +765,10 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
   // No step before the digit test adds a digit, so a text without any digit
   // 1 to 9 is no date; most cells of a statement end here cheaply.
   if (!HasSignificantDigit(text)) return false;
+  // A day and month closed by a dot, as German writes them ("14.03."), is
+  // the day and month.
+  if (const UStringView t = TrimToView(text); t.size() > 1 && t.back() == u'.' && IsDottedDayMonth(t))
+    text = t.substr(0, t.size() - 1);
   const UStringView order = dateFormat.empty() ? UStringView(preferred_) : dateFormat;
   if (yearToUse == 0) yearToUse = defaultYear_;
   // Texts of digits and date marks (most dates and amounts) are read

@@ -18,6 +18,8 @@ bool TwoSides(const TCSVConfig& c) {
 void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
   // What the splitting learns about date separators belongs to this statement.
   ctx.Dates.ConsiderDotAsSeparator(true);
+  // So does how it groups thousands, which the column profile tells.
+  ctx.Amounts.SetDotsGroupThousands(false);
   GetNewCSVConfig(ctx, config);
   config.CDateFormat = UString(dateFormat);
   config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);
@@ -47,7 +49,9 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     // running balance where there is one, as without a header.
     const bool moneyNamed =
         !config.AmountField.empty() || !config.AmountInField.empty() || !config.AmountOutField.empty();
+    const bool dateNamed = !config.DateField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
+    if (!dateNamed) DatesThatVary(profile, header, config);
     if (!moneyNamed && !MoneyByUnnamedBalance(profile, header, config))
       config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);
     FlagColumnByProfile(profile, header, config);
@@ -65,6 +69,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     const TColumnProfile profile = ProfileColumns(ctx, lines, config, header.size(), 0);
     MoneyWrittenWhole(profile, header, {}, config);
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
+    if (!config.DateField.empty()) DatesThatVary(profile, header, config);
     if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
       if (!MoneyByUnnamedBalance(profile, header, config))
         config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);

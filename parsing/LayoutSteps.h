@@ -74,14 +74,20 @@ std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::v
 // "10.21") show across the whole body: whether every filled cell is a day
 // and month (day 1-31, then two digits of month 1-12) or a time of day
 // (hour 0-23, then two digits of minutes 0-59), and whether they vary.
+// Cells of another shape ("Total", "Ref 4471") are counted apart, as others.
 struct TDottedColumnCells {
-  size_t filled = 0;
+  size_t filled = 0, others = 0;
   bool dayMonth = true, time = true, varies = false;
+  // Some time is written with a two-digit hour below ten ("07.00").
+  bool padded = false;
   UString first;
   void Note(UStringView cell);
   // Every filled cell is a day and month, and they are not all one.
-  bool DayMonths() const { return filled > 0 && dayMonth && varies; }
-  bool Times() const { return filled > 0 && time; }
+  bool DayMonths() const { return filled > 0 && others == 0 && dayMonth && varies; }
+  bool Times() const { return filled > 0 && others == 0 && time; }
+  // Times of day in most cells, one written "07.00": no amount is written
+  // with a leading zero so, whatever the other cells hold.
+  bool PaddedTimes() const { return filled > others && time && padded; }
 };
 // What the content rules take a column of dotted pairs for.
 enum class TDottedColumnRole { None, Date, NoMoney };
@@ -95,7 +101,9 @@ enum class TDottedColumnRole { None, Date, NoMoney };
 // - a column of times (or of days and months) on every row, beside a
 //   column of dates with a year, holds no money when another column holds
 //   the amounts ("10.21;14.03.2024;REWE;-22,59"); a side of a debit and
-//   credit pair has rows without a cell.
+//   credit pair has rows without a cell;
+// - a column of PaddedTimes holds no money when another column holds the
+//   amounts, wherever it stands.
 std::vector<TDottedColumnRole> DottedColumnRoles(const std::vector<TDottedColumnCells>& cells,
                                                  const std::vector<bool>& fullDates,
                                                  const std::vector<bool>& amounts, size_t rows);
@@ -124,6 +132,11 @@ bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
 // no role is given.
 void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>& header,
                        const std::vector<size_t>& setAside, TCSVConfig& config);
+// The date column the content rules found, when it holds one date in every
+// row (a statement's, an export's or a cycle's date) and another column
+// without a role holds dates that vary in as many rows: that column, of
+// several the one with the most dates, then the left-most.
+void DatesThatVary(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 // A debit/credit flag column beside a lone money side gives every row its
 // sign: the side is the amount, whose sign the flag sets, rather than a
 // side that makes every row money out (or in) whatever its flag says. A

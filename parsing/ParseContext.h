@@ -36,6 +36,7 @@ class TParseContext {
   std::unique_ptr<TParseContext> CopyForThread() const {
     auto copy = std::make_unique<TParseContext>(Settings());
     copy->Dates = Dates;
+    copy->Amounts.SetDotsGroupThousands(Amounts.DotsGroupThousands());
     copy->NoBodyDetection = NoBodyDetection;
     copy->Separators = Separators;
     copy->StatedDateOrders = StatedDateOrders;

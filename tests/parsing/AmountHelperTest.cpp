@@ -288,6 +288,41 @@ TEST(CurrencyWords, WholeWordsInAnyCase) {
     EXPECT_FALSE(currency::IsCurrencyWord(word)) << ToUtf8(word);
 }
 
+// A whole number with dots grouping its thousands reads as a decimal by
+// default and as the whole number where the statement groups so.
+TEST_F(AmountHelperTest, DotsGroupingThousands) {
+  struct Case {
+    const char16_t* text;
+    bool grouped;
+    double byDefault, whenGrouped;
+  };
+  const Case cases[] = {
+      {u"2.805", true, 2.805, 2805},
+      {u"-2.805", true, -2.805, -2805},
+      {u"2.805-", true, -2.805, -2805},
+      {u"(2.805 PLN)", true, -2.805, -2805},
+      {u"1.234.567", true, kNo, 1234567},
+      {u"12.50", false, 12.5, 12.5},
+      {u"1.234,56", false, 1234.56, 1234.56},
+      {u"1.2345", false, 1.2345, 1.2345},
+      {u"1234.567", false, 1234.567, 1234.567},
+      {u"14.03.2024", false, kNo, kNo},
+      {u".805", false, 0.805, 0.805},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    EXPECT_EQ(TAmountHelper::DotGroupedWhole(c.text), c.grouped);
+    TAmountHelper amounts(Ctx().Settings());
+    for (bool grouping : {false, true}) {
+      amounts.SetDotsGroupThousands(grouping);
+      const double want = grouping ? c.whenGrouped : c.byDefault;
+      double v = 7;
+      EXPECT_EQ(amounts.TryConvertAmount(c.text, v, true), want != kNo);
+      EXPECT_DOUBLE_EQ(v, want != kNo ? want : 0);
+    }
+  }
+}
+
 TEST_F(AmountHelperTest, OtherEntryPoints) {
   EXPECT_FALSE(Amounts().isThisAmount(u""));
   EXPECT_TRUE(Amounts().isThisAmount(u"12.00"));

@@ -541,6 +541,29 @@ TEST(DateNotation, DottedDayMonth) {
   for (const auto& [text, dotted] : cases) EXPECT_EQ(IsDottedDayMonth(text), dotted) << ToUtf8(text);
 }
 
+// A day and month closed by a dot read as the day and month, in either
+// order asked for; a month past twelve does not.
+TEST(DateNotation, DayMonthClosedByADot) {
+  test::PinParser();
+  struct Case {
+    const char16_t* text;
+    bool read;
+    int month, day;
+  };
+  const Case cases[] = {
+      {u"26.03.", true, 3, 26}, {u" 15.11. ", true, 11, 15}, {u"26.03", true, 3, 26},
+      {u"26.3.", true, 3, 26},  {u"12.50.", false, 0, 0},
+  };
+  for (const Case& c : cases)
+    for (const char16_t* order : {u"d/m/y", u"m/d/y"}) {
+      SCOPED_TRACE(ToUtf8(c.text) + " " + ToUtf8(order));
+      Dates().ConsiderDotAsSeparator(true);
+      TDate d = 0;
+      EXPECT_EQ(Dates().ConvertDate(c.text, d, order, 2025), c.read);
+      if (c.read) EXPECT_DOUBLE_EQ(d, DayAt13(2025, c.month, c.day));
+    }
+}
+
 // The order of a statement's dates: stated by the source, proved by a day
 // above 12, told by dots with a four-digit year, or the reader's choice.
 TEST(DateNotation, OrderFromEvidence) {

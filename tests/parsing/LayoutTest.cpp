@@ -504,7 +504,13 @@ TEST(CellClasses, EveryKindOfCell) {
       {u"1'234.50", C::Decimal},
       {u"+2100.00", C::Decimal},
       {u"14.03", C::Decimal},
-      {u"1.234.567", C::Whole},
+      // Dots grouping a whole number's thousands are the statement's to
+      // say: by default the amount reader reads no amount here.
+      {u"1.234.567", C::Code},
+      {u"1.234", C::Whole},
+      {u"12,50 EURO", C::Decimal},
+      {u"EURO 12", C::Whole},
+      {u"EUROPA 12", C::Word},
       {u"12", C::Whole},
       {u"1,234", C::Whole},
       {u"250000", C::Whole},
@@ -550,19 +556,23 @@ TEST(CellClasses, EveryKindOfCell) {
 // reader gives, so the profile and the scan see the same money.
 TEST(CellClasses, PlainNumbersReadAsTheAmountReaderReadsThem) {
   test::PinParser();
-  const char16_t* cells[] = {u"0",           u"12",           u"-12",          u"+7",           u"12.50",
-                             u"-0.05",       u"12,5",         u"-12,50",       u"1,234.56",     u"-1,234.56",
-                             u"1.234,56",    u"1'234.50",     u"1'234",        u"1,234,567.89", u"1.234.567,89",
-                             u"999999999999", u"250000",      u"0.00",         u"3.2",          u"100,00",
-                             u"1,234"};
-  for (const char16_t* cell : cells) {
-    SCOPED_TRACE(ToUtf8(cell));
-    double classed = 0, read = 0;
-    const TCellClass cls = ClassifyCell(Ctx(), cell, classed);
-    ASSERT_TRUE(cls == TCellClass::Decimal || cls == TCellClass::Whole);
-    ASSERT_TRUE(Ctx().Amounts.TryConvertAmount(cell, read, true));
-    EXPECT_DOUBLE_EQ(classed, read);
-  }
+  auto readAlike = [](std::initializer_list<const char16_t*> cells) {
+    for (const char16_t* cell : cells) {
+      SCOPED_TRACE(ToUtf8(cell));
+      double classed = 0, read = 0;
+      const TCellClass cls = ClassifyCell(Ctx(), cell, classed);
+      ASSERT_TRUE(cls == TCellClass::Decimal || cls == TCellClass::Whole);
+      ASSERT_TRUE(Ctx().Amounts.TryConvertAmount(cell, read, true));
+      EXPECT_DOUBLE_EQ(classed, read);
+    }
+  };
+  readAlike({u"0",            u"12",     u"-12",   u"+7",       u"12.50",        u"-0.05",       u"12,5",
+             u"-12,50",       u"1,234.56", u"-1,234.56", u"1.234,56", u"1'234.50", u"1'234", u"1,234,567.89",
+             u"1.234.567,89", u"999999999999", u"250000", u"0.00", u"3.2", u"100,00", u"1,234", u"1.234",
+             u"12.345",       u"-1.234"});
+  // And so where the statement groups its thousands with dots.
+  Ctx().Amounts.SetDotsGroupThousands(true);
+  readAlike({u"1.234", u"12.345", u"1.234.567", u"-2.805", u"1.234,56", u"12.50"});
 }
 
 TCSVConfig ByContent(const TLines& lines, bool hasHeader, bool* result = nullptr) {
@@ -866,6 +876,16 @@ TEST(DottedColumns, RolesFromEveryCell) {
       {"amounts beside the dates without other amounts", {{u"10.21", u"11.45"}, {u"D"}}, {R::None, R::None}},
       {"amounts above a day's hours", {{u"10.21", u"24.45"}, {u"D"}, {u"$"}}, {R::None, R::None, R::None}},
       {"a side of a pair with rows without a cell", {{u"10.21", u""}, {u"D"}, {u"$"}}, {R::None, R::None, R::None}},
+      // A time written "07.00" is no amount, wherever its column stands
+      // and whatever a footer or a broken row leaves in it.
+      {"padded times away from the dates", {{u"07.00", u"08.07", u"Total"}, {u"x"}, {u"$"}},
+       {R::NoMoney, R::None, R::None}},
+      {"padded times beside a side of a pair", {{u"07.00", u"", u"Ref 4471", u"09.14"}, {u"$"}},
+       {R::NoMoney, R::None}},
+      {"padded times without amounts elsewhere", {{u"07.00", u"08.07"}}, {R::None}},
+      {"a leading zero above a day's hours", {{u"07.00", u"24.10"}, {u"$"}}, {R::None, R::None}},
+      {"days and months closed by a dot", {{u"14.03.", u"15.03."}, {u"$"}}, {R::Date, R::None}},
+      {"days and months with a footer word", {{u"14.03", u"15.03", u"Total"}, {u"$"}}, {R::None, R::None}},
   };
   for (const Case& c : cases) {
     std::vector<TDottedColumnCells> cells(c.columns.size());
@@ -880,6 +900,39 @@ TEST(DottedColumns, RolesFromEveryCell) {
       }
     }
     EXPECT_EQ(DottedColumnRoles(cells, fullDates, amounts, rows), c.roles) << c.what;
+  }
+}
+
+// A date column the content rules found that holds one date in every row
+// (an export's or a statement's date) yields to a column of dates that
+// vary; a named date column keeps its role.
+TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t* date;
+  } cases[] = {
+      {"an export date before the booking dates",
+       {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55", u"21.1.2026;15.1.2026;Yoga;2039,30"},
+       u"Field2"},
+      {"booking dates that vary before a repeated date",
+       {u"18.1.2026;21.1.2026;Shop;-166,96", u"17.1.2026;21.1.2026;Lidl;-4482,55", u"15.1.2026;21.1.2026;Yoga;2039,30"},
+       u"Field1"},
+      {"one date in every row and no other dates",
+       {u"21.1.2026;Shop;-166,96", u"21.1.2026;Lidl;-4482,55", u"21.1.2026;Yoga;2039,30"}, u"Field1"},
+      {"a repeated date beside dates in fewer rows",
+       {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;;Lidl;-4482,55", u"21.1.2026;;Yoga;2039,30"}, u"Field1"},
+      {"a named date column keeps its role",
+       {u"Datum;Valuta;Text;Betrag", u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55",
+        u"21.1.2026;15.1.2026;Yoga;2039,30"},
+       u"Datum"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TCSVConfig conf;
+    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    EXPECT_EQ(conf.DateField, c.date);
   }
 }
 

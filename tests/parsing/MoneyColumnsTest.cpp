@@ -80,6 +80,12 @@ TEST(ColumnProfile, EveryColumnOverEveryRow) {
       {"placeholders of every kind are empty",
        {u"h", u"a,-", u"b,x", u"c,n.a.", u"d,k.A.", u"e,\u00E2\u20AC\u201D", u"f,NA", u"g,*"},
        1, {0, 0, 0, false, false, false, false}},
+      {"times of day, one with a leading zero",
+       {u"h", u"a,07.00", u"b,08.07", u"c,10.21"},
+       1, {3, 3, 2, false, false, false, false}},
+      {"small amounts that could be times",
+       {u"h", u"a,7.00", u"b,8.07", u"c,10.21"},
+       1, {3, 3, 2, false, false, true, false}},
       {"a reference of words with card digits",
        {u"h", u"a,Card 1234", u"b,Wire Transfer Fee", u"c,1234"},
        1, {3, 1, 0, false, false, false, true}},
@@ -113,6 +119,43 @@ TEST(ColumnProfile, RowsPastAnySampleCount) {
   TCSVConfig c;
   DetectCSVConfig(Ctx(), lines, u"m/d/y", c);
   EXPECT_EQ(c.AmountField, u"USD$");
+}
+
+// A statement groups its thousands with dots where it writes whole numbers
+// so beside decimals after a comma and none after a dot; the profile then
+// holds the whole numbers, as the scan reads them.
+TEST(ColumnProfile, DotsGroupThousandsByTheStatementsDecimals) {
+  struct Case {
+    const char* name;
+    std::vector<const char16_t*> rows;
+    bool grouped;
+    double first;
+  };
+  const Case cases[] = {
+      {"decimal commas", {u"a;2.805", u"b;12,50", u"c;1.878,19"}, true, 2805},
+      {"decimal points", {u"a;2.805", u"b;12.50", u"c;1,878.19"}, false, 2.805},
+      {"no decimals", {u"a;2.805", u"b;40", u"c;1.878"}, false, 2.805},
+      {"a decimal point among commas", {u"a;2.805", u"b;12,50", u"c;18.19"}, false, 2.805},
+      {"dotted days beside decimal commas", {u"14.03;2.805", u"15.03;12,50", u"16.03;1,10"}, true, 2805},
+      {"times of day beside decimal commas", {u"07.00;2.805", u"08.07;12,50", u"09.14;1,10"}, true, 2805},
+      {"small amounts beside decimal commas", {u"7.00;2.805", u"8.07;12,50", u"9.14;1,10"}, false, 2.805},
+      {"no dotted wholes", {u"a;28,05", u"b;12,50", u"c;1.878,19"}, false, 28.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PinParser();
+    TLines lines = {u"Text;Amount"};
+    for (const char16_t* r : c.rows) lines.push_back(r);
+    const TColumnProfile p = ProfileColumns(Ctx(), lines, Config(1, true, u';'), 2, 1);
+    EXPECT_EQ(DotsGroupThousands(p), c.grouped);
+    EXPECT_EQ(Ctx().Amounts.DotsGroupThousands(), c.grouped);
+    EXPECT_EQ(p.columns[1].Amounts(), 3u);
+    // The first row's amount, as the scan reads it.
+    const UStringView first = c.rows[0];
+    double v = 0;
+    EXPECT_TRUE(Ctx().Amounts.TryConvertAmount(first.substr(first.find(u';') + 1), v, true));
+    EXPECT_DOUBLE_EQ(v, c.first);
+  }
 }
 
 // A column of long numbers (card or reference numbers of twenty digits)
@@ -239,6 +282,28 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
        {u"Trans Date,Payment Recipient,Particulars,Payment ID,Amount (USD)", u"07/05/2025,Shell,Card,1234,(206.45)",
         u"05/05/2025,Home Depot,Salary,1234,61013.74", u"03/05/2025,Amazon,Payment,1234,(94.52)"},
        u"Amount (USD)", u"", u""},
+      {"a card number of one value beside the two sides of a pair",
+       {u"Time,Date,Narrative,Credit Card No,Paid Out,Deposits", u"07.00,28/06/2025,Best Buy,1234,,1777.43",
+        u"08.07,28/06/2025,Whole Foods,1234,209.09,", u"09.14,01/07/2025,Starbucks,1234,,465.44",
+        u"10.21,02/07/2025,Coffee,1234,5006.47,"},
+       u"", u"Deposits", u"Paid Out"},
+      {"a time column left of the dates beside a signed amount",
+       {u"Zeit;Datum;Zahlungsempf\u00E4nger;Buchungstext;Umsatz", u"07.00;13.11.23;REWE;Dauerauftrag;-98.54",
+        u"08.07;14.11.23;Lidl;Lastschrift;-147.02", u"09.14;17.11.23;Amazon;Dauerauftrag;-3.64",
+        u"10.21;17.11.23;McDonald's;\u00DCberweisung;153.49"},
+       u"Umsatz", u"", u""},
+      {"a Czech amount beside a running balance",
+       {u"Datum;Popis;\u010C\u00E1stka (CZK);Z\u016Fstatek", u"6.2.2025;Benzina;-140,68;19832,01",
+        u"6.2.2025;Rohlik;-21,10;19810,91", u"9.2.2025;IKEA;3325,44;23136,35"},
+       u"\u010C\u00E1stka (CZK)", u"", u""},
+      {"Czech spent and credited sides beside an amount in another currency",
+       {u"Datum;Protistrana;V\u00FDdaj;P\u0159ips\u00E1no;\u010C\u00E1stka v m\u011Bn\u011B", u"3.5.2025;Kaufland;-;71,66;71,66",
+        u"3.5.2025;McDonald's;186,82;-;186,82", u"4.5.2025;Lidl;22,10;-;22,10"},
+       u"", u"P\u0159ips\u00E1no", u"V\u00FDdaj"},
+      {"an amount beside a Kontostand",
+       {u"Buchungstag;Text;Betrag;Kontostand", u"29.09.2024;Shell;-30,59;1000,00", u"28.09.2024;REWE;-181,91;818,09",
+        u"26.09.2024;Lohn;2000,00;2818,09"},
+       u"Betrag", u"", u""},
       {"a Soll/Haben column of letters beside the amount",
        {u"Buchungstag;Text;Soll/Haben;Betrag", u"29.09.2024;Shell;C;3090,59", u"28.09.2024;REWE;D;181,91",
         u"26.09.2024;IKEA;D;181,11"},

@@ -844,6 +844,8 @@ bool ConvertDate(const DateState& st, UStringView text, TDate& aDate, UStringVie
   }
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; }))
     return false;
+  // A day and month closed by a dot ("14.03.") is the day and month.
+  if (IsDottedDayMonth(text) && EndsStr(u".", Trim(UString(text)))) text = TrimToView(text).substr(0, TrimToView(text).size() - 1);
   const UString upper = UpperCase(text);
   if (yearToUse == 0) yearToUse = st.defaultYear;
   UString format(dateFormat);
