@@ -70,7 +70,7 @@ constexpr char16_t kPayeeWords[] =
 // step takes: a column named so that lost a money role ("Payment
 // Recipient", "Zahlungsempfänger") holds the payee. They are no payee words
 // of the names step, where a money word in the same name comes first.
-constexpr char16_t kRecipientWords[] = u"\"RECIPIENT\",\"Empf\u00E4nger\",\"Beg\u00FCnstigter\",\"BENEFICIARY\"";
+constexpr char16_t kRecipientWords[] = u"\"RECIPIENT\",\"Empf\u00E4nger\",\"Beg\u00FCnstigter\",\"BENEFICIARY\",\"P\u0159\u00EDjemce\",\"Prijemce\"";
 inline constexpr auto kPartyWords = JoinLists(kPayeeWords, kRecipientWords);
 
 constexpr char16_t kMemoWords[] =

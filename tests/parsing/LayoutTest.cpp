@@ -413,6 +413,10 @@ TEST_F(LayoutTest, AColumnThatLosesARoleLeavesTheOthers) {
       {{u"Date,Payment Recipient,Description,Amount", u"2024-03-14,REWE Markt,Card purchase 1234,-22.59",
         u"2024-03-15,ACME Ltd,Salary March,2100.00"},
        u"Description", u"Payment Recipient"},
+      // A recipient's name holding a credit word ("příjem" in "příjemce").
+      {{u"Datum;Zpr\u00E1va pro p\u0159\u00EDjemce;Castka;Zpr\u00E1va", u"28.04.2024;Rohlik.cz;312,13 CZK;",
+        u"29.04.2024;Lidl;-47,05 CZK;Card 1234", u"01.05.2024;Albert;-859,14 CZK;Card 1234"},
+       u"Zpr\u00E1va", u"Zpr\u00E1va pro p\u0159\u00EDjemce"},
       // A money word alone names no party: the memo keeps the payee.
       {{u"Date,Soll,Description,Amount", u"2024-03-14,Savings,Card purchase 1234,-22.59",
         u"2024-03-15,Checking,Salary March,2100.00"},
