@@ -463,6 +463,9 @@ TEST(CellClasses, EveryKindOfCell) {
       {u"#1234", C::Code},
       {u"tx_0001", C::Code},
       {u"06702-5012345", C::Code},
+      {u"7C9HILHDOK", C::Code},
+      {u"PFLR5VY9ZHNTI05L", C::Code},
+      {u"14MAR2024", C::Date},
       {u"Salary March 2024", C::Word},
       {u"Card 1234", C::Word},
       {u"nothing", C::Word},
@@ -486,7 +489,7 @@ TEST(CellClasses, PlainNumbersReadAsTheAmountReaderReadsThem) {
                              u"-0.05",       u"12,5",         u"-12,50",       u"1,234.56",     u"-1,234.56",
                              u"1.234,56",    u"1'234.50",     u"1'234",        u"1,234,567.89", u"1.234.567,89",
                              u"999999999999", u"250000",      u"0.00",         u"3.2",          u"100,00",
-                             u"1,234"};
+                             u"1,234",       u"123456789012.34", u"-1,234,567,890.5", u"9.99",      u"1'234'567"};
   for (const char16_t* cell : cells) {
     SCOPED_TRACE(ToUtf8(cell));
     double classed = 0, read = 0;
