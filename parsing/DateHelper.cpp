@@ -930,12 +930,16 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
       start = p + 1;
     }
   }
-  UString year;
+  // The year of a text without one is its third field, written out on the
+  // stack: a day and month is tried on every short amount such as "20.63".
+  char16_t year[10];
   if (count == 2) {
     if (yearToUse <= 0) return 0;
-    year = IntToStr(yearToUse);
-    parts[2] = year;
-    read(2);
+    size_t at = std::size(year);
+    for (int y = yearToUse; y > 0; y /= 10) year[--at] = static_cast<char16_t>(u'0' + y % 10);
+    parts[2] = UStringView(year + at, std::size(year) - at);
+    number[2] = yearToUse;
+    integer[2] = true;
     count = 3;
   }
   char16_t marked[8];
