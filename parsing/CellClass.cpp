@@ -61,10 +61,11 @@ bool IsGluedCode(UStringView t) {
   const char16_t last = prefix.back();
   const bool glued = IsLetterLike(last) || last == u'-' || last == u'_' || last == u'#' || last == u'*' ||
                      last == u'/' || last == u'.';
+  if (!glued) return false;
   const bool marked = std::any_of(prefix.begin(), prefix.end(), [](char16_t c) {
     return IsLetterLike(c) || c == u'*' || c == u'#' || c == u'_';
   });
-  if (!glued || !marked) return false;
+  if (!marked) return false;
   // What follows the prefix: a whole number (possibly followed by more of
   // the code, "1001-A") makes it a code; decimals make it money.
   const UStringView rest = t.substr(digit);
@@ -100,15 +101,23 @@ bool ReadPlainNumber(UStringView t, double& value, bool& decimals) {
   size_t i = 0;
   const bool negative = t[0] == u'-';
   if (t[0] == u'-' || t[0] == u'+') ++i;
-  // The runs of digits and the marks between them.
+  // The runs of digits and the marks between them, the digits read as one
+  // number as they go: all of them, and those before the last run.
   size_t runLength[64];
   char16_t mark[64];
   size_t runs = 0;
+  size_t digits = 0;
+  uint64_t number = 0, beforeLast = 0;
   while (true) {
     const size_t from = i;
-    while (i < t.size() && IsAsciiDigit(t[i])) ++i;
+    beforeLast = number;
+    for (; i < t.size() && IsAsciiDigit(t[i]); ++i) number = number * 10 + static_cast<uint64_t>(t[i] - u'0');
     if (i == from || runs == 64) return false;
     runLength[runs++] = i - from;
+    // More digits than the most whole digits below and two decimals: an
+    // identifier's digits, told before they overflow the number.
+    digits += i - from;
+    if (digits > 14) return false;
     if (i == t.size()) break;
     if (t[i] != u'.' && t[i] != u',' && t[i] != u'\'') return false;
     mark[runs - 1] = t[i++];
@@ -128,22 +137,18 @@ bool ReadPlainNumber(UStringView t, double& value, bool& decimals) {
   if (groups > 0 && runLength[0] > 3) return false;
   for (size_t k = 1; k <= groups; ++k)
     if (runLength[k] != 3 || mark[k - 1] != mark[0]) return false;
-  double whole = 0;
   size_t wholeDigits = 0;
   for (size_t k = 0; k <= groups; ++k) wholeDigits += runLength[k];
   // Above the largest amount the reader takes: an identifier's digits.
   if (wholeDigits > 12) return false;
+  // Whole numbers of twelve digits at most are exact as doubles.
+  const double whole = static_cast<double>(decimals ? beforeLast : number);
   double fraction = 0, scale = 1;
-  size_t digitsSeen = 0;
-  for (size_t k = negative || t[0] == u'+' ? 1 : 0; k < t.size(); ++k) {
-    if (!IsAsciiDigit(t[k])) continue;
-    if (digitsSeen++ < wholeDigits) {
-      whole = whole * 10 + (t[k] - u'0');
-    } else {
+  if (decimals)
+    for (size_t k = t.size() - runLength[runs - 1]; k < t.size(); ++k) {
       scale /= 10;
       fraction += (t[k] - u'0') * scale;
     }
-  }
   value = (negative ? -1 : 1) * (whole + fraction);
   return true;
 }

@@ -515,6 +515,33 @@ void TranslateMonths(UString& r) {
 }
 
 
+// How the reading tells the characters of a date's fields apart: 1 a
+// digit, 0 a blank, ",", "-", "." or "/", 2 anything else (a letter, as a
+// rule). It parts fields where a 1 meets a 2 ("MAR14" is "MAR/14").
+inline int FieldClass(char16_t c) {
+  if (IsAsciiDigit(c)) return 1;
+  if (c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'/') return 0;
+  return 2;
+}
+inline bool PartedBetween(int a, int b) { return (a == 1 && b == 2) || (a == 2 && b == 1); }
+
+// How many "/" the general reading's last steps make in s (cleaned up, with
+// no blank left) at least: one for each place where it parts fields, and
+// one for each mark it turns into "/" ("/", ",", "-", "'" and the dot,
+// which it either turns or rejects). Translating month names, between,
+// changes letters into letters, and so neither.
+size_t FieldMarksToCome(UStringView s) {
+  size_t marks = 0;
+  int before = 0;
+  for (const char16_t c : s) {
+    const int now = FieldClass(c);
+    if (c == u'/' || c == u',' || c == u'-' || c == u'\'' || c == u'.') ++marks;
+    if (PartedBetween(before, now)) ++marks;
+    before = now;
+  }
+  return marks;
+}
+
 // How many units translating month names takes out of a text at most: each
 // pair's word is replaced once at most.
 size_t MostShortenedByMonths() {
@@ -907,12 +934,16 @@ int TDateHelper::ReadNumericText(UStringView text, TDate& aDate, UStringView for
       start = p + 1;
     }
   }
-  UString year;
+  // The year of a text without one is its third field, written out on the
+  // stack: a day and month is tried on every short amount such as "20.63".
+  char16_t year[10];
   if (count == 2) {
     if (yearToUse <= 0) return 0;
-    year = IntToStr(yearToUse);
-    parts[2] = year;
-    read(2);
+    size_t at = std::size(year);
+    for (int y = yearToUse; y > 0; y /= 10) year[--at] = static_cast<char16_t>(u'0' + y % 10);
+    parts[2] = UStringView(year + at, std::size(year) - at);
+    number[2] = yearToUse;
+    integer[2] = true;
     count = 3;
   }
   char16_t marked[8];
@@ -1140,29 +1171,25 @@ bool TDateHelper::ConvertDateUncached(UStringView text, bool separated, TDate& a
   // short a text to be rejected here.
   if (start.plain && start.marks >= 3 + (start.colon ? 3 : 0) && s.size() > 8 + MostShortenedByMonths())
     return false;
+  // Nor does a plain text that the parting below gives three "/" or more,
+  // as the marks and the places where letters and digits meet tell now
+  // ("7C9HILHDOK" is "7/C/9/HILHDOK"): it splits into four fields or more,
+  // and a fixed width's fields, each read as a number, hold no "/".
+  if (start.plain && FieldMarksToCome(s) >= 3) return false;
   TranslateMonths(s);
   // Letters and digits apart: "MAR14" is "MAR/14".
   {
-    auto cls = [](char16_t c) {
-      if (IsAsciiDigit(c)) return 1;
-      if (c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'/') return 0;
-      return 2;
-    };
-    auto apart = [&](size_t i) {
-      const int a = cls(s[i - 1]), b = cls(s[i]);
-      return (b == 1 && a == 2) || (b == 2 && a == 1);
-    };
     size_t first = 1;
-    while (first < s.size() && !apart(first)) ++first;
+    while (first < s.size() && !PartedBetween(FieldClass(s[first - 1]), FieldClass(s[first]))) ++first;
     if (first < s.size()) {
       UString out;
       out.reserve(s.size() + 4);
-      int prev = -1;
+      int before = 0;
       for (char16_t c : s) {
-        int k = cls(c);
-        if ((k == 1 && prev == 2) || (k == 2 && prev == 1)) out.push_back(u'/');
+        const int now = FieldClass(c);
+        if (PartedBetween(before, now)) out.push_back(u'/');
         out.push_back(c);
-        prev = k;
+        before = now;
       }
       s = std::move(out);
     }

@@ -504,6 +504,19 @@ TEST_F(DateHelperTest, TextsThatTryTheShortcutsReadAsPinned) {
       {u"X+0:00:00 03/14/2024", "0:0:m/d/y 0:0:m/d/y ll"},
       {u"MAR/MAR+14/2024 qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq", "0:0:m/d/y 0:0:m/d/y ll"},
       {u"MAR14/MAR$,a,b,c,ddddddddddddddddddddddddddddddddddddddddddddddd", "1:45730:m/d/y 1:45730:m/d/y LL"},
+      // Letters and digits meeting part fields: four of them or more are no
+      // date, however short the text, unless the clean-up takes out what
+      // parts them.
+      {u"7C9HILHDOK", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"14MAR2024X", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"X14MAR2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"14MAR24", "1:45365:m/d/y 1:45365:m/d/y LL"},
+      {u"14'MAR'24", "1:45365:m/d/y 1:45365:m/d/y LL"},
+      {u"14-MAR-24", "1:45365:m/d/y 1:45365:m/d/y LL"},
+      {u"1ST MAR 2024", "1:45352:m/d/y 1:45352:m/d/y LL"},
+      {u"MAR14TH2024", "0:0:m/d/y 0:0:m/d/y ll"},
+      {u"5#MAR#2024", "1:45356:m/d/y 1:45356:m/d/y LL"},
+      {u"14THU MAR2024", "1:45365:m/d/y 1:45365:m/d/y LL"},
   };
   for (const auto& c : cases) {
     std::string got;

@@ -541,6 +541,9 @@ TEST(CellClasses, EveryKindOfCell) {
       {u"#1234", C::Code},
       {u"tx_0001", C::Code},
       {u"06702-5012345", C::Code},
+      {u"7C9HILHDOK", C::Code},
+      {u"PFLR5VY9ZHNTI05L", C::Code},
+      {u"14MAR2024", C::Date},
       {u"Salary March 2024", C::Word},
       {u"Card 1234", C::Word},
       {u"nothing", C::Word},
@@ -573,7 +576,7 @@ TEST(CellClasses, PlainNumbersReadAsTheAmountReaderReadsThem) {
   readAlike({u"0",            u"12",     u"-12",   u"+7",       u"12.50",        u"-0.05",       u"12,5",
              u"-12,50",       u"1,234.56", u"-1,234.56", u"1.234,56", u"1'234.50", u"1'234", u"1,234,567.89",
              u"1.234.567,89", u"999999999999", u"250000", u"0.00", u"3.2", u"100,00", u"1,234", u"1.234",
-             u"12.345",       u"-1.234"});
+             u"12.345",       u"-1.234",  u"123456789012.34", u"-1,234,567,890.5", u"9.99", u"1'234'567"});
   // And so where the statement groups its thousands with dots.
   Ctx().Amounts.SetDotsGroupThousands(true);
   readAlike({u"1.234", u"12.345", u"1.234.567", u"-2.805", u"1.234,56", u"12.50"});
