@@ -13,6 +13,19 @@ bool TwoSides(const TCSVConfig& c) {
          c.AmountInField != c.AmountOutField;
 }
 
+// What the profile settles once the money columns are found: their sides
+// by a running balance (judge), or else whether they stay undecided; the
+// flag column; the signs a lone side's flags give; and whether a credit
+// mark is money in.
+void SettleMoneyByProfile(const TColumnProfile& profile, const std::vector<UString>& header, bool judge,
+                          TCSVConfig& config) {
+  if (judge && !MoneyByUnnamedBalance(profile, header, config))
+    config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);
+  FlagColumnByProfile(profile, header, config);
+  FlagSignsLoneSide(config);
+  CreditMarksByProfile(profile, header, config);
+}
+
 }  // namespace
 
 void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFormat, TCSVConfig& config) {
@@ -52,11 +65,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     const bool dateNamed = !config.DateField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
     if (!dateNamed) DatesThatVary(profile, header, config);
-    if (!moneyNamed && !MoneyByUnnamedBalance(profile, header, config))
-      config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);
-    FlagColumnByProfile(profile, header, config);
-    FlagSignsLoneSide(config);
-    CreditMarksByProfile(profile, header, config);
+    SettleMoneyByProfile(profile, header, !moneyNamed, config);
     config.ReadyWithoutReview = !config.SidesUndecided;
   } else {
     // A first line that is no header is split again as a row: its fields,
@@ -69,16 +78,11 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     const TColumnProfile profile = ProfileColumns(ctx, lines, config, header.size(), 0);
     MoneyWrittenWhole(profile, header, {}, config);
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
-    if (!config.DateField.empty()) DatesThatVary(profile, header, config);
-    if (!config.AmountOutField.empty() || !config.AmountField.empty()) {
-      if (!MoneyByUnnamedBalance(profile, header, config))
-        config.SidesUndecided = TwoSides(config) || SilentSideBeside(profile, header, config);
-      FlagColumnByProfile(profile, header, config);
+    DatesThatVary(profile, header, config);
+    if (!config.AmountOutField.empty() || !config.AmountField.empty())
+      SettleMoneyByProfile(profile, header, true, config);
+    else
       FlagSignsLoneSide(config);
-      CreditMarksByProfile(profile, header, config);
-    } else {
-      FlagSignsLoneSide(config);
-    }
     if (config.SidesUndecided) config.ReadyWithoutReview = false;
   }
 }
