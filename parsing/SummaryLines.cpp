@@ -445,6 +445,13 @@ UStringView Beginning(const TText& text, char16_t* room) {
   return UStringView(room, n);
 }
 
+// The beginning of the description a row is read by, as far as the
+// phrases are looked for: its memo, or its payee where it has none.
+UStringView DescriptionOf(const TParsedTransaction& t, char16_t* room) {
+  const TText& memo = t.RawMemo();
+  return Beginning(memo.empty() ? t.RawName() : memo, room);
+}
+
 // The fewest rows a first and a last row must frame for their amounts to
 // tell an opening and a closing balance: with fewer, one amount may equal
 // another plus the rows between by chance.
@@ -533,21 +540,16 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     }
   }
   const BalanceOrder order = balances ? FindBalanceOrder(n, money) : BalanceOrder();
+  auto describe = [&](size_t i, char16_t* room) {
+    return TrimToView(DescriptionOf(*list[from + static_cast<int>(i)], room));
+  };
   // Without a running balance, a first and a last row that are each a
   // phrase alone ("Opening balance" ... "Closing balance") frame the rows.
   auto wholePhrase = [&](size_t i) {
-    const TParsedTransaction& t = *list[from + static_cast<int>(i)];
-    const TText& memo = t.RawMemo();
     char16_t room[kPhraseRoom + 1];
-    return t.Date() != 0 && FindPhrase(TrimToView(Beginning(memo.empty() ? t.RawName() : memo, room))) == PhraseAt::kWhole;
+    return list[from + static_cast<int>(i)]->Date() != 0 && FindPhrase(describe(i, room)) == PhraseAt::kWhole;
   };
   const bool framed = !order.usable && n >= 2 && wholePhrase(0) && wholePhrase(n - 1);
-  // The description a row is read by, as far as the phrases are looked for.
-  auto describe = [&](size_t i, char16_t* room) {
-    const TParsedTransaction& t = *list[from + static_cast<int>(i)];
-    const TText& memo = t.RawMemo();
-    return TrimToView(Beginning(memo.empty() ? t.RawName() : memo, room));
-  };
   // A dated row that begins with a total or a limit phrase ("Summe",
   // "Minimum due") stands among the summary lines at an end, not among the
   // transactions.
@@ -640,8 +642,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     }
     row.HoldsAmount = true;
     row.DateCell = Beginning(t.RawDate(), dateRoom);
-    const TText& memo = t.RawMemo();
-    row.Description = Beginning(memo.empty() ? t.RawName() : memo, textRoom);
+    row.Description = DescriptionOf(t, textRoom);
     if (IsSummaryLine(row)) {
       found.push_back(at);
       sums.Summary(m.known, m.cents);
