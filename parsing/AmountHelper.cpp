@@ -15,12 +15,15 @@ namespace kestrow {
 namespace {
 
 // Currency texts and stray characters that carry no part of the value,
-// removed wherever they stand; the currency signs go with them. The
+// removed wherever they stand; the currency signs go with them. The euro
+// sign and the Swiss typographic apostrophe also stand here as the Western
+// code page reads their UTF-8 bytes, a whole sequence at a time. The
 // three-letter codes are removed before the end markers are read, so that
 // the final "D" of "CAD" is not taken for a debit mark.
 const char16_t* const kRemoved[] = {
     u"--",  u"+",   u"#",   u"(",   u")",   u"US$", u"USD",
     u"GBP", u"EUR", u"AED", u"CAD", u"AUD", u"NZD", u"\u00E2\u201A\u00AC",
+    u"\u00E2\u20AC\u2122",
 };
 
 // Stray characters a wrong code page leaves beside a currency sign.
@@ -295,7 +298,7 @@ bool TAmountHelper::MayCleanToAmount(UStringView s) {
   auto removable = [](char16_t c) {
     if (c < 128) return kRemovableAscii[c];
     return IsBlankLike(c) || currency::IsCurrencySign(c) ||
-           UStringView(u"\u00AF\u0096\u2013\u2212\u2019\u00E2\u201A\u00AC\u00C2\u00A8").find(c) !=
+           UStringView(u"\u00AF\u0096\u2013\u2212\u2019\u00E2\u201A\u00AC\u00C2\u00A8\u20AC\u2122").find(c) !=
                UStringView::npos;
   };
   // Besides, each of the two passes for currency words may take one word

@@ -235,6 +235,9 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
       // grouping
       {u"7\u2019250.00", 7250, 7250},
       {u"-1\u2019234\u2019567.50", -1234567.5, -1234567.5},
+      // the same apostrophe in UTF-8 read with the Western code page
+      {u"7\u00E2\u20AC\u2122250.00", 7250, 7250},
+      {u"-1\u00E2\u20AC\u2122012.00", -1012, -1012},
       {u"1 234,56", 1234.56, 1234.56},
       {u"1\u00A0234,56", 1234.56, 1234.56},
       {u"1\u202F234,56", 1234.56, 1234.56},
