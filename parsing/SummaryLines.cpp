@@ -446,10 +446,16 @@ UStringView Beginning(const TText& text, char16_t* room) {
 }
 
 // The beginning of the description a row is read by, as far as the
-// phrases are looked for: its memo, or its payee where it has none.
-UStringView DescriptionOf(const TParsedTransaction& t, char16_t* room) {
+// phrases are looked for: its memo, or its payee where it has none, or
+// where both are empty the words it holds beside its roles.
+UStringView DescriptionOf(const TParsedTransaction& t, int at, const std::vector<TWordsBeside>& beside,
+                          char16_t* room) {
   const TText& memo = t.RawMemo();
-  return Beginning(memo.empty() ? t.RawName() : memo, room);
+  const UStringView d = Beginning(memo.empty() ? t.RawName() : memo, room);
+  if (beside.empty() || !IsBlankText(d)) return d;
+  const auto it = std::lower_bound(beside.begin(), beside.end(), at,
+                                   [](const TWordsBeside& w, int a) { return w.At < a; });
+  return it != beside.end() && it->At == at ? UStringView(it->Words) : d;
 }
 
 // The fewest rows a first and a last row must frame for their amounts to
@@ -523,7 +529,8 @@ FramedEnds FramingRows(size_t n, const Money& money, std::array<size_t, 2> first
 }  // namespace
 
 std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int from, int end,
-                                         const std::vector<TDroppedSummary>& dropped, bool balances) {
+                                         const std::vector<TDroppedSummary>& dropped,
+                                         const std::vector<TWordsBeside>& beside, bool balances) {
   std::vector<int> found;
   if (from >= end) return found;
   const size_t n = static_cast<size_t>(end - from);
@@ -541,7 +548,8 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
   }
   const BalanceOrder order = balances ? FindBalanceOrder(n, money) : BalanceOrder();
   auto describe = [&](size_t i, char16_t* room) {
-    return TrimToView(DescriptionOf(*list[from + static_cast<int>(i)], room));
+    const int at = from + static_cast<int>(i);
+    return TrimToView(DescriptionOf(*list[at], at, beside, room));
   };
   // Without a running balance, a first and a last row that are each a
   // phrase alone ("Opening balance" ... "Closing balance") frame the rows.
@@ -642,7 +650,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     }
     row.HoldsAmount = true;
     row.DateCell = Beginning(t.RawDate(), dateRoom);
-    row.Description = DescriptionOf(t, textRoom);
+    row.Description = DescriptionOf(t, at, beside, textRoom);
     if (IsSummaryLine(row)) {
       found.push_back(at);
       sums.Summary(m.known, m.cents);
@@ -651,6 +659,12 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     }
   }
   return found;
+}
+
+UString SummaryWordsOf(UStringView words) {
+  const UStringView text = TrimToView(words);
+  if (FindPhrase(text) == PhraseAt::kNone) return {};
+  return UString(text.substr(0, std::min(text.size(), kPhraseRoom + 1)));
 }
 
 bool EndsBody(const std::vector<UString>& fields) {
