@@ -88,13 +88,16 @@ void AddPhrases(UStringView list, TTextSet& into) {
 enum class BalanceEnd : unsigned char { kNone, kOpening, kClosing, kEither };
 
 // The phrases a row may begin with, and those it must say whole; of the
-// first, those that name a balance, by the end they stand at; and the
-// words that lead from a balance phrase to its date.
+// first, those that name a balance, by the end they stand at, and those
+// that name a sum of rows or a card's dues; and the words that lead from a
+// balance phrase to its date.
 struct Phrases {
   Phrases() {
     for (UStringView list :
          {kTotalPhrases, kOpeningBalancePhrases, kClosingBalancePhrases, kBalanceAtPhrases, kLimitPhrases})
       AddPhrases(list, leading);
+    AddPhrases(kTotalPhrases, tallies);
+    AddPhrases(kLimitPhrases, tallies);
     AddPhrases(kWholeOnlyPhrases, wholeOnly);
     AddPhrases(kOpeningBalancePhrases, opening);
     AddPhrases(kClosingBalancePhrases, closing);
@@ -107,7 +110,7 @@ struct Phrases {
     if (either.find(key) != either.end()) return BalanceEnd::kEither;
     return BalanceEnd::kNone;
   }
-  TTextSet leading, wholeOnly, opening, closing, either, balanceDateWords;
+  TTextSet leading, tallies, wholeOnly, opening, closing, either, balanceDateWords;
 };
 
 const Phrases& SummaryPhrases() {
@@ -118,11 +121,13 @@ const Phrases& SummaryPhrases() {
 enum class PhraseAt { kNone, kLeading, kWhole };
 
 // The phrase a text begins with: whether it is all of the text, where in
-// the text it ends, and whether it names a balance.
+// the text it ends, whether it names a balance, and whether it names a sum
+// of rows or a card's dues ("Total", "Minimum due").
 struct PhraseMatch {
   PhraseAt at = PhraseAt::kNone;
   size_t end = 0;
   BalanceEnd balance = BalanceEnd::kNone;
+  bool tally = false;
 };
 
 // Whether text begins with a phrase, and whether the phrase is all of it.
@@ -159,8 +164,8 @@ PhraseMatch MatchPhrase(UStringView text) {
     const UStringView key(joined, ends[n - 1]);
     const bool all = n == words && !more;
     if (phrases.leading.find(key) != phrases.leading.end())
-      return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1],
-              phrases.End(key)};
+      return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1], phrases.End(key),
+              phrases.tallies.find(key) != phrases.tallies.end()};
     if (all && phrases.wholeOnly.find(key) != phrases.wholeOnly.end()) return {PhraseAt::kWhole, textEnds[n - 1]};
   }
   return {};
@@ -552,10 +557,14 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     return TrimToView(DescriptionOf(*list[at], at, beside, room));
   };
   // Without a running balance, a first and a last row that are each a
-  // phrase alone ("Opening balance" ... "Closing balance") frame the rows.
+  // balance phrase alone ("Opening balance" ... "Closing balance") frame the
+  // rows; a total ("TOTAL" ... "Total") sums rows and opens none, and a
+  // shop so named may stand first.
   auto wholePhrase = [&](size_t i) {
     char16_t room[kPhraseRoom + 1];
-    return list[from + static_cast<int>(i)]->Date() != 0 && FindPhrase(describe(i, room)) == PhraseAt::kWhole;
+    if (list[from + static_cast<int>(i)]->Date() == 0) return false;
+    const PhraseMatch m = MatchPhrase(describe(i, room));
+    return m.at == PhraseAt::kWhole && !m.tally;
   };
   const bool framed = !order.usable && n >= 2 && wholePhrase(0) && wholePhrase(n - 1);
   // A dated row that begins with a total or a limit phrase ("Summe",
