@@ -50,6 +50,27 @@ bool IsTypeWord(UStringView words, UStringView upperText) {
   return words.find(probe) != UStringView::npos;
 }
 
+// The rows without a flag a statement whose other rows all carry one may
+// hold: its lines of balances and totals.
+constexpr int kUnflaggedLines = 2;
+
+// Whether the sides of rows from..end of list come from the words of a flag
+// column: a flag word gives the first debit's or the first credit's side
+// ("D" beside the Italian "A"), and either both sides carry flags or only a
+// balance or a total line goes without one (a statement of debits alone).
+// A row without a flag then has no known sign.
+bool SidesByFlagWords(const TCSVConfig& config, const TParsedTransactionList& list, int from, int end,
+                      const TText& firstDebit, const TText& firstCredit) {
+  if (config.ColumnTypeField.empty() || (firstDebit.empty() && firstCredit.empty())) return false;
+  if (!IsTypeWord(kDebitTypeWords, UpperCase(firstDebit.Str())) &&
+      !IsTypeWord(kCreditTypeWords, UpperCase(firstCredit.Str())))
+    return false;
+  if (!firstDebit.empty() && !firstCredit.empty()) return true;
+  int unflagged = 0;
+  for (int k = from; k < end && unflagged <= kUnflaggedLines; ++k) unflagged += list[k]->TransType().empty();
+  return unflagged <= kUnflaggedLines;
+}
+
 // The header position of every role of the layout, looked up once per scan
 // with FindColumnName (the first name equal ignoring case, or the column a
 // held name was cut from); -1 when the role has no column or the header
@@ -1091,7 +1112,8 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   if (!config.DateField.empty()) {
     const bool balances = !config.BalanceField.empty() && FindColumnName(names, config.BalanceField) >= 0;
     const std::vector<int> summaries =
-        SummaryRowsByArithmetic(*transactions, firstOfScan, end, scanner.Dropped(), scanner.Beside(), balances);
+        SummaryRowsByArithmetic(*transactions, firstOfScan, end, scanner.Dropped(), scanner.Beside(), balances,
+                                SidesByFlagWords(config, *transactions, firstOfScan, end, firstDebit, firstCredit));
     if (!summaries.empty()) {
       transactions->DeleteAt(summaries);
       end = transactions->Count();

@@ -531,11 +531,44 @@ FramedEnds FramingRows(size_t n, const Money& money, std::array<size_t, 2> first
   return framed;
 }
 
+// Whether the last of n rows is a line of totals below the body: dated, its
+// amount the total of the rows above it once the balance lines at the ends
+// of the body are left out (labelled(i): row i, the first row or the one
+// just above, is labelled as a balance), sign and all or, where no flag
+// gave its side (sideUnknown), either sign. At least one balance line is
+// left out: a total of every row is read as one where the rows are judged.
+// Below such a line the balance lines stand at their end of the statement,
+// not the line of totals. One pass over the rows' money.
+template <class Money, class Labelled>
+bool TotalsBelowBalances(size_t n, const Money& money, Labelled labelled, bool sideUnknown) {
+  if (n < static_cast<size_t>(kDatedTotalRows) + 2) return false;
+  const RowMoney last = money(n - 1);
+  if (!last.known || last.cents == 0) return false;
+  const bool firstOut = labelled(size_t{0}), aboveOut = labelled(n - 2);
+  if (!firstOut && !aboveOut) return false;
+  int64_t sum = 0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const RowMoney m = money(i);
+    if (!m.known) return false;
+    sum += m.cents;
+  }
+  const int64_t first = money(0).cents, above = money(n - 2).cents;
+  for (int leave = 1; leave < 4; ++leave) {
+    const bool f = (leave & 1) != 0, a = (leave & 2) != 0;
+    if ((f && !firstOut) || (a && !aboveOut)) continue;
+    if (n - 1 - f - a < static_cast<size_t>(kDatedTotalRows)) continue;
+    const int64_t total = sum - (f ? first : 0) - (a ? above : 0);
+    if (total == last.cents || (sideUnknown && total == -last.cents)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int from, int end,
                                          const std::vector<TDroppedSummary>& dropped,
-                                         const std::vector<TWordsBeside>& beside, bool balances) {
+                                         const std::vector<TWordsBeside>& beside, bool balances,
+                                         bool sidesByFlags) {
   std::vector<int> found;
   if (from >= end) return found;
   const size_t n = static_cast<size_t>(end - from);
@@ -567,11 +600,24 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     return m.at == PhraseAt::kWhole && !m.tally;
   };
   const bool framed = !order.usable && n >= 2 && wholePhrase(0) && wholePhrase(n - 1);
+  // Where the rows' sides come from flags, a row without one ("Gesamt" below
+  // rows flagged D and C) has no known sign.
+  auto sideUnknown = [&](size_t i) { return sidesByFlags && list[from + static_cast<int>(i)]->TransType().empty(); };
+  // A last row that totals the rows between the balance lines above it.
+  auto balanceLabelled = [&](size_t i) {
+    char16_t room[kPhraseRoom + 1];
+    return list[from + static_cast<int>(i)]->Date() != 0 && BalanceLabel(describe(i, room)) != BalanceEnd::kNone;
+  };
+  const size_t totalsBelow =
+      n > 0 && list[from + static_cast<int>(n - 1)]->Date() != 0 &&
+              TotalsBelowBalances(n, money, balanceLabelled, sideUnknown(n - 1))
+          ? n - 1
+          : n;
   // A dated row that begins with a total or a limit phrase ("Summe",
-  // "Minimum due") stands among the summary lines at an end, not among the
-  // transactions.
+  // "Minimum due"), or totals the rows below the balance lines, stands
+  // among the summary lines at an end, not among the transactions.
   auto datedBodyRow = [&](size_t i) {
-    if (list[from + static_cast<int>(i)]->Date() == 0) return false;
+    if (i == totalsBelow || list[from + static_cast<int>(i)]->Date() == 0) return false;
     char16_t room[kPhraseRoom + 1];
     const PhraseMatch m = MatchPhrase(describe(i, room));
     return m.at == PhraseAt::kNone || m.balance != BalanceEnd::kNone;
@@ -621,6 +667,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     if (s.Known) {
       s.SumOf = sums.SumOf(m.cents);
       s.TotalOf = sums.TotalOf(m.cents);
+      if (sideUnknown(i)) s.TotalOf = std::max(s.TotalOf, sums.TotalOf(-m.cents));
       s.OpensBody = i == opens || i == opensToo;
       s.ClosesBody = i == closes || i == closesToo;
       s.Frames = frames.Holds(i);

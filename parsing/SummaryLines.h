@@ -122,11 +122,14 @@ UString SummaryWordsOf(UStringView words);
 // statement, ascending: each row the scan kept asked again with its sums,
 // balances and place. dropped lists the summary lines the scan dropped
 // among them, ascending; beside the words of the rows without a description,
-// ascending; balances tells whether the rows carry a running balance. Costs
-// a pass or two over the rows.
+// ascending; balances tells whether the rows carry a running balance, and
+// sidesByFlags whether their sides come from the words of a flag column (a
+// row without a flag then has no known sign). Costs a few passes over the
+// rows.
 std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int from, int end,
                                          const std::vector<TDroppedSummary>& dropped,
-                                         const std::vector<TWordsBeside>& beside, bool balances);
+                                         const std::vector<TWordsBeside>& beside, bool balances,
+                                         bool sidesByFlags);
 
 // Whether the last line of a body below a title is its line of totals: a
 // field holding "TOTAL:" in any letter case.
