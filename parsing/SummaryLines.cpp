@@ -717,6 +717,8 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
   return found;
 }
 
+bool BeginsWithSummaryPhrase(UStringView words) { return FindPhrase(TrimToView(words)) != PhraseAt::kNone; }
+
 UString SummaryWordsOf(UStringView words) {
   const UStringView text = TrimToView(words);
   if (FindPhrase(text) == PhraseAt::kNone) return {};
