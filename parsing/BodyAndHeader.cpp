@@ -385,14 +385,20 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
   // An amount with its currency ("151,13 EUR", "- 42,45 Kč") is data too
   // on a line whose first cell holds something (a pending row's status); a
-  // line whose first cell is empty is a balance brought forward as often.
+  // line whose first cell is empty is a balance brought forward as often,
+  // and is one where it says so ("Saldo inicial:" beside its amount): a
+  // summary line, not the names of the columns.
   const bool firstHolds = !fields.empty() && !IsBlankText(fields.front());
+  bool amount = false, phrase = false;
   for (const UString& f : fields) {
     if (f.empty()) continue;
     if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
-    if (firstHolds && startsData(UpCase(f.front())) && ctx.Amounts.isThisAmount(f)) return false;
+    const bool isAmount = startsData(UpCase(f.front())) && ctx.Amounts.isThisAmount(f);
+    if (firstHolds && isAmount) return false;
+    amount = amount || isAmount;
+    phrase = phrase || (!isAmount && BeginsWithSummaryPhrase(f));
   }
-  return true;
+  return !(amount && phrase);
 }
 
 bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {

@@ -50,6 +50,27 @@ bool IsTypeWord(UStringView words, UStringView upperText) {
   return words.find(probe) != UStringView::npos;
 }
 
+// The rows without a flag a statement whose other rows all carry one may
+// hold: its lines of balances and totals.
+constexpr int kUnflaggedLines = 2;
+
+// Whether the sides of rows from..end of list come from the words of a flag
+// column: a flag word gives the first debit's or the first credit's side
+// ("D" beside the Italian "A"), and either both sides carry flags or only a
+// balance or a total line goes without one (a statement of debits alone).
+// A row without a flag then has no known sign.
+bool SidesByFlagWords(const TCSVConfig& config, const TParsedTransactionList& list, int from, int end,
+                      const TText& firstDebit, const TText& firstCredit) {
+  if (config.ColumnTypeField.empty() || (firstDebit.empty() && firstCredit.empty())) return false;
+  if (!IsTypeWord(kDebitTypeWords, UpperCase(firstDebit.Str())) &&
+      !IsTypeWord(kCreditTypeWords, UpperCase(firstCredit.Str())))
+    return false;
+  if (!firstDebit.empty() && !firstCredit.empty()) return true;
+  int unflagged = 0;
+  for (int k = from; k < end && unflagged <= kUnflaggedLines; ++k) unflagged += list[k]->TransType().empty();
+  return unflagged <= kUnflaggedLines;
+}
+
 // The header position of every role of the layout, looked up once per scan
 // with FindColumnName (the first name equal ignoring case, or the column a
 // held name was cut from); -1 when the role has no column or the header
@@ -622,6 +643,9 @@ class Scanner {
 
   // The summary lines the words dropped, by their places in the list.
   const std::vector<TDroppedSummary>& Dropped() const { return dropped_; }
+  // The rows kept whose words beside their roles describe them, by their
+  // places in the list.
+  const std::vector<TWordsBeside>& Beside() const { return beside_; }
   const TText& FirstDebit() const { return firstDebit_; }
   const TText& FirstCredit() const { return firstCredit_; }
 
@@ -642,6 +666,9 @@ class Scanner {
     AccountNotes notes;
     // The rows dropped as summary lines, ascending, and their amounts.
     std::vector<std::pair<uint32_t, double>> summaries;
+    // The rows kept that are described by words beside their roles,
+    // ascending, and those words.
+    std::vector<std::pair<uint32_t, UString>> beside;
     std::exception_ptr error;
     // Made again in order by the joining thread.
     bool again = false;
@@ -716,6 +743,17 @@ class Scanner {
     return {};
   }
 
+  // The words that describe row t to the summary-line rule where its payee
+  // and memo are empty: those it holds beside its roles, where they begin
+  // with a summary phrase ("Saldo vom:" in a column no role reads, on a
+  // dated row whose money the whole statement must judge).
+  UString WordsToJudge(const TParsedTransaction& t, const std::vector<UString>& fields) const {
+    const TText& description = t.RawMemo().empty() ? t.RawName() : t.RawMemo();
+    for (size_t i = 0; i < description.size(); ++i)
+      if (description[i] > u' ') return {};
+    return SummaryWordsOf(WordsBesideRoles(fields));
+  }
+
   // Whether row t, made of fields, is a summary line by its words: only an
   // undated row of a layout with a date column may be one here. The rows
   // the words leave open are asked again with the statement's sums once
@@ -759,6 +797,7 @@ class Scanner {
     const bool made = Convert(ctx_, col_, fields_, *t, fileName_, config_, *set_, set_->Texts, accounts_.get(),
                               texts_, false, nullptr, &fields_, longLine && serial_ && release_);
     const bool summary = made && Summary(ctx_, *t, fields_);
+    UString words = made && !summary ? WordsToJudge(*t, fields_) : UString();
     if (longLine)
       for (UString& f : fields_) ReleaseIfLong(f);
     if (!made || summary) {
@@ -766,6 +805,7 @@ class Scanner {
       transactions_->Delete(transactions_->Count() - 1);
       return true;
     }
+    if (!words.empty()) beside_.push_back({transactions_->Count() - 1, std::move(words)});
     Added(*t, true);
     return true;
   }
@@ -810,6 +850,9 @@ class Scanner {
         const bool summary = made && Summary(*m.ctx, *t, m.fields);
         const bool keep = made && !summary;
         if (summary) b.summaries.push_back({static_cast<uint32_t>(b.marks.size() - 1), t->Amount()});
+        if (keep)
+          if (UString words = WordsToJudge(*t, m.fields); !words.empty())
+            b.beside.push_back({static_cast<uint32_t>(b.marks.size() - 1), std::move(words)});
         if (lines_.Length(i) > kLongText)
           for (UString& f : m.fields) ReleaseIfLong(f);
         uint8_t mark = keep ? 0 : kDropped;
@@ -841,7 +884,7 @@ class Scanner {
     TDateHelper& dates = ctx_.Dates;
     std::vector<TParsedTransaction*> rows = transactions_->TakeFrom(b.rows);
     const bool accountColumns = AccountColumns();
-    size_t k = 0, summary = 0;
+    size_t k = 0, summary = 0, described = 0;
     try {
       for (; k < rows.size(); ++k) {
         TParsedTransaction* t = transactions_->AddTaken(rows[k]);
@@ -867,6 +910,9 @@ class Scanner {
         // when the row was split.
         const bool dot = (mark & kNoDot) == 0;
         if (t->Date() == 0) dates.ConsiderDotAsSeparator(dot);
+        for (; described < b.beside.size() && b.beside[described].first <= k; ++described)
+          if (b.beside[described].first == k)
+            beside_.push_back({transactions_->Count() - 1, std::move(b.beside[described].second)});
         Added(*t, false);
       }
     } catch (...) {
@@ -877,6 +923,7 @@ class Scanner {
     b.orders = {};
     b.notes = {};
     b.summaries = {};
+    b.beside = {};
     if (b.error) std::rethrow_exception(b.error);
   }
 
@@ -924,6 +971,7 @@ class Scanner {
         b.rows.Clear();
         b.notes = {};
         b.summaries = {};
+        b.beside = {};
         ctx_.Dates.ConsiderDotAsSeparator(dot);
         bool more = true;
         for (size_t i = lines_.NextHolding(b.first, b.end); i < b.end && more; i = lines_.NextHolding(i + 1, b.end))
@@ -975,6 +1023,7 @@ class Scanner {
   // shared with their rows.
   TText firstDebit_, firstCredit_;
   std::vector<TDroppedSummary> dropped_;
+  std::vector<TWordsBeside> beside_;
   std::vector<UString> fields_;
   TRecentTexts texts_;
   UString lineScratch_;
@@ -1063,7 +1112,8 @@ int ScanCSV(TParseContext& ctx, TLines& lines, const TCSVConfig& config, std::ve
   if (!config.DateField.empty()) {
     const bool balances = !config.BalanceField.empty() && FindColumnName(names, config.BalanceField) >= 0;
     const std::vector<int> summaries =
-        SummaryRowsByArithmetic(*transactions, firstOfScan, end, scanner.Dropped(), balances);
+        SummaryRowsByArithmetic(*transactions, firstOfScan, end, scanner.Dropped(), scanner.Beside(), balances,
+                                SidesByFlagWords(config, *transactions, firstOfScan, end, firstDebit, firstCredit));
     if (!summaries.empty()) {
       transactions->DeleteAt(summaries);
       end = transactions->Count();

@@ -280,7 +280,9 @@ bool CountFields(std::basic_string_view<Char> line, char16_t sep, size_t& count)
   count = 0;
   if (line.empty()) return true;
   std::basic_string_view<Char> s = TrimKeeping(line, sep);
-  if (HoldsNoBreak(s)) return false;
+  // A no-break space (a thousands mark: "7 740,83 Kč") moves no field's
+  // bounds, but at a blank separator or a no-break one it may end a field.
+  if ((sep == u' ' || IsNoBreak(sep)) && HoldsNoBreak(s)) return false;
   s = WithoutLineQuotes(s, sep);
   TFieldSink none;
   ForEachField(s.data(), s.size(), sep, none, [&](size_t, size_t) { ++count; }, s.size() == line.size());

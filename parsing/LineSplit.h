@@ -10,8 +10,9 @@
 
 namespace kestrow {
 
-// How many fields ParseCSVLine makes of a line that holds no no-break
-// space, counted without making them; false for a line that holds one.
+// How many fields ParseCSVLine makes of a line, counted without making
+// them; false for a line that holds a no-break space where the separator
+// is a blank or a no-break space (one may then end a field).
 bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count);
 bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count);
 

@@ -88,13 +88,16 @@ void AddPhrases(UStringView list, TTextSet& into) {
 enum class BalanceEnd : unsigned char { kNone, kOpening, kClosing, kEither };
 
 // The phrases a row may begin with, and those it must say whole; of the
-// first, those that name a balance, by the end they stand at; and the
-// words that lead from a balance phrase to its date.
+// first, those that name a balance, by the end they stand at, and those
+// that name a sum of rows or a card's dues; and the words that lead from a
+// balance phrase to its date.
 struct Phrases {
   Phrases() {
     for (UStringView list :
          {kTotalPhrases, kOpeningBalancePhrases, kClosingBalancePhrases, kBalanceAtPhrases, kLimitPhrases})
       AddPhrases(list, leading);
+    AddPhrases(kTotalPhrases, tallies);
+    AddPhrases(kLimitPhrases, tallies);
     AddPhrases(kWholeOnlyPhrases, wholeOnly);
     AddPhrases(kOpeningBalancePhrases, opening);
     AddPhrases(kClosingBalancePhrases, closing);
@@ -107,7 +110,7 @@ struct Phrases {
     if (either.find(key) != either.end()) return BalanceEnd::kEither;
     return BalanceEnd::kNone;
   }
-  TTextSet leading, wholeOnly, opening, closing, either, balanceDateWords;
+  TTextSet leading, tallies, wholeOnly, opening, closing, either, balanceDateWords;
 };
 
 const Phrases& SummaryPhrases() {
@@ -118,11 +121,13 @@ const Phrases& SummaryPhrases() {
 enum class PhraseAt { kNone, kLeading, kWhole };
 
 // The phrase a text begins with: whether it is all of the text, where in
-// the text it ends, and whether it names a balance.
+// the text it ends, whether it names a balance, and whether it names a sum
+// of rows or a card's dues ("Total", "Minimum due").
 struct PhraseMatch {
   PhraseAt at = PhraseAt::kNone;
   size_t end = 0;
   BalanceEnd balance = BalanceEnd::kNone;
+  bool tally = false;
 };
 
 // Whether text begins with a phrase, and whether the phrase is all of it.
@@ -159,8 +164,8 @@ PhraseMatch MatchPhrase(UStringView text) {
     const UStringView key(joined, ends[n - 1]);
     const bool all = n == words && !more;
     if (phrases.leading.find(key) != phrases.leading.end())
-      return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1],
-              phrases.End(key)};
+      return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1], phrases.End(key),
+              phrases.tallies.find(key) != phrases.tallies.end()};
     if (all && phrases.wholeOnly.find(key) != phrases.wholeOnly.end()) return {PhraseAt::kWhole, textEnds[n - 1]};
   }
   return {};
@@ -446,10 +451,16 @@ UStringView Beginning(const TText& text, char16_t* room) {
 }
 
 // The beginning of the description a row is read by, as far as the
-// phrases are looked for: its memo, or its payee where it has none.
-UStringView DescriptionOf(const TParsedTransaction& t, char16_t* room) {
+// phrases are looked for: its memo, or its payee where it has none, or
+// where both are empty the words it holds beside its roles.
+UStringView DescriptionOf(const TParsedTransaction& t, int at, const std::vector<TWordsBeside>& beside,
+                          char16_t* room) {
   const TText& memo = t.RawMemo();
-  return Beginning(memo.empty() ? t.RawName() : memo, room);
+  const UStringView d = Beginning(memo.empty() ? t.RawName() : memo, room);
+  if (beside.empty() || !IsBlankText(d)) return d;
+  const auto it = std::lower_bound(beside.begin(), beside.end(), at,
+                                   [](const TWordsBeside& w, int a) { return w.At < a; });
+  return it != beside.end() && it->At == at ? UStringView(it->Words) : d;
 }
 
 // The fewest rows a first and a last row must frame for their amounts to
@@ -520,10 +531,44 @@ FramedEnds FramingRows(size_t n, const Money& money, std::array<size_t, 2> first
   return framed;
 }
 
+// Whether the last of n rows is a line of totals below the body: dated, its
+// amount the total of the rows above it once the balance lines at the ends
+// of the body are left out (labelled(i): row i, the first row or the one
+// just above, is labelled as a balance), sign and all or, where no flag
+// gave its side (sideUnknown), either sign. At least one balance line is
+// left out: a total of every row is read as one where the rows are judged.
+// Below such a line the balance lines stand at their end of the statement,
+// not the line of totals. One pass over the rows' money.
+template <class Money, class Labelled>
+bool TotalsBelowBalances(size_t n, const Money& money, Labelled labelled, bool sideUnknown) {
+  if (n < static_cast<size_t>(kDatedTotalRows) + 2) return false;
+  const RowMoney last = money(n - 1);
+  if (!last.known || last.cents == 0) return false;
+  const bool firstOut = labelled(size_t{0}), aboveOut = labelled(n - 2);
+  if (!firstOut && !aboveOut) return false;
+  int64_t sum = 0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const RowMoney m = money(i);
+    if (!m.known) return false;
+    sum += m.cents;
+  }
+  const int64_t first = money(0).cents, above = money(n - 2).cents;
+  for (int leave = 1; leave < 4; ++leave) {
+    const bool f = (leave & 1) != 0, a = (leave & 2) != 0;
+    if ((f && !firstOut) || (a && !aboveOut)) continue;
+    if (n - 1 - f - a < static_cast<size_t>(kDatedTotalRows)) continue;
+    const int64_t total = sum - (f ? first : 0) - (a ? above : 0);
+    if (total == last.cents || (sideUnknown && total == -last.cents)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int from, int end,
-                                         const std::vector<TDroppedSummary>& dropped, bool balances) {
+                                         const std::vector<TDroppedSummary>& dropped,
+                                         const std::vector<TWordsBeside>& beside, bool balances,
+                                         bool sidesByFlags) {
   std::vector<int> found;
   if (from >= end) return found;
   const size_t n = static_cast<size_t>(end - from);
@@ -541,20 +586,38 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
   }
   const BalanceOrder order = balances ? FindBalanceOrder(n, money) : BalanceOrder();
   auto describe = [&](size_t i, char16_t* room) {
-    return TrimToView(DescriptionOf(*list[from + static_cast<int>(i)], room));
+    const int at = from + static_cast<int>(i);
+    return TrimToView(DescriptionOf(*list[at], at, beside, room));
   };
   // Without a running balance, a first and a last row that are each a
-  // phrase alone ("Opening balance" ... "Closing balance") frame the rows.
+  // balance phrase alone ("Opening balance" ... "Closing balance") frame the
+  // rows; a total ("TOTAL" ... "Total") sums rows and opens none, and a
+  // shop so named may stand first.
   auto wholePhrase = [&](size_t i) {
     char16_t room[kPhraseRoom + 1];
-    return list[from + static_cast<int>(i)]->Date() != 0 && FindPhrase(describe(i, room)) == PhraseAt::kWhole;
+    if (list[from + static_cast<int>(i)]->Date() == 0) return false;
+    const PhraseMatch m = MatchPhrase(describe(i, room));
+    return m.at == PhraseAt::kWhole && !m.tally;
   };
   const bool framed = !order.usable && n >= 2 && wholePhrase(0) && wholePhrase(n - 1);
+  // Where the rows' sides come from flags, a row without one ("Gesamt" below
+  // rows flagged D and C) has no known sign.
+  auto sideUnknown = [&](size_t i) { return sidesByFlags && list[from + static_cast<int>(i)]->TransType().empty(); };
+  // A last row that totals the rows between the balance lines above it.
+  auto balanceLabelled = [&](size_t i) {
+    char16_t room[kPhraseRoom + 1];
+    return list[from + static_cast<int>(i)]->Date() != 0 && BalanceLabel(describe(i, room)) != BalanceEnd::kNone;
+  };
+  const size_t totalsBelow =
+      n > 0 && list[from + static_cast<int>(n - 1)]->Date() != 0 &&
+              TotalsBelowBalances(n, money, balanceLabelled, sideUnknown(n - 1))
+          ? n - 1
+          : n;
   // A dated row that begins with a total or a limit phrase ("Summe",
-  // "Minimum due") stands among the summary lines at an end, not among the
-  // transactions.
+  // "Minimum due"), or totals the rows below the balance lines, stands
+  // among the summary lines at an end, not among the transactions.
   auto datedBodyRow = [&](size_t i) {
-    if (list[from + static_cast<int>(i)]->Date() == 0) return false;
+    if (i == totalsBelow || list[from + static_cast<int>(i)]->Date() == 0) return false;
     char16_t room[kPhraseRoom + 1];
     const PhraseMatch m = MatchPhrase(describe(i, room));
     return m.at == PhraseAt::kNone || m.balance != BalanceEnd::kNone;
@@ -604,6 +667,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     if (s.Known) {
       s.SumOf = sums.SumOf(m.cents);
       s.TotalOf = sums.TotalOf(m.cents);
+      if (sideUnknown(i)) s.TotalOf = std::max(s.TotalOf, sums.TotalOf(-m.cents));
       s.OpensBody = i == opens || i == opensToo;
       s.ClosesBody = i == closes || i == closesToo;
       s.Frames = frames.Holds(i);
@@ -642,7 +706,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     }
     row.HoldsAmount = true;
     row.DateCell = Beginning(t.RawDate(), dateRoom);
-    row.Description = DescriptionOf(t, textRoom);
+    row.Description = DescriptionOf(t, at, beside, textRoom);
     if (IsSummaryLine(row)) {
       found.push_back(at);
       sums.Summary(m.known, m.cents);
@@ -651,6 +715,14 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     }
   }
   return found;
+}
+
+bool BeginsWithSummaryPhrase(UStringView words) { return FindPhrase(TrimToView(words)) != PhraseAt::kNone; }
+
+UString SummaryWordsOf(UStringView words) {
+  const UStringView text = TrimToView(words);
+  if (FindPhrase(text) == PhraseAt::kNone) return {};
+  return UString(text.substr(0, std::min(text.size(), kPhraseRoom + 1)));
 }
 
 bool EndsBody(const std::vector<UString>& fields) {

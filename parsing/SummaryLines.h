@@ -104,13 +104,36 @@ struct TDroppedSummary {
   double Amount = 0;
 };
 
+// A row the scan kept whose payee and memo are empty but which holds words
+// in a column no role reads ("Saldo vom:" beside an empty name): its place
+// in the list and the beginning of those words, which describe the row to
+// the summary-line rule and nowhere else.
+struct TWordsBeside {
+  int At = 0;
+  UString Words;
+};
+
+// Whether words begin with a total, balance or limit phrase ("Saldo
+// inicial:", "Total", "Closing balance as at 31/03").
+bool BeginsWithSummaryPhrase(UStringView words);
+
+// The beginning of the words a row holds beside its roles, kept for the
+// summary-line rule where they begin with a total, balance or limit phrase
+// (only such words can make a row one); empty otherwise.
+UString SummaryWordsOf(UStringView words);
+
 // The rows from..end of list that are summary lines by the arithmetic of the
 // statement, ascending: each row the scan kept asked again with its sums,
 // balances and place. dropped lists the summary lines the scan dropped
-// among them, ascending; balances tells whether the rows carry a running
-// balance. Costs a pass or two over the rows.
+// among them, ascending; beside the words of the rows without a description,
+// ascending; balances tells whether the rows carry a running balance, and
+// sidesByFlags whether their sides come from the words of a flag column (a
+// row without a flag then has no known sign). Costs a few passes over the
+// rows.
 std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int from, int end,
-                                         const std::vector<TDroppedSummary>& dropped, bool balances);
+                                         const std::vector<TDroppedSummary>& dropped,
+                                         const std::vector<TWordsBeside>& beside, bool balances,
+                                         bool sidesByFlags);
 
 // Whether the last line of a body below a title is its line of totals: a
 // field holding "TOTAL:" in any letter case.

@@ -521,6 +521,14 @@ TEST_F(CSVLinesTest, RecordsSplitByAnUnquotedBreakJoinAgain) {
              u"\"1999-03-18\";\"CAFE\";\"1999-03-19\";\"-3,00\""})},
       {"quoted short records one after another", with({u"\"1999-03-17\";\"SHOP\"", u"\"1999-03-18\";\"CAFE\";\"x\""}),
        u';', with({u"\"1999-03-17\";\"SHOP\"", u"\"1999-03-18\";\"CAFE\";\"x\""})},
+      {"a break among amounts grouped with no-break spaces",
+       {u"Datum,Text,Amount,Balance", u"1.3.2025,Albert,\"2\u00A0976,28 CZK\",\"62\u00A0029,91 CZK\"",
+        u"2.3.2025,Benzina", u"Ref 4471,\"94,63 CZK\",\"61\u00A0935,28 CZK\"",
+        u"4.3.2025,Benzina,\"70,53 CZK\",\"61\u00A0864,75 CZK\""},
+       u',',
+       {u"Datum,Text,Amount,Balance", u"1.3.2025,Albert,\"2\u00A0976,28 CZK\",\"62\u00A0029,91 CZK\"",
+        u"2.3.2025,Benzina Ref 4471,\"94,63 CZK\",\"61\u00A0935,28 CZK\"",
+        u"4.3.2025,Benzina,\"70,53 CZK\",\"61\u00A0864,75 CZK\""}},
   };
   for (const Case& c : cases) {
     TLines lines = c.in;
@@ -874,9 +882,11 @@ namespace kestrow {
 namespace {
 
 // The field counts of the separator guess come from the reading the split
-// makes: for any line without no-break spaces, 8-bit or wide, whatever its
-// quotes, separators and blanks and wherever they fall against the vector
-// widths, the count without fields is the split's count.
+// makes: for any line, 8-bit or wide, whatever its quotes, separators,
+// blanks and no-break spaces and wherever they fall against the vector
+// widths, the count without fields is the split's count; only at a blank
+// separator, where a no-break space may end a field, is a line holding one
+// left to the split.
 TEST(FieldCounts, CountWithoutFieldsAsTheSplitDoes) {
   const std::vector<UString> pieces = {u"a", u"bc", u" ", u"\t", u",", u";", u"|", u"\"", u"\"\"", u"\u00E9",
                                        u"xxxxxxxxxxxxxxx", u"\r", u"\u00A0", u"\u20AC"};
@@ -889,16 +899,16 @@ TEST(FieldCounts, CountWithoutFieldsAsTheSplitDoes) {
       SCOPED_TRACE(::testing::Message() << trial << " at " << static_cast<int>(sep));
       const size_t split = ParseCSVLine(line, fields, sep);
       size_t count = 0;
-      const bool noBreak = line.find(u'\u00A0') != UString::npos;
-      EXPECT_EQ(CountFieldsWithoutMaking(line, sep, count), !noBreak);
-      if (!noBreak) {
+      const bool left = sep == u' ' && line.find(u'\u00A0') != UString::npos;
+      EXPECT_EQ(CountFieldsWithoutMaking(line, sep, count), !left);
+      if (!left) {
         EXPECT_EQ(count, split);
       }
       if (!FitsLatin1(line)) continue;
       std::string bytes(line.size(), '\0');
       NarrowLatin1(line, reinterpret_cast<uint8_t*>(bytes.data()));
-      EXPECT_EQ(CountFieldsWithoutMaking(std::string_view(bytes), sep, count), !noBreak);
-      if (!noBreak) {
+      EXPECT_EQ(CountFieldsWithoutMaking(std::string_view(bytes), sep, count), !left);
+      if (!left) {
         EXPECT_EQ(count, split);
       }
     }

@@ -488,7 +488,8 @@ TEST(SummaryLines, SummaryLineTable) {
   }
 }
 
-// Whole statements: the rows kept, by their memos, once the scan has read
+// Whole statements: the rows kept, by their memos (or their payees where
+// they have none), once the scan has read
 // every row's words, sums, balance and place.
 // An unsigned amount beside a debit/credit flag column takes its signs
 // from the flags, with or without a running balance, whichever row comes
@@ -599,6 +600,21 @@ TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
         u",,Solde initial au 24.05.2025,4128.09,,", u"05/24/2025,Apple Store,Carte,-1661.67,-1495.50,",
         u"05/25/2025,Lidl,Carte,-12.00,,"},
        {u"Apple Store", u"Lidl"}},
+      {"dated balance rows whose words stand in a column no role reads, without an amount",
+       {u"Date operation,Nom,Description,Montant EUR,Solde", u"05/24/2025,,Solde initial:,,4128.09",
+        u"05/24/2025,Apple Store,Carte,-1661.67,2466.42", u"05/25/2025,Lidl,Carte,-12.00,2454.42",
+        u"05/26/2025,Fnac,Carte,-4.42,2450.00", u"05/26/2025,,Nouveau solde,,2450.00"},
+       {u"Apple Store", u"Lidl", u"Fnac"}},
+      {"the same with amounts and without a balance, newest first",
+       {u"Datum;Name;Vorgang/Verwendungszweck;Betrag", u"09.10.2024;;Neuer Saldo;3398,39",
+        u"09.10.2024;Apple Store;\u00DCberweisung;-143,98", u"08.10.2024;IKEA;Lastschrift;-18,16",
+        u"07.10.2024;Shell;Erstattung;18,07", u"06.10.2024;;Saldo vom:;3542,46"},
+       {u"Apple Store", u"IKEA", u"Shell"}},
+      {"rows without a name whose words beside the roles move the balance stay",
+       {u"Date operation,Nom,Description,Montant EUR,Solde", u"05/24/2025,Apple Store,Carte,-1661.67,2466.42",
+        u"05/25/2025,,Opening balance fee,-12.00,2454.42", u"05/26/2025,,NEW BALANCE ATHLETICS,-4.42,2450.00",
+        u"05/27/2025,Lidl,Carte,-10.00,2440.00"},
+       {u"Apple Store", u"", u"", u"Lidl"}},
       {"balance lines said as labels at the ends of a statement without a balance",
        {u"Date,Description,Amount", u"03/01/2024,Saldo anterior:,500.00", u"03/02/2024,Coffee,-3.50",
         u"03/03/2024,Salary,100.00", u"03/04/2024,Tea,-2.00", u"03/31/2024,Saldo final al 03/31/2024,12345.00"},
@@ -617,6 +633,30 @@ TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
        {u"Date,Description,Amount", u"03/01/2024,Deposit,500.00", u"03/02/2024,Coffee,-3.50",
         u"03/03/2024,Salary,100.00", u"03/04/2024,Tea,-2.00", u"03/31/2024,Closing balance,594.50"},
        {u"Deposit", u"Coffee", u"Salary", u"Tea"}},
+      {"a shop named TOTAL first and the total of the rows last, without a balance",
+       {u"Date,Description,Amount", u"03/04/2024,TOTAL,-24.97", u"03/03/2024,Lidl,-4.66", u"03/02/2024,Shell,-15.47",
+        u"03/01/2024,NEW BALANCE ATHLETICS,-18.10", u"03/04/2024,Total,-63.20"},
+       {u"TOTAL", u"Lidl", u"Shell", u"NEW BALANCE ATHLETICS"}},
+      {"a balance line above a line of totals in words no list holds, newest first",
+       {u"Date,Description,Amount", u"03/04/2024,Tea,-2.00", u"03/03/2024,Salary,100.00", u"03/02/2024,Coffee,-3.50",
+        u"03/01/2024,Rent,-50.00", u"03/01/2024,Saldo precedente al 03/01/2024,500.00", u"03/04/2024,Totali,44.50"},
+       {u"Tea", u"Salary", u"Coffee", u"Rent"}},
+      {"the same oldest first, with the opening balance on top",
+       {u"Date,Description,Amount", u"03/01/2024,Opening balance:,500.00", u"03/01/2024,Rent,-50.00",
+        u"03/02/2024,Coffee,-3.50", u"03/03/2024,Salary,100.00", u"03/04/2024,Tea,-2.00", u"03/04/2024,Totalt,44.50"},
+       {u"Rent", u"Coffee", u"Salary", u"Tea"}},
+      {"a line of totals without the flag every other row carries",
+       {u"Date,Description,Amount,D/C", u"03/01/2024,Coffee,3.50,D", u"03/02/2024,Salary,10.00,C",
+        u"03/03/2024,Rent,50.00,D", u"03/04/2024,Tea,2.00,D", u"03/04/2024,Gesamt,45.50,"},
+       {u"Coffee", u"Salary", u"Rent", u"Tea"}},
+      {"the same in a statement of debits alone",
+       {u"Date,Description,Amount,D/C", u"03/01/2024,Coffee,3.50,D", u"03/02/2024,Tea,10.00,D",
+        u"03/03/2024,Rent,50.00,D", u"03/04/2024,Razem,63.50,"},
+       {u"Coffee", u"Tea", u"Rent"}},
+      {"a payment flagged as a credit that settles the rows above stays",
+       {u"Date,Description,Amount,D/C", u"03/01/2024,Coffee,3.50,D", u"03/02/2024,Tea,10.00,D",
+        u"03/03/2024,Rent,50.00,D", u"03/31/2024,Payment,63.50,C"},
+       {u"Coffee", u"Tea", u"Rent", u"Payment"}},
       {"shops named with balance words at the ends stay",
        {u"Date,Description,Amount", u"03/01/2024,NEW BALANCE ATHLETICS,-89.99", u"03/02/2024,Coffee,-3.50",
         u"03/03/2024,Balance Yoga Studio,-20.00", u"03/04/2024,SALDO Shop,-2.00"},
@@ -647,7 +687,8 @@ TEST_F(ScanTest, SummaryLinesByTheirSumsBalancesAndPlaces) {
     TStatementSet set;
     const int added = ScanCSV(Ctx(), s.lines, s.conf, nullptr, &set, {}, {}, u"f.csv");
     std::vector<UString> kept;
-    for (const TParsedTransaction* t : set.Transactions) kept.push_back(t->RawMemo().Str());
+    for (const TParsedTransaction* t : set.Transactions)
+      kept.push_back(t->RawMemo().empty() ? t->RawName().Str() : t->RawMemo().Str());
     EXPECT_EQ(kept, c.kept) << c.what;
     EXPECT_EQ(added, static_cast<int>(c.kept.size())) << c.what;
     for (int k = 0; k < set.Transactions.Count(); ++k) EXPECT_EQ(set.Transactions[k]->Row(), k + 1) << c.what;
@@ -813,6 +854,9 @@ TEST(ParallelScan, RowsJoinAsOneThreadMakesThem) {
   struct Case {
     const char* name;
     std::function<UString(int)> line;
+    const char16_t* header = u"Date,Description,Amount";
+    // The lines that are no rows, where the case counts them.
+    int dropped = -1;
   } cases[] = {
       {"balance and dateless rows",
        [&](int i) {
@@ -861,16 +905,27 @@ TEST(ParallelScan, RowsJoinAsOneThreadMakesThem) {
          if (i == 25000) return u"03/01/2024," + memo(i) + u",-1.00" + UString(5000, u',');
          return u"03/01/2024," + memo(i) + u",-1.00";
        }},
+      {"dated balance rows whose words stand in a column no role reads",
+       [&](int i) {
+         if (i % 1013 == 0) return UString(u"03/05/2024,,Saldo vom:,");
+         if (i % 1409 == 0) return UString(u"03/05/2024,,Kartenzahlung,-4.00");
+         return u"03/" + IntToStr(1 + i % 28) + u"/2024," + memo(i) + u",Kartenzahlung,-" + IntToStr(i % 900) +
+                u".25";
+       },
+       u"Datum,Name,Vorgang/Verwendungszweck,Betrag", kLines / 1013},
   };
   for (const Case& c : cases) {
-    TLines lines{u"Date,Description,Amount"};
+    TLines lines{c.header};
     for (int i = 1; i < kLines; ++i) lines.push_back(c.line(i));
     TParseContext detect(test::UsSettings(), 2025);
     TCSVConfig conf;
     DetectCSVConfig(detect, lines, u"m/d/y", conf);
-    ASSERT_EQ(conf.DateField, u"Date") << c.name;
+    ASSERT_EQ(conf.DateField, UStringView(c.header).substr(0, UStringView(c.header).find(u','))) << c.name;
     const ScanResult one = ScanWith(lines, conf, 0);
     ASSERT_GT(one.rows.size(), 20000u) << c.name;
+    if (c.dropped >= 0) {
+      EXPECT_EQ(one.added, kLines - 1 - c.dropped) << c.name;
+    }
     for (unsigned threads : {2u, 3u, 8u}) {
       const ScanResult many = ScanWith(lines, conf, threads);
       EXPECT_EQ(many.added, one.added) << c.name << " " << threads;

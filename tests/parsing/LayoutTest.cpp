@@ -158,7 +158,8 @@ TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 0));
   // A pending row first in a headerless statement: its amount written with
   // a currency is data, and a name starting with a digit is not. A line
-  // whose first cell is empty stays the header it was taken for.
+  // whose first cell is empty stays the header it was taken for, unless it
+  // says it is a balance beside its amount.
   const struct {
     UString line;
     bool header;
@@ -166,6 +167,9 @@ TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
       {u"Pending,Spotify,151.13 EUR,,", false},
       {u"Pending,Apple Store,- 42.45 K\u010D,", false},
       {u",Aldi,Cargo,208.54 \u20AC", true},
+      {u",,Saldo inicial:,,9825.85 \u20AC", false},
+      {u",Alter Saldo:,,10192.25 EUR", false},
+      {u",Opening balance,Balance,Amount", true},
       {u"Date,Description,Amount (EUR),Balance", true},
       {u"Date,3rd party,Amount", true},
   };
