@@ -12,8 +12,10 @@ namespace kestrow {
 
 // How many fields ParseCSVLine makes of a line that holds no no-break
 // space, counted without making them; false for a line that holds one.
-bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count);
-bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count);
+// open, when given, tells in the same pass whether the line leaves a quote
+// open at its end (told of any line).
+bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count, bool* open = nullptr);
+bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count, bool* open = nullptr);
 
 // The fields SplitStoredLine makes of an 8-bit line without quotes and
 // no-break spaces, counted (separators: how many times it holds sep), with

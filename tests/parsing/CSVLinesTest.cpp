@@ -894,10 +894,20 @@ TEST(FieldCounts, CountWithoutFieldsAsTheSplitDoes) {
       if (!noBreak) {
         EXPECT_EQ(count, split);
       }
+      // The same pass tells whether the line leaves a quote open, as the
+      // record reading does, with or without no-break spaces.
+      bool open = false;
+      size_t again = 0;
+      EXPECT_EQ(CountFieldsWithoutMaking(line, sep, again, &open), !noBreak);
+      EXPECT_EQ(open, TakeAnotherLine(line, sep));
+      if (!noBreak) {
+        EXPECT_EQ(again, split);
+      }
       if (!FitsLatin1(line)) continue;
       std::string bytes(line.size(), '\0');
       NarrowLatin1(line, reinterpret_cast<uint8_t*>(bytes.data()));
-      EXPECT_EQ(CountFieldsWithoutMaking(std::string_view(bytes), sep, count), !noBreak);
+      EXPECT_EQ(CountFieldsWithoutMaking(std::string_view(bytes), sep, count, &open), !noBreak);
+      EXPECT_EQ(open, TakeAnotherLine(line, sep));
       if (!noBreak) {
         EXPECT_EQ(count, split);
       }
