@@ -80,9 +80,15 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
   TColumnProfile p;
   p.columns.assign(columns, {});
   p.balance = TBalanceCheck(columns);
-  std::vector<UString> lastText(columns);
-  std::vector<TCellClass> lastClass(columns, TCellClass::Empty);
-  std::vector<double> lastValue(columns, 0);
+  // What each column's cell of the row before was read as: a cell like it
+  // is read alike. The row before stays in a field list of its own (the
+  // two lists take turns), so no cell is copied to be compared.
+  struct Reading {
+    TCellClass cls = TCellClass::Empty;
+    double value = 0;
+    bool date = false;
+  };
+  std::vector<Reading> last(columns);
   const size_t judged = p.balance.Columns();
   p.paired = judged;
   p.sameMoney.assign(judged * judged, 0);
@@ -93,7 +99,7 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
   std::vector<int64_t> cents(judged, 0);
   std::vector<char> present(judged, 0);
   const char16_t sep = config.CFieldSeparator;
-  std::vector<UString> fields;
+  std::vector<UString> fields, before;
   UString scratch;
   for (size_t i = lines.NextHolding(from, to); i < to; i = lines.NextHolding(i + 1, to)) {
     // A line of a long field holds no amount or date, and is not copied to
@@ -102,6 +108,7 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       p.balance.Break();
       continue;
     }
+    fields.swap(before);
     SplitStoredLine(ctx, lines, i, fields, sep, scratch, kNoColumn);
     ++p.rows;
     std::fill(present.begin(), present.end(), false);
@@ -111,32 +118,26 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       TColumnStats& s = p.columns[c];
       const UStringView t = TrimToView(fields[c]);
       // A cell like the one above it in its column (a date, a repeated
-      // amount) is classed as that one was.
-      double value = 0;
-      TCellClass cls;
-      if (!t.empty() && t.size() <= kKeptValue && UStringView(lastText[c]) == t) {
-        cls = lastClass[c];
-        value = lastValue[c];
-      } else {
-        cls = ClassifyCell(ctx, t, value);
-        if (t.size() <= kKeptValue) {
-          lastText[c].assign(t);
-          lastClass[c] = cls;
-          lastValue[c] = value;
-        }
+      // amount) is read as that one was.
+      Reading& r = last[c];
+      if (t.empty() || c >= before.size() || TrimToView(before[c]) != t) {
+        r.cls = ClassifyCell(ctx, t, r.value);
+        // A day and month written with a dot reads as decimals too
+        // ("14.03"), and a date of digits alone as a whole number
+        // ("20250110", "140324").
+        r.date = r.cls == TCellClass::Date ||
+                 (((r.cls == TCellClass::Decimal && t.size() <= 5 && t.find(u'.') != UStringView::npos) ||
+                   (r.cls == TCellClass::Whole && (t.size() == 6 || t.size() == 8) &&
+                    std::all_of(t.begin(), t.end(), IsAsciiDigit))) &&
+                  ctx.Dates.LooksLikeDate(t));
       }
+      const TCellClass cls = r.cls;
+      const double value = r.value;
       ++s.classes[static_cast<size_t>(cls)];
       if (cls != TCellClass::Empty) s.NoteValue(t);
       if (IsNothingClass(cls)) continue;
-      bool isDate = cls == TCellClass::Date;
-      if (isDate && HoldsDateMarks(t)) ++s.markedDates;
-      // A day and month written with a dot reads as decimals too ("14.03"),
-      // and a date of digits alone as a whole number ("20250110", "140324").
-      if (((cls == TCellClass::Decimal && t.size() <= 5 && t.find(u'.') != UStringView::npos) ||
-           (cls == TCellClass::Whole && (t.size() == 6 || t.size() == 8) &&
-            std::all_of(t.begin(), t.end(), IsAsciiDigit))) &&
-          ctx.Dates.LooksLikeDate(t))
-        isDate = true;
+      const bool isDate = r.date;
+      if (cls == TCellClass::Date && HoldsDateMarks(t)) ++s.markedDates;
       if (isDate) {
         ++s.dates;
         if (c < judged) dated[c] = true;

@@ -827,7 +827,10 @@ bool TDateHelper::Convert(UStringView text, TDate& aDate, UStringView dateFormat
       return numeric == 1;
     }
   }
-  const UString format(order);
+  // The statement's own order is read where it lies; another is copied
+  // once, as the reading and the kept answers hold it as a string.
+  UString asked;
+  const UString& format = dateFormat.empty() ? preferred_ : (asked.assign(order), asked);
   // Only texts of a few dozen units are kept: a longer one is read without a
   // look at the kept answers.
   if (text.size() > kKeptText) {

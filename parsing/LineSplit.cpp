@@ -275,26 +275,48 @@ size_t ParseLine(std::basic_string_view<Char> line, std::vector<UString>& fields
   return maker.Done();
 }
 
+// open, when asked for, is told even of a line holding a no-break space:
+// the blanks trimmed and the quotes of a whole line taken off change no
+// quoting, so the last field's quoting is the line's.
 template <typename Char>
-bool CountFields(std::basic_string_view<Char> line, char16_t sep, size_t& count) {
+bool CountFields(std::basic_string_view<Char> line, char16_t sep, size_t& count, bool* open = nullptr) {
   count = 0;
+  if (open) *open = false;
   if (line.empty()) return true;
   std::basic_string_view<Char> s = TrimKeeping(line, sep);
   // A no-break space (a thousands mark: "7 740,83 Kč") moves no field's
   // bounds, but at a blank separator or a no-break one it may end a field.
-  if ((sep == u' ' || IsNoBreak(sep)) && HoldsNoBreak(s)) return false;
+  const bool noBreak = (sep == u' ' || IsNoBreak(sep)) && HoldsNoBreak(s);
+  if (noBreak && !open) return false;
   s = WithoutLineQuotes(s, sep);
-  TFieldSink none;
-  ForEachField(s.data(), s.size(), sep, none, [&](size_t, size_t) { ++count; }, s.size() == line.size());
-  return true;
+  struct Quoting : TFieldSink {
+    bool quoted = false;
+    void Start(size_t) { quoted = false; }
+    void Open(size_t) { quoted = true; }
+    void Close(size_t) { quoted = false; }
+  } quoting;
+  bool ended = false;
+  ForEachField(
+      s.data(), s.size(), sep, quoting,
+      [&](size_t, size_t end) {
+        ++count;
+        // The field that reaches the end; an empty one the split adds
+        // after a separator left inside quotes opens nothing.
+        if (end == s.size() && !ended && open) *open = quoting.quoted;
+        ended = ended || end == s.size();
+      },
+      s.size() == line.size());
+  return !noBreak;
 }
 
 }  // namespace
 
-bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count) {
-  return CountFields(line, sep, count);
+bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count, bool* open) {
+  return CountFields(line, sep, count, open);
 }
-bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count) { return CountFields(line, sep, count); }
+bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count, bool* open) {
+  return CountFields(line, sep, count, open);
+}
 
 size_t CountPlainFieldsNotingDates(TParseContext& ctx, std::string_view line, char16_t sep, size_t separators) {
   if (line.empty()) return 0;

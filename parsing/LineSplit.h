@@ -12,9 +12,11 @@ namespace kestrow {
 
 // How many fields ParseCSVLine makes of a line, counted without making
 // them; false for a line that holds a no-break space where the separator
-// is a blank or a no-break space (one may then end a field).
-bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count);
-bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count);
+// is a blank or a no-break space (one may then end a field). open, when
+// given, tells in the same pass whether the line leaves a quote open at its
+// end (told of any line).
+bool CountFieldsWithoutMaking(std::string_view line, char16_t sep, size_t& count, bool* open = nullptr);
+bool CountFieldsWithoutMaking(UStringView line, char16_t sep, size_t& count, bool* open = nullptr);
 
 // The fields SplitStoredLine makes of an 8-bit line without quotes and
 // no-break spaces, counted (separators: how many times it holds sep), with

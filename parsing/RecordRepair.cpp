@@ -392,22 +392,17 @@ size_t FieldsOf(const TLines& lines, size_t i, char16_t sep, bool& open) {
   open = false;
   if (line.size() == 0) return 0;
   const bool quoted = line.Visit([](const auto* s, size_t n) { return HoldsQuote(s, n); });
-  if (quoted) {
-    RecordScan scan(sep);
-    line.Visit([&](const auto* s, size_t n) { scan.Feed(s, n); });
-    open = scan.Quoted();
-    if (open) return 0;
-  }
   if (!quoted)
     return line.Visit([&](const auto* s, size_t n) {
       size_t count = 1;
       for (size_t at = FindUnitIn(s, n, 0, sep); at < n; at = FindUnitIn(s, n, at + 1, sep)) ++count;
       return count;
     });
+  // One reading of the line gives its fields and its quoting.
   size_t count = 0;
-  const bool counted = line.narrow ? CountFieldsWithoutMaking(line.bytes, sep, count)
-                                   : CountFieldsWithoutMaking(line.wide, sep, count);
-  return counted ? count : 0;
+  const bool counted = line.narrow ? CountFieldsWithoutMaking(line.bytes, sep, count, &open)
+                                   : CountFieldsWithoutMaking(line.wide, sep, count, &open);
+  return counted && !open ? count : 0;
 }
 
 // Whether the first character of line i that is no blank or quote is a

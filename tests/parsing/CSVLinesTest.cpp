@@ -904,10 +904,20 @@ TEST(FieldCounts, CountWithoutFieldsAsTheSplitDoes) {
       if (!left) {
         EXPECT_EQ(count, split);
       }
+      // The same pass tells whether the line leaves a quote open, as the
+      // record reading does, with or without no-break spaces.
+      bool open = false;
+      size_t again = 0;
+      EXPECT_EQ(CountFieldsWithoutMaking(line, sep, again, &open), !left);
+      EXPECT_EQ(open, TakeAnotherLine(line, sep));
+      if (!left) {
+        EXPECT_EQ(again, split);
+      }
       if (!FitsLatin1(line)) continue;
       std::string bytes(line.size(), '\0');
       NarrowLatin1(line, reinterpret_cast<uint8_t*>(bytes.data()));
-      EXPECT_EQ(CountFieldsWithoutMaking(std::string_view(bytes), sep, count), !left);
+      EXPECT_EQ(CountFieldsWithoutMaking(std::string_view(bytes), sep, count, &open), !left);
+      EXPECT_EQ(open, TakeAnotherLine(line, sep));
       if (!left) {
         EXPECT_EQ(count, split);
       }
