@@ -124,6 +124,19 @@ TEST_F(LayoutTest, DetectBody) {
        {u"Pending,Shop,-5.00,", u"Pending,Cafe,-3.00,", u"02/11/2023,Drogasil,2829.25,5520.86",
         u"02/11/2023,Uber Trip,3204.64,8725.50"},
        0},
+      {"a time written 10.21 left of the date reads as a day and month", u';',
+       {u"Zeitraum:;17.9.23 21:19 - 25.10.23 21:19", u"Uhrzeit;Buchungstag;Text;Lastschrift",
+        u"07.00;25.10.23 21:19;IKEA;199,55", u"08.07;23.10.23 21:19;Shell;-1170,41",
+        u"09.14;20.10.23 21:19;REWE;-424,09"},
+       1},
+      {"no header: an opening balance as wide as the rows below narrower account lines", u';',
+       {u"Kunden-Nummer;1231230", u"Kontostand;12.854,21", u"", u"Saldo;;Alter Saldo;;12.854,21;",
+        u"4.9.24 21:19;5.9.24 21:19;Caf\u00E9;S;107,15;107,15-", u"7.9.24 21:19;7.9.24 21:19;Shop;H;673,59;566,44"},
+       3},
+      {"no header: an opening balance whose first cell is empty is no header either", u';',
+       {u"Kunden-Nummer;1231230", u"Kontostand;12.854,21", u"", u";;Alter Saldo;;12.854,21 EUR;",
+        u"4.9.24 21:19;5.9.24 21:19;Caf\u00E9;S;107,15;107,15-", u"7.9.24 21:19;7.9.24 21:19;Shop;H;673,59;566,44"},
+       4},
   };
   for (const auto& c : shaped) {
     PinParser();
