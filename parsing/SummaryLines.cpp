@@ -88,14 +88,15 @@ void AddPhrases(UStringView list, TTextSet& into) {
 enum class BalanceEnd : unsigned char { kNone, kOpening, kClosing, kEither };
 
 // The phrases a row may begin with, and those it must say whole; of the
-// first, those that name a balance, by the end they stand at; and the
-// words that lead from a balance phrase to its date.
+// first, those that name a balance, by the end they stand at, and the
+// totals; and the words that lead from a balance phrase to its date.
 struct Phrases {
   Phrases() {
     for (UStringView list :
          {kTotalPhrases, kOpeningBalancePhrases, kClosingBalancePhrases, kBalanceAtPhrases, kLimitPhrases})
       AddPhrases(list, leading);
     AddPhrases(kWholeOnlyPhrases, wholeOnly);
+    AddPhrases(kTotalPhrases, totals);
     AddPhrases(kOpeningBalancePhrases, opening);
     AddPhrases(kClosingBalancePhrases, closing);
     AddPhrases(kBalanceAtPhrases, either);
@@ -107,7 +108,7 @@ struct Phrases {
     if (either.find(key) != either.end()) return BalanceEnd::kEither;
     return BalanceEnd::kNone;
   }
-  TTextSet leading, wholeOnly, opening, closing, either, balanceDateWords;
+  TTextSet leading, wholeOnly, opening, closing, either, totals, balanceDateWords;
 };
 
 const Phrases& SummaryPhrases() {
@@ -118,11 +119,12 @@ const Phrases& SummaryPhrases() {
 enum class PhraseAt { kNone, kLeading, kWhole };
 
 // The phrase a text begins with: whether it is all of the text, where in
-// the text it ends, and whether it names a balance.
+// the text it ends, whether it names a balance, and whether a total.
 struct PhraseMatch {
   PhraseAt at = PhraseAt::kNone;
   size_t end = 0;
   BalanceEnd balance = BalanceEnd::kNone;
+  bool total = false;
 };
 
 // Whether text begins with a phrase, and whether the phrase is all of it.
@@ -159,8 +161,8 @@ PhraseMatch MatchPhrase(UStringView text) {
     const UStringView key(joined, ends[n - 1]);
     const bool all = n == words && !more;
     if (phrases.leading.find(key) != phrases.leading.end())
-      return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1],
-              phrases.End(key)};
+      return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1], phrases.End(key),
+              phrases.totals.find(key) != phrases.totals.end()};
     if (all && phrases.wholeOnly.find(key) != phrases.wholeOnly.end()) return {PhraseAt::kWhole, textEnds[n - 1]};
   }
   return {};
@@ -287,8 +289,12 @@ bool IsSummaryLine(const TSummaryRow& row) {
     if (s.Frames) return true;
     if (LabelInPlace(BalanceLabel(text), s)) return true;
     if (!DatedMoneyMaySum(s)) return false;
-    const PhraseAt at = FindPhrase(text);
+    const PhraseMatch m = MatchPhrase(text);
+    const PhraseAt at = m.at;
     if (at == PhraseAt::kNone) return false;
+    // A total sums rows above it: where a statement opens there are none,
+    // and a shop named TOTAL is a purchase.
+    if (m.total && s.AtEdge && !s.KeepsBalance && !s.EqualsBalance && s.SumOf == 0) return false;
     // A sum of one row, or the place alone, stands only behind the phrase
     // alone: a purchase at TOTAL WINE may cost what the one before did.
     return s.KeepsBalance || s.EqualsBalance || s.SumOf >= 2 || at == PhraseAt::kWhole;
@@ -544,10 +550,14 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     return TrimToView(DescriptionOf(*list[from + static_cast<int>(i)], room));
   };
   // Without a running balance, a first and a last row that are each a
-  // phrase alone ("Opening balance" ... "Closing balance") frame the rows.
+  // phrase alone ("Opening balance" ... "Closing balance") frame the rows;
+  // a total frames nothing (a footer below rows that begin at a shop named
+  // TOTAL).
   auto wholePhrase = [&](size_t i) {
+    if (list[from + static_cast<int>(i)]->Date() == 0) return false;
     char16_t room[kPhraseRoom + 1];
-    return list[from + static_cast<int>(i)]->Date() != 0 && FindPhrase(describe(i, room)) == PhraseAt::kWhole;
+    const PhraseMatch m = MatchPhrase(describe(i, room));
+    return m.at == PhraseAt::kWhole && !m.total;
   };
   const bool framed = !order.usable && n >= 2 && wholePhrase(0) && wholePhrase(n - 1);
   // A dated row that begins with a total or a limit phrase ("Summe",
