@@ -166,7 +166,7 @@ class RowsByShape {
       const uint64_t amounts = rows_.amountColumns | here.amountColumns;
       size_t first = lines_.size() - 1;
       while (first > 0 && RowLike(lines_[first - 1], amounts)) --first;
-      for (size_t i = first; i < lines_.size(); ++i) rowsFrom_.push_back(lines_[i].at);
+      firstRow_ = lines_[first].at;
       for (size_t i = 0; i < first; ++i) Fold(lines_[i]);
       narrowBefore_ = widest_ < rows_.fields ||
                       (filled_ < std::max(rows_.used, here.used) && (amountColumns_ & amounts) == 0);
@@ -193,9 +193,9 @@ class RowsByShape {
   bool Found() const { return found_; }
   const std::optional<LineShape>& Header() const { return header_; }
   const LineShape& Rows() const { return rows_; }
-  // The lines the rows may begin at when no header is above them: the
-  // first of the rows and the lines of the rows above them, in order.
-  const std::vector<size_t>& RowsFrom() const { return rowsFrom_; }
+  // The line the rows begin at when no header is above them: the first
+  // of the lines of the rows right above the two found, or the first of them.
+  size_t FirstRow() const { return firstRow_; }
   bool NarrowBefore() const { return narrowBefore_; }
 
  private:
@@ -217,7 +217,7 @@ class RowsByShape {
   uint64_t amountColumns_ = 0;
   std::optional<LineShape> header_, wordsAbove_;
   LineShape rows_;
-  std::vector<size_t> rowsFrom_;
+  size_t firstRow_ = 0;
   bool found_ = false, narrowBefore_ = true;
 };
 
@@ -363,15 +363,8 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
     if (bestScore == 0) {
       if (header && header->Header() && header->at > 0)
         shaped = static_cast<int>(header->at);
-      else if (!(header && header->Header()) && !shape.RowsFrom().empty() && shape.RowsFrom().front() > 0 &&
-               narrowBefore) {
-        // An undated line of the rows would be taken for their header when
-        // its first cell is empty: the rows begin below such lines.
-        for (const size_t at : shape.RowsFrom()) {
-          shaped = static_cast<int>(at);
-          if (!isWithHeader(ctx, lines, sep, shaped + 1)) break;
-        }
-      }
+      else if (!(header && header->Header()) && shape.FirstRow() > 0 && narrowBefore)
+        shaped = static_cast<int>(shape.FirstRow());
     } else if (header && header->Header() && header->score >= 1 && header->fields == rows.fields) {
       // Below the header the words found stand rows of another table first.
       shaped = static_cast<int>(header->at);
@@ -420,14 +413,14 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
   split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
-  // An amount with its currency ("151,13 EUR", "- 42,45 Kč") is data too
-  // on a line whose first cell holds something (a pending row's status); a
-  // line whose first cell is empty is a balance brought forward as often.
-  const bool firstHolds = !fields.empty() && !IsBlankText(fields.front());
+  // An amount with its currency ("151,13 EUR", "- 42,45 Kč", "¥4920") is
+  // data too, whatever the first cell holds: a pending row's status, or
+  // nothing (a row not dated yet, a balance brought forward, which the
+  // summary lines read by their words).
   for (const UString& f : fields) {
     if (f.empty()) continue;
     if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
-    if (firstHolds && startsData(UpCase(f.front())) && ctx.Amounts.isThisAmount(f)) return false;
+    if (ctx.Amounts.isThisAmount(TrimToView(f))) return false;
   }
   return true;
 }

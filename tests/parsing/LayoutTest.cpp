@@ -133,10 +133,10 @@ TEST_F(LayoutTest, DetectBody) {
        {u"Kunden-Nummer;1231230", u"Kontostand;12.854,21", u"", u"Saldo;;Alter Saldo;;12.854,21;",
         u"4.9.24 21:19;5.9.24 21:19;Caf\u00E9;S;107,15;107,15-", u"7.9.24 21:19;7.9.24 21:19;Shop;H;673,59;566,44"},
        3},
-      {"no header: an opening balance whose first cell is empty is no header either", u';',
+      {"no header: an opening balance whose first cell is empty starts the rows too", u';',
        {u"Kunden-Nummer;1231230", u"Kontostand;12.854,21", u"", u";;Alter Saldo;;12.854,21 EUR;",
         u"4.9.24 21:19;5.9.24 21:19;Caf\u00E9;S;107,15;107,15-", u"7.9.24 21:19;7.9.24 21:19;Shop;H;673,59;566,44"},
-       4},
+       3},
   };
   for (const auto& c : shaped) {
     PinParser();
@@ -170,17 +170,23 @@ TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 6));
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 0));
   // A pending row first in a headerless statement: its amount written with
-  // a currency is data, and a name starting with a digit is not. A line
-  // whose first cell is empty stays the header it was taken for.
+  // a currency is data, and a name starting with a digit is not. So is a
+  // row whose date cell is empty (not dated yet, or a balance brought
+  // forward, which the summary lines read by its words).
   const struct {
     UString line;
     bool header;
   } first[] = {
       {u"Pending,Spotify,151.13 EUR,,", false},
       {u"Pending,Apple Store,- 42.45 K\u010D,", false},
-      {u",Aldi,Cargo,208.54 \u20AC", true},
+      {u",Aldi,Cargo,208.54 \u20AC", false},
+      {u",Amazon Marketplace,198.17 DR,,", false},
+      {u"\u672A\u78BA\u5B9A,FamilyMart,D,\u00A54920,", false},
+      {u",,Previous balance,\u00A316990.09", false},
       {u"Date,Description,Amount (EUR),Balance", true},
       {u"Date,3rd party,Amount", true},
+      {u",Description,Amount EUR,Balance", true},
+      {u"Datum,Betrag (\u20AC),Saldo 2024", true},
   };
   for (const auto& c : first) {
     PinParser();
