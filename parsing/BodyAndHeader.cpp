@@ -141,16 +141,25 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
 // the lines right above them that are rows too (as wide, an amount where
 // theirs are: an opening balance, a pending row), and lines before those
 // whose filled cells are all fewer than the rows' (an account's number, a
-// bank code) are no rows. Once the rows are found no line is read for its
+// bank code) are no rows; the rows' amounts are those of a few rows read
+// below the first two (a pending row holds its debit where the first two
+// rows, both credits, hold none). Past those no line is read for its
 // shape, until a line below them is taken for the header and the rows are
 // looked for below it anew.
 class RowsByShape {
  public:
   // Whether the next line's shape is still wanted.
-  bool Wanted() const { return !found_; }
+  bool Wanted() const { return !found_ || !settled_; }
   void Add(const LineShape& here) {
     // A line of blanks is no line of the shape.
-    if (found_ || (!here.data && here.words == 0)) return;
+    if ((found_ && settled_) || (!here.data && here.words == 0)) return;
+    if (found_) {
+      // The rows below the first two tell more of the columns they hold
+      // amounts in: the other side of a pair.
+      if (here.fields == rows_.fields && here.dateAt >= 0) amounts_ |= here.amountColumns;
+      if (++rowsRead_ == kRowsRead) Settle();
+      return;
+    }
     if (!lines_.empty() && lines_.back().DatedAlike(here) && (lines_.back().amount || here.amount) &&
         here.fields == lines_.back().fields) {
       found_ = true;
@@ -163,14 +172,8 @@ class RowsByShape {
         header_ = wordsAbove_;
       else
         header_ = beforeLast;
-      const uint64_t amounts = rows_.amountColumns | here.amountColumns;
-      size_t first = lines_.size() - 1;
-      while (first > 0 && RowLike(lines_[first - 1], amounts)) --first;
-      firstRow_ = lines_[first].at;
-      for (size_t i = 0; i < first; ++i) Fold(lines_[i]);
-      narrowBefore_ = widest_ < rows_.fields ||
-                      (filled_ < std::max(rows_.used, here.used) && (amountColumns_ & amounts) == 0);
-      std::vector<LineShape>().swap(lines_);
+      amounts_ = rows_.amountColumns | here.amountColumns;
+      rowsUsed_ = std::max(rows_.used, here.used);
       return;
     }
     // A dated line above the rows, or one of another width, parts them
@@ -187,6 +190,18 @@ class RowsByShape {
     }
     lines_.push_back(here);
     if (here.Header()) wordsAbove_ = here;
+  }
+  // Decides where the rows begin once they are found, from the lines
+  // above them and the amounts of the rows read.
+  void Settle() {
+    if (!found_ || settled_) return;
+    settled_ = true;
+    size_t first = lines_.size() - 1;
+    while (first > 0 && RowLike(lines_[first - 1], amounts_)) --first;
+    firstRow_ = lines_[first].at;
+    for (size_t i = 0; i < first; ++i) Fold(lines_[i]);
+    narrowBefore_ = widest_ < rows_.fields || (filled_ < rowsUsed_ && (amountColumns_ & amounts_) == 0);
+    std::vector<LineShape>().swap(lines_);
   }
   // A line was taken for the header: the rows are looked for below it.
   void Restart() { *this = RowsByShape(); }
@@ -205,6 +220,8 @@ class RowsByShape {
     return line.fields == rows_.fields && !line.Header() && (line.amountColumns & amounts) != 0;
   }
   static constexpr size_t kKeptLines = 512;
+  // The lines read below the first two rows for their amounts.
+  static constexpr size_t kRowsRead = 16;
   // What the lines before the rows hold, all together.
   void Fold(const LineShape& line) {
     widest_ = std::max(widest_, line.fields);
@@ -217,8 +234,9 @@ class RowsByShape {
   uint64_t amountColumns_ = 0;
   std::optional<LineShape> header_, wordsAbove_;
   LineShape rows_;
-  size_t firstRow_ = 0;
-  bool found_ = false, narrowBefore_ = true;
+  size_t firstRow_ = 0, rowsUsed_ = 0, rowsRead_ = 0;
+  uint64_t amounts_ = 0;
+  bool found_ = false, settled_ = false, narrowBefore_ = true;
 };
 
 }  // namespace
@@ -355,6 +373,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   // list), or the real header below a table of account lines whose names
   // scored: lines before the header are no rows. Where the shape shows no
   // rows, or rows right below the line found, the words stand.
+  shape.Settle();
   const std::optional<LineShape>& header = shape.Header();
   const LineShape& rows = shape.Rows();
   const bool narrowBefore = shape.NarrowBefore();
