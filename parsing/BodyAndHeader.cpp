@@ -76,8 +76,10 @@ struct LineShape {
   // The fields up to the last one not empty: a workbook's line is as wide
   // as its sheet, a line of account details fills its first cells only.
   size_t used = 0;
-  // The columns holding an amount, of the first 64.
+  // The columns holding an amount, of the first 64, and those holding a
+  // date of digits alone, which may be a whole amount ("170450").
   uint64_t amountColumns = 0;
+  uint64_t digitDateColumns = 0;
   int score = 0;
   // Whether the line and other hold a date in one column.
   bool DatedAlike(const LineShape& other) const {
@@ -117,6 +119,7 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
     if (ctx.Dates.LooksLikeDate(f)) {
       if (shape.dateAt < 0) shape.dateAt = static_cast<int>(k);
       if (k < 64) shape.dateColumns |= uint64_t{1} << k;
+      if (k < 64 && std::all_of(f.begin(), f.end(), IsAsciiDigit)) shape.digitDateColumns |= uint64_t{1} << k;
       shape.data = true;
     } else if (ctx.Amounts.isThisAmount(f)) {
       shape.amount = true;
@@ -217,7 +220,8 @@ class RowsByShape {
   // Whether a line above the rows is one of them: as wide, not a header,
   // with an amount in a column where the rows hold theirs.
   bool RowLike(const LineShape& line, uint64_t amounts) const {
-    return line.fields == rows_.fields && !line.Header() && (line.amountColumns & amounts) != 0;
+    return line.fields == rows_.fields && !line.Header() &&
+           ((line.amountColumns | line.digitDateColumns) & amounts) != 0;
   }
   static constexpr size_t kKeptLines = 512;
   // The lines read below the first two rows for their amounts.
