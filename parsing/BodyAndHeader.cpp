@@ -65,6 +65,9 @@ struct LineShape {
   size_t fields = 0;
   // The first field holding a date; -1 for none.
   int dateAt = -1;
+  // The columns holding a date, of the first 64: a time written "10.21"
+  // reads as a day and month, so the first date of two rows may differ.
+  uint64_t dateColumns = 0;
   // Whether a field holds a date or an amount (also after a colon), and
   // the other fields that are not empty and those holding a header word.
   bool data = false;
@@ -73,9 +76,15 @@ struct LineShape {
   // The fields up to the last one not empty: a workbook's line is as wide
   // as its sheet, a line of account details fills its first cells only.
   size_t used = 0;
-  // The columns holding an amount, of the first 64.
+  // The columns holding an amount, of the first 64, and those holding a
+  // date of digits alone, which may be a whole amount ("170450").
   uint64_t amountColumns = 0;
+  uint64_t digitDateColumns = 0;
   int score = 0;
+  // Whether the line and other hold a date in one column.
+  bool DatedAlike(const LineShape& other) const {
+    return dateAt >= 0 && ((dateColumns & other.dateColumns) != 0 || (dateAt >= 64 && dateAt == other.dateAt));
+  }
   // Whether the line may be a header: words in two fields or more, and no
   // date or amount.
   bool Header() const { return !data && words >= 2; }
@@ -109,6 +118,8 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
     // Read without teaching the date reader: the rows are read once more.
     if (ctx.Dates.LooksLikeDate(f)) {
       if (shape.dateAt < 0) shape.dateAt = static_cast<int>(k);
+      if (k < 64) shape.dateColumns |= uint64_t{1} << k;
+      if (k < 64 && std::all_of(f.begin(), f.end(), IsAsciiDigit)) shape.digitDateColumns |= uint64_t{1} << k;
       shape.data = true;
     } else if (ctx.Amounts.isThisAmount(f)) {
       shape.amount = true;
@@ -126,69 +137,110 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
 
 // Where the rows begin by their shape, read line by line as the body
 // detection splits them: the first two lines in a row that hold a date in
-// the same column and as many fields, one of them an amount. The line before
+// one column and as many fields, one of them an amount. The line before
 // them is their header when it holds words only, and so is the last line of
 // words only as wide as they are above undated lines of their width (an
-// opening balance below the header). Without a header, lines before the
-// rows whose filled cells are all fewer than the rows' (an account's number,
-// a bank code) are no rows. Once the rows are found no line is read for its
+// opening balance below the header). Without a header, the rows begin at
+// the lines right above them that are rows too (as wide, an amount where
+// theirs are: an opening balance, a pending row), and lines before those
+// whose filled cells are all fewer than the rows' (an account's number, a
+// bank code) are no rows; the rows' amounts are those of a few rows read
+// below the first two (a pending row holds its debit where the first two
+// rows, both credits, hold none). Past those no line is read for its
 // shape, until a line below them is taken for the header and the rows are
 // looked for below it anew.
 class RowsByShape {
  public:
   // Whether the next line's shape is still wanted.
-  bool Wanted() const { return !found_; }
+  bool Wanted() const { return !found_ || !settled_; }
   void Add(const LineShape& here) {
     // A line of blanks is no line of the shape.
-    if (found_ || (!here.data && here.words == 0)) return;
-    if (last_ && last_->dateAt >= 0 && (last_->amount || here.amount) && here.dateAt == last_->dateAt &&
-        here.fields == last_->fields) {
+    if ((found_ && settled_) || (!here.data && here.words == 0)) return;
+    if (found_) {
+      // The rows below the first two tell more of the columns they hold
+      // amounts in: the other side of a pair.
+      if (here.fields == rows_.fields && here.dateAt >= 0) amounts_ |= here.amountColumns;
+      if (++rowsRead_ == kRowsRead) Settle();
+      return;
+    }
+    if (!lines_.empty() && lines_.back().DatedAlike(here) && (lines_.back().amount || here.amount) &&
+        here.fields == lines_.back().fields) {
       found_ = true;
-      rows_ = *last_;
-      if (beforeLast_ && beforeLast_->Header())
-        header_ = beforeLast_;
+      rows_ = lines_.back();
+      const std::optional<LineShape> beforeLast =
+          lines_.size() > 1 ? std::optional<LineShape>(lines_[lines_.size() - 2]) : std::nullopt;
+      if (beforeLast && beforeLast->Header())
+        header_ = beforeLast;
       else if (wordsAbove_ && wordsAbove_->fields == rows_.fields)
         header_ = wordsAbove_;
       else
-        header_ = beforeLast_;
-      // The line right above the rows counts too: a row whose date cell is
-      // empty or holds a word ("Pending") is as wide as the rows and holds
-      // its amount where they do.
-      if (beforeLast_) Before(*beforeLast_);
-      narrowBefore_ = widest_ < rows_.fields ||
-                      (filled_ < std::max(last_->used, here.used) &&
-                       (amountColumns_ & (last_->amountColumns | here.amountColumns)) == 0);
+        header_ = beforeLast;
+      amounts_ = rows_.amountColumns | here.amountColumns;
+      rowsUsed_ = std::max(rows_.used, here.used);
       return;
     }
-    if (beforeLast_) Before(*beforeLast_);
     // A dated line above the rows, or one of another width, parts them
     // from a line of words above it.
-    if (wordsAbove_ && last_ && last_->at > wordsAbove_->at &&
-        (last_->dateAt >= 0 || last_->fields != wordsAbove_->fields))
+    if (wordsAbove_ && !lines_.empty() && lines_.back().at > wordsAbove_->at &&
+        (lines_.back().dateAt >= 0 || lines_.back().fields != wordsAbove_->fields))
       wordsAbove_.reset();
-    beforeLast_ = last_;
-    last_ = here;
+    // Rows are looked for among the latest lines only: the older ones
+    // count all together, so that a file of lines without rows costs no
+    // memory for each.
+    if (lines_.size() == 2 * kKeptLines) {
+      for (size_t i = 0; i < kKeptLines; ++i) Fold(lines_[i]);
+      lines_.erase(lines_.begin(), lines_.begin() + kKeptLines);
+    }
+    lines_.push_back(here);
     if (here.Header()) wordsAbove_ = here;
   }
-  // What the lines before the rows hold, all together.
-  void Before(const LineShape& line) {
-    widest_ = std::max(widest_, line.fields);
-    filled_ = std::max(filled_, line.used);
-    amountColumns_ |= line.amountColumns;
+  // Decides where the rows begin once they are found, from the lines
+  // above them and the amounts of the rows read.
+  void Settle() {
+    if (!found_ || settled_) return;
+    settled_ = true;
+    size_t first = lines_.size() - 1;
+    while (first > 0 && RowLike(lines_[first - 1], amounts_)) --first;
+    firstRow_ = lines_[first].at;
+    for (size_t i = 0; i < first; ++i) Fold(lines_[i]);
+    narrowBefore_ = widest_ < rows_.fields || (filled_ < rowsUsed_ && (amountColumns_ & amounts_) == 0);
+    std::vector<LineShape>().swap(lines_);
   }
   // A line was taken for the header: the rows are looked for below it.
   void Restart() { *this = RowsByShape(); }
   bool Found() const { return found_; }
   const std::optional<LineShape>& Header() const { return header_; }
   const LineShape& Rows() const { return rows_; }
+  // The line the rows begin at when no header is above them: the first
+  // of the lines of the rows right above the two found, or the first of them.
+  size_t FirstRow() const { return firstRow_; }
   bool NarrowBefore() const { return narrowBefore_; }
 
  private:
-  std::optional<LineShape> beforeLast_, last_, header_, wordsAbove_;
-  LineShape rows_;
+  // Whether a line above the rows is one of them: as wide, not a header,
+  // with an amount in a column where the rows hold theirs.
+  bool RowLike(const LineShape& line, uint64_t amounts) const {
+    return line.fields == rows_.fields && !line.Header() &&
+           ((line.amountColumns | line.digitDateColumns) & amounts) != 0;
+  }
+  static constexpr size_t kKeptLines = 512;
+  // The lines read below the first two rows for their amounts.
+  static constexpr size_t kRowsRead = 16;
+  // What the lines before the rows hold, all together.
+  void Fold(const LineShape& line) {
+    widest_ = std::max(widest_, line.fields);
+    filled_ = std::max(filled_, line.used);
+    amountColumns_ |= line.amountColumns;
+  }
+  // The latest lines read, blanks left out.
+  std::vector<LineShape> lines_;
   size_t widest_ = 0, filled_ = 0;
   uint64_t amountColumns_ = 0;
-  bool found_ = false, narrowBefore_ = true;
+  std::optional<LineShape> header_, wordsAbove_;
+  LineShape rows_;
+  size_t firstRow_ = 0, rowsUsed_ = 0, rowsRead_ = 0;
+  uint64_t amounts_ = 0;
+  bool found_ = false, settled_ = false, narrowBefore_ = true;
 };
 
 }  // namespace
@@ -325,6 +377,7 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   // list), or the real header below a table of account lines whose names
   // scored: lines before the header are no rows. Where the shape shows no
   // rows, or rows right below the line found, the words stand.
+  shape.Settle();
   const std::optional<LineShape>& header = shape.Header();
   const LineShape& rows = shape.Rows();
   const bool narrowBefore = shape.NarrowBefore();
@@ -333,8 +386,8 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
     if (bestScore == 0) {
       if (header && header->Header() && header->at > 0)
         shaped = static_cast<int>(header->at);
-      else if (!(header && header->Header()) && rows.at > 0 && narrowBefore)
-        shaped = static_cast<int>(rows.at);
+      else if (!(header && header->Header()) && shape.FirstRow() > 0 && narrowBefore)
+        shaped = static_cast<int>(shape.FirstRow());
     } else if (header && header->Header() && header->score >= 1 && header->fields == rows.fields) {
       // Below the header the words found stand rows of another table first.
       shaped = static_cast<int>(header->at);
@@ -383,22 +436,16 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
   split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
   auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
-  // An amount with its currency ("151,13 EUR", "- 42,45 Kč") is data too
-  // on a line whose first cell holds something (a pending row's status); a
-  // line whose first cell is empty is a balance brought forward as often,
-  // and is one where it says so ("Saldo inicial:" beside its amount): a
-  // summary line, not the names of the columns.
-  const bool firstHolds = !fields.empty() && !IsBlankText(fields.front());
-  bool amount = false, phrase = false;
+  // An amount with its currency ("151,13 EUR", "- 42,45 Kč", "¥4920") is
+  // data too, whatever the first cell holds: a pending row's status, or
+  // nothing (a row not dated yet, a balance brought forward, which the
+  // summary lines read by their words).
   for (const UString& f : fields) {
     if (f.empty()) continue;
     if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
-    const bool isAmount = startsData(UpCase(f.front())) && ctx.Amounts.isThisAmount(f);
-    if (firstHolds && isAmount) return false;
-    amount = amount || isAmount;
-    phrase = phrase || (!isAmount && BeginsWithSummaryPhrase(f));
+    if (ctx.Amounts.isThisAmount(TrimToView(f))) return false;
   }
-  return !(amount && phrase);
+  return true;
 }
 
 bool isWithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int startLine) {

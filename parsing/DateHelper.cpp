@@ -721,6 +721,13 @@ size_t KeptByCuts(TextOf<Char> s) {
   return s.size();
 }
 
+}  // namespace
+
+size_t TDateHelper::DatePartLength(UStringView s) { return KeptByCuts(s); }
+size_t TDateHelper::DatePartLength(std::string_view latin1) { return KeptByCuts(latin1); }
+
+namespace {
+
 template <class Char>
 bool HasSignificantDigit(TextOf<Char> s) {
   return std::any_of(s.begin(), s.end(), [](Char c) { return c >= Char('1') && c <= Char('9'); });

@@ -109,6 +109,10 @@ class TDateHelper {
   // is cut off; a longer one is none. Dates of every notation are far
   // shorter, even spelt out with their weekday, time and zone.
   static constexpr size_t kLongestDateText = 256;
+  // How much of a text the reading takes for its date once a time of day
+  // and what follows it, or a zone, is cut off.
+  static size_t DatePartLength(UStringView s);
+  static size_t DatePartLength(std::string_view latin1);
 
   // Dates inside longer texts.
   bool FindDate(UStringView s, TDate& d1);

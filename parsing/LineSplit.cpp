@@ -336,7 +336,7 @@ size_t CountPlainFieldsNotingDates(TParseContext& ctx, std::string_view line, ch
       std::string_view f = s.substr(at, end - at);
       while (!f.empty() && static_cast<uint8_t>(f.front()) <= ' ') f.remove_prefix(1);
       while (!f.empty() && static_cast<uint8_t>(f.back()) <= ' ') f.remove_suffix(1);
-      if (ctx.Dates.LooksLikeDate(f)) ctx.Dates.ConsiderDotAsSeparator(false);
+      if (DateHoldsMarks(f) && ctx.Dates.LooksLikeDate(f)) ctx.Dates.ConsiderDotAsSeparator(false);
       mark = FindAnyOf(s.data(), s.size(), end, marks);
     }
     if (end == s.size()) break;
@@ -396,6 +396,13 @@ bool HoldsDateMarks(UStringView line) {
   return FindEitherUnit16(line.data(), line.size(), u'/', u'-') != line.size();
 }
 
+bool DateHoldsMarks(UStringView field) { return HoldsDateMarks(field.substr(0, TDateHelper::DatePartLength(field))); }
+
+bool DateHoldsMarks(std::string_view latin1) {
+  const std::string_view date = latin1.substr(0, TDateHelper::DatePartLength(latin1));
+  return date.find_first_of("/-") != std::string_view::npos;
+}
+
 void NoteDateSeparatorsIn(TParseContext& ctx, const std::vector<UString>& fields, size_t from, size_t to) {
   for (size_t k = from; k < to; ++k) {
     const UString& f = fields[k];
@@ -405,7 +412,7 @@ void NoteDateSeparatorsIn(TParseContext& ctx, const std::vector<UString>& fields
     const bool isLong = f.size() > TDateHelper::kLongestDateText;
     const bool marked = HoldsDateMarks(f);
     if (isLong && (!marked || !ctx.Dates.LooksLikeDate(f))) continue;
-    if (marked && (isLong || ctx.Dates.LooksLikeDate(f))) ctx.Dates.ConsiderDotAsSeparator(false);
+    if (marked && (isLong || ctx.Dates.LooksLikeDate(f)) && DateHoldsMarks(f)) ctx.Dates.ConsiderDotAsSeparator(false);
   }
 }
 

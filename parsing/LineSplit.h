@@ -31,6 +31,11 @@ void NoteDateSeparatorsIn(TParseContext& ctx, const std::vector<UString>& fields
 // Whether a line holds "/" or "-": without either, none of its fields
 // tells anything about dates, at any separator.
 bool HoldsDateMarks(UStringView line);
+// Whether the date a field reads as, a time of day after it cut off, holds
+// "/" or "-": a dotted date with a time, then a memo's "Lohn/Gehalt" or a
+// reference's dash, says the dates are dotted, not the reverse.
+bool DateHoldsMarks(UStringView field);
+bool DateHoldsMarks(std::string_view latin1);
 
 [[noreturn]] void TooManyColumns();
 

@@ -98,6 +98,7 @@ struct Phrases {
       AddPhrases(list, leading);
     AddPhrases(kTotalPhrases, tallies);
     AddPhrases(kLimitPhrases, tallies);
+    AddPhrases(kTotalPhrases, totals);
     AddPhrases(kWholeOnlyPhrases, wholeOnly);
     AddPhrases(kOpeningBalancePhrases, opening);
     AddPhrases(kClosingBalancePhrases, closing);
@@ -110,7 +111,7 @@ struct Phrases {
     if (either.find(key) != either.end()) return BalanceEnd::kEither;
     return BalanceEnd::kNone;
   }
-  TTextSet leading, tallies, wholeOnly, opening, closing, either, balanceDateWords;
+  TTextSet leading, tallies, totals, wholeOnly, opening, closing, either, balanceDateWords;
 };
 
 const Phrases& SummaryPhrases() {
@@ -128,6 +129,7 @@ struct PhraseMatch {
   size_t end = 0;
   BalanceEnd balance = BalanceEnd::kNone;
   bool tally = false;
+  bool total = false;  // a sum of rows, not a card's dues
 };
 
 // Whether text begins with a phrase, and whether the phrase is all of it.
@@ -165,7 +167,7 @@ PhraseMatch MatchPhrase(UStringView text) {
     const bool all = n == words && !more;
     if (phrases.leading.find(key) != phrases.leading.end())
       return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1], phrases.End(key),
-              phrases.tallies.find(key) != phrases.tallies.end()};
+              phrases.tallies.find(key) != phrases.tallies.end(), phrases.totals.find(key) != phrases.totals.end()};
     if (all && phrases.wholeOnly.find(key) != phrases.wholeOnly.end()) return {PhraseAt::kWhole, textEnds[n - 1]};
   }
   return {};
@@ -292,8 +294,12 @@ bool IsSummaryLine(const TSummaryRow& row) {
     if (s.Frames) return true;
     if (LabelInPlace(BalanceLabel(text), s)) return true;
     if (!DatedMoneyMaySum(s)) return false;
-    const PhraseAt at = FindPhrase(text);
+    const PhraseMatch m = MatchPhrase(text);
+    const PhraseAt at = m.at;
     if (at == PhraseAt::kNone) return false;
+    // A total sums rows above it: where a statement opens there are none,
+    // and a shop named TOTAL is a purchase.
+    if (m.total && s.AtEdge && !s.KeepsBalance && !s.EqualsBalance && s.SumOf == 0) return false;
     // A sum of one row, or the place alone, stands only behind the phrase
     // alone: a purchase at TOTAL WINE may cost what the one before did.
     return s.KeepsBalance || s.EqualsBalance || s.SumOf >= 2 || at == PhraseAt::kWhole;
@@ -594,8 +600,8 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
   // rows; a total ("TOTAL" ... "Total") sums rows and opens none, and a
   // shop so named may stand first.
   auto wholePhrase = [&](size_t i) {
-    char16_t room[kPhraseRoom + 1];
     if (list[from + static_cast<int>(i)]->Date() == 0) return false;
+    char16_t room[kPhraseRoom + 1];
     const PhraseMatch m = MatchPhrase(describe(i, room));
     return m.at == PhraseAt::kWhole && !m.tally;
   };
@@ -716,8 +722,6 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
   }
   return found;
 }
-
-bool BeginsWithSummaryPhrase(UStringView words) { return FindPhrase(TrimToView(words)) != PhraseAt::kNone; }
 
 UString SummaryWordsOf(UStringView words) {
   const UStringView text = TrimToView(words);

@@ -113,10 +113,6 @@ struct TWordsBeside {
   UString Words;
 };
 
-// Whether words begin with a total, balance or limit phrase ("Saldo
-// inicial:", "Total", "Closing balance as at 31/03").
-bool BeginsWithSummaryPhrase(UStringView words);
-
 // The beginning of the words a row holds beside its roles, kept for the
 // summary-line rule where they begin with a total, balance or limit phrase
 // (only such words can make a row one); empty otherwise.

@@ -735,6 +735,38 @@ TEST_F(CSVLinesTest, GuessSeparatorCountsAsSplittingDoes) {
 // with "/" and "-" (and those marks as the separator), marks that are no
 // dates, and long lines whose fields and marks fall on either side of the
 // 16- and 32-byte blocks a search reads.
+// A field read as a date with "/" or "-" in the date itself says the dates
+// are not dotted; a dotted date with a time, then text holding a mark (the
+// line split at a separator it does not use), says nothing of the kind.
+TEST_F(CSVLinesTest, OnlyTheDateItselfTurnsTheDotOff) {
+  const struct {
+    UString field;
+    bool dotStays;
+  } table[] = {
+      {u"01/02/2024", false},
+      {u"2024-01-02 10:21", false},
+      {u"2024-01-02T10:21:05", false},
+      {u"03.07.2023 10:21", true},
+      {u"03.07.2023 10:21;Uber Trip;Lohn/Gehalt REF 516086;2.571", true},
+      {u"3.7.23 10:21 Lastschrift-Einzug", true},
+      {u"Lohn/Gehalt", true},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(ToUtf8(c.field));
+    PinParser();
+    Ctx().Dates.ConsiderDotAsSeparator(true);
+    NoteDateSeparators(Ctx(), {c.field});
+    EXPECT_EQ(Ctx().Dates.IsDotConsideredAsSeparator(), c.dotStays);
+    // The separator guess counts the line at a separator the field does not hold.
+    std::string bytes(c.field.size(), '\0');
+    NarrowLatin1(c.field, reinterpret_cast<uint8_t*>(bytes.data()));
+    PinParser();
+    Ctx().Dates.ConsiderDotAsSeparator(true);
+    CountPlainFieldsNotingDates(Ctx(), bytes, u',', 0);
+    EXPECT_EQ(Ctx().Dates.IsDotConsideredAsSeparator(), c.dotStays);
+  }
+}
+
 TEST_F(CSVLinesTest, PlainFieldsAreCountedAsTheSplitMakesThem) {
   const struct {
     UString line;

@@ -124,6 +124,32 @@ TEST_F(LayoutTest, DetectBody) {
        {u"Pending,Shop,-5.00,", u"Pending,Cafe,-3.00,", u"02/11/2023,Drogasil,2829.25,5520.86",
         u"02/11/2023,Uber Trip,3204.64,8725.50"},
        0},
+      {"a time written 10.21 left of the date reads as a day and month", u';',
+       {u"Zeitraum:;17.9.23 21:19 - 25.10.23 21:19", u"Uhrzeit;Buchungstag;Text;Lastschrift",
+        u"07.00;25.10.23 21:19;IKEA;199,55", u"08.07;23.10.23 21:19;Shell;-1170,41",
+        u"09.14;20.10.23 21:19;REWE;-424,09"},
+       1},
+      {"no header: an opening balance as wide as the rows below narrower account lines", u';',
+       {u"Kunden-Nummer;1231230", u"Kontostand;12.854,21", u"", u"Saldo;;Alter Saldo;;12.854,21;",
+        u"4.9.24 21:19;5.9.24 21:19;Caf\u00E9;S;107,15;107,15-", u"7.9.24 21:19;7.9.24 21:19;Shop;H;673,59;566,44"},
+       3},
+      {"no header: pending debits where the first rows, both credits, hold no amount", u';',
+       {u"Konto;1234567890", u"BLZ;12345678", u"In sospeso;IKEA;Bonifico;128,14;;",
+        u"Non contabilizzato;Lidl;POS;183,21;;", u"08.12.2023;Netflix;Stipendio;;2.191,60;31.817,13",
+        u"06.12.2023;Shop;Rimborso;;2.766,25;29.625,53", u"05.12.2023;Shell;POS;50,00;;29.575,53"},
+       2},
+      {"no header: pending rows first, one whole amount reading as a date of digits", u',',
+       {u"\u672A\u78BA\u5B9A,Summit Coffee,170450,", u"\u672A\u78BA\u5B9A,JR East,-5210,",
+        u"2024/6/11,JR East,-2710,833367", u"2024/6/10,Lawson,-14190,836077"},
+       0},
+      {"no header: account lines holding an amount in no column the rows hold theirs", u';',
+       {u"Saldo;3.391,61;;;;", u"BLZ;12345678;;;;", u"08.12.2023;Netflix;Stipendio;;2.191,60;31.817,13",
+        u"06.12.2023;Shop;Rimborso;;2.766,25;29.625,53", u"05.12.2023;Shell;POS;50,00;;29.575,53"},
+       2},
+      {"no header: an opening balance whose first cell is empty starts the rows too", u';',
+       {u"Kunden-Nummer;1231230", u"Kontostand;12.854,21", u"", u";;Alter Saldo;;12.854,21 EUR;",
+        u"4.9.24 21:19;5.9.24 21:19;Caf\u00E9;S;107,15;107,15-", u"7.9.24 21:19;7.9.24 21:19;Shop;H;673,59;566,44"},
+       3},
   };
   for (const auto& c : shaped) {
     PinParser();
@@ -157,21 +183,26 @@ TEST_F(LayoutTest, ParseTypesAndHeaderLines) {
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 6));
   EXPECT_FALSE(isWithHeader(Ctx(), lines, u',', 0));
   // A pending row first in a headerless statement: its amount written with
-  // a currency is data, and a name starting with a digit is not. A line
-  // whose first cell is empty stays the header it was taken for, unless it
-  // says it is a balance beside its amount.
+  // a currency is data, and a name starting with a digit is not. So is a
+  // row whose date cell is empty (not dated yet, or a balance brought
+  // forward, which the summary lines read by its words).
   const struct {
     UString line;
     bool header;
   } first[] = {
       {u"Pending,Spotify,151.13 EUR,,", false},
       {u"Pending,Apple Store,- 42.45 K\u010D,", false},
-      {u",Aldi,Cargo,208.54 \u20AC", true},
       {u",,Saldo inicial:,,9825.85 \u20AC", false},
       {u",Alter Saldo:,,10192.25 EUR", false},
       {u",Opening balance,Balance,Amount", true},
+      {u",Aldi,Cargo,208.54 \u20AC", false},
+      {u",Amazon Marketplace,198.17 DR,,", false},
+      {u"\u672A\u78BA\u5B9A,FamilyMart,D,\u00A54920,", false},
+      {u",,Previous balance,\u00A316990.09", false},
       {u"Date,Description,Amount (EUR),Balance", true},
       {u"Date,3rd party,Amount", true},
+      {u",Description,Amount EUR,Balance", true},
+      {u"Datum,Betrag (\u20AC),Saldo 2024", true},
   };
   for (const auto& c : first) {
     PinParser();
