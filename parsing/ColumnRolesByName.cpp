@@ -34,6 +34,10 @@ namespace {
 bool IsMoneyRole(const std::optional<TColumnRole>& role) {
   return role == TColumnRole::AmountIn || role == TColumnRole::AmountOut || role == TColumnRole::Amount;
 }
+// The roles whose column holds the row's words: the payee and the memo.
+bool IsTextRole(const std::optional<TColumnRole>& role) {
+  return role == TColumnRole::Name || role == TColumnRole::Memo;
+}
 
 // The column each role step of the header's names gives (-1 for none), and
 // whether a lone credit or debit column was made the amount column.
@@ -45,7 +49,7 @@ struct NameRoles {
 // The columns, by index, that may not take a money role or the date role
 // from their names (an empty list bars none).
 struct BarredColumns {
-  std::vector<bool> money, date;
+  std::vector<bool> money, date, text;
 };
 const std::vector<bool> kNoBar;
 
@@ -71,6 +75,10 @@ class NameSteps {
     r.column.assign(kSteps, -1);
     std::vector<bool> excluded(names_.size(), false);
     auto has = [&](TColumnRole role) { return r.column[Step(role)] >= 0; };
+    // A column that lost the payee or memo may leave those roles to a
+    // column of words another role's words took first ("Transaction
+    // Details" holds ACTION): every role is sought again.
+    if (std::find(barred.text.begin(), barred.text.end(), true) != barred.text.end()) kept = nullptr;
     auto sought = [&](const RoleStep& step) {
       return !kept || !step.role || IsMoneyRole(step.role) || step.role == TColumnRole::Date;
     };
@@ -91,6 +99,7 @@ class NameSteps {
         const char16_t* words = step.words ? step.words : dateWords_[pass];
         const std::vector<bool>& bar = IsMoneyRole(step.role)              ? barred.money
                                        : step.role == TColumnRole::Date ? barred.date
+                                       : IsTextRole(step.role)          ? barred.text
                                                                           : kNoBar;
         // A barred column is passed over as a taken one, for this step only.
         std::vector<size_t> lifted;
@@ -394,10 +403,46 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     for (size_t c = 0; c < n; ++c) markedElsewhere = markedElsewhere || (!m.dateNamed[c] && stats(c).markedDates > 0);
     b.date = DateColumnsBarred(m.dateNamed, dates, markedElsewhere);
   }
+  // The columns the date, the money and the balance hold: no payee's.
+  std::vector<bool> otherRole(n, false);
+  for (const TColumnRole role : {TColumnRole::Date, TColumnRole::AmountIn, TColumnRole::AmountOut,
+                                 TColumnRole::Amount, TColumnRole::Balance}) {
+    const int c = roles.column[NameSteps::Step(role)];
+    if (c >= 0 && static_cast<size_t>(c) < n) otherRole[static_cast<size_t>(c)] = true;
+  }
+  b.text = TextColumnsBarred(p.columns, roles.column[NameSteps::Step(TColumnRole::Name)],
+                             roles.column[NameSteps::Step(TColumnRole::Memo)], otherRole);
   return b;
 }
 
 }  // namespace
+
+std::vector<bool> TextColumnsBarred(const std::vector<TColumnStats>& columns, int payee, int memo,
+                                    const std::vector<bool>& otherRole) {
+  const size_t n = columns.size();
+  std::vector<bool> barred(n, false);
+  auto words = [&](int c) { return c >= 0 && static_cast<size_t>(c) < n && columns[static_cast<size_t>(c)].HoldsText(); };
+  // Dates, times or amounts in most filled cells: what no row's words are.
+  auto numbers = [&](int c) {
+    const TColumnStats& s = columns[static_cast<size_t>(c)];
+    return uint64_t{s.Count(TCellClass::Date)} + s.Amounts() > s.Filled() / 2 || s.dates * 2 > s.Filled();
+  };
+  auto wordsElsewhere = [&](int c) {
+    for (size_t o = 0; o < n; ++o)
+      if (static_cast<int>(o) != c && (o >= otherRole.size() || !otherRole[o]) && columns[o].HoldsText()) return true;
+    return false;
+  };
+  for (const int c : {payee, memo}) {
+    if (c < 0 || static_cast<size_t>(c) >= n || columns[static_cast<size_t>(c)].Filled() == 0 || words(c) ||
+        !wordsElsewhere(c))
+      continue;
+    // A memo of codes (references, card numbers) beside a payee of words
+    // stays: the payee names the party.
+    if (c == memo && c != payee && words(payee) && !numbers(c)) continue;
+    barred[static_cast<size_t>(c)] = true;
+  }
+  return barred;
+}
 
 std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,
                                     bool datesMarkedElsewhere) {
@@ -436,7 +481,12 @@ std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::v
       // A date on some rows only (a value date) yields to a column that has
       // a date on each of them and on more, unless that one holds a
       // period's dates.
-      if (period(c, o) || (StrictlyCovers(columns[o].rows, col.rows) && !period(o, c))) barred[c] = true;
+      // One date repeated on every row that no row of this column shares
+      // (a card's expiry "03/27") covers none of its changing dates.
+      const bool repeated = columns[o].changes == 0 && col.changes > 0 && o < col.shared.size() &&
+                            col.shared[o] > 0 && col.agreed[o] == 0;
+      if (period(c, o) || (StrictlyCovers(columns[o].rows, col.rows) && !period(o, c) && !repeated))
+        barred[c] = true;
     }
   }
   return barred;
@@ -615,7 +665,8 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     for (size_t c = 0; c < header.size(); ++c) hasRole[c] = steps.HasRole(roles, static_cast<int>(c));
     BarredColumns barred = Barred(profile, named, SampleDateColumns(ctx, lines, named, config), roles, hasRole);
     if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
-        StandsBarred(roles, barred.date, {date}))
+        StandsBarred(roles, barred.date, {date}) ||
+        StandsBarred(roles, barred.text, {NameSteps::Step(TColumnRole::Name), NameSteps::Step(TColumnRole::Memo)}))
       roles = steps.Guess(barred, &first);
     const int single = roles.column[money[2]];
     if (roles.single) {

@@ -622,6 +622,13 @@ TEST_F(LayoutTest, GuessColumnsByContent) {
 
   c = ByContent({u"01/02/2024,USD,-4.50", u"01/03/2024,USD,-3.50"}, false);
   EXPECT_EQ(c.MemoField, u"");
+  // only words make the memo: a card number, a time or a date written
+  // longer than the merchant's name is none
+  for (const char16_t* other : {u"************4002", u"10:21"}) {
+    c = ByContent({u"01/02/2024," + UString(other) + u",Lidl,-4.50", u"01/03/2024," + UString(other) + u",Tea,-3.50"},
+                  false);
+    EXPECT_EQ(c.MemoField, u"Field3") << ToUtf8(other);
+  }
   c = ByContent({u"01/02/2024,*,SHOP,-4.50", u"01/03/2024,,TEA,-3.50"}, false);
   EXPECT_EQ(c.ClearedField, u"Field2");
 
@@ -929,6 +936,16 @@ TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
        {u"21.1.2026;Shop;-166,96", u"21.1.2026;Lidl;-4482,55", u"21.1.2026;Yoga;2039,30"}, u"Field1"},
       {"a repeated date beside dates in fewer rows",
        {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;;Lidl;-4482,55", u"21.1.2026;;Yoga;2039,30"}, u"Field1"},
+      {"a cycle date beside booking dates, a pending row without one",
+       {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55", u"21.1.2026;15.1.2026;Yoga;2039,30",
+        u"21.1.2026;;Lidl;-12,00"},
+       u"Field2"},
+      {"a cycle date beside booking dates above a total line",
+       {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55", u"21.1.2026;15.1.2026;Yoga;2039,30",
+        u"21.1.2026;14.1.2026;Shop;-16,96", u"21.1.2026;13.1.2026;Lidl;-42,55", u"21.1.2026;12.1.2026;Yoga;20,30",
+        u"21.1.2026;11.1.2026;Shop;-66,96", u"21.1.2026;10.1.2026;Lidl;-82,55", u"21.1.2026;9.1.2026;Yoga;39,30",
+        u"Total;;;-4357,29"},
+       u"Field2"},
       {"a named date column keeps its role",
        {u"Datum;Valuta;Text;Betrag", u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55",
         u"21.1.2026;15.1.2026;Yoga;2039,30"},
@@ -940,6 +957,50 @@ TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
     TCSVConfig conf;
     DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
     EXPECT_EQ(conf.DateField, c.date);
+  }
+}
+
+// Which columns the names made the payee or memo lose the role for what
+// they hold. A column is written as the classes of its cells: "w" a word,
+// "d" a date, "t" a time or amount, "c" a code, "-" empty; a column with
+// another role (date, money, balance) is marked by a leading "!".
+TEST(TextColumns, BarredByWhatTheyHold) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> columns;
+    int payee, memo;
+    std::vector<bool> barred;
+  };
+  const Case cases[] = {
+      {"a memo of words", {"!ddd", "www", "!ttt"}, -1, 1, {false, false, false}},
+      {"a memo of times beside the words", {"ttt", "!ddd", "www", "!ttt"}, -1, 0, {true, false, false, false}},
+      {"a memo of card numbers beside the words", {"!ddd", "www", "ccc", "!ttt"}, -1, 2, {false, false, true, false}},
+      {"a payee of dates beside the words", {"ddd", "!ddd", "www", "!ttt"}, 0, 2, {true, false, false, false}},
+      {"a memo of dates beside a payee of words", {"ddd", "!ddd", "www", "!ttt"}, 2, 0, {true, false, false, false}},
+      {"a memo of codes beside a payee of words stays", {"!ddd", "www", "ccc", "!ttt"}, 1, 2,
+       {false, false, false, false}},
+      {"a memo of card numbers where no column holds words", {"!ddd", "ccc", "!ttt"}, -1, 1, {false, false, false}},
+      {"the only words are the date's", {"!www", "ccc", "!ttt"}, -1, 1, {false, false, false}},
+      {"an empty memo", {"!ddd", "---", "www", "!ttt"}, -1, 1, {false, false, false, false}},
+      {"words in most cells, some dates", {"!ddd", "wwd", "www", "!ttt"}, -1, 1, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TColumnStats> columns(c.columns.size());
+    std::vector<bool> other(c.columns.size(), false);
+    for (size_t k = 0; k < c.columns.size(); ++k) {
+      for (const char cell : c.columns[k]) {
+        TColumnStats& s = columns[k];
+        switch (cell) {
+          case '!': other[k] = true; break;
+          case 'w': ++s.classes[static_cast<size_t>(TCellClass::Word)]; break;
+          case 'd': ++s.classes[static_cast<size_t>(TCellClass::Date)], ++s.dates; break;
+          case 't': ++s.classes[static_cast<size_t>(TCellClass::Decimal)]; break;
+          case 'c': ++s.classes[static_cast<size_t>(TCellClass::Code)]; break;
+          default: ++s.classes[static_cast<size_t>(TCellClass::Empty)]; break;
+        }
+      }
+    }
+    EXPECT_EQ(TextColumnsBarred(columns, c.payee, c.memo, other), c.barred) << c.what;
   }
 }
 
@@ -962,6 +1023,9 @@ TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
       {"the rows' dates beside a cycle date, one row undated", {"ab-d", "zzzz"}, false, {false, true}},
       {"two cycles beside the rows' dates, one row undated", {"yyyzzz", "ab-cde"}, false, {true, false}},
       {"a one-day statement beside value dates on some rows", {"aaaa", "ab-a"}, false, {false, true}},
+      {"a card's expiry on every row beside the rows' dates, one row undated", {"ab-d", "AAAA"}, false,
+       {false, false}},
+      {"a card's expiry on every row beside the rows' changing dates", {"abcd", "AAAA"}, false, {false, false}},
       {"one date repeated in both", {"AAA", "AAA"}, false, {false, false}},
       {"a single row repeats nothing", {"A", "B"}, false, {false, false}},
       {"a value date on some rows", {"a--", "abc"}, false, {true, false}},

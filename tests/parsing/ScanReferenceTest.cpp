@@ -367,6 +367,8 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       if (!released && typeWord.Match(name)) continue;
       if (otherWords.Match(name)) continue;
       if (!config.MemoField.empty() || !config.NameField.empty()) continue;
+      // Only words make a memo.
+      if (ClassifyCell(ctx, v) != TCellClass::Word) continue;
       if (v.size() > memoLength) {
         memoCandidate = name;
         memoLength = v.size();
