@@ -49,7 +49,7 @@ struct NameRoles {
 // The columns, by index, that may not take a money role or the date role
 // from their names (an empty list bars none).
 struct BarredColumns {
-  std::vector<bool> money, date, text;
+  std::vector<bool> money, date, text, balance;
 };
 const std::vector<bool> kNoBar;
 
@@ -77,8 +77,11 @@ class NameSteps {
     auto has = [&](TColumnRole role) { return r.column[Step(role)] >= 0; };
     // A column that lost the payee or memo may leave those roles to a
     // column of words another role's words took first ("Transaction
-    // Details" holds ACTION): every role is sought again.
-    if (std::find(barred.text.begin(), barred.text.end(), true) != barred.text.end()) kept = nullptr;
+    // Details" holds ACTION), and one that lost the balance holds the
+    // rows' words: every role is sought again.
+    if (std::find(barred.text.begin(), barred.text.end(), true) != barred.text.end() ||
+        std::find(barred.balance.begin(), barred.balance.end(), true) != barred.balance.end())
+      kept = nullptr;
     auto sought = [&](const RoleStep& step) {
       return !kept || !step.role || IsMoneyRole(step.role) || step.role == TColumnRole::Date;
     };
@@ -100,6 +103,7 @@ class NameSteps {
         const std::vector<bool>& bar = IsMoneyRole(step.role)              ? barred.money
                                        : step.role == TColumnRole::Date ? barred.date
                                        : IsTextRole(step.role)          ? barred.text
+                                       : step.role == TColumnRole::Balance ? barred.balance
                                                                           : kNoBar;
         // A barred column is passed over as a taken one, for this step only.
         std::vector<size_t> lifted;
@@ -410,6 +414,11 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     const int c = roles.column[NameSteps::Step(role)];
     if (c >= 0 && static_cast<size_t>(c) < n) otherRole[static_cast<size_t>(c)] = true;
   }
+  // A column its name makes the balance that holds words (a balance
+  // line read as the header, "Saldo finale" over the merchants) holds no
+  // balance.
+  b.balance.assign(n, false);
+  for (size_t c = 0; c < n; ++c) b.balance[c] = m.balanceWord[c] && stats(c).HoldsText();
   b.text = TextColumnsBarred(p.columns, roles.column[NameSteps::Step(TColumnRole::Name)],
                              roles.column[NameSteps::Step(TColumnRole::Memo)], otherRole);
   return b;
@@ -657,8 +666,11 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
   const size_t money[3] = {NameSteps::Step(TColumnRole::AmountIn), NameSteps::Step(TColumnRole::AmountOut),
                            NameSteps::Step(TColumnRole::Amount)};
   const size_t date = NameSteps::Step(TColumnRole::Date);
-  bool anyRole = roles.column[date] >= 0;
+  bool anyRole = roles.column[date] >= 0 || roles.column[NameSteps::Step(TColumnRole::Balance)] >= 0;
   for (size_t k : money) anyRole = anyRole || roles.column[k] >= 0;
+  // The columns of words a balance word named: no role of theirs was a
+  // layout's, so the content rules read their words as any others'.
+  std::vector<bool> wordsNamedBalance(header.size(), false);
   if (anyRole && profile.columns.size() == header.size()) {
     const NamedColumns named(header);
     std::vector<bool> hasRole(header.size(), false);
@@ -666,8 +678,10 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     BarredColumns barred = Barred(profile, named, SampleDateColumns(ctx, lines, named, config), roles, hasRole);
     if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
         StandsBarred(roles, barred.date, {date}) ||
-        StandsBarred(roles, barred.text, {NameSteps::Step(TColumnRole::Name), NameSteps::Step(TColumnRole::Memo)}))
+        StandsBarred(roles, barred.text, {NameSteps::Step(TColumnRole::Name), NameSteps::Step(TColumnRole::Memo)}) ||
+        StandsBarred(roles, barred.balance, {NameSteps::Step(TColumnRole::Balance)}))
       roles = steps.Guess(barred, &first);
+    wordsNamedBalance = barred.balance;
     const int single = roles.column[money[2]];
     if (roles.single) {
       const auto s = static_cast<size_t>(single);
@@ -707,7 +721,8 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
   // The columns that lost the role their names gave them.
   for (size_t k = 0; k < first.column.size(); ++k) {
     const int c = first.column[k];
-    if (c >= 0 && !steps.HasRole(roles, c)) setAside.push_back(static_cast<size_t>(c));
+    if (c >= 0 && !steps.HasRole(roles, c) && !wordsNamedBalance[static_cast<size_t>(c)])
+      setAside.push_back(static_cast<size_t>(c));
   }
   steps.Write(roles, config);
 }

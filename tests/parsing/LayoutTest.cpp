@@ -960,6 +960,34 @@ TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
   }
 }
 
+// A column a balance word names that holds the rows' words (a balance line
+// read as the header) is no balance: its words are the memo. A balance
+// column of money keeps its role.
+TEST(TextColumns, BalanceNamedColumnOfWords) {
+  const struct {
+    const char* what;
+    TLines lines;
+    const char16_t *balance, *memo;
+  } cases[] = {
+      {"a closing balance line above the rows",
+       {u";Saldo finale al 18.07.2025;-4784,13 \u20AC", u"18.07.2025;TOTAL;-237,17 \u20AC",
+        u"16.07.2025;Coop;-240,56 \u20AC", u"14.07.2025;Apple Store;-68,94 \u20AC", u"13.07.2025;Coop;-31,24 \u20AC"},
+       u"", u"Saldo finale al 18.07.2025"},
+      {"a balance column of money",
+       {u"Datum;Text;Betrag;Saldo", u"18.07.2025;TOTAL;-237,17;100,00", u"16.07.2025;Coop;-240,56;337,17",
+        u"14.07.2025;Apple Store;-68,94;577,73"},
+       u"Saldo", u"Text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::PinParser();
+    TCSVConfig conf;
+    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    EXPECT_EQ(conf.BalanceField, c.balance);
+    EXPECT_EQ(conf.MemoField, c.memo);
+  }
+}
+
 // Which columns the names made the payee or memo lose the role for what
 // they hold. A column is written as the classes of its cells: "w" a word,
 // "d" a date, "t" a time or amount, "c" a code, "-" empty; a column with
