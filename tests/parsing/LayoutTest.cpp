@@ -917,6 +917,14 @@ TEST(DottedColumns, RolesFromEveryCell) {
   }
 }
 
+// The layout DetectCSVConfig makes of lines, reading dates day first.
+TCSVConfig DetectedDayFirst(const TLines& lines) {
+  test::PinParser();
+  TCSVConfig conf;
+  DetectCSVConfig(Ctx(), lines, u"d/m/y", conf);
+  return conf;
+}
+
 // A date column the content rules found that holds one date in every row
 // (an export's or a statement's date) yields to a column of dates that
 // vary; a named date column keeps its role.
@@ -953,10 +961,7 @@ TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
-    EXPECT_EQ(conf.DateField, c.date);
+    EXPECT_EQ(DetectedDayFirst(c.lines).DateField, c.date);
   }
 }
 
@@ -980,9 +985,7 @@ TEST(TextColumns, BalanceNamedColumnOfWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    test::PinParser();
-    TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
+    const TCSVConfig conf = DetectedDayFirst(c.lines);
     EXPECT_EQ(conf.BalanceField, c.balance);
     EXPECT_EQ(conf.MemoField, c.memo);
   }
