@@ -719,6 +719,24 @@ void DatesThatVary(const TColumnProfile& profile, const std::vector<UString>& he
   if (best >= 0) config.DateField = HoldColumnName(header[static_cast<size_t>(best)], static_cast<size_t>(best));
 }
 
+void MemoOfWords(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (profile.columns.size() != header.size() || !config.NameField.empty()) return;
+  const int memo = FindColumnName(header, config.MemoField);
+  if (memo < 0 || profile.columns[static_cast<size_t>(memo)].HoldsText()) return;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  int best = -1;
+  for (size_t c = 0; c < header.size(); ++c) {
+    const TColumnStats& s = profile.columns[c];
+    if (!s.HoldsText() || uint64_t{s.Count(TCellClass::Word)} * 2 <= profile.rows ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
+      continue;
+    if (best < 0 || s.Count(TCellClass::Word) > profile.columns[static_cast<size_t>(best)].Count(TCellClass::Word))
+      best = static_cast<int>(c);
+  }
+  if (best >= 0) config.MemoField = HoldColumnName(header[static_cast<size_t>(best)], static_cast<size_t>(best));
+}
+
 bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
   if (profile.columns.size() != header.size()) return false;
   const int out = FindColumnName(header, config.AmountOutField);

@@ -147,6 +147,12 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
 // row or a fee has none): that column, of several the one with the most
 // dates, then the left-most.
 void DatesThatVary(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// The memo the content rules found (no column being the payee), when the
+// whole body shows it holds no words in most of its cells (dates, times,
+// amounts or codes, which a header or preamble line's words outnumbered in
+// length): the column without a role holding words in most cells and in
+// most rows, of several the one with the most, then the left-most.
+void MemoOfWords(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 // A debit/credit flag column beside a lone money side gives every row its
 // sign: the side is the amount, whose sign the flag sets, rather than a
 // side that makes every row money out (or in) whatever its flag says. A

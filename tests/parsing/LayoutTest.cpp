@@ -991,6 +991,42 @@ TEST(TextColumns, BalanceNamedColumnOfWords) {
   }
 }
 
+// The memo the content rules found yields to a column of words where it
+// holds none in most cells. Each column: its word cells and its other
+// filled cells, over ten rows; the memo is Field1.
+TEST(TextColumns, MemoOfWords) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> columns;
+    bool payee;
+    const char16_t* memo;
+  } cases[] = {
+      {"a memo of dates beside a column of words", {{1, 10}, {10, 0}, {0, 10}}, false, u"Field2"},
+      {"a memo of words", {{10, 0}, {10, 0}, {0, 10}}, false, u"Field1"},
+      {"words in a few rows only", {{1, 10}, {3, 0}, {0, 10}}, false, u"Field1"},
+      {"the most words of two columns", {{0, 10}, {6, 0}, {9, 1}}, false, u"Field3"},
+      {"a payee beside the memo", {{1, 10}, {10, 0}, {0, 10}}, true, u"Field1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TColumnProfile p;
+    p.rows = 10;
+    std::vector<UString> header;
+    for (const auto& [words, others] : c.columns) {
+      TColumnStats s;
+      s.classes[static_cast<size_t>(TCellClass::Word)] = words;
+      s.classes[static_cast<size_t>(TCellClass::Date)] = others;
+      p.columns.push_back(s);
+      header.push_back(FromUtf8("Field" + std::to_string(header.size() + 1)));
+    }
+    TCSVConfig conf;
+    conf.MemoField = u"Field1";
+    if (c.payee) conf.NameField = u"Field4";
+    MemoOfWords(p, header, conf);
+    EXPECT_EQ(conf.MemoField, c.memo);
+  }
+}
+
 // Which columns the names made the payee or memo lose the role for what
 // they hold. A column is written as the classes of its cells: "w" a word,
 // "d" a date, "t" a time or amount, "c" a code, "-" empty; a column with

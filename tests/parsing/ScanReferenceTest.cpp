@@ -1482,6 +1482,8 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
     // What the whole body shows settles the flag column and the marks, and
     // the sides a running balance moves of the money the names left to the
     // content rules.
+    // A memo holding no words yields to a column of words.
+    MemoOfWords(ProfileColumns(refCtx, lines, expected, header.size(), 0), header, expected);
     if (expected.CHasHeader || !expected.AmountOutField.empty() || !expected.AmountField.empty()) {
       const TColumnProfile profile = ProfileColumns(refCtx, lines, expected, header.size(), 0);
       if (!moneyNamed) {
