@@ -139,6 +139,11 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       const bool isDate = r.date;
       if (cls == TCellClass::Date && HoldsDateMarks(t)) ++s.markedDates;
       if (isDate) {
+        const UStringView date = t.substr(0, kKeptValue);
+        if (s.dates == 0)
+          s.firstDate.assign(date);
+        else if (!s.datesVary && date != UStringView(s.firstDate))
+          s.datesVary = true;
         ++s.dates;
         if (c < judged) dated[c] = true;
       } else if (cls == TCellClass::Decimal) {
@@ -231,6 +236,12 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
       s.width = o.width;
       s.firstValue = o.firstValue;
       s.firstLength = o.firstLength;
+    }
+    if (s.dates > 0 && o.dates > 0) {
+      s.datesVary = s.datesVary || o.datesVary || s.firstDate != o.firstDate;
+    } else if (s.dates == 0) {
+      s.datesVary = o.datesVary;
+      s.firstDate = o.firstDate;
     }
     for (size_t k = 0; k < s.classes.size(); ++k) s.classes[k] += o.classes[k];
     s.dates += o.dates;

@@ -44,6 +44,9 @@ struct TColumnStats {
   uint32_t numbered = 0;
   // Date cells written with "/" or "-".
   uint32_t markedDates = 0;
+  // Its date cells take two different values (as written); the first.
+  bool datesVary = false;
+  UString firstDate;
   // Whole numbers written with a mark ("80.300", "2,150") that the amount
   // reader reads as another value, or not at all: their grouping is open.
   uint32_t readOtherwise = 0;
@@ -72,6 +75,10 @@ struct TColumnStats {
   bool Silent() const { return nonZero == 0; }
   // The same value in every filled cell, of several.
   bool RepeatsOneValue() const { return Filled() >= 3 && !varies; }
+  // One date in nearly every filled cell (nine in ten), the same in each,
+  // of several: a statement's, a cycle's or an export's date, whatever
+  // words a total line beneath writes in it.
+  bool RepeatsOneDate() const { return dates >= 3 && !datesVary && uint64_t{dates} * 10 >= uint64_t{Filled()} * 9; }
   // Words in most of its filled cells: text, whatever digits some hold.
   bool HoldsText() const { return Count(TCellClass::Word) * 2 > Filled(); }
   // Holds money: amounts in most of its filled cells, and no identifiers.

@@ -270,10 +270,10 @@ class ContentGuess {
       // What a name says is learnt once per column, not read again per row.
       if (!released_ && Named(typeNamed_, col, typeWord)) continue;
       if (Named(otherNamed_, col, otherWords)) continue;
-      // A column set aside is the memo only when no other column holds
-      // text, and only its words count: placeholders ("n.v."), card
-      // numbers ("****0406") and dates no row reads are no text.
-      if (aside_[col] && ClassifyCell(ctx, v_) != TCellClass::Word) continue;
+      // Only words make a memo: placeholders ("n.v."), card numbers
+      // ("****0406"), times ("10:21") and dates no row reads are no text. A
+      // column set aside is the memo only when no other column holds text.
+      if (ClassifyCell(ctx, v_) != TCellClass::Word) continue;
       int& candidate = aside_[col] ? asideCandidate_ : memoCandidate_;
       size_t& length = aside_[col] ? asideLength_ : memoLength_;
       if (v_.size() > length) {
@@ -704,18 +704,37 @@ void DatesThatVary(const TColumnProfile& profile, const std::vector<UString>& he
   const int date = FindColumnName(header, config.DateField);
   if (date < 0) return;
   const TColumnStats& d = profile.columns[static_cast<size_t>(date)];
-  if (!d.RepeatsOneValue() || d.dates < d.Filled()) return;
+  if (!d.RepeatsOneDate()) return;
   std::vector<UString> used;
   GetConfigStrings(config, used);
   int best = -1;
   for (size_t c = 0; c < header.size(); ++c) {
     const TColumnStats& s = profile.columns[c];
-    if (static_cast<int>(c) == date || !s.varies || s.dates < d.dates || s.dates < s.Filled() ||
+    if (static_cast<int>(c) == date || !s.datesVary || 2 * uint64_t{s.dates} <= d.dates ||
+        uint64_t{s.dates} * 10 < uint64_t{s.Filled()} * 9 ||
         std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
       continue;
     if (best < 0 || s.dates > profile.columns[static_cast<size_t>(best)].dates) best = static_cast<int>(c);
   }
   if (best >= 0) config.DateField = HoldColumnName(header[static_cast<size_t>(best)], static_cast<size_t>(best));
+}
+
+void MemoOfWords(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {
+  if (profile.columns.size() != header.size() || !config.NameField.empty()) return;
+  const int memo = FindColumnName(header, config.MemoField);
+  if (memo < 0 || profile.columns[static_cast<size_t>(memo)].HoldsText()) return;
+  std::vector<UString> used;
+  GetConfigStrings(config, used);
+  int best = -1;
+  for (size_t c = 0; c < header.size(); ++c) {
+    const TColumnStats& s = profile.columns[c];
+    if (!s.HoldsText() || uint64_t{s.Count(TCellClass::Word)} * 2 <= profile.rows ||
+        std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
+      continue;
+    if (best < 0 || s.Count(TCellClass::Word) > profile.columns[static_cast<size_t>(best)].Count(TCellClass::Word))
+      best = static_cast<int>(c);
+  }
+  if (best >= 0) config.MemoField = HoldColumnName(header[static_cast<size_t>(best)], static_cast<size_t>(best));
 }
 
 bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config) {

@@ -34,6 +34,10 @@ namespace {
 bool IsMoneyRole(const std::optional<TColumnRole>& role) {
   return role == TColumnRole::AmountIn || role == TColumnRole::AmountOut || role == TColumnRole::Amount;
 }
+// The roles whose column holds the row's words: the payee and the memo.
+bool IsTextRole(const std::optional<TColumnRole>& role) {
+  return role == TColumnRole::Name || role == TColumnRole::Memo;
+}
 
 // The column each role step of the header's names gives (-1 for none), and
 // whether a lone credit or debit column was made the amount column.
@@ -45,7 +49,7 @@ struct NameRoles {
 // The columns, by index, that may not take a money role or the date role
 // from their names (an empty list bars none).
 struct BarredColumns {
-  std::vector<bool> money, date;
+  std::vector<bool> money, date, text, balance;
 };
 const std::vector<bool> kNoBar;
 
@@ -71,6 +75,13 @@ class NameSteps {
     r.column.assign(kSteps, -1);
     std::vector<bool> excluded(names_.size(), false);
     auto has = [&](TColumnRole role) { return r.column[Step(role)] >= 0; };
+    // A column that lost the payee or memo may leave those roles to a
+    // column of words another role's words took first ("Transaction
+    // Details" holds ACTION), and one that lost the balance holds the
+    // rows' words: every role is sought again.
+    if (std::find(barred.text.begin(), barred.text.end(), true) != barred.text.end() ||
+        std::find(barred.balance.begin(), barred.balance.end(), true) != barred.balance.end())
+      kept = nullptr;
     auto sought = [&](const RoleStep& step) {
       return !kept || !step.role || IsMoneyRole(step.role) || step.role == TColumnRole::Date;
     };
@@ -91,6 +102,8 @@ class NameSteps {
         const char16_t* words = step.words ? step.words : dateWords_[pass];
         const std::vector<bool>& bar = IsMoneyRole(step.role)              ? barred.money
                                        : step.role == TColumnRole::Date ? barred.date
+                                       : IsTextRole(step.role)          ? barred.text
+                                       : step.role == TColumnRole::Balance ? barred.balance
                                                                           : kNoBar;
         // A barred column is passed over as a taken one, for this step only.
         std::vector<size_t> lifted;
@@ -394,10 +407,51 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     for (size_t c = 0; c < n; ++c) markedElsewhere = markedElsewhere || (!m.dateNamed[c] && stats(c).markedDates > 0);
     b.date = DateColumnsBarred(m.dateNamed, dates, markedElsewhere);
   }
+  // The columns the date, the money and the balance hold: no payee's.
+  std::vector<bool> otherRole(n, false);
+  for (const TColumnRole role : {TColumnRole::Date, TColumnRole::AmountIn, TColumnRole::AmountOut,
+                                 TColumnRole::Amount, TColumnRole::Balance}) {
+    const int c = roles.column[NameSteps::Step(role)];
+    if (c >= 0 && static_cast<size_t>(c) < n) otherRole[static_cast<size_t>(c)] = true;
+  }
+  // A column its name makes the balance that holds words (a balance
+  // line read as the header, "Saldo finale" over the merchants) holds no
+  // balance.
+  b.balance.assign(n, false);
+  for (size_t c = 0; c < n; ++c) b.balance[c] = m.balanceWord[c] && stats(c).HoldsText();
+  b.text = TextColumnsBarred(p.columns, roles.column[NameSteps::Step(TColumnRole::Name)],
+                             roles.column[NameSteps::Step(TColumnRole::Memo)], otherRole);
   return b;
 }
 
 }  // namespace
+
+std::vector<bool> TextColumnsBarred(const std::vector<TColumnStats>& columns, int payee, int memo,
+                                    const std::vector<bool>& otherRole) {
+  const size_t n = columns.size();
+  std::vector<bool> barred(n, false);
+  auto words = [&](int c) { return c >= 0 && static_cast<size_t>(c) < n && columns[static_cast<size_t>(c)].HoldsText(); };
+  // Dates, times or amounts in most filled cells: what no row's words are.
+  auto numbers = [&](int c) {
+    const TColumnStats& s = columns[static_cast<size_t>(c)];
+    return uint64_t{s.Count(TCellClass::Date)} + s.Amounts() > s.Filled() / 2 || s.dates * 2 > s.Filled();
+  };
+  auto wordsElsewhere = [&](int c) {
+    for (size_t o = 0; o < n; ++o)
+      if (static_cast<int>(o) != c && (o >= otherRole.size() || !otherRole[o]) && columns[o].HoldsText()) return true;
+    return false;
+  };
+  for (const int c : {payee, memo}) {
+    if (c < 0 || static_cast<size_t>(c) >= n || columns[static_cast<size_t>(c)].Filled() == 0 || words(c) ||
+        !wordsElsewhere(c))
+      continue;
+    // A memo of codes (references, card numbers) beside a payee of words
+    // stays: the payee names the party.
+    if (c == memo && c != payee && words(payee) && !numbers(c)) continue;
+    barred[static_cast<size_t>(c)] = true;
+  }
+  return barred;
+}
 
 std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,
                                     bool datesMarkedElsewhere) {
@@ -436,7 +490,12 @@ std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::v
       // A date on some rows only (a value date) yields to a column that has
       // a date on each of them and on more, unless that one holds a
       // period's dates.
-      if (period(c, o) || (StrictlyCovers(columns[o].rows, col.rows) && !period(o, c))) barred[c] = true;
+      // One date repeated on every row that no row of this column shares
+      // (a card's expiry "03/27") covers none of its changing dates.
+      const bool repeated = columns[o].changes == 0 && col.changes > 0 && o < col.shared.size() &&
+                            col.shared[o] > 0 && col.agreed[o] == 0;
+      if (period(c, o) || (StrictlyCovers(columns[o].rows, col.rows) && !period(o, c) && !repeated))
+        barred[c] = true;
     }
   }
   return barred;
@@ -607,16 +666,22 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
   const size_t money[3] = {NameSteps::Step(TColumnRole::AmountIn), NameSteps::Step(TColumnRole::AmountOut),
                            NameSteps::Step(TColumnRole::Amount)};
   const size_t date = NameSteps::Step(TColumnRole::Date);
-  bool anyRole = roles.column[date] >= 0;
+  bool anyRole = roles.column[date] >= 0 || roles.column[NameSteps::Step(TColumnRole::Balance)] >= 0;
   for (size_t k : money) anyRole = anyRole || roles.column[k] >= 0;
+  // The columns of words a balance word named: no role of theirs was a
+  // layout's, so the content rules read their words as any others'.
+  std::vector<bool> wordsNamedBalance(header.size(), false);
   if (anyRole && profile.columns.size() == header.size()) {
     const NamedColumns named(header);
     std::vector<bool> hasRole(header.size(), false);
     for (size_t c = 0; c < header.size(); ++c) hasRole[c] = steps.HasRole(roles, static_cast<int>(c));
     BarredColumns barred = Barred(profile, named, SampleDateColumns(ctx, lines, named, config), roles, hasRole);
     if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
-        StandsBarred(roles, barred.date, {date}))
+        StandsBarred(roles, barred.date, {date}) ||
+        StandsBarred(roles, barred.text, {NameSteps::Step(TColumnRole::Name), NameSteps::Step(TColumnRole::Memo)}) ||
+        StandsBarred(roles, barred.balance, {NameSteps::Step(TColumnRole::Balance)}))
       roles = steps.Guess(barred, &first);
+    wordsNamedBalance = barred.balance;
     const int single = roles.column[money[2]];
     if (roles.single) {
       const auto s = static_cast<size_t>(single);
@@ -656,7 +721,8 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
   // The columns that lost the role their names gave them.
   for (size_t k = 0; k < first.column.size(); ++k) {
     const int c = first.column[k];
-    if (c >= 0 && !steps.HasRole(roles, c)) setAside.push_back(static_cast<size_t>(c));
+    if (c >= 0 && !steps.HasRole(roles, c) && !wordsNamedBalance[static_cast<size_t>(c)])
+      setAside.push_back(static_cast<size_t>(c));
   }
   steps.Write(roles, config);
 }

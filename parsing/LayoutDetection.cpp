@@ -65,6 +65,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     const bool dateNamed = !config.DateField.empty();
     if (!lines.empty()) GuessByContent(ctx, lines, header, config, 0, setAside);
     if (!dateNamed) DatesThatVary(profile, header, config);
+    MemoOfWords(profile, header, config);
     SettleMoneyByProfile(profile, header, !moneyNamed, config);
     config.ReadyWithoutReview = !config.SidesUndecided;
   } else {
@@ -79,6 +80,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
     MoneyWrittenWhole(profile, header, {}, config);
     config.ReadyWithoutReview = !lines.empty() && GuessByContent(ctx, lines, header, config, 0, {});
     DatesThatVary(profile, header, config);
+    MemoOfWords(profile, header, config);
     if (!config.AmountOutField.empty() || !config.AmountField.empty())
       SettleMoneyByProfile(profile, header, true, config);
     else

@@ -64,12 +64,21 @@ struct TDateColumnCells {
 //   on nine in ten, read in one field order (a cycle, statement, billing,
 //   export or due date, a card's expiry);
 // - a column with dates on some rows only (a value date) when another one
-//   that holds no period's dates beside it has dates on each of those rows
-//   and on more.
+//   that holds no period's dates beside it, and no one date repeated that
+//   none of its changing dates shares, has dates on each of those rows and
+//   on more.
 // A row of the chosen column without a date stays undated: the role does
 // not move to another column for it.
 std::vector<bool> DateColumnsBarred(const std::vector<bool>& named, const std::vector<TDateColumnCells>& columns,
                                     bool datesMarkedElsewhere);
+// The columns (by index) that may not take the payee or memo role their
+// names gave them (payee, memo: those columns, -1 for none) for what they
+// hold (columns), where another column without a role but those
+// (otherRole) holds words: a column of dates, times, amounts, codes or card
+// numbers is no party's name and no description. A memo of codes beside a
+// payee of words stays.
+std::vector<bool> TextColumnsBarred(const std::vector<TColumnStats>& columns, int payee, int memo,
+                                    const std::vector<bool>& otherRole);
 // What a column's cells written as two numbers parted by a dot ("14.03",
 // "10.21") show across the whole body: whether every filled cell is a day
 // and month (day 1-31, then two digits of month 1-12) or a time of day
@@ -134,9 +143,16 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
                        const std::vector<size_t>& setAside, TCSVConfig& config);
 // The date column the content rules found, when it holds one date in every
 // row (a statement's, an export's or a cycle's date) and another column
-// without a role holds dates that vary in as many rows: that column, of
-// several the one with the most dates, then the left-most.
+// without a role holds dates that vary in most of those rows (a pending
+// row or a fee has none): that column, of several the one with the most
+// dates, then the left-most.
 void DatesThatVary(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
+// The memo the content rules found (no column being the payee), when the
+// whole body shows it holds no words in most of its cells (dates, times,
+// amounts or codes, which a header or preamble line's words outnumbered in
+// length): the column without a role holding words in most cells and in
+// most rows, of several the one with the most, then the left-most.
+void MemoOfWords(const TColumnProfile& profile, const std::vector<UString>& header, TCSVConfig& config);
 // A debit/credit flag column beside a lone money side gives every row its
 // sign: the side is the amount, whose sign the flag sets, rather than a
 // side that makes every row money out (or in) whatever its flag says. A

@@ -657,6 +657,13 @@ TEST_F(LayoutTest, GuessColumnsByContent) {
 
   c = ByContent({u"01/02/2024,USD,-4.50", u"01/03/2024,USD,-3.50"}, false);
   EXPECT_EQ(c.MemoField, u"");
+  // only words make the memo: a card number, a time or a date written
+  // longer than the merchant's name is none
+  for (const char16_t* other : {u"************4002", u"10:21"}) {
+    c = ByContent({u"01/02/2024," + UString(other) + u",Lidl,-4.50", u"01/03/2024," + UString(other) + u",Tea,-3.50"},
+                  false);
+    EXPECT_EQ(c.MemoField, u"Field3") << ToUtf8(other);
+  }
   c = ByContent({u"01/02/2024,*,SHOP,-4.50", u"01/03/2024,,TEA,-3.50"}, false);
   EXPECT_EQ(c.ClearedField, u"Field2");
 
@@ -945,6 +952,14 @@ TEST(DottedColumns, RolesFromEveryCell) {
   }
 }
 
+// The layout DetectCSVConfig makes of lines, reading dates day first.
+TCSVConfig DetectedDayFirst(const TLines& lines) {
+  test::PinParser();
+  TCSVConfig conf;
+  DetectCSVConfig(Ctx(), lines, u"d/m/y", conf);
+  return conf;
+}
+
 // A date column the content rules found that holds one date in every row
 // (an export's or a statement's date) yields to a column of dates that
 // vary; a named date column keeps its role.
@@ -964,6 +979,16 @@ TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
        {u"21.1.2026;Shop;-166,96", u"21.1.2026;Lidl;-4482,55", u"21.1.2026;Yoga;2039,30"}, u"Field1"},
       {"a repeated date beside dates in fewer rows",
        {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;;Lidl;-4482,55", u"21.1.2026;;Yoga;2039,30"}, u"Field1"},
+      {"a cycle date beside booking dates, a pending row without one",
+       {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55", u"21.1.2026;15.1.2026;Yoga;2039,30",
+        u"21.1.2026;;Lidl;-12,00"},
+       u"Field2"},
+      {"a cycle date beside booking dates above a total line",
+       {u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55", u"21.1.2026;15.1.2026;Yoga;2039,30",
+        u"21.1.2026;14.1.2026;Shop;-16,96", u"21.1.2026;13.1.2026;Lidl;-42,55", u"21.1.2026;12.1.2026;Yoga;20,30",
+        u"21.1.2026;11.1.2026;Shop;-66,96", u"21.1.2026;10.1.2026;Lidl;-82,55", u"21.1.2026;9.1.2026;Yoga;39,30",
+        u"Total;;;-4357,29"},
+       u"Field2"},
       {"a named date column keeps its role",
        {u"Datum;Valuta;Text;Betrag", u"21.1.2026;18.1.2026;Shop;-166,96", u"21.1.2026;17.1.2026;Lidl;-4482,55",
         u"21.1.2026;15.1.2026;Yoga;2039,30"},
@@ -971,10 +996,113 @@ TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
+    EXPECT_EQ(DetectedDayFirst(c.lines).DateField, c.date);
+  }
+}
+
+// A column a balance word names that holds the rows' words (a balance line
+// read as the header) is no balance: its words are the memo. A balance
+// column of money keeps its role.
+TEST(TextColumns, BalanceNamedColumnOfWords) {
+  const struct {
+    const char* what;
+    TLines lines;
+    const char16_t *balance, *memo;
+  } cases[] = {
+      {"a closing balance line above the rows",
+       {u";Saldo finale al 18.07.2025;-4784,13 \u20AC", u"18.07.2025;TOTAL;-237,17 \u20AC",
+        u"16.07.2025;Coop;-240,56 \u20AC", u"14.07.2025;Apple Store;-68,94 \u20AC", u"13.07.2025;Coop;-31,24 \u20AC"},
+       u"", u"Saldo finale al 18.07.2025"},
+      {"a balance column of money",
+       {u"Datum;Text;Betrag;Saldo", u"18.07.2025;TOTAL;-237,17;100,00", u"16.07.2025;Coop;-240,56;337,17",
+        u"14.07.2025;Apple Store;-68,94;577,73"},
+       u"Saldo", u"Text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TCSVConfig conf = DetectedDayFirst(c.lines);
+    EXPECT_EQ(conf.BalanceField, c.balance);
+    EXPECT_EQ(conf.MemoField, c.memo);
+  }
+}
+
+// The memo the content rules found yields to a column of words where it
+// holds none in most cells. Each column: its word cells and its other
+// filled cells, over ten rows; the memo is Field1.
+TEST(TextColumns, MemoOfWords) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> columns;
+    bool payee;
+    const char16_t* memo;
+  } cases[] = {
+      {"a memo of dates beside a column of words", {{1, 10}, {10, 0}, {0, 10}}, false, u"Field2"},
+      {"a memo of words", {{10, 0}, {10, 0}, {0, 10}}, false, u"Field1"},
+      {"words in a few rows only", {{1, 10}, {3, 0}, {0, 10}}, false, u"Field1"},
+      {"the most words of two columns", {{0, 10}, {6, 0}, {9, 1}}, false, u"Field3"},
+      {"a payee beside the memo", {{1, 10}, {10, 0}, {0, 10}}, true, u"Field1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TColumnProfile p;
+    p.rows = 10;
+    std::vector<UString> header;
+    for (const auto& [words, others] : c.columns) {
+      TColumnStats s;
+      s.classes[static_cast<size_t>(TCellClass::Word)] = words;
+      s.classes[static_cast<size_t>(TCellClass::Date)] = others;
+      p.columns.push_back(s);
+      header.push_back(FromUtf8("Field" + std::to_string(header.size() + 1)));
+    }
     TCSVConfig conf;
-    DetectCSVConfig(Ctx(), c.lines, u"d/m/y", conf);
-    EXPECT_EQ(conf.DateField, c.date);
+    conf.MemoField = u"Field1";
+    if (c.payee) conf.NameField = u"Field4";
+    MemoOfWords(p, header, conf);
+    EXPECT_EQ(conf.MemoField, c.memo);
+  }
+}
+
+// Which columns the names made the payee or memo lose the role for what
+// they hold. A column is written as the classes of its cells: "w" a word,
+// "d" a date, "t" a time or amount, "c" a code, "-" empty; a column with
+// another role (date, money, balance) is marked by a leading "!".
+TEST(TextColumns, BarredByWhatTheyHold) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> columns;
+    int payee, memo;
+    std::vector<bool> barred;
+  };
+  const Case cases[] = {
+      {"a memo of words", {"!ddd", "www", "!ttt"}, -1, 1, {false, false, false}},
+      {"a memo of times beside the words", {"ttt", "!ddd", "www", "!ttt"}, -1, 0, {true, false, false, false}},
+      {"a memo of card numbers beside the words", {"!ddd", "www", "ccc", "!ttt"}, -1, 2, {false, false, true, false}},
+      {"a payee of dates beside the words", {"ddd", "!ddd", "www", "!ttt"}, 0, 2, {true, false, false, false}},
+      {"a memo of dates beside a payee of words", {"ddd", "!ddd", "www", "!ttt"}, 2, 0, {true, false, false, false}},
+      {"a memo of codes beside a payee of words stays", {"!ddd", "www", "ccc", "!ttt"}, 1, 2,
+       {false, false, false, false}},
+      {"a memo of card numbers where no column holds words", {"!ddd", "ccc", "!ttt"}, -1, 1, {false, false, false}},
+      {"the only words are the date's", {"!www", "ccc", "!ttt"}, -1, 1, {false, false, false}},
+      {"an empty memo", {"!ddd", "---", "www", "!ttt"}, -1, 1, {false, false, false, false}},
+      {"words in most cells, some dates", {"!ddd", "wwd", "www", "!ttt"}, -1, 1, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TColumnStats> columns(c.columns.size());
+    std::vector<bool> other(c.columns.size(), false);
+    for (size_t k = 0; k < c.columns.size(); ++k) {
+      for (const char cell : c.columns[k]) {
+        TColumnStats& s = columns[k];
+        switch (cell) {
+          case '!': other[k] = true; break;
+          case 'w': ++s.classes[static_cast<size_t>(TCellClass::Word)]; break;
+          case 'd': ++s.classes[static_cast<size_t>(TCellClass::Date)], ++s.dates; break;
+          case 't': ++s.classes[static_cast<size_t>(TCellClass::Decimal)]; break;
+          case 'c': ++s.classes[static_cast<size_t>(TCellClass::Code)]; break;
+          default: ++s.classes[static_cast<size_t>(TCellClass::Empty)]; break;
+        }
+      }
+    }
+    EXPECT_EQ(TextColumnsBarred(columns, c.payee, c.memo, other), c.barred) << c.what;
   }
 }
 
@@ -997,6 +1125,9 @@ TEST(DateColumn, ColumnsBarredByWhatTheyHold) {
       {"the rows' dates beside a cycle date, one row undated", {"ab-d", "zzzz"}, false, {false, true}},
       {"two cycles beside the rows' dates, one row undated", {"yyyzzz", "ab-cde"}, false, {true, false}},
       {"a one-day statement beside value dates on some rows", {"aaaa", "ab-a"}, false, {false, true}},
+      {"a card's expiry on every row beside the rows' dates, one row undated", {"ab-d", "AAAA"}, false,
+       {false, false}},
+      {"a card's expiry on every row beside the rows' changing dates", {"abcd", "AAAA"}, false, {false, false}},
       {"one date repeated in both", {"AAA", "AAA"}, false, {false, false}},
       {"a single row repeats nothing", {"A", "B"}, false, {false, false}},
       {"a value date on some rows", {"a--", "abc"}, false, {true, false}},

@@ -678,6 +678,7 @@ TEST(ColumnProfile, ThreadsGiveTheProfileOfOneThread) {
     const TColumnStats &a = one.columns[c], &b = many.columns[c];
     EXPECT_EQ(a.classes, b.classes);
     EXPECT_EQ(a.varies, b.varies);
+    EXPECT_EQ(a.datesVary, b.datesVary);
     EXPECT_EQ(a.oneLength, b.oneLength);
     EXPECT_EQ(a.monotone, b.monotone);
     EXPECT_EQ(a.byOne, b.byOne);

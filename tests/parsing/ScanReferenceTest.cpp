@@ -367,6 +367,8 @@ bool GuessColumnsByContent(TParseContext& ctx, const TLines& lines, TCSVConfig& 
       if (!released && typeWord.Match(name)) continue;
       if (otherWords.Match(name)) continue;
       if (!config.MemoField.empty() || !config.NameField.empty()) continue;
+      // Only words make a memo.
+      if (ClassifyCell(ctx, v) != TCellClass::Word) continue;
       if (v.size() > memoLength) {
         memoCandidate = name;
         memoLength = v.size();
@@ -1480,6 +1482,8 @@ TEST_F(ScanReference, LayoutDetectionReadsTheHeaderAsItsStepsDo) {
     // What the whole body shows settles the flag column and the marks, and
     // the sides a running balance moves of the money the names left to the
     // content rules.
+    // A memo holding no words yields to a column of words.
+    MemoOfWords(ProfileColumns(refCtx, lines, expected, header.size(), 0), header, expected);
     if (expected.CHasHeader || !expected.AmountOutField.empty() || !expected.AmountField.empty()) {
       const TColumnProfile profile = ProfileColumns(refCtx, lines, expected, header.size(), 0);
       if (!moneyNamed) {
