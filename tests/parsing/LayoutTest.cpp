@@ -1000,9 +1000,10 @@ TEST(DateColumns, DatesThatVaryOverOneRepeatedDate) {
   }
 }
 
-// A column a balance word names that holds the rows' words (a balance line
-// read as the header) is no balance: its words are the memo. A balance
-// column of money keeps its role.
+// A column a balance word names that holds the rows' words is no balance:
+// its words are the memo. A balance line above the rows, its amount written
+// with its currency, is no header at all. A balance column of money keeps
+// its role.
 TEST(TextColumns, BalanceNamedColumnOfWords) {
   const struct {
     const char* what;
@@ -1012,7 +1013,7 @@ TEST(TextColumns, BalanceNamedColumnOfWords) {
       {"a closing balance line above the rows",
        {u";Saldo finale al 18.07.2025;-4784,13 \u20AC", u"18.07.2025;TOTAL;-237,17 \u20AC",
         u"16.07.2025;Coop;-240,56 \u20AC", u"14.07.2025;Apple Store;-68,94 \u20AC", u"13.07.2025;Coop;-31,24 \u20AC"},
-       u"", u"Saldo finale al 18.07.2025"},
+       u"", u"Field2"},
       {"a balance column of money",
        {u"Datum;Text;Betrag;Saldo", u"18.07.2025;TOTAL;-237,17;100,00", u"16.07.2025;Coop;-240,56;337,17",
         u"14.07.2025;Apple Store;-68,94;577,73"},
