@@ -161,7 +161,10 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
           ++s.dottedTimes;
           s.paddedTimes += padded ? 1 : 0;
         }
-        if (value != 0) ++s.nonZero;
+        if (value != 0 && ++s.nonZero == 1)
+          s.firstAmount = std::fabs(value);
+        else if (value != 0 && std::fabs(std::fabs(value) - s.firstAmount) >= 0.005)
+          s.amountsVary = true;
         if (value < 0) ++s.negative;
         // A plain number ends in a digit and holds no mark.
         const int mark = IsAsciiDigit(t.back()) ? 0 : TAmountHelper::SideMark(t);
@@ -238,6 +241,12 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     s.dottedTimes += o.dottedTimes;
     s.paddedTimes += o.paddedTimes;
     s.dotDecimals += o.dotDecimals;
+    if (s.nonZero > 0 && o.nonZero > 0) {
+      s.amountsVary = s.amountsVary || o.amountsVary || std::fabs(s.firstAmount - o.firstAmount) >= 0.005;
+    } else if (s.nonZero == 0) {
+      s.firstAmount = o.firstAmount;
+      s.amountsVary = o.amountsVary;
+    }
     s.nonZero += o.nonZero;
     s.negative += o.negative;
     s.debitMarks += o.debitMarks;

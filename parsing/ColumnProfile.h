@@ -36,6 +36,10 @@ struct TColumnStats {
   void NoteValue(UStringView t);
   // Holds two different values (filled cells, as written).
   bool varies = false;
+  // The magnitude of its first non-zero amount, and whether another
+  // non-zero amount differs from it.
+  double firstAmount = 0;
+  bool amountsVary = false;
   // Every filled cell has one length.
   bool oneLength = true;
   // The numbers of its whole-number and code cells rise (or fall) from
@@ -72,6 +76,10 @@ struct TColumnStats {
   bool Silent() const { return nonZero == 0; }
   // The same value in every filled cell, of several.
   bool RepeatsOneValue() const { return Filled() >= 3 && !varies; }
+  // One whole number in every row that holds an amount, however the
+  // cells are written ("1234", "Card 1234"): a reference, where the money
+  // is written with decimals.
+  bool RepeatsOneWholeAmount() const { return nonZero >= 2 && !amountsVary && Count(TCellClass::Decimal) == 0; }
   // Words in most of its filled cells: text, whatever digits some hold.
   bool HoldsText() const { return Count(TCellClass::Word) * 2 > Filled(); }
   // Holds money: amounts in most of its filled cells, and no identifiers.

@@ -136,6 +136,35 @@ class NameSteps {
     return false;
   }
 
+  // Whether every role column col has in r is one whose values are words
+  // (an investment action, a security, a category), none of them a money,
+  // date, memo, payee, balance or number role. A column of money holding
+  // such a role got it from a word inside a longer name ("Transaction
+  // Amount" holds "action").
+  bool HoldsOnlyWordRoles(const NameRoles& r, int col) const {
+    bool any = false;
+    for (size_t k = 0; k < kSteps; ++k) {
+      if (!steps_[k].role || r.column[k] != col) continue;
+      any = true;
+      switch (*steps_[k].role) {
+        case TColumnRole::InvestmentAction: case TColumnRole::SecurityName: case TColumnRole::Ticker:
+        case TColumnRole::InvItem: case TColumnRole::Category: case TColumnRole::Class:
+        case TColumnRole::IIFType: case TColumnRole::AccountType: case TColumnRole::Address:
+        case TColumnRole::Account: case TColumnRole::Currency: case TColumnRole::Cleared:
+        case TColumnRole::Reimbursed:
+          break;
+        default:
+          return false;
+      }
+    }
+    return any;
+  }
+  // Takes every role but the money roles from column col.
+  void DropWordRoles(NameRoles& r, int col) const {
+    for (size_t k = 0; k < kSteps; ++k)
+      if (steps_[k].role && !IsMoneyRole(steps_[k].role) && r.column[k] == col) r.column[k] = -1;
+  }
+
   static size_t Step(TColumnRole role) {
     for (size_t k = 0; k < kSteps; ++k)
       if (steps_[k].role == role) return k;
@@ -332,10 +361,11 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
   b.date.assign(n, false);
   auto stats = [&](size_t c) -> const TColumnStats& { return p.columns[c]; };
   // Whether a column without a role, other than except, that named's words
-  // name holds money.
+  // name holds money (and is not barred from it).
   auto holdsMoney = [&](const std::vector<bool>& named, size_t except) {
     for (size_t c = 0; c < n; ++c)
-      if (c != except && named[c] && !hasRole[c] && !stats(c).Silent() && stats(c).HoldsMoney()) return true;
+      if (c != except && named[c] && !hasRole[c] && !b.money[c] && !stats(c).Silent() && stats(c).HoldsMoney())
+        return true;
     return false;
   };
   // Whether a column other than c holds varying money in nearly every row,
@@ -354,11 +384,18 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     }
     return false;
   };
+  // Whether a column other than c writes its money with decimals.
+  auto decimalsElsewhere = [&](size_t c) {
+    for (size_t a = 0; a < n; ++a)
+      if (a != c && stats(a).HoldsMoney() && stats(a).Count(TCellClass::Decimal) * 2 > stats(a).Amounts()) return true;
+    return false;
+  };
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
     if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || s.HoldsFlags() ||
-        (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
+        (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)) ||
+        (s.RepeatsOneWholeAmount() && moneyElsewhere(c) && decimalsElsewhere(c)))
       b.money[c] = true;
   }
   const std::pair<TColumnRole, const std::vector<bool>*> moneyRoles[] = {
@@ -468,6 +505,16 @@ bool HoldsMoneyWhereAnother(const TColumnProfile& p, size_t a, size_t s) {
          big.Count(TCellClass::Decimal) * 2 > big.Amounts();
 }
 
+// Whether column a may hold the money of side s, a side of a pair named
+// by the same words: its amounts vary, and where s writes decimals so does
+// a in most of its amounts. One number repeated, or whole numbers beside
+// decimals ("1234", "Card 1234" under "Additional Info" beside "12.50"),
+// are references, not a side.
+bool LikeSide(const TColumnStats& a, const TColumnStats& s) {
+  if (!a.varies) return false;
+  return s.Count(TCellClass::Decimal) == 0 || a.Count(TCellClass::Decimal) * 2 > a.Amounts();
+}
+
 // The money roles the running balance gives: where a balance column holds
 // amounts, the money columns and their sides are those whose amounts move
 // it from row to row. The candidates are the money roles' columns and the
@@ -488,15 +535,34 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
       candidates.push_back(col);
   }
   TMoneyReading r;
+  using Kind = TMoneyReading::Kind;
   if (balance >= 0) {
     r = p.balance.Judge(balance, candidates);
   } else {
     // A running balance no name announced ("Running Total EUR"): a column
     // without a role that the money columns move in nearly every row.
     balance = p.balance.FindBalance(candidates, &r);
-    if (balance < 0 || balance == in || balance == out || balance == amount) return;
+    if (balance < 0 || balance == in || balance == out) return;
+    if (balance == amount) {
+      // The column named as the amount is the running sum of another's
+      // amounts ("Summe EUR" beside "Umsatz", a card's "CAD$" total): that
+      // one is the money and the named one the balance it moves.
+      if (r.kind != Kind::Signed && r.kind != Kind::Unsigned && r.kind != Kind::Negated && r.kind != Kind::Pair)
+        return;
+      roles.column[NameSteps::Step(TColumnRole::Balance)] = balance;
+      amount = -1;
+      roles.single = false;
+      if (r.kind == Kind::Pair) {
+        out = r.out;
+        in = r.in;
+      } else if (r.kind == Kind::Negated && p.columns[static_cast<size_t>(r.amount)].negative == 0) {
+        out = r.amount;
+      } else {
+        amount = r.amount;
+      }
+      return;
+    }
   }
-  using Kind = TMoneyReading::Kind;
   // A pair the names gave both sides of stays as named: a balance may run
   // the other way (a card's balance owed, a balance marked CR).
   const bool namedPair = in >= 0 && out >= 0;
@@ -621,11 +687,15 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     if (roles.single) {
       const auto s = static_cast<size_t>(single);
       for (size_t a = 0; a < header.size(); ++a) {
-        if (!named.amountWord[a] || a == s || named.balanceWord[a] || steps.HasRole(roles, static_cast<int>(a)) ||
-            profile.columns[a].Silent() || !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)))
+        // A column of money keeps no role whose values are words.
+        const bool wordRoles = steps.HoldsOnlyWordRoles(roles, static_cast<int>(a)) && profile.columns[a].HoldsMoney();
+        if (!named.amountWord[a] || a == s || named.balanceWord[a] ||
+            (steps.HasRole(roles, static_cast<int>(a)) && !wordRoles) || profile.columns[a].Silent() ||
+            !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)))
           continue;
         barred.money[s] = true;
         roles = steps.Guess(barred, &first);
+        steps.DropWordRoles(roles, static_cast<int>(a));
         // The amount-word column is the amount, whatever else the names
         // now give the money roles.
         roles.column[money[0]] = -1;
@@ -634,17 +704,26 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
         break;
       }
     }
-    // Two columns named as the amount (CAD$ and USD$), each holding the
-    // money of some rows: the one holding it in more rows is the amount.
-    const int amount = roles.column[money[2]];
-    if (amount >= 0 && !roles.single) {
-      const auto c = static_cast<size_t>(amount);
+    // Two columns named as the amount (CAD$ and USD$), or as one side of
+    // a pair (Withdrawals and Charges), each holding the money of some
+    // rows: the one holding it in more rows is that role's; a fee column
+    // holds a few rows' money. A side's rival must look like money as the
+    // side writes it (see LikeSide).
+    const std::pair<size_t, const std::vector<bool>*> sameWords[] = {
+        {money[2], &named.amountWord}, {money[1], &named.debitWord}, {money[0], &named.creditWord}};
+    for (const auto& [k, words] : sameWords) {
+      const int held = roles.column[k];
+      if (held < 0 || (k == money[2] && roles.single)) continue;
+      const auto c = static_cast<size_t>(held);
+      // An empty side of a pair stays the side.
+      if (k != money[2] && profile.columns[c].Silent()) continue;
       size_t best = c;
       for (size_t a = 0; a < header.size(); ++a)
-        if (a != c && named.amountWord[a] && !named.balanceWord[a] && !steps.HasRole(roles, static_cast<int>(a)) &&
-            profile.columns[a].HoldsMoney() && profile.columns[a].nonZero > profile.columns[best].nonZero)
+        if (a != c && (*words)[a] && !named.balanceWord[a] && !steps.HasRole(roles, static_cast<int>(a)) &&
+            profile.columns[a].HoldsMoney() && (k == money[2] || LikeSide(profile.columns[a], profile.columns[c])) &&
+            profile.columns[a].nonZero > profile.columns[best].nonZero)
           best = a;
-      roles.column[money[2]] = static_cast<int>(best);
+      roles.column[k] = static_cast<int>(best);
     }
     // The sides of a pair, one named, are a pair before the balance judges
     // it: read as one amount, the balance would take the named side's few
