@@ -177,7 +177,7 @@ class NameSteps {
       {nullptr, TColumnRole::Date, vocabulary::kMoneyWords.data(), false},
       {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false},
       {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false},
-      {vocabulary::kAmountWords.data(), TColumnRole::Amount, nullptr, false},
+      {vocabulary::kAmountWords.data(), TColumnRole::Amount, vocabulary::kAmountTextWords, false},
       {vocabulary::kCheckWords, TColumnRole::Check, vocabulary::kAccountNumberWords, false},
       {vocabulary::kPayeeWords, TColumnRole::Name, nullptr, false},
       {vocabulary::kMemoWords, TColumnRole::Memo, nullptr, false},

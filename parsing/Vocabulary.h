@@ -53,9 +53,13 @@ constexpr char16_t kDebitWords[] =
 constexpr char16_t kCurrencyCodes[] = u"\"EUR\",\"GBP\",\"CAD\",\"AUD\",\"USD\",\"NZD\",\"BRL\",\"AED\"";
 
 constexpr char16_t kAmountNameWords[] =
-    u"\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\",\"BELOPP\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\",\"menge\",\"wert\",\"net\",\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"Částka\",\"Castka\",\"Objem\"";
+    u"\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\",\"BELOPP\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\",\"menge\",\"wert\",\"net\",\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"Částka\",\"Castka\",\"Objem\",\"Umsatz\",\"Importe\",\"Importo\",\"Kwota\"";
 
 inline constexpr auto kAmountWords = JoinLists(kAmountNameWords, kCurrencyCodes);
+
+// Words that make a name holding an amount word the name of a text column
+// ("Umsatztext" beside "Umsatz"): it takes no amount role.
+constexpr char16_t kAmountTextWords[] = u"\"TEXT\"";
 
 constexpr char16_t kCheckWords[] =
     u"\"CHECK\",\"CHEQUE\",\"SERIAL NO\",\"SERIAL\",\"SERIAL NO\",\"Nr. Doc.\",\"NUMBER\",\"CHECK NO.\",\"CHECK NUMBER\",\"chkref\",\"docnum\",\"Schecknummer\",\"Numéro de mouvement\",\"Nœmero de Referencia\",\"Nmero de Referencia\",\"N_mero de Referencia\",\"Dcto\",\"Instrument No\",\"DRAFTNUMBER\",\"CK NUM\",\"CHECKNBR\"";

@@ -339,9 +339,25 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"26 Aug 2024,Target,-49.25,11512.42", u"24 Aug 2024,Salary,2194.54,11561.67"},
        u"Amount (USD)", u"", u""},
       {"an amount column beside an amount that is no running total",
-       {u"Buchung;Text;Umsatz;Betrag", u"01.03.2023;REWE;-168.00;-168.00", u"04.03.2023;Edeka;-167.92;-167.92",
+       {u"Buchung;Text;Summe;Betrag", u"01.03.2023;REWE;-168.00;-168.00", u"04.03.2023;Edeka;-167.92;-167.92",
         u"06.03.2023;Lohn;1743.00;1743.00"},
        u"Betrag", u"", u""},
+      // Umsatz, Importe, Importo and Kwota name the amount; the original
+      // amount beside it, named by an amount word inside a longer name,
+      // yields to it, and a text column named after it is no amount.
+      {"Umsatz beside an original amount",
+       {u"Buchungsdatum;Vorgang;Umsatz;Originalbetrag", u"10.3.23;McDonald's;- 135,63;- 135,63",
+        u"8.3.23;Netflix;1.009,66;908,69", u"6.3.23;dm;2.251,14;2.026,02"},
+       u"Umsatz", u"", u""},
+      {"Umsatztext beside the amount",
+       {u"Buchung;Name;Umsatztext;Betrag (EUR)", u"12.05.2025;REWE;Kartenzahlung;7.73-",
+        u"10.05.2025;Spotify;\u00DCberweisung;115.63-", u"09.05.2025;Lohn;Gutschrift;2115.63"},
+       u"Betrag (EUR)", u"", u""},
+      {"Importe beside an original amount and an available balance",
+       {u"Fecha operaci\u00F3n,Descripci\u00F3n,Importe,Importe original,Saldo disponible",
+        u"22-02-2024,D\u00EDa,-237,\"-213,30\",\"15835,28\"", u"22-02-2024,Aldi,\"-108,96\",\"-98,06\",\"16072,28\"",
+        u"21-02-2024,IKEA,\"-127,94\",\"-127,94\",\"16181,24\"", u"20-02-2024,Amazon,-216,-216,\"16309,18\""},
+       u"Importe", u"", u""},
       // A fee column named with a money word holds a few rows' money; the
       // amount or the side beside it holds the rest.
       {"a charges column beside a transaction amount",
