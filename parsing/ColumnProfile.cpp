@@ -156,6 +156,7 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
             (!ctx.Amounts.TryConvertAmount(t, read, false) || std::fabs(read - value) >= 0.005 ||
              std::fabs(read - std::round(read)) >= 0.005))
           ++s.readOtherwise;
+        if (cls == TCellClass::Whole && !std::all_of(t.begin(), t.end(), IsAsciiDigit)) ++s.markedWholes;
         bool padded = false;
         if (cls == TCellClass::Decimal && IsDottedTime(t, padded)) {
           ++s.dottedTimes;
@@ -238,6 +239,7 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     s.dates += o.dates;
     s.markedDates += o.markedDates;
     s.readOtherwise += o.readOtherwise;
+    s.markedWholes += o.markedWholes;
     s.dottedTimes += o.dottedTimes;
     s.paddedTimes += o.paddedTimes;
     s.dotDecimals += o.dotDecimals;
@@ -307,7 +309,7 @@ bool TColumnStats::HoldsIdentifiers() const {
   // they do so over six rows, which money seldom does by chance.
   if (numbered >= 2 && monotone && (byOne || numbered >= 6)) return true;
   // Account and card numbers: one length, longer than most money.
-  return filled >= 3 && oneLength && varies && width >= 7;
+  return filled >= 3 && oneLength && varies && width >= 7 && markedWholes == 0;
 }
 
 std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p) {

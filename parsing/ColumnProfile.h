@@ -51,6 +51,10 @@ struct TColumnStats {
   // Whole numbers written with a mark ("80.300", "2,150") that the amount
   // reader reads as another value, or not at all: their grouping is open.
   uint32_t readOtherwise = 0;
+  // Whole numbers written with more than digits (a group mark, a sign, a
+  // currency: "279,690", "-1200", "¥143420"): money, which identifiers are
+  // not written as.
+  uint32_t markedWholes = 0;
   // Amounts that are also times of day written with a dot ("10.21"), and
   // those written with a two-digit hour below ten ("07.00").
   uint32_t dottedTimes = 0, paddedTimes = 0;
@@ -98,7 +102,8 @@ struct TColumnStats {
   bool HoldsFlags() const { return fewValues && debitFlag && Amounts() == 0 && dates == 0; }
   // A column of identifiers, not money: codes in most cells, or whole
   // numbers that count (by one, or over at least six rows) or share one
-  // length of seven digits or more over at least three rows.
+  // length of seven characters or more over at least three rows, each
+  // written with digits alone.
   bool HoldsIdentifiers() const;
 };
 

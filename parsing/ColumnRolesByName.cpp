@@ -25,6 +25,9 @@ struct RoleStep {
   std::optional<TColumnRole> role;    // none: excluded words
   const char16_t* negative;
   bool negativeStartsWith;
+  // The list of the exact pass, where it holds more (names that stand for
+  // the role only as the whole name); nullptr: words.
+  const char16_t* exactWords = nullptr;
 };
 
 }  // namespace
@@ -56,6 +59,7 @@ class NameSteps {
     std::vector<UStringView> lists(std::begin(dateWords_), std::end(dateWords_));
     for (const RoleStep& step : steps_) {
       if (step.words) lists.emplace_back(step.words);
+      if (step.exactWords) lists.emplace_back(step.exactWords);
       if (step.negative) lists.emplace_back(step.negative);
     }
     names_ = TMatchHelper::PrepareNames(header, lists);
@@ -88,7 +92,7 @@ class NameSteps {
         if (!sought(step) || (step.role && r.column[k] >= 0)) continue;
         if (step.role == TColumnRole::Amount && (has(TColumnRole::AmountIn) || has(TColumnRole::AmountOut)))
           continue;
-        const char16_t* words = step.words ? step.words : dateWords_[pass];
+        const char16_t* words = !step.words ? dateWords_[pass] : exact && step.exactWords ? step.exactWords : step.words;
         const std::vector<bool>& bar = IsMoneyRole(step.role)              ? barred.money
                                        : step.role == TColumnRole::Date ? barred.date
                                                                           : kNoBar;
@@ -175,8 +179,8 @@ class NameSteps {
   static constexpr RoleStep steps_[] = {
       {vocabulary::kExcludedWords, std::nullopt, nullptr, false},
       {nullptr, TColumnRole::Date, vocabulary::kMoneyWords.data(), false},
-      {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false},
-      {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false},
+      {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false, vocabulary::kCreditWholeNames.data()},
+      {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false, vocabulary::kDebitWholeNames.data()},
       {vocabulary::kAmountWords.data(), TColumnRole::Amount, vocabulary::kAmountTextWords, false},
       {vocabulary::kCheckWords, TColumnRole::Check, vocabulary::kAccountNumberWords, false},
       {vocabulary::kPayeeWords, TColumnRole::Name, nullptr, false},
@@ -221,6 +225,8 @@ struct NamedColumns {
     static const TWordMatcher amountWords(vocabulary::kAmountWords.data(), false, false);
     static const TWordMatcher creditWords(vocabulary::kCreditWords, false, false);
     static const TWordMatcher debitWords(vocabulary::kDebitWords, false, false);
+    static const TWordMatcher creditAlone(vocabulary::kCreditNamesAlone, true, false);
+    static const TWordMatcher debitAlone(vocabulary::kDebitNamesAlone, true, false);
     static const TWordMatcher balanceWords(vocabulary::kBalanceWords, false, false);
     // The three passes' date words in one list: a name holding any of them.
     static const UString dateList = UString(vocabulary::kDateWords1) + u"," + vocabulary::kDateWords2 + u"," +
@@ -231,8 +237,8 @@ struct NamedColumns {
     for (size_t c = 0; c < n; ++c) {
       const UString& name = header[c];
       amountWord[c] = amountWords.Match(name);
-      creditWord[c] = creditWords.Match(name);
-      debitWord[c] = debitWords.Match(name);
+      creditWord[c] = creditWords.Match(name) || creditAlone.Match(name);
+      debitWord[c] = debitWords.Match(name) || debitAlone.Match(name);
       balanceWord[c] = balanceWords.Match(name);
       candidate[c] = amountWord[c] || creditWord[c] || debitWord[c];
       dateNamed[c] = dateWords.Match(name);

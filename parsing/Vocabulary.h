@@ -43,10 +43,17 @@ constexpr char16_t kDateWords3[] =
 
 
 constexpr char16_t kCreditWords[] =
-    u"\"PAYMENTS\",\"CREDIT\",\"DEPOSIT\",\"MONEY IN\",\"ADDED\",\"ADDITION\",\"TO YOUR\",\"RECEIPT\",\"Dépôt\",\"PAID IN\",\"CRÉDITO\",\"DepositsCredits\",\"DEPOSIT CREDIT\",\"entrada\",\"créditos\",\"Crédit\",\"CRÉDIT\",\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\",\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\",\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\",\"CR_DITO\",\"CRDITO\",\"Credit Amount\",\"Amount credit\",\"paid in\",\"money in\",\"Deposit\",\"Приход\",\"amount added\",\"CRÉDITO\",\"Připsáno\",\"Pripsano\",\"Příjem\",\"Prijem\",\"Haben\",\"Einnahme\",\"Gutschrift\",\"Inkomsten\",\"Abono\",\"Haber\",\"Ingreso\",\"Accrediti\",\"Avere\",\"Uznania\",\"Wpłata\",\"Insättning\"";
+    u"\"PAYMENTS\",\"CREDIT\",\"DEPOSIT\",\"MONEY IN\",\"ADDED\",\"ADDITION\",\"TO YOUR\",\"RECEIPT\",\"Dépôt\",\"PAID IN\",\"CRÉDITO\",\"DepositsCredits\",\"DEPOSIT CREDIT\",\"entrada\",\"créditos\",\"Crédit\",\"CRÉDIT\",\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\",\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\",\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\",\"CR_DITO\",\"CRDITO\",\"Credit Amount\",\"Amount credit\",\"paid in\",\"money in\",\"Deposit\",\"Приход\",\"amount added\",\"CRÉDITO\",\"Připsáno\",\"Pripsano\",\"Příjem\",\"Prijem\",\"Haben\",\"Einnahme\",\"Gutschrift\",\"Inkomsten\",\"Abono\",\"Haber\",\"Ingreso\",\"Accrediti\",\"Avere\",\"Uznania\",\"Wpłata\",\"Insättning\",\"入金\",\"お預り金額\"";
 
 constexpr char16_t kDebitWords[] =
-    u"\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\",\"SUBTRACT\",\"FROM YOUR\",\"PAYMENT\",\"Retrait\",\"PAID OUT\",\"Subtractions\",\"DÉBIT\",\"ChequesDebits\",\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\",\"USCITE\",\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\",\"DBITO\",\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\",\"subtract\",\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"Odepsáno\",\"Odepsano\",\"Výdaj\",\"Vydaj\",\"Belastung\",\"Lastschrift\",\"Debet\",\"Uitgaven\",\"Cargo\",\"Debe\",\"Addebiti\",\"Dare\",\"Obciążenia\",\"Wypłata\",\"Uttag\"";
+    u"\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\",\"SUBTRACT\",\"FROM YOUR\",\"PAYMENT\",\"Retrait\",\"PAID OUT\",\"Subtractions\",\"DÉBIT\",\"ChequesDebits\",\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\",\"USCITE\",\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\",\"DBITO\",\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\",\"subtract\",\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"Odepsáno\",\"Odepsano\",\"Výdaj\",\"Vydaj\",\"Belastung\",\"Lastschrift\",\"Debet\",\"Uitgaven\",\"Cargo\",\"Debe\",\"Addebiti\",\"Dare\",\"Obciążenia\",\"Wypłata\",\"Uttag\",\"出金\",\"お支払金額\"";
+
+// Names of a side that stand for it only as the whole name: short words
+// ("In", "Ut") that many other names hold.
+constexpr char16_t kCreditNamesAlone[] = u"\"IN\"";
+constexpr char16_t kDebitNamesAlone[] = u"\"UT\"";
+inline constexpr auto kCreditWholeNames = JoinLists(kCreditWords, kCreditNamesAlone);
+inline constexpr auto kDebitWholeNames = JoinLists(kDebitWords, kDebitNamesAlone);
 
 // The currency codes a header names its money with ("Amount EUR"), and
 // that a cell may hold beside a number.

@@ -89,6 +89,23 @@ TEST(ColumnProfile, EveryColumnOverEveryRow) {
       {"a reference of words with card digits",
        {u"h", u"a,Card 1234", u"b,Wire Transfer Fee", u"c,1234"},
        1, {3, 1, 0, false, false, false, true}},
+      // Numbers of one length are identifiers only when written with
+      // digits alone: a sign, a currency or a group mark makes them money.
+      {"yen of one length with their sign",
+       {u"h", u"a,\u00A5143420", u"b,\u00A5125310", u"c,\u00A5179000"},
+       1, {3, 3, 0, false, false, true, false}},
+      {"yen of one length grouped",
+       {u"h", u"a,\"279,690\"", u"b,\"125,310\"", u"c,\"179,000\""},
+       1, {3, 3, 0, false, false, true, false}},
+      {"yen written with the kanji after the number",
+       {u"h", u"a,18370\u5186", u"b,19560\u5186", u"c,9450\u5186"},
+       1, {3, 3, 0, false, false, true, false}},
+      {"forints of one length, some below zero",
+       {u"h", u"a,1438600", u"b,-217500", u"c,2531400"},
+       1, {3, 3, 0, false, false, true, false}},
+      {"account numbers of one length",
+       {u"h", u"a,1438600", u"b,1217500", u"c,2531400"},
+       1, {3, 3, 0, true, false, false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,9 +439,33 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"09.10.2025;ICA;;542,23;962,71"},
        u"", u"In", u"Ut"},
       {"an unnamed side of debits with zeros on the other beside a named balance",
+       {u"Kuup\u00E4ev;Selgitus;V\u00E4lja;Sisse;Saldo", u"25.07.2024;Netflix;213,52;0,00;3191,12",
+        u"22.07.2024;Amazon;186,15;0,00;3404,64", u"20.07.2024;SJ;10,00;0,00;3590,79"},
+       u"", u"", u"V\u00E4lja"},
+      // "In" and "Ut" name the sides as whole names only: "Insättning" and
+      // "Utdrag" hold them too.
+      {"Ut and In, zeros on the credit side, beside a named balance",
        {u"Datum;Text;Ut;In;Saldo", u"25.07.2024;Netflix;213,52;0,00;3191,12", u"22.07.2024;Amazon;186,15;0,00;3404,64",
         u"20.07.2024;SJ;10,00;0,00;3590,79"},
-       u"", u"", u"Ut"},
+       u"", u"In", u"Ut"},
+      {"Uttag beside an In of placeholders",
+       {u"Bokf\u00F6rt;Beskrivning;In;Uttag", u"2024-05-23;Netflix;*;174,20 kr", u"2024-05-25;Spotify;*;10,42 kr",
+        u"2024-05-27;\u00C5hl\u00E9ns;*;89,97 kr"},
+       u"", u"In", u"Uttag"},
+      {"a name beginning with In is no side",
+       {u"Datum;Information;Belopp", u"25.07.2024;Netflix;-213,52", u"22.07.2024;Amazon;-186,15",
+        u"20.07.2024;SJ;1000,00"},
+       u"Belopp", u"", u""},
+      // Japanese sides.
+      {"\u51FA\u91D1 and \u5165\u91D1 with yen written after the number",
+       {u"\u65E5\u4ED8,\u5185\u5BB9,\u51FA\u91D1,\u5165\u91D1", u"2025/01/21,Apple Store,18370\u5186,",
+        u"2025/01/18,Coffee,19560\u5186,", u"2025/01/17,Salary,,279690\u5186"},
+       u"", u"\u5165\u91D1", u"\u51FA\u91D1"},
+      {"\u304A\u652F\u6255\u91D1\u984D beside an empty \u304A\u9810\u308A\u91D1\u984D",
+       {u"\u65E5\u4ED8,\u3054\u5229\u7528\u5E97\u540D,\u304A\u652F\u6255\u91D1\u984D,\u304A\u9810\u308A\u91D1\u984D",
+        u"2024/1/16,Lawson,\"\u00A516,090\",\u00B7", u"2024/1/18,Smith,\"\u00A518,860\",\u00B7",
+        u"2024/1/18,Aldi,\"\u00A56,140\",\u00B7"},
+       u"", u"\u304A\u9810\u308A\u91D1\u984D", u"\u304A\u652F\u6255\u91D1\u984D"},
       // A named side and a side no name announces, one of them written
       // out as zeros on every row: a pair, not one amount.
       {"a named debit side beside an unnamed side of zeros",
@@ -493,6 +534,16 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"2025.05.10.;Spar;-21 300;", u"2025.05.12.;MOL;-9 800;", u"2025.05.13.;Tesco;52 000;",
         u"2025.05.14.;Shell;-18 200;"},
        u"Terhel\u00E9s", u"", u"", u""},
+      {"signed forints beside an original amount a total line leaves empty",
+       {u"D\u00E1tum,K\u00F6zlem\u00E9ny,\u00D6sszeg,Eredeti \u00F6sszeg", u"2025.09.14,Tesco,1438600,1438600",
+        u"2025.09.13,Rossmann,2129200,2129200", u"2025.09.13,M\u00C1V,-217500,-217500",
+        u"2025.09.10,Rossmann,-198400,-198400", u",\u00D6sszesen,3151900,"},
+       u"\u00D6sszeg", u"", u"", u""},
+      {"forint debits and credits beside an original amount of both",
+       {u"D\u00E1tum;Megjegyz\u00E9s;Terhel\u00E9s;J\u00F3v\u00E1\u00EDr\u00E1s;Eredeti \u00F6sszeg",
+        u"2025.04.12.;Uber;216400;;216400", u"2025.04.12.;Tesco;7100;;7100", u"2025.04.15.;Shell;233700;;233700",
+        u"2025.04.17.;Munkab\u00E9r;;1051000;1051000"},
+       u"", u"", u"", u""},
       // Whole numbers that show nothing of money: counts, quantities.
       {"unsigned whole numbers without a balance",
        {u"D\u00E1tum;Le\u00EDr\u00E1s;Darab", u"2025.02.09;Netflix;3", u"2025.02.10;Shell;12", u"2025.02.14;MOL;7"},
@@ -653,8 +704,12 @@ TEST(MoneyColumns, SidesNothingDecides) {
         u"09/04/2021,RENT,600.00,,1620.42"},
        false},
       {"unlisted names, without a balance",
-       {u"Datum;Text;In;Ut", u"07.10.2025;L\u00F6n;850,72;", u"07.10.2025;SJ;;31,85", u"09.10.2025;ICA;;542,23"},
+       {u"Kuup\u00E4ev;Selgitus;Sisse;V\u00E4lja", u"07.10.2025;Palk;850,72;", u"07.10.2025;SJ;;31,85",
+        u"09.10.2025;ICA;;542,23"},
        true},
+      {"In and Ut, without a balance",
+       {u"Datum;Text;In;Ut", u"07.10.2025;L\u00F6n;850,72;", u"07.10.2025;SJ;;31,85", u"09.10.2025;ICA;;542,23"},
+       false},
       {"unlisted names beside a named balance",
        {u"Datum;Text;In;Ut;Saldo", u"07.10.2025;L\u00F6n;850,72;;1536,79", u"07.10.2025;SJ;;31,85;1504,94",
         u"09.10.2025;ICA;;542,23;962,71"},
@@ -667,7 +722,8 @@ TEST(MoneyColumns, SidesNothingDecides) {
       {"headerless, a side of zeros",
        {u"19.05.2024;Kaufland;77,02;0,00", u"21.05.2024;Lidl;5079,73;0,00", u"22.05.2024;Albert;140,31;0,00"}, true},
       {"unlisted names, an empty side",
-       {u"Datum;Text;Ut;In", u"27.03.2025;Spotify;135,47;", u"27.03.2025;SJ;166,32;"}, true},
+       {u"Kuup\u00E4ev;Selgitus;V\u00E4lja;Sisse", u"27.03.2025;Spotify;135,47;", u"27.03.2025;SJ;166,32;"}, true},
+      {"Ut and In, an empty side", {u"Datum;Text;Ut;In", u"27.03.2025;Spotify;135,47;", u"27.03.2025;SJ;166,32;"}, false},
       {"unsigned amounts beside a flag column",
        {u"Data;Causale;Importo;Segno", u"20.12.2024;Coop;23,37;D", u"17.12.2024;IKEA;148,77;D"}, false},
       {"unsigned amounts, the column beside holds words",
@@ -679,6 +735,61 @@ TEST(MoneyColumns, SidesNothingDecides) {
     EXPECT_EQ(conf.SidesUndecided, c.undecided);
     if (c.undecided) EXPECT_FALSE(conf.ReadyWithoutReview);
   }
+}
+
+// The column some other column's amounts move in nearly every row: a
+// running balance no name announced. Two such columns moved by the same
+// money (a running total beside the account's balance) settle the money
+// alike; moved by different money, they leave it open.
+TEST(BalanceCheck, TheBalanceAmongTheColumns) {
+  const struct {
+    const char* name;
+    std::vector<Column> columns;
+    int balance;
+    K kind;
+    int amount;
+  } cases[] = {
+      {"one balance", {{-22.59, -600.00, 2100.00}, {977.41, 377.41, 2477.41}}, 1, K::Signed, 0},
+      {"a running total and a balance moved by one amount",
+       {{-22.59, -600.00, 2100.00}, {-22.59, -622.59, 1477.41}, {977.41, 377.41, 2477.41}}, 1, K::Signed, 0},
+      {"two columns each moved by another",
+       {{-22.59, -600.00, 2100.00}, {977.41, 377.41, 2477.41}, {-1.00, -2.00, 3.00}, {10.00, 8.00, 11.00}},
+       -1, K::None, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBalanceCheck check(c.columns.size());
+    std::vector<int64_t> cents(c.columns.size(), 0);
+    std::vector<char> present(c.columns.size(), false);
+    std::vector<int> candidates;
+    for (size_t k = 0; k < c.columns.size(); ++k) candidates.push_back(static_cast<int>(k));
+    for (size_t r = 0; r < c.columns[0].size(); ++r) {
+      for (size_t k = 0; k < c.columns.size(); ++k) {
+        present[k] = c.columns[k][r].has_value();
+        cents[k] = present[k] ? std::llround(*c.columns[k][r] * 100) : 0;
+      }
+      check.Row(cents, present);
+    }
+    TMoneyReading r;
+    EXPECT_EQ(check.FindBalance(candidates, &r), c.balance);
+    if (c.balance < 0) continue;
+    EXPECT_EQ(static_cast<int>(r.kind), static_cast<int>(c.kind));
+    EXPECT_EQ(r.amount, c.amount);
+  }
+}
+
+// Headerless money the content rules took for a pair, where one of its
+// columns moves a running balance by itself: that column is the amount.
+TEST(MoneyColumns, HeaderlessAmountBesideARunningTotalAndABalance) {
+  test::PinParser();
+  const TLines lines = {u"2025-02-12,Zabka,-198.81,-198.81,16514.04", u"2025-02-13,Biedronka,2753.40,2554.59,19267.44",
+                        u"2025-02-16,Apple,-17.69,2536.90,19249.75", u"2025-02-17,Rossmann,-88.49,2448.41,19161.26",
+                        u"2025-02-20,Uber,2634.91,5083.32,21796.17"};
+  TCSVConfig conf;
+  DetectCSVConfig(Ctx(), lines, u"y/m/d", conf);
+  EXPECT_EQ(conf.AmountField, u"Field3");
+  EXPECT_EQ(conf.AmountOutField, u"");
+  EXPECT_EQ(conf.AmountInField, u"");
 }
 
 TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
