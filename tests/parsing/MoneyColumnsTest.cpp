@@ -778,28 +778,33 @@ TEST(BalanceCheck, TheBalanceAmongTheColumns) {
   }
 }
 
-// Headerless money the content rules took for a pair, where one of its
-// columns moves a running balance by itself: that column is the amount.
-TEST(MoneyColumns, HeaderlessAmountBesideARunningTotalAndABalance) {
-  test::PinParser();
-  const TLines lines = {u"2025-02-12,Zabka,-198.81,-198.81,16514.04", u"2025-02-13,Biedronka,2753.40,2554.59,19267.44",
-                        u"2025-02-16,Apple,-17.69,2536.90,19249.75", u"2025-02-17,Rossmann,-88.49,2448.41,19161.26",
-                        u"2025-02-20,Uber,2634.91,5083.32,21796.17"};
-  TCSVConfig conf;
-  DetectCSVConfig(Ctx(), lines, u"y/m/d", conf);
-  EXPECT_EQ(conf.AmountField, u"Field3");
-  EXPECT_EQ(conf.AmountOutField, u"");
-  EXPECT_EQ(conf.AmountInField, u"");
-}
-
-TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
-  test::PinParser();
-  const TLines lines = {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",
-                        u"09/04/2021,RENT,600.00,,1620.42", u"09/05/2021,REFUND,,10.00,1630.42"};
-  TCSVConfig conf;
-  DetectCSVConfig(Ctx(), lines, u"m/d/y", conf);
-  EXPECT_EQ(conf.AmountOutField, u"Field3");
-  EXPECT_EQ(conf.AmountInField, u"Field4");
+// Headerless money settled by the running balance: the side that lowers
+// it is money out, whichever the first row fills; where the content rules
+// took a pair but one of its columns moves the balance by itself (a running
+// total stands beside it), that column is the amount.
+TEST(MoneyColumns, HeaderlessMoneyByTheBalance) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t *order, *amount, *out, *in;
+  } cases[] = {
+      {"withdrawals and deposits, a deposit first",
+       {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",
+        u"09/04/2021,RENT,600.00,,1620.42", u"09/05/2021,REFUND,,10.00,1630.42"},
+       u"m/d/y", u"", u"Field3", u"Field4"},
+      {"a signed amount beside a running total and a balance",
+       {u"2025-02-12,Zabka,-198.81,-198.81,16514.04", u"2025-02-13,Biedronka,2753.40,2554.59,19267.44",
+        u"2025-02-16,Apple,-17.69,2536.90,19249.75", u"2025-02-17,Rossmann,-88.49,2448.41,19161.26",
+        u"2025-02-20,Uber,2634.91,5083.32,21796.17"},
+       u"y/m/d", u"Field3", u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCSVConfig conf = Detected(c.lines, c.order);
+    EXPECT_EQ(conf.AmountField, c.amount);
+    EXPECT_EQ(conf.AmountOutField, c.out);
+    EXPECT_EQ(conf.AmountInField, c.in);
+  }
 }
 
 }  // namespace
