@@ -695,9 +695,12 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
       for (size_t a = 0; a < header.size(); ++a) {
         // A column of money keeps no role whose values are words.
         const bool wordRoles = steps.HoldsOnlyWordRoles(roles, static_cast<int>(a)) && profile.columns[a].HoldsMoney();
+        // A lone side that writes signs keeps them against a column of
+        // the same magnitudes without (an original amount).
+        const bool losesSigns = profile.columns[s].negative > 0 && profile.columns[a].negative == 0;
         if (!named.amountWord[a] || a == s || named.balanceWord[a] ||
             (steps.HasRole(roles, static_cast<int>(a)) && !wordRoles) || profile.columns[a].Silent() ||
-            !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)))
+            !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)) || losesSigns)
           continue;
         barred.money[s] = true;
         roles = steps.Guess(barred, &first);

@@ -375,6 +375,10 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"22-02-2024,D\u00EDa,-237,\"-213,30\",\"15835,28\"", u"22-02-2024,Aldi,\"-108,96\",\"-98,06\",\"16072,28\"",
         u"21-02-2024,IKEA,\"-127,94\",\"-127,94\",\"16181,24\"", u"20-02-2024,Amazon,-216,-216,\"16309,18\""},
        u"Importe", u"", u""},
+      {"a signed lone debit side beside an original amount without signs",
+       {u"Data operacji;Opis;Wyp\u0142ata;Kwota oryginalna", u"16.02.2024;PKP;234,61 PLN;234,61",
+        u"17.02.2024;Apple Store;2207,25 PLN-;2207,25", u"20.02.2024;Zabka;100,35 PLN;100,35"},
+       u"Wyp\u0142ata", u"", u""},
       // A fee column named with a money word holds a few rows' money; the
       // amount or the side beside it holds the rest.
       {"a charges column beside a transaction amount",
