@@ -207,7 +207,10 @@ int TBalanceCheck::FindBalance(const std::vector<int>& candidates, TMoneyReading
       found = b;
       chosen = r;
       tie = false;
-    } else if (r.explained == chosen.explained) {
+    } else if (r.explained == chosen.explained && !SameReading(r, chosen)) {
+      // Two balances the same money moves (a running total beside the
+      // account's balance) settle the money alike; two read by different
+      // money leave it open.
       tie = true;
     }
   }

@@ -162,12 +162,16 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
             (!ctx.Amounts.TryConvertAmount(t, read, false) || std::fabs(read - value) >= 0.005 ||
              std::fabs(read - std::round(read)) >= 0.005))
           ++s.readOtherwise;
+        if (cls == TCellClass::Whole && !std::all_of(t.begin(), t.end(), IsAsciiDigit)) ++s.markedWholes;
         bool padded = false;
         if (cls == TCellClass::Decimal && IsDottedTime(t, padded)) {
           ++s.dottedTimes;
           s.paddedTimes += padded ? 1 : 0;
         }
-        if (value != 0) ++s.nonZero;
+        if (value != 0 && ++s.nonZero == 1)
+          s.firstAmount = std::fabs(value);
+        else if (value != 0 && std::fabs(std::fabs(value) - s.firstAmount) >= 0.005)
+          s.amountsVary = true;
         if (value < 0) ++s.negative;
         // A plain number ends in a digit and holds no mark.
         const int mark = IsAsciiDigit(t.back()) ? 0 : TAmountHelper::SideMark(t);
@@ -247,9 +251,16 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     s.dates += o.dates;
     s.markedDates += o.markedDates;
     s.readOtherwise += o.readOtherwise;
+    s.markedWholes += o.markedWholes;
     s.dottedTimes += o.dottedTimes;
     s.paddedTimes += o.paddedTimes;
     s.dotDecimals += o.dotDecimals;
+    if (s.nonZero > 0 && o.nonZero > 0) {
+      s.amountsVary = s.amountsVary || o.amountsVary || std::fabs(s.firstAmount - o.firstAmount) >= 0.005;
+    } else if (s.nonZero == 0) {
+      s.firstAmount = o.firstAmount;
+      s.amountsVary = o.amountsVary;
+    }
     s.nonZero += o.nonZero;
     s.negative += o.negative;
     s.debitMarks += o.debitMarks;
@@ -310,7 +321,7 @@ bool TColumnStats::HoldsIdentifiers() const {
   // they do so over six rows, which money seldom does by chance.
   if (numbered >= 2 && monotone && (byOne || numbered >= 6)) return true;
   // Account and card numbers: one length, longer than most money.
-  return filled >= 3 && oneLength && varies && width >= 7;
+  return filled >= 3 && oneLength && varies && width >= 7 && markedWholes == 0;
 }
 
 std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p) {

@@ -36,6 +36,10 @@ struct TColumnStats {
   void NoteValue(UStringView t);
   // Holds two different values (filled cells, as written).
   bool varies = false;
+  // The magnitude of its first non-zero amount, and whether another
+  // non-zero amount differs from it.
+  double firstAmount = 0;
+  bool amountsVary = false;
   // Every filled cell has one length.
   bool oneLength = true;
   // The numbers of its whole-number and code cells rise (or fall) from
@@ -50,6 +54,10 @@ struct TColumnStats {
   // Whole numbers written with a mark ("80.300", "2,150") that the amount
   // reader reads as another value, or not at all: their grouping is open.
   uint32_t readOtherwise = 0;
+  // Whole numbers written with more than digits (a group mark, a sign, a
+  // currency: "279,690", "-1200", "¥143420"): money, which identifiers are
+  // not written as.
+  uint32_t markedWholes = 0;
   // Amounts that are also times of day written with a dot ("10.21"), and
   // those written with a two-digit hour below ten ("07.00").
   uint32_t dottedTimes = 0, paddedTimes = 0;
@@ -79,6 +87,10 @@ struct TColumnStats {
   // of several: a statement's, a cycle's or an export's date, whatever
   // words a total line beneath writes in it.
   bool RepeatsOneDate() const { return dates >= 3 && !datesVary && uint64_t{dates} * 10 >= uint64_t{Filled()} * 9; }
+  // One whole number in every row that holds an amount, however the
+  // cells are written ("1234", "Card 1234"): a reference, where the money
+  // is written with decimals.
+  bool RepeatsOneWholeAmount() const { return nonZero >= 2 && !amountsVary && Count(TCellClass::Decimal) == 0; }
   // Words in most of its filled cells: text, whatever digits some hold.
   bool HoldsText() const { return Count(TCellClass::Word) * 2 > Filled(); }
   // Holds money: amounts in most of its filled cells, and no identifiers.
@@ -97,7 +109,8 @@ struct TColumnStats {
   bool HoldsFlags() const { return fewValues && debitFlag && Amounts() == 0 && dates == 0; }
   // A column of identifiers, not money: codes in most cells, or whole
   // numbers that count (by one, or over at least six rows) or share one
-  // length of seven digits or more over at least three rows.
+  // length of seven characters or more over at least three rows, each
+  // written with digits alone.
   bool HoldsIdentifiers() const;
 };
 

@@ -793,6 +793,14 @@ bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     config.AmountOutField = name(r.out);
     config.AmountInField = name(r.in);
     config.AmountField.clear();
+  } else if ((r.kind == Kind::Signed || r.kind == Kind::Unsigned) && (r.amount == out || r.amount == in) &&
+             out >= 0 && in >= 0) {
+    // One side of the pair moves the balance by itself in nearly every row:
+    // it is the amount, and the other column no side (a second balance, a
+    // running total).
+    config.AmountField = name(r.amount);
+    config.AmountOutField.clear();
+    config.AmountInField.clear();
   } else if (r.kind == Kind::Negated && r.amount == in && out >= 0) {
     // The money-in column lowers the balance: the pair is the other way.
     std::swap(config.AmountOutField, config.AmountInField);
@@ -813,16 +821,30 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
   GetConfigStrings(config, used);
   // The columns of whole money without a role; of two holding the same
   // money in every row (an original amount in the statement's currency),
-  // the first: either gives the same transactions.
+  // but for one row where only one of them does and no other column holds
+  // money (a total line below the amounts), the one holding money in more
+  // rows, or the first: either gives the same transactions.
   std::vector<int> candidates;
-  for (size_t c : WholeMoneyColumns(profile)) {
+  const std::vector<size_t> whole = WholeMoneyColumns(profile);
+  auto sameButOne = [&](size_t a, size_t b) {
+    const uint32_t na = profile.columns[a].nonZero, nb = profile.columns[b].nonZero;
+    if (profile.SameMoney(a, b) + 1 < std::max(na, nb) || std::min(na, nb) < 2 ||
+        !(profile.HoldsSameMoney(a, b) || profile.HoldsSameMoney(b, a)))
+      return false;
+    return std::all_of(whole.begin(), whole.end(), [&](size_t x) {
+      return x == a || x == b || profile.BothMoney(a, x) == profile.BothMoney(b, x);
+    });
+  };
+  for (size_t c : whole) {
     if (std::find(setAside.begin(), setAside.end(), c) != setAside.end() ||
         std::any_of(used.begin(), used.end(), [&](const UString& u) { return SameText(u, header[c]); }))
       continue;
-    const bool copy = std::any_of(candidates.begin(), candidates.end(), [&](int a) {
-      return profile.HoldsSameMoney(c, static_cast<size_t>(a)) && profile.HoldsSameMoney(static_cast<size_t>(a), c);
-    });
-    if (!copy) candidates.push_back(static_cast<int>(c));
+    const auto copy = std::find_if(candidates.begin(), candidates.end(),
+                                   [&](int a) { return sameButOne(c, static_cast<size_t>(a)); });
+    if (copy == candidates.end())
+      candidates.push_back(static_cast<int>(c));
+    else if (profile.columns[c].nonZero > profile.columns[static_cast<size_t>(*copy)].nonZero)
+      *copy = static_cast<int>(c);
   }
   if (candidates.empty()) return;
   auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };

@@ -25,6 +25,9 @@ struct RoleStep {
   std::optional<TColumnRole> role;    // none: excluded words
   const char16_t* negative;
   bool negativeStartsWith;
+  // The list of the exact pass, where it holds more (names that stand for
+  // the role only as the whole name); nullptr: words.
+  const char16_t* exactWords = nullptr;
 };
 
 }  // namespace
@@ -60,6 +63,7 @@ class NameSteps {
     std::vector<UStringView> lists(std::begin(dateWords_), std::end(dateWords_));
     for (const RoleStep& step : steps_) {
       if (step.words) lists.emplace_back(step.words);
+      if (step.exactWords) lists.emplace_back(step.exactWords);
       if (step.negative) lists.emplace_back(step.negative);
     }
     names_ = TMatchHelper::PrepareNames(header, lists);
@@ -99,7 +103,7 @@ class NameSteps {
         if (!sought(step) || (step.role && r.column[k] >= 0)) continue;
         if (step.role == TColumnRole::Amount && (has(TColumnRole::AmountIn) || has(TColumnRole::AmountOut)))
           continue;
-        const char16_t* words = step.words ? step.words : dateWords_[pass];
+        const char16_t* words = !step.words ? dateWords_[pass] : exact && step.exactWords ? step.exactWords : step.words;
         const std::vector<bool>& bar = IsMoneyRole(step.role)              ? barred.money
                                        : step.role == TColumnRole::Date ? barred.date
                                        : IsTextRole(step.role)          ? barred.text
@@ -149,6 +153,35 @@ class NameSteps {
     return false;
   }
 
+  // Whether every role column col has in r is one whose values are words
+  // (an investment action, a security, a category), none of them a money,
+  // date, memo, payee, balance or number role. A column of money holding
+  // such a role got it from a word inside a longer name ("Transaction
+  // Amount" holds "action").
+  bool HoldsOnlyWordRoles(const NameRoles& r, int col) const {
+    bool any = false;
+    for (size_t k = 0; k < kSteps; ++k) {
+      if (!steps_[k].role || r.column[k] != col) continue;
+      any = true;
+      switch (*steps_[k].role) {
+        case TColumnRole::InvestmentAction: case TColumnRole::SecurityName: case TColumnRole::Ticker:
+        case TColumnRole::InvItem: case TColumnRole::Category: case TColumnRole::Class:
+        case TColumnRole::IIFType: case TColumnRole::AccountType: case TColumnRole::Address:
+        case TColumnRole::Account: case TColumnRole::Currency: case TColumnRole::Cleared:
+        case TColumnRole::Reimbursed:
+          break;
+        default:
+          return false;
+      }
+    }
+    return any;
+  }
+  // Takes every role but the money roles from column col.
+  void DropWordRoles(NameRoles& r, int col) const {
+    for (size_t k = 0; k < kSteps; ++k)
+      if (steps_[k].role && !IsMoneyRole(steps_[k].role) && r.column[k] == col) r.column[k] = -1;
+  }
+
   static size_t Step(TColumnRole role) {
     for (size_t k = 0; k < kSteps; ++k)
       if (steps_[k].role == role) return k;
@@ -159,9 +192,9 @@ class NameSteps {
   static constexpr RoleStep steps_[] = {
       {vocabulary::kExcludedWords, std::nullopt, nullptr, false},
       {nullptr, TColumnRole::Date, vocabulary::kMoneyWords.data(), false},
-      {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false},
-      {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false},
-      {vocabulary::kAmountWords.data(), TColumnRole::Amount, nullptr, false},
+      {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false, vocabulary::kCreditWholeNames.data()},
+      {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false, vocabulary::kDebitWholeNames.data()},
+      {vocabulary::kAmountWords.data(), TColumnRole::Amount, vocabulary::kAmountTextWords, false},
       {vocabulary::kCheckWords, TColumnRole::Check, vocabulary::kAccountNumberWords, false},
       {vocabulary::kPayeeWords, TColumnRole::Name, nullptr, false},
       {vocabulary::kMemoWords, TColumnRole::Memo, nullptr, false},
@@ -205,6 +238,8 @@ struct NamedColumns {
     static const TWordMatcher amountWords(vocabulary::kAmountWords.data(), false, false);
     static const TWordMatcher creditWords(vocabulary::kCreditWords, false, false);
     static const TWordMatcher debitWords(vocabulary::kDebitWords, false, false);
+    static const TWordMatcher creditAlone(vocabulary::kCreditNamesAlone, true, false);
+    static const TWordMatcher debitAlone(vocabulary::kDebitNamesAlone, true, false);
     static const TWordMatcher balanceWords(vocabulary::kBalanceWords, false, false);
     // The three passes' date words in one list: a name holding any of them.
     static const UString dateList = UString(vocabulary::kDateWords1) + u"," + vocabulary::kDateWords2 + u"," +
@@ -215,8 +250,8 @@ struct NamedColumns {
     for (size_t c = 0; c < n; ++c) {
       const UString& name = header[c];
       amountWord[c] = amountWords.Match(name);
-      creditWord[c] = creditWords.Match(name);
-      debitWord[c] = debitWords.Match(name);
+      creditWord[c] = creditWords.Match(name) || creditAlone.Match(name);
+      debitWord[c] = debitWords.Match(name) || debitAlone.Match(name);
       balanceWord[c] = balanceWords.Match(name);
       candidate[c] = amountWord[c] || creditWord[c] || debitWord[c];
       dateNamed[c] = dateWords.Match(name);
@@ -345,10 +380,11 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
   b.date.assign(n, false);
   auto stats = [&](size_t c) -> const TColumnStats& { return p.columns[c]; };
   // Whether a column without a role, other than except, that named's words
-  // name holds money.
+  // name holds money (and is not barred from it).
   auto holdsMoney = [&](const std::vector<bool>& named, size_t except) {
     for (size_t c = 0; c < n; ++c)
-      if (c != except && named[c] && !hasRole[c] && !stats(c).Silent() && stats(c).HoldsMoney()) return true;
+      if (c != except && named[c] && !hasRole[c] && !b.money[c] && !stats(c).Silent() && stats(c).HoldsMoney())
+        return true;
     return false;
   };
   // Whether a column other than c holds varying money in nearly every row,
@@ -367,11 +403,18 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     }
     return false;
   };
+  // Whether a column other than c writes its money with decimals.
+  auto decimalsElsewhere = [&](size_t c) {
+    for (size_t a = 0; a < n; ++a)
+      if (a != c && stats(a).HoldsMoney() && stats(a).Count(TCellClass::Decimal) * 2 > stats(a).Amounts()) return true;
+    return false;
+  };
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
     if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || s.HoldsFlags() ||
-        (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
+        (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)) ||
+        (s.RepeatsOneWholeAmount() && moneyElsewhere(c) && decimalsElsewhere(c)))
       b.money[c] = true;
   }
   const std::pair<TColumnRole, const std::vector<bool>*> moneyRoles[] = {
@@ -527,6 +570,16 @@ bool HoldsMoneyWhereAnother(const TColumnProfile& p, size_t a, size_t s) {
          big.Count(TCellClass::Decimal) * 2 > big.Amounts();
 }
 
+// Whether column a may hold the money of side s, a side of a pair named
+// by the same words: its amounts vary, and where s writes decimals so does
+// a in most of its amounts. One number repeated, or whole numbers beside
+// decimals ("1234", "Card 1234" under "Additional Info" beside "12.50"),
+// are references, not a side.
+bool LikeSide(const TColumnStats& a, const TColumnStats& s) {
+  if (!a.varies) return false;
+  return s.Count(TCellClass::Decimal) == 0 || a.Count(TCellClass::Decimal) * 2 > a.Amounts();
+}
+
 // The money roles the running balance gives: where a balance column holds
 // amounts, the money columns and their sides are those whose amounts move
 // it from row to row. The candidates are the money roles' columns and the
@@ -547,15 +600,34 @@ void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& 
       candidates.push_back(col);
   }
   TMoneyReading r;
+  using Kind = TMoneyReading::Kind;
   if (balance >= 0) {
     r = p.balance.Judge(balance, candidates);
   } else {
     // A running balance no name announced ("Running Total EUR"): a column
     // without a role that the money columns move in nearly every row.
     balance = p.balance.FindBalance(candidates, &r);
-    if (balance < 0 || balance == in || balance == out || balance == amount) return;
+    if (balance < 0 || balance == in || balance == out) return;
+    if (balance == amount) {
+      // The column named as the amount is the running sum of another's
+      // amounts ("Summe EUR" beside "Umsatz", a card's "CAD$" total): that
+      // one is the money and the named one the balance it moves.
+      if (r.kind != Kind::Signed && r.kind != Kind::Unsigned && r.kind != Kind::Negated && r.kind != Kind::Pair)
+        return;
+      roles.column[NameSteps::Step(TColumnRole::Balance)] = balance;
+      amount = -1;
+      roles.single = false;
+      if (r.kind == Kind::Pair) {
+        out = r.out;
+        in = r.in;
+      } else if (r.kind == Kind::Negated && p.columns[static_cast<size_t>(r.amount)].negative == 0) {
+        out = r.amount;
+      } else {
+        amount = r.amount;
+      }
+      return;
+    }
   }
-  using Kind = TMoneyReading::Kind;
   // A pair the names gave both sides of stays as named: a balance may run
   // the other way (a card's balance owed, a balance marked CR).
   const bool namedPair = in >= 0 && out >= 0;
@@ -686,11 +758,18 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     if (roles.single) {
       const auto s = static_cast<size_t>(single);
       for (size_t a = 0; a < header.size(); ++a) {
-        if (!named.amountWord[a] || a == s || named.balanceWord[a] || steps.HasRole(roles, static_cast<int>(a)) ||
-            profile.columns[a].Silent() || !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)))
+        // A column of money keeps no role whose values are words.
+        const bool wordRoles = steps.HoldsOnlyWordRoles(roles, static_cast<int>(a)) && profile.columns[a].HoldsMoney();
+        // A lone side that writes signs keeps them against a column of
+        // the same magnitudes without (an original amount).
+        const bool losesSigns = profile.columns[s].negative > 0 && profile.columns[a].negative == 0;
+        if (!named.amountWord[a] || a == s || named.balanceWord[a] ||
+            (steps.HasRole(roles, static_cast<int>(a)) && !wordRoles) || profile.columns[a].Silent() ||
+            !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)) || losesSigns)
           continue;
         barred.money[s] = true;
         roles = steps.Guess(barred, &first);
+        steps.DropWordRoles(roles, static_cast<int>(a));
         // The amount-word column is the amount, whatever else the names
         // now give the money roles.
         roles.column[money[0]] = -1;
@@ -699,17 +778,26 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
         break;
       }
     }
-    // Two columns named as the amount (CAD$ and USD$), each holding the
-    // money of some rows: the one holding it in more rows is the amount.
-    const int amount = roles.column[money[2]];
-    if (amount >= 0 && !roles.single) {
-      const auto c = static_cast<size_t>(amount);
+    // Two columns named as the amount (CAD$ and USD$), or as one side of
+    // a pair (Withdrawals and Charges), each holding the money of some
+    // rows: the one holding it in more rows is that role's; a fee column
+    // holds a few rows' money. A side's rival must look like money as the
+    // side writes it (see LikeSide).
+    const std::pair<size_t, const std::vector<bool>*> sameWords[] = {
+        {money[2], &named.amountWord}, {money[1], &named.debitWord}, {money[0], &named.creditWord}};
+    for (const auto& [k, words] : sameWords) {
+      const int held = roles.column[k];
+      if (held < 0 || (k == money[2] && roles.single)) continue;
+      const auto c = static_cast<size_t>(held);
+      // An empty side of a pair stays the side.
+      if (k != money[2] && profile.columns[c].Silent()) continue;
       size_t best = c;
       for (size_t a = 0; a < header.size(); ++a)
-        if (a != c && named.amountWord[a] && !named.balanceWord[a] && !steps.HasRole(roles, static_cast<int>(a)) &&
-            profile.columns[a].HoldsMoney() && profile.columns[a].nonZero > profile.columns[best].nonZero)
+        if (a != c && (*words)[a] && !named.balanceWord[a] && !steps.HasRole(roles, static_cast<int>(a)) &&
+            profile.columns[a].HoldsMoney() && (k == money[2] || LikeSide(profile.columns[a], profile.columns[c])) &&
+            profile.columns[a].nonZero > profile.columns[best].nonZero)
           best = a;
-      roles.column[money[2]] = static_cast<int>(best);
+      roles.column[k] = static_cast<int>(best);
     }
     // The sides of a pair, one named, are a pair before the balance judges
     // it: read as one amount, the balance would take the named side's few

@@ -107,8 +107,10 @@ bool IsCurrencyWord(UStringView text) {
 }
 
 bool IsCurrencySign(char16_t c) {
+  // The yen's kanji (written after the number, "18370円") and the
+  // full-width yen sign are signs too.
   return c == u'$' || c == u'\u00A3' || c == u'\u00A4' || c == u'\u00A5' || c == u'\u0E3F' ||
-         (c >= u'\u20A0' && c <= u'\u20C0');
+         (c >= u'\u20A0' && c <= u'\u20C0') || c == u'\u5186' || c == u'\uFFE5';
 }
 
 }  // namespace kestrow::currency

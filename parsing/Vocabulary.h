@@ -43,19 +43,30 @@ constexpr char16_t kDateWords3[] =
 
 
 constexpr char16_t kCreditWords[] =
-    u"\"PAYMENTS\",\"CREDIT\",\"DEPOSIT\",\"MONEY IN\",\"ADDED\",\"ADDITION\",\"TO YOUR\",\"RECEIPT\",\"Dépôt\",\"PAID IN\",\"CRÉDITO\",\"DepositsCredits\",\"DEPOSIT CREDIT\",\"entrada\",\"créditos\",\"Crédit\",\"CRÉDIT\",\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\",\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\",\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\",\"CR_DITO\",\"CRDITO\",\"Credit Amount\",\"Amount credit\",\"paid in\",\"money in\",\"Deposit\",\"Приход\",\"amount added\",\"CRÉDITO\",\"Připsáno\",\"Pripsano\",\"Příjem\",\"Prijem\",\"Haben\",\"Einnahme\",\"Gutschrift\",\"Inkomsten\",\"Abono\",\"Haber\",\"Ingreso\",\"Accrediti\",\"Avere\",\"Uznania\",\"Wpłata\",\"Insättning\"";
+    u"\"PAYMENTS\",\"CREDIT\",\"DEPOSIT\",\"MONEY IN\",\"ADDED\",\"ADDITION\",\"TO YOUR\",\"RECEIPT\",\"Dépôt\",\"PAID IN\",\"CRÉDITO\",\"DepositsCredits\",\"DEPOSIT CREDIT\",\"entrada\",\"créditos\",\"Crédit\",\"CRÉDIT\",\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\",\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\",\"Dépôt\",\"entradas\",\"Kredit\",\"CRŽDITO\",\"CR_DITO\",\"CRDITO\",\"Credit Amount\",\"Amount credit\",\"paid in\",\"money in\",\"Deposit\",\"Приход\",\"amount added\",\"CRÉDITO\",\"Připsáno\",\"Pripsano\",\"Příjem\",\"Prijem\",\"Haben\",\"Einnahme\",\"Gutschrift\",\"Inkomsten\",\"Abono\",\"Haber\",\"Ingreso\",\"Accrediti\",\"Avere\",\"Uznania\",\"Wpłata\",\"Insättning\",\"入金\",\"お預り金額\"";
 
 constexpr char16_t kDebitWords[] =
-    u"\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\",\"SUBTRACT\",\"FROM YOUR\",\"PAYMENT\",\"Retrait\",\"PAID OUT\",\"Subtractions\",\"DÉBIT\",\"ChequesDebits\",\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\",\"USCITE\",\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\",\"DBITO\",\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\",\"subtract\",\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"Odepsáno\",\"Odepsano\",\"Výdaj\",\"Vydaj\",\"Belastung\",\"Lastschrift\",\"Debet\",\"Uitgaven\",\"Cargo\",\"Debe\",\"Addebiti\",\"Dare\",\"Obciążenia\",\"Wypłata\",\"Uttag\"";
+    u"\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\",\"SUBTRACT\",\"FROM YOUR\",\"PAYMENT\",\"Retrait\",\"PAID OUT\",\"Subtractions\",\"DÉBIT\",\"ChequesDebits\",\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\",\"DEBIT AMOUNT\",\"USCITE\",\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\",\"DŽBITO\",\"D_BITO\",\"DBITO\",\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\",\"soll\",\"Ausgabe\",\"subtract\",\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"saídas\",\"Odepsáno\",\"Odepsano\",\"Výdaj\",\"Vydaj\",\"Belastung\",\"Lastschrift\",\"Debet\",\"Uitgaven\",\"Cargo\",\"Debe\",\"Addebiti\",\"Dare\",\"Obciążenia\",\"Wypłata\",\"Uttag\",\"出金\",\"お支払金額\"";
+
+// Names of a side that stand for it only as the whole name: short words
+// ("In", "Ut") that many other names hold.
+constexpr char16_t kCreditNamesAlone[] = u"\"IN\"";
+constexpr char16_t kDebitNamesAlone[] = u"\"UT\"";
+inline constexpr auto kCreditWholeNames = JoinLists(kCreditWords, kCreditNamesAlone);
+inline constexpr auto kDebitWholeNames = JoinLists(kDebitWords, kDebitNamesAlone);
 
 // The currency codes a header names its money with ("Amount EUR"), and
 // that a cell may hold beside a number.
 constexpr char16_t kCurrencyCodes[] = u"\"EUR\",\"GBP\",\"CAD\",\"AUD\",\"USD\",\"NZD\",\"BRL\",\"AED\"";
 
 constexpr char16_t kAmountNameWords[] =
-    u"\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\",\"BELOPP\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\",\"menge\",\"wert\",\"net\",\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"Částka\",\"Castka\",\"Objem\"";
+    u"\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\",\"BELOPP\",\"Cantidad\",\"TRANS AMOUNT\",\"MONTANT\",\"menge\",\"wert\",\"net\",\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"Částka\",\"Castka\",\"Objem\",\"Umsatz\",\"Importe\",\"Importo\",\"Kwota\"";
 
 inline constexpr auto kAmountWords = JoinLists(kAmountNameWords, kCurrencyCodes);
+
+// Words that make a name holding an amount word the name of a text column
+// ("Umsatztext" beside "Umsatz"): it takes no amount role.
+constexpr char16_t kAmountTextWords[] = u"\"TEXT\"";
 
 constexpr char16_t kCheckWords[] =
     u"\"CHECK\",\"CHEQUE\",\"SERIAL NO\",\"SERIAL\",\"SERIAL NO\",\"Nr. Doc.\",\"NUMBER\",\"CHECK NO.\",\"CHECK NUMBER\",\"chkref\",\"docnum\",\"Schecknummer\",\"Numéro de mouvement\",\"Nœmero de Referencia\",\"Nmero de Referencia\",\"N_mero de Referencia\",\"Dcto\",\"Instrument No\",\"DRAFTNUMBER\",\"CK NUM\",\"CHECKNBR\"";

@@ -156,6 +156,10 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
       // a Swedish bank's amounts, and the word in every place
       {u"-144,75 kr", -144.75, -144.75},
       {u"-144,75kr", -144.75, -144.75},
+      // yen written with the kanji after the number, or the full-width sign
+      {u"18370\u5186", 18370, 18370},
+      {u"-18,370\u5186", -18370, -18370},
+      {u"\uFFE518370", 18370, 18370},
       {u"144,75 kr-", -144.75, -144.75},
       {u"(144,75 kr)", -144.75, -144.75},
       {u"kr -144,75", -144.75, -144.75},

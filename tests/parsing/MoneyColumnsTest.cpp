@@ -89,6 +89,23 @@ TEST(ColumnProfile, EveryColumnOverEveryRow) {
       {"a reference of words with card digits",
        {u"h", u"a,Card 1234", u"b,Wire Transfer Fee", u"c,1234"},
        1, {3, 1, 0, false, false, false, true}},
+      // Numbers of one length are identifiers only when written with
+      // digits alone: a sign, a currency or a group mark makes them money.
+      {"yen of one length with their sign",
+       {u"h", u"a,\u00A5143420", u"b,\u00A5125310", u"c,\u00A5179000"},
+       1, {3, 3, 0, false, false, true, false}},
+      {"yen of one length grouped",
+       {u"h", u"a,\"279,690\"", u"b,\"125,310\"", u"c,\"179,000\""},
+       1, {3, 3, 0, false, false, true, false}},
+      {"yen written with the kanji after the number",
+       {u"h", u"a,18370\u5186", u"b,19560\u5186", u"c,9450\u5186"},
+       1, {3, 3, 0, false, false, true, false}},
+      {"forints of one length, some below zero",
+       {u"h", u"a,1438600", u"b,-217500", u"c,2531400"},
+       1, {3, 3, 0, false, false, true, false}},
+      {"account numbers of one length",
+       {u"h", u"a,1438600", u"b,1217500", u"c,2531400"},
+       1, {3, 3, 0, true, false, false, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,6 +345,59 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"\"23.01.2024\";\"Shell\";\"\";\"70.23\";\"-\"", u"\"04.02.2024\";\"Aral\";\"252.04\";\"\";\"-\"",
         u"\"18.02.2024\";\"Bahn\";\"1006.62\";\"\";\"10.00\""},
        u"", u"Kredit", u"Belastung"},
+      // A column named as the amount that is the running sum of another
+      // column's amounts is that column's balance, not the money.
+      {"a running total named as the amount beside an unlisted amount",
+       {u"Buchung;Text;Umsatz;Summe EUR", u"01.03.2023;REWE;-168.00;-168.00", u"04.03.2023;Edeka;-167.92;-335.92",
+        u"06.03.2023;Lohn;1743.00;1407.08", u"09.03.2023;Lidl;-131.00;1276.08"},
+       u"Umsatz", u"", u""},
+      {"a running total in another currency beside the amount",
+       {u"Date,Details,Amount (USD),CAD$", u"28 Aug 2024,Shell,-171.99,11285.57", u"26 Aug 2024,Safeway,-54.86,11457.56",
+        u"26 Aug 2024,Target,-49.25,11512.42", u"24 Aug 2024,Salary,2194.54,11561.67"},
+       u"Amount (USD)", u"", u""},
+      {"an amount column beside an amount that is no running total",
+       {u"Buchung;Text;Summe;Betrag", u"01.03.2023;REWE;-168.00;-168.00", u"04.03.2023;Edeka;-167.92;-167.92",
+        u"06.03.2023;Lohn;1743.00;1743.00"},
+       u"Betrag", u"", u""},
+      // Umsatz, Importe, Importo and Kwota name the amount; the original
+      // amount beside it, named by an amount word inside a longer name,
+      // yields to it, and a text column named after it is no amount.
+      {"Umsatz beside an original amount",
+       {u"Buchungsdatum;Vorgang;Umsatz;Originalbetrag", u"10.3.23;McDonald's;- 135,63;- 135,63",
+        u"8.3.23;Netflix;1.009,66;908,69", u"6.3.23;dm;2.251,14;2.026,02"},
+       u"Umsatz", u"", u""},
+      {"Umsatztext beside the amount",
+       {u"Buchung;Name;Umsatztext;Betrag (EUR)", u"12.05.2025;REWE;Kartenzahlung;7.73-",
+        u"10.05.2025;Spotify;\u00DCberweisung;115.63-", u"09.05.2025;Lohn;Gutschrift;2115.63"},
+       u"Betrag (EUR)", u"", u""},
+      {"Importe beside an original amount and an available balance",
+       {u"Fecha operaci\u00F3n,Descripci\u00F3n,Importe,Importe original,Saldo disponible",
+        u"22-02-2024,D\u00EDa,-237,\"-213,30\",\"15835,28\"", u"22-02-2024,Aldi,\"-108,96\",\"-98,06\",\"16072,28\"",
+        u"21-02-2024,IKEA,\"-127,94\",\"-127,94\",\"16181,24\"", u"20-02-2024,Amazon,-216,-216,\"16309,18\""},
+       u"Importe", u"", u""},
+      {"a signed lone debit side beside an original amount without signs",
+       {u"Data operacji;Opis;Wyp\u0142ata;Kwota oryginalna", u"16.02.2024;PKP;234,61 PLN;234,61",
+        u"17.02.2024;Apple Store;2207,25 PLN-;2207,25", u"20.02.2024;Zabka;100,35 PLN;100,35"},
+       u"Wyp\u0142ata", u"", u""},
+      // A fee column named with a money word holds a few rows' money; the
+      // amount or the side beside it holds the rest.
+      {"a charges column beside a transaction amount",
+       {u"Txn Date,Particulars,Transaction Amount,Charges", u"9/8/2025,Walmart,211.99 DR,",
+        u"9/11/2025,IKEA,207.30 DR,", u"9/12/2025,Spotify,70.13 DR,", u"9/17/2025,Shell,764.63,8.00 DR"},
+       u"Transaction Amount", u"", u""},
+      {"a charges column beside withdrawals and deposits",
+       {u"Transaction Date,Narrative,Withdrawals,Deposits,Charges", u"2023-03-11,Shell,226.98,,",
+        u"2023-03-11,IKEA,76.08,,", u"2023-03-12,Salary,,2243.21,", u"2023-03-12,Fee,,,5.00",
+        u"2023-03-13,Depot,157.12,,"},
+       u"", u"Deposits", u"Withdrawals"},
+      {"a charges column beside withdrawals, no deposit in the statement",
+       {u"Transaction Date,Narrative,Withdrawals,Deposit,Charges", u"2023-03-11,Shell,226.98,,",
+        u"2023-03-11,IKEA,76.08,,9.00", u"2023-03-12,Depot,243.21,,", u"2023-03-12,Smith,157.12,,"},
+       u"", u"Deposit", u"Withdrawals"},
+      {"an empty credit side beside a reference in an additional info column",
+       {u"Transaction Date,Details,Deposit,Paid Out,Additional Info", u"2025-02-18,Lidl,,156.34,1234",
+        u"2025-02-19,Shell,,246.83,Card 1234", u"2025-02-20,Cafe,,247.65,1234"},
+       u"", u"Deposit", u"Paid Out"},
       {"zeros on the empty side and a closing total of both sides",
        {u"Data;Causale;Addebiti;Avere;Commissioni", u"14/10/24;Bonifico;0,00;663,02;-", u"17/10/24;Prelievo;84,81;0,00;-",
         u"20/10/24;Stipendio;0,00;3114,35;-", u"23/10/24;Addebito SDD;171,14;0,00;-", u"TOTAL:;;255,95;3777,37;"},
@@ -373,9 +443,33 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"09.10.2025;ICA;;542,23;962,71"},
        u"", u"In", u"Ut"},
       {"an unnamed side of debits with zeros on the other beside a named balance",
+       {u"Kuup\u00E4ev;Selgitus;V\u00E4lja;Sisse;Saldo", u"25.07.2024;Netflix;213,52;0,00;3191,12",
+        u"22.07.2024;Amazon;186,15;0,00;3404,64", u"20.07.2024;SJ;10,00;0,00;3590,79"},
+       u"", u"", u"V\u00E4lja"},
+      // "In" and "Ut" name the sides as whole names only: "Insättning" and
+      // "Utdrag" hold them too.
+      {"Ut and In, zeros on the credit side, beside a named balance",
        {u"Datum;Text;Ut;In;Saldo", u"25.07.2024;Netflix;213,52;0,00;3191,12", u"22.07.2024;Amazon;186,15;0,00;3404,64",
         u"20.07.2024;SJ;10,00;0,00;3590,79"},
-       u"", u"", u"Ut"},
+       u"", u"In", u"Ut"},
+      {"Uttag beside an In of placeholders",
+       {u"Bokf\u00F6rt;Beskrivning;In;Uttag", u"2024-05-23;Netflix;*;174,20 kr", u"2024-05-25;Spotify;*;10,42 kr",
+        u"2024-05-27;\u00C5hl\u00E9ns;*;89,97 kr"},
+       u"", u"In", u"Uttag"},
+      {"a name beginning with In is no side",
+       {u"Datum;Information;Belopp", u"25.07.2024;Netflix;-213,52", u"22.07.2024;Amazon;-186,15",
+        u"20.07.2024;SJ;1000,00"},
+       u"Belopp", u"", u""},
+      // Japanese sides.
+      {"\u51FA\u91D1 and \u5165\u91D1 with yen written after the number",
+       {u"\u65E5\u4ED8,\u5185\u5BB9,\u51FA\u91D1,\u5165\u91D1", u"2025/01/21,Apple Store,18370\u5186,",
+        u"2025/01/18,Coffee,19560\u5186,", u"2025/01/17,Salary,,279690\u5186"},
+       u"", u"\u5165\u91D1", u"\u51FA\u91D1"},
+      {"\u304A\u652F\u6255\u91D1\u984D beside an empty \u304A\u9810\u308A\u91D1\u984D",
+       {u"\u65E5\u4ED8,\u3054\u5229\u7528\u5E97\u540D,\u304A\u652F\u6255\u91D1\u984D,\u304A\u9810\u308A\u91D1\u984D",
+        u"2024/1/16,Lawson,\"\u00A516,090\",\u00B7", u"2024/1/18,Smith,\"\u00A518,860\",\u00B7",
+        u"2024/1/18,Aldi,\"\u00A56,140\",\u00B7"},
+       u"", u"\u304A\u9810\u308A\u91D1\u984D", u"\u304A\u652F\u6255\u91D1\u984D"},
       // A named side and a side no name announces, one of them written
       // out as zeros on every row: a pair, not one amount.
       {"a named debit side beside an unnamed side of zeros",
@@ -444,6 +538,16 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
         u"2025.05.10.;Spar;-21 300;", u"2025.05.12.;MOL;-9 800;", u"2025.05.13.;Tesco;52 000;",
         u"2025.05.14.;Shell;-18 200;"},
        u"Terhel\u00E9s", u"", u"", u""},
+      {"signed forints beside an original amount a total line leaves empty",
+       {u"D\u00E1tum,K\u00F6zlem\u00E9ny,\u00D6sszeg,Eredeti \u00F6sszeg", u"2025.09.14,Tesco,1438600,1438600",
+        u"2025.09.13,Rossmann,2129200,2129200", u"2025.09.13,M\u00C1V,-217500,-217500",
+        u"2025.09.10,Rossmann,-198400,-198400", u",\u00D6sszesen,3151900,"},
+       u"\u00D6sszeg", u"", u"", u""},
+      {"forint debits and credits beside an original amount of both",
+       {u"D\u00E1tum;Megjegyz\u00E9s;Terhel\u00E9s;J\u00F3v\u00E1\u00EDr\u00E1s;Eredeti \u00F6sszeg",
+        u"2025.04.12.;Uber;216400;;216400", u"2025.04.12.;Tesco;7100;;7100", u"2025.04.15.;Shell;233700;;233700",
+        u"2025.04.17.;Munkab\u00E9r;;1051000;1051000"},
+       u"", u"", u"", u""},
       // Whole numbers that show nothing of money: counts, quantities.
       {"unsigned whole numbers without a balance",
        {u"D\u00E1tum;Le\u00EDr\u00E1s;Darab", u"2025.02.09;Netflix;3", u"2025.02.10;Shell;12", u"2025.02.14;MOL;7"},
@@ -604,8 +708,12 @@ TEST(MoneyColumns, SidesNothingDecides) {
         u"09/04/2021,RENT,600.00,,1620.42"},
        false},
       {"unlisted names, without a balance",
-       {u"Datum;Text;In;Ut", u"07.10.2025;L\u00F6n;850,72;", u"07.10.2025;SJ;;31,85", u"09.10.2025;ICA;;542,23"},
+       {u"Kuup\u00E4ev;Selgitus;Sisse;V\u00E4lja", u"07.10.2025;Palk;850,72;", u"07.10.2025;SJ;;31,85",
+        u"09.10.2025;ICA;;542,23"},
        true},
+      {"In and Ut, without a balance",
+       {u"Datum;Text;In;Ut", u"07.10.2025;L\u00F6n;850,72;", u"07.10.2025;SJ;;31,85", u"09.10.2025;ICA;;542,23"},
+       false},
       {"unlisted names beside a named balance",
        {u"Datum;Text;In;Ut;Saldo", u"07.10.2025;L\u00F6n;850,72;;1536,79", u"07.10.2025;SJ;;31,85;1504,94",
         u"09.10.2025;ICA;;542,23;962,71"},
@@ -618,7 +726,8 @@ TEST(MoneyColumns, SidesNothingDecides) {
       {"headerless, a side of zeros",
        {u"19.05.2024;Kaufland;77,02;0,00", u"21.05.2024;Lidl;5079,73;0,00", u"22.05.2024;Albert;140,31;0,00"}, true},
       {"unlisted names, an empty side",
-       {u"Datum;Text;Ut;In", u"27.03.2025;Spotify;135,47;", u"27.03.2025;SJ;166,32;"}, true},
+       {u"Kuup\u00E4ev;Selgitus;V\u00E4lja;Sisse", u"27.03.2025;Spotify;135,47;", u"27.03.2025;SJ;166,32;"}, true},
+      {"Ut and In, an empty side", {u"Datum;Text;Ut;In", u"27.03.2025;Spotify;135,47;", u"27.03.2025;SJ;166,32;"}, false},
       {"unsigned amounts beside a flag column",
        {u"Data;Causale;Importo;Segno", u"20.12.2024;Coop;23,37;D", u"17.12.2024;IKEA;148,77;D"}, false},
       {"unsigned amounts, the column beside holds words",
@@ -632,14 +741,74 @@ TEST(MoneyColumns, SidesNothingDecides) {
   }
 }
 
-TEST(MoneyColumns, HeaderlessWithdrawalsAndDeposits) {
-  test::PinParser();
-  const TLines lines = {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",
-                        u"09/04/2021,RENT,600.00,,1620.42", u"09/05/2021,REFUND,,10.00,1630.42"};
-  TCSVConfig conf;
-  DetectCSVConfig(Ctx(), lines, u"m/d/y", conf);
-  EXPECT_EQ(conf.AmountOutField, u"Field3");
-  EXPECT_EQ(conf.AmountInField, u"Field4");
+// The column some other column's amounts move in nearly every row: a
+// running balance no name announced. Two such columns moved by the same
+// money (a running total beside the account's balance) settle the money
+// alike; moved by different money, they leave it open.
+TEST(BalanceCheck, TheBalanceAmongTheColumns) {
+  const struct {
+    const char* name;
+    std::vector<Column> columns;
+    int balance;
+    K kind;
+    int amount;
+  } cases[] = {
+      {"one balance", {{-22.59, -600.00, 2100.00}, {977.41, 377.41, 2477.41}}, 1, K::Signed, 0},
+      {"a running total and a balance moved by one amount",
+       {{-22.59, -600.00, 2100.00}, {-22.59, -622.59, 1477.41}, {977.41, 377.41, 2477.41}}, 1, K::Signed, 0},
+      {"two columns each moved by another",
+       {{-22.59, -600.00, 2100.00}, {977.41, 377.41, 2477.41}, {-1.00, -2.00, 3.00}, {10.00, 8.00, 11.00}},
+       -1, K::None, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBalanceCheck check(c.columns.size());
+    std::vector<int64_t> cents(c.columns.size(), 0);
+    std::vector<char> present(c.columns.size(), false);
+    std::vector<int> candidates;
+    for (size_t k = 0; k < c.columns.size(); ++k) candidates.push_back(static_cast<int>(k));
+    for (size_t r = 0; r < c.columns[0].size(); ++r) {
+      for (size_t k = 0; k < c.columns.size(); ++k) {
+        present[k] = c.columns[k][r].has_value();
+        cents[k] = present[k] ? std::llround(*c.columns[k][r] * 100) : 0;
+      }
+      check.Row(cents, present);
+    }
+    TMoneyReading r;
+    EXPECT_EQ(check.FindBalance(candidates, &r), c.balance);
+    if (c.balance < 0) continue;
+    EXPECT_EQ(static_cast<int>(r.kind), static_cast<int>(c.kind));
+    EXPECT_EQ(r.amount, c.amount);
+  }
+}
+
+// Headerless money settled by the running balance: the side that lowers
+// it is money out, whichever the first row fills; where the content rules
+// took a pair but one of its columns moves the balance by itself (a running
+// total stands beside it), that column is the amount.
+TEST(MoneyColumns, HeaderlessMoneyByTheBalance) {
+  const struct {
+    const char* name;
+    TLines lines;
+    const char16_t *order, *amount, *out, *in;
+  } cases[] = {
+      {"withdrawals and deposits, a deposit first",
+       {u"09/02/2021,Rehab Plus PAY,,548.80,2265.52", u"09/03/2021,GROCER,45.10,,2220.42",
+        u"09/04/2021,RENT,600.00,,1620.42", u"09/05/2021,REFUND,,10.00,1630.42"},
+       u"m/d/y", u"", u"Field3", u"Field4"},
+      {"a signed amount beside a running total and a balance",
+       {u"2025-02-12,Zabka,-198.81,-198.81,16514.04", u"2025-02-13,Biedronka,2753.40,2554.59,19267.44",
+        u"2025-02-16,Apple,-17.69,2536.90,19249.75", u"2025-02-17,Rossmann,-88.49,2448.41,19161.26",
+        u"2025-02-20,Uber,2634.91,5083.32,21796.17"},
+       u"y/m/d", u"Field3", u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCSVConfig conf = Detected(c.lines, c.order);
+    EXPECT_EQ(conf.AmountField, c.amount);
+    EXPECT_EQ(conf.AmountOutField, c.out);
+    EXPECT_EQ(conf.AmountInField, c.in);
+  }
 }
 
 }  // namespace
