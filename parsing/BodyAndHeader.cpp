@@ -79,6 +79,11 @@ struct LineShape {
   // Whether the line may be a header: words in two fields or more, and no
   // date or amount.
   bool Header() const { return !data && words >= 2; }
+  // Whether it may be the header of rows that fill rowsUsed cells: a line
+  // that leaves its last cells empty fills as many as they do. A line of
+  // account details as wide as the rows ("Account:,xxxx-1234,") fills its
+  // first cells only.
+  bool HeaderOf(size_t rowsUsed) const { return Header() && (used == fields || used >= rowsUsed); }
 };
 
 // The shape of line i split into fields, those listed in unmade left
@@ -151,6 +156,7 @@ class RowsByShape {
         header_ = wordsAbove_;
       else
         header_ = beforeLast_;
+      fillsRows_ = header_ && header_->HeaderOf(std::max(last_->used, here.used));
       // The line right above the rows counts too: a row whose date cell is
       // empty or holds a word ("Pending") is as wide as the rows and holds
       // its amount where they do.
@@ -180,6 +186,8 @@ class RowsByShape {
   void Restart() { *this = RowsByShape(); }
   bool Found() const { return found_; }
   const std::optional<LineShape>& Header() const { return header_; }
+  // Whether Header() may name the rows' cells (see LineShape::HeaderOf).
+  bool HeaderFillsRows() const { return fillsRows_; }
   const LineShape& Rows() const { return rows_; }
   bool NarrowBefore() const { return narrowBefore_; }
 
@@ -188,7 +196,7 @@ class RowsByShape {
   LineShape rows_;
   size_t widest_ = 0, filled_ = 0;
   uint64_t amountColumns_ = 0;
-  bool found_ = false, narrowBefore_ = true;
+  bool found_ = false, narrowBefore_ = true, fillsRows_ = false;
 };
 
 }  // namespace
@@ -331,8 +339,10 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   if ((bestScore > 0 || best == 0) && shape.Found()) {
     int shaped = best;
     if (bestScore == 0) {
+      // A line of words that fills fewer cells than the rows (account
+      // details) is no header: the body starts below it.
       if (header && header->Header() && header->at > 0)
-        shaped = static_cast<int>(header->at);
+        shaped = static_cast<int>(header->at) + (shape.HeaderFillsRows() ? 0 : 1);
       else if (!(header && header->Header()) && rows.at > 0 && narrowBefore)
         shaped = static_cast<int>(rows.at);
     } else if (header && header->Header() && header->score >= 1 && header->fields == rows.fields) {

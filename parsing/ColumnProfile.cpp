@@ -132,11 +132,13 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       if (isDate && HoldsDateMarks(t)) ++s.markedDates;
       // A day and month written with a dot reads as decimals too ("14.03"),
       // and a date of digits alone as a whole number ("20250110", "140324").
-      if (((cls == TCellClass::Decimal && t.size() <= 5 && t.find(u'.') != UStringView::npos) ||
-           (cls == TCellClass::Whole && (t.size() == 6 || t.size() == 8) &&
-            std::all_of(t.begin(), t.end(), IsAsciiDigit))) &&
-          ctx.Dates.LooksLikeDate(t))
+      const bool digitsAlone = cls == TCellClass::Whole && (t.size() == 6 || t.size() == 8) &&
+                               std::all_of(t.begin(), t.end(), IsAsciiDigit);
+      if ((digitsAlone || (cls == TCellClass::Decimal && t.size() <= 5 && t.find(u'.') != UStringView::npos)) &&
+          ctx.Dates.LooksLikeDate(t)) {
         isDate = true;
+        s.digitDates += digitsAlone;
+      }
       if (isDate) {
         ++s.dates;
         if (c < judged) dated[c] = true;
@@ -233,6 +235,7 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     }
     for (size_t k = 0; k < s.classes.size(); ++k) s.classes[k] += o.classes[k];
     s.dates += o.dates;
+    s.digitDates += o.digitDates;
     s.markedDates += o.markedDates;
     s.readOtherwise += o.readOtherwise;
     s.dottedTimes += o.dottedTimes;
