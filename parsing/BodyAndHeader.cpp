@@ -59,6 +59,15 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
 
 namespace {
 
+// A field that begins and ends as data does ("12.50", "(3.00)", "14.03.2024
+// - 31.03.2024"): no header holds one.
+bool WrittenAsData(const UString& f) {
+  if (f.empty()) return false;
+  const char16_t first = UpCase(f.front()), last = f.back();
+  return (first == u'(' || first == u'-' || IsAsciiDigit(first)) &&
+         (last == u'(' || last == u')' || last == u'-' || IsAsciiDigit(last));
+}
+
 // What a line holds, as the shape of the rows tells a header from a row.
 struct LineShape {
   size_t at = 0;
@@ -70,6 +79,9 @@ struct LineShape {
   bool data = false;
   bool amount = false;
   size_t words = 0;
+  // Whether a field is written as data (WrittenAsData): the line is then
+  // no header, whatever else it holds.
+  bool dataWritten = false;
   // The fields up to the last one not empty: a workbook's line is as wide
   // as its sheet, a line of account details fills its first cells only.
   size_t used = 0;
@@ -109,6 +121,7 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
     const UStringView f = TrimToView(fields[k]);
     if (f.empty()) continue;
     shape.used = k + 1;
+    shape.dataWritten = shape.dataWritten || WrittenAsData(fields[k]);
     const size_t colon = f.find(u':');
     const UStringView after = colon == UStringView::npos ? UStringView() : TrimToView(f.substr(colon + 1));
     // Read without teaching the date reader: the rows are read once more.
@@ -339,10 +352,14 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   if ((bestScore > 0 || best == 0) && shape.Found()) {
     int shaped = best;
     if (bestScore == 0) {
-      // A line of words that fills fewer cells than the rows (account
-      // details) is no header: the body starts below it.
+      // A line of words that fills fewer cells than the rows, holding a
+      // header word ("Account:,xxxx-1234,"), would pass for a header and
+      // give its word's role to a column it does not name: account
+      // details, the body starts below it.
+      const bool details =
+          header && !shape.HeaderFillsRows() && header->score >= 1 && !header->dataWritten;
       if (header && header->Header() && header->at > 0)
-        shaped = static_cast<int>(header->at) + (shape.HeaderFillsRows() ? 0 : 1);
+        shaped = static_cast<int>(header->at) + (details ? 1 : 0);
       else if (!(header && header->Header()) && rows.at > 0 && narrowBefore)
         shaped = static_cast<int>(rows.at);
     } else if (header && header->Header() && header->score >= 1 && header->fields == rows.fields) {
@@ -392,14 +409,13 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
   if (!alreadySplit) SplitStoredLine(ctx, lines, at, fields, sep, scratch, kEveryColumn);
   split = true;
   auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
-  auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
   // An amount with its currency ("151,13 EUR", "- 42,45 Kč") is data too
   // on a line whose first cell holds something (a pending row's status); a
   // line whose first cell is empty is a balance brought forward as often.
   const bool firstHolds = !fields.empty() && !IsBlankText(fields.front());
   for (const UString& f : fields) {
     if (f.empty()) continue;
-    if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
+    if (WrittenAsData(f)) return false;
     if (firstHolds && startsData(UpCase(f.front())) && ctx.Amounts.isThisAmount(f)) return false;
   }
   return true;

@@ -137,7 +137,9 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       if ((digitsAlone || (cls == TCellClass::Decimal && t.size() <= 5 && t.find(u'.') != UStringView::npos)) &&
           ctx.Dates.LooksLikeDate(t)) {
         isDate = true;
-        s.digitDates += digitsAlone;
+        // Eight digits with a year of four: six ("241000") are as often
+        // whole money that reads as a day, a month and a year.
+        s.digitDates += digitsAlone && t.size() == 8;
       }
       if (isDate) {
         ++s.dates;

@@ -20,7 +20,8 @@ struct TColumnStats {
   // Cells of each class (TCellClass as index).
   std::array<uint32_t, kCellClasses> classes{};
   // Cells that read as a date, those an amount reading shadows ("14.03")
-  // included; of them, the whole numbers of digits alone ("20240620").
+  // included; of them, the eight digits of a date with its year
+  // ("20240620").
   uint32_t dates = 0, digitDates = 0;
   // Amounts that are not zero; below zero.
   uint32_t nonZero = 0, negative = 0;
@@ -80,7 +81,7 @@ struct TColumnStats {
   bool HoldsMoney() const {
     return Amounts() * 2 > Filled() && !HoldsIdentifiers() && !HoldsTimes() && !HoldsDigitDates();
   }
-  // A column of dates written in digits alone ("20240620"), not money:
+  // A column of dates written in eight digits ("20240620"), not money:
   // most of its filled cells are such dates, whatever the others hold (a
   // year alone, "2024"). Money seldom reads as a date by chance.
   bool HoldsDigitDates() const { return digitDates * 2 > Filled(); }
