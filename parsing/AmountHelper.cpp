@@ -22,12 +22,26 @@ namespace {
 // the final "D" of "CAD" is not taken for a debit mark.
 const char16_t* const kRemoved[] = {
     u"--",  u"+",   u"#",   u"(",   u")",   u"US$", u"USD",
-    u"GBP", u"EUR", u"AED", u"CAD", u"AUD", u"NZD", u"\u00E2\u201A\u00AC",
-    u"\u00E2\u20AC\u2122",
+    u"GBP", u"EUR", u"AED", u"CAD", u"AUD", u"NZD", u"\u00E2\u20AC\u2122",
 };
 
 // Stray characters a wrong code page leaves beside a currency sign.
 bool IsStrayMark(char16_t c) { return c == u'\u00C2' || c == u'\u00A8'; }
+
+// Takes away every currency sign a wrong code page made of its UTF-8 bytes
+// ("â‚¬", "в‚¬", "竄ｬ"); the text holds no ASCII character it reads.
+void DropMisreadSigns(UString& t) {
+  size_t out = 0;
+  for (size_t in = 0; in < t.size();) {
+    const size_t n = currency::MisreadSignLength(UStringView(t).substr(in));
+    if (n > 0) {
+      in += n;
+      continue;
+    }
+    t[out++] = t[in++];
+  }
+  t.resize(out);
+}
 
 void ReplaceFirstInPlace(UString& s, UStringView from, UStringView to) {
   int p = Pos(from, s);
@@ -233,7 +247,8 @@ UString TAmountHelper::AmountCleanup(UStringView s) {
   const CharSet held(t);
   for (const char16_t* r : kRemoved)
     if (held.MayHold(r[0])) ReplaceAllInPlace(t, r, u"");
-  // "$" and the other signs, all beyond ASCII.
+  // "$" and the other signs, all beyond ASCII, read right or misread.
+  if (held.MayHold(u'\u20AC')) DropMisreadSigns(t);
   if (held.MayHold(u'$') || held.MayHold(u'\u20AC'))
     std::erase_if(t, [](char16_t c) { return currency::IsCurrencySign(c) || IsStrayMark(c); });
   if (held.MayHold(u'P')) ReplaceAllInPlace(t, u"POS", u"");
@@ -407,11 +422,10 @@ bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) 
 }
 
 bool TAmountHelper::IsCurrencySigns(UStringView s) {
-  static constexpr UStringView kEuroReadWestern = u"\u00E2\u201A\u00AC";
   if (s.empty()) return false;
   while (!s.empty()) {
-    if (s.starts_with(kEuroReadWestern)) {
-      s.remove_prefix(kEuroReadWestern.size());
+    if (const size_t misread = currency::MisreadSignLength(s); misread > 0) {
+      s.remove_prefix(misread);
     } else if (currency::IsCurrencySign(s[0]) || IsStrayMark(s[0])) {
       s.remove_prefix(1);
     } else {

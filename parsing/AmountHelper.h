@@ -38,8 +38,8 @@ class TAmountHelper {
   // words is none. Reads s only until that is known, without a copy.
   static bool MayCleanToAmount(UStringView s);
   // Whether s, not empty, is nothing but currency signs as AmountCleanup
-  // removes them: "€", "£", and their UTF-8 bytes read with the Western
-  // code page ("â‚¬", "Â£").
+  // removes them: "€", "£", and their UTF-8 bytes read with an ANSI code
+  // page ("â‚¬", "Â£", "в‚¬", "竄ｬ").
   static bool IsCurrencySigns(UStringView s);
   // Strict: the whole text must be an amount. Lenient: leading and trailing
   // rubbish is skipped. On failure value is 0 and the result false.

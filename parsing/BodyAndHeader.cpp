@@ -59,6 +59,15 @@ void ParseTypes(TParseContext& ctx, const std::vector<UString>& fields, UStringV
 
 namespace {
 
+// A field that begins and ends as data does ("12.50", "(3.00)", "14.03.2024
+// - 31.03.2024"): no header holds one.
+bool WrittenAsData(const UString& f) {
+  if (f.empty()) return false;
+  const char16_t first = UpCase(f.front()), last = f.back();
+  return (first == u'(' || first == u'-' || IsAsciiDigit(first)) &&
+         (last == u'(' || last == u')' || last == u'-' || IsAsciiDigit(last));
+}
+
 // What a line holds, as the shape of the rows tells a header from a row.
 struct LineShape {
   size_t at = 0;
@@ -73,6 +82,9 @@ struct LineShape {
   bool data = false;
   bool amount = false;
   size_t words = 0;
+  // Whether a field is written as data (WrittenAsData): the line is then
+  // no header, whatever else it holds.
+  bool dataWritten = false;
   // The fields up to the last one not empty: a workbook's line is as wide
   // as its sheet, a line of account details fills its first cells only.
   size_t used = 0;
@@ -88,6 +100,11 @@ struct LineShape {
   // Whether the line may be a header: words in two fields or more, and no
   // date or amount.
   bool Header() const { return !data && words >= 2; }
+  // Whether it may be the header of rows that fill rowsUsed cells: a line
+  // that leaves its last cells empty fills as many as they do. A line of
+  // account details as wide as the rows ("Account:,xxxx-1234,") fills its
+  // first cells only.
+  bool HeaderOf(size_t rowsUsed) const { return Header() && (used == fields || used >= rowsUsed); }
 };
 
 // The shape of line i split into fields, those listed in unmade left
@@ -108,6 +125,7 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
     if (fields[k].size() > kLongText || std::binary_search(unmade.begin(), unmade.end(), k)) {
       ++shape.words;
       shape.used = k + 1;
+    shape.dataWritten = shape.dataWritten || WrittenAsData(fields[k]);
       continue;
     }
     const UStringView f = TrimToView(fields[k]);
@@ -210,6 +228,8 @@ class RowsByShape {
   void Restart() { *this = RowsByShape(); }
   bool Found() const { return found_; }
   const std::optional<LineShape>& Header() const { return header_; }
+  // Whether Header() may name the rows' cells (see LineShape::HeaderOf).
+  bool HeaderFillsRows() const { return header_ && header_->HeaderOf(rowsUsed_); }
   const LineShape& Rows() const { return rows_; }
   // The line the rows begin at when no header is above them: the first
   // of the lines of the rows right above the two found, or the first of them.
@@ -384,8 +404,13 @@ int DetectBodyKeeping(TParseContext& ctx, const TLines& lines, char16_t sep, std
   if ((bestScore > 0 || best == 0) && shape.Found()) {
     int shaped = best;
     if (bestScore == 0) {
+      // A line of words that fills fewer cells than the rows, holding a
+      // header word ("Account:,xxxx-1234,"), would pass for a header and
+      // give its word's role to a column it does not name: account
+      // details, the body starts below it.
+      const bool details = header && !shape.HeaderFillsRows() && header->score >= 1 && !header->dataWritten;
       if (header && header->Header() && header->at > 0)
-        shaped = static_cast<int>(header->at);
+        shaped = static_cast<int>(header->at) + (details ? 1 : 0);
       else if (!(header && header->Header()) && shape.FirstRow() > 0 && narrowBefore)
         shaped = static_cast<int>(shape.FirstRow());
     } else if (header && header->Header() && header->score >= 1 && header->fields == rows.fields) {
@@ -434,15 +459,13 @@ bool WithHeader(TParseContext& ctx, const TLines& lines, char16_t sep, int start
   // context) noted then what they say about dates, as a split now would.
   if (!alreadySplit) SplitStoredLine(ctx, lines, at, fields, sep, scratch, kEveryColumn);
   split = true;
-  auto startsData = [](char16_t c) { return c == u'(' || c == u'-' || IsAsciiDigit(c); };
-  auto endsData = [](char16_t c) { return c == u'(' || c == u')' || c == u'-' || IsAsciiDigit(c); };
   // An amount with its currency ("151,13 EUR", "- 42,45 Kč", "¥4920") is
   // data too, whatever the first cell holds: a pending row's status, or
   // nothing (a row not dated yet, a balance brought forward, which the
   // summary lines read by their words).
   for (const UString& f : fields) {
     if (f.empty()) continue;
-    if (startsData(UpCase(f.front())) && endsData(f.back())) return false;
+    if (WrittenAsData(f)) return false;
     if (ctx.Amounts.isThisAmount(TrimToView(f))) return false;
   }
   return true;

@@ -54,10 +54,11 @@ bool IsGluedCode(UStringView t) {
   while (digit < t.size() && !IsAsciiDigit(t[digit])) ++digit;
   if (digit == 0) return false;
   const UStringView prefix = t.substr(0, digit);
-  // A currency sign before the minus ("€-12.50", or "â‚¬-12.50" as the
-  // Western code page reads its UTF-8 bytes) is money's, not a code's.
-  if (prefix.size() > 1 && prefix.back() == u'-' && TAmountHelper::IsCurrencySigns(prefix.substr(0, digit - 1)))
-    return false;
+  // A currency sign, before the minus or not ("€-12.50", or "â‚¬-12.50" and
+  // "竄ｬ12.50" as code pages read its UTF-8 bytes), is money's, not a
+  // code's.
+  const UStringView sign = prefix.back() == u'-' ? prefix.substr(0, digit - 1) : prefix;
+  if (!sign.empty() && TAmountHelper::IsCurrencySigns(sign)) return false;
   const char16_t last = prefix.back();
   const bool glued = IsLetterLike(last) || last == u'-' || last == u'_' || last == u'#' || last == u'*' ||
                      last == u'/' || last == u'.';

@@ -138,6 +138,9 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       if (IsNothingClass(cls)) continue;
       const bool isDate = r.date;
       if (cls == TCellClass::Date && HoldsDateMarks(t)) ++s.markedDates;
+      // Eight digits with a year of four: six ("241000") are as often whole
+      // money that reads as a day, a month and a year.
+      if (isDate && cls == TCellClass::Whole && t.size() == 8) ++s.digitDates;
       if (isDate) {
         const UStringView date = t.substr(0, kKeptValue);
         if (s.dates == 0)
@@ -249,6 +252,7 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
     }
     for (size_t k = 0; k < s.classes.size(); ++k) s.classes[k] += o.classes[k];
     s.dates += o.dates;
+    s.digitDates += o.digitDates;
     s.markedDates += o.markedDates;
     s.readOtherwise += o.readOtherwise;
     s.markedWholes += o.markedWholes;

@@ -20,8 +20,9 @@ struct TColumnStats {
   // Cells of each class (TCellClass as index).
   std::array<uint32_t, kCellClasses> classes{};
   // Cells that read as a date, those an amount reading shadows ("14.03")
-  // included.
-  uint32_t dates = 0;
+  // included; of them, the eight digits of a date with its year
+  // ("20240620").
+  uint32_t dates = 0, digitDates = 0;
   // Amounts that are not zero; below zero.
   uint32_t nonZero = 0, negative = 0;
   // Amounts marked as money out ("12.00 DR") and as money in ("12.00 CR").
@@ -96,7 +97,13 @@ struct TColumnStats {
   // Holds money: amounts in most of its filled cells, and no identifiers.
   // One amount repeated in every row is money too (a monthly fee, a
   // standing order).
-  bool HoldsMoney() const { return Amounts() * 2 > Filled() && !HoldsIdentifiers() && !HoldsTimes(); }
+  bool HoldsMoney() const {
+    return Amounts() * 2 > Filled() && !HoldsIdentifiers() && !HoldsTimes() && !HoldsDigitDates();
+  }
+  // A column of dates written in eight digits ("20240620"), not money:
+  // most of its filled cells are such dates, whatever the others hold (a
+  // year alone, "2024"). Money seldom reads as a date by chance.
+  bool HoldsDigitDates() const { return digitDates * 2 > Filled(); }
   // A column of times of day, not money: every amount is a time written
   // with a dot, and some with a leading zero no amount is written with.
   bool HoldsTimes() const { return paddedTimes > 0 && dottedTimes == Amounts(); }

@@ -365,7 +365,8 @@ bool Complementary(const TColumnProfile& p, size_t a, size_t b) {
 // The columns the profile shows to hold no money or no dates, for the roles
 // their names would give them:
 // - money: a column of words, dates or codes; a column of identifiers
-//   (codes, counting numbers, long numbers of one length); a column holding
+//   (codes, counting numbers, long numbers of one length) or of dates
+//   written in digits alone ("20240620"); a column holding
 //   no money beside another column its role's words name that holds money;
 // - date: a date-named column without a date, or with dates in fewer rows
 //   than another date-named column that holds one in every row where it
@@ -412,7 +413,7 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
-    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || s.HoldsFlags() ||
+    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsDigitDates() || s.HoldsText() || s.HoldsFlags() ||
         (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)) ||
         (s.RepeatsOneWholeAmount() && moneyElsewhere(c) && decimalsElsewhere(c)))
       b.money[c] = true;

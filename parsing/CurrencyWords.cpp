@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/AnsiCodePage.h"
+#include "platform/Encoding.h"
 
 namespace kestrow::currency {
 
@@ -94,6 +99,47 @@ bool Holds(const std::array<uint64_t, N>& keys, uint64_t key) {
   return std::binary_search(keys.begin(), keys.end(), key);
 }
 
+// Every sign's UTF-8 bytes as each ANSI code page reads them, sorted, with
+// the lengths of the shortest and the longest. A reading is kept only when
+// the page reads the bytes apart from what follows them (a digit after
+// them stays a digit), and it holds no ASCII and is not made of
+// replacement characters alone ("\uFFFD\uFFFD\uFFFD" stands for any broken
+// text); a reading of one character (a Chinese page's "拢" for "£") is a
+// letter of that script, not a misread sign.
+struct MisreadSigns {
+  std::vector<UString> readings;
+  size_t shortest = 0, longest = 0;
+};
+
+MisreadSigns MakeMisreadSigns() {
+  MisreadSigns m;
+  std::vector<char16_t> signs;
+  for (char16_t c = 0x80; c <= 0x20C0; ++c)
+    if (IsCurrencySign(c)) signs.push_back(c);
+  for (const int page : kAnsiCodePages) {
+    Encoding encoding;
+    if (!Encoding::TryFromCodePage(page, encoding)) continue;
+    for (const char16_t sign : signs) {
+      std::string bytes = ToUtf8(UString(1, sign));
+      bytes += '0';
+      UString r = encoding.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      if (r.size() < 3 || r.back() != u'0') continue;
+      r.pop_back();
+      const bool ascii = std::any_of(r.begin(), r.end(), [](char16_t c) { return c < 0x80; });
+      const bool broken = std::all_of(r.begin(), r.end(), [](char16_t c) { return c == u'\uFFFD'; });
+      if (ascii || broken) continue;
+      m.readings.push_back(std::move(r));
+    }
+  }
+  std::sort(m.readings.begin(), m.readings.end());
+  m.readings.erase(std::unique(m.readings.begin(), m.readings.end()), m.readings.end());
+  for (const UString& r : m.readings) {
+    m.shortest = m.shortest == 0 ? r.size() : std::min(m.shortest, r.size());
+    m.longest = std::max(m.longest, r.size());
+  }
+  return m;
+}
+
 }  // namespace
 
 bool IsCurrencyCode(UStringView text) {
@@ -111,6 +157,15 @@ bool IsCurrencySign(char16_t c) {
   // full-width yen sign are signs too.
   return c == u'$' || c == u'\u00A3' || c == u'\u00A4' || c == u'\u00A5' || c == u'\u0E3F' ||
          (c >= u'\u20A0' && c <= u'\u20C0') || c == u'\u5186' || c == u'\uFFE5';
+}
+
+size_t MisreadSignLength(UStringView t) {
+  // No reading starts with ASCII: most texts are told by their first character.
+  if (t.empty() || t[0] < 0x80) return 0;
+  static const MisreadSigns m = MakeMisreadSigns();
+  for (size_t n = std::min(m.longest, t.size()); n >= m.shortest && n > 0; --n)
+    if (std::binary_search(m.readings.begin(), m.readings.end(), t.substr(0, n))) return n;
+  return 0;
 }
 
 }  // namespace kestrow::currency

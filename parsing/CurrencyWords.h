@@ -24,4 +24,11 @@ bool IsCurrencyWord(UStringView text);
 // Whether c is a currency sign ("$", "€", "£", "¥", "₹", "₽", "円", ...).
 bool IsCurrencySign(char16_t c);
 
+// The length of the misread currency sign t starts with, 0 for none: the
+// UTF-8 bytes of a sign as an ANSI code page reads them, which a statement
+// saved in UTF-8 and read as "ANSI" shows ("â‚¬" with the Western page,
+// "в‚¬" with the Cyrillic, "竄ｬ" with the Japanese, "ВЈ" for "£"). Only
+// readings of two characters or more that hold no ASCII are such signs.
+size_t MisreadSignLength(UStringView t);
+
 }  // namespace kestrow::currency

@@ -1,6 +1,7 @@
 #include "platform/AnsiCodePage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace kestrow {
@@ -108,13 +109,7 @@ int AnsiCodePageOfLocale(std::string_view name) {
 }
 
 bool IsAnsiCodePage(int codePage) {
-  switch (codePage) {
-    case 874: case 932: case 936: case 949: case 950:
-    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(kAnsiCodePages), std::end(kAnsiCodePages), codePage) != std::end(kAnsiCodePages);
 }
 
 std::string TextLocaleName(const TEnvironment& env) {

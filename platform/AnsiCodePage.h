@@ -22,7 +22,11 @@ namespace kestrow {
 // scripts, its script or region.
 int AnsiCodePageOfLocale(std::string_view localeName);
 
-// Whether codePage is one of the pages AnsiCodePageOfLocale gives.
+// The pages AnsiCodePageOfLocale gives.
+inline constexpr int kAnsiCodePages[] = {874,  932,  936,  949,  950,  1250, 1251,
+                                         1252, 1253, 1254, 1255, 1256, 1257, 1258};
+
+// Whether codePage is one of kAnsiCodePages.
 bool IsAnsiCodePage(int codePage);
 
 // The locale that says how the machine's text is written: LC_ALL, then

@@ -220,6 +220,17 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
       {u"12,50\u20AC", 12.5, 12.5},
       {u"\u20B9 1,234.00", 1234, 1234},
       {u"\u20BD 12,50", 12.5, 12.5},
+      // a sign's UTF-8 bytes as the Western, Cyrillic, Greek and Japanese
+      // code pages read them
+      {u"\u00E2\u201A\u00AC31094.85", 31094.85, 31094.85},
+      {u"\u0432\u201A\u00AC31094.85", 31094.85, 31094.85},
+      {u"-\u0432\u201A\u00AC12.50", -12.5, -12.5},
+      {u"\u03B2\u201A\u00AC12.50", 12.5, 12.5},
+      {u"\u7AC4\uFF6C31094.85", 31094.85, 31094.85},
+      {u"\u7AC4\uFF6C-12.50", -12.5, -12.5},
+      {u"12,50 \u7AC4\uFF6C", 12.5, 12.5},
+      {u"\u0412\u040812.50", 12.5, 12.5},
+      {u"\uFF82\uFF63 12.50", 12.5, 12.5},
       // currencies in brackets and before a trailing minus
       {u"(8576.44 PLN)", -8576.44, -8576.44},
       {u"(PLN 8576.44)", -8576.44, -8576.44},
@@ -265,6 +276,9 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
       {u"10:21", kNo, kNo},
       {u"4111 1111 1111 1111", kNo, kNo},
       {u"\u2013", kNo, kNo},
+      // a letter of those scripts alone before the number is no sign
+      {u"\u043212.50", kNo, 12.5},
+      {u"\u7AC412.50", kNo, 12.5},
   };
   for (const auto& c : cases) Check(c);
 }
@@ -293,6 +307,33 @@ TEST(CurrencyWords, WholeWordsInAnyCase) {
     EXPECT_TRUE(currency::IsCurrencyWord(word)) << ToUtf8(word);
   for (const char16_t* word : {u"", u"EU", u"EURX", u"PCS", u"PEN", u"ALL", u" EUR", u"\u20AC", u"KRONOR"})
     EXPECT_FALSE(currency::IsCurrencyWord(word)) << ToUtf8(word);
+}
+
+// A currency sign's UTF-8 bytes as an ANSI code page reads them, at the
+// start of a text: their length there, or 0.
+TEST(CurrencyWords, MisreadSigns) {
+  const struct {
+    const char16_t* text;
+    size_t length;
+  } cases[] = {
+      {u"\u00E2\u201A\u00AC12", 3},        // € with the Western page
+      {u"\u0432\u201A\u00AC12", 3},        // with the Cyrillic
+      {u"\u03B2\u201A\u00AC", 3},          // with the Greek
+      {u"\u05D2\u201A\u00AC", 3},          // with the Hebrew
+      {u"\u7AC4\uFF6C12", 2},              // with the Japanese
+      {u"\u0412\u0408", 2},                // £ with the Cyrillic
+      {u"\u00C2\u00A3", 2},                // £ with the Western
+      {u"\uFF82\uFF63", 2},                // £ with the Japanese
+      {u"\u00E2\u201A\u00B9", 3},          // ₹ with the Western
+      {u"\u00E2\u201A", 0},                // cut short
+      {u"\u0432", 0},                      // a letter alone
+      {u"\u62E2", 0},                      // £ with a Chinese page: a letter
+      {u"\uFFFD\uFFFD\uFFFD", 0},          // any broken text
+      {u"\u20AC", 0},                      // the sign itself
+      {u"12\u00E2\u201A\u00AC", 0},        // not at the start
+      {u"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(currency::MisreadSignLength(c.text), c.length) << ToUtf8(c.text);
 }
 
 // A whole number with dots grouping its thousands reads as a decimal by

@@ -24,8 +24,7 @@ namespace ref {
 
 const char16_t* const kRemoved[] = {
     u"--",  u"+",   u"#",   u"(",   u")",   u"US$", u"USD",
-    u"GBP", u"EUR", u"AED", u"CAD", u"AUD", u"NZD", u"\u00E2\u201A\u00AC",
-    u"\u00E2\u20AC\u2122",
+    u"GBP", u"EUR", u"AED", u"CAD", u"AUD", u"NZD", u"\u00E2\u20AC\u2122",
 };
 
 bool Blank(char16_t c) {
@@ -94,6 +93,13 @@ UString AmountCleanup(UStringView s) {
   DropCurrencyWords(t);
   for (const char16_t* r : kRemoved)
     if (t.find(r) != UString::npos) t = ReplaceAll(t, r, u"");
+  for (size_t i = 0; i < t.size();) {
+    const size_t misread = currency::MisreadSignLength(UStringView(t).substr(i));
+    if (misread > 0)
+      t.erase(i, misread);
+    else
+      ++i;
+  }
   std::erase_if(t, [](char16_t c) { return currency::IsCurrencySign(c) || c == u'\u00C2' || c == u'\u00A8'; });
   if (t.find(u"POS") != UString::npos) t = ReplaceAll(t, u"POS", u"");
 
@@ -293,7 +299,8 @@ TEST_F(AmountReferenceTest, GeneratedTexts) {
       u"c", u"OD", u"od", u"DB", u"db", u"KT", u"kt", u"R", u"K", u"T", u"O", u"B", u"A", u"X", u"x", u"abc",
       u" ", u"  ", u"\t", u"\u00A0", u"\r", UStringView(u"\0", 1), u"\u0661", u"\uFF11", u"\U0001F600",
       u"\xD800", u"KR", u"kr", u"PLN", u"z\u0142", u"K\u010D", u"lei", u"\u043B\u0432.", u"RS.", u"SEK",
-      u"\u2019", u"\u2013", u"\u2212", u"\u20B9", u"\u0E3F", u"\u00E2\u20AC\u2122", u"\u2122",
+      u"\u2019", u"\u2013", u"\u2212", u"\u20B9", u"\u0E3F", u"\u0432\u201A\u00AC", u"\u7AC4\uFF6C",
+      u"\u0412\u0408", u"\u0432", u"\uFF6C", u"\u00E2\u20AC\u2122", u"\u2122",
   };
   std::mt19937 rng(20240521);
   auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };
