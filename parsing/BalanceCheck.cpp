@@ -207,7 +207,9 @@ int TBalanceCheck::FindBalance(const std::vector<int>& candidates, TMoneyReading
       found = b;
       chosen = r;
       tie = false;
-    } else if (r.explained == chosen.explained) {
+    } else if (r.explained == chosen.explained && !SameReading(r, chosen)) {
+      // Two running sums of the same money (a balance and a running total
+      // beside it) read the money alike: only readings that differ tie.
       tie = true;
     }
   }

@@ -56,7 +56,9 @@ class TBalanceCheck {
   TMoneyReading Judge(int balance, const std::vector<int>& candidates) const;
   // The column (among candidates) that some other candidate's amounts move
   // in nearly every row, and its reading: a running balance no name
-  // announced. -1 for none.
+  // announced. -1 for none, or where two columns are moved equally well by
+  // readings that differ; of two moved alike by one reading (a balance and
+  // a running total), the first.
   int FindBalance(const std::vector<int>& candidates, TMoneyReading* reading = nullptr) const;
 
   size_t Columns() const { return n_; }

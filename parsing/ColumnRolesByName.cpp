@@ -25,6 +25,9 @@ struct RoleStep {
   std::optional<TColumnRole> role;    // none: excluded words
   const char16_t* negative;
   bool negativeStartsWith;
+  // The words the exact pass compares whole names with, where the role has
+  // words that name it only so (nullptr: words).
+  const char16_t* wholeNameWords = nullptr;
 };
 
 }  // namespace
@@ -42,10 +45,10 @@ struct NameRoles {
   bool single = false;
 };
 
-// The columns, by index, that may not take a money role or the date role
-// from their names (an empty list bars none).
+// The columns, by index, that may not take a money role, the date role or
+// the balance role from their names (an empty list bars none).
 struct BarredColumns {
-  std::vector<bool> money, date;
+  std::vector<bool> money, date, balance;
 };
 const std::vector<bool> kNoBar;
 
@@ -56,27 +59,33 @@ class NameSteps {
     std::vector<UStringView> lists(std::begin(dateWords_), std::end(dateWords_));
     for (const RoleStep& step : steps_) {
       if (step.words) lists.emplace_back(step.words);
+      if (step.wholeNameWords) lists.emplace_back(step.wholeNameWords);
       if (step.negative) lists.emplace_back(step.negative);
     }
     names_ = TMatchHelper::PrepareNames(header, lists);
   }
 
   // The roles the names give. A column of barred.money (by index, may be
-  // empty) takes no money role and one of barred.date no date role, as if
-  // their names held no such word. With kept, only the date and money roles
-  // are sought again: every other role stays in the column kept gave it,
-  // which no date or money role may take.
+  // empty) takes no money role, one of barred.date no date role and one of
+  // barred.balance no balance role, as if their names held no such word.
+  // With kept, only the date and money roles, and the balance role where
+  // kept gave it to a barred column, are sought again: every other role
+  // stays in the column kept gave it, which none of those may take.
   NameRoles Guess(const BarredColumns& barred, const NameRoles* kept = nullptr) const {
     NameRoles r;
     r.column.assign(kSteps, -1);
     std::vector<bool> excluded(names_.size(), false);
     auto has = [&](TColumnRole role) { return r.column[Step(role)] >= 0; };
-    auto sought = [&](const RoleStep& step) {
-      return !kept || !step.role || IsMoneyRole(step.role) || step.role == TColumnRole::Date;
+    auto sought = [&](size_t k) {
+      const RoleStep& step = steps_[k];
+      if (!kept || !step.role || IsMoneyRole(step.role) || step.role == TColumnRole::Date) return true;
+      const int c = kept->column[k];
+      return step.role == TColumnRole::Balance && c >= 0 && static_cast<size_t>(c) < barred.balance.size() &&
+             barred.balance[static_cast<size_t>(c)];
     };
     if (kept)
       for (size_t k = 0; k < kSteps; ++k)
-        if (!sought(steps_[k]) && kept->column[k] >= 0) {
+        if (!sought(k) && kept->column[k] >= 0) {
           r.column[k] = kept->column[k];
           excluded[names_[static_cast<size_t>(kept->column[k])].sameAs] = true;
         }
@@ -85,13 +94,15 @@ class NameSteps {
       const bool startsWith = pass == 1;
       for (size_t k = 0; k < kSteps; ++k) {
         const RoleStep& step = steps_[k];
-        if (!sought(step) || (step.role && r.column[k] >= 0)) continue;
+        if (!sought(k) || (step.role && r.column[k] >= 0)) continue;
         if (step.role == TColumnRole::Amount && (has(TColumnRole::AmountIn) || has(TColumnRole::AmountOut)))
           continue;
-        const char16_t* words = step.words ? step.words : dateWords_[pass];
-        const std::vector<bool>& bar = IsMoneyRole(step.role)              ? barred.money
-                                       : step.role == TColumnRole::Date ? barred.date
-                                                                          : kNoBar;
+        const char16_t* words = !step.words ? dateWords_[pass] : exact && step.wholeNameWords ? step.wholeNameWords
+                                                                                              : step.words;
+        const std::vector<bool>& bar = IsMoneyRole(step.role)                 ? barred.money
+                                       : step.role == TColumnRole::Date    ? barred.date
+                                       : step.role == TColumnRole::Balance ? barred.balance
+                                                                             : kNoBar;
         // A barred column is passed over as a taken one, for this step only.
         std::vector<size_t> lifted;
         for (size_t c = 0; c < bar.size(); ++c)
@@ -146,8 +157,8 @@ class NameSteps {
   static constexpr RoleStep steps_[] = {
       {vocabulary::kExcludedWords, std::nullopt, nullptr, false},
       {nullptr, TColumnRole::Date, vocabulary::kMoneyWords.data(), false},
-      {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false},
-      {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false},
+      {vocabulary::kCreditWords, TColumnRole::AmountIn, nullptr, false, vocabulary::kCreditOrCellWords.data()},
+      {vocabulary::kDebitWords, TColumnRole::AmountOut, nullptr, false, vocabulary::kDebitOrCellWords.data()},
       {vocabulary::kAmountWords.data(), TColumnRole::Amount, nullptr, false},
       {vocabulary::kCheckWords, TColumnRole::Check, vocabulary::kAccountNumberWords, false},
       {vocabulary::kPayeeWords, TColumnRole::Name, nullptr, false},
@@ -192,6 +203,8 @@ struct NamedColumns {
     static const TWordMatcher amountWords(vocabulary::kAmountWords.data(), false, false);
     static const TWordMatcher creditWords(vocabulary::kCreditWords, false, false);
     static const TWordMatcher debitWords(vocabulary::kDebitWords, false, false);
+    static const TWordMatcher creditCells(vocabulary::kCreditCellWords, true, false);
+    static const TWordMatcher debitCells(vocabulary::kDebitCellWords, true, false);
     static const TWordMatcher balanceWords(vocabulary::kBalanceWords, false, false);
     // The three passes' date words in one list: a name holding any of them.
     static const UString dateList = UString(vocabulary::kDateWords1) + u"," + vocabulary::kDateWords2 + u"," +
@@ -202,8 +215,8 @@ struct NamedColumns {
     for (size_t c = 0; c < n; ++c) {
       const UString& name = header[c];
       amountWord[c] = amountWords.Match(name);
-      creditWord[c] = creditWords.Match(name);
-      debitWord[c] = debitWords.Match(name);
+      creditWord[c] = creditWords.Match(name) || creditCells.Match(name);
+      debitWord[c] = debitWords.Match(name) || debitCells.Match(name);
       balanceWord[c] = balanceWords.Match(name);
       candidate[c] = amountWord[c] || creditWord[c] || debitWord[c];
       dateNamed[c] = dateWords.Match(name);
@@ -317,8 +330,10 @@ bool Complementary(const TColumnProfile& p, size_t a, size_t b) {
 // The columns the profile shows to hold no money or no dates, for the roles
 // their names would give them:
 // - money: a column of words, dates or codes; a column of identifiers
-//   (codes, counting numbers, long numbers of one length); a column holding
-//   no money beside another column its role's words name that holds money;
+//   (codes, counting numbers, long numbers of one length); a column of
+//   whole numbers whose values the grouping leaves open ("80.300"); a
+//   column holding no money beside another column its role's words name
+//   that holds money;
 // - date: a date-named column without a date, or with dates in fewer rows
 //   than another date-named column that holds one in every row where it
 //   does.
@@ -357,7 +372,7 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
-    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || s.HoldsFlags() ||
+    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || s.HoldsFlags() || s.ValuesOpen() ||
         (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
       b.money[c] = true;
   }
@@ -387,6 +402,11 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     if (stats(static_cast<size_t>(c)).Amounts() == 0 && moneyElsewhere(static_cast<size_t>(c)))
       b.money[static_cast<size_t>(c)] = true;
   }
+  // A balance-named column of words or dates ("Opening balance" above a
+  // column of descriptions, the header being a balance row) holds none.
+  b.balance.assign(n, false);
+  const int balance = roles.column[NameSteps::Step(TColumnRole::Balance)];
+  if (balance >= 0 && stats(static_cast<size_t>(balance)).NoAmounts()) b.balance[static_cast<size_t>(balance)] = true;
   if (p.rows > 0) {
     // Whether a column no date word names holds dates written with "/" or
     // "-".
@@ -473,18 +493,25 @@ bool HoldsMoneyWhereAnother(const TColumnProfile& p, size_t a, size_t s) {
 // it from row to row. The candidates are the money roles' columns and the
 // columns without a role that hold money. roles is changed only where the
 // balance settles it; otherwise the names' roles stand.
-void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& roles) {
+void MoneyByBalance(const TColumnProfile& p, const NamedColumns& named, const NameSteps& steps, NameRoles& roles) {
   int balance = roles.column[NameSteps::Step(TColumnRole::Balance)];
-  if (balance >= 0 && !p.columns[static_cast<size_t>(balance)].HoldsMoney()) return;
+  if (balance >= 0 && !p.columns[static_cast<size_t>(balance)].HoldsMoney() &&
+      !p.columns[static_cast<size_t>(balance)].WholeOfOneLength())
+    return;
   int& in = roles.column[NameSteps::Step(TColumnRole::AmountIn)];
   int& out = roles.column[NameSteps::Step(TColumnRole::AmountOut)];
   int& amount = roles.column[NameSteps::Step(TColumnRole::Amount)];
   if (in < 0 && out < 0 && amount < 0) return;
+  // A column its name gives money whose whole numbers share one long
+  // length (forints in millions) is judged too: only the balance tells
+  // such money from account numbers.
   std::vector<int> candidates;
   for (size_t c = 0; c < p.columns.size(); ++c) {
     const int col = static_cast<int>(c);
     const bool money = col == in || col == out || col == amount;
-    if (col != balance && (money || (!steps.HasRole(roles, col) && p.columns[c].HoldsMoney())))
+    const TColumnStats& s = p.columns[c];
+    if (col != balance &&
+        (money || (!steps.HasRole(roles, col) && (s.HoldsMoney() || (named.candidate[c] && s.WholeOfOneLength())))))
       candidates.push_back(col);
   }
   TMoneyReading r;
@@ -607,7 +634,8 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
   const size_t money[3] = {NameSteps::Step(TColumnRole::AmountIn), NameSteps::Step(TColumnRole::AmountOut),
                            NameSteps::Step(TColumnRole::Amount)};
   const size_t date = NameSteps::Step(TColumnRole::Date);
-  bool anyRole = roles.column[date] >= 0;
+  const size_t balance = NameSteps::Step(TColumnRole::Balance);
+  bool anyRole = roles.column[date] >= 0 || roles.column[balance] >= 0;
   for (size_t k : money) anyRole = anyRole || roles.column[k] >= 0;
   if (anyRole && profile.columns.size() == header.size()) {
     const NamedColumns named(header);
@@ -615,14 +643,18 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     for (size_t c = 0; c < header.size(); ++c) hasRole[c] = steps.HasRole(roles, static_cast<int>(c));
     BarredColumns barred = Barred(profile, named, SampleDateColumns(ctx, lines, named, config), roles, hasRole);
     if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
-        StandsBarred(roles, barred.date, {date}))
+        StandsBarred(roles, barred.date, {date}) || StandsBarred(roles, barred.balance, {balance}))
       roles = steps.Guess(barred, &first);
     const int single = roles.column[money[2]];
     if (roles.single) {
       const auto s = static_cast<size_t>(single);
       for (size_t a = 0; a < header.size(); ++a) {
+        // A copy of the side's money without its signs ("Original
+        // Amount") says less than the side: the side stays the amount.
+        const bool unsignedCopy = profile.columns[s].negative > 0 && profile.columns[a].negative == 0;
         if (!named.amountWord[a] || a == s || named.balanceWord[a] || steps.HasRole(roles, static_cast<int>(a)) ||
-            profile.columns[a].Silent() || !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)))
+            profile.columns[a].Silent() || unsignedCopy ||
+            !(profile.HoldsSameMoney(a, s) || HoldsMoneyWhereAnother(profile, a, s)))
           continue;
         barred.money[s] = true;
         roles = steps.Guess(barred, &first);
@@ -650,7 +682,7 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     // it: read as one amount, the balance would take the named side's few
     // rows (a pending credit) for no money at all.
     if (roles.single) PairLoneSide(profile, named, steps, roles);
-    MoneyByBalance(profile, steps, roles);
+    MoneyByBalance(profile, named, steps, roles);
     if (roles.single) PairLoneSide(profile, named, steps, roles);
   }
   // The columns that lost the role their names gave them.

@@ -107,8 +107,11 @@ bool IsCurrencyWord(UStringView text) {
 }
 
 bool IsCurrencySign(char16_t c) {
+  // Yen, yuan and won are written as a character glued to the number
+  // ("18370円", "100元", "12000원"), which stands for the currency as a sign
+  // does.
   return c == u'$' || c == u'\u00A3' || c == u'\u00A4' || c == u'\u00A5' || c == u'\u0E3F' ||
-         (c >= u'\u20A0' && c <= u'\u20C0');
+         (c >= u'\u20A0' && c <= u'\u20C0') || c == u'\u5186' || c == u'\u5143' || c == u'\uC6D0';
 }
 
 }  // namespace kestrow::currency

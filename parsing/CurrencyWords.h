@@ -21,7 +21,7 @@ bool IsCurrencyCode(UStringView text);
 // word, in any letter case ("EUR", "eur", "Kč", "ZŁ", "kr.").
 bool IsCurrencyWord(UStringView text);
 
-// Whether c is a currency sign ("$", "€", "£", "¥", "₹", "₽", ...).
+// Whether c is a currency sign ("$", "€", "£", "¥", "₹", "₽", "円", ...).
 bool IsCurrencySign(char16_t c);
 
 }  // namespace kestrow::currency
