@@ -369,11 +369,24 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     }
     return false;
   };
+  // Whether c, a column of whole numbers that look like identifiers (one
+  // long length, or rising over many rows), is a side of a pair beside
+  // another money-named column that holds money: it holds money in the
+  // rows that one leaves (forints in millions, a few credits that happen to
+  // rise), which account and receipt numbers, written on every row, do not.
+  auto sideOfPair = [&](size_t c) {
+    const TColumnStats& s = stats(c);
+    if (s.Count(TCellClass::Code) * 2 > s.Filled() || c >= p.paired) return false;
+    for (size_t a = 0; a < n && a < p.paired; ++a)
+      if (a != c && m.candidate[a] && !m.balanceWord[a] && stats(a).HoldsMoney() && Complementary(p, a, c))
+        return true;
+    return false;
+  };
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
-    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsText() || s.HoldsFlags() || s.ValuesOpen() ||
-        (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
+    if (s.NoAmounts() || (s.HoldsIdentifiers() && !sideOfPair(c)) || s.HoldsText() || s.HoldsFlags() ||
+        s.ValuesOpen() || (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)))
       b.money[c] = true;
   }
   const std::pair<TColumnRole, const std::vector<bool>*> moneyRoles[] = {
