@@ -336,10 +336,21 @@ std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p) {
     signed_ = signed_ || s.negative > 0;
   }
   // A running balance among them makes money of the columns that move it,
-  // whatever their numbers look like, and of the balance.
+  // whatever their numbers look like, and of the balance. Without one,
+  // the numbers are money where some are below zero, where a column of
+  // debit/credit flags gives them their sides, or where two of them hold
+  // numbers as the sides of a pair do (one of them in nearly every row),
+  // which no identifiers or counts do.
   TMoneyReading r;
   const int balance = p.balance.FindBalance(judged, &r);
-  if (balance < 0) return signed_ ? money : std::vector<size_t>{};
+  if (balance < 0) {
+    const bool flagged =
+        std::any_of(p.columns.begin(), p.columns.end(), [](const TColumnStats& s) { return s.HoldsFlags(); });
+    bool sides = false;
+    for (size_t a : money)
+      for (size_t b : money) sides = sides || (a < b && b < p.paired && p.Complementary(a, b));
+    return signed_ || flagged || sides ? money : std::vector<size_t>{};
+  }
   for (int c : {balance, r.amount, r.out, r.in})
     if (c >= 0 && std::find(money.begin(), money.end(), static_cast<size_t>(c)) == money.end())
       money.push_back(static_cast<size_t>(c));

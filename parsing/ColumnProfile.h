@@ -156,10 +156,12 @@ struct TColumnProfile {
 // show it: one column the running sum of others, which makes money of the
 // columns that move it and of itself, whatever their numbers look like
 // (forints in millions are seven digits each); or else some of them below
-// zero, which no identifier or count is. Then each column of whole numbers
-// that are no identifiers and do not repeat one value throughout holds
-// money. Empty where the evidence is missing, or where the amount reader
-// reads some of those numbers otherwise.
+// zero, which no identifier or count is, a column of debit/credit flags
+// beside them, or two columns of them that hold money as the sides of a
+// pair do. Then each column of whole numbers that are no identifiers and
+// do not repeat one value throughout holds money. Empty where the evidence
+// is missing, or where the amount reader reads some of those numbers
+// otherwise.
 std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p);
 // Whether a statement of that profile groups its thousands with dots:
 // whole numbers so written ("2.805") and no decimals after a dot but in a

@@ -847,14 +847,24 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
     }
     return;
   }
+  // The two columns that hold money as the sides of a pair, where exactly
+  // two do: beside them, a column holding the money of both (an original
+  // amount) says nothing of the sides.
+  int first = -1, second = -1, pairs = 0;
+  for (size_t i = 0; i < candidates.size(); ++i)
+    for (size_t j = i + 1; j < candidates.size(); ++j)
+      if (profile.Complementary(static_cast<size_t>(candidates[i]), static_cast<size_t>(candidates[j])) &&
+          ++pairs == 1) {
+        first = candidates[i];
+        second = candidates[j];
+      }
   if (candidates.size() == 1) {
     config.AmountField = name(candidates[0]);
-  } else if (candidates.size() == 2 &&
-             profile.Complementary(static_cast<size_t>(candidates[0]), static_cast<size_t>(candidates[1]))) {
+  } else if (pairs == 1) {
     // Nothing tells which side is money out: the reading is offered for
     // review, not taken.
-    config.AmountOutField = name(candidates[0]);
-    config.AmountInField = name(candidates[1]);
+    config.AmountOutField = name(first);
+    config.AmountInField = name(second);
     config.SidesUndecided = true;
   } else {
     // The one column holding money in nearly every row (nine in ten), beside
