@@ -172,6 +172,11 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
       {u"-1 234,50 K\u010D", -1234.5, -1234.5},
       {u"12 Kc", 12, 12},
       {u"1 234 Ft", 1234, 1234},
+      // yen, yuan and won written with a character glued to the number
+      {u"18370\u5186", 18370, 18370},
+      {u"-1,200\u5186", -1200, -1200},
+      {u"100\u5143", 100, 100},
+      {u"12,000\uC6D0", 12000, 12000},
       {u"-1234 ft", -1234, -1234},
       {u"12,50 lei", 12.5, 12.5},
       {u"-12,50 LEI", -12.5, -12.5},
@@ -315,6 +320,40 @@ TEST_F(AmountHelperTest, DotsGroupingThousands) {
     TAmountHelper amounts(Ctx().Settings());
     for (bool grouping : {false, true}) {
       amounts.SetDotsGroupThousands(grouping);
+      const double want = grouping ? c.whenGrouped : c.byDefault;
+      double v = 7;
+      EXPECT_EQ(amounts.TryConvertAmount(c.text, v, true), want != kNo);
+      EXPECT_DOUBLE_EQ(v, want != kNo ? want : 0);
+    }
+  }
+}
+
+// A whole number with commas grouping its thousands reads as a decimal
+// where the settings write decimals with a comma, and as the whole number
+// where the statement groups so.
+TEST_F(AmountHelperTest, CommasGroupingThousands) {
+  struct Case {
+    const char16_t* text;
+    bool grouped;
+    double byDefault, whenGrouped;
+  };
+  const Case cases[] = {
+      {u"7,580", true, 7.58, 7580},
+      {u"-144,140", true, -144.14, -144140},
+      {u"\u00A57,580", true, 7.58, 7580},
+      {u"18,657,043", true, kNo, 18657043},
+      {u"12,50", false, 12.5, 12.5},
+      {u"1,234.56", false, 1234.56, 1234.56},
+      {u"1.234,567", false, 1234.567, 1234.567},
+      {u"1234,567", false, 1234.567, 1234.567},
+  };
+  PinParser(test::GermanSettings());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    EXPECT_EQ(TAmountHelper::CommaGroupedWhole(c.text), c.grouped);
+    TAmountHelper amounts(Ctx().Settings());
+    for (bool grouping : {false, true}) {
+      amounts.SetCommasGroupThousands(grouping);
       const double want = grouping ? c.whenGrouped : c.byDefault;
       double v = 7;
       EXPECT_EQ(amounts.TryConvertAmount(c.text, v, true), want != kNo);
