@@ -122,68 +122,44 @@ TEST(ColumnProfile, RowsPastAnySampleCount) {
 }
 
 // A statement groups its thousands with dots where it writes whole numbers
-// so beside decimals after a comma and none after a dot; the profile then
-// holds the whole numbers, as the scan reads them.
-TEST(ColumnProfile, DotsGroupThousandsByTheStatementsDecimals) {
+// so beside decimals after a comma and none after a dot, and with commas
+// where it writes whole numbers so and no decimals after a comma (read with
+// settings that write decimals with a comma, "7,580" is then 7580, not
+// 7.58); the profile then holds the whole numbers, as the scan reads them.
+TEST(ColumnProfile, ThousandsGroupedByTheStatementsDecimals) {
   struct Case {
     const char* name;
+    bool commas;  // commas group (read with German settings), else dots
     std::vector<const char16_t*> rows;
     bool grouped;
     double first;
   };
   const Case cases[] = {
-      {"decimal commas", {u"a;2.805", u"b;12,50", u"c;1.878,19"}, true, 2805},
-      {"decimal points", {u"a;2.805", u"b;12.50", u"c;1,878.19"}, false, 2.805},
-      {"no decimals", {u"a;2.805", u"b;40", u"c;1.878"}, false, 2.805},
-      {"a decimal point among commas", {u"a;2.805", u"b;12,50", u"c;18.19"}, false, 2.805},
-      {"dotted days beside decimal commas", {u"14.03;2.805", u"15.03;12,50", u"16.03;1,10"}, true, 2805},
-      {"times of day beside decimal commas", {u"07.00;2.805", u"08.07;12,50", u"09.14;1,10"}, true, 2805},
-      {"small amounts beside decimal commas", {u"7.00;2.805", u"8.07;12,50", u"9.14;1,10"}, false, 2.805},
-      {"no dotted wholes", {u"a;28,05", u"b;12,50", u"c;1.878,19"}, false, 28.05},
-      {"several dot groups and no decimals", {u"a;2.805", u"b;40", u"c;1.509.400"}, true, 2805},
+      {"decimal commas", false, {u"a;2.805", u"b;12,50", u"c;1.878,19"}, true, 2805},
+      {"decimal points", false, {u"a;2.805", u"b;12.50", u"c;1,878.19"}, false, 2.805},
+      {"no decimals", false, {u"a;2.805", u"b;40", u"c;1.878"}, false, 2.805},
+      {"a decimal point among commas", false, {u"a;2.805", u"b;12,50", u"c;18.19"}, false, 2.805},
+      {"dotted days beside decimal commas", false, {u"14.03;2.805", u"15.03;12,50", u"16.03;1,10"}, true, 2805},
+      {"times of day beside decimal commas", false, {u"07.00;2.805", u"08.07;12,50", u"09.14;1,10"}, true, 2805},
+      {"small amounts beside decimal commas", false, {u"7.00;2.805", u"8.07;12,50", u"9.14;1,10"}, false, 2.805},
+      {"no dotted wholes", false, {u"a;28,05", u"b;12,50", u"c;1.878,19"}, false, 28.05},
+      {"several dot groups and no decimals", false, {u"a;2.805", u"b;40", u"c;1.509.400"}, true, 2805},
+      {"comma groups, no decimals", true, {u"a;7,580", u"b;40", u"c;144,140"}, true, 7580},
+      {"several comma groups", true, {u"a;7,580", u"b;18,657,043", u"c;40"}, true, 7580},
+      {"comma groups beside decimal points", true, {u"a;7,580", u"b;12.50", u"c;1,878.19"}, true, 7580},
+      {"comma groups beside decimal commas", true, {u"a;7,580", u"b;12,50", u"c;1.878,19"}, false, 7.58},
+      {"comma groups beside dotted wholes", true, {u"a;7,580", u"b;2.805", u"c;40"}, false, 7.58},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
+    test::PinParser(c.commas ? test::GermanSettings() : test::UsSettings());
     TLines lines = {u"Text;Amount"};
     for (const char16_t* r : c.rows) lines.push_back(r);
     const TColumnProfile p = ProfileColumns(Ctx(), lines, Config(1, true, u';'), 2, 1);
-    EXPECT_EQ(DotsGroupThousands(p), c.grouped);
-    EXPECT_EQ(Ctx().Amounts.DotsGroupThousands(), c.grouped);
+    EXPECT_EQ(c.commas ? CommasGroupThousands(p) : DotsGroupThousands(p), c.grouped);
+    EXPECT_EQ(c.commas ? Ctx().Amounts.CommasGroupThousands() : Ctx().Amounts.DotsGroupThousands(), c.grouped);
     EXPECT_EQ(p.columns[1].Amounts(), 3u);
     // The first row's amount, as the scan reads it.
-    const UStringView first = c.rows[0];
-    double v = 0;
-    EXPECT_TRUE(Ctx().Amounts.TryConvertAmount(first.substr(first.find(u';') + 1), v, true));
-    EXPECT_DOUBLE_EQ(v, c.first);
-  }
-}
-
-// A statement groups its thousands with commas where it writes whole
-// numbers so and no decimals after a comma: read with settings that write
-// decimals with a comma, "7,580" is then 7580, not 7.58.
-TEST(ColumnProfile, CommasGroupThousandsByTheStatementsDecimals) {
-  struct Case {
-    const char* name;
-    std::vector<const char16_t*> rows;
-    bool grouped;
-    double first;
-  };
-  const Case cases[] = {
-      {"no decimals", {u"a;7,580", u"b;40", u"c;144,140"}, true, 7580},
-      {"several groups", {u"a;7,580", u"b;18,657,043", u"c;40"}, true, 7580},
-      {"decimal points", {u"a;7,580", u"b;12.50", u"c;1,878.19"}, true, 7580},
-      {"decimal commas", {u"a;7,580", u"b;12,50", u"c;1.878,19"}, false, 7.58},
-      {"dotted wholes", {u"a;7,580", u"b;2.805", u"c;40"}, false, 7.58},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::PinParser(test::GermanSettings());
-    TLines lines = {u"Text;Amount"};
-    for (const char16_t* r : c.rows) lines.push_back(r);
-    const TColumnProfile p = ProfileColumns(Ctx(), lines, Config(1, true, u';'), 2, 1);
-    EXPECT_EQ(CommasGroupThousands(p), c.grouped);
-    EXPECT_EQ(Ctx().Amounts.CommasGroupThousands(), c.grouped);
     const UStringView first = c.rows[0];
     double v = 0;
     EXPECT_TRUE(Ctx().Amounts.TryConvertAmount(first.substr(first.find(u';') + 1), v, true));
