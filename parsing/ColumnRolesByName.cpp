@@ -369,14 +369,13 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     }
     return false;
   };
-  // Whether c, a column of whole numbers that look like identifiers (one
-  // long length, or rising over many rows), is a side of a pair beside
-  // another money-named column that holds money: it holds money in the
-  // rows that one leaves (forints in millions, a few credits that happen to
-  // rise), which account and receipt numbers, written on every row, do not.
+  // Whether c, a column of long whole numbers of one length, is a side of
+  // a pair beside another money-named column that holds money: it holds
+  // money in the rows that one leaves (forints in millions), which account
+  // numbers, written on every row, do not. Numbers that rise over many rows
+  // stay identifiers (receipt numbers).
   auto sideOfPair = [&](size_t c) {
-    const TColumnStats& s = stats(c);
-    if (s.Count(TCellClass::Code) * 2 > s.Filled() || c >= p.paired) return false;
+    if (!stats(c).WholeOfOneLength() || c >= p.paired) return false;
     for (size_t a = 0; a < n && a < p.paired; ++a)
       if (a != c && m.candidate[a] && !m.balanceWord[a] && stats(a).HoldsMoney() && Complementary(p, a, c))
         return true;
