@@ -325,14 +325,20 @@ bool TAmountHelper::MayCleanToAmount(UStringView s) {
   return true;
 }
 
-bool TAmountHelper::DotGroupedWhole(UStringView s) {
-  bool dot = false;
+namespace {
+
+// Whether s writes a whole number with mark grouping its thousands and
+// without the other mark ("." or ","): every mark stands between digits,
+// one to three digits before the first, three digits and then no digit
+// after each.
+bool GroupedWhole(UStringView s, char16_t mark) {
+  const char16_t other = mark == u'.' ? u',' : u'.';
+  bool marked = false;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u',') return false;
-    if (s[i] != u'.') continue;
+    if (s[i] == other) return false;
+    if (s[i] != mark) continue;
     if (i == 0 || !IsAsciiDigit(s[i - 1])) return false;
-    // One to three digits before the first dot.
-    if (!dot) {
+    if (!marked) {
       size_t before = 0;
       while (before < i && IsAsciiDigit(s[i - 1 - before])) ++before;
       if (before > 3) return false;
@@ -340,17 +346,26 @@ bool TAmountHelper::DotGroupedWhole(UStringView s) {
     size_t digits = 0;
     while (i + 1 + digits < s.size() && IsAsciiDigit(s[i + 1 + digits])) ++digits;
     if (digits != 3) return false;
-    dot = true;
+    marked = true;
   }
-  return dot;
+  return marked;
 }
+
+}  // namespace
+
+bool TAmountHelper::DotGroupedWhole(UStringView s) { return GroupedWhole(s, u'.'); }
+
+bool TAmountHelper::CommaGroupedWhole(UStringView s) { return GroupedWhole(s, u','); }
 
 bool TAmountHelper::TryConvertAmount(UStringView s, double& value, bool strict) const {
   value = 0;
   if (s.size() > kLongestAmountText) return false;
-  if (dotsGroupThousands_ && DotGroupedWhole(s)) {
+  const char16_t grouping = dotsGroupThousands_ && DotGroupedWhole(s)       ? u'.'
+                            : commasGroupThousands_ && CommaGroupedWhole(s) ? u','
+                                                                            : 0;
+  if (grouping != 0) {
     UString whole(s);
-    std::erase(whole, u'.');
+    std::erase(whole, grouping);
     return TryConvertAmount(whole, value, strict);
   }
   const FormatSettings& fs = *settings_;

@@ -54,15 +54,23 @@ class TAmountHelper {
   // no comma: "2.805", "-1.234.567", "(2.805 PLN)". Every dot stands
   // between digits, with three digits and then no digit after it.
   static bool DotGroupedWhole(UStringView s);
+  // The same with commas and no dot: "7,580", "18,657,043", "¥144,140".
+  static bool CommaGroupedWhole(UStringView s);
   // Whether the statement read groups thousands with dots and writes its
   // decimals with a comma: its DotGroupedWhole texts are then read as whole
   // numbers ("2.805" is 2805), which otherwise read as decimals (2.805).
   void SetDotsGroupThousands(bool on) { dotsGroupThousands_ = on; }
   bool DotsGroupThousands() const { return dotsGroupThousands_; }
+  // Whether the statement read groups thousands with commas: its
+  // CommaGroupedWhole texts are then read as whole numbers ("7,580" is
+  // 7580) also where the settings write decimals with a comma.
+  void SetCommasGroupThousands(bool on) { commasGroupThousands_ = on; }
+  bool CommasGroupThousands() const { return commasGroupThousands_; }
 
  private:
   const FormatSettings* settings_;
   bool dotsGroupThousands_ = false;
+  bool commasGroupThousands_ = false;
 };
 
 }  // namespace kestrow

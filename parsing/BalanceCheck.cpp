@@ -31,11 +31,11 @@ bool NearlyEvery(uint32_t explained, uint32_t seen, uint32_t moved) {
   return explained >= 2 && uint64_t{explained} * 10 >= uint64_t{seen} * 9 && uint64_t{seen} * 2 > moved;
 }
 
+}  // namespace
+
 bool SameReading(const TMoneyReading& a, const TMoneyReading& b) {
   return a.kind == b.kind && a.amount == b.amount && a.out == b.out && a.in == b.in;
 }
-
-}  // namespace
 
 TBalanceCheck::TBalanceCheck(size_t columns)
     : n_(std::min(columns, kColumns)), moves_(n_ * n_ * 2), moved_(n_, 0), prev_(n_, 0), prevPresent_(n_, false) {}
@@ -207,11 +207,14 @@ int TBalanceCheck::FindBalance(const std::vector<int>& candidates, TMoneyReading
       found = b;
       chosen = r;
       tie = false;
-    } else if (r.explained == chosen.explained && !SameReading(r, chosen)) {
-      // Two balances the same money moves (a running total beside the
-      // account's balance) settle the money alike; two read by different
-      // money leave it open.
-      tie = true;
+    } else if (r.explained == chosen.explained) {
+      // Two running sums of the same money (a running total and the
+      // balance right of it) read the money alike: only readings that
+      // differ tie. A statement writes its balance last.
+      if (!SameReading(r, chosen))
+        tie = true;
+      else if (b > found)
+        found = b;
     }
   }
   if (found < 0 || tie) return -1;

@@ -28,6 +28,9 @@ struct TMoneyReading {
   uint32_t moved = 0, explained = 0;
 };
 
+// Whether two readings take the same columns with the same signs.
+bool SameReading(const TMoneyReading& a, const TMoneyReading& b);
+
 // Counts, row after row, how each column's amounts move each other
 // column's values, as if that column were the running balance. Only the
 // first kColumns columns are judged. Cost per row: the square of the number
@@ -56,7 +59,9 @@ class TBalanceCheck {
   TMoneyReading Judge(int balance, const std::vector<int>& candidates) const;
   // The column (among candidates) that some other candidate's amounts move
   // in nearly every row, and its reading: a running balance no name
-  // announced. -1 for none.
+  // announced. -1 for none, or where two columns are moved equally well by
+  // readings that differ; of two moved alike by one reading (a running
+  // total and a balance), the last.
   int FindBalance(const std::vector<int>& candidates, TMoneyReading* reading = nullptr) const;
 
   size_t Columns() const { return n_; }

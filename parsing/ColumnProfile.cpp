@@ -49,6 +49,9 @@ bool CountOf(UStringView t, TCellClass cls, uint64_t& number) {
   return digits > 0;
 }
 
+// The digits of t.
+size_t DigitsIn(UStringView t) { return static_cast<size_t>(std::count_if(t.begin(), t.end(), IsAsciiDigit)); }
+
 // Whether the numbers of b, following a's, go on counting as a's do.
 void JoinCount(TColumnStats& a, const TColumnStats& b) {
   if (a.numbered == 0) {
@@ -155,6 +158,9 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
         s.dotDecimals += mark == u'.' ? 1 : 0;
       } else if (cls != TCellClass::Word && TAmountHelper::DotGroupedWhole(t)) {
         ++p.dotGroupedWholes;
+        if (std::count(t.begin(), t.end(), u'.') > 1) ++p.dotGroupedMany;
+      } else if (cls != TCellClass::Word && TAmountHelper::CommaGroupedWhole(t)) {
+        ++p.commaGroupedWholes;
       }
       if (IsAmountClass(cls)) {
         // A whole number written with a mark that the amount reader reads
@@ -188,15 +194,18 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
           cents[c] = std::llround(value * 100);
         }
       }
-      // One value throughout, one length throughout.
+      // One value throughout, one length throughout: a whole number's
+      // length is that of its digits, whatever currency or grouping marks
+      // it is written with ("¥143420" is no seven-digit identifier).
       const UStringView kept = t.substr(0, kKeptValue);
+      const size_t length = cls == TCellClass::Whole ? DigitsIn(t) : t.size();
       if (s.Filled() == 1) {
         s.firstValue.assign(kept);
-        s.firstLength = t.size();
-        s.width = t.size();
+        s.firstLength = length;
+        s.width = length;
       } else {
-        if (!s.varies && (t.size() != s.firstLength || kept != UStringView(s.firstValue))) s.varies = true;
-        if (t.size() != s.firstLength) {
+        if (!s.varies && (length != s.firstLength || kept != UStringView(s.firstValue))) s.varies = true;
+        if (length != s.firstLength) {
           s.oneLength = false;
           s.width = 0;
         }
@@ -276,6 +285,8 @@ void Join(TColumnProfile& a, const TColumnProfile& b) {
   a.rows += b.rows;
   a.commaDecimals += b.commaDecimals;
   a.dotGroupedWholes += b.dotGroupedWholes;
+  a.dotGroupedMany += b.dotGroupedMany;
+  a.commaGroupedWholes += b.commaGroupedWholes;
   for (size_t k = 0; k < a.sameMoney.size() && k < b.sameMoney.size(); ++k) {
     a.sameMoney[k] += b.sameMoney[k];
     a.bothDates[k] += b.bothDates[k];
@@ -323,7 +334,7 @@ bool TColumnStats::HoldsIdentifiers() const {
   if (Count(TCellClass::Whole) + codes < filled) return false;
   // Numbers that rise by one count; numbers that rise unevenly count when
   // they do so over six rows, which money seldom does by chance.
-  if (numbered >= 2 && monotone && (byOne || numbered >= 6)) return true;
+  if (Counts()) return true;
   // Account and card numbers: one length, longer than most money.
   return filled >= 3 && oneLength && varies && width >= 7 && markedWholes == 0;
 }
@@ -345,17 +356,28 @@ std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p) {
       continue;
     // Whole numbers the amount reader reads otherwise leave their value
     // open: no reading is given rather than a wrong one.
-    if (s.readOtherwise > 0) return {};
+    if (s.ValuesOpen()) return {};
     if (c < p.balance.Columns()) judged.push_back(static_cast<int>(c));
     if (s.HoldsIdentifiers()) continue;
     money.push_back(c);
     signed_ = signed_ || s.negative > 0;
   }
   // A running balance among them makes money of the columns that move it,
-  // whatever their numbers look like, and of the balance.
+  // whatever their numbers look like, and of the balance. Without one,
+  // the numbers are money where some are below zero, where a column of
+  // debit/credit flags gives them their sides, or where two of them hold
+  // numbers as the sides of a pair do (one of them in nearly every row),
+  // which no identifiers or counts do.
   TMoneyReading r;
   const int balance = p.balance.FindBalance(judged, &r);
-  if (balance < 0) return signed_ ? money : std::vector<size_t>{};
+  if (balance < 0) {
+    const bool flagged =
+        std::any_of(p.columns.begin(), p.columns.end(), [](const TColumnStats& s) { return s.HoldsFlags(); });
+    bool sides = false;
+    for (size_t a : money)
+      for (size_t b : money) sides = sides || (a < b && b < p.paired && p.Complementary(a, b));
+    return signed_ || flagged || sides ? money : std::vector<size_t>{};
+  }
   for (int c : {balance, r.amount, r.out, r.in})
     if (c >= 0 && std::find(money.begin(), money.end(), static_cast<size_t>(c)) == money.end())
       money.push_back(static_cast<size_t>(c));
@@ -398,19 +420,30 @@ static TColumnProfile ReadProfile(TParseContext& ctx, const TLines& lines, const
 }
 
 bool DotsGroupThousands(const TColumnProfile& p) {
-  return p.dotGroupedWholes > 0 && p.commaDecimals > 0 &&
-         std::all_of(p.columns.begin(), p.columns.end(),
-                     [](const TColumnStats& s) { return s.dotDecimals == 0 || s.HoldsTimes(); });
+  if (p.dotGroupedWholes == 0 || !std::all_of(p.columns.begin(), p.columns.end(), [](const TColumnStats& s) {
+        return s.dotDecimals == 0 || s.HoldsTimes();
+      }))
+    return false;
+  // Beside decimals after a comma; or, where no number holds decimals (the
+  // statement writes its money whole), where one number holds several
+  // groups ("1.509.400"), which no decimals do, and no comma groups any.
+  return p.commaDecimals > 0 || (p.dotGroupedMany > 0 && p.commaGroupedWholes == 0);
+}
+
+bool CommasGroupThousands(const TColumnProfile& p) {
+  return p.commaGroupedWholes > 0 && p.commaDecimals == 0 && p.dotGroupedWholes == 0;
 }
 
 TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
                               unsigned threads) {
   TColumnProfile p = ReadProfile(ctx, lines, config, columns, threads);
-  // The evidence reads alike whichever way the dotted numbers were read;
+  // The evidence reads alike whichever way the grouped numbers were read;
   // where it differs from the reader's way, the rows are read again.
   const bool dotsGroup = DotsGroupThousands(p);
-  if (dotsGroup == ctx.Amounts.DotsGroupThousands()) return p;
+  const bool commasGroup = CommasGroupThousands(p);
+  if (dotsGroup == ctx.Amounts.DotsGroupThousands() && commasGroup == ctx.Amounts.CommasGroupThousands()) return p;
   ctx.Amounts.SetDotsGroupThousands(dotsGroup);
+  ctx.Amounts.SetCommasGroupThousands(commasGroup);
   return ReadProfile(ctx, lines, config, columns, threads);
 }
 

@@ -41,7 +41,8 @@ struct TColumnStats {
   // non-zero amount differs from it.
   double firstAmount = 0;
   bool amountsVary = false;
-  // Every filled cell has one length.
+  // Every filled cell has one length: a whole number's is the count of its
+  // digits, any other cell's that of its characters.
   bool oneLength = true;
   // The numbers of its whole-number and code cells rise (or fall) from
   // each one to the next; and by exactly one each time.
@@ -119,6 +120,19 @@ struct TColumnStats {
   // length of seven characters or more over at least three rows, each
   // written with digits alone.
   bool HoldsIdentifiers() const;
+  // Whole numbers only, some written with a mark the amount reader reads
+  // as decimals or not at all ("80.300" where nothing tells that dots group
+  // thousands): their values are open, and no reading is given.
+  bool ValuesOpen() const { return readOtherwise > 0 && Count(TCellClass::Decimal) == 0; }
+  // Whole numbers that count (by one, or over at least six rows).
+  bool Counts() const { return numbered >= 2 && monotone && (byOne || numbered >= 6); }
+  // Whole numbers in most filled cells, that do not count and share one
+  // length of seven digits or more: identifiers by their length alone,
+  // unless a running balance shows them to be money (forints in millions).
+  bool WholeOfOneLength() const {
+    return Count(TCellClass::Decimal) == 0 && Filled() >= 3 && Count(TCellClass::Whole) * 2 > Filled() &&
+           !Counts() && oneLength && varies && width >= 7;
+  }
 };
 
 struct TColumnProfile {
@@ -148,6 +162,11 @@ struct TColumnProfile {
   // decimals after a dot, what tells whether the statement groups its
   // thousands with dots (DotsGroupThousands).
   uint32_t commaDecimals = 0, dotGroupedWholes = 0;
+  // Those whole numbers grouped with dots that hold several groups
+  // ("1.509.400"): no reading with decimals is left them. Whole numbers
+  // grouped with commas ("7,580"), which settings that write decimals with
+  // a comma read otherwise.
+  uint32_t dotGroupedMany = 0, commaGroupedWholes = 0;
 
   size_t paired = 0;
   std::vector<uint32_t> sameMoney, bothDates, bothMoney;
@@ -164,23 +183,31 @@ struct TColumnProfile {
 // show it: one column the running sum of others, which makes money of the
 // columns that move it and of itself, whatever their numbers look like
 // (forints in millions are seven digits each); or else some of them below
-// zero, which no identifier or count is. Then each column of whole numbers
-// that are no identifiers and do not repeat one value throughout holds
-// money. Empty where the evidence is missing, or where the amount reader
-// reads some of those numbers otherwise.
+// zero, which no identifier or count is, a column of debit/credit flags
+// beside them, or two columns of them that hold money as the sides of a
+// pair do. Then each column of whole numbers that are no identifiers and
+// do not repeat one value throughout holds money. Empty where the evidence
+// is missing, or where the amount reader reads some of those numbers
+// otherwise.
 std::vector<size_t> WholeMoneyColumns(const TColumnProfile& p);
 // Whether a statement of that profile groups its thousands with dots:
-// whole numbers so written ("2.805") beside decimals after a comma, and no
-// decimals after a dot but in a column of times ("07.00"). "2.805" is then
-// 2805, not 2.805.
+// whole numbers so written ("2.805") and no decimals after a dot but in a
+// column of times ("07.00"); beside decimals after a comma, or, where no
+// number holds decimals, with one of several groups ("1.509.400") and no
+// whole number grouped with commas. "2.805" is then 2805, not 2.805.
 bool DotsGroupThousands(const TColumnProfile& p);
+// Whether a statement of that profile groups its thousands with commas
+// whatever the settings' decimal mark: whole numbers so written ("7,580",
+// "18,657,043"), no decimals after a comma and no whole number grouped
+// with dots. A comma before three digits is then grouping, not decimals.
+bool CommasGroupThousands(const TColumnProfile& p);
 
 // The profile of the body rows of lines under config's layout (its first
 // body row and separator), for the first columns columns. A long statement
 // is read on up to threads threads (0: as many as its length is worth),
 // with the profile one thread would make. The amount reader of ctx is set
-// to read dotted thousands as the profile tells (DotsGroupThousands), and
-// the profile holds the amounts so read.
+// to read grouped thousands as the profile tells (DotsGroupThousands,
+// CommasGroupThousands), and the profile holds the amounts so read.
 TColumnProfile ProfileColumns(TParseContext& ctx, const TLines& lines, const TCSVConfig& config, size_t columns,
                               unsigned threads);
 

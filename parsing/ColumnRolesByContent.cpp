@@ -771,9 +771,17 @@ bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
   auto name = [&](int col) { return HoldColumnName(header[static_cast<size_t>(col)], static_cast<size_t>(col)); };
   using Kind = TMoneyReading::Kind;
   auto known = [&](int col) { return col == out || col == in || col == amount; };
+  // Whether a column the content rules took as money, and the reading does
+  // not, is a running sum that reading moves as it moves the balance (a
+  // running total beside the balance).
+  auto runningSum = [&](int col) {
+    return col >= 0 && col != r.amount && col != r.out && col != r.in && col != balance &&
+           SameReading(profile.balance.Judge(col, candidates), r);
+  };
   // A column the content rules took as money that is the running sum of
-  // the others is the balance: the money is the reading that moves it.
-  if (known(balance)) {
+  // the others is the balance, or a running total: the money is the
+  // reading that moves it.
+  if (known(balance) || runningSum(out) || runningSum(in) || runningSum(amount)) {
     config.AmountField.clear();
     config.AmountInField.clear();
     config.AmountOutField.clear();
@@ -808,6 +816,15 @@ bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
              profile.columns[static_cast<size_t>(r.amount)].negative == 0) {
     config.AmountOutField = name(r.amount);
     config.AmountField.clear();
+  } else if ((r.kind == Kind::Signed || r.kind == Kind::Unsigned) && known(r.amount) &&
+             ((out >= 0 && out != r.amount) || (in >= 0 && in != r.amount) ||
+              (amount >= 0 && amount != r.amount))) {
+    // One of the columns taken as a pair's sides moves the balance alone
+    // (its signs written, or given by a flag): the other is no money (a
+    // time of day, a running total), and the one column is the amount.
+    config.AmountField = name(r.amount);
+    config.AmountInField.clear();
+    config.AmountOutField.clear();
   }
   // The reading speaks of the found columns: their sides are settled.
   return (r.kind == Kind::Pair && known(r.out) && known(r.in)) || (r.kind != Kind::Pair && known(r.amount));
@@ -871,14 +888,24 @@ void MoneyWrittenWhole(const TColumnProfile& profile, const std::vector<UString>
     }
     return;
   }
+  // The two columns that hold money as the sides of a pair, where exactly
+  // two do: beside them, a column holding the money of both (an original
+  // amount) says nothing of the sides.
+  int first = -1, second = -1, pairs = 0;
+  for (size_t i = 0; i < candidates.size(); ++i)
+    for (size_t j = i + 1; j < candidates.size(); ++j)
+      if (profile.Complementary(static_cast<size_t>(candidates[i]), static_cast<size_t>(candidates[j])) &&
+          ++pairs == 1) {
+        first = candidates[i];
+        second = candidates[j];
+      }
   if (candidates.size() == 1) {
     config.AmountField = name(candidates[0]);
-  } else if (candidates.size() == 2 &&
-             profile.Complementary(static_cast<size_t>(candidates[0]), static_cast<size_t>(candidates[1]))) {
+  } else if (pairs == 1) {
     // Nothing tells which side is money out: the reading is offered for
     // review, not taken.
-    config.AmountOutField = name(candidates[0]);
-    config.AmountInField = name(candidates[1]);
+    config.AmountOutField = name(first);
+    config.AmountInField = name(second);
     config.SidesUndecided = true;
   } else {
     // The one column holding money in nearly every row (nine in ten), beside

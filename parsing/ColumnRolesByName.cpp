@@ -49,8 +49,8 @@ struct NameRoles {
   bool single = false;
 };
 
-// The columns, by index, that may not take a money role or the date role
-// from their names (an empty list bars none).
+// The columns, by index, that may not take a money role, the date role or
+// the balance role from their names (an empty list bars none).
 struct BarredColumns {
   std::vector<bool> money, date, text, balance;
 };
@@ -70,10 +70,11 @@ class NameSteps {
   }
 
   // The roles the names give. A column of barred.money (by index, may be
-  // empty) takes no money role and one of barred.date no date role, as if
-  // their names held no such word. With kept, only the date and money roles
-  // are sought again: every other role stays in the column kept gave it,
-  // which no date or money role may take.
+  // empty) takes no money role, one of barred.date no date role and one of
+  // barred.balance no balance role, as if their names held no such word.
+  // With kept, only the date and money roles, and the balance role where
+  // kept gave it to a barred column, are sought again: every other role
+  // stays in the column kept gave it, which none of those may take.
   NameRoles Guess(const BarredColumns& barred, const NameRoles* kept = nullptr) const {
     NameRoles r;
     r.column.assign(kSteps, -1);
@@ -100,7 +101,7 @@ class NameSteps {
       const bool startsWith = pass == 1;
       for (size_t k = 0; k < kSteps; ++k) {
         const RoleStep& step = steps_[k];
-        if (!sought(step) || (step.role && r.column[k] >= 0)) continue;
+        if (!sought(steps_[k]) || (step.role && r.column[k] >= 0)) continue;
         if (step.role == TColumnRole::Amount && (has(TColumnRole::AmountIn) || has(TColumnRole::AmountOut)))
           continue;
         const char16_t* words = !step.words ? dateWords_[pass] : exact && step.exactWords ? step.exactWords : step.words;
@@ -366,7 +367,8 @@ bool Complementary(const TColumnProfile& p, size_t a, size_t b) {
 // their names would give them:
 // - money: a column of words, dates or codes; a column of identifiers
 //   (codes, counting numbers, long numbers of one length) or of dates
-//   written in digits alone ("20240620"); a column holding
+//   written in digits alone ("20240620"); a column of whole numbers whose
+//   values the grouping leaves open ("80.300"); a column holding
 //   no money beside another column its role's words name that holds money;
 // - date: a date-named column without a date, or with dates in fewer rows
 //   than another date-named column that holds one in every row where it
@@ -410,11 +412,23 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
       if (a != c && stats(a).HoldsMoney() && stats(a).Count(TCellClass::Decimal) * 2 > stats(a).Amounts()) return true;
     return false;
   };
+  // Whether c, a column of long whole numbers of one length, is a side of
+  // a pair beside another money-named column that holds money: it holds
+  // money in the rows that one leaves (forints in millions), which account
+  // numbers, written on every row, do not. Numbers that rise over many rows
+  // stay identifiers (receipt numbers).
+  auto sideOfPair = [&](size_t c) {
+    if (!stats(c).WholeOfOneLength() || c >= p.paired) return false;
+    for (size_t a = 0; a < n && a < p.paired; ++a)
+      if (a != c && m.candidate[a] && !m.balanceWord[a] && stats(a).HoldsMoney() && Complementary(p, a, c))
+        return true;
+    return false;
+  };
   for (size_t c = 0; c < n; ++c) {
     if (!m.candidate[c]) continue;
     const TColumnStats& s = stats(c);
-    if (s.NoAmounts() || s.HoldsIdentifiers() || s.HoldsDigitDates() || s.HoldsText() || s.HoldsFlags() ||
-        (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)) ||
+    if (s.NoAmounts() || (s.HoldsIdentifiers() && !sideOfPair(c)) || s.HoldsDigitDates() || s.HoldsText() ||
+        s.HoldsFlags() || s.ValuesOpen() || (s.RepeatsOneValue() && !s.Silent() && moneyElsewhere(c)) ||
         (s.RepeatsOneWholeAmount() && moneyElsewhere(c) && decimalsElsewhere(c)))
       b.money[c] = true;
   }
@@ -444,6 +458,11 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     if (stats(static_cast<size_t>(c)).Amounts() == 0 && moneyElsewhere(static_cast<size_t>(c)))
       b.money[static_cast<size_t>(c)] = true;
   }
+  // A balance-named column of words or dates ("Opening balance" above a
+  // column of descriptions, the header being a balance row) holds none.
+  b.balance.assign(n, false);
+  const int balance = roles.column[NameSteps::Step(TColumnRole::Balance)];
+  if (balance >= 0 && stats(static_cast<size_t>(balance)).NoAmounts()) b.balance[static_cast<size_t>(balance)] = true;
   if (p.rows > 0) {
     // Whether a column no date word names holds dates written with "/" or
     // "-".
@@ -586,18 +605,25 @@ bool LikeSide(const TColumnStats& a, const TColumnStats& s) {
 // it from row to row. The candidates are the money roles' columns and the
 // columns without a role that hold money. roles is changed only where the
 // balance settles it; otherwise the names' roles stand.
-void MoneyByBalance(const TColumnProfile& p, const NameSteps& steps, NameRoles& roles) {
+void MoneyByBalance(const TColumnProfile& p, const NamedColumns& named, const NameSteps& steps, NameRoles& roles) {
   int balance = roles.column[NameSteps::Step(TColumnRole::Balance)];
-  if (balance >= 0 && !p.columns[static_cast<size_t>(balance)].HoldsMoney()) return;
+  if (balance >= 0 && !p.columns[static_cast<size_t>(balance)].HoldsMoney() &&
+      !p.columns[static_cast<size_t>(balance)].WholeOfOneLength())
+    return;
   int& in = roles.column[NameSteps::Step(TColumnRole::AmountIn)];
   int& out = roles.column[NameSteps::Step(TColumnRole::AmountOut)];
   int& amount = roles.column[NameSteps::Step(TColumnRole::Amount)];
   if (in < 0 && out < 0 && amount < 0) return;
+  // A column its name gives money whose whole numbers share one long
+  // length (forints in millions) is judged too: only the balance tells
+  // such money from account numbers.
   std::vector<int> candidates;
   for (size_t c = 0; c < p.columns.size(); ++c) {
     const int col = static_cast<int>(c);
     const bool money = col == in || col == out || col == amount;
-    if (col != balance && (money || (!steps.HasRole(roles, col) && p.columns[c].HoldsMoney())))
+    const TColumnStats& s = p.columns[c];
+    if (col != balance &&
+        (money || (!steps.HasRole(roles, col) && (s.HoldsMoney() || (named.candidate[c] && s.WholeOfOneLength())))))
       candidates.push_back(col);
   }
   TMoneyReading r;
@@ -739,7 +765,8 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
   const size_t money[3] = {NameSteps::Step(TColumnRole::AmountIn), NameSteps::Step(TColumnRole::AmountOut),
                            NameSteps::Step(TColumnRole::Amount)};
   const size_t date = NameSteps::Step(TColumnRole::Date);
-  bool anyRole = roles.column[date] >= 0 || roles.column[NameSteps::Step(TColumnRole::Balance)] >= 0;
+  const size_t balance = NameSteps::Step(TColumnRole::Balance);
+  bool anyRole = roles.column[date] >= 0 || roles.column[balance] >= 0;
   for (size_t k : money) anyRole = anyRole || roles.column[k] >= 0;
   // The columns of words a balance word named: no role of theirs was a
   // layout's, so the content rules read their words as any others'.
@@ -752,7 +779,7 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     if (StandsBarred(roles, barred.money, {money[0], money[1], money[2]}) ||
         StandsBarred(roles, barred.date, {date}) ||
         StandsBarred(roles, barred.text, {NameSteps::Step(TColumnRole::Name), NameSteps::Step(TColumnRole::Memo)}) ||
-        StandsBarred(roles, barred.balance, {NameSteps::Step(TColumnRole::Balance)}))
+        StandsBarred(roles, barred.balance, {balance}))
       roles = steps.Guess(barred, &first);
     wordsNamedBalance = barred.balance;
     const int single = roles.column[money[2]];
@@ -804,7 +831,7 @@ void GuessByNames(TParseContext& ctx, const TLines& lines, const std::vector<USt
     // it: read as one amount, the balance would take the named side's few
     // rows (a pending credit) for no money at all.
     if (roles.single) PairLoneSide(profile, named, steps, roles);
-    MoneyByBalance(profile, steps, roles);
+    MoneyByBalance(profile, named, steps, roles);
     if (roles.single) PairLoneSide(profile, named, steps, roles);
   }
   // The columns that lost the role their names gave them.

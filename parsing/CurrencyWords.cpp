@@ -153,10 +153,12 @@ bool IsCurrencyWord(UStringView text) {
 }
 
 bool IsCurrencySign(char16_t c) {
-  // The yen's kanji (written after the number, "18370円") and the
-  // full-width yen sign are signs too.
+  // Yen, yuan and won are written as a character glued to the number
+  // ("18370円", "100元", "12000원"), which stands for the currency as a sign
+  // does; the full-width yen sign is a sign too.
   return c == u'$' || c == u'\u00A3' || c == u'\u00A4' || c == u'\u00A5' || c == u'\u0E3F' ||
-         (c >= u'\u20A0' && c <= u'\u20C0') || c == u'\u5186' || c == u'\uFFE5';
+         (c >= u'\u20A0' && c <= u'\u20C0') || c == u'\u5186' || c == u'\u5143' ||
+         c == u'\uC6D0' || c == u'\uFFE5';
 }
 
 size_t MisreadSignLength(UStringView t) {

@@ -33,6 +33,7 @@ void DetectCSVConfig(TParseContext& ctx, const TLines& lines, UStringView dateFo
   ctx.Dates.ConsiderDotAsSeparator(true);
   // So does how it groups thousands, which the column profile tells.
   ctx.Amounts.SetDotsGroupThousands(false);
+  ctx.Amounts.SetCommasGroupThousands(false);
   GetNewCSVConfig(ctx, config);
   config.CDateFormat = UString(dateFormat);
   config.CFieldSeparator = GuessSeparator(ctx, lines, ctx.Settings().ListSeparator);

@@ -37,6 +37,7 @@ class TParseContext {
     auto copy = std::make_unique<TParseContext>(Settings());
     copy->Dates = Dates;
     copy->Amounts.SetDotsGroupThousands(Amounts.DotsGroupThousands());
+    copy->Amounts.SetCommasGroupThousands(Amounts.CommasGroupThousands());
     copy->NoBodyDetection = NoBodyDetection;
     copy->Separators = Separators;
     copy->StatedDateOrders = StatedDateOrders;

@@ -176,6 +176,11 @@ TEST_F(AmountHelperTest, CurrencyWordsSignsAndGrouping) {
       {u"-1 234,50 K\u010D", -1234.5, -1234.5},
       {u"12 Kc", 12, 12},
       {u"1 234 Ft", 1234, 1234},
+      // yen, yuan and won written with a character glued to the number
+      {u"18370\u5186", 18370, 18370},
+      {u"-1,200\u5186", -1200, -1200},
+      {u"100\u5143", 100, 100},
+      {u"12,000\uC6D0", 12000, 12000},
       {u"-1234 ft", -1234, -1234},
       {u"12,50 lei", 12.5, 12.5},
       {u"-12,50 LEI", -12.5, -12.5},
@@ -336,33 +341,47 @@ TEST(CurrencyWords, MisreadSigns) {
   for (const auto& c : cases) EXPECT_EQ(currency::MisreadSignLength(c.text), c.length) << ToUtf8(c.text);
 }
 
-// A whole number with dots grouping its thousands reads as a decimal by
-// default and as the whole number where the statement groups so.
-TEST_F(AmountHelperTest, DotsGroupingThousands) {
+// A whole number with dots (commas) grouping its thousands reads as a
+// decimal by default (with settings that write decimals with a comma) and
+// as the whole number where the statement groups so.
+TEST_F(AmountHelperTest, GroupedThousands) {
   struct Case {
+    bool commas;  // commas group, read with German settings; else dots
     const char16_t* text;
     bool grouped;
     double byDefault, whenGrouped;
   };
   const Case cases[] = {
-      {u"2.805", true, 2.805, 2805},
-      {u"-2.805", true, -2.805, -2805},
-      {u"2.805-", true, -2.805, -2805},
-      {u"(2.805 PLN)", true, -2.805, -2805},
-      {u"1.234.567", true, kNo, 1234567},
-      {u"12.50", false, 12.5, 12.5},
-      {u"1.234,56", false, 1234.56, 1234.56},
-      {u"1.2345", false, 1.2345, 1.2345},
-      {u"1234.567", false, 1234.567, 1234.567},
-      {u"14.03.2024", false, kNo, kNo},
-      {u".805", false, 0.805, 0.805},
+      {false, u"2.805", true, 2.805, 2805},
+      {false, u"-2.805", true, -2.805, -2805},
+      {false, u"2.805-", true, -2.805, -2805},
+      {false, u"(2.805 PLN)", true, -2.805, -2805},
+      {false, u"1.234.567", true, kNo, 1234567},
+      {false, u"12.50", false, 12.5, 12.5},
+      {false, u"1.234,56", false, 1234.56, 1234.56},
+      {false, u"1.2345", false, 1.2345, 1.2345},
+      {false, u"1234.567", false, 1234.567, 1234.567},
+      {false, u"14.03.2024", false, kNo, kNo},
+      {false, u".805", false, 0.805, 0.805},
+      {true, u"7,580", true, 7.58, 7580},
+      {true, u"-144,140", true, -144.14, -144140},
+      {true, u"\u00A57,580", true, 7.58, 7580},
+      {true, u"18,657,043", true, kNo, 18657043},
+      {true, u"12,50", false, 12.5, 12.5},
+      {true, u"1,234.56", false, 1234.56, 1234.56},
+      {true, u"1.234,567", false, 1234.567, 1234.567},
+      {true, u"1234,567", false, 1234.567, 1234.567},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.text));
-    EXPECT_EQ(TAmountHelper::DotGroupedWhole(c.text), c.grouped);
+    PinParser(c.commas ? test::GermanSettings() : test::UsSettings());
+    EXPECT_EQ(c.commas ? TAmountHelper::CommaGroupedWhole(c.text) : TAmountHelper::DotGroupedWhole(c.text), c.grouped);
     TAmountHelper amounts(Ctx().Settings());
     for (bool grouping : {false, true}) {
-      amounts.SetDotsGroupThousands(grouping);
+      if (c.commas)
+        amounts.SetCommasGroupThousands(grouping);
+      else
+        amounts.SetDotsGroupThousands(grouping);
       const double want = grouping ? c.whenGrouped : c.byDefault;
       double v = 7;
       EXPECT_EQ(amounts.TryConvertAmount(c.text, v, true), want != kNo);

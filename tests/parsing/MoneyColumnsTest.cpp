@@ -148,33 +148,42 @@ TEST(ColumnProfile, RowsPastAnySampleCount) {
 }
 
 // A statement groups its thousands with dots where it writes whole numbers
-// so beside decimals after a comma and none after a dot; the profile then
-// holds the whole numbers, as the scan reads them.
-TEST(ColumnProfile, DotsGroupThousandsByTheStatementsDecimals) {
+// so beside decimals after a comma and none after a dot, and with commas
+// where it writes whole numbers so and no decimals after a comma (read with
+// settings that write decimals with a comma, "7,580" is then 7580, not
+// 7.58); the profile then holds the whole numbers, as the scan reads them.
+TEST(ColumnProfile, ThousandsGroupedByTheStatementsDecimals) {
   struct Case {
     const char* name;
+    bool commas;  // commas group (read with German settings), else dots
     std::vector<const char16_t*> rows;
     bool grouped;
     double first;
   };
   const Case cases[] = {
-      {"decimal commas", {u"a;2.805", u"b;12,50", u"c;1.878,19"}, true, 2805},
-      {"decimal points", {u"a;2.805", u"b;12.50", u"c;1,878.19"}, false, 2.805},
-      {"no decimals", {u"a;2.805", u"b;40", u"c;1.878"}, false, 2.805},
-      {"a decimal point among commas", {u"a;2.805", u"b;12,50", u"c;18.19"}, false, 2.805},
-      {"dotted days beside decimal commas", {u"14.03;2.805", u"15.03;12,50", u"16.03;1,10"}, true, 2805},
-      {"times of day beside decimal commas", {u"07.00;2.805", u"08.07;12,50", u"09.14;1,10"}, true, 2805},
-      {"small amounts beside decimal commas", {u"7.00;2.805", u"8.07;12,50", u"9.14;1,10"}, false, 2.805},
-      {"no dotted wholes", {u"a;28,05", u"b;12,50", u"c;1.878,19"}, false, 28.05},
+      {"decimal commas", false, {u"a;2.805", u"b;12,50", u"c;1.878,19"}, true, 2805},
+      {"decimal points", false, {u"a;2.805", u"b;12.50", u"c;1,878.19"}, false, 2.805},
+      {"no decimals", false, {u"a;2.805", u"b;40", u"c;1.878"}, false, 2.805},
+      {"a decimal point among commas", false, {u"a;2.805", u"b;12,50", u"c;18.19"}, false, 2.805},
+      {"dotted days beside decimal commas", false, {u"14.03;2.805", u"15.03;12,50", u"16.03;1,10"}, true, 2805},
+      {"times of day beside decimal commas", false, {u"07.00;2.805", u"08.07;12,50", u"09.14;1,10"}, true, 2805},
+      {"small amounts beside decimal commas", false, {u"7.00;2.805", u"8.07;12,50", u"9.14;1,10"}, false, 2.805},
+      {"no dotted wholes", false, {u"a;28,05", u"b;12,50", u"c;1.878,19"}, false, 28.05},
+      {"several dot groups and no decimals", false, {u"a;2.805", u"b;40", u"c;1.509.400"}, true, 2805},
+      {"comma groups, no decimals", true, {u"a;7,580", u"b;40", u"c;144,140"}, true, 7580},
+      {"several comma groups", true, {u"a;7,580", u"b;18,657,043", u"c;40"}, true, 7580},
+      {"comma groups beside decimal points", true, {u"a;7,580", u"b;12.50", u"c;1,878.19"}, true, 7580},
+      {"comma groups beside decimal commas", true, {u"a;7,580", u"b;12,50", u"c;1.878,19"}, false, 7.58},
+      {"comma groups beside dotted wholes", true, {u"a;7,580", u"b;2.805", u"c;40"}, false, 7.58},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::PinParser();
+    test::PinParser(c.commas ? test::GermanSettings() : test::UsSettings());
     TLines lines = {u"Text;Amount"};
     for (const char16_t* r : c.rows) lines.push_back(r);
     const TColumnProfile p = ProfileColumns(Ctx(), lines, Config(1, true, u';'), 2, 1);
-    EXPECT_EQ(DotsGroupThousands(p), c.grouped);
-    EXPECT_EQ(Ctx().Amounts.DotsGroupThousands(), c.grouped);
+    EXPECT_EQ(c.commas ? CommasGroupThousands(p) : DotsGroupThousands(p), c.grouped);
+    EXPECT_EQ(c.commas ? Ctx().Amounts.CommasGroupThousands() : Ctx().Amounts.DotsGroupThousands(), c.grouped);
     EXPECT_EQ(p.columns[1].Amounts(), 3u);
     // The first row's amount, as the scan reads it.
     const UStringView first = c.rows[0];
@@ -556,7 +565,42 @@ TEST(MoneyColumns, NamesContentAndTheBalance) {
        {u"D\u00E1tum;Megjegyz\u00E9s;Terhel\u00E9s;J\u00F3v\u00E1\u00EDr\u00E1s;Eredeti \u00F6sszeg",
         u"2025.04.12.;Uber;216400;;216400", u"2025.04.12.;Tesco;7100;;7100", u"2025.04.15.;Shell;233700;;233700",
         u"2025.04.17.;Munkab\u00E9r;;1051000;1051000"},
-       u"", u"", u"", u""},
+       u"", u"J\u00F3v\u00E1\u00EDr\u00E1s", u"Terhel\u00E9s", u""},
+      // The words Hungarian and Japanese banks write, and the money they
+      // write whole: grouped with commas, with a yen character, in
+      // millions of one length (forints), beside flags or a balance.
+      {"yen grouped with commas beside D/C flags",
+       {u"\u53D6\u5F15\u65E5,\u3054\u5229\u7528\u5E97\u540D,\u91D1\u984D,\u533A\u5206",
+        u"2024-02-09,\"Smith, Jones & Co\",\"7,580\",D", u"2024-02-09,McDonald's,\"1,400\",C",
+        u"2024-02-08,Summit Coffee,\"144,140\",C", u"2024-02-05,Seven Eleven,\"21,330\",D"},
+       u"\u91D1\u984D", u"", u"", u"\u533A\u5206", u"\u53D6\u5F15\u65E5"},
+      {"yen written with the yen character beside a balance",
+       {u"\u65E5\u4ED8,\u5185\u5BB9,\u51FA\u91D1,\u5165\u91D1,\u6B8B\u9AD8",
+        u"2025-01-21,Apple Store,18370\u5186,,-313072\u5186", u"2025-01-18,Coffee,19560\u5186,,-294702\u5186",
+        u"2025-01-17,Salary,,250000\u5186,-275142\u5186", u"2025-01-14,Uniqlo,9100\u5186,,-525142\u5186"},
+       u"", u"\u5165\u91D1", u"\u51FA\u91D1", u""},
+      {"credits in millions of one length beside debits, no balance",
+       {u"D\u00E1tum;K\u00F6zlem\u00E9ny;Terhel\u00E9s;J\u00F3v\u00E1\u00EDr\u00E1s",
+        u"2023.08.20.;M\u00C1V;242400;", u"2023.08.20.;IKEA;;2251300", u"2023.08.19.;Spar;12400;",
+        u"2023.08.18.;MOL;;1317600", u"2023.08.16.;Tesco;77700;", u"2023.08.15.;Lidl;;2905100"},
+       u"", u"J\u00F3v\u00E1\u00EDr\u00E1s", u"Terhel\u00E9s", u""},
+      {"a balance in millions of one length",
+       {u"D\u00E1tum;K\u00F6zlem\u00E9ny;Terhel\u00E9s;J\u00F3v\u00E1\u00EDr\u00E1s;Egyenleg",
+        u"2025.02.05;MOL;;1 987 800 Ft;2 003 507 Ft", u"2025.02.06;Shop;226 800 Ft;;1 776 707 Ft",
+        u"2025.02.08;Smith;198 800 Ft;;1 577 907 Ft", u"2025.02.12;Rossmann;;2 235 900 Ft;3 813 807 Ft"},
+       u"", u"J\u00F3v\u00E1\u00EDr\u00E1s", u"Terhel\u00E9s", u""},
+      {"a signed debit column beside its unsigned copy",
+       {u"D\u00E1tum;Megjegyz\u00E9s;Terhel\u00E9s;Eredeti \u00F6sszeg", u"2023-04-09;M\u00C1V;161000;161000",
+        u"2023-04-09;Aldi;-2963100;2963100", u"2023-04-09;Shell;183000;183000", u"2023-04-07;Lidl;23000;23000"},
+       u"Terhel\u00E9s", u"", u"", u""},
+      {"headerless yen beside a column of D flags",
+       {u"2024-04-21,Smith,12330,D,12330", u"2024-04-22,McDonald's,16770,D,16770", u"2024-04-24,Netflix,18340,D,18340",
+        u"2024-04-27,FamilyMart,13530,D,13530"},
+       u"Field3", u"", u"", u"Field4"},
+      {"a running total beside the balance, amounts signed by a flag",
+       {u"08.09.2024;Aldi;123,30;D;-123,30;5707,86", u"09.09.2024;Coffee;56,42;D;-179,72;5651,44",
+        u"09.09.2024;SNCF;5194,80;D;-5374,52;456,64", u"12.09.2024;Wine;1929,26;C;-3445,26;2385,90"},
+       u"Field3", u"", u"", u"Field4"},
       // Whole numbers that show nothing of money: counts, quantities.
       {"unsigned whole numbers without a balance",
        {u"D\u00E1tum;Le\u00EDr\u00E1s;Darab", u"2025.02.09;Netflix;3", u"2025.02.10;Shell;12", u"2025.02.14;MOL;7"},
@@ -753,7 +797,8 @@ TEST(MoneyColumns, SidesNothingDecides) {
 // The column some other column's amounts move in nearly every row: a
 // running balance no name announced. Two such columns moved by the same
 // money (a running total beside the account's balance) settle the money
-// alike; moved by different money, they leave it open.
+// alike, and the last is the balance; moved by different money, they leave
+// it open.
 TEST(BalanceCheck, TheBalanceAmongTheColumns) {
   const struct {
     const char* name;
@@ -764,7 +809,7 @@ TEST(BalanceCheck, TheBalanceAmongTheColumns) {
   } cases[] = {
       {"one balance", {{-22.59, -600.00, 2100.00}, {977.41, 377.41, 2477.41}}, 1, K::Signed, 0},
       {"a running total and a balance moved by one amount",
-       {{-22.59, -600.00, 2100.00}, {-22.59, -622.59, 1477.41}, {977.41, 377.41, 2477.41}}, 1, K::Signed, 0},
+       {{-22.59, -600.00, 2100.00}, {-22.59, -622.59, 1477.41}, {977.41, 377.41, 2477.41}}, 2, K::Signed, 0},
       {"two columns each moved by another",
        {{-22.59, -600.00, 2100.00}, {977.41, 377.41, 2477.41}, {-1.00, -2.00, 3.00}, {10.00, 8.00, 11.00}},
        -1, K::None, -1},
