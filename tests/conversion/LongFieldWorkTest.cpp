@@ -204,6 +204,12 @@ TEST(LongFieldWork, ALongLineBeyond8BitsIsDecodedOnce) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("long_wide_line_" + std::to_string(::getpid()) + ".csv");
   TStatementOptions options = testing::WorkOptions();
+  // The tables a process builds once (word lists, currency signs as each
+  // code page reads them) are no part of what a file costs: a small
+  // statement builds them before anything is counted.
+  options.EncodingItem = u"UTF8";
+  testing::ConvertCounted("Date,Description,Amount\n03/01/2024,CAF\xC3\x89 \xE2\x82\xAC,-12.00\n", u"small.csv",
+                          options, {}, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     options.EncodingItem = c.encodingItem;
