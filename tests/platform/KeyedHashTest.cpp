@@ -188,7 +188,9 @@ TEST(KeyedHash, ANumberTableFindsWhatAMapFinds) {
     ASSERT_NE(table.Find(key), nullptr) << key;
     EXPECT_EQ(*table.Find(key), value) << key;
   }
-  for (int64_t absent : {int64_t{2}, int64_t{-2}, int64_t{1} << 41}) EXPECT_EQ(table.Find(absent), nullptr);
+  // Keys the table never held, whatever the hash's key chose above (a
+  // small positive key may be chosen by it).
+  for (int64_t absent : {int64_t{-3}, int64_t{-2}, int64_t{1} << 41}) EXPECT_EQ(table.Find(absent), nullptr);
   table.clear();
   EXPECT_EQ(table.size(), 0u);
   EXPECT_EQ(table.Find(164), nullptr);
