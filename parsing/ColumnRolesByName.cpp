@@ -101,7 +101,7 @@ class NameSteps {
       const bool startsWith = pass == 1;
       for (size_t k = 0; k < kSteps; ++k) {
         const RoleStep& step = steps_[k];
-        if (!sought(steps_[k]) || (step.role && r.column[k] >= 0)) continue;
+        if (!sought(step) || (step.role && r.column[k] >= 0)) continue;
         if (step.role == TColumnRole::Amount && (has(TColumnRole::AmountIn) || has(TColumnRole::AmountOut)))
           continue;
         const char16_t* words = !step.words ? dateWords_[pass] : exact && step.exactWords ? step.exactWords : step.words;
@@ -458,11 +458,6 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     if (stats(static_cast<size_t>(c)).Amounts() == 0 && moneyElsewhere(static_cast<size_t>(c)))
       b.money[static_cast<size_t>(c)] = true;
   }
-  // A balance-named column of words or dates ("Opening balance" above a
-  // column of descriptions, the header being a balance row) holds none.
-  b.balance.assign(n, false);
-  const int balance = roles.column[NameSteps::Step(TColumnRole::Balance)];
-  if (balance >= 0 && stats(static_cast<size_t>(balance)).NoAmounts()) b.balance[static_cast<size_t>(balance)] = true;
   if (p.rows > 0) {
     // Whether a column no date word names holds dates written with "/" or
     // "-".
@@ -477,11 +472,14 @@ BarredColumns Barred(const TColumnProfile& p, const NamedColumns& m, const std::
     const int c = roles.column[NameSteps::Step(role)];
     if (c >= 0 && static_cast<size_t>(c) < n) otherRole[static_cast<size_t>(c)] = true;
   }
-  // A column its name makes the balance that holds words (a balance
-  // line read as the header, "Saldo finale" over the merchants) holds no
-  // balance.
+  // A balance-named column of words (a balance line read as the header,
+  // "Saldo finale" over the merchants) holds no balance, nor does the
+  // balance role's column where it holds no amount at all (dates under
+  // "Opening balance").
   b.balance.assign(n, false);
-  for (size_t c = 0; c < n; ++c) b.balance[c] = m.balanceWord[c] && stats(c).HoldsText();
+  const int balance = roles.column[NameSteps::Step(TColumnRole::Balance)];
+  for (size_t c = 0; c < n; ++c)
+    b.balance[c] = m.balanceWord[c] && (stats(c).HoldsText() || (static_cast<int>(c) == balance && stats(c).NoAmounts()));
   b.text = TextColumnsBarred(p.columns, roles.column[NameSteps::Step(TColumnRole::Name)],
                              roles.column[NameSteps::Step(TColumnRole::Memo)], otherRole);
   return b;
