@@ -96,9 +96,8 @@ struct Phrases {
     for (UStringView list :
          {kTotalPhrases, kOpeningBalancePhrases, kClosingBalancePhrases, kBalanceAtPhrases, kLimitPhrases})
       AddPhrases(list, leading);
-    AddPhrases(kTotalPhrases, tallies);
-    AddPhrases(kLimitPhrases, tallies);
     AddPhrases(kTotalPhrases, totals);
+    AddPhrases(kLimitPhrases, limits);
     AddPhrases(kWholeOnlyPhrases, wholeOnly);
     AddPhrases(kOpeningBalancePhrases, opening);
     AddPhrases(kClosingBalancePhrases, closing);
@@ -111,7 +110,7 @@ struct Phrases {
     if (either.find(key) != either.end()) return BalanceEnd::kEither;
     return BalanceEnd::kNone;
   }
-  TTextSet leading, tallies, totals, wholeOnly, opening, closing, either, balanceDateWords;
+  TTextSet leading, totals, limits, wholeOnly, opening, closing, either, balanceDateWords;
 };
 
 const Phrases& SummaryPhrases() {
@@ -128,8 +127,8 @@ struct PhraseMatch {
   PhraseAt at = PhraseAt::kNone;
   size_t end = 0;
   BalanceEnd balance = BalanceEnd::kNone;
-  bool tally = false;
-  bool total = false;  // a sum of rows, not a card's dues
+  bool total = false;  // a sum of rows
+  bool limit = false;  // a card's dues
 };
 
 // Whether text begins with a phrase, and whether the phrase is all of it.
@@ -167,7 +166,7 @@ PhraseMatch MatchPhrase(UStringView text) {
     const bool all = n == words && !more;
     if (phrases.leading.find(key) != phrases.leading.end())
       return {all ? PhraseAt::kWhole : PhraseAt::kLeading, textEnds[n - 1], phrases.End(key),
-              phrases.tallies.find(key) != phrases.tallies.end(), phrases.totals.find(key) != phrases.totals.end()};
+              phrases.totals.find(key) != phrases.totals.end(), phrases.limits.find(key) != phrases.limits.end()};
     if (all && phrases.wholeOnly.find(key) != phrases.wholeOnly.end()) return {PhraseAt::kWhole, textEnds[n - 1]};
   }
   return {};
@@ -603,7 +602,7 @@ std::vector<int> SummaryRowsByArithmetic(const TParsedTransactionList& list, int
     if (list[from + static_cast<int>(i)]->Date() == 0) return false;
     char16_t room[kPhraseRoom + 1];
     const PhraseMatch m = MatchPhrase(describe(i, room));
-    return m.at == PhraseAt::kWhole && !m.tally;
+    return m.at == PhraseAt::kWhole && !m.total && !m.limit;
   };
   const bool framed = !order.usable && n >= 2 && wholePhrase(0) && wholePhrase(n - 1);
   // Where the rows' sides come from flags, a row without one ("Gesamt" below
