@@ -140,6 +140,9 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       if (cls != TCellClass::Empty) s.NoteValue(t);
       if (IsNothingClass(cls)) continue;
       const bool isDate = r.date;
+      // A whole number's digits, counted once: its length, and whether it
+      // is written with more than digits.
+      const size_t wholeDigits = cls == TCellClass::Whole ? DigitsIn(t) : 0;
       if (cls == TCellClass::Date && HoldsDateMarks(t)) ++s.markedDates;
       // Eight digits with a year of four: six ("241000") are as often whole
       // money that reads as a day, a month and a year.
@@ -171,7 +174,7 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
             (!ctx.Amounts.TryConvertAmount(t, read, false) || std::fabs(read - value) >= 0.005 ||
              std::fabs(read - std::round(read)) >= 0.005))
           ++s.readOtherwise;
-        if (cls == TCellClass::Whole && !std::all_of(t.begin(), t.end(), IsAsciiDigit)) ++s.markedWholes;
+        if (cls == TCellClass::Whole && wholeDigits != t.size()) ++s.markedWholes;
         bool padded = false;
         if (cls == TCellClass::Decimal && IsDottedTime(t, padded)) {
           ++s.dottedTimes;
@@ -198,7 +201,7 @@ TColumnProfile ProfileOf(TParseContext& ctx, const TLines& lines, const TCSVConf
       // length is that of its digits, whatever currency or grouping marks
       // it is written with ("¥143420" is no seven-digit identifier).
       const UStringView kept = t.substr(0, kKeptValue);
-      const size_t length = cls == TCellClass::Whole ? DigitsIn(t) : t.size();
+      const size_t length = cls == TCellClass::Whole ? wholeDigits : t.size();
       if (s.Filled() == 1) {
         s.firstValue.assign(kept);
         s.firstLength = length;
