@@ -114,8 +114,10 @@ struct MisreadSigns {
 MisreadSigns MakeMisreadSigns() {
   MisreadSigns m;
   std::vector<char16_t> signs;
-  for (char16_t c = 0x80; c <= 0x20C0; ++c)
-    if (IsCurrencySign(c)) signs.push_back(c);
+  // Every sign IsCurrencySign names beyond ASCII, those written after the
+  // number ("円") included.
+  for (char32_t c = 0x80; c <= 0xFFFF; ++c)
+    if (IsCurrencySign(static_cast<char16_t>(c))) signs.push_back(static_cast<char16_t>(c));
   for (const int page : kAnsiCodePages) {
     Encoding encoding;
     if (!Encoding::TryFromCodePage(page, encoding)) continue;

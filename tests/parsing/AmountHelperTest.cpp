@@ -330,6 +330,7 @@ TEST(CurrencyWords, MisreadSigns) {
       {u"\u00C2\u00A3", 2},                // £ with the Western
       {u"\uFF82\uFF63", 2},                // £ with the Japanese
       {u"\u00E2\u201A\u00B9", 3},          // ₹ with the Western
+      {u"\u00E5\u2020\u2020", 3},          // 円 with the Western
       {u"\u00E2\u201A", 0},                // cut short
       {u"\u0432", 0},                      // a letter alone
       {u"\u62E2", 0},                      // £ with a Chinese page: a letter
