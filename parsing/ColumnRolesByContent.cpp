@@ -801,14 +801,6 @@ bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     config.AmountOutField = name(r.out);
     config.AmountInField = name(r.in);
     config.AmountField.clear();
-  } else if ((r.kind == Kind::Signed || r.kind == Kind::Unsigned) && (r.amount == out || r.amount == in) &&
-             out >= 0 && in >= 0) {
-    // One side of the pair moves the balance by itself in nearly every row:
-    // it is the amount, and the other column no side (a second balance, a
-    // running total).
-    config.AmountField = name(r.amount);
-    config.AmountOutField.clear();
-    config.AmountInField.clear();
   } else if (r.kind == Kind::Negated && r.amount == in && out >= 0) {
     // The money-in column lowers the balance: the pair is the other way.
     std::swap(config.AmountOutField, config.AmountInField);
@@ -817,11 +809,12 @@ bool MoneyByUnnamedBalance(const TColumnProfile& profile, const std::vector<UStr
     config.AmountOutField = name(r.amount);
     config.AmountField.clear();
   } else if ((r.kind == Kind::Signed || r.kind == Kind::Unsigned) && known(r.amount) &&
-             ((out >= 0 && out != r.amount) || (in >= 0 && in != r.amount) ||
+             ((out >= 0 && in >= 0) || (out >= 0 && out != r.amount) || (in >= 0 && in != r.amount) ||
               (amount >= 0 && amount != r.amount))) {
-    // One of the columns taken as a pair's sides moves the balance alone
-    // (its signs written, or given by a flag): the other is no money (a
-    // time of day, a running total), and the one column is the amount.
+    // One of the columns taken as money, a pair's side among them, moves
+    // the balance by itself in nearly every row (its signs written, or
+    // given by a flag): it is the amount, and the others no side (a second
+    // balance, a running total, a time of day).
     config.AmountField = name(r.amount);
     config.AmountInField.clear();
     config.AmountOutField.clear();
