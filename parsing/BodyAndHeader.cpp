@@ -125,12 +125,12 @@ LineShape ShapeOf(TParseContext& ctx, size_t i, const std::vector<UString>& fiel
     if (fields[k].size() > kLongText || std::binary_search(unmade.begin(), unmade.end(), k)) {
       ++shape.words;
       shape.used = k + 1;
-    shape.dataWritten = shape.dataWritten || WrittenAsData(fields[k]);
       continue;
     }
     const UStringView f = TrimToView(fields[k]);
     if (f.empty()) continue;
     shape.used = k + 1;
+    shape.dataWritten = shape.dataWritten || WrittenAsData(fields[k]);
     const size_t colon = f.find(u':');
     const UStringView after = colon == UStringView::npos ? UStringView() : TrimToView(f.substr(colon + 1));
     // Read without teaching the date reader: the rows are read once more.
